@@ -9,6 +9,7 @@
 #include "filetransfer/CFileSender.h"
 #include "filetransfer/FileMPLog.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/framework/iwlog.h"
@@ -88,18 +89,7 @@ void CFileMP::ReapRetired() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* CFileMP::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                             HRESULT* hr) {
-  if (!hr) return nullptr;
-  if (!factory) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) CFileMP(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<CFileMP>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT CFileMP::NonDelegatingQueryInterface(REFIID iid, void** out) {

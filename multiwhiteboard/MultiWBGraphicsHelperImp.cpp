@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "gantrel/framework/framecreate.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "multiwhiteboard/WBLog.h"
 
@@ -37,14 +38,7 @@ IMultiWBGraphicsHelperImp::~IMultiWBGraphicsHelperImp() {
 FRAMEWORKSDK::INonDelegatingUnknown* IMultiWBGraphicsHelperImp::CreateInstance(IUnknown* outer,
                                                                               IComponentFactory* factory,
                                                                               HRESULT* hr) {
-  if (hr == nullptr) return nullptr;
-  if (factory == nullptr) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) IMultiWBGraphicsHelperImp(outer, factory);
-  *hr = object != nullptr ? S_OK : E_OUTOFMEMORY;
-  return object;
+  return FRAMEWORKSDK::NewComponent<IMultiWBGraphicsHelperImp>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT IMultiWBGraphicsHelperImp::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -5,6 +5,7 @@
 #include "base/Utf16Text.h"
 #include "filetransfer/IFileManager.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "multiwhiteboard/MultiWBContainer.h"
@@ -48,18 +49,7 @@ IMultiWhiteBoardImp::~IMultiWhiteBoardImp() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* IMultiWhiteBoardImp::CreateInstance(IUnknown* outer,
                                                                         IComponentFactory* factory, HRESULT* hr) {
-  if (hr == nullptr) return nullptr;
-  if (factory == nullptr) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) IMultiWhiteBoardImp(outer, factory);
-  if (object == nullptr) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<IMultiWhiteBoardImp>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT IMultiWhiteBoardImp::NonDelegatingQueryInterface(REFIID iid, void** out) {

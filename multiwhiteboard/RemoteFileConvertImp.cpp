@@ -7,6 +7,7 @@
 #include "base/Utf16Text.h"
 #include "base/guid_text.h"
 #include "filetransfer/IFileManager.h"
+#include "gantrel/framework/framecreate.h"
 #include "multiwhiteboard/IRemoteFileConvertNotify.h"
 #include "multiwhiteboard/MsgDispatcher.h"
 #include "multiwhiteboard/MultiWBFileManager.h"
@@ -38,14 +39,7 @@ IRemoteFileConvertImp::~IRemoteFileConvertImp() { Destroy(); }
 
 FRAMEWORKSDK::INonDelegatingUnknown* IRemoteFileConvertImp::CreateInstance(IUnknown* outer,
                                                                           IComponentFactory* factory, HRESULT* hr) {
-  if (hr == nullptr) return nullptr;
-  if (factory == nullptr) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) IRemoteFileConvertImp(outer, factory);
-  *hr = object != nullptr ? S_OK : E_OUTOFMEMORY;
-  return object;
+  return FRAMEWORKSDK::NewComponent<IRemoteFileConvertImp>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT IRemoteFileConvertImp::NonDelegatingQueryInterface(REFIID iid, void** out) {

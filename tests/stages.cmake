@@ -315,7 +315,9 @@ corva_stages(webrequest_tests
 corva_stages(meetingmanager_tests
   # The REST client's request thread and main-thread delivery, the locked stores.
   TSAN FrontClientTest.* FrontOperationTest.* RequestRaceTest.* MainThreadDelivery.*
-       MeetingStoresThreadTest.*)
+       MeetingStoresThreadTest.*
+  # The request thread's CPU time while a request waits for the sign-in.
+  TIMING FrontClientIdle.*)
 
 corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two

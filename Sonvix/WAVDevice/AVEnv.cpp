@@ -8,6 +8,7 @@
 #include "Sonvix/WAVDevice/IAVDevManager.h"
 #include "Sonvix/WAVDevice/ScreenCapServiceImpl.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
+#include "gantrel/framework/framecreate.h"
 
 #define AVENV_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/AVEnv", __LINE__, __VA_ARGS__)
 
@@ -72,16 +73,8 @@ FRAMEWORKSDK::INonDelegatingUnknown* CAVEnv::CreateInstance(IUnknown* outer, ICo
     return g_singleton;
   }
   AVENV_LOG("Call Interface CAVEnv::CreateInstance\n");
-  auto* environment = new (std::nothrow) CAVEnv(outer, factory, hr);
-  if (!environment) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(*hr)) {
-    delete environment;
-    return nullptr;
-  }
-  g_singleton = environment;
+  CAVEnv* environment = FRAMEWORKSDK::NewComponent<CAVEnv>(outer, factory, hr);
+  if (environment) g_singleton = environment;
   return environment;
 }
 

@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "base/log/LogJson.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "media_processor/audio_device/AudioLib.h"
 
@@ -146,17 +147,7 @@ CAudioDevice::~CAudioDevice() {
 FRAMEWORKSDK::INonDelegatingUnknown* CAudioDevice::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                   HRESULT* hr) {
   ADEV_LOG("CreateInstance");
-  if (!hr) return nullptr;
-  auto* device = new (std::nothrow) CAudioDevice(outer, factory, hr);
-  if (!device) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(*hr)) {
-    delete device;
-    return nullptr;
-  }
-  return device;
+  return FRAMEWORKSDK::NewComponent<CAudioDevice>(outer, factory, hr);
 }
 
 HRESULT CAudioDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -6,6 +6,7 @@
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
+#include "gantrel/framework/framecreate.h"
 
 #define GROUP_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/AudioGroupWrap", __LINE__, __VA_ARGS__)
 
@@ -44,14 +45,7 @@ CAudioGroupWrap::~CAudioGroupWrap() = default;
 FRAMEWORKSDK::INonDelegatingUnknown* CAudioGroupWrap::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                      HRESULT* hr) {
   GROUP_LOG("Call Interface CAudioGroupWrap::CreateInstance\n");
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) CAudioGroupWrap(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<CAudioGroupWrap>(outer, factory, hr);
 }
 
 HRESULT CAudioGroupWrap::NonDelegatingQueryInterface(REFIID iid, void** out) {

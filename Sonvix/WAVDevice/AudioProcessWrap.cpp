@@ -4,6 +4,7 @@
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/iconfigcenter.h"
 
 #define WRAP_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/AudioProcessWrap", __LINE__, __VA_ARGS__)
@@ -30,14 +31,7 @@ CAudioProcessWrap::~CAudioProcessWrap() {
 FRAMEWORKSDK::INonDelegatingUnknown* CAudioProcessWrap::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                        HRESULT* hr) {
   WRAP_LOG("Call Interface CAudioProcessWrap::CreateInstance\n");
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) CAudioProcessWrap(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<CAudioProcessWrap>(outer, factory, hr);
 }
 
 HRESULT CAudioProcessWrap::NonDelegatingQueryInterface(REFIID iid, void** out) {

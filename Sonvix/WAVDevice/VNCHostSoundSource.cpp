@@ -8,6 +8,7 @@
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/iconfigcenter.h"
 
 #define SSS_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/VNCHostSoundSource", __LINE__, __VA_ARGS__)
@@ -45,19 +46,7 @@ VNCHostSoundSource::~VNCHostSoundSource() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* VNCHostSoundSource::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                          HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* source = new (std::nothrow) VNCHostSoundSource(outer, factory);
-  if (!source) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (!factory) {
-    *hr = kSoundFail;
-    delete source;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return source;
+  return FRAMEWORKSDK::NewComponent<VNCHostSoundSource>(outer, factory, hr, kSoundFail);
 }
 
 HRESULT VNCHostSoundSource::NonDelegatingQueryInterface(REFIID iid, void** out) {

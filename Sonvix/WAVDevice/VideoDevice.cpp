@@ -9,6 +9,7 @@
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WVideo/EncoderBitrate.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 
 #define VDEV_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/VideoDevice", __LINE__, __VA_ARGS__)
 
@@ -72,17 +73,7 @@ CVideoDevice::~CVideoDevice() {
 FRAMEWORKSDK::INonDelegatingUnknown* CVideoDevice::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                   HRESULT* hr) {
   VDEV_LOG("CreateInstance");
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) CVideoDevice(outer, factory, hr);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (*hr < 0) {
-    delete object;
-    return nullptr;
-  }
-  return object;
+  return FRAMEWORKSDK::NewComponent<CVideoDevice>(outer, factory, hr);
 }
 
 HRESULT CVideoDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {

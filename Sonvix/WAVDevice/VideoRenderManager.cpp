@@ -8,6 +8,7 @@
 #include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/WVideo/VideoDefs.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 
 #define VRM_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/VideoRenderManager", __LINE__, __VA_ARGS__)
 
@@ -84,17 +85,7 @@ CVideoRenderManager::~CVideoRenderManager() {
 FRAMEWORKSDK::INonDelegatingUnknown* CVideoRenderManager::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                         HRESULT* hr) {
   VRM_LOG("Call CreateInstance");
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) CVideoRenderManager(outer, factory, hr);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(*hr)) {
-    delete object;
-    return nullptr;
-  }
-  return object;
+  return FRAMEWORKSDK::NewComponent<CVideoRenderManager>(outer, factory, hr);
 }
 
 HRESULT CVideoRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -8,6 +8,7 @@
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "base/WClock.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/iconfigcenter.h"
 
 #define RECORDER_LOG(...) ::wrecordfile::RecordLog("Sonvix/WRecordFile/ScreenRecorder", __LINE__, __VA_ARGS__)
@@ -43,18 +44,7 @@ CScreenRecorder::~CScreenRecorder() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* CScreenRecorder::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                     HRESULT* hr) {
-  if (!hr) return nullptr;
-  if (!factory) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) CScreenRecorder(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<CScreenRecorder>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT CScreenRecorder::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -3,13 +3,14 @@
 #include <new>
 #include <vector>
 
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/ModuleUsers.h"
 #include "Sonvix/wmultiavmp/basesession.h"
-#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/iconfigcenter.h"
 
 namespace wmultiavmp {
@@ -59,17 +60,8 @@ CMultiAVMPImpl::~CMultiAVMPImpl() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* CMultiAVMPImpl::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                     HRESULT* hr) {
-  if (hr == nullptr) return nullptr;
-  auto* object = new (std::nothrow) CMultiAVMPImpl(outer, factory, hr);
-  if (object == nullptr) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(*hr)) {
-    delete object;
-    AVMP_LOG(4, "ERR:CMultiAVMPImpl::CreateInstance Fail!\n");
-    return nullptr;
-  }
+  CMultiAVMPImpl* object = FRAMEWORKSDK::NewComponent<CMultiAVMPImpl>(outer, factory, hr);
+  if (!object && hr && *hr != E_OUTOFMEMORY) AVMP_LOG(4, "ERR:CMultiAVMPImpl::CreateInstance Fail!\n");
   return object;
 }
 

@@ -116,7 +116,7 @@ bool RequestTaskRegistry::CanSendAtOnce(IRequestTask* task) {
   return !task->IsNeedToken() || CMeetingMgrTokenManager::GetInstance().GetTokenState() == Valid;
 }
 
-void RequestTaskRegistry::Push(IRequestTask* task, bool front) {
+void RequestTaskRegistry::Push(IRequestTask* task, bool front, bool wake) {
   if (!task) return;
   WBASELIB::WAutoLock guard(&m_lock);
   const bool anySendable = std::any_of(m_queue.begin(), m_queue.end(), [this](IRequestTask* t) { return CanSendAtOnce(t); });
@@ -125,12 +125,12 @@ void RequestTaskRegistry::Push(IRequestTask* task, bool front) {
   else
     m_queue.push_back(task);
   m_requestIds.emplace(task->GetTaskId(), 0);
-  if (!anySendable) CMeetingMgrRequestProcess::GetInstance().PostProcess();
+  if (wake && !anySendable) CMeetingMgrRequestProcess::GetInstance().PostProcess();
 }
 
-void RequestTaskRegistry::PushBack(IRequestTask* task) { Push(task, false); }
+void RequestTaskRegistry::PushBack(IRequestTask* task) { Push(task, false, true); }
 
-void RequestTaskRegistry::PushFront(IRequestTask* task) { Push(task, true); }
+void RequestTaskRegistry::PushFront(IRequestTask* task) { Push(task, true, true); }
 
 IRequestTask* RequestTaskRegistry::TakeFront() {
   WBASELIB::WAutoLock guard(&m_lock);
@@ -214,7 +214,7 @@ void RequestTaskRegistry::Remove(IRequestTask* task) {
   if (id != m_requestIds.end()) m_requestIds.erase(id);
 }
 
-void RequestTaskRegistry::Requeue(IRequestTask* task) {
+void RequestTaskRegistry::Requeue(IRequestTask* task, bool wake) {
   WBASELIB::WAutoLock guard(&m_lock);
   Remove(task);
   if (task->GetState() == Cancelled) {
@@ -222,7 +222,7 @@ void RequestTaskRegistry::Requeue(IRequestTask* task) {
     return;
   }
   task->SetState(Ready);
-  PushBack(task);
+  Push(task, false, wake);
 }
 
 void RequestTaskRegistry::CancelTokenTasks() {
@@ -571,7 +571,9 @@ void CMeetingMgrRequestProcess::SendPass() {
         IRequestTask::Destroy(task);
         waitingInARow = 0;
       } else {
-        registry.Requeue(task);
+        // Without a wake-up of its own: the pass that put it back would run again at
+        // once, and again, for as long as no token comes. The token's arrival wakes it.
+        registry.Requeue(task, false);
         // Every queued task waits for the token: the pass ends.
         if (++waitingInARow >= registry.QueuedCount()) break;
       }

@@ -59,8 +59,9 @@ class RequestTaskRegistry {
   IRequestTask* FindByRequestId(uint32_t requestId);
   IRequestTask* FindByTaskId(uint32_t taskId);
   void Remove(IRequestTask* task);
-  // Remove, then destroy a cancelled task or append any other, ready.
-  void Requeue(IRequestTask* task);
+  // Remove, then destroy a cancelled task or append any other, ready. `wake` false: no
+  // wake-up is posted, for the send pass putting back a task that waits for the token.
+  void Requeue(IRequestTask* task, bool wake = true);
   void CancelTokenTasks();
   // Cancels the task under the lock, so no thread destroys it meanwhile; false when
   // no task has that id.
@@ -80,7 +81,8 @@ class RequestTaskRegistry {
 
  private:
   RequestTaskRegistry() = default;
-  void Push(IRequestTask* task, bool front);
+  // Posts a wake-up (when `wake`) if no queued task could be sent at once.
+  void Push(IRequestTask* task, bool front, bool wake);
   bool CanSendAtOnce(IRequestTask* task);
 
   WBASELIB::WLock m_lock;

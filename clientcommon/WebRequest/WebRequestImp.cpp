@@ -5,6 +5,7 @@
 #include "base/wtypes.h"
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
+#include "gantrel/framework/framecreate.h"
 
 namespace webrequest {
 
@@ -21,18 +22,7 @@ WebRequestImp::~WebRequestImp() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* WebRequestImp::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                    HRESULT* hr) {
-  if (!hr) return nullptr;
-  if (!factory) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) WebRequestImp(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<WebRequestImp>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT WebRequestImp::NonDelegatingQueryInterface(REFIID iid, void** out) {

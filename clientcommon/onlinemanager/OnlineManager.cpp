@@ -8,6 +8,7 @@
 #include "clientcommon/onlinemanager/OnlineLog.h"
 #include "clientcommon/onlinemanager/PaasOnlineImp.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 
 namespace onlinemanager {
 
@@ -37,13 +38,7 @@ FRAMEWORKSDK::INonDelegatingUnknown* OnlineManager::CreateInstance(IUnknown* out
                                                                    HRESULT* hr) {
   if (!hr) return nullptr;
   OnlineLog("OnlineManager::CreateInstance.\n");
-  OnlineManager* object = nullptr;
-  if (!factory) {
-    *hr = E_FAIL;
-  } else {
-    object = new (std::nothrow) OnlineManager(outer, factory);
-    *hr = object ? S_OK : E_OUTOFMEMORY;
-  }
+  OnlineManager* object = FRAMEWORKSDK::NewComponent<OnlineManager>(outer, factory, hr, E_FAIL);
   OnlineLog("OnlineManager::CreateInstance :%p.\n", static_cast<void*>(object));
   return object;
 }

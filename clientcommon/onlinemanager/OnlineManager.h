@@ -25,6 +25,8 @@ class OnlineManager final : public FRAMEWORKSDK::CFrameUnknown, public IOnlineMa
   // The class table's creator: null for a null hr; E_FAIL (nothing made) without a factory.
   static FRAMEWORKSDK::INonDelegatingUnknown* CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                             HRESULT* hr);
+  // Made through CreateInstance.
+  OnlineManager(IUnknown* outer, IComponentFactory* factory);
   ~OnlineManager() override;
 
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
@@ -37,7 +39,6 @@ class OnlineManager final : public FRAMEWORKSDK::CFrameUnknown, public IOnlineMa
   int32_t Destroy() override;
 
  private:
-  OnlineManager(IUnknown* outer, IComponentFactory* factory);
   HRESULT CreateConnection(sonvix::IJwpConnection** out);
   // Unbinds and drops the online objects, then releases the connections. The
   // destructor runs it too, for a component released without Destroy.

@@ -6,6 +6,7 @@
 #include "filetransfer/manager/FileManagerLog.h"
 #include "filetransfer/manager/FileManagerText.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/iwlog.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
@@ -61,18 +62,7 @@ CFileManager::~CFileManager() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* CFileManager::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                  HRESULT* hr) {
-  if (!hr) return nullptr;
-  if (!factory) {
-    *hr = E_FAIL;
-    return nullptr;
-  }
-  auto* object = new (std::nothrow) CFileManager(outer, factory);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  *hr = S_OK;
-  return object;
+  return FRAMEWORKSDK::NewComponent<CFileManager>(outer, factory, hr, E_FAIL);
 }
 
 HRESULT CFileManager::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -27,11 +27,15 @@ void MessageWindow::Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam,
 }
 
 bool MessageWindow::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return PostWith(message, wParam, [lParam] { return lParam; });
+}
+
+bool MessageWindow::PostWith(uint32_t message, uintptr_t wParam, std::function<intptr_t()> lParam) {
   if (!m_created || m_ended.load()) return false;
   std::shared_ptr<std::atomic<bool>> alive = m_alive;
-  m_loop.Post([this, alive, message, wParam, lParam] {
+  m_loop.Post([this, alive, message, wParam, lParam = std::move(lParam)] {
     if (!alive->load() || m_ended.load()) return;
-    Deliver(message, wParam, lParam, nullptr);
+    Deliver(message, wParam, lParam(), nullptr);
   });
   return true;
 }

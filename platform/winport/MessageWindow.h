@@ -48,6 +48,17 @@ class MessageWindow {
 
   // False once the loop has ended (the message is dropped) or before Create.
   bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Posts a record as lParam; the procedure takes it back with TakeOwned. A record the
+  // window drops (refused now, or queued when the loop ends) is freed here.
+  template <class T>
+  bool PostOwned(uint32_t message, uintptr_t wParam, std::unique_ptr<T> record) {
+    auto held = std::make_shared<std::unique_ptr<T>>(std::move(record));
+    return PostWith(message, wParam, [held] { return reinterpret_cast<intptr_t>(held->release()); });
+  }
+  template <class T>
+  static std::unique_ptr<T> TakeOwned(intptr_t lParam) {
+    return std::unique_ptr<T>(reinterpret_cast<T*>(lParam));
+  }
   // The procedure's result in *result; false (nothing run) once the loop has ended for
   // a sender on another thread, or when the loop ended while it waited.
   bool Send(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result = nullptr);
@@ -76,6 +87,8 @@ class MessageWindow {
     intptr_t result = 0;
   };
   void Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+  // lParam is made only when the message is delivered.
+  bool PostWith(uint32_t message, uintptr_t wParam, std::function<intptr_t()> lParam);
   // Queues the timer's next firing; m_mutex held.
   void ArmTimer(uintptr_t id, uint64_t generation, uint32_t intervalMs);
   void FireTimer(uintptr_t id, uint64_t generation);

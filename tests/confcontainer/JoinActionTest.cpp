@@ -18,7 +18,7 @@
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/main_loop.h"
-#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/confcontainer/JoinFixture.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FakeRoomDevices.h"
@@ -33,8 +33,6 @@ using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
-constexpr uint16_t kFrontApp = 20;
-constexpr uint16_t kRoomApp = 11;
 constexpr uint32_t kJoinWaitMs = 15000;
 const std::vector<std::string> kJoinTrace = {"OnState(2)", "OnState(11)", "OnState(12)", "OnState(2)",
                                              "OnState(3)", "OnState(5)",  "OnState(6)",  "OnState(7)",
@@ -64,47 +62,25 @@ bool Pump(const std::function<bool()>& done, uint32_t ms = kJoinWaitMs) {
 // The room modules whose result the start-up action waits for.
 enum class RoomModule { kMedia, kFileServer, kJoinMeeting };
 
-class JoinBase : public containertest::ContainerFixture {
+class JoinBase : public containertest::JoinFixture {
  protected:
   void SetUpJoin(uint8_t security) {
-    ContainerFixture::SetUp();
-    kit.cameras = {L"Camera 0", L"Camera 1"};
-    meetingcore::SetCoreLog(&log);
-    Start();
-    container = m_container.get();
-    ClientConfig config;
-    container->GetClientConfig(&config);
-    config.wFrontSrvAppID = kFrontApp;
-    config.wRoomAppID = kRoomApp;
-    config.strDeviceID = "dev-1";
-    // Both cameras become video devices, as the participant's two channels.
-    config.config.bEnableMultiVideo = 1;
-    SetClientConfig(config);
-    serverHolder = std::make_unique<FakeConfServer>(container->GetComponentFactory());
+    JoinFixture::SetUpJoin(
+        {L"Camera 0", L"Camera 1"}, security,
+        // Both cameras become video devices, as the participant's two channels.
+        [](ClientConfig& config) { config.config.bEnableMultiVideo = 1; },
+        [](LoginParam& login) {
+          login.strUserPassword = "secret";
+          login.strRoomPassword = "room-pw";
+        });
     groupHolder = std::make_unique<FakeConfServer>(container->GetComponentFactory());
-    ASSERT_TRUE(server().Start(kFrontApp, security));
-    ASSERT_TRUE(server().Server().AddApplication(kRoomApp, security));
-    LoginParam login;
-    login.strLoginAddrLink = server().AddrLink();
-    login.strLastUserName = "alice";
-    login.strUserPassword = "secret";
-    login.strRoomPassword = "room-pw";
-    container->SetLoginInfoToCache(login);
-    RoomInfo room;
-    room.dwRoomID = 801;
-    room.wRoomAppID = kRoomApp;
-    container->SetRoomInfo(room);
     startup = static_cast<StartupRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_STARTUP_ROOM));
     startup->SetUICallback(&ui);
-    roomLink = server().AddrLink();
+    roomLink = server->AddrLink();
   }
-  void TearDown() override {
-    if (container) container->ExitRoom();
-    platform::ProcessMainLoop().PumpFor(20);
-    serverHolder.reset();
+  void ReleaseServers() override {
+    JoinFixture::ReleaseServers();
     groupHolder.reset();
-    ContainerFixture::TearDown();
-    meetingcore::SetCoreLog(nullptr);
   }
   void SetClientConfig(const ClientConfig& config) { container->GetConfConfig()->SetClientConfig(config); }
   // The module's result is not given until Release (the media processor's comes at once
@@ -154,11 +130,11 @@ class JoinBase : public containertest::ContainerFixture {
 
   // The front and room servers' answers of a whole join.
   void ScriptJoin(bool roles = true) {
-    server().OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
-    server().OnCommand(30004, {FakeConfReply{RoomLoginOk(Server(roomLink)), ConfPacking::kStored}});
+    server->OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
+    server->OnCommand(30004, {FakeConfReply{RoomLoginOk(Server(roomLink)), ConfPacking::kStored}});
     std::vector<FakeConfReply> room = {FakeConfReply{LoginReply(1280, 720), ConfPacking::kCompressed}};
     if (roles) room.push_back(FakeConfReply{kRoleTable, ConfPacking::kStored});
-    server().OnCommand(6501, room);
+    server->OnCommand(6501, room);
   }
   CStartupRoomAction* Action() { return static_cast<CStartupRoomAction*>(startup->GetAction()); }
   // The notify calls of a callback, without the state events its state delivers.
@@ -182,7 +158,7 @@ class JoinBase : public containertest::ContainerFixture {
   }
   std::vector<int32_t> CommandIds() {
     std::vector<int32_t> ids;
-    for (const auto& command : server().Commands()) ids.push_back(command.commandId);
+    for (const auto& command : server->Commands()) ids.push_back(command.commandId);
     return ids;
   }
   bool Sent(int32_t id) {
@@ -192,7 +168,7 @@ class JoinBase : public containertest::ContainerFixture {
   }
   testsupport::FakeConfCommand LastOf(int32_t id) {
     testsupport::FakeConfCommand last;
-    for (const auto& command : server().Commands())
+    for (const auto& command : server->Commands())
       if (command.commandId == id) last = command;
     return last;
   }
@@ -203,13 +179,7 @@ class JoinBase : public containertest::ContainerFixture {
     ASSERT_EQ(Trace(), kJoinTrace) << record.Text();
   }
 
-  // Made before the framework starts, so the container creates the fakes.
-  testsupport::FakeComponents kit;
-  testsupport::TextLogRecorder log;
-  CConfDataContainer* container = nullptr;
-  std::unique_ptr<FakeConfServer> serverHolder;
   std::unique_ptr<FakeConfServer> groupHolder;
-  FakeConfServer& server() { return *serverHolder; }
   FakeConfServer& group() { return *groupHolder; }
   testsupport::CallRecord record;
   testsupport::RecordingStartupCallback ui{record};
@@ -252,7 +222,7 @@ TEST_P(JoinLastArrival, ResultWaitsForAllModulesAndTheRoleTable) {
   EXPECT_FALSE(record.Has("Startup.OnActionResult(0)")) << record.Text();
 
   if (last == Last::kRoles)
-    ASSERT_EQ(server().Send(LastOf(6501).sessionId, kRoleTable, ConfPacking::kStored), S_OK);
+    ASSERT_EQ(server->Send(LastOf(6501).sessionId, kRoleTable, ConfPacking::kStored), S_OK);
   else
     ASSERT_TRUE(Release(modules[int(last)]));
   ASSERT_TRUE(SawResult()) << record.Text();
@@ -284,20 +254,20 @@ INSTANTIATE_TEST_SUITE_P(Arrival, JoinLastArrival,
                          [](const ::testing::TestParamInfo<Last>& param) { return LastName(param.param); });
 
 TEST_F(JoinAction, ServerListMissingBecomes8454WithFrontRoomLogout) {
-  server().OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
-  server().OnCommand(30004, {FakeConfReply{RoomLoginOk(""), ConfPacking::kStored}});
+  server->OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
+  server->OnCommand(30004, {FakeConfReply{RoomLoginOk(""), ConfPacking::kStored}});
   startup->StartupMeetingRoom();
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(Trace().back(), "OnActionResult(8454)");
-  ASSERT_TRUE(server().WaitForCommands(3, kJoinWaitMs));
+  ASSERT_TRUE(server->WaitForCommands(3, kJoinWaitMs));
   EXPECT_EQ(CommandIds()[2], 30008);
   EXPECT_EQ(RoomLeft(), true);
   EXPECT_EQ(container->GetLoginSessionID(), 0);
 }
 
 TEST_F(JoinAction, FrontRoomPasswordRequestKeepsTheLoginSessionThenModeTwelveCompletes) {
-  server().OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
-  server().OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="8457"/></cmd>)", ConfPacking::kStored}});
+  server->OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
+  server->OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="8457"/></cmd>)", ConfPacking::kStored}});
   startup->StartupMeetingRoom();
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.InputRoomPassword(1)"); })) << record.Text();
   const uint16_t loginSession = container->GetLoginSessionID();
@@ -317,7 +287,7 @@ TEST_F(JoinAction, FrontRoomPasswordRequestKeepsTheLoginSessionThenModeTwelveCom
 
 TEST_F(JoinAction, RoomPasswordRequestClosesTheMainSessionAndKeepsThePassword) {
   ScriptJoin();
-  server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6601"><Result val="8457"/></cmd>)", ConfPacking::kStored}});
+  server->OnCommand(6501, {FakeConfReply{R"(<cmd id="6601"><Result val="8457"/></cmd>)", ConfPacking::kStored}});
   startup->StartupMeetingRoom();
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.InputRoomPassword(0)"); })) << record.Text();
   EXPECT_EQ(container->GetMainSessionID(), 0);
@@ -330,8 +300,8 @@ TEST_F(JoinAction, RoomPasswordRequestClosesTheMainSessionAndKeepsThePassword) {
 
 TEST_F(JoinAction, RefusedRoomLoginClearsThePasswordAndLogsOutOfTheOpenLoginSession) {
   // The user login alone leaves the login session open; the entry alone then refuses.
-  server().OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
-  server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6601"><Result val="9"/></cmd>)", ConfPacking::kStored}});
+  server->OnCommand(30000, {FakeConfReply{kUserOk, ConfPacking::kStored}});
+  server->OnCommand(6501, {FakeConfReply{R"(<cmd id="6601"><Result val="9"/></cmd>)", ConfPacking::kStored}});
   startup->VeriyfyUser();
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnState(11)"); })) << record.Text();
   const uint16_t loginSession = LastOf(30000).sessionId;
@@ -339,7 +309,7 @@ TEST_F(JoinAction, RefusedRoomLoginClearsThePasswordAndLogsOutOfTheOpenLoginSess
   startup->StartupMeetingRoomWhenInputRoomPassWord(false);  // mode 8
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(Trace().back(), "OnActionResult(9)");
-  ASSERT_TRUE(server().WaitForCommands(3, kJoinWaitMs));
+  ASSERT_TRUE(server->WaitForCommands(3, kJoinWaitMs));
   EXPECT_EQ(LastOf(30008).sessionId, loginSession);
   EXPECT_EQ(container->GetLoginSessionID(), 0);
   LoginParam login;
@@ -350,14 +320,14 @@ TEST_F(JoinAction, RefusedRoomLoginClearsThePasswordAndLogsOutOfTheOpenLoginSess
 TEST_F(JoinAction, EmptyRoomServerListReportsCreateFailed) {
   startup->StartupMeetingRoomWhenInputRoomPassWord(false);  // mode 8, no servers known
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnSessionCreateFailed()"); })) << record.Text();
-  EXPECT_TRUE(server().Commands().empty());
+  EXPECT_TRUE(server->Commands().empty());
   EXPECT_EQ(log.CountContaining("CStartupRoomAction::CreateMainSession Fail.\n"), 1u);
 }
 
 TEST_F(JoinAction, ServerEntriesGetOneSeparatorEach) {
   ScriptJoin();
   const std::string bare = roomLink.substr(0, roomLink.size() - 1);
-  server().OnCommand(30004, {FakeConfReply{RoomLoginOk(Server(roomLink) + Server(bare)), ConfPacking::kStored}});
+  server->OnCommand(30004, {FakeConfReply{RoomLoginOk(Server(roomLink) + Server(bare)), ConfPacking::kStored}});
   startup->StartupMeetingRoom();
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(log.CountContaining("CStartupRoomAction::CreateMainSession:" + roomLink + roomLink + ".\n"), 1u);
@@ -410,22 +380,22 @@ TEST_F(JoinAction, FailedOnlineRegistrationLeavesTheRoomAndEnds) {
   EXPECT_EQ(RoomLeft(), true);
   EXPECT_EQ(container->GetMainSessionID(), 0);
   EXPECT_FALSE(ComponentsMade());
-  ASSERT_TRUE(server().WaitForCommands(4, kJoinWaitMs));
+  ASSERT_TRUE(server->WaitForCommands(4, kJoinWaitMs));
   EXPECT_EQ(CommandIds().back(), 6505);  // the room logout
 }
 
 TEST_F(JoinAction, ModeEightWithTheMainSessionOpenLogsInAtOnce) {
   Join();
   const uint16_t main = container->GetMainSessionID();
-  const size_t sessions = server().Server().OpenSessions().size();
+  const size_t sessions = server->Server().OpenSessions().size();
   record.Clear();
   startup->StartupMeetingRoomWhenInputRoomPassWord(false);  // mode 8
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(Trace(), (std::vector<std::string>{"OnState(5)", "OnState(6)", "OnState(7)", "OnState(8)",
                                                "OnActionResult(0)"}));
   EXPECT_EQ(container->GetMainSessionID(), main);
-  EXPECT_EQ(server().Server().OpenSessions().size(), sessions);
-  EXPECT_EQ(LastOf(6501).sessionId, server().Commands()[2].sessionId);
+  EXPECT_EQ(server->Server().OpenSessions().size(), sessions);
+  EXPECT_EQ(LastOf(6501).sessionId, server->Commands()[2].sessionId);
 }
 
 TEST_F(JoinAction, RoomLoginKeepsTheServersVideoSettingWithModalThree) {
@@ -438,8 +408,8 @@ TEST_F(JoinAction, RoomLoginKeepsTheServersVideoSettingWithModalThree) {
 TEST_F(JoinAction, ASecondRoleTableReportsNoSecondResult) {
   Join();
   const uint16_t session = LastOf(6501).sessionId;
-  ASSERT_EQ(server().Send(session, kRoleTable, ConfPacking::kStored), S_OK);
-  ASSERT_EQ(server().Send(session, R"(<cmd id="6617"/>)", ConfPacking::kStored), S_OK);
+  ASSERT_EQ(server->Send(session, kRoleTable, ConfPacking::kStored), S_OK);
+  ASSERT_EQ(server->Send(session, R"(<cmd id="6617"/>)", ConfPacking::kStored), S_OK);
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnState(4)"); })) << record.Text();
   std::vector<std::string> results;
   for (const std::string& call : Trace())
@@ -449,7 +419,7 @@ TEST_F(JoinAction, ASecondRoleTableReportsNoSecondResult) {
 
 TEST_F(JoinAction, RoomSessionClosedMidJoinLeavesTheRoom) {
   ScriptJoin();
-  server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6617"/>)", ConfPacking::kStored, 0, /*closeAfter=*/true}});
+  server->OnCommand(6501, {FakeConfReply{R"(<cmd id="6617"/>)", ConfPacking::kStored, 0, /*closeAfter=*/true}});
   startup->StartupMeetingRoom();
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnSessionClosed()"); })) << record.Text();
   EXPECT_TRUE(record.Has("Startup.OnState(4)"));
@@ -473,7 +443,7 @@ TEST_F(JoinAction, CancelLeavesTheRoomAndHearsNothingMore) {
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnCancelStartup(6,0)"); })) << record.Text();
   platform::ProcessMainLoop().PumpFor(50);
   EXPECT_FALSE(record.Has("Startup.OnActionResult(0)")) << record.Text();
-  ASSERT_TRUE(server().WaitForCommands(4, kJoinWaitMs));
+  ASSERT_TRUE(server->WaitForCommands(4, kJoinWaitMs));
   EXPECT_EQ(CommandIds().back(), 6505);
 }
 
@@ -516,7 +486,7 @@ class JoinTransport : public JoinBase, public ::testing::WithParamInterface<Tran
 TEST_P(JoinTransport, GivesTheSameTrace) {
   std::unique_ptr<testsupport::ImpairmentRelay> relay;
   if (GetParam().kcpRelay) {
-    const std::string udp = server().UdpAddrLink("KCP");  // KCP:127.0.0.1:<port>;
+    const std::string udp = server->UdpAddrLink("KCP");  // KCP:127.0.0.1:<port>;
     const uint16_t port = uint16_t(std::stoi(udp.substr(udp.rfind(':') + 1)));
     testsupport::ImpairmentConfig impair;
     impair.loss = 0.10;
@@ -558,7 +528,7 @@ class RoomSwitch : public JoinBase {
     const std::string invite = R"(<cmd id="6624"><RoomID val="70"/><SrcUserID val="7"/>)"
                                R"(<RoomSrvNodeID val="grp-node"/><Token val="grp-token"/><SrvAddr val=")" +
                                group().AddrLink() + R"("/></cmd>)";
-    ASSERT_EQ(server().Send(LastOf(6501).sessionId, invite, ConfPacking::kStored), S_OK);
+    ASSERT_EQ(server->Send(LastOf(6501).sessionId, invite, ConfPacking::kStored), S_OK);
     GroupRoomInfo invited;
     ASSERT_TRUE(Pump([&] { return container->GetGroupRoomInfo(70, &invited); }));
     EXPECT_TRUE(Action()->HasGroupRoomInvite());

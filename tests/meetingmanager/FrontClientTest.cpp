@@ -1,12 +1,14 @@
 // The REST client against the front-server stand-in: oauthlib's token endpoints and
 // REST routes that accept a bearer token only while it is active.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <array>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "clientcommon/WebRequest/jwutil.h"
 #include "platform/clock.h"
 #include "platform/main_loop.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
@@ -42,6 +45,14 @@ const std::string kOddUser = "a b&+~\xC3\xA9";         // space, "&", "+", "~", 
 const std::string kOddPassword = "p&= +~\xC3\xA9-pw";  // and "=" too
 const std::string kRoute = "INTERFACE_QUERY_USERINFO";
 const std::string kOtherRoute = "INTERFACE_QUERY_MOBILECODE";
+
+// The process's CPU time and the wall time, in ms.
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+double WallMs() { return platform::MonotonicUs() / 1e3; }
 
 struct Delivery {
   uint32_t taskId = 0;
@@ -117,6 +128,7 @@ class FrontClientTest : public ::testing::Test {
     return m_front.AccessUser(param, [this](uint32_t id, bool ok) {
       std::lock_guard<std::mutex> guard(m_mutex);
       m_logins[id] = ok;
+      ++m_loginCalls[id];
       const meetingmanager::RespondErrorInfo* error = m_front.GetErrorInfo(id);
       m_loginErrors[id] = error ? *error : meetingmanager::RespondErrorInfo{};
       m_loginHadRecord[id] = error != nullptr;
@@ -217,6 +229,7 @@ class FrontClientTest : public ::testing::Test {
   meetingmanager::CMeetingFrontManager m_front;
   std::mutex m_mutex;
   std::map<uint32_t, bool> m_logins;
+  std::map<uint32_t, int> m_loginCalls;
   std::map<uint32_t, meetingmanager::RespondErrorInfo> m_loginErrors;
   std::map<uint32_t, bool> m_loginHadRecord;
   std::vector<Delivery> m_deliveries;
@@ -486,6 +499,47 @@ TEST_F(FrontClientTest, ATaskThatCannotBeSentIsDeliveredAtOnceAsFailed) {
   EXPECT_EQ(DeliveriesOf(id)[0].curlCode, 9999);
   EXPECT_EQ(DeliveriesOf(id)[0].errInfo["error"], "not_sent");
   EXPECT_TRUE(RegistryEmpty());
+  EXPECT_EQ(m_server.Rest().Requests().size(), 0u);
+}
+
+// Measures the process's CPU time: a suite of its own, run in a process of its own.
+using FrontClientIdle = FrontClientTest;
+
+TEST_F(FrontClientIdle, AgainstADeadServerATokenBoundTaskWaitsForTheSignInWithoutSpinning) {
+  // Every URL on a loopback port nothing listens on.
+  const std::string dead = (m_dir / "dead.xml");
+  const std::string xml = testsupport::ReadFile(m_dir / "meetingMgrCfg.xml");
+  testsupport::WriteFile(dead, std::regex_replace(xml, std::regex("127\\.0\\.0\\.1:[0-9]+"),
+                                                  "127.0.0.1:" + std::to_string(testsupport::FreePort())));
+  ASSERT_TRUE(m_front.Init(m_web, dead, 1033));
+  struct Case {
+    const char* name;
+    bool signInFirst;  // a sign-in that fails first leaves the token requested
+  };
+  for (const Case& c : {Case{"never signed in", false}, Case{"after a failed sign-in", true}}) {
+    SCOPED_TRACE(c.name);
+    m_front.ClearAccount();
+    if (c.signInFirst) {
+      const uint32_t login = Login("alice", "alice-password-1");
+      ASSERT_TRUE(Pump([&] { return m_loginCalls[login] > 0; }));
+      EXPECT_FALSE(m_logins[login]);
+    }
+    const double cpu = CpuMs(), wall = WallMs();
+    const uint32_t id = Queue(kRoute, true);
+    Pump([] { return false; }, 1500);
+    EXPECT_TRUE(DeliveriesOf(id).empty()) << "sent without a token";
+    const double spentCpu = CpuMs() - cpu, spentWall = WallMs() - wall;
+    EXPECT_LT(spentCpu, 0.3 * spentWall) << spentCpu << " ms of CPU in " << spentWall << " ms";
+    // The caller gives up: the task ends without a delivery and nothing stays queued.
+    m_front.CancelTask(id);
+    m_front.ClearAccount();
+    ASSERT_TRUE(Pump([&] { return RegistryEmpty(); }, 5000));
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_TRUE(DeliveriesOf(id).empty());
+    if (c.signInFirst) {
+      EXPECT_EQ(m_loginCalls.begin()->second, 1) << "the failed sign-in delivered once";
+    }
+  }
   EXPECT_EQ(m_server.Rest().Requests().size(), 0u);
 }
 

@@ -18,7 +18,7 @@
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/main_loop.h"
-#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/confcontainer/JoinFixture.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/ImpairmentRelay.h"
@@ -37,43 +37,20 @@ namespace meetingadaptor {
 using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
 
-constexpr uint16_t kFrontApp = 20;
-constexpr uint16_t kRoomApp = 11;
 constexpr uint32_t kLocal = 4001;
 // The local user's id in the room (the room login's RoomUserID), which room events carry.
 constexpr uint32_t kRoomLocal = 5001;
 const char* const kMarker = "<cmd id=\"6550\" />";
 
-class MeetingAdaptor : public containertest::ContainerFixture {
+class MeetingAdaptor : public containertest::JoinFixture {
  protected:
   void SetUp() override {
-    ContainerFixture::SetUp();
-    kit.cameras = {L"Camera 0"};
-    meetingcore::SetCoreLog(&log);
-    Start();
-    container = m_container.get();
-    ClientConfig config;
-    container->GetClientConfig(&config);
-    config.wFrontSrvAppID = kFrontApp;
-    config.wRoomAppID = kRoomApp;
-    config.strDeviceID = "dev-1";
-    container->GetConfConfig()->SetClientConfig(config);
-    server = std::make_unique<testsupport::FakeConfServer>(container->GetComponentFactory());
-    ASSERT_TRUE(server->Start(kFrontApp, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(server->Server().AddApplication(kRoomApp, SESSION_SECURITY_NONE));
+    SetUpJoin({L"Camera 0"}, SESSION_SECURITY_NONE);
     // The room session goes through a relay the test can cut.
     relay = std::make_unique<testsupport::ImpairmentRelay>(testsupport::ImpairmentRelay::Proto::Tcp, server->Port(),
                                                            testsupport::ImpairmentConfig{});
     ASSERT_TRUE(relay->Start());
     const std::string roomLink = "TCP:127.0.0.1:" + std::to_string(relay->port()) + ";";
-    LoginParam login;
-    login.strLoginAddrLink = server->AddrLink();
-    login.strLastUserName = "alice";
-    container->SetLoginInfoToCache(login);
-    RoomInfo room;
-    room.dwRoomID = 801;
-    room.wRoomAppID = kRoomApp;
-    container->SetRoomInfo(room);
     server->OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
                                             R"(<LocalNodeID val="node-1"/></cmd>)"}});
     server->OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomNodeID val="room-node"/>)"
@@ -104,12 +81,11 @@ class MeetingAdaptor : public containertest::ContainerFixture {
     adaptor.reset();
     windows.clear();
     RolePermissionManager::shared().clearOperateRights();
-    if (container) container->ExitRoom();
-    platform::ProcessMainLoop().PumpFor(20);
-    server.reset();
+    JoinFixture::TearDown();
+  }
+  void ReleaseServers() override {
+    JoinFixture::ReleaseServers();
     relay.reset();
-    ContainerFixture::TearDown();
-    meetingcore::SetCoreLog(nullptr);
   }
 
   void Join() {
@@ -174,10 +150,6 @@ class MeetingAdaptor : public containertest::ContainerFixture {
     return ids;
   }
 
-  testsupport::FakeComponents kit;
-  testsupport::TextLogRecorder log;
-  CConfDataContainer* container = nullptr;
-  std::unique_ptr<testsupport::FakeConfServer> server;
   std::unique_ptr<testsupport::ImpairmentRelay> relay;
   testsupport::CallRecord record;
   bool startMeeting = true;

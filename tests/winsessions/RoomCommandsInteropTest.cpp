@@ -77,25 +77,12 @@ struct CoreRecorder final : CoreCallRecorder {
   }
 };
 
-class RoomCommandsInterop : public CoreInRoom<CoreRecorder> {
+class RoomCommandsInterop : public CoreAndOneWindowsSide<CoreRecorder> {
  protected:
-  void SetUp() override {
-    StartRoom(kInteropRoomApp, kInteropRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}});
-    if (HasFatalFailure()) return;
-    Enter(&side, kWindowsUser);
-  }
-  void TearDown() override { CloseRoom({&side}); }
-
-
-  // The first message of this command the Windows side read that matches.
-  template <class Message>
-  std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    return Read<Message>(side, command, match);
-  }
+  void SetUp() override { EnterBoth(kInteropRoomApp, kInteropRoom, kCoreUser, kWindowsUser); }
 
   bool CoreSaw(const std::string& call) { return core.WaitFor(call); }
 
-  WindowsSide side;
   meetingcore::ServerMsgProcessor& windows = side.processor;
   CallbackLog& windowsLog = side.log;
   uint16_t& windowsSession = side.session;
@@ -276,7 +263,7 @@ class RoomCommandsMeetingInterop : public ::testing::Test {
     ASSERT_EQ(road.failed, 0);
     // The meeting session's records come here from now on, as they would to the room.
     meeting->GetDataContainer()->MeetingServer().SetCallback([this](int, meetingcore::SessionData* data) {
-      if (data && data->message) seen.push_back(*data);
+      if (data && data->message) seen.push_back({SESSION_EVENT_DATA, data->sessionId, data->commandId, data->message});
     });
     startup->Done();
     startup->RemoveStartupMeetingNorify(&road);
@@ -297,17 +284,7 @@ class RoomCommandsMeetingInterop : public ::testing::Test {
   // The first record of this command the meeting read that matches.
   template <class Message>
   std::shared_ptr<Message> MeetingRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const meetingcore::SessionData& data : seen)
-        if (data.commandId == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(data.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
+    return PumpForMessage(seen, command, match);
   }
 
   KnownProduct product;
@@ -316,7 +293,7 @@ class RoomCommandsMeetingInterop : public ::testing::Test {
   CConfMsgProcessor writer;
   meetingcore::IMeetingApplication* meeting = nullptr;
   RoadRecorder road;
-  std::vector<meetingcore::SessionData> seen;  // the application pump's thread only
+  std::vector<Seen> seen;  // the application pump's thread only
 };
 
 TEST_F(RoomCommandsMeetingInterop, TheCoreReadsTheMeetingsWriters) {

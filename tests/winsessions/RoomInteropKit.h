@@ -75,17 +75,7 @@ class CoreInRoom : public ::testing::Test {
   // The first message of this command the side read that matches.
   template <class Message>
   std::shared_ptr<Message> Read(WindowsSide& side, uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const Seen& seen : side.log.seen)
-        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
+    return PumpForMessage(side.log.seen, command, match);
   }
 
   KnownProduct product;
@@ -97,6 +87,26 @@ class CoreInRoom : public ::testing::Test {
  private:
   uint16_t m_app = 0;
   uint32_t m_room = 0;
+};
+
+// The core and one Windows side, logged in as windowsUser, in the room.
+template <class Recorder>
+class CoreAndOneWindowsSide : public CoreInRoom<Recorder> {
+ protected:
+  void EnterBoth(uint16_t app, uint32_t roomId, uint32_t coreUser, uint32_t windowsUser) {
+    this->StartRoom(app, roomId, {{coreUser, "mac"}, {windowsUser, "win"}});
+    if (::testing::Test::HasFatalFailure()) return;
+    this->Enter(&side, windowsUser);
+  }
+  void TearDown() override { this->CloseRoom({&side}); }
+
+  // The first message of this command the Windows side read that matches.
+  template <class Message>
+  std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
+    return this->template Read<Message>(side, command, match);
+  }
+
+  WindowsSide side;
 };
 
 }  // namespace sessiontest

@@ -13,6 +13,7 @@
 
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeJwpConnection.h"
 #include "tests/support/TempDir.h"
@@ -99,6 +100,24 @@ class CallbackLog {
 
 inline bool Pump(const std::function<bool()>& done, uint32_t ms = 10000) {
   return platform::ProcessMainLoop().PumpUntil(done, ms);
+}
+
+// Pumps until a data record of this command among `seen` (read afresh at every check)
+// carries a message of this type that matches; that message, or null when none came.
+template <class Message>
+std::shared_ptr<Message> PumpForMessage(const std::vector<Seen>& seen, uint32_t command,
+                                        const std::function<bool(const Message&)>& match) {
+  std::shared_ptr<Message> found;
+  Pump([&] {
+    for (const Seen& s : seen)
+      if (s.event == SESSION_EVENT_DATA && s.command == command)
+        if (auto message = std::dynamic_pointer_cast<Message>(s.message); message && match(*message)) {
+          found = message;
+          return true;
+        }
+    return false;
+  });
+  return found;
 }
 
 }  // namespace sessiontest

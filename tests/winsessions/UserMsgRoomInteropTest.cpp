@@ -244,20 +244,9 @@ void ExpectSame(const meetingcore::VoteInfo& w, const CVoteInfo& m, bool counts)
   }
 }
 
-class UserMsgRoomInterop : public CoreInRoom<CoreRecorder> {
+class UserMsgRoomInterop : public CoreAndOneWindowsSide<CoreRecorder> {
  protected:
-  void SetUp() override {
-    StartRoom(kRoomApp, kRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}});
-    if (HasFatalFailure()) return;
-    Enter(&side, kWindowsUser);
-  }
-  void TearDown() override { CloseRoom({&side}); }
-
-
-  template <class Message>
-  std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    return Read<Message>(side, command, match);
-  }
+  void SetUp() override { EnterBoth(kRoomApp, kRoom, kCoreUser, kWindowsUser); }
 
   // The first 6700 with this sub-message id the Windows side read.
   std::shared_ptr<meetingcore::UserMsg> WindowsUserMsg(uint32_t subId) {
@@ -284,7 +273,6 @@ class UserMsgRoomInterop : public CoreInRoom<CoreRecorder> {
     return nullptr;
   }
 
-  WindowsSide side;
   meetingcore::ServerMsgProcessor& windows = side.processor;
   CallbackLog& windowsLog = side.log;
   uint16_t& windowsSession = side.session;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -131,6 +133,84 @@ TEST_F(MessageWindowTest, CloseEndsTheLoop) {
   ASSERT_TRUE(window.Post(winport::kWmClose, 0, 0));
   ASSERT_TRUE(window.Run());
   EXPECT_TRUE(window.Ended());
+}
+
+// A record posted to the window is freed exactly once, whether the procedure takes it or
+// the window drops it on the way.
+TEST(MessageWindowOwnedRecord, IsFreedWhetherTakenOrDropped) {
+  struct Record {
+    explicit Record(int* count) : live(count) { ++*live; }
+    ~Record() { --*live; }
+    int* live;
+  };
+  struct Case {
+    const char* name;
+    // Posts (true when the window took the post) and ends the window as the case says.
+    std::function<bool(std::unique_ptr<platform::VirtualMainLoop>&, std::unique_ptr<MessageWindow>&,
+                       std::unique_ptr<Record>)>
+        run;
+    bool posted;
+    bool taken;
+  };
+  auto post = [](MessageWindow& window, std::unique_ptr<Record> record) {
+    return window.PostOwned(6050, 0, std::move(record));
+  };
+  const Case cases[] = {
+      {"taken by the procedure",
+       [&](auto& loop, auto& window, auto record) {
+         const bool posted = post(*window, std::move(record));
+         loop->RunUntilIdle();
+         return posted;
+       },
+       true, true},
+      {"posted after the window closed",
+       [&](auto&, auto& window, auto record) {
+         window->Close();
+         return post(*window, std::move(record));
+       },
+       false, false},
+      {"queued when the window closed",
+       [&](auto& loop, auto& window, auto record) {
+         const bool posted = post(*window, std::move(record));
+         window->Close();
+         loop->RunUntilIdle();
+         return posted;
+       },
+       true, false},
+      {"queued when the window went away",
+       [&](auto& loop, auto& window, auto record) {
+         const bool posted = post(*window, std::move(record));
+         window.reset();
+         loop->RunUntilIdle();
+         return posted;
+       },
+       true, false},
+      {"queued when the loop went away",
+       [&](auto& loop, auto& window, auto record) {
+         const bool posted = post(*window, std::move(record));
+         window.reset();
+         loop.reset();
+         return posted;
+       },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int live = 0;
+    int taken = 0;
+    auto loop = std::make_unique<platform::VirtualMainLoop>();
+    auto window = std::make_unique<MessageWindow>(*loop);
+    ASSERT_TRUE(window->Create([&](uint32_t, uintptr_t, intptr_t lParam) {
+      std::unique_ptr<Record> record = MessageWindow::TakeOwned<Record>(lParam);
+      taken += record != nullptr;
+      return intptr_t(0);
+    }));
+    const bool posted = c.run(loop, window, std::make_unique<Record>(&live));
+    EXPECT_EQ(posted, c.posted);
+    EXPECT_EQ(taken, c.taken ? 1 : 0);
+    EXPECT_EQ(live, 0) << "the record leaked";
+    window.reset();
+  }
 }
 
 }  // namespace

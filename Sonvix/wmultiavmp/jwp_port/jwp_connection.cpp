@@ -15,6 +15,7 @@
 #include "base/WClock.h"
 #include "base/WXmlParser.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framecreate.h"
 
 namespace jwp_port {
 
@@ -125,17 +126,8 @@ JwpConnectionImpl::~JwpConnectionImpl() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* JwpConnectionImpl::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                        HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) JwpConnectionImpl(outer, factory, hr);
-  if (!object) {
-    *hr = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(*hr)) {
-    AVMP_LOG(2, "create JwpConnection fail, hr=0x%x", unsigned(*hr));
-    delete object;
-    return nullptr;
-  }
+  JwpConnectionImpl* object = FRAMEWORKSDK::NewComponent<JwpConnectionImpl>(outer, factory, hr);
+  if (!object && hr && *hr != E_OUTOFMEMORY) AVMP_LOG(2, "create JwpConnection fail, hr=0x%x", unsigned(*hr));
   return object;
 }
 

@@ -226,7 +226,7 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
       LoadModules(wParam, meeting);
       break;
     case MSG_APP_PROCESS_STATE:
-      OnProcessState(std::unique_ptr<uiframework::KQModule>(reinterpret_cast<uiframework::KQModule*>(lParam)));
+      OnProcessState(winport::MessageWindow::TakeOwned<uiframework::KQModule>(lParam));
       break;
     case MSG_APP_AVDEVICE_COMPLETED:
       OnAVDeviceCompleted(lParam);
@@ -239,7 +239,7 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
       break;
     case MSG_APP_DIAGNOSIS_NOTIFY: {
       KQ_LOG("KQApp::MSG_APP_DIAGNOSIS_NOTIFY.\n");
-      std::unique_ptr<DiagnosisRequest> request(reinterpret_cast<DiagnosisRequest*>(wParam));
+      std::unique_ptr<DiagnosisRequest> request = winport::MessageWindow::TakeOwned<DiagnosisRequest>(lParam);
       if (!request) break;
       KQ_LOG("KQApp::MSG_APP_DIAGNOSIS_NOTIFY ShowMeetingDiagnosis.\n");
       ShowMeetingDiagnosis(request->parent, request->show != 0, request->fromProcess, request->type, request->value);

@@ -39,7 +39,7 @@ inline constexpr uint32_t MSG_APP_REPORT_LOG_RESULT = 6030;
 inline constexpr uint32_t MSG_APP_MEETING_INIT = 6031;
 inline constexpr uint32_t MSG_APP_MEETING_UNINIT = 6032;
 
-// What the observer hands to MSG_APP_DIAGNOSIS_NOTIFY; deleted by the window procedure.
+// What the observer posts with MSG_APP_DIAGNOSIS_NOTIFY as an owned record (lParam).
 struct DiagnosisRequest {
   HWND parent = nullptr;
   int show = 0;

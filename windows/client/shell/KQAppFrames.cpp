@@ -164,9 +164,7 @@ void KQApp::UpdateModuleState(int process, int id, int state, uiframework::KQPar
   if (!module) return;
   KQ_LOG("KQApp::UpdateModuleState module:%d, id:%d, state:%d, param:%p .\n", process, id, state,
          static_cast<void*>(module->param.get()));
-  uiframework::KQModule* record = module.release();
-  // A record the window no longer takes is freed here.
-  if (!m_window.Post(MSG_APP_PROCESS_STATE, uintptr_t(state), reinterpret_cast<intptr_t>(record))) delete record;
+  m_window.PostOwned(MSG_APP_PROCESS_STATE, uintptr_t(state), std::move(module));
 }
 
 bool KQApp::OnProcessState(std::unique_ptr<uiframework::KQModule> module) {

@@ -2,6 +2,7 @@
 // here, everything that touches modules crosses to the main thread through the window.
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/shell/KQApp.h"
@@ -64,10 +65,10 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     auto* param = dynamic_cast<uiframework::ShowDiagnosisParam*>(notice->param);
     if (!param) return;
     KQ_LOG("KQApp::KQ_NOTIFY_SHOW_DIAGNOSIS begin.\n");
-    auto* request = new DiagnosisRequest{param->Get<0>(), param->Get<1>() ? 1 : 0, notice->process, param->Get<2>(),
-                                         param->Get<3>()};
+    auto request = std::make_unique<DiagnosisRequest>(DiagnosisRequest{
+        param->Get<0>(), param->Get<1>() ? 1 : 0, notice->process, param->Get<2>(), param->Get<3>()});
     KQ_LOG("KQApp::KQ_NOTIFY_SHOW_DIAGNOSIS PostMessage MSG_APP_DIAGNOSIS_NOTIFY.\n");
-    if (!window.Post(MSG_APP_DIAGNOSIS_NOTIFY, reinterpret_cast<uintptr_t>(request), 0)) delete request;
+    window.PostOwned(MSG_APP_DIAGNOSIS_NOTIFY, 0, std::move(request));
     return;
   }
   if (name == L"KQNotify.Network.Test") {

@@ -11,9 +11,9 @@
 #include <new>
 
 #include "base/guid_text.h"
+#include "gantrel/framework/framecreate.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
-#include "windows/client/standins/NewStandin.h"
 
 namespace standins {
 
@@ -85,7 +85,7 @@ bool MakePrivateFile(const std::string& path) {
 
 FRAMEWORKSDK::INonDelegatingUnknown* DatabaseManager::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                      HRESULT* hr) {
-  return NewStandin<DatabaseManager>(outer, factory, hr);
+  return FRAMEWORKSDK::NewComponent<DatabaseManager>(outer, factory, hr);
 }
 
 DatabaseManager::DatabaseManager(IUnknown* outer, IComponentFactory* factory)

@@ -4,17 +4,17 @@
 #include <utility>
 
 #include "base/guid_text.h"
+#include "gantrel/framework/framecreate.h"
 #include "platform/main_loop.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/standins/MainLoopPump.h"
-#include "windows/client/standins/NewStandin.h"
 #include "windows/client/standins/ThreadPump.h"
 
 namespace standins {
 
 FRAMEWORKSDK::INonDelegatingUnknown* MsgPumpFactory::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                     HRESULT* hr) {
-  return NewStandin<MsgPumpFactory>(outer, factory, hr);
+  return FRAMEWORKSDK::NewComponent<MsgPumpFactory>(outer, factory, hr);
 }
 
 MsgPumpFactory::MsgPumpFactory(IUnknown* outer, IComponentFactory* factory)

@@ -4,7 +4,7 @@
 
 #include "base/charset.h"
 #include "base/guid_text.h"
-#include "windows/client/standins/NewStandin.h"
+#include "gantrel/framework/framecreate.h"
 
 namespace standins {
 
@@ -32,7 +32,7 @@ void ClearScreenPaintCallLog() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* ScreenPaint::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                  HRESULT* hr) {
-  FRAMEWORKSDK::INonDelegatingUnknown* object = NewStandin<ScreenPaint>(outer, factory, hr);
+  FRAMEWORKSDK::INonDelegatingUnknown* object = FRAMEWORKSDK::NewComponent<ScreenPaint>(outer, factory, hr);
   if (object) Record("ScreenPaint.Create");
   return object;
 }

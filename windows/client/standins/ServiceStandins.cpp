@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/guid_text.h"
-#include "windows/client/standins/NewStandin.h"
+#include "gantrel/framework/framecreate.h"
 
 namespace standins {
 
@@ -37,7 +37,7 @@ void SetReportTarget(const FourStringRecord& target) {
 
 FRAMEWORKSDK::INonDelegatingUnknown* MeetingManagerStandin::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                            HRESULT* hr) {
-  return NewStandin<MeetingManagerStandin>(outer, factory, hr);
+  return FRAMEWORKSDK::NewComponent<MeetingManagerStandin>(outer, factory, hr);
 }
 
 MeetingManagerStandin::MeetingManagerStandin(IUnknown* outer, IComponentFactory* factory)
@@ -67,7 +67,7 @@ void MeetingManagerStandin::Stop() { RecordServiceCall("MeetingManager.Stop"); }
 
 FRAMEWORKSDK::INonDelegatingUnknown* ServiceComponentStandin::CreateInstance(IUnknown* outer,
                                                                              IComponentFactory* factory, HRESULT* hr) {
-  return NewStandin<ServiceComponentStandin>(outer, factory, hr);
+  return FRAMEWORKSDK::NewComponent<ServiceComponentStandin>(outer, factory, hr);
 }
 
 ServiceComponentStandin::ServiceComponentStandin(IUnknown* outer, IComponentFactory* factory)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "gantrel/framework/framecreate.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/moduletable.h"
-#include "windows/client/standins/NewStandin.h"
 #include "windows/client/standins/ui/StandinModules.h"
 #include "windows/client/standins/ui/UiRecord.h"
 
@@ -22,7 +22,7 @@ using UiClasses = FrameClassTable<kUiClasses>;
 
 FRAMEWORKSDK::INonDelegatingUnknown* UIFrameWorkStandin::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                         HRESULT* hr) {
-  return standins::NewStandin<UIFrameWorkStandin>(outer, factory, hr);
+  return FRAMEWORKSDK::NewComponent<UIFrameWorkStandin>(outer, factory, hr);
 }
 
 UIFrameWorkStandin::UIFrameWorkStandin(IUnknown* outer, IComponentFactory* factory)
