@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/JsonValues.h"
+
 namespace vncviewer::testing {
 
 std::string Describe(const std::vector<InputCall>& calls) {
@@ -15,6 +19,16 @@ std::string Describe(const std::vector<InputCall>& calls) {
     text += line;
   }
   return text;
+}
+
+Id JsonValue(const std::string& text) {
+  auto value = jsonvalues::DecodeText(text);
+  EXPECT_TRUE(value) << text;
+  return value;
+}
+
+std::shared_ptr<NSMutableDictionary> JsonDictionary(const std::string& text) {
+  return ns_cast<NSMutableDictionary>(JsonValue(text));
 }
 
 std::shared_ptr<const Profile> ProfileWith(const std::vector<std::pair<std::string, Id>>& values) {

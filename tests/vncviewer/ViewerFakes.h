@@ -46,6 +46,10 @@ class RecordingView : public ConnectionView {
   std::vector<InputCall> calls;
 };
 
+// A value read from JSON text (the test fails on bad text).
+Id JsonValue(const std::string& text);
+std::shared_ptr<NSMutableDictionary> JsonDictionary(const std::string& text);
+
 // The default profile with the given emulation settings over it.
 std::shared_ptr<const Profile> ProfileWith(const std::vector<std::pair<std::string, Id>>& values);
 

@@ -32,10 +32,10 @@ bool KeyChain::setGenericPassword(const std::string& password, const std::string
 std::string KeyChain::genericPasswordForService(const std::string& service, const std::string& account) {
   if (service.empty() || account.empty()) return {};
   std::string password = m_store.Lookup(service, account);
-  if (m_maxPasswordLength == 0 || password.size() > m_maxPasswordLength - 1) {
-    if (!password.empty())
-      ViewerLog().error("KeyChain: the stored password for service %s is longer than %u bytes", service.c_str(),
-                        unsigned(m_maxPasswordLength ? m_maxPasswordLength - 1 : 0));
+  // Up to the whole limit: every password the store takes reads back.
+  if (password.size() > m_maxPasswordLength) {
+    ViewerLog().error("KeyChain: the stored password for service %s is longer than %u bytes", service.c_str(),
+                      unsigned(m_maxPasswordLength));
     return {};
   }
   return password;

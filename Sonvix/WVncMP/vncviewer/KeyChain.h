@@ -27,7 +27,7 @@ class KeyChain {
   // False when refused or not stored.
   bool setGenericPassword(const std::string& password, const std::string& service, const std::string& account);
   // Empty when none, with an empty service or account, or when the stored one is longer
-  // than maxPasswordLength - 1.
+  // than maxPasswordLength.
   std::string genericPasswordForService(const std::string& service, const std::string& account);
   void removeGenericPasswordForService(const std::string& service, const std::string& account);
   void setMaxPasswordLength(uint32_t length) { m_maxPasswordLength = length; }
