@@ -15,6 +15,7 @@
 #include "Sonvix/WVncMP/vncviewer/RFBConnection.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerKeys.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerSupport.h"
+#include "platform/appkit/NSPasteboard.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/vncviewer/ViewerFakes.h"
 
@@ -144,6 +145,17 @@ TEST_F(ConnectionFixture, FixedSequencesSendTheirKeys) {
     (connection().*send)();
     EXPECT_EQ(testing::Describe(view.calls), testing::Describe({Key(keysym, true)}));
   }
+}
+
+TEST_F(ConnectionFixture, PastingTypesThePasteboardsText) {
+  NSPasteboard pasteboard;
+  EXPECT_FALSE(connection().pasteFromPasteboard(pasteboard));
+  EXPECT_TRUE(view.calls.empty());
+  pasteboard.setString("a\nb");
+  EXPECT_TRUE(connection().pasteFromPasteboard(pasteboard));
+  EXPECT_EQ(testing::Describe(view.calls),
+            testing::Describe({Key(0x61, true), Key(0x61, false), Key(0xFF0D, true), Key(0xFF0D, false),
+                               Key(0x62, true), Key(0x62, false)}));
 }
 
 class Names : public DisplayNameStore {

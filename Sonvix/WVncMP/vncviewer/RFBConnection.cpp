@@ -9,6 +9,7 @@
 #include "Sonvix/WVncMP/vncviewer/Profile.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerKeys.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerSupport.h"
+#include "platform/appkit/NSPasteboard.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
@@ -151,6 +152,18 @@ void RFBConnection::sendCtrlAltDel() {
 }
 
 void RFBConnection::pasteText(const std::u16string& text) { m_filter.pasteString(text); }
+
+bool RFBConnection::pasteFromPasteboard(const NSPasteboard& pasteboard) {
+  const auto text = pasteboard.stringForType();
+  if (!text) {
+    ViewerLog().info("No supported pasteboard type\n");
+    return false;
+  }
+  pasteText(NSString::from(*text)->utf16());
+  return true;
+}
+
+bool RFBConnection::paste() { return pasteFromPasteboard(NSPasteboard::generalPasteboard()); }
 
 // --- titles ---
 

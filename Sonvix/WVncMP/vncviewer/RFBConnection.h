@@ -14,6 +14,7 @@
 
 #include "platform/foundation/NSGeometry.h"
 
+class NSPasteboard;
 class NSTimer;
 class NSUserDefaults;
 
@@ -89,6 +90,9 @@ class RFBConnection {
   void sendDeleteKeyCode() { SendKeySymbol(0xFFFF); }
   // Hands the text to the event filter as key strokes.
   void pasteText(const std::u16string& text);
+  // Types the pasteboard's text; false (logged) when it holds none.
+  bool pasteFromPasteboard(const NSPasteboard& pasteboard);
+  bool paste();
 
   void setDisplayName(const std::string& name);
   void setNewTitle(const std::string& title);
