@@ -56,7 +56,8 @@ KeyEquivalent::UserString KeyEquivalent::userString() const {
   if (m_modifiers & kControlMask) shown.text += "⌃";
   if (m_modifiers & kOptionMask) shown.text += "⌥";
   if (m_modifiers & kCommandMask) shown.text += "⌘";
-  for (char16_t c : NSString::fromUTF16(m_characters)->uppercaseString()->utf16()) {
+  const std::u16string upper = NSString::fromUTF16(m_characters)->uppercaseString()->utf16();
+  for (char16_t c : upper) {
     if (c == 0xF728) return UserString{};  // forward delete shows nothing
     if (c >= 0xF704 && c <= 0xF712) {
       shown.text += " ";
