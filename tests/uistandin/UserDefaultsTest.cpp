@@ -100,6 +100,32 @@ TEST_F(UserDefaults, AChangeIsWrittenAtTheEndOfTheTurnAsAPrivateFilePythonReads)
   EXPECT_EQ(testsupport::Shell(check), 0);
 }
 
+TEST_F(UserDefaults, RegisteredValuesAnswerForMissingKeysAndAreNeverWritten) {
+  auto registered = NSMutableDictionary::make();
+  registered->setObject(NSNumber::numberWithInteger(128), NSString::from("limit"));
+  registered->setObject(NSNumber::numberWithBool(true), NSString::from("warn"));
+  Defaults().registerDefaults(*registered);
+  EXPECT_EQ(Defaults().integerForKey("limit"), 128);
+  EXPECT_TRUE(Defaults().boolForKey("warn"));
+  // A stored value wins; removing it brings the registered one back.
+  Defaults().setInteger(5, "limit");
+  EXPECT_EQ(Defaults().integerForKey("limit"), 5);
+  Defaults().removeObjectForKey("limit");
+  EXPECT_EQ(Defaults().integerForKey("limit"), 128);
+  // Registering a key again replaces its value.
+  registered->setObject(NSNumber::numberWithInteger(64), NSString::from("limit"));
+  Defaults().registerDefaults(*registered);
+  EXPECT_EQ(Defaults().integerForKey("limit"), 64);
+  EXPECT_EQ(ns_cast<NSNumber>(Defaults().registeredDefaults()->objectForKey("limit"))->integerValue(), 64);
+
+  Defaults().setBool(false, "stored");
+  ASSERT_TRUE(Defaults().synchronize());
+  NSUserDefaults reopened(File());
+  EXPECT_FALSE(reopened.objectForKey("limit"));
+  EXPECT_FALSE(reopened.objectForKey("warn"));
+  EXPECT_TRUE(reopened.objectForKey("stored"));
+}
+
 TEST_F(UserDefaults, ADamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
   Defaults().setBool(true, "kept");
   ASSERT_TRUE(Defaults().synchronize());
