@@ -65,18 +65,9 @@ void EventFilter::setView(ConnectionView* view) {
 
 // --- configuration ---
 
-bool EventFilter::ButtonIndex(int button, size_t* index) const {
-  if (button != 2 && button != 3) {
-    ReportInconsistency("no emulation for button %d", button);
-    return false;
-  }
-  *index = size_t(button - 2);
-  return true;
-}
-
 void EventFilter::SetScenario(int button, int scenario) {
   size_t i;
-  if (!ButtonIndex(button, &i)) return;
+  if (!EmulationButtonIndex(button, &i)) return;
   if (scenario < 0 || scenario > 3) {
     ReportInconsistency("unsupported emulation scenario for button %d", button);
     scenario = 0;
@@ -87,7 +78,7 @@ void EventFilter::SetScenario(int button, int scenario) {
 #define VNCVIEWER_BUTTON_SETTER(name, member, type) \
   void EventFilter::name(type value, int button) {  \
     size_t i;                                       \
-    if (ButtonIndex(button, &i)) member[i] = value; \
+    if (EmulationButtonIndex(button, &i)) member[i] = value; \
   }
 VNCVIEWER_BUTTON_SETTER(setClickWhileHoldingModifier, m_clickWhileHoldingModifier, uint32_t)
 VNCVIEWER_BUTTON_SETTER(setMultiTapModifier, m_multiTapModifier, uint32_t)

@@ -99,7 +99,6 @@ class EventFilter {
  private:
   void SetScenario(int button, int scenario);
   void ApplyProfile(const Profile& profile);
-  bool ButtonIndex(int button, size_t* index) const;
   void Enqueue(const QueuedEvent& event) { m_pendingEvents.push_back(event); }
   unsigned HandlerResult(int button);
   unsigned handleClickWhileHoldingForButton(int button);

@@ -51,12 +51,15 @@ void KeyEquivalentManager::takeScenariosFromPropertyList(const NSDictionary& sce
     auto name = ns_cast<NSString>(key);
     auto list = ns_cast<NSArray>(value);
     if (!name || !list) continue;
-    const std::string text = name->utf8();
-    // A replaced scenario may be the current one: the pointer must not dangle.
-    if (m_currentScenarioName == text) m_currentScenario = nullptr;
-    m_scenarios->insert_or_assign(text, KeyEquivalentScenario(m_menu, *list));
-    if (m_currentScenarioName == text) m_currentScenario = &m_scenarios->at(text);
+    StoreScenario(name->utf8(), KeyEquivalentScenario(m_menu, *list));
   }
+}
+
+void KeyEquivalentManager::StoreScenario(const std::string& name, KeyEquivalentScenario scenario) {
+  if (!m_scenarios) m_scenarios.emplace();
+  m_scenarios->insert_or_assign(name, std::move(scenario));
+  // A replaced scenario may be the current one: the pointer must not dangle.
+  if (m_currentScenarioName == name) m_currentScenario = &m_scenarios->at(name);
 }
 
 std::shared_ptr<NSMutableDictionary> KeyEquivalentManager::propertyList() const {
@@ -87,10 +90,7 @@ void KeyEquivalentManager::loadFromMainMenuIntoScenarioNamed(const std::string& 
     if (!item->keyEquivalent.empty())
       scenario.setEntry(std::make_shared<KeyEquivalentEntry>(item.get()),
                         KeyEquivalent(item->keyEquivalent, item->keyEquivalentModifierMask));
-  if (!m_scenarios) m_scenarios.emplace();
-  if (m_currentScenarioName == name) m_currentScenario = nullptr;
-  m_scenarios->insert_or_assign(name, std::move(scenario));
-  if (m_currentScenarioName == name) m_currentScenario = &m_scenarios->at(name);
+  StoreScenario(name, std::move(scenario));
 }
 
 void KeyEquivalentManager::makeAllScenariosInactive() {

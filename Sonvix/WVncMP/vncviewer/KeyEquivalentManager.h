@@ -62,6 +62,8 @@ class KeyEquivalentManager {
   MenuActionTable& menu() { return m_menu; }
 
  private:
+  void StoreScenario(const std::string& name, KeyEquivalentScenario scenario);
+
   MenuActionTable& m_menu;
   NSUserDefaults& m_defaults;
   const std::string m_defaultScenariosPath;

@@ -12,20 +12,10 @@ std::shared_ptr<NSNumber> NumberIn(const NSDictionary& dictionary, std::string_v
   return ns_cast<NSNumber>(dictionary.objectForKey(key));
 }
 
-// Index 0 is button 2, index 1 button 3; another button is logged and reads as none.
-bool ButtonIndex(int button, size_t* index) {
-  if (button != 2 && button != 3) {
-    ReportInconsistency("no emulation settings for button %d", button);
-    return false;
-  }
-  *index = size_t(button - 2);
-  return true;
-}
-
 template <class T>
 T ForButton(const std::array<T, 2>& values, int button) {
   size_t index;
-  return ButtonIndex(button, &index) ? values[index] : T();
+  return EmulationButtonIndex(button, &index) ? values[index] : T();
 }
 
 std::string ButtonKey(const char* stem, int button) { return std::string(stem) + "ForButton" + char('0' + button); }

@@ -25,6 +25,15 @@ uint32_t ModifierCodeForPreference(long long index) {
   return kModifierKeySymbols[size_t(shortValue)];
 }
 
+bool EmulationButtonIndex(int button, size_t* index) {
+  if (button != 2 && button != 3) {
+    ReportInconsistency("no emulation settings for button %d", button);
+    return false;
+  }
+  *index = size_t(button - 2);
+  return true;
+}
+
 int TagForModifierIndex(int index) {
   if (index < 0 || size_t(index) >= kModifierKeySymbols.size()) {
     ReportInconsistency("Unsupported modifier index tag %d", index);

@@ -4,6 +4,7 @@
 // may send, with their lookups (a value outside a table is logged and gives the neutral
 // answer named).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,9 @@ int IndexForEncodingType(int encoding);
 std::string NameForEncodingType(int encoding);
 // The key symbol of a stored index 0 to 4; 0 for another.
 uint32_t ModifierCodeForPreference(long long index);
+// The index of an emulated button's settings: 0 for button 2, 1 for button 3; false
+// (logged) for another button.
+bool EmulationButtonIndex(int button, size_t* index);
 // A key pop-up's index as stored (0 to 4 kept); 0 for another.
 int TagForModifierIndex(int index);
 
