@@ -199,6 +199,14 @@ TEST_F(FilterTest, CapsLockUpperCasesTypedKeysButNotPastedText) {
                             Key(0x41, false)}));
 }
 
+TEST_F(FilterTest, CapsLockTurnedOnWhileAwayIsSentBeforeTheFirstKey) {
+  Make({});
+  filter->applicationDidBecomeActive();
+  filter->keyDown(Keys(u"A", u"a", 0.0, kCapsLockMask));
+  filter->keyDown(Keys(u"B", u"b", 0.1, kCapsLockMask));
+  EXPECT_EQ(Sent(), Expect({Key(0xFFE5, true), Key(0x41, true), Key(0x42, true)}));
+}
+
 TEST_F(FilterTest, GoingAwayReleasesWhatTheServerStillSeesPressed) {
   Make({});
   filter->flagsChanged(Flags(kShiftMask, 0.0));
