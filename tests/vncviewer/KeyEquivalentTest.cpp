@@ -63,6 +63,21 @@ TEST(KeyEquivalentValue, UserStringShowsModifierSignsThenTheKey) {
   }
 }
 
+TEST(KeyEquivalentCapture, TypedKeysBecomeKeyEquivalentsWithTheDeviceIndependentFlags) {
+  using Pane = KeyEquivalentPrefsController;
+  EXPECT_EQ(Pane::CaptureMenuKey({u"k", kCommandMask | kShiftMask | 0x0108}), KeyEquivalent(u"k", kCommandMask | kShiftMask));
+  const struct {
+    std::vector<Pane::TypedKey> keys;
+    KeyEquivalent captured;
+  } plain[] = {
+      {{}, KeyEquivalent(u"", kCommandMask)},
+      {{{u"x", 0x0100}}, KeyEquivalent(u"x", kCommandMask)},
+      {{{u"a", kOptionMask}, {u"b", kControlMask}}, KeyEquivalent(u"ab", kCommandMask | kOptionMask | kControlMask)},
+      {{{u"\x7f", 0}}, KeyEquivalent(u"\x7f", kCommandMask)},
+  };
+  for (const auto& c : plain) EXPECT_EQ(Pane::CapturePlainKeys(c.keys), c.captured) << c.captured.description();
+}
+
 class Scenarios : public ::testing::Test {
  protected:
   Scenarios() {

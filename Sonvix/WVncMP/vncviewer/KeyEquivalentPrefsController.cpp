@@ -2,9 +2,24 @@
 
 #include "Sonvix/WVncMP/vncviewer/KeyEquivalentManager.h"
 #include "Sonvix/WVncMP/vncviewer/MenuActionTable.h"
+#include "Sonvix/WVncMP/vncviewer/ViewerKeys.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerSupport.h"
 
 namespace vncviewer {
+
+KeyEquivalent KeyEquivalentPrefsController::CaptureMenuKey(const TypedKey& key) {
+  return KeyEquivalent(key.characters, key.flags & kDeviceIndependentFlags);
+}
+
+KeyEquivalent KeyEquivalentPrefsController::CapturePlainKeys(const std::vector<TypedKey>& keys) {
+  std::u16string characters;
+  uint32_t flags = 0;
+  for (const auto& key : keys) {
+    characters += key.characters;
+    flags |= key.flags;
+  }
+  return KeyEquivalent(characters, (flags & kDeviceIndependentFlags) | kCommandMask);
+}
 
 KeyEquivalentPrefsController::KeyEquivalentPrefsController(KeyEquivalentManager& manager) : m_manager(manager) {
   loadSelectedScenario();

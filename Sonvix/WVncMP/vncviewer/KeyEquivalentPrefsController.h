@@ -25,6 +25,17 @@ class KeyEquivalentPrefsController {
     std::shared_ptr<KeyEquivalentEntry> entry;
   };
 
+  // A key typed into the pane's key field, as an event's characters ignoring modifiers
+  // and its flags.
+  struct TypedKey {
+    std::u16string characters;
+    uint32_t flags = 0;
+  };
+  // A key with Command or another menu modifier: its characters and modifier flags.
+  static KeyEquivalent CaptureMenuKey(const TypedKey& key);
+  // Plain keys: all their characters, their flags joined, Command always added.
+  static KeyEquivalent CapturePlainKeys(const std::vector<TypedKey>& keys);
+
   explicit KeyEquivalentPrefsController(KeyEquivalentManager& manager);
 
   // Another tag is logged and selects nothing.
