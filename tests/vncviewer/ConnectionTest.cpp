@@ -4,13 +4,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "Sonvix/WVncMP/vncviewer/ConnectionSocket.h"
 #include "Sonvix/WVncMP/vncviewer/EventFilter.h"
 #include "Sonvix/WVncMP/vncviewer/RFBConnection.h"
 #include "Sonvix/WVncMP/vncviewer/ViewerKeys.h"
@@ -286,6 +289,26 @@ TEST_F(ConnectionFixture, AWriteToAClosedPeerEndsWithServerClosed) {
   EXPECT_FALSE(connection().writeBytes(bytes, sizeof bytes));
   EXPECT_EQ(delegate.terminations, 1);
   EXPECT_EQ(delegate.lastReason, LocalizedText("ServerClosed"));
+}
+
+TEST(ConnectionSocketWrites, AServerThatTakesNothingFailsTheWriteInsteadOfHoldingIt) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  auto adopted = ConnectionSocket::Adopt(ends[0], [](const std::vector<uint8_t>&) {}, 100);
+  ASSERT_NE(adopted, nullptr);
+  // Far more than the socket pair buffers; the peer never reads.
+  const std::vector<uint8_t> bytes(16 << 20, 0x5A);
+  int error = 0;
+  auto written = std::async(std::launch::async, [&] { return adopted->Write(bytes.data(), bytes.size(), &error); });
+  const bool returned = written.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // Lets a write that still waits end, so the test ends either way.
+  if (!returned) shutdown(ends[1], SHUT_RDWR);
+  const auto result = written.get();
+  EXPECT_TRUE(returned) << "the write waited on the peer for more than five seconds";
+  EXPECT_EQ(result, ConnectionSocket::WriteResult::kFailed);
+  EXPECT_EQ(error, ETIMEDOUT);
+  adopted.reset();
+  close(ends[1]);
 }
 
 }  // namespace

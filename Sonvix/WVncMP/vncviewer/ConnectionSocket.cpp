@@ -1,5 +1,6 @@
 #include "Sonvix/WVncMP/vncviewer/ConnectionSocket.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@ namespace vncviewer {
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr int kWriteWaitMs = 10000;
 
 bool IsConnectedStreamSocket(int fd) {
   if (fd < 0) return false;
@@ -27,13 +27,15 @@ bool IsConnectedStreamSocket(int fd) {
 
 }  // namespace
 
-std::unique_ptr<ConnectionSocket> ConnectionSocket::Adopt(int fd, DataHandler onData) {
+std::unique_ptr<ConnectionSocket> ConnectionSocket::Adopt(int fd, DataHandler onData, int writeWaitMs) {
   if (!IsConnectedStreamSocket(fd)) return nullptr;
-  return std::unique_ptr<ConnectionSocket>(new ConnectionSocket(fd, std::move(onData)));
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return nullptr;
+  return std::unique_ptr<ConnectionSocket>(new ConnectionSocket(fd, std::move(onData), writeWaitMs));
 }
 
-ConnectionSocket::ConnectionSocket(int fd, DataHandler onData)
-    : m_fd(fd), m_onData(std::make_shared<DataHandler>(std::move(onData))) {
+ConnectionSocket::ConnectionSocket(int fd, DataHandler onData, int writeWaitMs)
+    : m_fd(fd), m_writeWaitMs(writeWaitMs), m_onData(std::make_shared<DataHandler>(std::move(onData))) {
   m_reader = std::thread([this] { ReadLoop(); });
 }
 
@@ -101,8 +103,9 @@ ConnectionSocket::WriteResult ConnectionSocket::Write(const uint8_t* bytes, size
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd ready{m_fd, POLLOUT, 0};
-      if (poll(&ready, 1, kWriteWaitMs) > 0) continue;
+      pollfd writable{m_fd, POLLOUT, 0};
+      const int ready = poll(&writable, 1, m_writeWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
       *error = ETIMEDOUT;
       return WriteResult::kFailed;
     }

@@ -19,23 +19,29 @@ class ConnectionSocket {
   using DataHandler = std::function<void(const std::vector<uint8_t>& chunk)>;
   enum class WriteResult { kDone, kClosed, kFailed };
 
-  // Takes the descriptor when it is a connected stream socket; null (descriptor left
-  // alone) otherwise.
-  static std::unique_ptr<ConnectionSocket> Adopt(int fd, DataHandler onData);
+  // How long a write waits for a server that takes nothing before it fails.
+  static constexpr int kWriteWaitMs = 10000;
+
+  // Takes the descriptor when it is a connected stream socket (and makes it non-blocking,
+  // so that a server that stops reading cannot hold a write for ever); null (descriptor
+  // left alone) otherwise.
+  static std::unique_ptr<ConnectionSocket> Adopt(int fd, DataHandler onData, int writeWaitMs = kWriteWaitMs);
   ~ConnectionSocket();
   ConnectionSocket(const ConnectionSocket&) = delete;
   ConnectionSocket& operator=(const ConnectionSocket&) = delete;
 
   // Lets the read thread read the next chunk.
   void ReadNext();
-  // kClosed when the peer is gone (EPIPE), kFailed with errno in *error otherwise.
+  // kClosed when the peer is gone (EPIPE), kFailed with errno in *error otherwise
+  // (ETIMEDOUT when the peer took nothing for the write wait).
   WriteResult Write(const uint8_t* bytes, size_t length, int* error);
 
  private:
-  ConnectionSocket(int fd, DataHandler onData);
+  ConnectionSocket(int fd, DataHandler onData, int writeWaitMs);
   void ReadLoop();
 
   const int m_fd;
+  const int m_writeWaitMs;
   // Held by the socket alone; posted chunks look at it through a weak reference.
   std::shared_ptr<DataHandler> m_onData;
   std::mutex m_mutex;
