@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "platform/foundation/JsonValues.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/secrets/SecretStore.h"
+#include "rfb/LogWriter.h"
+#include "rfb/Logger.h"
 #include "tests/support/TempDir.h"
 #include "tests/vncviewer/ViewerFakes.h"
 
@@ -185,6 +189,46 @@ TEST_F(KeyChainTest, ALookupTakesPasswordsUpToTheLimit) {
   chain.removeGenericPasswordForService("vnc", "me");
   chain.setMaxPasswordLength(127);
   EXPECT_EQ(chain.genericPasswordForService("vnc", "me"), "");
+}
+
+// Keeps what the viewer's log channel writes while it lives.
+class ViewerLogLines : public rfb::Logger {
+ public:
+  ViewerLogLines() : rfb::Logger("ViewerTestLog") {
+    Register();
+    ViewerLog().setLog(this);
+    ViewerLog().setLevel(rfb::LogWriter::LEVEL_DEBUG);
+  }
+  ~ViewerLogLines() override { ViewerLog().setLog(nullptr); }
+  void write(int, const char*, const char* text) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_lines.emplace_back(text);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_lines;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+TEST_F(KeyChainTest, PasswordsNeverReachTheLog) {
+  ViewerLogLines log;
+  const std::string secret = "hunter2-open-sesame";
+  ASSERT_TRUE(chain.setGenericPassword(secret, "vnc", "me"));
+  // Refused as too long, read back past a lower limit, and a store that cannot write.
+  EXPECT_FALSE(chain.setGenericPassword(secret + std::string(200, 'z'), "vnc", "me"));
+  chain.setMaxPasswordLength(4);
+  EXPECT_EQ(chain.genericPasswordForService("vnc", "me"), "");
+  testsupport::WriteFile(dir / "plain", "a file, not a folder");
+  platform::SecretStore unwritable{nullptr, dir / "plain" + "/secrets"};
+  EXPECT_FALSE(KeyChain(unwritable).setGenericPassword(secret, "vnc", "me"));
+
+  const auto lines = log.Lines();
+  EXPECT_GE(lines.size(), 3u) << "each failure is logged";
+  for (const auto& line : lines) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 }
 
 }  // namespace
