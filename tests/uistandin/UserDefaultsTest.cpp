@@ -198,4 +198,41 @@ TEST_F(UserDefaultsThreads, EightThreadsWriteWhileTheMainLoopFlushes) {
       ASSERT_EQ(Defaults().integerForKey("t" + std::to_string(t) + "." + std::to_string(i)), i);
 }
 
+TEST_F(UserDefaultsThreads, RegisteringWhileOtherThreadsReadAndWrite) {
+  constexpr int kKeys = 200;
+  auto& defaults = Defaults();
+  std::atomic<bool> registering{true};
+  std::thread registrar([&] {
+    for (int i = 0; i < kKeys; ++i) {
+      auto values = NSMutableDictionary::make();
+      values->setObject(NSNumber::numberWithInteger(i), NSString::from("r" + std::to_string(i)));
+      defaults.registerDefaults(*values);
+    }
+    registering = false;
+  });
+  std::thread reader([&] {
+    int i = 0;
+    while (registering.load()) {
+      // Either not registered yet or the registered value, nothing else.
+      const long long value = defaults.integerForKey("r" + std::to_string(i % kKeys));
+      EXPECT_TRUE(value == 0 || value == i % kKeys) << value;
+      defaults.setInteger(i, "written");
+      if (defaults.registeredDefaults()->count() > size_t(kKeys)) ADD_FAILURE() << "too many registered";
+      ++i;
+    }
+  });
+  while (registering.load()) {
+    platform::ProcessMainLoop().RunUntilIdle();
+    std::this_thread::yield();
+  }
+  registrar.join();
+  reader.join();
+  ASSERT_TRUE(defaults.synchronize());
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(defaults.integerForKey("r" + std::to_string(i)), i);
+  // None of them reached the file.
+  NSUserDefaults reopened(File());
+  EXPECT_EQ(reopened.objectForKey("r0"), nullptr);
+  EXPECT_NE(reopened.objectForKey("written"), nullptr);
+}
+
 }  // namespace
