@@ -170,6 +170,23 @@ TEST_F(FilterTest, MouseMovesAreCoalescedExceptTheFirstAndEveryEleventh) {
   EXPECT_EQ(Sent(), Expect({Pointer(1, 1, 0), Pointer(12, 12, 0), Pointer(20, 20, 0)}));
 }
 
+// A move still waiting for its timer goes out before the key or click that follows it,
+// and the timer firing afterwards sends it no second time.
+TEST_F(FilterTest, AWaitingMoveGoesOutOnceBeforeTheNextKeyOrClick) {
+  Make({});
+  EventFilter::ResetMouseMoveCounter();
+  filter->mouseMoved(Mouse(1, 99, 0.00));
+  filter->mouseMoved(Mouse(2, 98, 0.01));
+  filter->keyDown(Keys(u"a", u"a", 0.02));
+  filter->mouseMoved(Mouse(3, 97, 0.03));
+  filter->mouseDown(Mouse(4, 96, 0.04));
+  const std::string expected =
+      Expect({Pointer(1, 1, 0), Pointer(2, 2, 0), Key(0x61, true), Pointer(4, 4, 1)});
+  EXPECT_EQ(Sent(), expected);
+  NSRunLoop::advance(100);
+  EXPECT_EQ(Sent(), expected);
+}
+
 TEST_F(FilterTest, TheWheelPressesAndReleasesItsButtonAtThePointer) {
   Make({});
   const std::pair<double, int> cases[] = {{0.0, 16}, {-1.0, 16}, {1.0, 8}};
