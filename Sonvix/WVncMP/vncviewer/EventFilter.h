@@ -57,8 +57,11 @@ class EventFilter {
   void rightMouseUp(const ViewerEvent& event) { queueMouseUpEventFromEvent(event, 3); }
   void otherMouseDown(const ViewerEvent& event);
   void otherMouseUp(const ViewerEvent& event);
-  // Dragging with any button moves the pointer as a plain move does.
   void mouseMoved(const ViewerEvent& event);
+  // Dragging with any button moves the pointer as a plain move does.
+  void mouseDragged(const ViewerEvent& event) { mouseMoved(event); }
+  void rightMouseDragged(const ViewerEvent& event) { mouseMoved(event); }
+  void otherMouseDragged(const ViewerEvent& event) { mouseMoved(event); }
   void scrollWheel(const ViewerEvent& event);
   void keyDown(const ViewerEvent& event);
   void keyUp(const ViewerEvent& event);
