@@ -1,6 +1,7 @@
 // The connection's input mapping, fixed sequences, titles, update pacing and socket
 // loops, on a recording view and the virtual clock.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -248,11 +249,12 @@ TEST_F(ConnectionFixture, RefusesToStartWithoutAConnectedSocket) {
 }
 
 // Runs the main loop until the condition holds, for at most five seconds of real time.
+// Without pumping it only waits, for a condition of another thread.
 template <class Done>
-bool PumpUntil(Done done) {
+bool PumpUntil(Done done, bool pump = true) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
-    NSRunLoop::runUntilIdle();
+    if (pump) NSRunLoop::runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
@@ -289,6 +291,26 @@ TEST_F(ConnectionFixture, AWriteToAClosedPeerEndsWithServerClosed) {
   EXPECT_FALSE(connection().writeBytes(bytes, sizeof bytes));
   EXPECT_EQ(delegate.terminations, 1);
   EXPECT_EQ(delegate.lastReason, LocalizedText("ServerClosed"));
+}
+
+TEST(ConnectionTeardown, BytesReadJustBeforeTheConnectionGoesAreDropped) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ScriptedReader reader(64);
+  auto filter = std::make_unique<EventFilter>(ProfileWith({}));
+  filter->connection().setReader(&reader);
+  ASSERT_TRUE(filter->connection().start(ends[0]));
+  const std::string greeting = "RFB 003.008\n";
+  ASSERT_EQ(write(ends[1], greeting.data(), greeting.size()), ssize_t(greeting.size()));
+  // The read thread has taken the bytes, and is handing them over or has done so.
+  ASSERT_TRUE(PumpUntil([&] {
+    int waiting = -1;
+    return ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting == 0;
+  }, false));
+  filter.reset();
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(reader.calls, 0);
+  close(ends[1]);
 }
 
 TEST(ConnectionSocketWrites, AServerThatTakesNothingFailsTheWriteInsteadOfHoldingIt) {
