@@ -212,14 +212,14 @@ TEST_F(UserDefaultsThreads, RegisteringWhileOtherThreadsReadAndWrite) {
   });
   std::thread reader([&] {
     int i = 0;
-    while (registering.load()) {
+    do {
       // Either not registered yet or the registered value, nothing else.
       const long long value = defaults.integerForKey("r" + std::to_string(i % kKeys));
       EXPECT_TRUE(value == 0 || value == i % kKeys) << value;
       defaults.setInteger(i, "written");
       if (defaults.registeredDefaults()->count() > size_t(kKeys)) ADD_FAILURE() << "too many registered";
       ++i;
-    }
+    } while (registering.load());
   });
   while (registering.load()) {
     platform::ProcessMainLoop().RunUntilIdle();
