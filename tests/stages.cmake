@@ -829,7 +829,9 @@ corva_stages(vncviewer_tests
   # The connection's socket read thread hands chunks to the main loop the test pumps.
   TSAN ConnectionFixture.ReadsAndWritesItsSocketUntilThePeerCloses
        ConnectionFixture.AWriteToAClosedPeerEndsWithServerClosed
-       ConnectionSocketWrites.* ConnectionTeardown.*)
+       ConnectionSocketWrites.* ConnectionTeardown.*
+  # The key-repeat delay is read from an Xvfb of the test's own.
+  NOASAN KeyRepeat.*)
 
 corva_stages(winshare_tests
   # The host's teardown runs on a thread of its own while the pump thread waits for it;
