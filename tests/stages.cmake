@@ -827,6 +827,14 @@ corva_stages(vncviewmac_tests
   # views' quad and input arithmetic under the sanitizer.
   NOASAN NativeView.*)
 
+corva_stages(vncviewer_tests
+  # The connection's socket read thread hands chunks to the main loop the test pumps.
+  TSAN ConnectionFixture.ReadsAndWritesItsSocketUntilThePeerCloses
+       ConnectionFixture.AWriteToAClosedPeerEndsWithServerClosed
+       ConnectionSocketWrites.* ConnectionTeardown.*
+  # The key-repeat delay is read from an Xvfb of the test's own.
+  NOASAN KeyRepeat.*)
+
 corva_stages(winshare_tests
   # The host's teardown runs on a thread of its own while the pump thread waits for it;
   # the framework's threads run beside the pump.

@@ -37,6 +37,7 @@ struct NSUserDefaults::State {
   std::string path;
   std::mutex lock;
   rapidjson::Document values;  // an object; guarded by lock, as the two flags below
+  rapidjson::Document registered;  // an object, never written; guarded by lock
   bool dirty = false;
   bool flushPosted = false;
   // Held across taking a snapshot and writing it, so files are written in the order of
@@ -69,6 +70,7 @@ struct NSUserDefaults::State {
 NSUserDefaults::NSUserDefaults(std::string path) : m_state(std::make_shared<State>()) {
   m_state->path = std::move(path);
   m_state->values.SetObject();
+  m_state->registered.SetObject();
   std::ifstream in(m_state->path, std::ios::binary);
   if (!in) return;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -126,9 +128,34 @@ void NSUserDefaults::ScheduleFlush(const std::shared_ptr<State>& state) {
 
 Id NSUserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard<std::mutex> hold(m_state->lock);
-  auto found = m_state->values.FindMember(Json(rapidjson::StringRef(key.data(), rapidjson::SizeType(key.size()))));
-  if (found == m_state->values.MemberEnd()) return nullptr;
-  return jsonvalues::Decode(found->value);
+  const Json name(rapidjson::StringRef(key.data(), rapidjson::SizeType(key.size())));
+  auto found = m_state->values.FindMember(name);
+  if (found != m_state->values.MemberEnd()) return jsonvalues::Decode(found->value);
+  auto registered = m_state->registered.FindMember(name);
+  if (registered == m_state->registered.MemberEnd()) return nullptr;
+  return jsonvalues::Decode(registered->value);
+}
+
+void NSUserDefaults::registerDefaults(const NSDictionary& values) {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  auto& allocator = m_state->registered.GetAllocator();
+  for (const auto& [key, value] : values.entries()) {
+    auto text = ns_cast<NSString>(key);
+    Json encoded;
+    if (!text || !jsonvalues::Encode(value.get(), encoded, allocator)) continue;
+    const std::string utf8 = text->utf8();
+    Json name(utf8.data(), rapidjson::SizeType(utf8.size()), allocator);
+    auto found = m_state->registered.FindMember(name);
+    if (found != m_state->registered.MemberEnd())
+      found->value = encoded;
+    else
+      m_state->registered.AddMember(name, encoded, allocator);
+  }
+}
+
+std::shared_ptr<NSDictionary> NSUserDefaults::registeredDefaults() const {
+  std::lock_guard<std::mutex> hold(m_state->lock);
+  return ns_cast<NSDictionary>(jsonvalues::Decode(m_state->registered));
 }
 
 void NSUserDefaults::setObject(const Id& value, const std::string& key) {

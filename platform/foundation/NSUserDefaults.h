@@ -6,6 +6,9 @@
 // which a value changed. A file that does not parse is kept beside it as
 // "defaults.json.bad" and the store starts empty.
 //
+// Registered values (registerDefaults) answer for keys the file lacks; they live for the
+// run only and are never written.
+//
 // Values are stored as copies: an object read back is new, and changing it changes
 // nothing stored. Threads: every operation from any thread (one mutex); the flush after
 // a change runs on the main loop.
@@ -33,8 +36,14 @@ class NSUserDefaults final {
   NSUserDefaults(const NSUserDefaults&) = delete;
   NSUserDefaults& operator=(const NSUserDefaults&) = delete;
 
-  // nil for a missing key. A value of a kind the file cannot hold is not stored.
+  // nil for a key neither stored nor registered. A value of a kind the file cannot hold
+  // is not stored.
   Id objectForKey(const std::string& key) const;
+  // Adds to the registered values (a key registered again takes the new value). Keys
+  // that are not text, and values the file could not hold, are skipped.
+  void registerDefaults(const NSDictionary& values);
+  // A copy of the registered values.
+  std::shared_ptr<NSDictionary> registeredDefaults() const;
   void setObject(const Id& value, const std::string& key);
   void removeObjectForKey(const std::string& key);
 

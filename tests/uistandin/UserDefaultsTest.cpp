@@ -100,6 +100,32 @@ TEST_F(UserDefaults, AChangeIsWrittenAtTheEndOfTheTurnAsAPrivateFilePythonReads)
   EXPECT_EQ(testsupport::Shell(check), 0);
 }
 
+TEST_F(UserDefaults, RegisteredValuesAnswerForMissingKeysAndAreNeverWritten) {
+  auto registered = NSMutableDictionary::make();
+  registered->setObject(NSNumber::numberWithInteger(128), NSString::from("limit"));
+  registered->setObject(NSNumber::numberWithBool(true), NSString::from("warn"));
+  Defaults().registerDefaults(*registered);
+  EXPECT_EQ(Defaults().integerForKey("limit"), 128);
+  EXPECT_TRUE(Defaults().boolForKey("warn"));
+  // A stored value wins; removing it brings the registered one back.
+  Defaults().setInteger(5, "limit");
+  EXPECT_EQ(Defaults().integerForKey("limit"), 5);
+  Defaults().removeObjectForKey("limit");
+  EXPECT_EQ(Defaults().integerForKey("limit"), 128);
+  // Registering a key again replaces its value.
+  registered->setObject(NSNumber::numberWithInteger(64), NSString::from("limit"));
+  Defaults().registerDefaults(*registered);
+  EXPECT_EQ(Defaults().integerForKey("limit"), 64);
+  EXPECT_EQ(ns_cast<NSNumber>(Defaults().registeredDefaults()->objectForKey("limit"))->integerValue(), 64);
+
+  Defaults().setBool(false, "stored");
+  ASSERT_TRUE(Defaults().synchronize());
+  NSUserDefaults reopened(File());
+  EXPECT_FALSE(reopened.objectForKey("limit"));
+  EXPECT_FALSE(reopened.objectForKey("warn"));
+  EXPECT_TRUE(reopened.objectForKey("stored"));
+}
+
 TEST_F(UserDefaults, ADamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
   Defaults().setBool(true, "kept");
   ASSERT_TRUE(Defaults().synchronize());
@@ -170,6 +196,43 @@ TEST_F(UserDefaultsThreads, EightThreadsWriteWhileTheMainLoopFlushes) {
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kValues; ++i)
       ASSERT_EQ(Defaults().integerForKey("t" + std::to_string(t) + "." + std::to_string(i)), i);
+}
+
+TEST_F(UserDefaultsThreads, RegisteringWhileOtherThreadsReadAndWrite) {
+  constexpr int kKeys = 200;
+  auto& defaults = Defaults();
+  std::atomic<bool> registering{true};
+  std::thread registrar([&] {
+    for (int i = 0; i < kKeys; ++i) {
+      auto values = NSMutableDictionary::make();
+      values->setObject(NSNumber::numberWithInteger(i), NSString::from("r" + std::to_string(i)));
+      defaults.registerDefaults(*values);
+    }
+    registering = false;
+  });
+  std::thread reader([&] {
+    int i = 0;
+    do {
+      // Either not registered yet or the registered value, nothing else.
+      const long long value = defaults.integerForKey("r" + std::to_string(i % kKeys));
+      EXPECT_TRUE(value == 0 || value == i % kKeys) << value;
+      defaults.setInteger(i, "written");
+      if (defaults.registeredDefaults()->count() > size_t(kKeys)) ADD_FAILURE() << "too many registered";
+      ++i;
+    } while (registering.load());
+  });
+  while (registering.load()) {
+    platform::ProcessMainLoop().RunUntilIdle();
+    std::this_thread::yield();
+  }
+  registrar.join();
+  reader.join();
+  ASSERT_TRUE(defaults.synchronize());
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(defaults.integerForKey("r" + std::to_string(i)), i);
+  // None of them reached the file.
+  NSUserDefaults reopened(File());
+  EXPECT_EQ(reopened.objectForKey("r0"), nullptr);
+  EXPECT_NE(reopened.objectForKey("written"), nullptr);
 }
 
 }  // namespace
