@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,22 @@ TEST(BLNetManagerNamespace, ReportsEachChangeOfTheRouteOnce) {
     loop.PumpFor(300);
     EXPECT_EQ(reported.size(), 2u);
   }));
+}
+
+TEST(BLNetManagerNamespace, UifrontReachPrintsTheAnswersAndEachChange) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+  for (const char* step : {"link set lo up", "link add v0 type veth peer name v1", "addr add 10.9.0.1/24 dev v0",
+                           "link set v1 up", "link set v0 up", "route add default via 10.9.0.2 dev v0"})
+    ASSERT_TRUE(ns.Ip(step)) << step;
+  const std::string command = "ip netns exec " + ns.name() + " sh -c '(sleep 0.7; ip route del default) & exec " +
+                              UIFRONT_PATH + " reach --watch --seconds 2' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  EXPECT_EQ(out, "probe " + std::string(BLNetManager::probeAddress()) +
+                     "\nenable 1\navailable 1\nwifi 0\nwatching\nchanged 0 available 0\n");
 }
