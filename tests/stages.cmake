@@ -483,7 +483,9 @@ corva_stages(uifront_tests
   # A private session bus with a keyring, running this program again inside it.
   # uifront in another process against the stand-in.
   # The private deployment signs in against confserver, in a process of its own.
-  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*)
+  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*
+  # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
+         UifrontPresence.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
