@@ -64,6 +64,12 @@ std::shared_ptr<NSDictionary> ReplyDictionary(const Reply& reply) {
 
 Id Text(const std::string& text) { return NSString::from(text); }
 
+std::shared_ptr<NSMutableDictionary> MutableCopy(const NSDictionary& dic) {
+  auto copy = NSMutableDictionary::make();
+  for (const auto& [key, value] : dic.entries()) copy->setObject(value, key);
+  return copy;
+}
+
 std::string Timestamp() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
 
 std::string Body(std::vector<std::pair<std::string, Id>> fields) {
@@ -218,11 +224,8 @@ std::shared_ptr<NSMutableDictionary> DiagnosticsStandIn::updateInformation(
                                  {"lang", Text(language)},
                                  {"productid", Text(productId)}});
   const Reply reply = Post(serverUrl, sendPureJson ? json : "content=" + json, sendPureJson, m_timeoutMs);
-  auto result = NSMutableDictionary::make();
-  if (const auto dic = ReplyDictionary(reply)) {
-    for (const auto& [key, value] : dic->entries()) result->setObject(value, key);
-  }
-  return result;
+  const auto dic = ReplyDictionary(reply);
+  return dic ? MutableCopy(*dic) : NSMutableDictionary::make();
 }
 
 bool DiagnosticsStandIn::isFetchNetwork() {
@@ -258,8 +261,7 @@ void DiagnosticsStandIn::obtainLocalFeatureWith(const LocalFeatureJSONModel& mod
       if (completion) completion(nullptr, reply.ok ? "the reply has no result" : reply.error);
       return;
     }
-    auto kept = NSMutableDictionary::make();
-    for (const auto& [key, value] : result->entries()) kept->setObject(value, key);
+    auto kept = MutableCopy(*result);
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       m_localFeature = kept;
@@ -302,8 +304,7 @@ void DiagnosticsStandIn::obtainNetworkFeatureWith(const LocalFeatureJSONModel& m
 std::shared_ptr<NSMutableDictionary> DiagnosticsStandIn::obtainLocalFeature() {
   const auto stored = NSUserDefaults::standardUserDefaults().dictionaryForKey(kConfigFeature);
   if (!stored) return nullptr;
-  auto copy = NSMutableDictionary::make();
-  for (const auto& [key, value] : stored->entries()) copy->setObject(value, key);
+  auto copy = MutableCopy(*stored);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_localFeature = copy;
   return copy;
@@ -393,23 +394,18 @@ std::string WithSlash(std::string url) {
 
 }  // namespace
 
+std::pair<std::string, std::string> DiagnosticsStandIn::FtpAccount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return {m_ftpUser, m_ftpPassword};
+}
+
 void DiagnosticsStandIn::startCreateDir(const std::string& baseUrl, const std::string& folder) {
-  std::string user, password;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    user = m_ftpUser;
-    password = m_ftpPassword;
-  }
+  const auto [user, password] = FtpAccount();
   Finish(Ftp("ftp://" + WithSlash(baseUrl) + WithSlash(folder), user, password, nullptr, m_timeoutMs));
 }
 
 void DiagnosticsStandIn::startSendFile(const std::string& folderUrl, const std::string& localPath) {
-  std::string user, password;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    user = m_ftpUser;
-    password = m_ftpPassword;
-  }
+  const auto [user, password] = FtpAccount();
   FILE* file = std::fopen(localPath.c_str(), "rb");
   if (!file) {
     Finish(false);

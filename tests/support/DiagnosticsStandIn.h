@@ -79,6 +79,7 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
  private:
   void Record(std::string call);
   void Finish(bool ok);
+  std::pair<std::string, std::string> FtpAccount();
 
   long m_timeoutMs = 30000;
   std::mutex m_mutex;

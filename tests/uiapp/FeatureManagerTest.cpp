@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/foundation/JsonValues.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
+#include "tests/support/ConfigCentreContainer.h"
 #include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeHttpServer.h"
-#include "tests/support/TempHome.h"
 #include "ui/app/net/FeatureManager.h"
 #include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/foundation/support/UiLog.h"
@@ -42,19 +40,8 @@ using namespace featuremanagertest;
 struct FeatureManagerTest : ::testing::Test {
   void SetUp() override {
     NSUserDefaults::resetStandardUserDefaults();
-    std::filesystem::create_directories(std::filesystem::path(home.path()) / "data");
-    const std::string config = home.path() + "/config.xml";
-    FILE* file = std::fopen(config.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
-               "<ProductID>corvalink-test</ProductID>\n</root>\n",
-               file);
-    std::fclose(file);
-    container = std::make_unique<CConfDataContainer>();
-    ASSERT_TRUE(container->InitConfig(config.c_str(), (home.path() + "/data").c_str()));
-    ASSERT_TRUE(container->Init("", (home.path() + "/data").c_str()));
-    ASSERT_TRUE(container->GetConfigChannel()->Init(container.get()));
-    channel = std::make_unique<ConfigChannelAdapter>(container->GetConfigChannel(), nullptr);
+    ASSERT_TRUE(container.ok());
+    channel = std::make_unique<ConfigChannelAdapter>(container.channel(), nullptr);
     ASSERT_TRUE(channel->SetPropInquiryInterface());
     FeatureManager::useChannel(channel.get());
     diagnostics.SetTimeoutMs(10000);
@@ -69,8 +56,6 @@ struct FeatureManagerTest : ::testing::Test {
     SetUiLogCallback(nullptr);
     FeatureManager::useChannel(nullptr);
     channel.reset();
-    if (container) container->Release();
-    container.reset();
     NSUserDefaults::resetStandardUserDefaults();
   }
 
@@ -97,8 +82,7 @@ struct FeatureManagerTest : ::testing::Test {
     return applied;
   }
 
-  testsupport::TempHome home;
-  std::unique_ptr<CConfDataContainer> container;
+  testsupport::ConfigCentreContainer container;
   std::unique_ptr<ConfigChannelAdapter> channel;
   testsupport::FakeHttpServer server;
   testsupport::DiagnosticsStandIn diagnostics;

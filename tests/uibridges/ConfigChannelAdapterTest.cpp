@@ -2,15 +2,12 @@
 // with the client properties answered through the device-property adaptor.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ConfigCentreContainer.h"
 #include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
@@ -54,31 +51,17 @@ using namespace configchanneltest;
 
 struct ConfigChannelAdapterTest : ::testing::Test {
   void SetUp() override {
-    setenv("CORVALINK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_directories(home / "Documents");
-    std::filesystem::create_directories(home / "data");
-    testsupport::WriteFile(home / "config.xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
-                           "<ProductID>corvalink-test</ProductID>\n</root>\n");
-    container = std::make_unique<CConfDataContainer>();
-    ASSERT_TRUE(container->InitConfig((home / "config.xml").c_str(), (home / "data").c_str()));
-    ASSERT_TRUE(container->Init("", (home / "data").c_str()));
-    ASSERT_TRUE(container->GetConfigChannel()->Init(container.get()));
-    adaptor = std::make_unique<ConfigChannelAdapter>(
-        container->GetConfigChannel(), std::make_unique<DeviceParamsTable>(&device));
+    ASSERT_TRUE(container.ok());
+    adaptor = std::make_unique<ConfigChannelAdapter>(container.channel(), std::make_unique<DeviceParamsTable>(&device));
     ASSERT_TRUE(adaptor->SetPropInquiryInterface());
     SetUiLogCallback([this](const std::string& line) { logLines.push_back(line); });
   }
   void TearDown() override {
     SetUiLogCallback(nullptr);
     adaptor.reset();
-    if (container) container->Release();
-    container.reset();
-    unsetenv("CORVALINK_HOME");
   }
 
-  testsupport::TempDir home;
-  std::unique_ptr<CConfDataContainer> container;
+  testsupport::ConfigCentreContainer container;
   std::map<std::string, std::string> device{{"os", "Linux"}, {"deviceModel", "T14"}};
   std::unique_ptr<ConfigChannelAdapter> adaptor;
   std::vector<std::string> logLines;
