@@ -18,6 +18,15 @@
 
 namespace paasonlinetest {
 
+// A stream value as text: a dictionary by its entries, in order.
+std::string Describe(const Id& value) {
+  const auto* dic = dynamic_cast<const NSDictionary*>(value.get());
+  if (!dic) return value ? value->description() : std::string();
+  std::string text = "{";
+  for (const auto& [key, item] : dic->entries()) text += (text.size() > 1 ? ", " : "") + key->description() + "=" + Describe(item);
+  return text + "}";
+}
+
 // Every stream value and presence notification as one line, with the thread it ran on.
 struct Recorder {
   explicit Recorder(PaasOnlineManager& manager) {
@@ -27,7 +36,7 @@ struct Recorder {
         {"success", &manager.signalReconnectSuccess}, {"failed", &manager.signalReconnectFailed}};
     for (const auto& [name, signal] : streams) {
       signal->subscribe(owner, [this, name = std::string(name)](const Id& value) {
-        Add(name + (value ? " " + value->description() : std::string()));
+        Add(name + (value ? " " + Describe(value) : std::string()));
       });
     }
     for (const char* name : {kNotificationPassUserStatusChange, kNotificationPassUserInvite,
@@ -113,10 +122,7 @@ TEST_F(PaasOnlineBridge, FailureCarriesTheTunnelAndTheError) {
   FireFromServiceThread([](onlinemanager::IPaasOnlineNotify& n) { n.OnReconnectFail(1, 5); });
   Pump([&] { return !recorder.lines.empty(); });
   ASSERT_EQ(recorder.lines.size(), 1u);
-  auto failure = NSMutableDictionary::make();
-  failure->setObject(NSNumber::numberWithInteger(1), NSString::from("disconnectTunnel"));
-  failure->setObject(NSNumber::numberWithInteger(5), NSString::from("errorCode"));
-  EXPECT_EQ(recorder.lines[0], "failed " + failure->description());
+  EXPECT_EQ(recorder.lines[0], "failed {disconnectTunnel=1, errorCode=5}");
 }
 
 // Going offline and online again on the connection's thread: both reach the streams on

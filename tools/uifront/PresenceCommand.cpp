@@ -26,6 +26,15 @@ long long Number(const std::shared_ptr<NSDictionary>& event, const char* key) {
   return number ? number->integerValue() : 0;
 }
 
+// A stream value as text: a dictionary by its entries, in order.
+std::string Describe(const Id& value) {
+  const auto* dic = dynamic_cast<const NSDictionary*>(value.get());
+  if (!dic) return value ? value->description() : std::string();
+  std::string text = "{";
+  for (const auto& [key, item] : dic->entries()) text += (text.size() > 1 ? ", " : "") + key->description() + "=" + Describe(item);
+  return text + "}";
+}
+
 void Print(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
@@ -63,7 +72,7 @@ int PresenceCommand(int argc, char** argv) {
       {"success", &manager->signalReconnectSuccess}, {"failed", &manager->signalReconnectFailed}};
   for (const auto& [name, signal] : streams) {
     signal->subscribe(owner, [name = std::string(name)](const Id& value) {
-      Print("stream " + name + (value ? " " + value->description() : std::string()));
+      Print("stream " + name + (value ? " " + Describe(value) : std::string()));
     });
   }
   for (const char* name : {kNotificationPassUserStatusChange, kNotificationPassUserInvite,
