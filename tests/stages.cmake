@@ -460,7 +460,9 @@ corva_stages(onlinemanager_tests
 
 corva_stages(uistandin_tests
   # The run loop fed from other threads.
-  TSAN RunLoopThreads.* UserDefaultsThreads.*)
+  TSAN RunLoopThreads.* UserDefaultsThreads.*
+  # A multicast subject sent to from one thread while owners end on another.
+  SignalThreads.*)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the

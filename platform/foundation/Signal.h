@@ -41,8 +41,14 @@ class Signal {
   }
 
   void send(const T& value) {
-    for (const Subscriber& subscriber : Live())
+    for (const Subscriber& subscriber : Live()) {
+      // The owner may be freed after the snapshot, by another thread or an earlier
+      // subscriber: such a subscription is skipped, and a live owner is held until its
+      // call returns.
+      const std::shared_ptr<NSObject> owner = subscriber.owner.lock();
+      if (subscriber.owned && !owner) continue;
       if (subscriber.next) subscriber.next(value);
+    }
   }
 
   void sendCompleted() {
