@@ -146,11 +146,18 @@ TEST_F(FeatureManagerTest, PrivateLoginTypeClearsTheNetworkFeatures) {
   EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("sonvix.audio.sample.48k")), "False");
   EXPECT_TRUE(diagnostics.isFetchNetwork());
 
-  FeatureManager::setLoginTypeFeature(false);
-  EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("public.cloud.type")), "0");
-  EXPECT_EQ(FeatureManager::networkFeatureWithKey("qos.fec"), nullptr);
-  FeatureManager::setLoginTypeFeature(true);
-  EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("public.cloud.type")), "1");
+  // The login type goes through the feature list's switch words, which the meeting
+  // manager's boolean read of it accepts ("1"/"0" it would refuse as private).
+  for (const bool publicCloud : {false, true}) {
+    SCOPED_TRACE(publicCloud ? "public cloud" : "private server");
+    FeatureManager::setLoginTypeFeature(publicCloud);
+    EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("public.cloud.type")), publicCloud ? "True" : "False");
+    bool read = !publicCloud;
+    EXPECT_NE(container.channel()->GetBool("public.cloud.type", &read), 0);
+    EXPECT_EQ(read, publicCloud);
+    EXPECT_EQ(FeatureManager::networkFeatureWithKey("qos.fec"), nullptr);
+    EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("sonvix.audio.sample.48k")), "False");
+  }
 }
 
 TEST_F(FeatureManagerTest, FailedNetworkFetchKeepsTheChannel) {

@@ -98,10 +98,11 @@ std::shared_ptr<NSMutableString> FeatureManager::networkFeatureWithKey(const std
 void FeatureManager::setLoginTypeFeature(bool publicCloud) {
   ConfigChannelAdapter& channel = Channel();
   channel.clear();
-  // The feature list's forced switches still apply; the login type itself is read as
-  // decimal text, so it is stored as it stands rather than as a switch word.
-  channel.setConfigDic(NSMutableDictionary::make().get());
-  channel.setText(kPublicCloudType, publicCloud ? "1" : "0");
+  // Stored through the feature list, as a switch word: the meeting manager reads the
+  // login type as a boolean, which takes "True"/"False" and refuses "1"/"0".
+  auto loginType = NSMutableDictionary::make();
+  loginType->setObject(NSString::from(publicCloud ? "1" : "0"), NSString::from(kPublicCloudType));
+  channel.setConfigDic(loginType.get());
 }
 
 void FeatureManager::clearFeature() {

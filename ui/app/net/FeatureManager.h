@@ -24,8 +24,8 @@ class FeatureManager {
   // The same fetch on the background pool; completion(applied) on the main queue.
   static void networkConfigureFeature(const LocalFeatureJSONModel& model, std::function<void(bool applied)> completion);
   static std::shared_ptr<NSMutableString> networkFeatureWithKey(const std::string& key);
-  // Empties the plain switches, then sets "public.cloud.type" to the decimal text "1"
-  // (public cloud) or "0" (private server).
+  // Empties the plain switches, then stores "public.cloud.type" through the feature list:
+  // "True" (public cloud) or "False" (private server).
   static void setLoginTypeFeature(bool publicCloud);
   static void clearFeature();
   static void printFeature();

@@ -60,11 +60,9 @@ bool ConfigChannelAdapter::ValueText(const NSObject* value, std::string& text) {
   return false;
 }
 
-bool ConfigChannelAdapter::set(const std::string& key, const std::string& value) { return setText(key, SwitchText(value)); }
-
-bool ConfigChannelAdapter::setText(const std::string& key, const std::string& value) {
+bool ConfigChannelAdapter::set(const std::string& key, const std::string& value) {
   if (!m_config) return false;
-  return m_config->Set(key.c_str(), value.c_str()) != 0;
+  return m_config->Set(key.c_str(), SwitchText(value).c_str()) != 0;
 }
 
 bool ConfigChannelAdapter::setConfigDic(const NSDictionary* dic) {

@@ -36,9 +36,6 @@ class ConfigChannelAdapter final {
   ConfigChannelAdapter& operator=(const ConfigChannelAdapter&) = delete;
 
   bool set(const std::string& key, const std::string& value);
-  // Stores the value as it stands, for a key whose readers take decimal text rather than
-  // a switch (the login type).
-  bool setText(const std::string& key, const std::string& value);
   // Stores every entry in the dictionary's order, with the 48 kHz sample-rate switch
   // (and the stereo switch, when present) forced off; stops at the first failure.
   bool setConfigDic(const NSDictionary* dic);
