@@ -476,7 +476,10 @@ corva_stages(uiapp_tests
   # Network namespaces with veth pairs, and uifront inside one.
   NOASAN BLNetManagerNamespace.*
   # The main loop's 10-ms probe must run within 50 ms during a 5-s reply.
-  TIMING FeatureManagerTest.SlowNetworkFetchLeavesTheMainLoopRunning)
+  TIMING FeatureManagerTest.SlowNetworkFetchLeavesTheMainLoopRunning
+  # A lost default route must be reported within 1 s, and uifront must be watching
+  # before the route goes 0.7 s after its start.
+         BLNetManagerNamespace.*)
 
 corva_stages(uifront_tests
   # The REST client's request thread and the stand-in's server threads deliver to the
