@@ -16,6 +16,8 @@ packages=(
   gzip pigz
   # the OAuth token endpoints of the front-server stand-in (tests/support)
   python3-oauthlib
+  # the FTP server the diagnostics stand-in uploads to in its tests
+  python3-pyftpdlib
   # peers of the benchmarks (iperf3) and packet loss inside a namespace (nft)
   iperf3 nftables
   # DNS server for the DNS client and resolver tests

@@ -50,7 +50,10 @@ endmacro()
 #   check); the suite's other tests run them once.
 set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
 
-corva_stages(platform_tests)
+corva_stages(platform_tests
+  # The rtnetlink watcher's thread; the lookups run in a network namespace the test makes.
+  TSAN NetlinkReachability.*
+  NOASAN NetlinkReachability.*)
 
 corva_stages(base_tests
   # Threads, queues, timers, locks and the pools shared between threads.
@@ -459,7 +462,9 @@ corva_stages(onlinemanager_tests
 
 corva_stages(uistandin_tests
   # The run loop fed from other threads.
-  TSAN RunLoopThreads.* UserDefaultsThreads.*)
+  TSAN RunLoopThreads.* UserDefaultsThreads.*
+  # A multicast subject sent to from one thread while owners end on another.
+  SignalThreads.*)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
@@ -467,7 +472,16 @@ corva_stages(uiapp_tests
   TSAN ContactQueries.* ObjectTableStoreTest.*
   # uifront in another process, with the sqlite3 program reading its database; the same
   # queries run in-process under ASan (ContactQueries.*).
-  NOASAN UifrontCache.*)
+  NOASAN UifrontCache.*
+  # The feature replies arrive on the stand-in's reply thread and the background pool.
+  TSAN FeatureManagerTest.*
+  # Network namespaces with veth pairs, and uifront inside one.
+  NOASAN BLNetManagerNamespace.*
+  # The main loop's 10-ms probe must run within 50 ms during a 5-s reply.
+  TIMING FeatureManagerTest.SlowNetworkFetchLeavesTheMainLoopRunning
+  # A lost default route must be reported within 1 s, and uifront must be watching
+  # before the route goes 0.7 s after its start.
+         BLNetManagerNamespace.*)
 
 corva_stages(uifront_tests
   # The REST client's request thread and the stand-in's server threads deliver to the
@@ -476,7 +490,9 @@ corva_stages(uifront_tests
   # A private session bus with a keyring, running this program again inside it.
   # uifront in another process against the stand-in.
   # The private deployment signs in against confserver, in a process of its own.
-  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*)
+  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*
+  # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
+         UifrontPresence.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
@@ -488,6 +504,9 @@ corva_stages(uibridges_tests
   # fires presence events from threads of its own; file transfers report from workers,
   # and the real file manager runs its sessions beside both fixtures' event threads.
   TSAN MediaSink.* PresenceBridge.* FileManagerAdaptor.* FileManagerAdaptorRoom.*
+  # The online service fires from its connection's threads; the adaptor is made from
+  # eight threads at once.
+       PaasOnlineBridge.* ConfigChannelAdapterShared.*
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.

@@ -216,6 +216,10 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // runs; m_pVncView is null before it is handed over.
   void StopVncView();
   bool IsTunnelMode() const { return m_tunnel_type == 1; }
+  // The current media tunnel type (0 none, 1 online, 2 gateway). Main thread.
+  uint32_t GetTunnelType() const { return m_tunnel_type; }
+  // The online manager component; null before Init and after Release.
+  onlinemanager::IOnlineManager* GetOnlineManager() const { return m_pOnlineManager; }
   bool StartRecvVideo(uint32_t userId, uint32_t renderId, uint8_t mediaId);
   void StopRecvVideo(uint32_t userId, uint8_t mediaId);
   // Stops the recorder, the screen sharing, then releases every room component, each

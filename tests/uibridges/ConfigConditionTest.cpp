@@ -2,13 +2,10 @@
 // centre takes through the meeting core's channel.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ConfigCentreContainer.h"
 #include "ui/bridges/conversions/ConfigCondition.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
@@ -89,19 +86,9 @@ class Properties final : public IGetClientProperty {
 // Two conditions converted from the interface's objects select a local value of the
 // framework's configuration centre exactly while both properties hold.
 TEST(ConfigConditionTest, PairsReachTheConfigurationCentre) {
-  testsupport::TempDir home;
-  setenv("CORVALINK_HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home / "Documents");
-  std::filesystem::create_directories(home / "data");
-  testsupport::WriteFile(home / "config.xml",
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
-                         "<ProductID>corvalink-test</ProductID>\n<DefaultServerList><Server>10.0.0.1</Server>"
-                         "</DefaultServerList>\n</root>\n");
-  auto container = std::make_unique<CConfDataContainer>();
-  ASSERT_TRUE(container->InitConfig((home / "config.xml").c_str(), (home / "data").c_str()));
-  ASSERT_TRUE(container->Init("", (home / "data").c_str()));
-  ConfigChannel& channel = *container->GetConfigChannel();
-  ASSERT_TRUE(channel.Init(container.get()));
+  testsupport::ConfigCentreContainer container;
+  ASSERT_TRUE(container.ok());
+  ConfigChannel& channel = *container.channel();
   Properties properties;
   ASSERT_EQ(channel.SetPropInquiryInterface(&properties), 1);
 
@@ -120,8 +107,4 @@ TEST(ConfigConditionTest, PairsReachTheConfigurationCentre) {
   length = sizeof buffer;
   EXPECT_EQ(channel.LocalGet("ui.feature", buffer, &length), 1);
   EXPECT_STREQ(buffer, "off");
-
-  container->Release();
-  container.reset();
-  unsetenv("CORVALINK_HOME");
 }

@@ -4,16 +4,26 @@
 //                      (CacheCommand.h)
 //   uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]
 //                      one web operation through the front manager (FrontCommand.h)
+//   uifront reach [--watch [--seconds N]]
+//                      network reachability and its changes (ReachCommand.h)
+//   uifront presence --fake SCRIPT.json
+//                      the presence service over the fake access connection (PresenceCommand.h)
 #include <cstdio>
 #include <cstring>
 
 #include "tools/uifront/CacheCommand.h"
 #include "tools/uifront/FrontCommand.h"
+#include "tools/uifront/PresenceCommand.h"
+#include "tools/uifront/ReachCommand.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return CacheCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "front") == 0) return FrontCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "reach") == 0) return ReachCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "presence") == 0) return PresenceCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
-                       "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n");
+                       "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
+                       "       uifront reach [--watch [--seconds N]]\n"
+                       "       uifront presence --fake SCRIPT.json\n");
   return 2;
 }

@@ -1,20 +1,6 @@
 #include "ui/bridges/adaptors/UserOnlineNotify.h"
 
-#include "platform/main_loop.h"
 #include "ui/bridges/conversions/PresenceConversions.h"
-
-template <class Call>
-void UserOnlineNotify::Deliver(Call call) {
-  platform::MainLoop& loop = platform::ProcessMainLoop();
-  if (loop.IsMainThread()) {
-    if (auto delegate = m_delegate.lock()) call(*delegate);
-    return;
-  }
-  // The task holds the delegate weakly and never this notify, which may be freed first.
-  loop.Post([delegate = m_delegate, call = std::move(call)]() mutable {
-    if (auto alive = delegate.lock()) call(*alive);
-  });
-}
 
 void UserOnlineNotify::OnUserStatusChanged(const std::vector<uint32_t>& userIds) {
   Deliver([userIds](UserOnlineDelegate& d) { d.OnUserStatusChanged(userIds); });

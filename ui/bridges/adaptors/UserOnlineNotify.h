@@ -1,19 +1,20 @@
 #pragma once
 // Receives the presence service's callbacks and hands them to a weakly held delegate on
-// the main thread: at once when the service calls on the main thread (the synchronous
-// answers of a status query), else posted to the main loop without waiting, in the
-// order they came. The records are converted on the main thread.
+// the main thread, in the order they came: at once when the service calls on the main
+// thread with nothing earlier waiting (the synchronous answers of a status query), else
+// posted to the main loop without waiting. The records are converted on the main thread.
 //
 // Threads: the service calls in on any thread; the delegate only ever runs on the main
 // thread. The delegate pointer is set once, before the notify is registered.
 #include <memory>
 
 #include "clientcommon/onlinemanager/IUserOnline.h"
+#include "ui/bridges/adaptors/MainThreadDelivery.h"
 #include "ui/bridges/adaptors/UserOnlineDelegate.h"
 
 class UserOnlineNotify final : public onlinemanager::IUserOnlineNotify {
  public:
-  explicit UserOnlineNotify(std::weak_ptr<UserOnlineDelegate> delegate) : m_delegate(std::move(delegate)) {}
+  explicit UserOnlineNotify(std::weak_ptr<UserOnlineDelegate> delegate) : m_delivery(std::move(delegate)) {}
 
   void OnUserStatusChanged(const std::vector<uint32_t>& userIds) override;
   void OnRefreshUserStatusFinished(uint32_t requestId, int32_t error) override;
@@ -24,10 +25,10 @@ class UserOnlineNotify final : public onlinemanager::IUserOnlineNotify {
   void OnQueryUserStatus(const onlinemanager::UserOnlineInfo& info) override;
 
  private:
-  // Runs call(delegate) on the main thread, now when already there; skipped when the
-  // delegate is gone by then.
   template <class Call>
-  void Deliver(Call call);
+  void Deliver(Call call) {
+    m_delivery.Deliver(std::move(call));
+  }
 
-  const std::weak_ptr<UserOnlineDelegate> m_delegate;
+  MainThreadDelivery<UserOnlineDelegate> m_delivery;
 };

@@ -1,0 +1,96 @@
+#pragma once
+// The diagnostics services for tests and tools, until their own subsystem lands: the
+// agent's server-address and update requests and the feature model's two fetches are
+// JSON POSTs over libcurl to a configuration centre (a FakeHttpServer in the tests), the
+// local feature set is kept in the user defaults under "config_Feature", the FTP client
+// uploads with libcurl, and every other call is recorded.
+//
+// Threads: any thread may call; the local-feature answer is delivered on a reply thread
+// of the stand-in's own, joined by the destructor. Calls() and the feature dictionaries
+// are guarded by one mutex.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/foundation/support/DiagnosticsServices.h"
+
+namespace testsupport {
+
+class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, public IFtpUpload, public IUploadLogTool {
+ public:
+  DiagnosticsStandIn();
+  ~DiagnosticsStandIn() override;
+  DiagnosticsStandIn(const DiagnosticsStandIn&) = delete;
+  DiagnosticsStandIn& operator=(const DiagnosticsStandIn&) = delete;
+
+  // Installs this object as every diagnostics service (the report maker included); the
+  // destructor uninstalls what is still its own.
+  void Install();
+
+  // Each recorded call as "name(arguments)", in order.
+  std::vector<std::string> Calls();
+  // Waits until every local-feature answer so far has been delivered.
+  void JoinReplies();
+  // Request time-out; 30 s unless a test shortens it.
+  void SetTimeoutMs(long ms) { m_timeoutMs = ms; }
+
+  // IAnalyticsAgent
+  std::string getUMSUUID() override;
+  void startWithAppKey(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
+                       const std::string& appVersion, bool handleException) override;
+  void postEvent(const std::string& eventId) override;
+  void setCustomCrashInfo(const std::string& name, const std::string& reason, const std::string& stack) override;
+  std::optional<std::string> lastCrashLog() override;
+  void setLastCrashDownLink(const std::optional<std::string>& link) override;
+  void postCrashInfoToAnalyze() override;
+  std::vector<ServerResult> obtainServerAddress(const std::string& serverUrl, const std::string& appKey,
+                                                const std::string& version, const std::string& productId,
+                                                const std::string& type) override;
+  std::shared_ptr<NSMutableDictionary> updateInformation(const std::string& serverUrl, const std::string& appKey,
+                                                         const std::string& curVersion, const std::string& bpartnerId,
+                                                         const std::string& language, const std::string& productId,
+                                                         bool sendPureJson) override;
+
+  // IFeatureModel
+  bool isFetchNetwork() override;
+  void setLocalFeatureVersion(int32_t version) override;
+  void obtainLocalFeatureWith(const LocalFeatureJSONModel& model, Completion completion) override;
+  void obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, Completion completion) override;
+  std::shared_ptr<NSMutableDictionary> obtainLocalFeature() override;
+  bool saveFeatureToLocal() override;
+  void clearFeature() override;
+  std::shared_ptr<NSDictionary> obtainNetworkFeature() override;
+
+  // IFtpUpload
+  void setUserName(const std::string& name) override;
+  void setUserPwd(const std::string& password) override;
+  void startCreateDir(const std::string& baseUrl, const std::string& folder) override;
+  void startSendFile(const std::string& folderUrl, const std::string& localPath) override;
+  void setFinishBlock(std::function<void(bool)> finish) override;
+
+  // IUploadLogTool
+  void removeLocalReportZipFile() override;
+  void setAddresses(const std::optional<std::vector<ServerAddresses>>& addresses) override;
+  void uploadLogWithCallback(std::function<void(bool)> callback) override;
+
+ private:
+  void Record(std::string call);
+  void Finish(bool ok);
+  std::pair<std::string, std::string> FtpAccount();
+
+  long m_timeoutMs = 30000;
+  std::mutex m_mutex;
+  std::vector<std::string> m_calls;                                   // guarded by m_mutex
+  int32_t m_localFeatureVersion = 0;                                  // guarded by m_mutex
+  std::shared_ptr<NSMutableDictionary> m_localFeature;                // guarded by m_mutex
+  std::shared_ptr<NSMutableDictionary> m_networkFeature;              // guarded by m_mutex
+  bool m_fetchedNetwork = false;                                      // guarded by m_mutex
+  std::string m_ftpUser, m_ftpPassword;                               // guarded by m_mutex
+  std::function<void(bool)> m_finish;                                 // guarded by m_mutex
+  std::vector<std::thread> m_replies;                                 // guarded by m_mutex
+};
+
+}  // namespace testsupport
