@@ -842,3 +842,10 @@ corva_stages(corvalink_tests
   # the fake front and room server: end to end, multi-process, run once; the shell's
   # frames, observer and window run under the sanitizers in winshell_tests.
   NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)
+
+corva_stages(media_channel_tests
+  # One writer and five reader threads sharing the channels' header words and rings.
+  TSAN MediaChannelThreads.*
+  # The writer in a forked process and gigabytes of frames through the ring: run once, in
+  # the plain stage; the same writer and reader run under the sanitizers in the unit suites.
+  NOASAN MediaChannelProcesses.*)
