@@ -767,10 +767,14 @@ corva_stages(vncview_tests
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.
   TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # Five channel readers on their own threads while bookings come and go on another.
+       InputStreams.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
   # the woken thread up. A stop during a connect to a silent server waits out the
   # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
-  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*)
+  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # Five readers must each end within about one 50 ms wait on the real clock.
+         InputStreams.AStoppedContextEndsItsFiveReaders)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
