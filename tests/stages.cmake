@@ -852,4 +852,7 @@ corva_stages(media_channel_tests
   TSAN MediaChannelThreads.*
   # The writer in a forked process and gigabytes of frames through the ring: run once, in
   # the plain stage; the same writer and reader run under the sanitizers in the unit suites.
-  NOASAN MediaChannelProcesses.*)
+  NOASAN MediaChannelProcesses.*
+  # tools/assistantctl in a process of its own: once; the layout it reads is checked
+  # under the sanitizers in the unit suites.
+         AssistantCtlChannel.*)
