@@ -49,6 +49,7 @@ TEST(KelpdeskArguments, WithoutAUsablePortItEndsWithoutConnecting) {
       {"-port"},
       {"-port", ""},
       {"-port", "4294967296"},
+      {"-port", std::to_string(4294967296ull + link.client.port())},  // would wrap onto the link's port
       {"-port", "-" + port},
       {"-Port", port},
   };
@@ -104,6 +105,21 @@ TEST(KelpdeskLink, TerminationSignalsEndIt) {
 
 TEST(KelpdeskLink, RefusesAPortNobodyOfThisUserListensOn) {
   const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess kelpdesk(KelpdeskArgv({"-port", std::to_string(port)}), std::string());
+  EXPECT_EQ(kelpdesk.Wait(10'000), 1);
+}
+
+// Another account's listener could order files written with this user's rights.
+TEST(KelpdeskLink, RefusesAListenerOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another account";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess listener({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                      "/usr/bin/python3", "-c",
+                                      "import socket,time\n"
+                                      "s=socket.socket(); s.bind(('127.0.0.1'," + std::to_string(port) +
+                                          ")); s.listen(); time.sleep(30)"},
+                                     std::string());
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10'000));
   testsupport::ChildProcess kelpdesk(KelpdeskArgv({"-port", std::to_string(port)}), std::string());
   EXPECT_EQ(kelpdesk.Wait(10'000), 1);
 }
