@@ -32,6 +32,8 @@ StreamManager::StreamManager(uint32_t port, std::wstring path, std::function<voi
 }
 
 StreamManager::~StreamManager() {
+  // The session manager must not call into a manager that is going away.
+  if (m_sessions != nullptr && m_session != 0) m_sessions->CloseSession(m_session);
   Stop();
   m_contexts.reset();
   if (m_sessions != nullptr) m_sessions->Release();
@@ -105,6 +107,7 @@ bool StreamManager::CreateSession() {
   notify.nUserData = reinterpret_cast<uint64_t>(this);
   const uint16_t session = m_sessions->CreateSession(address.c_str(), 0, kLinkApplication, &notify);
   AssistantLog("MeetingRecordHelper::CreateSession:%d .\n", session);
+  m_session = session;
   if (session == 0) {
     AssistantLog("CreateSession failed! \n");
     return false;

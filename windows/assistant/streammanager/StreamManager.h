@@ -78,6 +78,7 @@ class StreamManager : public WBASELIB::WThread {
   IComponentFactory* m_factory = nullptr;
   ISessionManager2* m_sessions = nullptr;
   IMemoryAllocator* m_allocator = nullptr;
+  uint16_t m_session = 0;  // closed with the manager; replies go on the request's own session
   const uint32_t m_port;
   const std::wstring m_path;
   std::function<void()> m_quit;
