@@ -280,32 +280,49 @@ uint32_t ChannelPort() {
   return 2'000'000 + static_cast<uint32_t>(getpid()) * 16 + next.fetch_add(1) % 16;
 }
 
-TEST(InputStreams, FramesOfEveryChannelReachTheirInputs) {
-  const uint32_t port = ChannelPort();
-  std::vector<std::unique_ptr<meetingcore::OutputStream>> writers;
-  for (uint8_t type : mediachannel::kChannelTypes) {
-    writers.push_back(std::make_unique<meetingcore::OutputStream>());
-    ASSERT_EQ(writers.back()->Open(type, port), 0u);
+// The client's five channel writers, a context's five readers and protocol object, and
+// one input of user 4 with its sink for each channel's stream.
+struct ChannelRig {
+  static constexpr std::pair<uint8_t, uint8_t> kStreams[] = {{1, 0}, {2, 0}, {3, 0}, {2, 0xF0}, {6, 0}};
+
+  ChannelRig() : port(ChannelPort()), protocol(std::make_shared<KQProtocol>(&TestTick)), owner(protocol) {
+    for (uint8_t type : mediachannel::kChannelTypes) {
+      writers.push_back(std::make_unique<meetingcore::OutputStream>());
+      EXPECT_EQ(writers.back()->Open(type, port), 0u);
+    }
+    readers.Init(&owner, port);
+    for (auto [typeByte, id] : kStreams) {
+      inputs.push_back(
+          MakeInput(protocol, 4, MediaKindOf(typeByte, id), id, static_cast<uint32_t>(100 + inputs.size())));
+      sinks.push_back(std::make_unique<RecordingSink>());
+    }
   }
-  auto protocol = std::make_shared<KQProtocol>(&TestTick);
-  ProtocolOwner owner(protocol);
-  InputStreamManager readers;
-  readers.Init(&owner, port);
-  const std::pair<uint8_t, uint8_t> streams[] = {{1, 0}, {2, 0}, {3, 0}, {2, 0xF0}, {6, 0}};
+  // The same frame on every channel, for its stream.
+  void WriteAll(const std::vector<uint8_t>& frame) {
+    for (size_t i = 0; i < writers.size(); ++i) {
+      writers[i]->Write(kStreams[i].first, kStreams[i].second, frame.data(), static_cast<uint32_t>(frame.size()), 4,
+                        32 | 24 << 16);
+    }
+  }
+
+  const uint32_t port;
+  std::vector<std::unique_ptr<meetingcore::OutputStream>> writers;
+  std::shared_ptr<KQProtocol> protocol;
+  ProtocolOwner owner;
   std::vector<std::shared_ptr<KQInput>> inputs;
   std::vector<std::unique_ptr<RecordingSink>> sinks;
-  for (auto [typeByte, id] : streams) {
-    inputs.push_back(MakeInput(protocol, 4, MediaKindOf(typeByte, id), id, static_cast<uint32_t>(100 + inputs.size())));
-    sinks.push_back(std::make_unique<RecordingSink>());
-    inputs.back()->SetSink(sinks.back().get());
-    ASSERT_EQ(inputs.back()->AddInputStream(), 0);
+  InputStreamManager readers;  // last: its threads end before the inputs and sinks go
+};
+
+TEST(InputStreams, FramesOfEveryChannelReachTheirInputs) {
+  ChannelRig rig;
+  for (size_t i = 0; i < rig.inputs.size(); ++i) {
+    rig.inputs[i]->SetSink(rig.sinks[i].get());
+    ASSERT_EQ(rig.inputs[i]->AddInputStream(), 0);
   }
-  const auto frame = CodedFrame(3, true, 4, 4, 7, 0, {5, 6, 7});
-  for (size_t i = 0; i < writers.size(); ++i) {
-    writers[i]->Write(streams[i].first, streams[i].second, frame.data(), static_cast<uint32_t>(frame.size()), 4,
-                      32 | 24 << 16);
-  }
+  rig.WriteAll(CodedFrame(3, true, 4, 4, 7, 0, {5, 6, 7}));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto& sinks = rig.sinks;
   for (auto& sink : sinks) {
     while (sink->Count() == 0 && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -335,23 +352,9 @@ TEST(InputStreams, AStoppedContextEndsItsFiveReaders) {
 // One writer on all five channels, five readers, and bookings made and dropped all the
 // while, as the link's worker does while frames arrive.
 TEST(InputStreams, BookingsChangeWhileFramesArrive) {
-  const uint32_t port = ChannelPort();
-  std::vector<std::unique_ptr<meetingcore::OutputStream>> writers;
-  for (uint8_t type : mediachannel::kChannelTypes) {
-    writers.push_back(std::make_unique<meetingcore::OutputStream>());
-    ASSERT_EQ(writers.back()->Open(type, port), 0u);
-  }
-  auto protocol = std::make_shared<KQProtocol>(&TestTick);
-  ProtocolOwner owner(protocol);
-  InputStreamManager readers;
-  readers.Init(&owner, port);
-  const std::pair<uint8_t, uint8_t> streams[] = {{1, 0}, {2, 0}, {3, 0}, {2, 0xF0}, {6, 0}};
-  std::vector<std::shared_ptr<KQInput>> inputs;
-  std::vector<std::unique_ptr<RecordingSink>> sinks;
-  for (auto [typeByte, id] : streams) {
-    inputs.push_back(MakeInput(protocol, 4, MediaKindOf(typeByte, id), id, static_cast<uint32_t>(100 + inputs.size())));
-    sinks.push_back(std::make_unique<RecordingSink>());
-  }
+  ChannelRig rig;
+  auto& inputs = rig.inputs;
+  auto& sinks = rig.sinks;
   std::atomic<bool> done{false};
   std::thread booker([&] {
     for (int round = 0; !done.load(); ++round) {
@@ -369,16 +372,13 @@ TEST(InputStreams, BookingsChangeWhileFramesArrive) {
   });
   const auto frame = CodedFrame(3, true, 4, 4, 7, 0, std::vector<uint8_t>(300, 1));
   for (int n = 0; n < 300; ++n) {
-    for (size_t i = 0; i < writers.size(); ++i) {
-      writers[i]->Write(streams[i].first, streams[i].second, frame.data(), static_cast<uint32_t>(frame.size()), 4,
-                        32 | 24 << 16);
-    }
+    rig.WriteAll(frame);
     if (n % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   done = true;
   booker.join();
-  readers.Stop();
+  rig.readers.Stop();
   size_t delivered = 0;
   for (auto& sink : sinks) {
     for (const auto& f : sink->frames) {
