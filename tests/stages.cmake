@@ -769,19 +769,21 @@ corva_stages(assistant_tests
   TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*
   # Five channel readers on their own threads while bookings come and go on another.
        InputStreams.*
-  # The stream manager's worker beside the session manager's threads and the test's.
-       SilenceRule.*
-  # The Kelpdesk program in a process of its own against the test's link: once; its
-  # stream manager runs under the sanitizers in SilenceRule.
-  NOASAN KelpdeskArguments.* KelpdeskLink.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
   # the woken thread up. A stop during a connect to a silent server waits out the
   # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
   TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
   # Five readers must each end within about one 50 ms wait on the real clock.
-         InputStreams.AStoppedContextEndsItsFiveReaders
+         InputStreams.AStoppedContextEndsItsFiveReaders)
+
+corva_stages(kelpdesk_tests
+  # The stream manager's worker beside the session manager's threads and the test's.
+  TSAN SilenceRule.*
+  # The Kelpdesk program in a process of its own against the test's link: once; its
+  # stream manager runs under the sanitizers in SilenceRule.
+  NOASAN KelpdeskArguments.* KelpdeskLink.*
   # A closed session must end the program within a second of real time.
-         KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
+  TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
