@@ -53,6 +53,7 @@ struct Result {
     }
   }
   if (read(readyFd, &ok, 1) != 1) _exit(4);
+  writer.Close();  // _exit runs no destructors
   _exit(0);
 }
 

@@ -347,6 +347,7 @@ TEST(InputStreams, AStoppedContextEndsItsFiveReaders) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   // One 50 ms slice each, with room for a loaded machine.
   EXPECT_LT(took.count(), 5 * 150) << took.count() << " ms";
+  mediachannel::UnlinkPortNames(port);  // the readers made them and never remove names
 }
 
 // One writer on all five channels, five readers, and bookings made and dropped all the

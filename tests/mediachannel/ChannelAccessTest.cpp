@@ -51,6 +51,8 @@ TEST(MediaChannelAccess, ANameAnotherAccountMadeIsRefused) {
   EXPECT_FALSE(reader.Open(6, port));
   EXPECT_TRUE(LogHas("mapping of channel 6 failed")) << (LogLines().empty() ? "" : LogLines().back());
   EXPECT_EQ(shm_unlink(object.c_str()), 0) << "the reader left the other account's object alone";
+  reader.Close();
+  mediachannel::UnlinkPortNames(port);
 }
 
 // On a /dev/shm with too little room the writer's Open fails at once; without the pages

@@ -43,6 +43,7 @@ constexpr uint32_t kLargest = 3 * 1024 * 1024;
   }
   // The names go with the writer: stay until the reader says it has everything.
   if (read(goFd, &go, 1) != 1) _exit(4);
+  writer.Close();  // _exit runs no destructors
   _exit(0);
 }
 
