@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Sonvix/WAVDevice/AVPlaySyncTime.h"
+#include "tests/support/TestChannels.h"
 #include "windows/assistant/streammanager/InputStreamManager.h"
 #include "windows/assistant/streammanager/KQInput.h"
 #include "windows/assistant/streammanager/KQProtocol.h"
@@ -275,10 +276,7 @@ class ProtocolOwner : public IInputStreamOwner {
   std::shared_ptr<KQProtocol> m_protocol;
 };
 
-uint32_t ChannelPort() {
-  static std::atomic<uint32_t> next{0};
-  return 2'000'000 + static_cast<uint32_t>(getpid()) * 16 + next.fetch_add(1) % 16;
-}
+uint32_t ChannelPort() { return testsupport::TestChannelPort(); }
 
 // The client's five channel writers, a context's five readers and protocol object, and
 // one input of user 4 with its sink for each channel's stream.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,9 @@ constexpr uint32_t kLargest = 3 * 1024 * 1024;
 // The client's side in a process of its own: numbered frames of random sizes, each sent
 // again after a pause when the reader is a ring behind, so that every one arrives.
 [[noreturn]] void WriteFrames(uint32_t port, int readyFd, int goFd) {
+  // A test process killed on its time-out takes the writer with it; what names it left
+  // carry the test process's id and go at the next run.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   meetingcore::OutputStream writer;
   const char ready = writer.Open(3, port) == 0 ? 'y' : 'n';
   if (write(readyFd, &ready, 1) != 1 || ready != 'y') _exit(2);
@@ -55,6 +60,19 @@ TEST(MediaChannelProcesses, NumberedFramesArriveIntactAcrossTheWraps) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) WriteFrames(port, ready[1], go[0]);
+  // A failed assertion leaves the writer retrying its frame: it is stopped, and the names
+  // it made (this process's port) go when the program ends.
+  struct Writer {
+    ~Writer() {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      for (int fd : fds) close(fd);
+    }
+    pid_t pid;
+    int fds[4];
+  } writer{child, {ready[0], ready[1], go[0], go[1]}};
   char answer = 0;
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
@@ -84,7 +102,6 @@ TEST(MediaChannelProcesses, NumberedFramesArriveIntactAcrossTheWraps) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "tests/mediachannel/ChannelTestKit.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "platform/winport/UserShm.h"
+#include "tests/support/TestChannels.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ChannelLog.h"
 
@@ -23,10 +22,7 @@ void Record(const char* line) {
 }
 }  // namespace
 
-uint32_t UniquePort() {
-  static std::atomic<uint32_t> next{0};
-  return 1'000'000 + static_cast<uint32_t>(getpid()) * 16 + next.fetch_add(1) % 16;
-}
+uint32_t UniquePort() { return testsupport::TestChannelPort(); }
 
 std::string ShmPath(const std::wstring& name) { return "/dev/shm" + winport::UserObjectName(name); }
 
