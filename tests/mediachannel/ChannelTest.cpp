@@ -108,6 +108,35 @@ TEST(MediaChannelWriter, CountOfAThousandStartsAgainAtDescriptorZero) {
   EXPECT_EQ(d.type, 2);
 }
 
+// Header words the other process left out of range (a broken or hostile peer) count as
+// 0 on both sides: neither end reaches past its descriptors.
+TEST(MediaChannelHeader, WordsBeyondTheRingCountAsZero) {
+  const uint32_t words[] = {1000, 1001, 4096, 0x7FFFFFFFu, 0xFFFFFFFFu};
+  for (uint32_t word : words) {
+    SCOPED_TRACE(word);
+    {
+      Channel channel(3, UniquePort());
+      channel.Write(3, std::vector<uint8_t>(32, 5), 77);
+      SetCursor(channel.view(), word);
+      Descriptor d;
+      const uint8_t* data = nullptr;
+      ASSERT_EQ(channel.reader.Take(100, &d, &data), ChannelReader::Next::kFrame);
+      EXPECT_EQ(d.userId, 77u);
+      EXPECT_EQ(data, channel.reader.base() + mediachannel::kDataOffset);
+      channel.reader.Done();
+      EXPECT_EQ(Cursor(channel.view()), 1u);
+    }
+    {
+      Channel channel(3, UniquePort());
+      SetCount(channel.view(), word);
+      SetCursor(channel.view(), word);
+      channel.Write(3, std::vector<uint8_t>(32, 6), 78);
+      EXPECT_EQ(Count(channel.view()), 1u);
+      EXPECT_EQ(mediachannel::LoadDescriptor(channel.view(), 0).userId, 78u);
+    }
+  }
+}
+
 TEST(MediaChannelWriter, AFrameIsNeverSplitAtTheRingsEnd) {
   struct Case {
     uint32_t writeOffset;

@@ -51,7 +51,8 @@ ChannelReader::Next ChannelReader::Take(int waitMs, Descriptor* descriptor, cons
   (void)HeaderWord(m_base, kCountOffset).load(std::memory_order_acquire);
   m_cursor = RingIndex(HeaderWord(m_base, kCursorOffset).load(std::memory_order_relaxed), kDescriptorCount);
   const Descriptor d = LoadDescriptor(m_base, m_cursor);
-  const uint8_t* at = m_base + kDataOffset + d.offset;
+  // The pointer stays inside the mapping even for an offset the check below refuses.
+  const uint8_t* at = m_base + kDataOffset + (d.offset < m_dataSize ? d.offset : 0);
   if (!DescriptorIsSound(d, m_dataSize, at)) {
     ChannelLog("InputStream: channel %u descriptor %u skipped (offset %u, length %u).\n", m_type, m_cursor, d.offset,
                d.length);
