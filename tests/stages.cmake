@@ -779,6 +779,8 @@ corva_stages(assistant_tests
 corva_stages(kelpdesk_tests
   # The stream manager's worker beside the session manager's threads and the test's.
   TSAN SilenceRule.*
+  # The session manager's threads deliver requests while the stream manager goes.
+       StreamManagerLifetime.*
   # The Kelpdesk program in a process of its own against the test's link: once; its
   # stream manager runs under the sanitizers in SilenceRule.
   NOASAN KelpdeskArguments.* KelpdeskLink.*

@@ -186,4 +186,38 @@ TEST_F(SilenceRule, ARequestEveryThreeSecondsKeepsItAlive) {
   EXPECT_EQ(quits.load(), 0);
 }
 
+// The session manager's threads call the stream manager back for every request that
+// comes in. A manager destroyed while requests keep coming must get no call once it is
+// gone (AddressSanitizer and ThreadSanitizer see one that does).
+TEST(StreamManagerLifetime, GoesWhileRequestsKeepComing) {
+  testsupport::TextLogRecorder log;
+  kelpdesk::SetAssistantLog(&log);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Link link;
+    auto manager = std::make_unique<streammanager::StreamManager>(link.client.port(), L"", [] {});
+    manager->SetFactory(testsupport::Framework());
+    ASSERT_EQ(manager->Init(), 0);
+    ASSERT_NE(link.client.WaitForAssistant(10'000), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread requests([&] {
+      while (!stop.load()) {
+        if (link.client.SendRequest(kHeartbeat)) ++sent;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+    ASSERT_TRUE(link.client.WaitForReplies(kHeartbeatReply, 20, 10'000));
+    manager.reset();
+    // Requests go on arriving for a while after the manager went.
+    const int before = sent.load();
+    for (int i = 0; i < 200 && sent.load() < before + 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    requests.join();
+  }
+  kelpdesk::ClearAssistantLog();
+}
+
 }  // namespace
