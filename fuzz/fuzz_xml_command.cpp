@@ -9,6 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);  // zero-terminated
+  // The assistant's link first refuses a body cut off inside a tag.
+  WXmlParser_EndsInOpenTag(text.c_str(), uint32_t(text.size()));
   TiXmlElement cmd("cmd");
   if (!WXmlParser_LoadCommand(&cmd, text.c_str(), int(text.size()))) return 0;
   uint16_t id = 0;

@@ -133,6 +133,9 @@ packages=(
   # the live push's RTMP client (librtmp), and nginx's RTMP module as the server its
   # tests publish to
   librtmp-dev libnginx-mod-rtmp
+  # GStreamer's shmsink/shmsrc, with appsrc/appsink to carry the benchmark's own frames:
+  # the peer of the media channels' benchmark
+  gstreamer1.0-plugins-bad gstreamer1.0-tools libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
 
 missing=()

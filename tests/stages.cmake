@@ -788,10 +788,25 @@ corva_stages(vncview_tests
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.
   TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # Five channel readers on their own threads while bookings come and go on another.
+       InputStreams.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
   # the woken thread up. A stop during a connect to a silent server waits out the
   # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
-  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*)
+  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # Five readers must each end within about one 50 ms wait on the real clock.
+         InputStreams.AStoppedContextEndsItsFiveReaders)
+
+corva_stages(kelpdesk_tests
+  # The stream manager's worker beside the session manager's threads and the test's.
+  TSAN SilenceRule.*
+  # The session manager's threads deliver requests while the stream manager goes.
+       StreamManagerLifetime.*
+  # The Kelpdesk program in a process of its own against the test's link: once; its
+  # stream manager runs under the sanitizers in SilenceRule.
+  NOASAN KelpdeskArguments.* KelpdeskLink.*
+  # A closed session must end the program within a second of real time.
+  TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
@@ -871,3 +886,13 @@ corva_stages(corvalink_tests
   # the fake front and room server: end to end, multi-process, run once; the shell's
   # frames, observer and window run under the sanitizers in winshell_tests.
   NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)
+
+corva_stages(media_channel_tests
+  # One writer and five reader threads sharing the channels' header words and rings.
+  TSAN MediaChannelThreads.*
+  # The writer in a forked process and gigabytes of frames through the ring: run once, in
+  # the plain stage; the same writer and reader run under the sanitizers in the unit suites.
+  NOASAN MediaChannelProcesses.*
+  # tools/assistantctl in a process of its own: once; the layout it reads is checked
+  # under the sanitizers in the unit suites.
+         AssistantCtlChannel.*)

@@ -40,7 +40,7 @@ void NamedMutex::Close() {
   if (m_shared != nullptr) {
     munmap(m_shared, sizeof(Shared));
     m_shared = nullptr;
-    if (m_created) shm_unlink(m_objectName.c_str());
+    if (m_created && !m_keepName) shm_unlink(m_objectName.c_str());
   }
   m_created = false;
 }

@@ -21,6 +21,8 @@ class NamedMutex {
   // Creates or opens the mutex of that name; false (error() says why) when it cannot.
   bool Open(const std::wstring& name);
   void Close();
+  // A reader that must never take the writer's names away keeps them even as creator.
+  void KeepName(bool keep) { m_keepName = keep; }
   bool IsOpen() const { return m_shared != nullptr; }
   // Whether this object made it (and removes its name on Close).
   bool Created() const { return m_created; }
@@ -36,6 +38,7 @@ class NamedMutex {
   Shared* m_shared = nullptr;
   std::string m_objectName;
   bool m_created = false;
+  bool m_keepName = false;
   std::string m_error;
 };
 

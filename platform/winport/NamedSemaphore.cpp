@@ -31,7 +31,7 @@ void NamedSemaphore::Close() {
   if (m_shared != nullptr) {
     munmap(m_shared, sizeof(Shared));
     m_shared = nullptr;
-    if (m_created) shm_unlink(m_objectName.c_str());
+    if (m_created && !m_keepName) shm_unlink(m_objectName.c_str());
   }
   m_created = false;
 }
@@ -60,9 +60,17 @@ bool NamedSemaphore::Wait(int timeoutMs) {
   return true;
 }
 
+bool NamedSemaphore::TryWait() {
+  if (m_shared == nullptr) return false;
+  while (sem_trywait(&m_shared->semaphore) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 int NamedSemaphore::Drain() {
   int taken = 0;
-  while (m_shared != nullptr && sem_trywait(&m_shared->semaphore) == 0) ++taken;
+  while (TryWait()) ++taken;
   return taken;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for a named Win32 semaphore or auto-reset event shared between processes: a
 // process-shared POSIX semaphore in a per-user shared-memory object (UserShm.h). The
-// process that made the object removes its name on Close. Post and Wait from any thread;
+// process that made the object removes its name on Close (unless told to keep it). Post and Wait from any thread;
 // Open and Close from one.
 #include <semaphore.h>
 
@@ -20,6 +20,8 @@ class NamedSemaphore {
   // when it cannot.
   bool Open(const std::wstring& name);
   void Close();
+  // A reader that must never take the writer's names away keeps them even as creator.
+  void KeepName(bool keep) { m_keepName = keep; }
   bool IsOpen() const { return m_shared != nullptr; }
   bool Created() const { return m_created; }
 
@@ -27,6 +29,8 @@ class NamedSemaphore {
   // Takes one count, waiting up to timeoutMs on the monotonic clock (-1: without
   // limit). False on time-out or failure.
   bool Wait(int timeoutMs);
+  // Takes one count if there is one, without waiting.
+  bool TryWait();
   // Takes every count there is; how many.
   int Drain();
   const std::string& error() const { return m_error; }
@@ -36,6 +40,7 @@ class NamedSemaphore {
   Shared* m_shared = nullptr;
   std::string m_objectName;
   bool m_created = false;
+  bool m_keepName = false;
   std::string m_error;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/winport/SharedMemory.h"
 
 #include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ int SharedMemory::Create(const wchar_t* name, uint32_t size) {
 
 int SharedMemory::Map(uint32_t size) {
   Unmap();
+  m_mutex.KeepName(m_keepNames);
   if (!m_mutex.Open(m_mutexName)) {
     m_error = "mutex: " + m_mutex.error();
     return 0;
@@ -56,6 +58,9 @@ int SharedMemory::Map(uint32_t size) {
   if (m_created) {
     if (size == 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
       m_error = size == 0 ? "size 0" : std::string("ftruncate: ") + std::strerror(errno);
+      ok = false;
+    } else if (const int err = posix_fallocate(fd, 0, static_cast<off_t>(size)); err != 0) {
+      m_error = std::string("posix_fallocate: ") + std::strerror(err);
       ok = false;
     }
     m_size = size;
@@ -92,6 +97,7 @@ int SharedMemory::Map(uint32_t size) {
   }
   close(fd);
   if (!ok) {
+    // A block this object made but could not size is no use to anyone.
     if (m_created) shm_unlink(m_objectName.c_str());
     m_created = false;
     m_alreadyExisted = false;
@@ -106,7 +112,7 @@ int SharedMemory::Map(uint32_t size) {
 void SharedMemory::Unmap() {
   if (m_view != nullptr) munmap(m_view, m_size);
   m_view = nullptr;
-  if (m_created) shm_unlink(m_objectName.c_str());
+  if (m_created && !m_keepNames) shm_unlink(m_objectName.c_str());
   m_created = false;
   m_mapped = false;
   m_mutex.Close();

@@ -5,7 +5,8 @@
 // already-existed flag is exact, and only its creator sizes it: a later mapper gets the
 // creator's block at the creator's size whatever size it asked for. The mutex is the
 // object named after the block plus "Mutex" (NamedMutex). The creator removes both
-// names on Release, since POSIX objects outlive their handles.
+// names on Release, since POSIX objects outlive their handles. The creator commits the
+// block's pages at once, so a full /dev/shm fails Map rather than a later write (SIGBUS).
 //
 // Made with new by its user and ended by its own Release (SharedMemoryPtr does that).
 // The view is read and written only between Lock and Unlock. Map and Release from one
@@ -34,6 +35,9 @@ class SharedMemory {
   // Makes or opens the mutex, then makes (sized to size, which must not be 0) or opens
   // the block and maps it whole. 0 when the mutex or the block cannot be had (error()).
   int Map(uint32_t size);
+  // Keeps the names even when this object made them: a reader that must not take the
+  // writer's channel away. Set before Map.
+  void KeepNames(bool keep) { m_keepNames = keep; }
   // Unmaps, closes, removes the names this object made, and deletes the object.
   void Release();
 
@@ -59,6 +63,7 @@ class SharedMemory {
   bool m_mapped = false;
   bool m_alreadyExisted = false;
   bool m_created = false;
+  bool m_keepNames = false;
   std::wstring m_mutexName;
   NamedMutex m_mutex;
   std::string m_error;

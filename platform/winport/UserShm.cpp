@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
 namespace winport {
 
@@ -46,11 +47,21 @@ std::string WideToUtf8(const std::wstring& text) {
 }
 
 std::string UserObjectName(const std::wstring& name) {
-  if (name.empty() || name.find_first_of(std::wstring(L"/\0", 2)) != std::wstring::npos) return {};
-  const std::string full = "/" + std::to_string(geteuid()) + "_" + WideToUtf8(name);
+  // Every object is per user already, so the session namespaces of Win32 names fold away.
+  std::wstring local = name;
+  for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+    if (local.rfind(space, 0) == 0) local.erase(0, std::wcslen(space));
+  }
+  if (local.empty() || local.find_first_of(std::wstring(L"/\0", 2)) != std::wstring::npos) return {};
+  const std::string full = "/" + std::to_string(geteuid()) + "." + WideToUtf8(local);
   // The leading "/" is not part of the file name the kernel limits.
   if (full.size() - 1 > kMaxObjectName) return {};
   return full;
+}
+
+bool UnlinkUserObject(const std::wstring& name) {
+  const std::string object = UserObjectName(name);
+  return !object.empty() && shm_unlink(object.c_str()) == 0;
 }
 
 int OpenUserShm(const std::string& objectName, bool* created, std::string* error) {

@@ -1,7 +1,7 @@
 #pragma once
 // The POSIX shared-memory objects behind the named kernel objects of the Windows client
-// (SharedMemory, NamedMutex, NamedSemaphore). Names are per user: "/<uid>_<name>" in
-// UTF-8, at most 255 bytes. Objects are made with mode 0600 and one found already made
+// (SharedMemory, NamedMutex, NamedSemaphore). Names are per user: "/<uid>.<name>" in
+// UTF-8, at most 255 bytes; a leading "Global\" or "Local\" is dropped. Objects are made with mode 0600 and one found already made
 // is used only when it belongs to this user and no one else may open it, since another
 // account can put any name under /dev/shm. POSIX objects outlive their handles: whoever
 // made one removes its name when done. Safe from any thread.
@@ -15,6 +15,9 @@ namespace winport {
 // The object name for a wide name; empty when it is empty, holds "/" or a 0, or the
 // whole would exceed 255 bytes.
 std::string UserObjectName(const std::wstring& name);
+// Removes the object of that wide name, as a writer does with names a crashed run left.
+// Whether one was removed.
+bool UnlinkUserObject(const std::wstring& name);
 std::string WideToUtf8(const std::wstring& text);
 
 // Creates the object exclusively (created = true) or opens the one there. An opened one

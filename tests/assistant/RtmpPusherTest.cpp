@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <chrono>
@@ -631,11 +632,24 @@ TEST_F(RtmpPusherTest, RefusedPusherWaitsWithoutSpinning) {
   ASSERT_EQ(pusher.InitRtmpPusher(overlong.c_str(), 1), E_FAIL);
   ASSERT_NE(pusher.StartThread(), 0);
   Queue(pusher, 2, KeyFrame(), 1);
-  const std::clock_t before = std::clock();
+  // Only the pusher's own thread is measured: other threads of this process and the rest
+  // of the machine do not count. A busy machine can only make a spinning thread look
+  // better, never a waiting one worse.
+  clockid_t pusherClock{};
+  ASSERT_EQ(pthread_getcpuclockid(pusher.GetThreadHandle(), &pusherClock), 0);
+  const auto cpuNow = [&] {
+    timespec at{};
+    clock_gettime(pusherClock, &at);
+    return double(at.tv_sec) + double(at.tv_nsec) / 1e9;
+  };
+  const double before = cpuNow();
+  const auto wallStart = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  const double cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
-  // A waiting thread wakes four times; a spinning one takes whatever share of a core it gets.
-  EXPECT_LT(cpuSeconds, 0.05);
+  const double cpuSeconds = cpuNow() - before;
+  const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  // A waiting thread wakes a few times a second and uses next to nothing; a spinning one
+  // uses a large share of every second it is scheduled.
+  EXPECT_LT(cpuSeconds, 0.02 * wallSeconds + 0.01);
   EXPECT_EQ(pusher.CacheSize(), 1u);
   pusher.StopRtmpThread();
   EXPECT_EQ(pool->GetCounts().inUse, 0u);

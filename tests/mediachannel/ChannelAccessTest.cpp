@@ -1,0 +1,84 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/winport/UserShm.h"
+#include "tests/mediachannel/ChannelTestKit.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
+#include "windows/common/mediachannel/ChannelReader.h"
+#include "windows/common/mediachannel/OutputStream.h"
+
+using namespace channeltest;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+TEST(MediaChannelAccess, AnotherAccountCannotOpenTheChannel) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  meetingcore::OutputStream writer;
+  const uint32_t port = UniquePort();
+  ASSERT_EQ(writer.Open(2, port), 0u);
+  for (const std::wstring& name : {mediachannel::MappingName(2, port), mediachannel::SemaphoreName(2, port)}) {
+    const std::string command =
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'exec 3<>" + ShmPath(name) + "' 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0) << ShmPath(name);
+  }
+  // The same command as this account does open it: the refusal above is the mode's.
+  const std::string own = "sh -c 'exec 3<>" + ShmPath(mediachannel::MappingName(2, port)) + "'";
+  EXPECT_EQ(std::system(own.c_str()), 0);
+}
+
+TEST(MediaChannelAccess, ANameAnotherAccountMadeIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make an object of another account";
+  CaptureLog();
+  const uint32_t port = UniquePort();
+  const std::string object = winport::UserObjectName(mediachannel::MappingName(6, port));
+  const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchown(fd, kNobody, kNobody), 0);
+  ASSERT_EQ(ftruncate(fd, mediachannel::TotalSize(6)), 0);
+  close(fd);
+  mediachannel::ChannelReader reader;
+  EXPECT_FALSE(reader.Open(6, port));
+  EXPECT_TRUE(LogHas("mapping of channel 6 failed")) << (LogLines().empty() ? "" : LogLines().back());
+  EXPECT_EQ(shm_unlink(object.c_str()), 0) << "the reader left the other account's object alone";
+  reader.Close();
+  mediachannel::UnlinkPortNames(port);
+}
+
+// On a /dev/shm with too little room the writer's Open fails at once; without the pages
+// committed it would map and then die of SIGBUS on its first large write.
+TEST(MediaChannelAccess, AFullShmFailsOpenNotALaterWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=8m,mode=1777") != 0) {
+      _exit(10);
+    }
+    meetingcore::OutputStream writer;
+    if (writer.Open(3, UniquePort()) == 0) {
+      std::string frame(16 * 1024 * 1024, 'x');
+      writer.Write(3, 0, frame.data(), static_cast<uint32_t>(frame.size()), 0, 0);
+      _exit(1);  // opened on a /dev/shm that cannot hold it
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_NE(WEXITSTATUS(status), 10) << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Kelpdesk: the meeting client's recording and live-push assistant. It connects back to
+// the client on 127.0.0.1:<port>, serves the link's requests on its stream manager's
+// worker, and ends when the link does, on SIGTERM or SIGINT. The main thread only waits
+// on the process main loop. Bad arguments and a failed start end it with status 1.
+#include <pthread.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/charset.h"
+#include "platform/main_loop.h"
+#include "platform/winport/KnownFolder.h"
+#include "windows/assistant/AssistantLog.h"
+#include "windows/assistant/program/KelpdeskArgs.h"
+#include "windows/assistant/streammanager/StreamManager.h"
+#include "windows/client/shell/CrashFilter.h"
+#include "windows/common/mediachannel/ChannelLog.h"
+
+namespace {
+
+// The crash reports' folder: "<path>Log/" when a path was given, else the log folder in
+// the user's Documents.
+std::string CrashFolder(const std::string& path) {
+  if (!path.empty()) return path + "Log/";
+  const std::string documents = winport::KnownFolderPath(winport::KnownFolder::kDocuments);
+  return documents.empty() ? std::string() : documents + "/Qvt/KQDesktop/Log/";
+}
+
+void LogChannelLine(const char* line) { kelpdesk::AssistantLog("%s", line); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kelpdesk::Arguments args;
+  if (!kelpdesk::ParseArguments(argc, argv, &args)) return 1;
+
+  // Termination requests are taken by one thread of our own, never by a handler.
+  sigset_t quitSignals;
+  sigemptyset(&quitSignals);
+  sigaddset(&quitSignals, SIGTERM);
+  sigaddset(&quitSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetShowCrashMessage(false);
+  crashfilter::SetCrashCommand({});
+  if (const std::string folder = CrashFolder(args.path); !folder.empty()) crashfilter::SetCrashLogFolder(folder);
+  mediachannel::SetLogSink(&LogChannelLine);
+
+  platform::MainLoop& loop = platform::ProcessMainLoop();
+  auto manager = std::make_unique<streammanager::StreamManager>(args.port, WBASELIB::Utf8ToWideString(args.path),
+                                                                [&loop] { loop.Stop(); });
+  if (manager->Init() != 0) {
+    manager.reset();
+    streammanager::StreamManager::CloseFrameWork();
+    crashfilter::RemoveCrashFilter();
+    return 1;
+  }
+  std::thread signals([&loop, quitSignals] {
+    int taken = 0;
+    sigwait(&quitSignals, &taken);
+    loop.Stop();
+  });
+  signals.detach();
+  loop.Run();
+  manager.reset();
+  mediachannel::SetLogSink(nullptr);
+  streammanager::StreamManager::CloseFrameWork();
+  crashfilter::RemoveCrashFilter();
+  return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// One channel reader of a live-push context: a thread that takes each frame from its
+// shared-memory media channel (mediachannel::ChannelReader) and hands it, in place, to
+// the owner's protocol object. It waits in 50 ms slices, so a stop takes effect within
+// one slice plus the frame in hand. Started and stopped by the context's thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "base/WThread.h"
+#include "windows/common/mediachannel/ChannelReader.h"
+
+namespace streammanager {
+
+class KQProtocol;
+
+// The context an input stream reads for: its protocol object, or null once it is gone.
+class IInputStreamOwner {
+ public:
+  virtual std::shared_ptr<KQProtocol> GetProtocol() = 0;
+
+ protected:
+  ~IInputStreamOwner() = default;
+};
+
+class InputStream : public WBASELIB::WThread {
+ public:
+  static constexpr int kWaitSliceMs = 50;
+
+  InputStream(IInputStreamOwner* owner, uint8_t mediaType, uint32_t port)
+      : m_owner(owner), m_port(port), m_mediaType(mediaType) {}
+  ~InputStream() override;
+
+  // 0, or E_FAIL when the channel's semaphore or view cannot be had (no thread then).
+  int32_t StartReceive();
+  void StopReceive();
+  uint8_t mediaType() const { return m_mediaType; }
+
+  int ThreadProcEx() override;
+
+ private:
+  IInputStreamOwner* m_owner;
+  const uint32_t m_port;
+  const uint8_t m_mediaType;
+  mediachannel::ChannelReader m_channel;
+  std::atomic<uint32_t> m_stop{0};
+};
+
+}  // namespace streammanager

@@ -1,0 +1,73 @@
+#include "windows/common/mediachannel/ChannelReader.h"
+
+#include <cstring>
+
+#include "windows/common/mediachannel/ChannelLog.h"
+
+namespace mediachannel {
+
+bool DescriptorIsSound(const Descriptor& d, uint32_t dataSize, const uint8_t* data) {
+  if (d.length == 0 || uint64_t{d.offset} + d.length > dataSize) return false;
+  if (d.type != 2) return true;
+  if (d.length < 8) return false;
+  uint32_t word1 = 0;
+  std::memcpy(&word1, data + 4, 4);
+  return d.length >= 8 + (word1 >> 29);
+}
+
+bool ChannelReader::Open(uint8_t type, uint32_t port) {
+  m_type = type;
+  if (!m_semaphore.IsOpen()) {
+    m_semaphore.KeepName(true);
+    if (!m_semaphore.Open(SemaphoreName(type, port))) {
+      ChannelLog("InputStream: semaphore of channel %u failed: %s\n", type, m_semaphore.error().c_str());
+    }
+  }
+  if (!m_shared) {
+    m_dataSize = DataAreaSize(type);
+    winport::SharedMemoryPtr shared(new winport::SharedMemory);
+    shared->KeepNames(true);
+    const std::wstring name = MappingName(type, port);
+    if (shared->Create(name.c_str(), kDataOffset + m_dataSize) == 1 && shared->GetSize() == kDataOffset + m_dataSize) {
+      m_base = static_cast<uint8_t*>(shared->GetView());
+      m_shared = std::move(shared);
+    } else {
+      ChannelLog("InputStream: mapping of channel %u failed: %s\n", type,
+                 shared->IsMapped() ? "the mapping there has another size" : shared->error().c_str());
+    }
+  }
+  return IsOpen();
+}
+
+void ChannelReader::Close() {
+  m_semaphore.Close();
+  m_shared.reset();
+  m_base = nullptr;
+}
+
+ChannelReader::Next ChannelReader::Take(int waitMs, Descriptor* descriptor, const uint8_t** data) {
+  if (!IsOpen() || !m_semaphore.Wait(waitMs)) return Next::kNone;
+  // Pairs with the writer's store of its count, which follows the descriptor and data.
+  (void)HeaderWord(m_base, kCountOffset).load(std::memory_order_acquire);
+  m_cursor = RingIndex(HeaderWord(m_base, kCursorOffset).load(std::memory_order_relaxed), kDescriptorCount);
+  const Descriptor d = LoadDescriptor(m_base, m_cursor);
+  // The pointer stays inside the mapping even for an offset the check below refuses.
+  const uint8_t* at = m_base + kDataOffset + (d.offset < m_dataSize ? d.offset : 0);
+  if (!DescriptorIsSound(d, m_dataSize, at)) {
+    ChannelLog("InputStream: channel %u descriptor %u skipped (offset %u, length %u).\n", m_type, m_cursor, d.offset,
+               d.length);
+    Advance(m_cursor);
+    return Next::kSkipped;
+  }
+  *descriptor = d;
+  *data = at;
+  return Next::kFrame;
+}
+
+void ChannelReader::Done() { Advance(m_cursor); }
+
+void ChannelReader::Advance(uint32_t cursor) {
+  HeaderWord(m_base, kCursorOffset).store(cursor + 1, std::memory_order_release);
+}
+
+}  // namespace mediachannel
