@@ -9,6 +9,7 @@
 
 class MeetingRoomStateAdaptor;
 class IMeetingDataArea;
+class NSWindow;
 
 class IMeetingWindow {
  public:
@@ -16,6 +17,8 @@ class IMeetingWindow {
   virtual std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const = 0;
   // The data area (screen shares, documents); null when the window has none.
   virtual IMeetingDataArea* viewCtrl_MeetingDataArea() const { return nullptr; }
+  // The window sheets of the meeting are attached to; null when it has none.
+  virtual std::shared_ptr<NSWindow> window() const { return nullptr; }
 
   // The open meeting window, null when none is open.
   static IMeetingWindow* instance();
