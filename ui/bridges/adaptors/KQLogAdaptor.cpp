@@ -8,7 +8,7 @@
 
 namespace {
 
-void Write(const char* tag, const std::string& text) {
+void WriteKQLogLine(const char* tag, const std::string& text) {
   std::fprintf(stderr, "%s%s\n", tag, text.c_str());
   // The text may hold '%' of a user's name: an argument, never the format.
   meetingcore::CoreLog("%s", text.c_str());
@@ -16,7 +16,7 @@ void Write(const char* tag, const std::string& text) {
 
 }  // namespace
 
-void KQLogAdaptor::Log(const std::string& text) { Write("KQLog:", text); }
+void KQLogAdaptor::Log(const std::string& text) { WriteKQLogLine("KQLog:", text); }
 
 void KQLogAdaptor::LogWithFormat(const char* format, ...) {
   if (!format) return;
@@ -33,5 +33,5 @@ void KQLogAdaptor::LogWithFormat(const char* format, ...) {
     line.assign(buffer.data(), size_t(length));
   }
   va_end(args);
-  Write("KQLogWithFormat:", line);
+  WriteKQLogLine("KQLogWithFormat:", line);
 }

@@ -3,10 +3,9 @@
 #include <string>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "clientcommon/meetingcore/IConfDataContainer.h"
 
 std::unique_ptr<MultiAVMPAdaptor> MultiAVMPAdaptor::init() {
-  auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
+  CConfDataContainer* container = CConfDataContainer::GetInstance();
   if (!container || !container->m_pMultiAVMP) return nullptr;
   return std::make_unique<MultiAVMPAdaptor>(container->m_pMultiAVMP);
 }

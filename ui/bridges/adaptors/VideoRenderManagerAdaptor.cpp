@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "platform/foundation/Dispatch.h"
 #include "ui/bridges/conversions/EngineText.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
@@ -14,22 +13,20 @@ namespace {
 
 constexpr uint32_t kRenderEventMessage = 200;
 
-struct Registry {
+struct RenderRegistry {
   std::mutex lock;
   std::vector<VideoRenderManagerAdaptor*> adaptors;  // guarded by lock
 };
 
-Registry& TheRegistry() {
+RenderRegistry& TheRenderRegistry() {
   // Lives for the process: render threads may call in during exit.
-  static Registry* registry = [] {
-    auto* made = new Registry;
+  static RenderRegistry* registry = [] {
+    auto* made = new RenderRegistry;
     made->adaptors.reserve(1);
     return made;
   }();
   return *registry;
 }
-
-CConfDataContainer* Container() { return dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance()); }
 
 std::shared_ptr<NSDictionary> EventDictionary(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved) {
   auto event = NSMutableDictionary::make();
@@ -45,15 +42,15 @@ std::shared_ptr<NSDictionary> EventDictionary(uint32_t message, uint64_t wParam,
 VideoRenderManagerAdaptor::Managers VideoRenderManagerAdaptor::Managers::container() {
   Managers managers;
   managers.local = [](int32_t index) -> IVideoRenderManager* {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     return container ? container->GetLocalRenderManager(index) : nullptr;
   };
   managers.remote = []() -> IVideoRenderManager* {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     return container ? container->m_pRemoteVideoRenderMgr : nullptr;
   };
   managers.localPerIndex = [] {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     return container && container->m_bLocalRenderPerIndex != 0;
   };
   return managers;
@@ -89,19 +86,19 @@ void VideoRenderManagerAdaptor::destroy() {
 }
 
 void VideoRenderManagerAdaptor::registerSelf() {
-  Registry& registry = TheRegistry();
+  RenderRegistry& registry = TheRenderRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   registry.adaptors.push_back(this);
 }
 
 void VideoRenderManagerAdaptor::unregisterSelf() {
-  Registry& registry = TheRegistry();
+  RenderRegistry& registry = TheRenderRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   std::erase(registry.adaptors, this);
 }
 
 size_t VideoRenderManagerAdaptor::registeredCount() {
-  Registry& registry = TheRegistry();
+  RenderRegistry& registry = TheRenderRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   return registry.adaptors.size();
 }
@@ -109,7 +106,7 @@ size_t VideoRenderManagerAdaptor::registeredCount() {
 int VideoRenderManagerAdaptor::RenderCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved,
                                               uint64_t user, const WBASE_NOTIFY*) {
   auto* wanted = reinterpret_cast<VideoRenderManagerAdaptor*>(user);
-  Registry& registry = TheRegistry();
+  RenderRegistry& registry = TheRenderRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   if (std::find(registry.adaptors.begin(), registry.adaptors.end(), wanted) == registry.adaptors.end()) return 1;
   if (!wanted->m_action) return 1;
@@ -135,7 +132,7 @@ int64_t VideoRenderManagerAdaptor::addRender(void* view, uint32_t* renderId, std
                                              Action action) {
   if (!m_manager) return 0;
   {
-    std::lock_guard<std::mutex> hold(TheRegistry().lock);
+    std::lock_guard<std::mutex> hold(TheRenderRegistry().lock);
     m_target = std::move(target);
     m_action = std::move(action);
   }

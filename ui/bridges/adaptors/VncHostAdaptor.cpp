@@ -1,12 +1,9 @@
 #include "ui/bridges/adaptors/VncHostAdaptor.h"
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
 
 namespace {
-
-CConfDataContainer* Container() { return dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance()); }
 
 // The fourteen flags, in record order.
 template <class Visit>
@@ -34,11 +31,11 @@ void EachFlag(Visit visit) {
 VncHostAdaptor::Hosts VncHostAdaptor::Hosts::container() {
   Hosts hosts;
   hosts.start = [](vnchost::VncHostConfig& config) -> IVncHostMP* {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     return container ? container->StartVncHost(&config) : nullptr;
   };
   hosts.stop = [] {
-    if (CConfDataContainer* container = Container()) container->StopVncHost();
+    if (CConfDataContainer* container = CConfDataContainer::GetInstance()) container->StopVncHost();
   };
   return hosts;
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "platform/foundation/Dispatch.h"
 #include "ui/bridges/adaptors/KQLogAdaptor.h"
 #include "ui/bridges/window/MeetingDataArea.h"
@@ -20,7 +19,7 @@ struct ViewerRegistry {
   std::vector<VncViewMPAdaptor*> adaptors;  // guarded by lock
 };
 
-ViewerRegistry& Viewers() {
+ViewerRegistry& TheViewerRegistry() {
   // Lives for the process: viewer threads may call in during exit.
   static ViewerRegistry* registry = new ViewerRegistry;
   return *registry;
@@ -29,8 +28,6 @@ ViewerRegistry& Viewers() {
 bool IsLive(const ViewerRegistry& registry, const VncViewMPAdaptor* adaptor) {
   return std::find(registry.adaptors.begin(), registry.adaptors.end(), adaptor) != registry.adaptors.end();
 }
-
-CConfDataContainer* Container() { return dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance()); }
 
 IMeetingDataArea* DataArea() {
   IMeetingWindow* window = IMeetingWindow::instance();
@@ -59,30 +56,30 @@ void SetNeedResetOnMain(bool reset) {
 VncViewMPAdaptor::Viewers VncViewMPAdaptor::Viewers::container() {
   VncViewMPAdaptor::Viewers viewers;
   viewers.start = [](uint32_t userId, const VncViewState& config, const WBASE_NOTIFY* notify) -> IVncViewMP* {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     if (!container) return nullptr;
     IVncViewMP* viewer = container->StartVncViewEx(userId, config.pWindow, notify);
     if (viewer) viewer->SetConfig(&config);
     return viewer;
   };
   viewers.stop = [] {
-    if (CConfDataContainer* container = Container()) container->StopVncView();
+    if (CConfDataContainer* container = CConfDataContainer::GetInstance()) container->StopVncView();
   };
   viewers.isTunnelMode = [] {
-    CConfDataContainer* container = Container();
+    CConfDataContainer* container = CConfDataContainer::GetInstance();
     return container && container->IsTunnelMode();
   };
   return viewers;
 }
 
 VncViewMPAdaptor::VncViewMPAdaptor(Viewers viewers) : m_viewers(std::move(viewers)) {
-  ViewerRegistry& registry = ::Viewers();
+  ViewerRegistry& registry = TheViewerRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   registry.adaptors.push_back(this);
 }
 
 VncViewMPAdaptor::~VncViewMPAdaptor() {
-  ViewerRegistry& registry = ::Viewers();
+  ViewerRegistry& registry = TheViewerRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   std::erase(registry.adaptors, this);
 }
@@ -124,7 +121,7 @@ int64_t VncViewMPAdaptor::startView(uint64_t userId, const VNCViewConfigObj* con
   m_notify.nMessage = kViewerEventMessage;
   m_notify.nUserData = reinterpret_cast<uint64_t>(this);
   IVncViewMP* viewer = m_viewers.start(uint32_t(userId), record, &m_notify);
-  std::lock_guard<std::mutex> hold(::Viewers().lock);
+  std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
   m_viewer = viewer;
   m_stopped = false;
   return viewer ? 1 : 0;
@@ -133,7 +130,7 @@ int64_t VncViewMPAdaptor::startView(uint64_t userId, const VNCViewConfigObj* con
 int64_t VncViewMPAdaptor::stopView() {
   IVncViewMP* viewer = nullptr;
   {
-    std::lock_guard<std::mutex> hold(::Viewers().lock);
+    std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
     m_stopped = true;
     viewer = m_viewer;
     m_viewer = nullptr;
@@ -145,7 +142,7 @@ int64_t VncViewMPAdaptor::stopView() {
 }
 
 IVncViewMP* VncViewMPAdaptor::vncViewMP() const {
-  std::lock_guard<std::mutex> hold(::Viewers().lock);
+  std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
   return m_viewer;
 }
 
@@ -177,7 +174,7 @@ int VncViewMPAdaptor::ViewerCallback(uint32_t message, uint64_t, uint64_t lParam
                                      const WBASE_NOTIFY*) {
   auto* adaptor = reinterpret_cast<VncViewMPAdaptor*>(user);
   if (message == kViewerEventMessage && lParam != 0) {
-    ViewerRegistry& registry = ::Viewers();
+    ViewerRegistry& registry = TheViewerRegistry();
     std::lock_guard<std::mutex> hold(registry.lock);
     if (!IsLive(registry, adaptor) || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
     const long long width = (lParam >> 16) & 0xFFFF;
@@ -185,8 +182,8 @@ int VncViewMPAdaptor::ViewerCallback(uint32_t message, uint64_t, uint64_t lParam
     // The adaptor may go before the main queue runs: look it up again there.
     dispatchMainAsync([adaptor, width, height] {
       {
-        std::lock_guard<std::mutex> again(::Viewers().lock);
-        if (!IsLive(::Viewers(), adaptor)) return;
+        std::lock_guard<std::mutex> again(TheViewerRegistry().lock);
+        if (!IsLive(TheViewerRegistry(), adaptor)) return;
       }
       auto size = NSMutableArray::make();
       size->addObject(NSNumber::numberWithInteger(width));
