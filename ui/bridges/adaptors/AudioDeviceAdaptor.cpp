@@ -47,17 +47,18 @@ int32_t AudioDeviceAdaptor::getCapDevicesCount() { return m_device ? m_device->G
 int32_t AudioDeviceAdaptor::getPlayDevicesCount() { return m_device ? m_device->GetPlayDevicesCount() : 0; }
 
 int32_t AudioDeviceAdaptor::getCapDeviceInfo(int32_t index, NSMutableString* name, int32_t) {
-  if (!m_device) return 0;
-  wchar_t buffer[kEngineTextChars] = {};
-  const HRESULT result = m_device->GetCapDeviceInfo(index, buffer, sizeof buffer);
-  SetDeviceName(buffer, name);
-  return result;
+  return DeviceInfo(&IAudioDevice::GetCapDeviceInfo, index, name);
 }
 
 int32_t AudioDeviceAdaptor::getPlayDeviceInfo(int32_t index, NSMutableString* name, int32_t) {
+  return DeviceInfo(&IAudioDevice::GetPlayDeviceInfo, index, name);
+}
+
+int32_t AudioDeviceAdaptor::DeviceInfo(HRESULT (IAudioDevice::*query)(int32_t, void*, uint32_t), int32_t index,
+                                       NSMutableString* name) {
   if (!m_device) return 0;
   wchar_t buffer[kEngineTextChars] = {};
-  const HRESULT result = m_device->GetPlayDeviceInfo(index, buffer, sizeof buffer);
+  const HRESULT result = (m_device->*query)(index, buffer, sizeof buffer);
   SetDeviceName(buffer, name);
   return result;
 }

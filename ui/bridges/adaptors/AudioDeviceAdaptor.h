@@ -91,6 +91,8 @@ class AudioDeviceAdaptor final : public AudioDeviceDelegate {
   int32_t handleDelayDetectCallBack(uint64_t, int32_t) override { return 0; }
 
  private:
+  int32_t DeviceInfo(HRESULT (IAudioDevice::*query)(int32_t, void*, uint32_t), int32_t index, NSMutableString* name);
+
   IAudioDevice* m_device;          // not owned; null after room exit
   AudioDeviceNotify* m_notify = nullptr;  // kept by the process until room exit
   Id m_exitObserver;

@@ -4,40 +4,16 @@
 
 #include "base/charset.h"
 
-namespace {
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string EngineNameToUtf8(const wchar_t* text, size_t chars, size_t maxBytes) {
-  std::string out;
-  if (!text) return out;
-  std::string one;
-  for (size_t i = 0; i < chars && text[i] != L'\0'; ++i) {
-    one.clear();
-    AppendUtf8(char32_t(text[i]), one);
-    if (out.size() + one.size() > maxBytes) break;  // never half a character
-    out += one;
-  }
-  return out;
+  if (!text) return {};
+  // The engine may fill the whole buffer without a terminating zero.
+  const std::wstring whole(text, std::find(text, text + chars, L'\0'));
+  std::string utf8 = WBASELIB::WideToUtf8String(whole.c_str());
+  if (utf8.size() <= maxBytes) return utf8;
+  size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;  // never half a character
+  utf8.resize(cut);
+  return utf8;
 }
 
 std::vector<wchar_t> EngineTextBuffer(std::string_view utf8) {

@@ -11,7 +11,7 @@
 inline constexpr size_t kEngineTextChars = 256;
 
 // The wide text up to its first zero (or `chars`) as UTF-8, cut at a character boundary
-// so that it fits `maxBytes` bytes; a value that is no Unicode scalar becomes U+FFFD.
+// so that it fits `maxBytes` bytes; "" when it does not convert.
 std::string EngineNameToUtf8(const wchar_t* text, size_t chars = kEngineTextChars,
                              size_t maxBytes = kEngineTextChars - 1);
 // The UTF-8 text as a zero-filled wide buffer of kEngineTextChars, at most
