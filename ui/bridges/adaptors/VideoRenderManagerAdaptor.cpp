@@ -1,11 +1,10 @@
 #include "ui/bridges/adaptors/VideoRenderManagerAdaptor.h"
 
-#include <algorithm>
 #include <mutex>
-#include <vector>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/foundation/Dispatch.h"
+#include "ui/bridges/adaptors/LiveRegistry.h"
 #include "ui/bridges/conversions/EngineText.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
 
@@ -13,20 +12,7 @@ namespace {
 
 constexpr uint32_t kRenderEventMessage = 200;
 
-struct RenderRegistry {
-  std::mutex lock;
-  std::vector<VideoRenderManagerAdaptor*> adaptors;  // guarded by lock
-};
-
-RenderRegistry& TheRenderRegistry() {
-  // Lives for the process: render threads may call in during exit.
-  static RenderRegistry* registry = [] {
-    auto* made = new RenderRegistry;
-    made->adaptors.reserve(1);
-    return made;
-  }();
-  return *registry;
-}
+using RenderRegistry = LiveRegistry<VideoRenderManagerAdaptor>;
 
 std::shared_ptr<NSDictionary> EventDictionary(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved) {
   auto event = NSMutableDictionary::make();
@@ -85,30 +71,18 @@ void VideoRenderManagerAdaptor::destroy() {
   unregisterSelf();
 }
 
-void VideoRenderManagerAdaptor::registerSelf() {
-  RenderRegistry& registry = TheRenderRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  registry.adaptors.push_back(this);
-}
+void VideoRenderManagerAdaptor::registerSelf() { RenderRegistry::instance().add(this); }
 
-void VideoRenderManagerAdaptor::unregisterSelf() {
-  RenderRegistry& registry = TheRenderRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  std::erase(registry.adaptors, this);
-}
+void VideoRenderManagerAdaptor::unregisterSelf() { RenderRegistry::instance().remove(this); }
 
-size_t VideoRenderManagerAdaptor::registeredCount() {
-  RenderRegistry& registry = TheRenderRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  return registry.adaptors.size();
-}
+size_t VideoRenderManagerAdaptor::registeredCount() { return RenderRegistry::instance().size(); }
 
 int VideoRenderManagerAdaptor::RenderCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved,
                                               uint64_t user, const WBASE_NOTIFY*) {
   auto* wanted = reinterpret_cast<VideoRenderManagerAdaptor*>(user);
-  RenderRegistry& registry = TheRenderRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  if (std::find(registry.adaptors.begin(), registry.adaptors.end(), wanted) == registry.adaptors.end()) return 1;
+  RenderRegistry& registry = RenderRegistry::instance();
+  std::lock_guard<std::mutex> hold(registry.lock());
+  if (!registry.isLive(wanted)) return 1;
   if (!wanted->m_action) return 1;
   dispatchMainAsync([target = wanted->m_target, action = wanted->m_action,
                      event = EventDictionary(message, wParam, lParam, reserved)] {
@@ -132,7 +106,7 @@ int64_t VideoRenderManagerAdaptor::addRender(void* view, uint32_t* renderId, std
                                              Action action) {
   if (!m_manager) return 0;
   {
-    std::lock_guard<std::mutex> hold(TheRenderRegistry().lock);
+    std::lock_guard<std::mutex> hold(RenderRegistry::instance().lock());
     m_target = std::move(target);
     m_action = std::move(action);
   }

@@ -1,12 +1,11 @@
 #include "ui/bridges/adaptors/VncViewMPAdaptor.h"
 
-#include <algorithm>
 #include <mutex>
-#include <vector>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/foundation/Dispatch.h"
 #include "ui/bridges/adaptors/KQLogAdaptor.h"
+#include "ui/bridges/adaptors/LiveRegistry.h"
 #include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/bridges/window/MeetingWindow.h"
 
@@ -14,20 +13,7 @@ namespace {
 
 constexpr uint32_t kViewerEventMessage = 207;
 
-struct ViewerRegistry {
-  std::mutex lock;
-  std::vector<VncViewMPAdaptor*> adaptors;  // guarded by lock
-};
-
-ViewerRegistry& TheViewerRegistry() {
-  // Lives for the process: viewer threads may call in during exit.
-  static ViewerRegistry* registry = new ViewerRegistry;
-  return *registry;
-}
-
-bool IsLive(const ViewerRegistry& registry, const VncViewMPAdaptor* adaptor) {
-  return std::find(registry.adaptors.begin(), registry.adaptors.end(), adaptor) != registry.adaptors.end();
-}
+using ViewerRegistry = LiveRegistry<VncViewMPAdaptor>;
 
 IMeetingDataArea* DataArea() {
   IMeetingWindow* window = IMeetingWindow::instance();
@@ -73,16 +59,10 @@ VncViewMPAdaptor::Viewers VncViewMPAdaptor::Viewers::container() {
 }
 
 VncViewMPAdaptor::VncViewMPAdaptor(Viewers viewers) : m_viewers(std::move(viewers)) {
-  ViewerRegistry& registry = TheViewerRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  registry.adaptors.push_back(this);
+  ViewerRegistry::instance().add(this);
 }
 
-VncViewMPAdaptor::~VncViewMPAdaptor() {
-  ViewerRegistry& registry = TheViewerRegistry();
-  std::lock_guard<std::mutex> hold(registry.lock);
-  std::erase(registry.adaptors, this);
-}
+VncViewMPAdaptor::~VncViewMPAdaptor() { ViewerRegistry::instance().remove(this); }
 
 bool VncViewMPAdaptor::CPPTOOC(const VncViewState& record, VNCViewConfigObj* object) {
   if (!object) return false;
@@ -121,7 +101,7 @@ int64_t VncViewMPAdaptor::startView(uint64_t userId, const VNCViewConfigObj* con
   m_notify.nMessage = kViewerEventMessage;
   m_notify.nUserData = reinterpret_cast<uint64_t>(this);
   IVncViewMP* viewer = m_viewers.start(uint32_t(userId), record, &m_notify);
-  std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
+  std::lock_guard<std::mutex> hold(ViewerRegistry::instance().lock());
   m_viewer = viewer;
   m_stopped = false;
   return viewer ? 1 : 0;
@@ -130,7 +110,7 @@ int64_t VncViewMPAdaptor::startView(uint64_t userId, const VNCViewConfigObj* con
 int64_t VncViewMPAdaptor::stopView() {
   IVncViewMP* viewer = nullptr;
   {
-    std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
+    std::lock_guard<std::mutex> hold(ViewerRegistry::instance().lock());
     m_stopped = true;
     viewer = m_viewer;
     m_viewer = nullptr;
@@ -142,7 +122,7 @@ int64_t VncViewMPAdaptor::stopView() {
 }
 
 IVncViewMP* VncViewMPAdaptor::vncViewMP() const {
-  std::lock_guard<std::mutex> hold(TheViewerRegistry().lock);
+  std::lock_guard<std::mutex> hold(ViewerRegistry::instance().lock());
   return m_viewer;
 }
 
@@ -174,16 +154,17 @@ int VncViewMPAdaptor::ViewerCallback(uint32_t message, uint64_t, uint64_t lParam
                                      const WBASE_NOTIFY*) {
   auto* adaptor = reinterpret_cast<VncViewMPAdaptor*>(user);
   if (message == kViewerEventMessage && lParam != 0) {
-    ViewerRegistry& registry = TheViewerRegistry();
-    std::lock_guard<std::mutex> hold(registry.lock);
-    if (!IsLive(registry, adaptor) || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
+    ViewerRegistry& registry = ViewerRegistry::instance();
+    std::lock_guard<std::mutex> hold(registry.lock());
+    if (!registry.isLive(adaptor) || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
     const long long width = (lParam >> 16) & 0xFFFF;
     const long long height = lParam & 0xFFFF;
     // The adaptor may go before the main queue runs: look it up again there.
     dispatchMainAsync([adaptor, width, height] {
       {
-        std::lock_guard<std::mutex> again(TheViewerRegistry().lock);
-        if (!IsLive(TheViewerRegistry(), adaptor)) return;
+        ViewerRegistry& viewers = ViewerRegistry::instance();
+        std::lock_guard<std::mutex> again(viewers.lock());
+        if (!viewers.isLive(adaptor)) return;
       }
       auto size = NSMutableArray::make();
       size->addObject(NSNumber::numberWithInteger(width));
