@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
+#include "base/FormatText.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 
 namespace {
@@ -22,16 +22,7 @@ void KQLogAdaptor::LogWithFormat(const char* format, ...) {
   if (!format) return;
   va_list args;
   va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string line;
-  if (length > 0) {
-    std::vector<char> buffer(size_t(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    line.assign(buffer.data(), size_t(length));
-  }
+  const std::string line = WBASELIB::FormatTextV(format, args);
   va_end(args);
   WriteKQLogLine("KQLogWithFormat:", line);
 }

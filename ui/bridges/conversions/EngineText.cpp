@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Utf8Cut.h"
 #include "base/charset.h"
 
 std::string EngineNameToUtf8(const wchar_t* text, size_t chars, size_t maxBytes) {
@@ -9,10 +10,7 @@ std::string EngineNameToUtf8(const wchar_t* text, size_t chars, size_t maxBytes)
   // The engine may fill the whole buffer without a terminating zero.
   const std::wstring whole(text, std::find(text, text + chars, L'\0'));
   std::string utf8 = WBASELIB::WideToUtf8String(whole.c_str());
-  if (utf8.size() <= maxBytes) return utf8;
-  size_t cut = maxBytes;
-  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;  // never half a character
-  utf8.resize(cut);
+  utf8.resize(WBASELIB::Utf8CutLength(utf8.data(), utf8.size(), maxBytes));
   return utf8;
 }
 
