@@ -171,15 +171,20 @@ TEST_F(RenderAdaptorTest, RenderThreadsFireWhileAdaptorsAreDestroyed) {
   for (int i = 0; i < kAdaptors; ++i) {
     std::this_thread::yield();
     if (i % 2) {
-      adaptors[i]->destroy();
+      adaptors[i]->destroy();  // its target stays, to see that nothing more reaches it
     } else {
       adaptors[i].reset();
+      targets[i].reset();  // events already handed over find no target
     }
-    targets[i].reset();  // events already handed over find no target
   }
   stop = true;
   for (auto& thread : renderThreads) thread.join();
   NSRunLoop::runUntilIdle();
+  std::vector<std::map<int64_t, int>> settled;
+  for (int i = 1; i < kAdaptors; i += 2) settled.push_back(targets[i]->events);
+  for (uint32_t id : ids) Frame(id);
+  NSRunLoop::runUntilIdle();
+  for (int i = 1, k = 0; i < kAdaptors; i += 2, ++k) EXPECT_EQ(targets[i]->events, settled[k]) << i;
   for (uint32_t id : ids) manager->RemoveRender(id);
 }
 
