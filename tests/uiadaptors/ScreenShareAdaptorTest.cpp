@@ -92,6 +92,18 @@ TEST_F(ViewerAdaptorTest, ASizeEventReachesTheDelegateOnTheMainThread) {
   EXPECT_EQ(delegate->sizes[0].height, 1080);
 }
 
+TEST_F(ViewerAdaptorTest, ASizeEventHandedOverBeforeTheAdaptorGoesIsDropped) {
+  auto adaptor = std::make_unique<VncViewMPAdaptor>(FakeViewers());
+  StartShown(*adaptor);
+  std::thread viewerThread([&] { EXPECT_EQ(Fire(*adaptor, kSize1920x1080, 0), 1); });
+  viewerThread.join();
+  // The window closes the share before the main queue runs the size event.
+  window.dataArea.setController(1, std::make_shared<NSObject>());
+  adaptor.reset();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(delegate->sizes.empty());
+}
+
 TEST_F(ViewerAdaptorTest, WithoutAMatchingViewTheEventIsDroppedAndTheLockFree) {
   VncViewMPAdaptor adaptor(FakeViewers());
   ASSERT_EQ(adaptor.startView(7, &config, delegate), 1);
