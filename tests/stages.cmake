@@ -506,7 +506,8 @@ corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the
   # receiver; the recorder's clock ticks on the worker pool and hands each tick to the
   # main queue, and display changes arrive from the X server's reader.
-  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased RecorderClock.*
+  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased
+       AudioSink.EngineThreadsDeliverThroughTheAdaptorWhileItsReceiverIsReleased RecorderClock.*
   # Render threads fire while adaptors are destroyed; viewer threads send size and
   # connection events while the main thread stops the viewer.
        RenderAdaptorTest.* ViewerAdaptorTest.*
