@@ -470,9 +470,13 @@ corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
   # queued bulk writes and four threads on one store.
   TSAN ContactQueries.* ObjectTableStoreTest.*
+  # Access requests are answered from the background pool through the main queue.
+       MediaAuthorizationTest.EveryAccessRequestGetsTheAnswer
   # uifront in another process, with the sqlite3 program reading its database; the same
   # queries run in-process under ASan (ContactQueries.*).
   NOASAN UifrontCache.*
+  # An Xvfb of the test's own; the display-less cases of the same checks run under ASan.
+         MediaAuthorizationTest.TheFirstScreenCheckProbesAnXServerAndAnswersYes
   # The feature replies arrive on the stand-in's reply thread and the background pool.
   TSAN FeatureManagerTest.*
   # Network namespaces with veth pairs, and uifront inside one.
@@ -523,7 +527,11 @@ corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the
   # receiver; the recorder's clock ticks on the worker pool and hands each tick to the
   # main queue, and display changes arrive from the X server's reader.
-  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased RecorderClock.*
+  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased
+       AudioSink.EngineThreadsDeliverThroughTheAdaptorWhileItsReceiverIsReleased RecorderClock.*
+  # Render threads fire while adaptors are destroyed; viewer threads send size and
+  # connection events while the main thread stops the viewer.
+       RenderAdaptorTest.* ViewerAdaptorTest.*
   # A live X server resized by xrandr, all other processes: the seam's cases of the same
   # listener run under ASan.
   NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/FormatText.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/iwlog.h"
@@ -16,15 +17,7 @@ namespace {
 std::atomic<IWLog*> g_mgrTestLog{nullptr};
 
 std::string Format(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return {};
-  std::string text(size_t(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(size_t(n));
-  return webrequest::MaskSecrets(text);
+  return webrequest::MaskSecrets(WBASELIB::FormatTextV(format, args));
 }
 
 }  // namespace

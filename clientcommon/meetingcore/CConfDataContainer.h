@@ -312,6 +312,8 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   IVncHostMP* m_pVncHost = nullptr;
   IVncViewMP* m_pVncView = nullptr;
   uint32_t m_dwVncViewUserID = 0;
+  // Per-index local renders: when 0 every local render uses capture index 0.
+  uint8_t m_bLocalRenderPerIndex = 0;
   CConfRecorder* m_recorder = nullptr;
   CCallUserManager m_callUserMgr;
   uint32_t m_dwErrorCode = 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/FormatText.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
 
 #include "gantrel/framework/componentfactory.h"
@@ -32,14 +33,8 @@ void OnlineLog(const char* format, ...) {
   if (!log) return;
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string line(n > 0 ? size_t(n) + 1 : 1, '\0');
-  if (n > 0) std::vsnprintf(line.data(), line.size(), format, args);
+  const std::string line = WBASELIB::FormatTextV(format, args);
   va_end(args);
-  line.resize(n > 0 ? size_t(n) : 0);
   // Invite codes, tokens and passwords never reach the log in clear.
   log->Printf("%s", webrequest::MaskSecrets(line).c_str());
 }

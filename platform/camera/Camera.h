@@ -52,6 +52,9 @@ class CameraBackend {
   virtual std::vector<SizeRange> Sizes(const std::string& uniqueId) = 0;
   // Null when the camera is not listed or cannot be opened.
   virtual std::unique_ptr<CameraStream> Open(const std::string& uniqueId) = 0;
+  // True when a camera is present but this user may not open it (its device node
+  // refuses with EACCES): the system's permission stands against the client.
+  virtual bool AccessDenied() { return false; }
 };
 
 // The process's backend; the V4L2 backend until another is set. Null restores it.

@@ -1,5 +1,6 @@
 #include "platform/camera/V4l2Backend.h"
 
+#include <cerrno>
 #include <linux/videodev2.h>
 
 #include <cstring>
@@ -70,6 +71,19 @@ std::vector<V4l2Backend::Listed> V4l2Backend::ListWithPaths() {
     cameras.push_back(std::move(listed));
   }
   return cameras;
+}
+
+bool V4l2Backend::AccessDenied() {
+  for (const DeviceNode& node : m_io.ListNodes()) {
+    errno = 0;
+    const int fd = m_io.Open(node.path);
+    if (fd >= 0) {
+      m_io.Close(fd);
+      continue;
+    }
+    if (errno == EACCES) return true;
+  }
+  return false;
 }
 
 std::vector<CameraInfo> V4l2Backend::List() {

@@ -13,6 +13,7 @@ class V4l2Backend final : public CameraBackend {
   std::vector<CameraInfo> List() override;
   std::vector<SizeRange> Sizes(const std::string& uniqueId) override;
   std::unique_ptr<CameraStream> Open(const std::string& uniqueId) override;
+  bool AccessDenied() override;
 
  private:
   struct Listed {

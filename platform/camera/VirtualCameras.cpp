@@ -201,4 +201,14 @@ std::unique_ptr<CameraStream> VirtualCameras::Open(const std::string& uniqueId) 
   return nullptr;
 }
 
+void VirtualCameras::SetAccessDenied(bool denied) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_accessDenied = denied;
+}
+
+bool VirtualCameras::AccessDenied() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_accessDenied && !m_cameras.empty();
+}
+
 }  // namespace platform::camera

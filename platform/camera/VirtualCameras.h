@@ -18,6 +18,9 @@ class VirtualCameras final : public CameraBackend {
   // The camera's started streams stop delivering and report themselves lost, as an
   // unplugged camera's do; the camera stays listed.
   void Lose(const std::string& uniqueId);
+  // Whether the listed cameras are refused to this user (AccessDenied with a camera).
+  void SetAccessDenied(bool denied);
+  bool AccessDenied() override;
 
   // Started streams of the camera, and the size the last one was started with.
   int Running(const std::string& uniqueId);
@@ -55,6 +58,7 @@ class VirtualCameras final : public CameraBackend {
   std::mutex m_mutex;
   std::vector<Entry> m_cameras;
   std::vector<std::weak_ptr<StreamState>> m_streams;
+  bool m_accessDenied = false;  // guarded by m_mutex
 };
 
 }  // namespace platform::camera

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/FakeMeetingDataArea.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/notifies/MeetingRoomStateDelegate.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
@@ -36,10 +37,14 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   FakeMeetingWindow& operator=(const FakeMeetingWindow&) = delete;
 
   std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const override { return adaptor; }
+  IMeetingDataArea* viewCtrl_MeetingDataArea() const override { return &dataArea; }
+  std::shared_ptr<NSWindow> window() const override { return sheetWindow; }
 
   std::shared_ptr<MeetingRoomStateAdaptor> adaptor;
   RemoteParamAnswer audioAnswer = RemoteParamAnswer::kNoResult;
   RemoteParamAnswer videoAnswer = RemoteParamAnswer::kNoResult;
+  mutable FakeMeetingDataArea dataArea;
+  std::shared_ptr<NSWindow> sheetWindow;  // set by tests that look at sheets
 
   void OnUserOnline(Obj<RoomUserInfoObj> a0) override { Log("OnUserOnline", a0); }
   void OnUserEnter(Obj<RoomUserInfoObj> a0) override { Log("OnUserEnter", a0); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/AllocationCounter.h"
+#include "ui/bridges/adaptors/AudioDataSinkAdaptor.h"
 #include "ui/bridges/adaptors/IAudioDataSinkCppToOc.h"
 
 namespace audiosink {
@@ -74,6 +75,45 @@ TEST(AudioSink, FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased) {
   EXPECT_GE(delivered.load(), 1000u);
   uint8_t byte = 0;
   EXPECT_EQ(sink.Deliver(&byte, 1, 1), 0);
+}
+
+// As the device calls it: through the sink pointer the adaptor hands to addCapDataSink.
+TEST(AudioSink, AFrameThroughTheAdaptorsSinkAllocatesNothing) {
+  auto receiver = std::make_shared<CountingReceiver>();
+  AudioDataSinkAdaptor adaptor;
+  adaptor.setIAudioDataSinkAdaptor(receiver);
+  IAudioDataSink* sink = adaptor.getAudioDataSinkPtr();
+  ASSERT_EQ(sink, adaptor.iAudioDataSinkCppToOc());
+  std::vector<uint8_t> frame(1920, 7);
+  sink->OnAudioData(frame.data(), uint32_t(frame.size()), 5);  // warm-up
+  testsupport::AllocationCount count;
+  for (int i = 0; i < 1000; ++i) sink->OnAudioData(frame.data(), uint32_t(frame.size()), 5);
+  EXPECT_EQ(count.Made(), 0u);
+  EXPECT_EQ(receiver->frames.load(), 1001u);
+}
+
+TEST(AudioSink, EngineThreadsDeliverThroughTheAdaptorWhileItsReceiverIsReleased) {
+  AudioDataSinkAdaptor adaptor;
+  IAudioDataSink* sink = adaptor.getAudioDataSinkPtr();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> engines;
+  for (int t = 0; t < 4; ++t) {
+    engines.emplace_back([&] {
+      uint8_t frame[320] = {};
+      while (!stop.load()) sink->OnAudioData(frame, sizeof(frame), 1);
+    });
+  }
+  uint64_t counted = 0;
+  for (int round = 0; round < 100; ++round) {
+    auto receiver = std::make_shared<CountingReceiver>();
+    adaptor.setIAudioDataSinkAdaptor(receiver);
+    while (receiver->frames.load() < 3) std::this_thread::yield();
+    counted += receiver->frames.load();
+    receiver.reset();  // released while engine threads may still hold it
+  }
+  stop.store(true);
+  for (auto& engine : engines) engine.join();
+  EXPECT_GE(counted, 300u);
 }
 
 }  // namespace audiosink

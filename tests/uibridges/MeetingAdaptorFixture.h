@@ -26,11 +26,11 @@
 #include "tests/support/StateCallbackRecorders.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
-#include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/bridges/window/MediaAuthorization.h"
 
 namespace meetingadaptor {
 

@@ -319,10 +319,10 @@ TEST_F(MeetingAdaptor, StepsBeforeTheCommand) {
       {"UserAudioState 1 local", [](auto& a) { a.UserAudioState(kRoomLocal, 0, 1); }, {}, 1, 0},
   };
   for (const Case& c : cases) {
-    const uint64_t checks = KQMediaAuthorizationManager::audioAuthorizationCheckCount();
+    const uint64_t checks = MediaAuthorization::audioAuthorizationCheckCount();
     const auto sent = Sent([&] { c.request(*adaptor); });
     EXPECT_EQ(sent.size(), c.commands) << c.name;
-    EXPECT_EQ(KQMediaAuthorizationManager::audioAuthorizationCheckCount() - checks, c.microphoneChecks) << c.name;
+    EXPECT_EQ(MediaAuthorization::audioAuthorizationCheckCount() - checks, c.microphoneChecks) << c.name;
     std::vector<std::string> rights;
     for (const auto& text : sent) {
       if (testsupport::FakeConfServer::CommandIdOf(text) != 6530) continue;

@@ -18,6 +18,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFramework.h"
 #include "ui/app/front/MeetingFrontManager.h"
+#include "ui/bridges/window/MediaAuthorization.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ class FrontManager : public ::testing::Test {
 testsupport::TempHome* FrontManager::home = nullptr;
 testsupport::TempDir* FrontManager::bundle = nullptr;
 testsupport::FrontServerStandIn* FrontManager::server = nullptr;
+
+TEST_F(FrontManager, StartingTheManagerPutsTheMicrophoneCheckOnTheSystemsPolicy) {
+  // A refusing stand-in, replaced by the policy, which authorises the microphone.
+  MediaAuthorization::setAudioCheck([] { return false; });
+  Manager::instance()->initMeetingManager();
+  EXPECT_TRUE(MediaAuthorization::audioAuthorizationCheck());
+}
 
 TEST_F(FrontManager, EveryOperationAnswersATaskIdAndCompletesOnceOnTheMainLoop) {
   auto m = Manager::instance();

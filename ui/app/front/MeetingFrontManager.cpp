@@ -17,6 +17,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
 #include "ui/app/GlobalMethods.h"
+#include "ui/app/KQMediaAuthorizationManager.h"
 #include "ui/foundation/support/DispatchTimerManager.h"
 #include "ui/foundation/support/UiLog.h"
 
@@ -99,6 +100,8 @@ MeetingFrontManager::~MeetingFrontManager() { releaseMeetingFrontManager(); }
 mm::CMeetingFrontManager* MeetingFrontManager::front() { return m_meetingManager->GetMeetingFrontManager(); }
 
 void MeetingFrontManager::initMeetingManager() {
+  // The meeting's bridges ask the system's media policy before the microphone opens.
+  KQMediaAuthorizationManager::install();
   InstallUrlTable();
   const std::string working = platform::DocumentsDir() + "meetingMgrCfg.xml";
   std::ifstream existing(working);

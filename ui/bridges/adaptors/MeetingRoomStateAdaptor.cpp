@@ -14,7 +14,6 @@
 #include "clientcommon/meetingcore/VoteID.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
-#include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
 #include "ui/bridges/adaptors/LocalRoomUser.h"
 #include "ui/bridges/conversions/ChatConversions.h"
 #include "ui/bridges/conversions/GuidText.h"
@@ -26,6 +25,7 @@
 #include "ui/bridges/notifies/CMeetingRoomNotify.h"
 #include "ui/bridges/permissions/RolePermissionEngineAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/bridges/window/MediaAuthorization.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ void MeetingRoomStateAdaptor::UserVideoState(NSUInteger userId, uint8_t bID, uin
 
 void MeetingRoomStateAdaptor::UserAudioState(NSUInteger userId, uint8_t bID, uint8_t bState) {
   // Opening the local microphone asks for its permission first; the answer is not used.
-  if (bState == 2 && uint32_t(userId) == LocalRoomUserID()) KQMediaAuthorizationManager::audioAuthorizationCheck();
+  if (bState == 2 && uint32_t(userId) == LocalRoomUserID()) MediaAuthorization::audioAuthorizationCheck();
   if (IConfMainAction* action = MainAction()) action->UserAudioState(uint32_t(userId), bID, bState);
 }
 

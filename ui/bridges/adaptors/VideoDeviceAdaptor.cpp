@@ -7,32 +7,19 @@
 
 #include "base/charset.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
+#include "ui/bridges/conversions/EngineText.h"
 #include "ui/bridges/conversions/StringBridging.h"
 
 namespace {
 
 constexpr int kMaxListedDevices = 12;
 
-// The text as a zero-filled wide buffer of kVideoDeviceTextChars, at most one less
-// characters kept.
-std::vector<wchar_t> OverlayText(const NSString* text) {
-  std::vector<wchar_t> buffer(kVideoDeviceTextChars, L'\0');
-  std::string utf8;
-  NSStringToStdString(text, utf8);
-  if (utf8.empty()) return buffer;
-  std::vector<wchar_t> whole(utf8.size() + 1, L'\0');
-  const uint32_t written = WBASELIB::Utf8ToWide(utf8.c_str(), whole.data(), uint32_t(whole.size()));
-  if (written == 0) return buffer;
-  const size_t chars = std::min<size_t>(std::wcslen(whole.data()), kVideoDeviceTextChars - 1);
-  std::copy_n(whole.data(), chars, buffer.data());
-  return buffer;
-}
+static_assert(kVideoDeviceTextChars == kEngineTextChars, "the device's texts use the engines' buffers");
+
+std::vector<wchar_t> OverlayText(const NSString* text) { return EngineTextBuffer(StdStringFromNSString(text)); }
 
 void SetName(const wchar_t* wide, NSMutableString* name) {
-  if (!name) return;
-  char utf8[kVideoDeviceTextChars] = {};
-  WBASELIB::WideToUtf8(wide, utf8, sizeof utf8);
-  name->setString(utf8);
+  if (name) name->setString(EngineNameToUtf8(wide, kVideoDeviceTextChars));
 }
 
 }  // namespace

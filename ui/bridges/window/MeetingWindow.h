@@ -8,11 +8,17 @@
 #include <memory>
 
 class MeetingRoomStateAdaptor;
+class IMeetingDataArea;
+class NSWindow;
 
 class IMeetingWindow {
  public:
   // The in-meeting adaptor the window's requests go out through; null when it has none.
   virtual std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const = 0;
+  // The data area (screen shares, documents); null when the window has none.
+  virtual IMeetingDataArea* viewCtrl_MeetingDataArea() const { return nullptr; }
+  // The window sheets of the meeting are attached to; null when it has none.
+  virtual std::shared_ptr<NSWindow> window() const { return nullptr; }
 
   // The open meeting window, null when none is open.
   static IMeetingWindow* instance();
