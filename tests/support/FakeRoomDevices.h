@@ -194,6 +194,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
     ++softMuteCalls;
     return Note("SetPlaySoftMute", std::to_string(int(mute)));
   }
+  HRESULT GetPlaySoftMute(bool* mute) override { return mute ? (*mute = softMute, S_OK) : E_POINTER; }
   HRESULT SetAudioEngine(int32_t engine) override { return Note("SetAudioEngine", std::to_string(engine)); }
   HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
   HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
