@@ -91,11 +91,16 @@ struct Meeting {
     app->DestoryMeeting(meeting);
     Pump();
   }
-  // Logs in through a scripted processor (made now) and reports value.
-  std::shared_ptr<ScriptedLogin> LogIn(LoginRecorder* notify, uint64_t value) {
+  // Starts a login through a scripted processor (made now); its result is the test's.
+  std::shared_ptr<ScriptedLogin> StartLogin(LoginRecorder* notify) {
     auto scripted = std::make_shared<ScriptedLogin>();
     av->SetAVShareUtil(scripted);
     EXPECT_TRUE(av->LoginMultiAVMP(&connection, notify));
+    return scripted;
+  }
+  // The same, with value reported and delivered.
+  std::shared_ptr<ScriptedLogin> LogIn(LoginRecorder* notify, uint64_t value) {
+    auto scripted = StartLogin(notify);
     scripted->Report(value);
     Pump();
     return scripted;
@@ -183,9 +188,7 @@ TEST(AVShareComponent, FirstLoginResultDecidesTheStateAndTheMediaSetUp) {
     Meeting m;
     ASSERT_NE(m.av, nullptr);
     LoginRecorder notify;
-    auto scripted = std::make_shared<ScriptedLogin>();
-    m.av->SetAVShareUtil(scripted);
-    ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+    auto scripted = m.StartLogin(&notify);
     EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn) << "pending until the result arrives";
     Kit().Trace().Clear();
     const size_t logged = Log().Lines().size();
@@ -292,9 +295,7 @@ TEST(AVShareComponent, RestartCaptureRunsOnlyWhileLoggedIn) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);
   LoginRecorder notify;
-  auto scripted = std::make_shared<ScriptedLogin>();
-  m.av->SetAVShareUtil(scripted);
-  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  auto scripted = m.StartLogin(&notify);
   auto restart = [&] {
     Kit().Trace().Clear();
     const size_t logged = Log().Lines().size();

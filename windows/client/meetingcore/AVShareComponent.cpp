@@ -309,10 +309,10 @@ void AVShareComponent::HandleLoginResult(uint64_t value) {
 
 void AVShareComponent::HandleDeviceChange(commonutil::Message* message) {
   KQ_LOG("AVShareComponent::HandleProcess:MEETING_MSG_DEVICE_CHANGE_NOTIFY %d.\n", int(message->value1));
-  if (message->value1 == 1) {
+  if (message->value1 == kAudioChange) {
     OnAudioDevicesChanged(std::unique_ptr<NamePair>(reinterpret_cast<NamePair*>(message->value2)),
                           std::unique_ptr<NamePair>(static_cast<NamePair*>(message->payload)));
-  } else if (message->value1 == 2) {
+  } else if (message->value1 == kVideoChange) {
     OnCamerasChanged(std::unique_ptr<CameraList>(reinterpret_cast<CameraList*>(message->value2)),
                      std::unique_ptr<CameraList>(static_cast<CameraList*>(message->payload)));
   }
@@ -447,12 +447,8 @@ void AVShareComponent::OnAudioDeviceChange(const std::list<std::wstring>& capAdd
   KQ_LOG("AVShareComponent::OnMicChange:add:%d,remove:%d.\n", int(capAdded.size()), int(capRemoved.size()));
   KQ_LOG("AVShareComponent::OnPlayChange:add:%d,remove:%d.\n", int(playAdded.size()), int(playRemoved.size()));
   if (!m_pump) return;
-  auto capture = std::make_unique<NamePair>(capAdded, capRemoved);
-  auto play = std::make_unique<NamePair>(playAdded, playRemoved);
-  if (!m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, 1, reinterpret_cast<uint64_t>(capture.get()), play.get()))
-    return;  // not queued: the copies go with this frame
-  capture.release();
-  play.release();
+  PostDeviceChange(kAudioChange, std::make_unique<NamePair>(capAdded, capRemoved),
+                   std::make_unique<NamePair>(playAdded, playRemoved));
 }
 
 void AVShareComponent::OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& added,
@@ -460,13 +456,7 @@ void AVShareComponent::OnVideoDeviceChange(const std::list<VideoCaptureDeviceInf
   KQ_LOG("%s()\n", "meetingcore::AVShareComponent::OnVideoDeviceChange");
   KQ_LOG("AVShareComponent::OnVideoDeviceChange:add:%d,remove:%d.\n", int(added.size()), int(removed.size()));
   if (!m_pump) return;
-  auto addedCopy = std::make_unique<CameraList>(added);
-  auto removedCopy = std::make_unique<CameraList>(removed);
-  if (!m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, 2, reinterpret_cast<uint64_t>(addedCopy.get()),
-                       removedCopy.get()))
-    return;
-  addedCopy.release();
-  removedCopy.release();
+  PostDeviceChange(kVideoChange, std::make_unique<CameraList>(added), std::make_unique<CameraList>(removed));
 }
 
 void AVShareComponent::OnSystemDefaultDeviceChange() { Post(kMsgSystemDefaultDeviceChangeNotify, 0, 0, nullptr); }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "windows/client/base/AppMsgPump.h"
 #include "windows/client/base/MsgPump.h"
 #include "windows/client/meetingcore/AVMonitorData.h"
 #include "windows/client/meetingcore/AVParamRecords.h"
@@ -29,10 +30,6 @@ class IAudioDevice;
 class IComponentFactory;
 class IMultiAVMP;
 class IVideoRenderManager;
-
-namespace commonutil {
-class AppMsgPump;
-}
 
 namespace meetingcore {
 
@@ -138,6 +135,20 @@ class AVShareComponent : public IAVShareComponent,
  private:
   using NamePair = std::pair<std::list<std::wstring>, std::list<std::wstring>>;
   using CameraList = std::list<VideoCaptureDeviceInfo>;
+  // Value 1 of a device change.
+  static constexpr uint64_t kAudioChange = 1;
+  static constexpr uint64_t kVideoChange = 2;
+
+  // Posts a device change whose value 2 and payload the handler takes over; copies the
+  // pump did not queue go with this frame.
+  template <class Second, class Payload>
+  void PostDeviceChange(uint64_t kind, std::unique_ptr<Second> second, std::unique_ptr<Payload> payload) {
+    if (!m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, kind, reinterpret_cast<uint64_t>(second.get()),
+                         payload.get()))
+      return;
+    second.release();
+    payload.release();
+  }
 
   void HandleLoginResult(uint64_t value);
   void HandleDeviceChange(commonutil::Message* message);
