@@ -310,30 +310,30 @@ void AVShareComponent::HandleLoginResult(uint64_t value) {
 void AVShareComponent::HandleDeviceChange(commonutil::Message* message) {
   KQ_LOG("AVShareComponent::HandleProcess:MEETING_MSG_DEVICE_CHANGE_NOTIFY %d.\n", int(message->value1));
   if (message->value1 == kAudioChange) {
-    OnAudioDevicesChanged(std::unique_ptr<NamePair>(reinterpret_cast<NamePair*>(message->value2)),
-                          std::unique_ptr<NamePair>(static_cast<NamePair*>(message->payload)));
+    if (std::unique_ptr<DeviceChange> change = TakeDeviceChange(message->value2)) OnAudioDevicesChanged(*change);
   } else if (message->value1 == kVideoChange) {
-    OnCamerasChanged(std::unique_ptr<CameraList>(reinterpret_cast<CameraList*>(message->value2)),
-                     std::unique_ptr<CameraList>(static_cast<CameraList*>(message->payload)));
+    if (std::unique_ptr<DeviceChange> change = TakeDeviceChange(message->value2)) OnCamerasChanged(*change);
   }
 }
 
-void AVShareComponent::OnAudioDevicesChanged(std::unique_ptr<NamePair> capture, std::unique_ptr<NamePair> play) {
+void AVShareComponent::OnAudioDevicesChanged(const DeviceChange& change) {
   if (SyncAudioDevice()) SetAudioSource();
-  if (!m_audioListener || !capture || !play) return;
-  m_audioListener->OnAudioDeviceChange(capture->first, capture->second, play->first, play->second);
+  if (!m_audioListener || !change.capture || !change.play) return;
+  m_audioListener->OnAudioDeviceChange(change.capture->first, change.capture->second, change.play->first,
+                                       change.play->second);
 }
 
-void AVShareComponent::OnCamerasChanged(std::unique_ptr<CameraList> added, std::unique_ptr<CameraList> removed) {
+void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   CopyCameras();
-  if (!added || !removed) return;
+  if (!change.added || !change.removed) return;
+  const CameraList& added = *change.added;
   ISettingsStore* settings = AppComponents() ? AppComponents()->GetLocalSettings() : nullptr;
-  if (settings && !added->empty()) {
+  if (settings && !added.empty()) {
     wchar_t stored[kDefaultCameraChars + 1] = {};
     int32_t length = kDefaultCameraChars;
     if (settings->GetString(kDefaultCameraKey, stored, &length) && length >= 0) {
       stored[std::min(length, kDefaultCameraChars)] = 0;
-      for (const VideoCaptureDeviceInfo& camera : *added) {
+      for (const VideoCaptureDeviceInfo& camera : added) {
         if (UniqueIdOf(camera) != stored) continue;
         SetDefaultVideoDevice(camera.nDevIndex);
         break;
@@ -349,7 +349,7 @@ void AVShareComponent::OnCamerasChanged(std::unique_ptr<CameraList> added, std::
     OnApplyVideoParam(camera.nDevIndex, *param);
     config->FreeVideoParam(param, false);
   }
-  if (m_videoListener) m_videoListener->OnVideoDeviceChange(*added, *removed);
+  if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
 }
 
 bool AVShareComponent::SetDefaultVideoDevice(int deviceId) {
@@ -447,8 +447,10 @@ void AVShareComponent::OnAudioDeviceChange(const std::list<std::wstring>& capAdd
   KQ_LOG("AVShareComponent::OnMicChange:add:%d,remove:%d.\n", int(capAdded.size()), int(capRemoved.size()));
   KQ_LOG("AVShareComponent::OnPlayChange:add:%d,remove:%d.\n", int(playAdded.size()), int(playRemoved.size()));
   if (!m_pump) return;
-  PostDeviceChange(kAudioChange, std::make_unique<NamePair>(capAdded, capRemoved),
-                   std::make_unique<NamePair>(playAdded, playRemoved));
+  auto change = std::make_unique<DeviceChange>();
+  change->capture = std::make_unique<NamePair>(capAdded, capRemoved);
+  change->play = std::make_unique<NamePair>(playAdded, playRemoved);
+  PostDeviceChange(kAudioChange, std::move(change));
 }
 
 void AVShareComponent::OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& added,
@@ -456,7 +458,31 @@ void AVShareComponent::OnVideoDeviceChange(const std::list<VideoCaptureDeviceInf
   KQ_LOG("%s()\n", "meetingcore::AVShareComponent::OnVideoDeviceChange");
   KQ_LOG("AVShareComponent::OnVideoDeviceChange:add:%d,remove:%d.\n", int(added.size()), int(removed.size()));
   if (!m_pump) return;
-  PostDeviceChange(kVideoChange, std::make_unique<CameraList>(added), std::make_unique<CameraList>(removed));
+  auto change = std::make_unique<DeviceChange>();
+  change->added = std::make_unique<CameraList>(added);
+  change->removed = std::make_unique<CameraList>(removed);
+  PostDeviceChange(kVideoChange, std::move(change));
+}
+
+void AVShareComponent::PostDeviceChange(uint64_t kind, std::unique_ptr<DeviceChange> change) {
+  DeviceChange* posted = change.get();
+  {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pending.push_back(std::move(change));
+  }
+  if (m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, kind, reinterpret_cast<uint64_t>(posted), nullptr)) return;
+  TakeDeviceChange(reinterpret_cast<uint64_t>(posted));  // not queued: freed here
+}
+
+std::unique_ptr<AVShareComponent::DeviceChange> AVShareComponent::TakeDeviceChange(uint64_t address) {
+  std::lock_guard<std::mutex> hold(m_pendingLock);
+  for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+    if (reinterpret_cast<uint64_t>(it->get()) != address) continue;
+    std::unique_ptr<DeviceChange> change = std::move(*it);
+    m_pending.erase(it);
+    return change;
+  }
+  return nullptr;
 }
 
 void AVShareComponent::OnSystemDefaultDeviceChange() { Post(kMsgSystemDefaultDeviceChangeNotify, 0, 0, nullptr); }

@@ -7,12 +7,13 @@
 // Threads: Init, the operations, HandleProcess and teardown on the meeting pump's
 // thread. The four device notifications come on their notifier's thread: they read
 // only the pump and the handler id (both fixed once Init returned), copy their
-// arguments and post. The two data-sink listeners are read on the stream manager's link
+// arguments and post; the copies wait in m_pending under its lock until delivered. The two data-sink listeners are read on the stream manager's link
 // thread too, so they are atomic; everything else is the pump thread's alone.
 #include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -139,21 +140,21 @@ class AVShareComponent : public IAVShareComponent,
   static constexpr uint64_t kAudioChange = 1;
   static constexpr uint64_t kVideoChange = 2;
 
-  // Posts a device change whose value 2 and payload the handler takes over; copies the
-  // pump did not queue go with this frame.
-  template <class Second, class Payload>
-  void PostDeviceChange(uint64_t kind, std::unique_ptr<Second> second, std::unique_ptr<Payload> payload) {
-    if (!m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, kind, reinterpret_cast<uint64_t>(second.get()),
-                         payload.get()))
-      return;
-    second.release();
-    payload.release();
-  }
+  // The copies a device change carries: the two name pairs of an audio change (capture,
+  // play) or the two camera lists of a video change (added, removed).
+  struct DeviceChange {
+    std::unique_ptr<NamePair> capture, play;
+    std::unique_ptr<CameraList> added, removed;
+  };
+  // Posts the change (value 2 addresses it); it stays in m_pending until delivered, so
+  // one the pump drops when this component goes is freed with it.
+  void PostDeviceChange(uint64_t kind, std::unique_ptr<DeviceChange> change);
+  std::unique_ptr<DeviceChange> TakeDeviceChange(uint64_t address);
 
   void HandleLoginResult(uint64_t value);
   void HandleDeviceChange(commonutil::Message* message);
-  void OnAudioDevicesChanged(std::unique_ptr<NamePair> capture, std::unique_ptr<NamePair> play);
-  void OnCamerasChanged(std::unique_ptr<CameraList> added, std::unique_ptr<CameraList> removed);
+  void OnAudioDevicesChanged(const DeviceChange& change);
+  void OnCamerasChanged(const DeviceChange& change);
   // Takes the application's audio device and its name lists again; true when the
   // component or a list changed.
   bool SyncAudioDevice();
@@ -192,6 +193,8 @@ class AVShareComponent : public IAVShareComponent,
   IAudioPlayVolumeChangeNotify* m_playVolumeListener = nullptr;
   std::atomic<IWBDataSinkNotify*> m_wbSinkListener{nullptr};
   std::atomic<IVNCDataSinkNotify*> m_vncSinkListener{nullptr};
+  std::mutex m_pendingLock;  // posting threads and the pump thread
+  std::list<std::unique_ptr<DeviceChange>> m_pending;  // guarded by m_pendingLock
 };
 
 }  // namespace meetingcore
