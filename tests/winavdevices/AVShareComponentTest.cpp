@@ -463,6 +463,77 @@ TEST(AVShareComponent, DeviceNotificationsFromOtherThreadsArriveInOrderOnThePump
   m.av->SetVideoDeviceChangeListener(nullptr);
 }
 
+TEST(AVShareComponent, AResultWithNoLoginWaitingSetsNothingUp) {
+  struct Case {
+    const char* behaviour;
+    bool logInFirst;  // the result of a first login arrives before the logout
+  };
+  const Case cases[] = {
+      {"a state change after a logout", true},
+      {"the result of a login the meeting left before it came", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    LoginRecorder notify;
+    auto scripted = m.StartLogin(&notify);
+    if (c.logInFirst) {
+      scripted->Report(1);
+      Pump();
+      ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+    }
+    m.av->LogoutMultiAVMP();
+    Kit().Trace().Clear();
+    const std::vector<int32_t> results = notify.results;
+    scripted->Report(2);
+    Pump();
+    EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+    EXPECT_EQ(notify.results, results);
+    EXPECT_EQ(notify.changes, 0);
+    EXPECT_FALSE(Traced("MultiAVMP.AddSource(1")) << "no audio source without a login";
+    EXPECT_FALSE(Traced("AudioDevice.StartCapture"));
+  }
+}
+
+TEST(AVShareComponent, DeviceChangesStillQueuedWhenTheMeetingGoesAreFreed) {
+  // Runs its worth under the leak checker: the copies posted here are never delivered.
+  auto m = std::make_unique<Meeting>();
+  ASSERT_NE(m->av, nullptr);
+  std::thread watcher([&] {
+    for (int i = 0; i < 4; ++i) {
+      m->av->OnAudioDeviceChange({L"mic " + std::to_wstring(i)}, {L"old"}, {L"speaker"}, {});
+      m->av->OnVideoDeviceChange({Camera(60 + i, L"cam")}, {Camera(70 + i, L"gone")});
+    }
+  });
+  watcher.join();
+  m.reset();
+}
+
+TEST(AVShareComponent, DeviceWatcherRacingTheMeetingsEndTouchesNothingGone) {
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto m = std::make_unique<Meeting>();
+    ASSERT_NE(m->av, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    // The application's watcher tells every meeting through its observer lists.
+    std::thread watcher([&] {
+      while (!stop.load()) {
+        devices->OnSystemDefaultDeviceChange();
+        devices->OnDeviceChange(false);
+        passes.fetch_add(1);
+      }
+    });
+    while (passes.load() < 2) Pump();
+    m.reset();
+    stop = true;
+    watcher.join();
+    Pump();
+  }
+}
+
 TEST(AVShareComponent, RoomActionCountCoversEveryIndexGetActionAnswers) {
   Meeting m;
   meetingcore::MeetingRoom* room = m.application->Room();

@@ -186,10 +186,12 @@ bool AVShareComponent::LoginMultiAVMP(sonvix::IJwpConnection* connection, IAVMPL
   if (!m_util || !m_pump) return false;
   m_loginNotify = notify;
   m_loginState = kNotLoggedIn;
+  m_loginPending = false;
   WBASE_NOTIFY callback{};
   if (!m_pump->MakeCallback(kMsgAVMPNotify, m_handlerId, &callback)) return false;
   if (!m_pump->MapHandler(kMsgAVMPNotify, this)) return false;
-  return m_util->Login(m_container, &callback, connection, m_pump, m_handlerId);
+  m_loginPending = m_util->Login(m_container, &callback, connection, m_pump, m_handlerId);
+  return m_loginPending;
 }
 
 HRESULT AVShareComponent::CreateMultiAVMPComponent(sonvix::IJwpConnection* connection) {
@@ -234,7 +236,12 @@ HRESULT AVShareComponent::CreateRemoteRenderComponent() {
 }
 
 void AVShareComponent::LogoutMultiAVMP() {
-  if (m_loginState != kLoggedIn) return;
+  if (m_loginState != kLoggedIn) {
+    // A result still on its way belongs to a meeting that is over.
+    if (m_loginPending) m_loginNotify = nullptr;
+    m_loginPending = false;
+    return;
+  }
   if (m_audio) {
     KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Catputre.\n");
     m_audio->StopCapture();
@@ -296,6 +303,10 @@ void AVShareComponent::HandleLoginResult(uint64_t value) {
     if (value == 2 && m_loginNotify) m_loginNotify->OnStateChange();
     return;
   }
+  // Only a login that is waiting takes a result: a late state change after a logout
+  // must not set the devices up again.
+  if (!m_loginPending) return;
+  m_loginPending = false;
   m_loginState = value != 0 ? kLoggedIn : kLoginFailed;
   if (m_loginState == kLoggedIn) {
     if (CreateAudioComponent() == 0) {

@@ -180,6 +180,7 @@ class AVShareComponent : public IAVShareComponent,
   std::vector<VideoCaptureDeviceInfo> m_cameras;
   IVideoRenderManager* m_remoteRender = nullptr;  // one reference
   int32_t m_loginState = kNotLoggedIn;
+  bool m_loginPending = false;  // a login waits for its result
   std::shared_ptr<AVShareUtil> m_util;
   IAVMPLoginNotify* m_loginNotify = nullptr;  // not owned
   IUnknown* m_mediaGrabber = nullptr;         // one reference

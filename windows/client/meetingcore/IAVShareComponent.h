@@ -28,7 +28,8 @@ class IAVShareComponent {
   // be made or the login result cannot be received; else what the login answers. The
   // result arrives later on the pump's thread (notify not owned).
   virtual bool LoginMultiAVMP(sonvix::IJwpConnection* connection, IAVMPLoginNotify* notify) = 0;
-  // Only when logged in: stops recording, live push, capture and play.
+  // Only when logged in: stops recording, live push, capture and play. A login still
+  // waiting for its result is dropped: that result changes nothing.
   virtual void LogoutMultiAVMP() = 0;
   // The meeting's audio device (no reference added) or null.
   virtual IAudioDevice* GetAudioDevice() = 0;
