@@ -657,6 +657,9 @@ corva_stages(winavdevices_tests
   # observer lists on two threads, howling reports from the device's thread; the time
   # overlay's own thread posting to the pump.
   TSAN AVDeviceThreads.* AppAVDeviceVideo.EachSecondTheCamerasThatAskGetTheTimeText
+  # Device and restart notifications posted from other threads while the meeting pump
+  # delivers, and the media processor's login reported through its callback.
+  TSAN AVShareComponent.*
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
   NOASAN KqcoreDevices.*)

@@ -31,7 +31,6 @@
   HRESULT GetCapInputType(int32_t*) override { return result; } \
   HRESULT SetPlayLocal(bool) override { return result; } \
   HRESULT GetPlayLocal(bool*) override { return result; } \
-  HRESULT GetPlaySoftMute(bool*) override { return result; } \
   HRESULT StartAudioDevice(int32_t, int32_t) override { return result; } \
   HRESULT SetEchoDelayTime(int32_t) override { return result; } \
   uint32_t GetStreamId2() override { return 0; } \
@@ -57,6 +56,7 @@
   HRESULT GetPlayVolume(uint32_t*, uint32_t*, uint32_t*) override { return result; } \
   HRESULT GetCapMute(bool*) override { return result; } \
   HRESULT GetPlayMute(bool*) override { return result; } \
+  HRESULT GetPlaySoftMute(bool*) override { return result; } \
   HRESULT StartDelayDetect(const char*, uint32_t) override { return result; } \
   HRESULT StopDelayDetect() override { return result; } \
   HRESULT NotifyAudioDeviceChange() override { return result; } \

@@ -370,6 +370,7 @@ class FakeComponents {
   std::optional<uint32_t> fileLoginResult = 0;
   // Creation of that component fails: "AudioDevice", or "VideoDevice#2" (the third one).
   void FailCreation(const std::string& name) { m_failing.insert(name); }
+  void ClearFailures() { m_failing.clear(); }
   // What a failed creation answers.
   HRESULT creationFailure = E_FAIL;
   // "<Tag>.<Operation>" answers `code` in every component made from now on.

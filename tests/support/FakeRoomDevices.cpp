@@ -80,6 +80,7 @@ HRESULT FakeAudioDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {
 
 HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
   if (buffer) std::memset(buffer, 0, bytes);
+  std::lock_guard<std::mutex> hold(m_nameLock);
   return Name(m_captureNames, L"Microphone", index, m_captureCount, static_cast<wchar_t*>(buffer),
               bytes / sizeof(wchar_t))
              ? S_OK
@@ -88,6 +89,7 @@ HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t 
 
 HRESULT FakeAudioDevice::GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
   if (buffer) std::memset(buffer, 0, bytes);
+  std::lock_guard<std::mutex> hold(m_nameLock);
   return Name(m_playNames, L"Speaker", index, m_playCount, static_cast<wchar_t*>(buffer), bytes / sizeof(wchar_t))
              ? S_OK
              : E_INVALIDARG;

@@ -129,9 +129,15 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
 
-  int32_t GetCapDevicesCount() override { return m_captureCount; }
+  int32_t GetCapDevicesCount() override {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    return m_captureCount;
+  }
   HRESULT GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
-  int32_t GetPlayDevicesCount() override { return m_playCount; }
+  int32_t GetPlayDevicesCount() override {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    return m_playCount;
+  }
   HRESULT GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
   HRESULT StartCapture(int32_t index) override { return Note("StartCapture", std::to_string(index)); }
   HRESULT StopCapture() override { return Note("StopCapture"); }
@@ -194,6 +200,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
     ++softMuteCalls;
     return Note("SetPlaySoftMute", std::to_string(int(mute)));
   }
+  HRESULT GetPlaySoftMute(bool* mute) override { return mute ? (*mute = softMute, S_OK) : E_POINTER; }
   HRESULT SetAudioEngine(int32_t engine) override { return Note("SetAudioEngine", std::to_string(engine)); }
   HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
   HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
@@ -230,14 +237,19 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
 
   // Devices named in order; the count becomes the number of names.
   void SetMicrophones(const std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> hold(m_nameLock);
     m_captureNames = names;
     m_captureCount = int32_t(names.size());
   }
   void SetSpeakers(const std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> hold(m_nameLock);
     m_playNames = names;
     m_playCount = int32_t(names.size());
   }
-  void SetMicrophoneCount(int32_t count) { m_captureCount = count; }
+  void SetMicrophoneCount(int32_t count) {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    m_captureCount = count;
+  }
   // The id the next AddSource answers (then one more each time); 0 makes it fail.
   void SetNextSourceId(uint32_t id) { m_nextSourceId = id; }
 
@@ -260,7 +272,9 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
                    wchar_t* out, uint32_t chars = kDeviceNameChars);
 
  private:
-  std::vector<std::wstring> m_captureNames;
+  // Meetings read the names on their own threads while a test plugs devices in.
+  std::mutex m_nameLock;
+  std::vector<std::wstring> m_captureNames;  // guarded by m_nameLock, as the three below
   std::vector<std::wstring> m_playNames;
   int32_t m_captureCount;
   int32_t m_playCount;

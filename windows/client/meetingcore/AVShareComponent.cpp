@@ -1,39 +1,112 @@
 #include "windows/client/meetingcore/AVShareComponent.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+#include <thread>
+
+#include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "base/wtypes.h"
+#include "windows/client/base/AppMsgPump.h"
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/AVShareUtil.h"
+#include "windows/client/meetingcore/AppAVDevice.h"
+#include "windows/client/meetingcore/AppShareComponent.h"
+#include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingUserManager.h"
+#include "windows/client/meetingcore/VNCViewUtil.h"
 
 namespace meetingcore {
 
 namespace {
 
+constexpr int kNameChars = 260;
+constexpr int kTerminalType16 = 16;
+constexpr uint8_t kMediaAudio = 1;
+// The setting that names the user's default camera by its identifier text.
+constexpr const wchar_t* kDefaultCameraKey = L"User.Default.Video.Capture";
+constexpr int32_t kDefaultCameraChars = 512;
+
 std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
-  wchar_t name[260] = {};
+  wchar_t name[kNameChars] = {};
   if (play)
-    devices->GetPlayDeviceInfo(index, name, 260);
+    devices->GetPlayDeviceInfo(index, name, kNameChars);
   else
-    devices->GetCapDeviceInfo(index, name, 260);
-  name[259] = 0;
+    devices->GetCapDeviceInfo(index, name, kNameChars);
+  name[kNameChars - 1] = 0;
   return name;
+}
+
+std::vector<std::wstring> DeviceNames(ILocalAVDevice* devices, bool play) {
+  std::vector<std::wstring> names;
+  const int count = play ? devices->GetPlayDeviceCount() : devices->GetCapDeviceCount();
+  for (int i = 0; i < count; ++i) names.push_back(CapName(devices, i, play));
+  return names;
+}
+
+IAppComponent* AppComponents() { return KQApplication::GetInstance()->GetAppComponent(); }
+
+std::wstring UniqueIdOf(const VideoCaptureDeviceInfo& info) {
+  return std::wstring(info.szUniqueId, wcsnlen(info.szUniqueId, kVideoDeviceTextChars));
 }
 
 }  // namespace
 
+AVShareComponent::AVShareComponent() = default;
+
 AVShareComponent::~AVShareComponent() {
-  if (!m_devices) return;
-  m_devices->RemoveAudioDeviceChangeNotify(this);
-  m_devices->RemoveVideoDeviceChangeNotify(this);
-  m_devices->RemoveSystemDefaultDeviceChangeNotify(this);
+  // No delivery may reach a component that is going.
+  if (m_pump) m_pump->RemoveHandler(this);
+  ReleaseComponents();
+}
+
+void AVShareComponent::ReleaseComponents() {
+  // The devices Init registered with; the application's components outlive every meeting.
+  if (m_devices && m_container) {
+    m_devices->RemoveAudioDeviceChangeNotify(this);
+    m_devices->RemoveVideoDeviceChangeNotify(this);
+    m_devices->RemoveSystemDefaultDeviceChangeNotify(this);
+  }
+  if (m_monitor) m_monitor->RemoveRestartCaptureNotify(this);
+  m_monitor = nullptr;
+  if (m_audio) m_audio->Release();
+  m_audio = nullptr;
+  m_cameras.clear();
+  if (m_remoteRender) m_remoteRender->Release();
+  m_remoteRender = nullptr;
+  if (m_mediaGrabber) m_mediaGrabber->Release();
+  m_mediaGrabber = nullptr;
+  if (m_util) m_util->Release();
+  m_util.reset();
 }
 
 int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* container) {
-  IAppComponent* components = KQApplication::GetInstance()->GetAppComponent();
-  ILocalAVDevice* devices = components ? components->GetAVDevice() : nullptr;
-  if (!pump || !container || !devices) return E_FAIL;
-  m_pump = pump;
+  if (!pump || !container) return E_FAIL;
+  if (!pump->AddHandler(this)) return E_FAIL;
+  m_pump = pump;  // from here on the destructor takes the handler off the pump
+  if (!pump->MapHandler(m_handlerId, this)) return E_FAIL;
+  IAppComponent* components = AppComponents();
+  m_factory = components ? components->GetComponentFactory() : nullptr;
+  m_devices = components ? components->GetAVDevice() : nullptr;
   m_container = container;
-  m_devices = devices;
+  if (IAVMonitorData* monitor = components ? components->GetAVMonitorData() : nullptr) {
+    monitor->AddRestartCaptureNotify(this);
+    m_monitor = monitor;
+  }
+  for (uint32_t type : {kMsgDeviceChangeNotify, kMsgRestartAudioCaptureNotify, kMsgSystemDefaultDeviceChangeNotify})
+    pump->MapHandler(type, this);
+  if (m_devices) {
+    m_devices->AddAudioDeviceChangeNotify(this);
+    m_devices->AddVideoDeviceChangeNotify(this);
+    m_devices->AddSystemDefaultDeviceChangeNotify(this);
+  }
+  if (!dynamic_cast<AppAVDevice*>(m_devices)) return E_FAIL;
+  SyncAudioDevice();
+  CopyCameras();
   // Meetings join from their own threads: copy the record under the configuration's lock.
   IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
   AudioParam* stored = nullptr;
@@ -41,14 +114,391 @@ int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* 
     m_audioParam = *stored;
     config->FreeAudioParam(stored, false);
   }
-  m_videoDevice = devices->GetDefaultVideoDevice();
-  devices->AddAudioDeviceChangeNotify(this);
-  devices->AddVideoDeviceChangeNotify(this);
-  devices->AddSystemDefaultDeviceChangeNotify(this);
+  m_videoDevice = m_devices->GetDefaultVideoDevice();
   return 0;
 }
 
-IAudioDevice* AVShareComponent::GetAudioDevice() { return m_devices ? m_devices->GetAudioDevice() : nullptr; }
+bool AVShareComponent::SyncAudioDevice() {
+  if (!m_devices) return false;
+  bool changed = false;
+  IAudioDevice* current = m_devices->GetAudioDevice();
+  if (current != m_audio) {
+    if (m_audio) m_audio->Release();
+    m_audio = nullptr;
+    if (current) current->QueryInterface(IID_IAudioDevice, reinterpret_cast<void**>(&m_audio));
+    changed = true;
+  }
+  std::vector<std::wstring> capture = DeviceNames(m_devices, false);
+  std::vector<std::wstring> play = DeviceNames(m_devices, true);
+  changed = changed || capture != m_capNames || play != m_playNames;
+  m_capNames = std::move(capture);
+  m_playNames = std::move(play);
+  return changed;
+}
+
+void AVShareComponent::CopyCameras() {
+  m_cameras.clear();
+  if (!m_devices) return;
+  // The application never lists more cameras than its table holds.
+  std::vector<VideoCaptureDeviceInfo> buffer(LocalVideoDevice::kMaxEntries);
+  int count = int(buffer.size());
+  m_devices->GetLocalVideoDevice(nullptr, &count);
+  if (count <= 0) return;
+  if (size_t(count) > buffer.size()) buffer.resize(size_t(count));
+  m_devices->GetLocalVideoDevice(buffer.data(), &count);
+  buffer.resize(size_t(std::max(count, 0)));
+  m_cameras = std::move(buffer);
+}
+
+IAudioDevice* AVShareComponent::GetAudioDevice() { return m_audio ? m_audio : (m_devices ? m_devices->GetAudioDevice() : nullptr); }
+
+IMultiAVMP* AVShareComponent::GetMultiAVMP() {
+  if (m_multiAVMP) return m_multiAVMP;
+  return m_util ? m_util->MultiAVMP() : nullptr;
+}
+
+bool AVShareComponent::ProductEnables(bool video) {
+  const ProductInfo* product = KQApplication::GetInstance()->GetAppConfig()->GetProductInfoRef();
+  if (!product) return false;
+  return video ? product->roomConfig.bEnableVideo != 0 : product->roomConfig.bEnableAudio != 0;
+}
+
+bool AVShareComponent::IsLocalTerminalType16() {
+  MeetingUserManager* users = m_container ? m_container->GetUserManager() : nullptr;
+  RoomUserInfo local;
+  return users && users->CopyUser(0, &local) && local.nTerminalType == kTerminalType16;
+}
+
+bool AVShareComponent::LoginMultiAVMP(sonvix::IJwpConnection* connection, IAVMPLoginNotify* notify) {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  RoomConfig* room = nullptr;
+  bool enabled = false;
+  if (config && config->GetRoomConfig(&room) && room) {
+    enabled = room->bEnableAudio != 0 || room->bEnableVideo != 0;
+    config->FreeRoomConfig(room, false);
+  }
+  if (!enabled) {
+    KQ_LOG("AVShareComponent::LoginMultiAVMP !roomCfg->enable_audio && !roomCfg->enable_video .\n");
+    return false;
+  }
+  if (!AVShareUtil::HasMultiAVMP(m_util) && CreateMultiAVMPComponent(connection) < 0) return false;
+  // Neither audio nor video in the product: no media processor to log in with.
+  if (!m_util || !m_pump) return false;
+  m_loginNotify = notify;
+  m_loginState = kNotLoggedIn;
+  m_loginPending = false;
+  WBASE_NOTIFY callback{};
+  if (!m_pump->MakeCallback(kMsgAVMPNotify, m_handlerId, &callback)) return false;
+  if (!m_pump->MapHandler(kMsgAVMPNotify, this)) return false;
+  m_loginPending = m_util->Login(m_container, &callback, connection, m_pump, m_handlerId);
+  return m_loginPending;
+}
+
+HRESULT AVShareComponent::CreateMultiAVMPComponent(sonvix::IJwpConnection* connection) {
+  if (!ProductEnables(false) && !ProductEnables(true)) return 0;
+  if (!m_remoteRender) {
+    const HRESULT hr = CreateRemoteRenderComponent();
+    if (hr < 0) {
+      KQ_LOG("Initializing multiavmp CreateRemoteRenderComponent Fail.\n");
+      return hr;
+    }
+  }
+  if (!m_util) m_util = std::make_shared<AVShareUtil>();
+  IVideoRenderManager* viewer = nullptr;
+  AppShareComponent* appShare = m_container ? m_container->GetAppShareComponent() : nullptr;
+  std::shared_ptr<VNCViewUtil> viewUtil = appShare ? appShare->ViewUtil() : nullptr;
+  if (IUnknown* view = viewUtil ? viewUtil->Init() : nullptr) {
+    if (FAILED(view->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&viewer)))) viewer = nullptr;
+  }
+  ConfigChannel* channel = AppComponents() ? AppComponents()->GetConfigChannel() : nullptr;
+  const HRESULT hr = m_util->Init(m_factory, connection, reinterpret_cast<IUnknown*>(m_audio),
+                                  reinterpret_cast<IUnknown*>(m_remoteRender), reinterpret_cast<IUnknown*>(viewer),
+                                  channel ? channel->GetConfigCenter() : nullptr);
+  // The media processor keeps its own reference.
+  if (viewer) viewer->Release();
+  return hr;
+}
+
+HRESULT AVShareComponent::CreateRemoteRenderComponent() {
+  if (!ProductEnables(true)) return 0;
+  if (!m_factory) return E_FAIL;
+  void* made = nullptr;
+  const HRESULT hr = m_factory->CreateComponent(CLSID_VideoRenderManager, IID_IVideoRenderManager, nullptr, &made);
+  if (hr >= 0) {
+    if (m_remoteRender) m_remoteRender->Release();
+    m_remoteRender = static_cast<IVideoRenderManager*>(made);
+    return hr;
+  }
+  KQ_LOG("Create Remote VideoRenderManager Failed.\n");
+  if (m_remoteRender) m_remoteRender->Release();
+  m_remoteRender = nullptr;
+  return hr;
+}
+
+void AVShareComponent::LogoutMultiAVMP() {
+  if (m_loginState != kLoggedIn) {
+    // A result still on its way belongs to a meeting that is over.
+    if (m_loginPending) m_loginNotify = nullptr;
+    m_loginPending = false;
+    return;
+  }
+  if (m_audio) {
+    KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Catputre.\n");
+    m_audio->StopCapture();
+    KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Play.\n");
+    bool muted = false;
+    uint32_t volume = 0;
+    m_audio->GetPlaySoftMute(&muted);
+    m_audio->GetPlayVolume(&volume, nullptr, nullptr);
+    // The next meeting must not start with a play the user cannot hear.
+    if (muted || volume == 0) {
+      m_audio->SetPlaySoftMute(false);
+      m_audio->SetPlayVolume(kLogoutPlayVolume);
+    }
+    m_audio->StopPlay();
+  }
+  m_loginNotify = nullptr;
+  m_loginState = kNotLoggedIn;
+  KQ_LOG("AVShareComponent::LogoutMultiAVMP Logout.\n");
+  if (m_util) m_util->Logout();
+}
+
+void AVShareComponent::ReleaseMediaComponents() {
+  LogoutMultiAVMP();
+  // Lets the media threads see the stopped devices before their processor goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (m_mediaGrabber) m_mediaGrabber->Release();
+  m_mediaGrabber = nullptr;
+  if (m_util) m_util->Release();
+  m_util.reset();
+}
+
+void AVShareComponent::SetPlaySoftMute(bool mute) {
+  if (m_devices) m_devices->SetPlaySoftMute(mute ? 1 : 0);
+}
+
+bool AVShareComponent::HandleProcess(commonutil::Message* message) {
+  if (!message) return true;
+  const uint32_t type = message->type;
+  if (type == kMsgAVMPNotify) {
+    HandleLoginResult(message->value1);
+  } else if (type == kMsgDeviceChangeNotify) {
+    HandleDeviceChange(message);
+  } else if (type == kMsgRestartAudioCaptureNotify) {
+    if (m_loginState == kLoggedIn) {
+      KQ_LOG("MEETING_MSG_RESTART_AUDIO_CAPTURE_NOTIFY.\n");
+      RestartAudioCapture();
+    }
+  } else if (type == kMsgSystemDefaultDeviceChangeNotify) {
+    SyncAudioDevice();
+  }
+  // Render events have no views to reach yet.
+  commonutil::ReleaseMessage(message);
+  return true;
+}
+
+void AVShareComponent::HandleLoginResult(uint64_t value) {
+  KQ_LOG("AVShareComponent::HandleProcess:MEETING_MSG_AVMP_NOTIFY %d.\n", int(value));
+  if (m_loginState != kNotLoggedIn) {
+    if (value == 2 && m_loginNotify) m_loginNotify->OnStateChange();
+    return;
+  }
+  // Only a login that is waiting takes a result: a late state change after a logout
+  // must not set the devices up again.
+  if (!m_loginPending) return;
+  m_loginPending = false;
+  m_loginState = value != 0 ? kLoggedIn : kLoginFailed;
+  if (m_loginState == kLoggedIn) {
+    if (CreateAudioComponent() == 0) {
+      if (!IsLocalTerminalType16()) InitAudioDevAndUserInfo();
+      SetAudioSource();
+    }
+    if (CreateVideoComponent() == 0 && !IsLocalTerminalType16()) InitVideoDeviceParams();
+  }
+  if (m_loginNotify) m_loginNotify->OnLoginResult(m_loginState);
+}
+
+void AVShareComponent::HandleDeviceChange(commonutil::Message* message) {
+  KQ_LOG("AVShareComponent::HandleProcess:MEETING_MSG_DEVICE_CHANGE_NOTIFY %d.\n", int(message->value1));
+  if (message->value1 == kAudioChange) {
+    if (std::unique_ptr<DeviceChange> change = TakeDeviceChange(message->value2)) OnAudioDevicesChanged(*change);
+  } else if (message->value1 == kVideoChange) {
+    if (std::unique_ptr<DeviceChange> change = TakeDeviceChange(message->value2)) OnCamerasChanged(*change);
+  }
+}
+
+void AVShareComponent::OnAudioDevicesChanged(const DeviceChange& change) {
+  if (SyncAudioDevice()) SetAudioSource();
+  if (!m_audioListener || !change.capture || !change.play) return;
+  m_audioListener->OnAudioDeviceChange(change.capture->first, change.capture->second, change.play->first,
+                                       change.play->second);
+}
+
+void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
+  CopyCameras();
+  if (!change.added || !change.removed) return;
+  const CameraList& added = *change.added;
+  ISettingsStore* settings = AppComponents() ? AppComponents()->GetLocalSettings() : nullptr;
+  if (settings && !added.empty()) {
+    wchar_t stored[kDefaultCameraChars + 1] = {};
+    int32_t length = kDefaultCameraChars;
+    if (settings->GetString(kDefaultCameraKey, stored, &length) && length >= 0) {
+      stored[std::min(length, kDefaultCameraChars)] = 0;
+      for (const VideoCaptureDeviceInfo& camera : added) {
+        if (UniqueIdOf(camera) != stored) continue;
+        SetDefaultVideoDevice(camera.nDevIndex);
+        break;
+      }
+    }
+  }
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  for (const VideoCaptureDeviceInfo& camera : m_cameras) {
+    VideoParam* param = nullptr;
+    if (!config || camera.nDevIndex < 0 || camera.nDevIndex > 255 ||
+        !config->GetVideoParam(uint8_t(camera.nDevIndex), &param) || !param)
+      continue;
+    OnApplyVideoParam(camera.nDevIndex, *param);
+    config->FreeVideoParam(param, false);
+  }
+  if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
+}
+
+bool AVShareComponent::SetDefaultVideoDevice(int deviceId) {
+  m_videoDevice = deviceId;
+  if (m_defaultVideoListener) m_defaultVideoListener->OnDefaultVideoDeviceChange(deviceId);
+  return true;
+}
+
+HRESULT AVShareComponent::CreateAudioComponent() {
+  if (!dynamic_cast<AppAVDevice*>(m_devices)) return E_FAIL;
+  if (!ProductEnables(false)) {
+    KQ_LOG("Creating CreateAudioComponent Not Enable.\n");
+    return E_FAIL;
+  }
+  SyncAudioDevice();
+  return 0;
+}
+
+void AVShareComponent::InitAudioDevAndUserInfo() {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (!config) return;
+  const RoomConfig* room = config->ReadRoomConfig();
+  if (room && room->bEnableAudio == 0) return;
+  AudioParam* stored = nullptr;
+  if (!config->GetAudioParam(&stored) || !stored) return;
+  AudioParam copy = *stored;
+  config->FreeAudioParam(stored, false);
+  if (copy.nCapVolume <= 0) copy.nCapVolume = 50;
+  if (copy.nPlayVolume <= 0) copy.nPlayVolume = 50;
+  // The application's devices pick both devices by their stored names and start them.
+  if (m_devices) m_devices->ApplyAudioParam(copy);
+  config->WriteAudioParam(copy);
+  MeetingUserManager* users = m_container->GetUserManager();
+  RoomUserInfo local;
+  if (!users || !users->CopyUser(0, &local)) return;
+  local.audioChannel.bHasAudio = m_audio && m_audio->GetCapDevicesCount() > 0 ? 1 : 0;
+  users->SetLocalUser(local);
+  users->UpdateUser(local);
+}
+
+bool AVShareComponent::SetAudioSource() {
+  if (!ProductEnables(false) || !m_audio || !AVShareUtil::HasMultiAVMP(m_util)) return true;
+  IMultiAVMP* media = m_util->MultiAVMP();
+  media->RemoveSource(kMediaAudio, "0");
+  if (media->AddSource(kMediaAudio, "0", reinterpret_cast<IUnknown*>(m_audio), 0) >= 0) return true;
+  KQ_LOG("add audio device failed.\n");
+  return false;
+}
+
+HRESULT AVShareComponent::CreateVideoComponent() {
+  if (!ProductEnables(true)) return 0;
+  CopyCameras();
+  if (m_cameras.empty()) return E_FAIL;
+  m_videoDevice = m_devices ? m_devices->GetDefaultVideoDevice() : 0;
+  KQ_LOG("Finished initialize video device.\n");
+  return 0;
+}
+
+void AVShareComponent::InitVideoDeviceParams() {
+  auto* devices = dynamic_cast<AppAVDevice*>(m_devices);
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (!devices || !config) return;
+  const int count = devices->GetVideoDeviceCount();
+  devices->SetEnableVideo(true);
+  for (int i = 0; i < count && i <= 255; ++i) {
+    VideoParam* param = nullptr;
+    if (!config->GetVideoParam(uint8_t(i), &param) || !param) continue;
+    devices->ApplyVideoParam(*param);
+    config->FreeVideoParam(param, false);
+  }
+}
+
+void AVShareComponent::RestartAudioCapture() {
+  if (IsLocalTerminalType16() || !m_audio) return;
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const AudioParam* param = config ? config->ReadAudioParam() : nullptr;
+  if (!param || param->nCapDevId < 0) return;
+  const int32_t index = param->nCapDevId;
+  const std::wstring name = param->strCapDevName;
+  KQ_LOG("AVShareComponent::RestartAudioCapture Index = %d.\n", int(index));
+  const HRESULT r = m_audio->StartCapture(index);
+  KQ_LOG("AVShareComponent::RestartAudioCapture Start Audio Capture Device %s %s.\n",
+         std::string(name.begin(), name.end()).c_str(), r < 0 ? "Failed" : "Successed");
+}
+
+void AVShareComponent::Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload) {
+  if (!m_pump) return;
+  m_pump->PostMsg(m_handlerId, type, value1, value2, payload);
+}
+
+void AVShareComponent::OnAudioDeviceChange(const std::list<std::wstring>& capAdded,
+                                           const std::list<std::wstring>& capRemoved,
+                                           const std::list<std::wstring>& playAdded,
+                                           const std::list<std::wstring>& playRemoved) {
+  KQ_LOG("AVShareComponent::OnMicChange:add:%d,remove:%d.\n", int(capAdded.size()), int(capRemoved.size()));
+  KQ_LOG("AVShareComponent::OnPlayChange:add:%d,remove:%d.\n", int(playAdded.size()), int(playRemoved.size()));
+  if (!m_pump) return;
+  auto change = std::make_unique<DeviceChange>();
+  change->capture = std::make_unique<NamePair>(capAdded, capRemoved);
+  change->play = std::make_unique<NamePair>(playAdded, playRemoved);
+  PostDeviceChange(kAudioChange, std::move(change));
+}
+
+void AVShareComponent::OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& added,
+                                           const std::list<VideoCaptureDeviceInfo>& removed) {
+  KQ_LOG("%s()\n", "meetingcore::AVShareComponent::OnVideoDeviceChange");
+  KQ_LOG("AVShareComponent::OnVideoDeviceChange:add:%d,remove:%d.\n", int(added.size()), int(removed.size()));
+  if (!m_pump) return;
+  auto change = std::make_unique<DeviceChange>();
+  change->added = std::make_unique<CameraList>(added);
+  change->removed = std::make_unique<CameraList>(removed);
+  PostDeviceChange(kVideoChange, std::move(change));
+}
+
+void AVShareComponent::PostDeviceChange(uint64_t kind, std::unique_ptr<DeviceChange> change) {
+  DeviceChange* posted = change.get();
+  {
+    std::lock_guard<std::mutex> hold(m_pendingLock);
+    m_pending.push_back(std::move(change));
+  }
+  if (m_pump->PostMsg(m_handlerId, kMsgDeviceChangeNotify, kind, reinterpret_cast<uint64_t>(posted), nullptr)) return;
+  TakeDeviceChange(reinterpret_cast<uint64_t>(posted));  // not queued: freed here
+}
+
+std::unique_ptr<AVShareComponent::DeviceChange> AVShareComponent::TakeDeviceChange(uint64_t address) {
+  std::lock_guard<std::mutex> hold(m_pendingLock);
+  for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+    if (reinterpret_cast<uint64_t>(it->get()) != address) continue;
+    std::unique_ptr<DeviceChange> change = std::move(*it);
+    m_pending.erase(it);
+    return change;
+  }
+  return nullptr;
+}
+
+void AVShareComponent::OnSystemDefaultDeviceChange() { Post(kMsgSystemDefaultDeviceChangeNotify, 0, 0, nullptr); }
+
+void AVShareComponent::OnRestartAudioCapture() { Post(kMsgRestartAudioCaptureNotify, 0, 0, nullptr); }
 
 void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
   const bool capChanged =

@@ -1,48 +1,114 @@
 #pragma once
-// One meeting's audio/video share component, first form: set-up against the process's
-// local AV devices, its device getters, the applied audio and video parameters and the
-// saving of the chosen devices and volumes into the application's configuration. The
-// media connection, device messages and video views come with the media processor's
-// login.
+// One meeting's audio/video share component: set-up against the process's local AV
+// devices, the media processor's login and logout, the device messages, its device
+// getters, the applied audio and video parameters and the saving of the chosen devices
+// and volumes into the application's configuration.
 //
-// Threads: the meeting pump's thread; the device observers are called there too.
+// Threads: Init, the operations, HandleProcess and teardown on the meeting pump's
+// thread. The four device notifications come on their notifier's thread: they read
+// only the pump and the handler id (both fixed once Init returned), copy their
+// arguments and post; the copies wait in m_pending under its lock until delivered. The two data-sink listeners are read on the stream manager's link
+// thread too, so they are atomic; everything else is the pump thread's alone.
+#include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "windows/client/base/AppMsgPump.h"
+#include "windows/client/base/MsgPump.h"
+#include "windows/client/meetingcore/AVMonitorData.h"
 #include "windows/client/meetingcore/AVParamRecords.h"
+#include "windows/client/meetingcore/AVShareListeners.h"
+#include "windows/client/meetingcore/IAVShareComponent.h"
 #include "windows/client/meetingcore/LocalAVDevice.h"
+#include "windows/client/meetingcore/LocalVideoDevice.h"
+#include "windows/client/meetingcore/MediaStreamManager.h"
 
 class IAudioDevice;
+class IComponentFactory;
 class IMultiAVMP;
-
-namespace commonutil {
-class AppMsgPump;
-}
+class IVideoRenderManager;
 
 namespace meetingcore {
 
+class AVShareUtil;
 class IMeetingDataContainer;
 
-class AVShareComponent : public IAudioDeviceChangeNotify,
+// Pump messages of the component.
+inline constexpr uint32_t kMsgDeviceChangeNotify = 1006;
+inline constexpr uint32_t kMsgRestartAudioCaptureNotify = 1013;
+inline constexpr uint32_t kMsgSystemDefaultDeviceChangeNotify = 1014;
+inline constexpr uint32_t kMsgRemoteRenderNotify = 888800;
+inline constexpr uint32_t kMsgLocalRenderNotify = 999900;
+
+class AVShareComponent : public IAVShareComponent,
+                         public IAudioDeviceChangeNotify,
                          public IVideoDeviceChangeNotify,
-                         public ISystemDefaultDeviceChangeNotify {
+                         public ISystemDefaultDeviceChangeNotify,
+                         public IAudioRestartCaptureNotify,
+                         public commonutil::IMsgHandler {
  public:
-  AVShareComponent() = default;
+  // The media processor's login state.
+  static constexpr int32_t kNotLoggedIn = -1;
+  static constexpr int32_t kLoggedIn = 0;
+  static constexpr int32_t kLoginFailed = 4097;
+  // The play volume a logout leaves behind a muted or silent play.
+  static constexpr int kLogoutPlayVolume = 80;
+
+  AVShareComponent();
   ~AVShareComponent() override;
   AVShareComponent(const AVShareComponent&) = delete;
   AVShareComponent& operator=(const AVShareComponent&) = delete;
 
-  // 0 once set up; E_FAIL without a pump, a container or the process's AV devices.
+  // 0 once set up; E_FAIL, nothing logged, for a null pump or container, a pump that
+  // refuses the handler, or AV devices that are not the application's.
   int Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* container);
 
-  // The application's audio device (no reference added) or null.
-  IAudioDevice* GetAudioDevice();
-  IMultiAVMP* GetMultiAVMP() { return m_multiAVMP; }
-  // The media connection the media processor's login made (not owned), or none.
+  // IAVShareComponent
+  bool LoginMultiAVMP(sonvix::IJwpConnection* connection, IAVMPLoginNotify* notify) override;
+  void LogoutMultiAVMP() override;
+  IAudioDevice* GetAudioDevice() override;
+  void SetPlaySoftMute(bool mute) override;
+
+  // Logs out, then lets the media grabber and the media processor go.
+  void ReleaseMediaComponents();
+  // Negative when the render manager cannot be made; 0 when video is disabled.
+  HRESULT CreateRemoteRenderComponent();
+  HRESULT CreateMultiAVMPComponent(sonvix::IJwpConnection* connection);
+
+  int32_t GetLoginState() const { return m_loginState; }
+  IVideoRenderManager* GetRemoteRenderManager() { return m_remoteRender; }
+  std::shared_ptr<AVShareUtil> GetAVShareUtil() { return m_util; }
+  // The holder to log in with from now on, in place of one made at the first login.
+  void SetAVShareUtil(std::shared_ptr<AVShareUtil> util) { m_util = std::move(util); }
+  // The media processor of the login, or the connection a caller set.
+  IMultiAVMP* GetMultiAVMP();
   void SetMultiAVMP(IMultiAVMP* media) { m_multiAVMP = media; }
   ILocalAVDevice* GetLocalAVDevice() { return m_devices; }
   const AudioParam& GetAudioParam() const { return m_audioParam; }
   int GetCurrentVideoDevice() const { return m_videoDevice; }
+  const std::vector<std::wstring>& CapDeviceNames() const { return m_capNames; }
+  const std::vector<std::wstring>& PlayDeviceNames() const { return m_playNames; }
+  const std::vector<VideoCaptureDeviceInfo>& Cameras() const { return m_cameras; }
 
+  // The room's actions; set and cleared by the room.
+  void SetAudioDeviceChangeListener(IAudioDeviceChangeNotify* l) { m_audioListener = l; }
+  void SetVideoDeviceChangeListener(IVideoDeviceChangeNotify* l) { m_videoListener = l; }
+  void SetDefaultVideoDeviceListener(IDefaultVideoDeviceChangeNotify* l) { m_defaultVideoListener = l; }
+  void SetPlayVolumeChangeListener(IAudioPlayVolumeChangeNotify* l) { m_playVolumeListener = l; }
+  void SetWBDataSinkListener(IWBDataSinkNotify* l) { m_wbSinkListener.store(l); }
+  void SetVNCDataSinkListener(IVNCDataSinkNotify* l) { m_vncSinkListener.store(l); }
+  IAudioDeviceChangeNotify* AudioDeviceChangeListener() const { return m_audioListener; }
+  IVideoDeviceChangeNotify* VideoDeviceChangeListener() const { return m_videoListener; }
+  IDefaultVideoDeviceChangeNotify* DefaultVideoDeviceListener() const { return m_defaultVideoListener; }
+  IAudioPlayVolumeChangeNotify* PlayVolumeChangeListener() const { return m_playVolumeListener; }
+  IWBDataSinkNotify* WBDataSinkListener() const { return m_wbSinkListener.load(); }
+  IVNCDataSinkNotify* VNCDataSinkListener() const { return m_vncSinkListener.load(); }
+
+  // Called by the application's AV devices.
   void OnApplyAudioParam(const AudioParam& param);
   void OnApplyVideoParam(int deviceId, const VideoParam& param);
   void OnSetDefaultVideoDevice(int deviceId);
@@ -51,19 +117,85 @@ class AVShareComponent : public IAudioDeviceChangeNotify,
   void SaveCapVolume(int volume);
   void SavePlayVolume(int volume);
 
-  void OnAudioDeviceChange(const std::list<std::wstring>&, const std::list<std::wstring>&,
-                           const std::list<std::wstring>&, const std::list<std::wstring>&) override {}
-  void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>&,
-                           const std::list<VideoCaptureDeviceInfo>&) override {}
-  void OnSystemDefaultDeviceChange() override {}
+  // Makes the given camera the meeting's default and tells the video share.
+  bool SetDefaultVideoDevice(int deviceId);
+  void RestartAudioCapture();
+
+  // Device notifications: copy and post (any thread).
+  void OnAudioDeviceChange(const std::list<std::wstring>& capAdded, const std::list<std::wstring>& capRemoved,
+                           const std::list<std::wstring>& playAdded,
+                           const std::list<std::wstring>& playRemoved) override;
+  void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& added,
+                           const std::list<VideoCaptureDeviceInfo>& removed) override;
+  void OnSystemDefaultDeviceChange() override;
+  void OnRestartAudioCapture() override;
+
+  // commonutil::IMsgHandler; always true, the record given back.
+  bool HandleProcess(commonutil::Message* message) override;
 
  private:
-  commonutil::AppMsgPump* m_pump = nullptr;      // not owned
-  IMeetingDataContainer* m_container = nullptr;  // not owned
+  using NamePair = std::pair<std::list<std::wstring>, std::list<std::wstring>>;
+  using CameraList = std::list<VideoCaptureDeviceInfo>;
+  // Value 1 of a device change.
+  static constexpr uint64_t kAudioChange = 1;
+  static constexpr uint64_t kVideoChange = 2;
+
+  // The copies a device change carries: the two name pairs of an audio change (capture,
+  // play) or the two camera lists of a video change (added, removed).
+  struct DeviceChange {
+    std::unique_ptr<NamePair> capture, play;
+    std::unique_ptr<CameraList> added, removed;
+  };
+  // Posts the change (value 2 addresses it); it stays in m_pending until delivered, so
+  // one the pump drops when this component goes is freed with it.
+  void PostDeviceChange(uint64_t kind, std::unique_ptr<DeviceChange> change);
+  std::unique_ptr<DeviceChange> TakeDeviceChange(uint64_t address);
+
+  void HandleLoginResult(uint64_t value);
+  void HandleDeviceChange(commonutil::Message* message);
+  void OnAudioDevicesChanged(const DeviceChange& change);
+  void OnCamerasChanged(const DeviceChange& change);
+  // Takes the application's audio device and its name lists again; true when the
+  // component or a list changed.
+  bool SyncAudioDevice();
+  void CopyCameras();
+  HRESULT CreateAudioComponent();
+  void InitAudioDevAndUserInfo();
+  bool SetAudioSource();
+  HRESULT CreateVideoComponent();
+  void InitVideoDeviceParams();
+  bool IsLocalTerminalType16();
+  bool ProductEnables(bool video);
+  void Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload);
+  void ReleaseComponents();
+
+  IComponentFactory* m_factory = nullptr;        // not owned
   ILocalAVDevice* m_devices = nullptr;           // the application's; not owned
-  IMultiAVMP* m_multiAVMP = nullptr;             // the media connection, none until the login
+  IMeetingDataContainer* m_container = nullptr;  // owns this component
+  commonutil::AppMsgPump* m_pump = nullptr;      // not owned
+  IAVMonitorData* m_monitor = nullptr;           // where the restart notify is registered; not owned
+  IAudioDevice* m_audio = nullptr;               // one reference
+  std::vector<std::wstring> m_capNames;
+  std::vector<std::wstring> m_playNames;
+  std::vector<VideoCaptureDeviceInfo> m_cameras;
+  IVideoRenderManager* m_remoteRender = nullptr;  // one reference
+  int32_t m_loginState = kNotLoggedIn;
+  bool m_loginPending = false;  // a login waits for its result
+  std::shared_ptr<AVShareUtil> m_util;
+  IAVMPLoginNotify* m_loginNotify = nullptr;  // not owned
+  IUnknown* m_mediaGrabber = nullptr;         // one reference
+  MediaStreamManager m_streamManager;
+  IMultiAVMP* m_multiAVMP = nullptr;  // a connection the caller set; not owned
   AudioParam m_audioParam;
   int m_videoDevice = -1;  // the meeting's camera
+  IAudioDeviceChangeNotify* m_audioListener = nullptr;
+  IVideoDeviceChangeNotify* m_videoListener = nullptr;
+  IDefaultVideoDeviceChangeNotify* m_defaultVideoListener = nullptr;
+  IAudioPlayVolumeChangeNotify* m_playVolumeListener = nullptr;
+  std::atomic<IWBDataSinkNotify*> m_wbSinkListener{nullptr};
+  std::atomic<IVNCDataSinkNotify*> m_vncSinkListener{nullptr};
+  std::mutex m_pendingLock;  // posting threads and the pump thread
+  std::list<std::unique_ptr<DeviceChange>> m_pending;  // guarded by m_pendingLock
 };
 
 }  // namespace meetingcore

@@ -1,17 +1,61 @@
 #pragma once
-// The AV share utility's call on the assistant link that the media stream manager makes
-// when it goes. First form: without a link it answers 1 and does nothing; the link's
-// own work comes with the stream manager's recording.
+// The meeting's media processor ("MultiAVMP") and its login on the access connection.
+// The AV share component holds it by shared pointer and shares it with the meeting's
+// application share; the last holder's release lets the media processor go.
+// CallStreamLink is the call on the assistant link that the media stream manager makes
+// when it goes: without a link it answers 1 and does nothing.
+//
+// Threads: the meeting pump's thread.
 #include <cstdint>
 #include <memory>
 
+#include "gantrel/framework/frameunknown.h"
+
+class IMultiAVMP;
+class IComponentFactory;
+namespace sonvix {
+class IJwpConnection;
+}
+namespace commonutil {
+class AppMsgPump;
+}
+struct WBASE_NOTIFY;
+
 namespace meetingcore {
 
+class IMeetingDataContainer;
 class StreamMsgProcessor;
 
-namespace AVShareUtil {
+// The message the media processor's login result arrives as.
+inline constexpr uint32_t kMsgAVMPNotify = 1004;
 
-int CallStreamLink(std::shared_ptr<StreamMsgProcessor> link, uint32_t request, uint32_t first, uint32_t second);
+class AVShareUtil {
+ public:
+  AVShareUtil() = default;
+  virtual ~AVShareUtil();
+  AVShareUtil(const AVShareUtil&) = delete;
+  AVShareUtil& operator=(const AVShareUtil&) = delete;
 
-}  // namespace AVShareUtil
+  // Creates the media processor with the factory and initialises it with the five
+  // arguments; 0 at once when one is held, 1 without a factory, else the failing result
+  // (logged, nothing kept).
+  virtual HRESULT Init(IComponentFactory* factory, sonvix::IJwpConnection* connection, IUnknown* audioDevice,
+                       IUnknown* videoRenderManager, IUnknown* vncRenderManager, void* configCenter);
+  virtual void Release();
+  // With a connection, posts the login result (1004, value 1 = 1) to the handler id and
+  // answers true; false (logged) without one. The container and descriptor are unused.
+  virtual bool Login(IMeetingDataContainer* container, const WBASE_NOTIFY* callback,
+                     sonvix::IJwpConnection* connection, commonutil::AppMsgPump* pump, uint32_t handlerId);
+  virtual void Logout() {}
+
+  IMultiAVMP* MultiAVMP() const { return m_media; }
+  static bool HasMultiAVMP(const std::shared_ptr<AVShareUtil>& util) { return util && util->m_media; }
+
+  static int CallStreamLink(std::shared_ptr<StreamMsgProcessor> link, uint32_t request, uint32_t first,
+                            uint32_t second);
+
+ private:
+  IMultiAVMP* m_media = nullptr;  // one reference
+};
+
 }  // namespace meetingcore

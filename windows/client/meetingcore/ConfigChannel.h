@@ -62,6 +62,9 @@ class ConfigChannel final : public IConfigChannel, public IGetClientProperty {
   // value fills them) and sets *length to the value's full length.
   bool GetPropertyValue(const char* name, char* value, uint32_t* length) override;
 
+  // The framework's configuration centre, null before Init.
+  IConfigCenter* GetConfigCenter() const { return m_center; }
+
  private:
   // The full value of the property when it contains required.
   bool CheckProperty(const char* name, const char* required, std::string* full);

@@ -10,6 +10,7 @@
 #include "windows/client/meetingcore/VoteShareAction.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVEnvComponent.h"
+#include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/AppComponent.h"
 #include "windows/client/meetingcore/FileShareComponent.h"
 #include "windows/client/meetingcore/KQApplication.h"
@@ -142,11 +143,35 @@ bool MeetingRoom::InitMeeting() {
   m_recorder = std::make_unique<MeetingRecorder>(data, this);
   m_live = std::make_unique<MeetingLive>(data, this);
   m_transfer = std::make_unique<TransferRoom>(data);
+  if (AVShareComponent* av = AVShare()) {
+    av->SetAudioDeviceChangeListener(m_audioShare.get());
+    av->SetVideoDeviceChangeListener(m_videoShare.get());
+    av->SetDefaultVideoDeviceListener(m_videoShare.get());
+    av->SetPlayVolumeChangeListener(m_mediaShare.get());
+    av->SetWBDataSinkListener(m_whiteBoard.get());
+    av->SetVNCDataSinkListener(m_appShare.get());
+  }
   return true;
+}
+
+AVShareComponent* MeetingRoom::AVShare() { return m_object ? m_object->GetAVShareComponent() : nullptr; }
+
+void MeetingRoom::ClearAVShareListeners(bool dataSinks) {
+  AVShareComponent* av = AVShare();
+  if (!av) return;
+  av->SetAudioDeviceChangeListener(nullptr);
+  av->SetVideoDeviceChangeListener(nullptr);
+  av->SetDefaultVideoDeviceListener(nullptr);
+  av->SetPlayVolumeChangeListener(nullptr);
+  if (!dataSinks) return;
+  av->SetWBDataSinkListener(nullptr);
+  av->SetVNCDataSinkListener(nullptr);
 }
 
 void MeetingRoom::ReleaseData() {
   LogCall("meetingcore::MeetingRoom::ReleaseData");
+  // The component outlives the actions and reads the data sinks on the link thread.
+  ClearAVShareListeners(true);
   m_rolePermission.reset();
   m_productFunctions.reset();
   m_translate.reset();
@@ -194,6 +219,7 @@ void MeetingRoom::StartMeeting() {
                               local.nDefVideoDevID);
   }
   if (AVEnvComponent* env = AVEnv()) env->StartMonitorData();
+  if (AVShareComponent* av = AVShare()) av->SetPlaySoftMute(false);
   QueryRoomInviteCode();
   Tell([](IMeetingStateNotify* n) { n->OnMeetingStarted(1); });
 }
@@ -265,6 +291,8 @@ void MeetingRoom::LogoutMeeting() {
   m_started = false;
   m_operateRightHolder = 0;
   if (AVEnvComponent* env = AVEnv()) env->StopMonitorData();
+  if (AVShareComponent* av = AVShare()) av->LogoutMultiAVMP();
+  ClearAVShareListeners(false);
   ClearAllNotify();
   if (!m_object) return;
   if (RolePermissionEngine* roles = m_object->GetRolePermissionEngine()) roles->ClearUserPermissions();
@@ -286,6 +314,7 @@ void MeetingRoom::LogoutMeeting() {
 void MeetingRoom::ExitMeeting() {
   LogCall("meetingcore::MeetingRoom::ExitMeeting");
   if (AVEnvComponent* env = AVEnv()) env->StopMonitorData();
+  if (AVShareComponent* av = AVShare()) av->ReleaseMediaComponents();
   ReleaseData();
 }
 

@@ -22,12 +22,14 @@
 
 namespace meetingcore {
 
+class AVShareComponent;
 class MeetingDataContainer;
 class MeetingUserManager;
 
 class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<MeetingDataContainer> {
  public:
-  static constexpr int kActionCount = 24;
+  // GetAction's indexes: the room (0) and its 24 feature actions.
+  static constexpr int kActionCount = 25;
   // Session events of the meeting server's processor.
   static constexpr int kSessionClosed = 0x1003;
   static constexpr int kSessionData = 0x1004;
@@ -152,6 +154,9 @@ class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<
   // A copy of the stored layout with the mode, form 2 and the local user.
   bool LayoutCopy(int32_t mode, MeetingLayoutInfo* layout);
   void ClearAllNotify();
+  AVShareComponent* AVShare();
+  // The device and play-volume listeners; the data sinks too when dataSinks is set.
+  void ClearAVShareListeners(bool dataSinks);
 
   // Handlers of the room's own messages.
   void OnUserEnter(std::list<RoomUserInfo>& users, std::list<RoomUserInfo>& terminals,

@@ -13,6 +13,8 @@
 
 #include "base/NotifyList.h"
 #include "windows/client/base/ObjContainer.h"
+#include "windows/client/meetingcore/AVShareListeners.h"
+#include "windows/client/meetingcore/LocalAVDevice.h"
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/SessionMsg.h"
@@ -46,22 +48,30 @@ class RoomBoundAction : public RoomAction<Interface>, public commonutil::ObjCont
 class MeetingRoom::MeetingFile final : public RoomAction<IMeetingFileAction> {
   using RoomAction::RoomAction;
 };
-class MeetingRoom::MeetingWhiteBoardShare final : public RoomAction<IMeetingWhiteBoardAction> {
-  using RoomAction::RoomAction;
-};
-
-class MeetingRoom::MeetingMediaShare final : public RoomAction<IMeetingMediaShareAction> {
+class MeetingRoom::MeetingWhiteBoardShare final : public RoomAction<IMeetingWhiteBoardAction>,
+                                                 public IWBDataSinkNotify {
  public:
   using RoomAction::RoomAction;
+  void OnWBDataSink(int32_t /*value*/) override {}
+};
+
+class MeetingRoom::MeetingMediaShare final : public RoomAction<IMeetingMediaShareAction>,
+                                             public IAudioPlayVolumeChangeNotify {
+ public:
+  using RoomAction::RoomAction;
+  void OnPlayVolumeChange() override {
+    m_notify.Notify([](IMeetingMediaShareNotify* n) { n->OnPlayVolumeChange(); });
+  }
   // Another user's media-share fields changed (state 2 sharing, 1 paused, 0 none).
   void OnUserMediaShareState(uint32_t userId, const MediaShareState& share);
 };
 
-class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppShareAction> {
+class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppShareAction>, public IVNCDataSinkNotify {
  public:
   static constexpr int kFrameWidth = 1920;
   static constexpr int kFrameHeight = 1080;
   MeetingAppShare(MeetingDataContainer* data, MeetingRoom* room);
+  void OnVNCDataSink(int32_t /*value*/) override {}
   void OnUserVncState(uint32_t /*userId*/, const VncState& /*vnc*/) {}
   void RecvShareAudio(uint32_t /*userId*/, uint8_t /*audioId*/, bool /*on*/) {}
 
@@ -70,9 +80,13 @@ class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppSha
   std::vector<uint8_t> m_frame;  // one 4:2:0 picture of the frame size
 };
 
-class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudioShareAction> {
+class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudioShareAction>,
+                                             public IAudioDeviceChangeNotify {
  public:
   using RoomBoundAction::RoomBoundAction;
+  void OnAudioDeviceChange(const std::list<std::wstring>& /*capAdded*/, const std::list<std::wstring>& /*capRemoved*/,
+                           const std::list<std::wstring>& /*playAdded*/,
+                           const std::list<std::wstring>& /*playRemoved*/) override {}
   void OnUserAudioState(const RoomUserInfo& /*user*/, uint8_t /*state*/) {}
   void StopBroadUserAudio(uint32_t /*userId*/) {}
   void OnUpdateReceiveAudio() {}
@@ -84,9 +98,14 @@ class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudi
   std::list<uint32_t> m_users;
 };
 
-class MeetingRoom::MeetingVideoShare final : public RoomBoundAction<IMeetingVideoShareAction> {
+class MeetingRoom::MeetingVideoShare final : public RoomBoundAction<IMeetingVideoShareAction>,
+                                             public IVideoDeviceChangeNotify,
+                                             public IDefaultVideoDeviceChangeNotify {
  public:
   using RoomBoundAction::RoomBoundAction;
+  void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& /*added*/,
+                           const std::list<VideoCaptureDeviceInfo>& /*removed*/) override {}
+  void OnDefaultVideoDeviceChange(int32_t /*deviceId*/) override {}
   void OnUserVideoChannels(uint32_t /*userId*/, const VideoChannelMap& /*channels*/) {}
   void CloseUserVideoChannel(const RoomUserInfo& /*user*/, uint32_t /*channelId*/) {}
   void OnVideoPollingRights(int32_t /*result*/, const OperateRightsData& /*data*/) {}

@@ -1,0 +1,610 @@
+// A meeting's AV share component over the application's AV devices and the kit's media
+// processor: set-up and its refusals, the media processor's login result and later
+// state messages on the meeting pump, device messages posted from other threads,
+// logout and release, and the room's lifecycle steps that drive them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/winavdevices/AVDeviceKit.h"
+#include "windows/client/base/AppMsgPump.h"
+#include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/AVShareUtil.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
+#include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/RolePermissionEngine.h"
+
+namespace avdevicestest {
+namespace {
+
+using meetingcore::AVShareComponent;
+
+class LoginRecorder final : public meetingcore::IAVMPLoginNotify {
+ public:
+  void OnLoginResult(int32_t state) override { results.push_back(state); }
+  void OnStateChange() override { ++changes; }
+  std::vector<int32_t> results;
+  int changes = 0;
+};
+
+// The media processor's login as the processor reports it: through the callback
+// descriptor the login hands over, with whatever value the test gives.
+class ScriptedLogin final : public meetingcore::AVShareUtil {
+ public:
+  bool Login(meetingcore::IMeetingDataContainer*, const WBASE_NOTIFY* callback, sonvix::IJwpConnection* connection,
+             commonutil::AppMsgPump*, uint32_t) override {
+    if (!connection || !callback) return false;
+    m_callback = *callback;
+    return true;
+  }
+  void Report(uint64_t value) {
+    m_callback.pCallback(m_callback.nMessage, value, 0, 0, m_callback.nUserData, &m_callback);
+  }
+
+ private:
+  WBASE_NOTIFY m_callback;
+};
+
+class AudioListener final : public meetingcore::IAudioDeviceChangeNotify {
+ public:
+  void OnAudioDeviceChange(const std::list<std::wstring>& capAdded, const std::list<std::wstring>&,
+                           const std::list<std::wstring>&, const std::list<std::wstring>&) override {
+    ++calls;
+    lastCapAdded = capAdded;
+  }
+  int calls = 0;
+  std::list<std::wstring> lastCapAdded;
+};
+
+class VideoListener final : public meetingcore::IVideoDeviceChangeNotify,
+                            public meetingcore::IDefaultVideoDeviceChangeNotify {
+ public:
+  void OnVideoDeviceChange(const std::list<meetingcore::VideoCaptureDeviceInfo>& added,
+                           const std::list<meetingcore::VideoCaptureDeviceInfo>&) override {
+    ++changes;
+    lastAdded = added.size();
+  }
+  void OnDefaultVideoDeviceChange(int32_t deviceId) override { defaults.push_back(deviceId); }
+  int changes = 0;
+  size_t lastAdded = 0;
+  std::vector<int32_t> defaults;
+};
+
+// One meeting of the application with its share components made on its pump.
+struct Meeting {
+  Meeting() {
+    static int next = 900;
+    app = meetingcore::KQApplication::GetInstance();
+    EXPECT_TRUE(app->CreateMeeting(next++, nullptr, &meeting));
+    application = static_cast<meetingcore::MeetingApplication*>(meeting);
+    EXPECT_TRUE(application->InitComponents());
+    av = application->GetDataContainer()->GetAVShareComponent();
+  }
+  ~Meeting() {
+    app->DestoryMeeting(meeting);
+    Pump();
+  }
+  // Starts a login through a scripted processor (made now); its result is the test's.
+  std::shared_ptr<ScriptedLogin> StartLogin(LoginRecorder* notify) {
+    auto scripted = std::make_shared<ScriptedLogin>();
+    av->SetAVShareUtil(scripted);
+    EXPECT_TRUE(av->LoginMultiAVMP(&connection, notify));
+    return scripted;
+  }
+  // The same, with value reported and delivered.
+  std::shared_ptr<ScriptedLogin> LogIn(LoginRecorder* notify, uint64_t value) {
+    auto scripted = StartLogin(notify);
+    scripted->Report(value);
+    Pump();
+    return scripted;
+  }
+
+  meetingcore::KQApplication* app = nullptr;
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  meetingcore::MeetingApplication* application = nullptr;
+  AVShareComponent* av = nullptr;
+  testsupport::FakeJwpConnection connection{"JwpConnection#av"};
+};
+
+testsupport::FakeAudioDevice* AppAudio() {
+  return static_cast<testsupport::FakeAudioDevice*>(Components().GetAVDevice()->GetAudioDevice());
+}
+
+bool Traced(const std::string& prefix) {
+  const std::vector<std::string> calls = Kit().Trace().Calls();
+  return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+size_t TraceIndex(const std::string& prefix) {
+  const std::vector<std::string> calls = Kit().Trace().Calls();
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].rfind(prefix, 0) == 0) return i;
+  return calls.size();
+}
+
+size_t LogIndex(const std::string& part, size_t from = 0) {
+  const std::vector<std::string> lines = Log().Lines();
+  for (size_t i = from; i < lines.size(); ++i)
+    if (lines[i].find(part) != std::string::npos) return i;
+  return lines.size();
+}
+
+meetingcore::VideoCaptureDeviceInfo Camera(int32_t id, const wchar_t* uniqueId) {
+  meetingcore::VideoCaptureDeviceInfo info;
+  info.nDevIndex = id;
+  std::wcsncpy(info.szUniqueId, uniqueId, kVideoDeviceTextChars - 1);
+  std::wcsncpy(info.szName, uniqueId, kVideoDeviceTextChars - 1);
+  return info;
+}
+
+TEST(AVShareComponent, InitRefusesWhatItCannotWorkWith) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr) << "the meeting's own component was set up";
+  commonutil::AppMsgPump detached;  // holds no pump
+  struct Case {
+    const char* behaviour;
+    commonutil::AppMsgPump* pump;
+    meetingcore::IMeetingDataContainer* container;
+  };
+  const Case cases[] = {
+      {"no pump", nullptr, m.application->GetDataContainer()},
+      {"no container", Components().GetAppMsgPump(), nullptr},
+      {"a pump wrapper without a pump", &detached, m.application->GetDataContainer()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    const size_t logged = Log().Lines().size();
+    auto component = std::make_unique<AVShareComponent>();
+    EXPECT_EQ(component->Init(c.pump, c.container), E_FAIL);
+    EXPECT_EQ(Log().Lines().size(), logged) << "nothing is logged";
+    component.reset();
+    // Device changes after the refused component went reach no one and crash nothing.
+    Components().GetAppAVDevice()->OnSystemDefaultDeviceChange();
+    Pump();
+  }
+}
+
+TEST(AVShareComponent, FirstLoginResultDecidesTheStateAndTheMediaSetUp) {
+  struct Case {
+    const char* behaviour;
+    uint64_t value;
+    int32_t state;
+    bool audioSource;
+  };
+  const Case cases[] = {
+      {"0 is a failed login: nothing is set up", 0, AVShareComponent::kLoginFailed, false},
+      {"1 is success", 1, AVShareComponent::kLoggedIn, true},
+      {"any other non-zero value is success too", 2, AVShareComponent::kLoggedIn, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    LoginRecorder notify;
+    auto scripted = m.StartLogin(&notify);
+    EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn) << "pending until the result arrives";
+    Kit().Trace().Clear();
+    const size_t logged = Log().Lines().size();
+    scripted->Report(c.value);
+    Pump();
+    EXPECT_EQ(m.av->GetLoginState(), c.state);
+    EXPECT_EQ(notify.results, std::vector<int32_t>{c.state});
+    EXPECT_EQ(Traced("MultiAVMP.AddSource(1,0,AudioDevice"), c.audioSource);
+    EXPECT_EQ(LogIndex("Finished initialize video device.", logged) < Log().Lines().size(), c.audioSource);
+    EXPECT_LT(LogIndex("AVShareComponent::HandleProcess:MEETING_MSG_AVMP_NOTIFY " + std::to_string(c.value) + ".",
+                       logged),
+              Log().Lines().size());
+  }
+}
+
+TEST(AVShareComponent, AfterTheFirstResultOnlyValueTwoReachesTheNotify) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder notify;
+  auto scripted = m.LogIn(&notify, 1);
+  struct Step {
+    uint64_t value;
+    int changes;
+  };
+  const Step steps[] = {{2, 1}, {3, 1}, {0, 1}, {1, 1}, {2, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.value);
+    scripted->Report(s.value);
+    Pump();
+    EXPECT_EQ(notify.changes, s.changes);
+    EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoggedIn}) << "no second result";
+    EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  }
+}
+
+TEST(AVShareComponent, TheUtilityLoginReportsSuccessThroughThePump) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder notify;
+  Kit().Trace().Clear();
+  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  EXPECT_TRUE(Traced("MultiAVMP.Initialize(connection,AudioDevice,VideoRenderManager"));
+  EXPECT_TRUE(notify.results.empty()) << "the result comes as a message";
+  Pump();
+  EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoggedIn});
+  ASSERT_NE(m.av->GetMultiAVMP(), nullptr);
+  EXPECT_TRUE(Traced("Kit.Create(MultiAVMP)"));
+}
+
+TEST(AVShareComponent, NullConnectionWithAProcessorAlreadyMadeIsRefused) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder first;
+  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &first));
+  Pump();
+  m.av->LogoutMultiAVMP();
+  const size_t logged = Log().Lines().size();
+  LoginRecorder second;
+  EXPECT_FALSE(m.av->LoginMultiAVMP(nullptr, &second));
+  Pump();
+  EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+  EXPECT_TRUE(second.results.empty()) << "no result message follows";
+  EXPECT_LT(LogIndex("AVShareUtil::Login() error, jwp = nullptr.", logged), Log().Lines().size());
+}
+
+TEST(AVShareComponent, RoomWithoutAudioAndVideoLogsInNothing) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+  meetingcore::RoomConfig room = *config->ReadRoomConfig();
+  room.bEnableAudio = 0;
+  room.bEnableVideo = 0;
+  config->WriteRoomConfig(room);
+  Kit().Trace().Clear();
+  const size_t logged = Log().Lines().size();
+  LoginRecorder notify;
+  EXPECT_FALSE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  Pump();
+  EXPECT_FALSE(Traced("Kit.Create(MultiAVMP)"));
+  EXPECT_TRUE(notify.results.empty());
+  EXPECT_LT(LogIndex("AVShareComponent::LoginMultiAVMP !roomCfg->enable_audio && !roomCfg->enable_video .", logged),
+            Log().Lines().size());
+}
+
+TEST(AVShareComponent, RenderManagerFailureEndsTheLoginWithBothLines) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  Kit().FailCreation("VideoRenderManager");
+  const size_t logged = Log().Lines().size();
+  LoginRecorder notify;
+  const bool loggedIn = m.av->LoginMultiAVMP(&m.connection, &notify);
+  Kit().ClearFailures();
+  EXPECT_FALSE(loggedIn);
+  Pump();
+  EXPECT_TRUE(notify.results.empty());
+  EXPECT_EQ(m.av->GetRemoteRenderManager(), nullptr);
+  const size_t render = LogIndex("Create Remote VideoRenderManager Failed.", logged);
+  const size_t multi = LogIndex("Initializing multiavmp CreateRemoteRenderComponent Fail.", logged);
+  EXPECT_LT(render, multi);
+  EXPECT_LT(multi, Log().Lines().size());
+}
+
+TEST(AVShareComponent, RestartCaptureRunsOnlyWhileLoggedIn) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder notify;
+  auto scripted = m.StartLogin(&notify);
+  auto restart = [&] {
+    Kit().Trace().Clear();
+    const size_t logged = Log().Lines().size();
+    std::thread monitor([&] { m.av->OnRestartAudioCapture(); });
+    monitor.join();
+    Pump();
+    return LogIndex("MEETING_MSG_RESTART_AUDIO_CAPTURE_NOTIFY.", logged) < Log().Lines().size() &&
+           Traced("AudioDevice.StartCapture(");
+  };
+  EXPECT_FALSE(restart()) << "before the login result";
+  scripted->Report(1);
+  Pump();
+  EXPECT_TRUE(restart()) << "logged in";
+  m.av->LogoutMultiAVMP();
+  EXPECT_FALSE(restart()) << "after the logout";
+}
+
+TEST(AVShareComponent, DefaultDeviceChangeResyncsButOnlyADeviceChangeReAddsTheSource) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  AudioListener listener;
+  m.av->SetAudioDeviceChangeListener(&listener);
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  const std::vector<std::wstring> before = m.av->CapDeviceNames();
+
+  // The lists change without a device message reaching the component, then the
+  // system's default device changes.
+  devices->RemoveAudioDeviceChangeNotify(m.av);
+  AppAudio()->SetMicrophones({L"Desk Mic", L"USB Mic", L"Headset Mic"});
+  devices->OnDeviceChange(false);
+  devices->AddAudioDeviceChangeNotify(m.av);
+  Kit().Trace().Clear();
+  devices->OnSystemDefaultDeviceChange();
+  Pump();
+  EXPECT_NE(m.av->CapDeviceNames(), before) << "1014 takes the new lists";
+  EXPECT_EQ(m.av->CapDeviceNames().size(), 3u);
+  EXPECT_FALSE(Traced("MultiAVMP.AddSource(1")) << "1014 does not re-add the audio source";
+  EXPECT_EQ(listener.calls, 0);
+
+  AppAudio()->SetMicrophones({L"Desk Mic", L"USB Mic"});
+  devices->OnDeviceChange(false);
+  Pump();
+  EXPECT_EQ(m.av->CapDeviceNames().size(), 2u);
+  EXPECT_LT(TraceIndex("MultiAVMP.RemoveSource(1,0)"), TraceIndex("MultiAVMP.AddSource(1,0,AudioDevice"));
+  EXPECT_TRUE(Traced("MultiAVMP.AddSource(1,0,AudioDevice")) << "1006 audio re-adds it";
+  EXPECT_EQ(listener.calls, 1);
+  m.av->SetAudioDeviceChangeListener(nullptr);
+}
+
+TEST(AVShareComponent, AddedCamerasMatchingTheStoredDefaultPickOnlyTheFirst) {
+  struct Case {
+    const char* behaviour;
+    std::vector<const wchar_t*> added;
+    std::vector<int32_t> defaults;
+  };
+  const Case cases[] = {
+      {"neither matches", {L"cam-a", L"cam-b"}, {}},
+      {"both match: only the first becomes default", {L"cam-x", L"cam-x"}, {41}},
+      {"the second matches", {L"cam-a", L"cam-x"}, {42}},
+      {"a case difference is no match", {L"CAM-X"}, {}},
+  };
+  meetingcore::ISettingsStore* settings = Components().GetLocalSettings();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->SetString(L"User.Default.Video.Capture", L"cam-x"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    VideoListener listener;
+    m.av->SetVideoDeviceChangeListener(&listener);
+    m.av->SetDefaultVideoDeviceListener(&listener);
+    std::list<meetingcore::VideoCaptureDeviceInfo> added;
+    int32_t id = 41;
+    for (const wchar_t* unique : c.added) added.push_back(Camera(id++, unique));
+    std::thread watcher([&] { m.av->OnVideoDeviceChange(added, {}); });
+    watcher.join();
+    Pump();
+    EXPECT_EQ(listener.defaults, c.defaults);
+    EXPECT_EQ(listener.changes, 1);
+    EXPECT_EQ(listener.lastAdded, c.added.size());
+    if (!c.defaults.empty()) {
+      EXPECT_EQ(m.av->GetCurrentVideoDevice(), c.defaults.front());
+    }
+  }
+  settings->SetString(L"User.Default.Video.Capture", L"");
+}
+
+TEST(AVShareComponent, LogoutLeavesAnAudiblePlayBehind) {
+  struct Case {
+    const char* behaviour;
+    bool softMuted;
+    int32_t volume;
+    bool mutedAfter;
+    int32_t volumeAfter;
+  };
+  const Case cases[] = {
+      {"soft-muted at 40: un-muted at 80", true, 40, false, 80},
+      {"un-muted at 0: set to 80", false, 0, false, 80},
+      {"un-muted at 40: left alone", false, 40, false, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    LoginRecorder notify;
+    m.LogIn(&notify, 1);
+    testsupport::FakeAudioDevice* audio = AppAudio();
+    audio->softMute = c.softMuted;
+    audio->SetDevicePlayVolume(c.volume);
+    Kit().Trace().Clear();
+    m.av->LogoutMultiAVMP();
+    EXPECT_EQ(audio->softMute, c.mutedAfter);
+    uint32_t volume = 0;
+    audio->GetPlayVolume(&volume, nullptr, nullptr);
+    EXPECT_EQ(int32_t(volume), c.volumeAfter);
+    const size_t stop = TraceIndex("AudioDevice.StopPlay");
+    EXPECT_LT(TraceIndex("AudioDevice.StopCapture"), stop);
+    if (c.volumeAfter != c.volume) {
+      EXPECT_LT(TraceIndex("AudioDevice.SetPlayVolume(80)"), stop);
+    }
+    EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+  }
+}
+
+TEST(AVShareComponent, ASecondLogoutDoesNothing) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  m.av->LogoutMultiAVMP();
+  Kit().Trace().Clear();
+  const size_t logged = Log().Lines().size();
+  m.av->LogoutMultiAVMP();
+  EXPECT_FALSE(Traced("AudioDevice.Stop"));
+  EXPECT_EQ(LogIndex("AVShareComponent::LogoutMultiAVMP", logged), Log().Lines().size());
+}
+
+TEST(AVShareComponent, DeviceNotificationsFromOtherThreadsArriveInOrderOnThePump) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  AudioListener audio;
+  VideoListener video;
+  m.av->SetAudioDeviceChangeListener(&audio);
+  m.av->SetVideoDeviceChangeListener(&video);
+  constexpr int kRounds = 50;
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      m.av->OnAudioDeviceChange({L"mic " + std::to_wstring(i)}, {}, {}, {});
+      m.av->OnVideoDeviceChange({Camera(50 + i % 5, L"cam")}, {});
+      m.av->OnSystemDefaultDeviceChange();
+      m.av->OnRestartAudioCapture();
+    }
+    done = true;
+  });
+  while (!done) Pump();
+  watcher.join();
+  Pump();
+  EXPECT_EQ(audio.calls, kRounds);
+  EXPECT_EQ(video.changes, kRounds);
+  EXPECT_EQ(audio.lastCapAdded, std::list<std::wstring>{L"mic " + std::to_wstring(kRounds - 1)});
+  m.av->SetAudioDeviceChangeListener(nullptr);
+  m.av->SetVideoDeviceChangeListener(nullptr);
+}
+
+TEST(AVShareComponent, AResultWithNoLoginWaitingSetsNothingUp) {
+  struct Case {
+    const char* behaviour;
+    bool logInFirst;  // the result of a first login arrives before the logout
+  };
+  const Case cases[] = {
+      {"a state change after a logout", true},
+      {"the result of a login the meeting left before it came", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    LoginRecorder notify;
+    auto scripted = m.StartLogin(&notify);
+    if (c.logInFirst) {
+      scripted->Report(1);
+      Pump();
+      ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+    }
+    m.av->LogoutMultiAVMP();
+    Kit().Trace().Clear();
+    const std::vector<int32_t> results = notify.results;
+    scripted->Report(2);
+    Pump();
+    EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+    EXPECT_EQ(notify.results, results);
+    EXPECT_EQ(notify.changes, 0);
+    EXPECT_FALSE(Traced("MultiAVMP.AddSource(1")) << "no audio source without a login";
+    EXPECT_FALSE(Traced("AudioDevice.StartCapture"));
+  }
+}
+
+TEST(AVShareComponent, DeviceChangesStillQueuedWhenTheMeetingGoesAreFreed) {
+  // Runs its worth under the leak checker: the copies posted here are never delivered.
+  auto m = std::make_unique<Meeting>();
+  ASSERT_NE(m->av, nullptr);
+  std::thread watcher([&] {
+    for (int i = 0; i < 4; ++i) {
+      m->av->OnAudioDeviceChange({L"mic " + std::to_wstring(i)}, {L"old"}, {L"speaker"}, {});
+      m->av->OnVideoDeviceChange({Camera(60 + i, L"cam")}, {Camera(70 + i, L"gone")});
+    }
+  });
+  watcher.join();
+  m.reset();
+}
+
+TEST(AVShareComponent, DeviceWatcherRacingTheMeetingsEndTouchesNothingGone) {
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    auto m = std::make_unique<Meeting>();
+    ASSERT_NE(m->av, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    // The application's watcher tells every meeting through its observer lists.
+    std::thread watcher([&] {
+      while (!stop.load()) {
+        devices->OnSystemDefaultDeviceChange();
+        devices->OnDeviceChange(false);
+        passes.fetch_add(1);
+      }
+    });
+    while (passes.load() < 2) Pump();
+    m.reset();
+    stop = true;
+    watcher.join();
+    Pump();
+  }
+}
+
+TEST(AVShareComponent, RoomActionCountCoversEveryIndexGetActionAnswers) {
+  Meeting m;
+  meetingcore::MeetingRoom* room = m.application->Room();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(room->InitMeeting());
+  for (int i = 0; i < meetingcore::MeetingRoom::kActionCount; ++i) EXPECT_NE(room->GetAction(i), nullptr) << i;
+  EXPECT_EQ(room->GetAction(meetingcore::MeetingRoom::kActionCount), nullptr);
+  EXPECT_EQ(room->GetAction(-1), nullptr);
+}
+
+TEST(AVShareComponent, RoomLifecycleSetsLogsOutAndReleasesTheComponent) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  meetingcore::MeetingRoom* room = m.application->Room();
+  ASSERT_NE(room, nullptr);
+  ASSERT_TRUE(room->InitMeeting());
+  auto actionAs = [&](int index) { return dynamic_cast<void*>(room->GetAction(index)); };
+  // The six listeners are the new actions: audio share 15, video share 16, media
+  // share 12, whiteboard share 11, application share 13.
+  EXPECT_EQ(dynamic_cast<void*>(m.av->AudioDeviceChangeListener()), actionAs(15));
+  EXPECT_EQ(dynamic_cast<void*>(m.av->VideoDeviceChangeListener()), actionAs(16));
+  EXPECT_EQ(dynamic_cast<void*>(m.av->DefaultVideoDeviceListener()), actionAs(16));
+  EXPECT_EQ(dynamic_cast<void*>(m.av->PlayVolumeChangeListener()), actionAs(12));
+  EXPECT_EQ(dynamic_cast<void*>(m.av->WBDataSinkListener()), actionAs(11));
+  EXPECT_EQ(dynamic_cast<void*>(m.av->VNCDataSinkListener()), actionAs(13));
+
+  // The start turns the play's soft mute off, once the role permissions are there.
+  testsupport::FakeAudioDevice* audio = AppAudio();
+  audio->softMute = true;
+  room->StartMeeting();
+  EXPECT_TRUE(audio->softMute) << "no start before the role permissions";
+  m.application->GetDataContainer()->GetRolePermissionEngine()->UpdateInitCompleted(
+      std::make_shared<meetingcore::RoleList>(), std::make_shared<meetingcore::RolePermissionTable>());
+  room->StartMeeting();
+  EXPECT_FALSE(audio->softMute);
+
+  LoginRecorder notify;
+  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  Pump();
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  auto* media = static_cast<testsupport::FakeMultiAVMP*>(m.av->GetMultiAVMP());
+  ASSERT_NE(media, nullptr);
+
+  Kit().Trace().Clear();
+  room->LogoutMeeting();
+  EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+  EXPECT_TRUE(Traced("AudioDevice.StopPlay"));
+  EXPECT_EQ(m.av->AudioDeviceChangeListener(), nullptr);
+  EXPECT_EQ(m.av->VideoDeviceChangeListener(), nullptr);
+  EXPECT_EQ(m.av->DefaultVideoDeviceListener(), nullptr);
+  EXPECT_EQ(m.av->PlayVolumeChangeListener(), nullptr);
+  EXPECT_NE(m.av->WBDataSinkListener(), nullptr) << "logout leaves the data sinks";
+  EXPECT_NE(m.av->VNCDataSinkListener(), nullptr);
+  EXPECT_NE(m.av->GetAVShareUtil(), nullptr) << "logout keeps the media processor";
+
+  // Log in again, then leave the meeting: logout, release, then the actions go.
+  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  Pump();
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  const size_t logged = Log().Lines().size();
+  room->ExitMeeting();
+  const size_t logout = LogIndex("AVShareComponent::LogoutMultiAVMP Logout.", logged);
+  const size_t release = LogIndex("meetingcore::MeetingRoom::ReleaseData", logged);
+  EXPECT_LT(logout, release);
+  EXPECT_LT(release, Log().Lines().size());
+  EXPECT_EQ(m.av->GetAVShareUtil(), nullptr);
+  EXPECT_EQ(media->RefCount(), 1u) << "only the kit holds the media processor";
+  // The component outlives the actions: none of its listeners may point at them.
+  EXPECT_EQ(m.av->WBDataSinkListener(), nullptr);
+  EXPECT_EQ(m.av->VNCDataSinkListener(), nullptr);
+}
+
+}  // namespace
+}  // namespace avdevicestest
