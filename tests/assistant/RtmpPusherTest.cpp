@@ -647,9 +647,9 @@ TEST_F(RtmpPusherTest, RefusedPusherWaitsWithoutSpinning) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const double cpuSeconds = cpuNow() - before;
   const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  // A waiting thread wakes a few times a second and uses next to nothing; a spinning one
-  // uses a large share of every second it is scheduled.
-  EXPECT_LT(cpuSeconds, 0.02 * wallSeconds + 0.01);
+  // A waiting thread wakes a few times a second and uses next to nothing, if more under
+  // ThreadSanitizer; a spinning one uses well over half of every second it is scheduled.
+  EXPECT_LT(cpuSeconds, 0.1 * wallSeconds + 0.02);
   EXPECT_EQ(pusher.CacheSize(), 1u);
   pusher.StopRtmpThread();
   EXPECT_EQ(pool->GetCounts().inUse, 0u);
