@@ -22,7 +22,8 @@ namespace {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-// Moves the wall clock to the start of a local second.
+// Stops the clocks at the start of a local second: a slow machine must not add a time
+// line or a day folder that the test does not expect.
 void SetLocalTime(int year, int month, int day, int hour, int minute, int second) {
   tm parts{};
   parts.tm_year = year - 1900;
@@ -33,6 +34,7 @@ void SetLocalTime(int year, int month, int day, int hour, int minute, int second
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   const int64_t target = int64_t{mktime(&parts)} * 1000000;
+  platform::FreezeClockForTest();
   platform::AdvanceClockForTest(target - static_cast<int64_t>(platform::WallUs()));
 }
 
@@ -117,6 +119,8 @@ TEST_F(TextLog, WideTextKeepsEveryCharacterAndEndsItsLine) {
 }
 
 TEST_F(TextLog, ChecksFormatsAndCutsLongMessages) {
+  // A new second between the two long messages would put a time line between them.
+  platform::FreezeClockForTest();
   IWLog* log = Create(L"cut", 5, WLOG_OUTPUT_FILE);
   auto vprintf = [&](const char* format, ...) {
     va_list args;
