@@ -197,7 +197,10 @@ TEST_F(AlsaPulse, CaptureChannelRecordsTheSineSource) {
   EXPECT_EQ(chan.stopAudioUnit(), 0);
   std::lock_guard<std::mutex> guard(collector->mutex);
   std::printf("%d frames in 10 s, device rate %d\n", collector->frames, chan.sampleRate());
-  EXPECT_NEAR(collector->frames, 500, 2);
+  // Real time at 20 ms a frame. The server may hand over up to a buffer of four periods
+  // late or early around a stall of a loaded machine; a wrong rate (44.1 against 48 kHz)
+  // is 40 frames off.
+  EXPECT_NEAR(collector->frames, 500, 6);
   EXPECT_EQ(collector->badFrames, 0);
   ASSERT_GE(collector->samples.size(), size_t{48000 * 3});
   const double at440 = PulseToneAmplitude(collector->samples, 48000, 96000, 440);
