@@ -71,7 +71,8 @@ list_revision() {
     git worktree add --detach "$tree" "$sha" >/dev/null 2>&1 || git worktree add --detach -f "$tree" "$sha" >/dev/null
   fi
   echo "compare-stages: $rev ($sha): building its test programs, plain" >&2
-  (cd "$tree" && TARGETS=corva_test_programs bash scripts/build.sh >"$out/build.log" 2>&1) ||
+  # Every test source: a build/ that CI's plain stage configured compiles only its own.
+  (cd "$tree" && TARGETS=corva_test_programs bash scripts/build.sh -DCORVA_PLAIN_STAGE=OFF >"$out/build.log" 2>&1) ||
     { tail -n 30 "$out/build.log" >&2; echo "compare-stages: $rev does not build" >&2; exit 1; }
   : >"$out/listings"
   for stage in plain asan tsan; do
