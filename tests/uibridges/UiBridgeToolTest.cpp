@@ -308,10 +308,11 @@ TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
                            "state 320x240 ", "frames 25 events ", "rc 0\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
   // Without a display the devices are shown and the render is refused.
-  const std::string alone = testsupport::ShellOutput("DISPLAY= timeout 60 " + std::string(UIBRIDGE_PATH) +
-                                                     " media --fake '" + (dir / "media.json") + "' 2>&1; echo rc $?");
-  EXPECT_EQ(alone.rfind(kMediaDevices, 0), 0u) << alone;
-  EXPECT_NE(alone.find("uibridge media: no X display\nrc 1\n"), std::string::npos) << alone;
+  const std::string alone =
+      testsupport::ShellOutput("DISPLAY= timeout 60 " + std::string(UIBRIDGE_PATH) + " media --fake '" +
+                               (dir / "media.json") + "' 2>'" + (dir / "errors") + "'; echo rc $?");
+  EXPECT_EQ(alone, kMediaDevices + std::string("rc 1\n"));
+  EXPECT_NE(testsupport::ReadFile(dir / "errors").find("uibridge media: no X display\n"), std::string::npos);
 }
 
 // Each refusal with its exit code: 1 when the clip cannot play (the devices are shown
