@@ -95,8 +95,9 @@ HandOffResult OnAdaptor(const RenderManager& manager, int count) {
   auto adaptor = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
   auto target = std::make_shared<Target>(&latencies);
   uint32_t id = 0;
-  adaptor->addRender(kView, &id, target,
-                     [](NSObject& object, const NSDictionary&) { NoteDelivery(static_cast<Target&>(object).latencies); });
+  adaptor->addRender(kView, &id, target, [](NSObject& object, const NSDictionary&) {
+    NoteDelivery(static_cast<Target&>(object).latencies);
+  });
   const HandOffResult result =
       bench::MeasureHandOff(&latencies, count, kRate, [&](int) { manager.Write(id); }, bench::ProcessMainThread());
   adaptor->removeRender(id);
@@ -123,7 +124,8 @@ gboolean DeliverGlibEvent(gpointer data) {
 
 int GlibRenderCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved, uint64_t,
                        const WBASE_NOTIFY*) {
-  g_main_context_invoke(g_glibContext, DeliverGlibEvent, new GlibEvent{message, wParam, lParam, reserved, g_glibLatencies});
+  g_main_context_invoke(g_glibContext, DeliverGlibEvent,
+                        new GlibEvent{message, wParam, lParam, reserved, g_glibLatencies});
   return 1;
 }
 
@@ -139,7 +141,8 @@ HandOffResult OnGlib(const RenderManager& manager, int count) {
   notify.nMessage = 200;
   uint32_t id = 0;
   manager.get()->AddRender(kView, &notify, &id);
-  const HandOffResult result = bench::MeasureHandOff(&latencies, count, kRate, [&](int) { manager.Write(id); }, glib.main());
+  const HandOffResult result =
+      bench::MeasureHandOff(&latencies, count, kRate, [&](int) { manager.Write(id); }, glib.main());
   manager.get()->RemoveRender(id);
   g_glibContext = nullptr;
   g_glibLatencies = nullptr;

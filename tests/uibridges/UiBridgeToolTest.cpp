@@ -286,6 +286,14 @@ std::string MediaScript(const std::string& render) {
          (render.empty() ? std::string() : ", \"render\": \"" + render + "\"") + "}";
 }
 
+// What uibridge media prints with the script, and "rc <exit code>"; its errors go to
+// `errors`.
+std::string RunMedia(const std::string& display, const std::string& script,
+                     const std::string& errors = "/dev/null") {
+  return testsupport::ShellOutput("DISPLAY=" + display + " timeout 60 " + UIBRIDGE_PATH + " media --fake '" + script +
+                                  "' 2>'" + errors + "'; echo rc $?");
+}
+
 }  // namespace
 
 // The kit's devices and scripted energies through the audio adaptor, then an H.264 clip
@@ -301,16 +309,13 @@ TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
   testsupport::WriteFile(dir / "media.json", MediaScript("clip.h264"));
   testsupport::XvfbServer xvfb("640x480x24");
   ASSERT_FALSE(xvfb.display().empty()) << "no Xvfb";
-  const std::string out = testsupport::ShellOutput("DISPLAY=" + xvfb.display() + " timeout 60 " + UIBRIDGE_PATH +
-                                                   " media --fake '" + (dir / "media.json") + "' 2>/dev/null; echo rc $?");
+  const std::string out = RunMedia(xvfb.display(), dir / "media.json");
   EXPECT_EQ(out.rfind(kMediaDevices, 0), 0u) << out;
   for (const char* line : {"window 0x", " 320x240\nrender 1\n", "event 200 wParam 4097 lParam 1\n",
                            "state 320x240 ", "frames 25 events ", "rc 0\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
   // Without a display the devices are shown and the render is refused.
-  const std::string alone =
-      testsupport::ShellOutput("DISPLAY= timeout 60 " + std::string(UIBRIDGE_PATH) + " media --fake '" +
-                               (dir / "media.json") + "' 2>'" + (dir / "errors") + "'; echo rc $?");
+  const std::string alone = RunMedia("", dir / "media.json", dir / "errors");
   EXPECT_EQ(alone, kMediaDevices + std::string("rc 1\n"));
   EXPECT_NE(testsupport::ReadFile(dir / "errors").find("uibridge media: no X display\n"), std::string::npos);
 }
@@ -337,8 +342,7 @@ TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFile(dir / "media.json", c.script);
-    const std::string out = testsupport::ShellOutput("DISPLAY= timeout 60 " + std::string(UIBRIDGE_PATH) +
-                                                     " media --fake '" + (dir / "media.json") + "' 2>/dev/null; echo rc $?");
+    const std::string out = RunMedia("", dir / "media.json");
     EXPECT_NE(out.find("rc " + std::to_string(c.code) + "\n"), std::string::npos) << out;
     EXPECT_EQ(out.rfind(kMediaDevices, 0) == 0, c.devicesShown) << out;
   }
