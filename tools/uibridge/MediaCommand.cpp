@@ -178,13 +178,14 @@ int PlayRender(const std::string& path) {
                                       }) == S_OK) {
       PrintLine("render %u", renderId);
       adaptor->show(renderId, true);
-      // The network's side: frames arrive on a thread of their own, a frame time apart.
+      // The receiving side writes into the render manager itself, as the media processor
+      // does: on a thread of its own, a frame time apart.
       std::atomic<bool> written{false};
       std::thread sender([&] {
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < frames.size(); ++i) {
           std::this_thread::sleep_until(start + std::chrono::milliseconds(kFrameMs * i));
-          adaptor->write(renderId, frames[i].data(), uint32_t(frames[i].size()));
+          manager->WriteData(renderId, frames[i].data(), uint32_t(frames[i].size()), nullptr);
         }
         written = true;
       });
