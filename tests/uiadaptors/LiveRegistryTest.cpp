@@ -29,7 +29,6 @@ TEST(LiveRegistry, ASerialFindsItsOwnRegistrationOnly) {
   EXPECT_NE(again, first);
   EXPECT_EQ(registry.find(first), nullptr) << "a late callback of the first registration";
   EXPECT_EQ(registry.find(again), &one);
-  EXPECT_TRUE(registry.isLive(&one));
   hold.unlock();
 
   registry.remove(&one);
@@ -37,7 +36,6 @@ TEST(LiveRegistry, ASerialFindsItsOwnRegistrationOnly) {
   hold.lock();
   EXPECT_EQ(registry.find(again), nullptr);
   EXPECT_EQ(registry.find(second), nullptr);
-  EXPECT_FALSE(registry.isLive(&other));
 }
 
 }  // namespace

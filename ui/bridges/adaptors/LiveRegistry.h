@@ -36,11 +36,6 @@ class LiveRegistry {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_adaptors.size();
   }
-  // The caller holds lock().
-  bool isLive(const Adaptor* adaptor) const {
-    return std::any_of(m_adaptors.begin(), m_adaptors.end(),
-                       [adaptor](const Entry& entry) { return entry.adaptor == adaptor; });
-  }
   // The adaptor of a live registration, or null. The caller holds lock().
   Adaptor* find(uint64_t serial) const {
     const auto at = std::find_if(m_adaptors.begin(), m_adaptors.end(),
