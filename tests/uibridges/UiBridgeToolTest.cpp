@@ -333,6 +333,7 @@ TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
   } cases[] = {
       {"no frame in the clip", MediaScript("empty.h264"), 1, true},
       {"missing clip", MediaScript("none.h264"), 1, true},
+      {"clip is a directory", MediaScript("."), 1, true},
       {"energies not a list", R"({"captureEnergies": 3})", 2, false},
       {"energy not a number", R"({"sourceEnergies": ["loud"]})", 2, false},
       {"render not a name", R"({"render": 5})", 2, false},
@@ -348,5 +349,7 @@ TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
   }
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media --fake '" + (dir / "none.json") + "' 2>/dev/null"),
             2);
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media --fake '" + dir.path() + "' 2>/dev/null"), 2)
+      << "a directory for the script";
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media 2>/dev/null"), 2);
 }

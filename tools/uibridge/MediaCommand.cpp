@@ -6,8 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,11 +39,21 @@ struct MediaScript {
   std::string render;  // empty: no render
 };
 
+// Clips of a few minutes; a device or a pipe that never ends is refused past this.
+constexpr size_t kLargestFile = size_t(256) << 20;
+
+// False for what cannot be read whole: a missing file, a directory, a read error, more
+// than kLargestFile bytes.
 bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  text->clear();
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) {
+    if (text->size() + n > kLargestFile) return false;
+    text->append(chunk, n);
+  }
+  return !std::ferror(in.get());
 }
 
 bool ReadEnergies(const rapidjson::Document& document, const char* name, std::vector<int32_t>* out,
