@@ -5,22 +5,17 @@
 //             GLib's side copies the block too and invokes the window with it.
 //   progress: a file-manager worker sends transfer messages at 1,000 a second through
 //             FileTransferMsgCallBack; the time until the window's selector runs.
-// Meanwhile a timer thread gives the main thread a 5 ms task every 10 ms, through the
-// same loop. Prints p50 and p99 of each and the ratios GLib over bridge (above 1 means
-// the bridge is quicker); a task that may be running when a delivery arrives bounds both
-// near 5 ms at p99.
+// Meanwhile the main thread runs a 5 ms task every 10 ms (bench/BusyMainThread.h).
+// Prints p50 and p99 of each and the ratios GLib over bridge (above 1 means the bridge
+// is quicker).
 #include <glib.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "bench/BusyMainThread.h"
 #include "platform/main_loop.h"
 #include "tests/support/FileManagerStubs.h"
 #include "ui/bridges/adaptors/FileManagerAdaptor.h"
@@ -29,75 +24,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::HandOffResult;
+using bench::Latencies;
+using bench::NowNs;
 constexpr size_t kBlockBytes = 640;
-constexpr auto kTaskLength = std::chrono::milliseconds(5);
-constexpr auto kTaskEvery = std::chrono::milliseconds(10);
-
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-void BusyFor(Clock::duration length) {
-  const Clock::time_point until = Clock::now() + length;
-  while (Clock::now() < until) {
-  }
-}
-
-struct Latencies {
-  std::vector<double> us;
-  size_t expected = 0;
-  void Note(int64_t sentNs) { us.push_back(double(NowNs() - sentNs) / 1000.0); }
-  bool Done() const { return us.size() >= expected; }
-  double Percentile(size_t percent) {
-    if (us.empty()) return 0;
-    const size_t at = std::min(us.size() - 1, us.size() * percent / 100);
-    std::nth_element(us.begin(), us.begin() + long(at), us.end());
-    return us[at];
-  }
-};
-
-struct Result {
-  double p50Us = 0, p99Us = 0;
-  uint64_t dropped = 0;
-};
-
-// Runs send(n) `count` times at `rate` a second on a thread of its own, and post(task)
-// of a 5 ms task every 10 ms on another, while the calling thread pumps until every
-// delivery was noted.
-Result Measure(Latencies* latencies, int count, int rate, const std::function<void(int)>& send,
-               const std::function<void(void (*)())>& postTask, const std::function<void()>& pump,
-               const std::function<void()>& drain) {
-  latencies->us.clear();
-  latencies->us.reserve(size_t(count));
-  latencies->expected = size_t(count);
-  std::atomic<bool> stop{false};
-  std::thread load([&] {
-    Clock::time_point next = Clock::now();
-    while (!stop.load()) {
-      postTask([] { BusyFor(kTaskLength); });
-      next += kTaskEvery;
-      std::this_thread::sleep_until(next);
-    }
-  });
-  std::thread engine([&] {
-    const auto interval = std::chrono::nanoseconds(1000000000LL / rate);
-    Clock::time_point next = Clock::now() + std::chrono::milliseconds(20);
-    for (int n = 0; n < count; ++n) {
-      std::this_thread::sleep_until(next);
-      next += interval;
-      send(n);
-    }
-  });
-  const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
-  while (!latencies->Done() && Clock::now() < limit) pump();
-  engine.join();
-  stop = true;
-  load.join();
-  drain();  // the load's last tasks
-  Result result;
-  result.p50Us = latencies->Percentile(50);
-  result.p99Us = latencies->Percentile(99);
-  return result;
-}
 
 // ---- media data ----
 
@@ -120,53 +50,25 @@ void StampBlock(std::vector<uint8_t>* block) {
   std::memcpy(block->data(), &now, sizeof now);
 }
 
-void PostToMain(void (*task)()) {
-  platform::ProcessMainLoop().Post([task] { task(); });
-}
-void PumpMain() { platform::ProcessMainLoop().PumpFor(2); }
-void DrainMain() { platform::ProcessMainLoop().RunUntilIdle(); }
-
-Result MediaOnBridge(int count, int rate) {
+HandOffResult MediaOnBridge(int count, int rate) {
   Latencies latencies;
   SpeakerAudioDataCallBack callback;
   auto window = std::make_shared<MediaWindow>(&latencies);
   callback.setObj_Ui(window);
   AudioDataSink* sink = callback.audioDataSink();
   std::vector<uint8_t> block(kBlockBytes, 0x5A);
-  Result result = Measure(
+  HandOffResult result = bench::MeasureHandOff(
       &latencies, count, rate,
       [&](int) {
         StampBlock(&block);
         sink->OnMediaData(1, 1, block.data(), uint32_t(block.size()), 42, 0);
       },
-      PostToMain, PumpMain, DrainMain);
+      bench::ProcessMainThread());
   result.dropped = callback.droppedCount();
   return result;
 }
 
-struct GlibContext {
-  GMainContext* context = g_main_context_new();
-  GlibContext() { g_main_context_acquire(context); }  // the engine is no owner: its invokes queue
-  ~GlibContext() {
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    g_main_context_release(context);
-    g_main_context_unref(context);
-  }
-};
-GMainContext* g_glibContext = nullptr;
 Latencies* g_glibLatencies = nullptr;
-
-gboolean RunGlibTask(gpointer task) {
-  reinterpret_cast<void (*)()>(task)();
-  return G_SOURCE_REMOVE;
-}
-void PostToGlib(void (*task)()) { g_main_context_invoke(g_glibContext, RunGlibTask, reinterpret_cast<gpointer>(task)); }
-void PumpGlib() { g_main_context_iteration(g_glibContext, TRUE); }
-void DrainGlib() {
-  while (g_main_context_iteration(g_glibContext, FALSE)) {
-  }
-}
 
 gboolean DeliverGlibBlock(gpointer data) {
   auto* copy = static_cast<std::vector<uint8_t>*>(data);
@@ -177,20 +79,18 @@ gboolean DeliverGlibBlock(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-Result MediaOnGlib(int count, int rate) {
+HandOffResult MediaOnGlib(int count, int rate) {
   Latencies latencies;
-  GlibContext glib;
-  g_glibContext = glib.context;
+  bench::GlibMainThread glib;
   g_glibLatencies = &latencies;
   std::vector<uint8_t> block(kBlockBytes, 0x5A);
-  const Result result = Measure(
+  const HandOffResult result = bench::MeasureHandOff(
       &latencies, count, rate,
       [&](int) {
         StampBlock(&block);
-        g_main_context_invoke(g_glibContext, DeliverGlibBlock, new std::vector<uint8_t>(block));
+        g_main_context_invoke(glib.context(), DeliverGlibBlock, new std::vector<uint8_t>(block));
       },
-      PostToGlib, PumpGlib, DrainGlib);
-  g_glibContext = nullptr;
+      glib.main());
   g_glibLatencies = nullptr;
   return result;
 }
@@ -227,7 +127,7 @@ class ProgressWindow final : public FileTransferTarget {
   Latencies* m_latencies;
 };
 
-Result ProgressOnBridge(int count, int rate) {
+HandOffResult ProgressOnBridge(int count, int rate) {
   Latencies latencies;
   NotifyKeeper manager;
   FileManagerAdaptor adaptor(&manager);
@@ -235,12 +135,12 @@ Result ProgressOnBridge(int count, int rate) {
   adaptor.StartSendFile(NSString::from("0000000a,000b,000c,01,02,03,04,05,06,07,08").get(), NSString::from("/a").get(),
                         nullptr, window, static_cast<FileTransferTarget::Selector>(&ProgressWindow::OnMessage));
   const WBASE_NOTIFY notify = manager.notify;
-  return Measure(
+  return bench::MeasureHandOff(
       &latencies, count, rate,
       [&](int n) {
         notify.pCallback(notify.nMessage, uint64_t(NowNs()), (uint64_t(n) << 16) | 1, 0, notify.nUserData, &notify);
       },
-      PostToMain, PumpMain, DrainMain);
+      bench::ProcessMainThread());
 }
 
 struct GlibProgress {
@@ -255,27 +155,19 @@ gboolean DeliverGlibProgress(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-Result ProgressOnGlib(int count, int rate) {
+HandOffResult ProgressOnGlib(int count, int rate) {
   Latencies latencies;
-  GlibContext glib;
-  g_glibContext = glib.context;
+  bench::GlibMainThread glib;
   g_glibLatencies = &latencies;
-  const Result result = Measure(
+  const HandOffResult result = bench::MeasureHandOff(
       &latencies, count, rate,
       [&](int n) {
-        g_main_context_invoke(g_glibContext, DeliverGlibProgress,
+        g_main_context_invoke(glib.context(), DeliverGlibProgress,
                               new GlibProgress{200, uint64_t(NowNs()), (uint64_t(n) << 16) | 1});
       },
-      PostToGlib, PumpGlib, DrainGlib);
-  g_glibContext = nullptr;
+      glib.main());
   g_glibLatencies = nullptr;
   return result;
-}
-
-void Print(const char* name, const Result& bridge, const Result& glib) {
-  std::printf("%-10s %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f %8llu\n", name, bridge.p50Us, glib.p50Us, bridge.p99Us,
-              glib.p99Us, glib.p50Us / bridge.p50Us, glib.p99Us / bridge.p99Us,
-              static_cast<unsigned long long>(bridge.dropped));
 }
 
 }  // namespace
@@ -287,16 +179,13 @@ int main() {
   constexpr int kProgressRate = 1000, kProgressCount = 3000;    // 3 s
   MediaOnBridge(100, kMediaRate);  // warm-up: slots grow to the block size
   MediaOnGlib(100, kMediaRate);
-  std::printf("main thread: a %lld ms task every %lld ms\n", static_cast<long long>(kTaskLength.count()),
-              static_cast<long long>(kTaskEvery.count()));
-  std::printf("%-10s %12s %12s %12s %12s %8s %8s %8s\n", "path", "bridge p50", "glib p50", "bridge p99", "glib p99",
-              "p50 x", "p99 x", "dropped");
-  const Result media = MediaOnBridge(kMediaCount, kMediaRate);
-  const Result mediaGlib = MediaOnGlib(kMediaCount, kMediaRate);
-  Print("media", media, mediaGlib);
-  const Result progress = ProgressOnBridge(kProgressCount, kProgressRate);
-  const Result progressGlib = ProgressOnGlib(kProgressCount, kProgressRate);
-  Print("progress", progress, progressGlib);
+  bench::PrintHandOffHeader();
+  const HandOffResult media = MediaOnBridge(kMediaCount, kMediaRate);
+  const HandOffResult mediaGlib = MediaOnGlib(kMediaCount, kMediaRate);
+  bench::PrintHandOff("media", media, mediaGlib);
+  const HandOffResult progress = ProgressOnBridge(kProgressCount, kProgressRate);
+  const HandOffResult progressGlib = ProgressOnGlib(kProgressCount, kProgressRate);
+  bench::PrintHandOff("progress", progress, progressGlib);
   std::printf("(microseconds; x = glib over bridge, above 1: the bridge is quicker)\n");
   return 0;
 }

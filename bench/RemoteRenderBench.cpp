@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
-#include "Sonvix/WVideo/VideoFrameParser.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "tools/common/CodedFrames.h"
 
 namespace {
 
@@ -69,34 +69,13 @@ struct OursRun {
 
 std::vector<std::vector<uint8_t>> CutFrames(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const uint8_t aud[] = {0, 0, 0, 1, 0x09, 0xF0};
-  for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), aud, aud + sizeof aud);
-  std::vector<std::vector<uint8_t>> frames;
-  auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
-  parser->AddRef();
-  parser->SetCodecType(WVideo::MakeFourCC('H', '2', '6', '4'));
-  for (size_t at = 0; at < bytes.size(); at += 64) {
-    if (!parser->InputData(bytes.data() + at, uint32_t(std::min<size_t>(64, bytes.size() - at)))) continue;
-    uint8_t* frame = nullptr;
-    uint32_t length = 0;
-    while (parser->GetFrame(&frame, &length)) {
-      frames.emplace_back(frame, frame + length);
-      parser->RemoveFrame(length);
-    }
-  }
-  parser->Release();
-  return frames;
+  return tools::CutCodedFrames(
+      std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // Restamps frame i for its place in the stream.
 std::vector<uint8_t> Stamped(const std::vector<uint8_t>& frame, size_t i) {
-  std::vector<uint8_t> out = frame;
-  CodedFrameHeader header = CodedFrameHeader::Read(out.data());
-  const uint64_t stamp = 1000 + uint64_t(i) * kFrameMs;
-  header.word = (header.word & ~(uint64_t(0x7FFFFFF) << 32)) | (stamp & 0x7FFFFFF) << 32;
-  header.Write(out.data());
-  return out;
+  return tools::WithTick(frame, 1000 + uint64_t(i) * kFrameMs);
 }
 
 OursRun Ours(const std::vector<std::vector<uint8_t>>& frames, int streams) {

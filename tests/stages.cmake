@@ -518,6 +518,10 @@ corva_stages(uibridges_tests
   # uibridge core runs the recorder clock 2 s on the real clock in another process; the
   # data-container adaptor's suites run the same code in-process under ASan.
          UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock
+  # uibridge media plays a clip on the test's Xvfb in another process; the audio and
+  # render adaptors run in-process under ASan in uiadaptors_tests, and the refused scripts
+  # of uibridge media stay under ASan.
+         UiBridgeTool.MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.

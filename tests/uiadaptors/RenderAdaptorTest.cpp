@@ -147,6 +147,33 @@ TEST_F(RenderAdaptorTest, AnEventAfterDestroyIsDroppedAndAnsweredOne) {
   manager->RemoveRender(id);
 }
 
+// An adaptor freed without removing its render leaves the render with the manager; when
+// the allocator hands its address to the next adaptor, the old render's late event must
+// not reach the new adaptor's target.
+TEST_F(RenderAdaptorTest, ALateEventOfAFreedAdaptorMissesTheAdaptorNowAtItsAddress) {
+  auto freed = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
+  auto freedTarget = std::make_shared<Target>();
+  uint32_t freedId = 0;
+  ASSERT_EQ(freed->addRender(kView, &freedId, freedTarget, CountEvent()), S_OK);
+  const void* const address = freed.get();
+  freed.reset();
+  auto adaptor = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
+  if (adaptor.get() != address) {
+    manager->RemoveRender(freedId);
+    GTEST_SKIP() << "the allocator gave the new adaptor another address";
+  }
+  auto target = std::make_shared<Target>();
+  uint32_t id = 0;
+  ASSERT_EQ(adaptor->addRender(kView, &id, target, CountEvent()), S_OK);
+  Frame(freedId);  // the freed adaptor's render fires late
+  Frame(id);
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(target->events, (std::map<int64_t, int>{{id, 1}}));
+  EXPECT_TRUE(freedTarget->events.empty());
+  manager->RemoveRender(freedId);
+  manager->RemoveRender(id);
+}
+
 TEST_F(RenderAdaptorTest, RenderThreadsFireWhileAdaptorsAreDestroyed) {
   constexpr int kAdaptors = 6;
   std::vector<std::unique_ptr<VideoRenderManagerAdaptor>> adaptors;

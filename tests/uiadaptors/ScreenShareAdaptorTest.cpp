@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,8 +58,10 @@ class ViewerAdaptorTest : public ::testing::Test {
     viewers.isTunnelMode = [this] { return tunnel; };
     return viewers;
   }
-  int Fire(VncViewMPAdaptor& adaptor, uint64_t lParam, uint32_t state) {
-    return started.pCallback(started.nMessage, 0, lParam, state, reinterpret_cast<uint64_t>(&adaptor), &started);
+  // An event of the viewer the last startView made, as its thread raises it.
+  int Fire(uint64_t lParam, uint32_t state) { return Fire(started, lParam, state); }
+  static int Fire(const WBASE_NOTIFY& notify, uint64_t lParam, uint32_t state) {
+    return notify.pCallback(notify.nMessage, 0, lParam, state, notify.nUserData, &notify);
   }
   // Starts the adaptor with a controller showing it in the window's data area.
   void StartShown(VncViewMPAdaptor& adaptor) {
@@ -82,7 +85,7 @@ TEST_F(ViewerAdaptorTest, ASizeEventReachesTheDelegateOnTheMainThread) {
   StartShown(adaptor);
   EXPECT_EQ(started.nMessage, 207u);
   int answer = 0;
-  std::thread viewerThread([&] { answer = Fire(adaptor, kSize1920x1080, 0); });
+  std::thread viewerThread([&] { answer = Fire(kSize1920x1080, 0); });
   viewerThread.join();
   EXPECT_EQ(answer, 1);
   EXPECT_TRUE(delegate->sizes.empty());
@@ -95,12 +98,36 @@ TEST_F(ViewerAdaptorTest, ASizeEventReachesTheDelegateOnTheMainThread) {
 TEST_F(ViewerAdaptorTest, ASizeEventHandedOverBeforeTheAdaptorGoesIsDropped) {
   auto adaptor = std::make_unique<VncViewMPAdaptor>(FakeViewers());
   StartShown(*adaptor);
-  std::thread viewerThread([&] { EXPECT_EQ(Fire(*adaptor, kSize1920x1080, 0), 1); });
+  std::thread viewerThread([&] { EXPECT_EQ(Fire(kSize1920x1080, 0), 1); });
   viewerThread.join();
   // The window closes the share before the main queue runs the size event.
   window.dataArea.setController(1, std::make_shared<NSObject>());
   adaptor.reset();
   NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(delegate->sizes.empty());
+}
+
+// An adaptor freed with its viewer still running (the window closed without stopView):
+// the viewer's late size event must not reach the adaptor the window makes next at the
+// same address, nor its delegate.
+TEST_F(ViewerAdaptorTest, ALateEventOfAFreedAdaptorMissesTheAdaptorNowAtItsAddress) {
+  std::optional<VncViewMPAdaptor> slot;
+  slot.emplace(FakeViewers());
+  ASSERT_EQ(slot->startView(7, &config, delegate), 1);
+  const WBASE_NOTIFY freedViewer = started;
+  slot.reset();
+  auto nextDelegate = std::make_shared<SizeDelegate>();
+  slot.emplace(FakeViewers());
+  ASSERT_EQ(slot->startView(8, &config, nextDelegate), 1);
+  window.dataArea.setController(1, std::make_shared<FakeVncViewCtrl>(&*slot));
+  int answer = -1;
+  std::thread viewerThread([&] { answer = Fire(freedViewer, kSize1920x1080, 0); });
+  viewerThread.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(Fire(uint64_t(640) << 16 | 480, 0), 1) << "the new adaptor's own viewer";
+  NSRunLoop::runUntilIdle();
+  ASSERT_EQ(nextDelegate->sizes.size(), 1u);
+  EXPECT_EQ(nextDelegate->sizes[0].width, 640);
   EXPECT_TRUE(delegate->sizes.empty());
 }
 
@@ -110,10 +137,10 @@ TEST_F(ViewerAdaptorTest, WithoutAMatchingViewTheEventIsDroppedAndTheLockFree) {
   VncViewMPAdaptor other(FakeViewers());
   window.dataArea.setController(1, std::make_shared<FakeVncViewCtrl>(&other));
   window.dataArea.setController(2, std::make_shared<NSObject>());
-  EXPECT_EQ(Fire(adaptor, kSize1920x1080, 0), 0);
+  EXPECT_EQ(Fire(kSize1920x1080, 0), 0);
   // Another viewer thread's event goes through the same lock.
   int answer = -1;
-  std::thread viewerThread([&] { answer = Fire(adaptor, kSize1920x1080, 0); });
+  std::thread viewerThread([&] { answer = Fire(kSize1920x1080, 0); });
   viewerThread.join();
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(adaptor.stopView(), 0);
@@ -133,7 +160,7 @@ TEST_F(ViewerAdaptorTest, TheConnectionStateSetsTheResetFlagOnTheMainThread) {
   } cases[] = {{3, true, 1}, {1, false, 1}, {6, true, 1}, {2, true, 0}, {0, true, 0}};
   for (const auto& c : cases) {
     const int before = window.dataArea.resetCalls();
-    std::thread viewerThread([&] { EXPECT_EQ(Fire(adaptor, 0, c.state), 1); });
+    std::thread viewerThread([&] { EXPECT_EQ(Fire(0, c.state), 1); });
     viewerThread.join();
     EXPECT_EQ(window.dataArea.resetCalls(), before) << "not on the viewer's thread";
     NSRunLoop::runUntilIdle();
@@ -156,7 +183,7 @@ TEST_F(ViewerAdaptorTest, StopViewReturnsWhileAViewerThreadWaitsInASizeEvent) {
     std::unique_lock<std::mutex> wait(gateLock);
     gateOpen.wait(wait, [&] { return go; });
     wait.unlock();
-    answer = Fire(adaptor, kSize1920x1080, 0);
+    answer = Fire(kSize1920x1080, 0);
   });
   // As the container's stop does: it waits for the viewer's thread to end.
   onStop = [&] {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
 TEST(UiBridgeTool, ObjectsPrintsEveryClassWithItsProperties) {
@@ -268,4 +269,87 @@ TEST(UiBridgeTool, CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClo
   EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " core --config '" + (home / "other.xml") + "' --data '" +
                                (home / "data") + "' >/dev/null 2>&1"),
             2);
+}
+
+namespace {
+
+// The devices and energies every media run prints first.
+const char kMediaDevices[] =
+    "microphones 2\n  0 Built-in\n  1 USB \xE9\xBA\xA6\xE5\x85\x8B\xE9\xA3\x8E\n"
+    "speakers 1\n  0 HDMI\n"
+    "capture energy 12 of 0..100\ncapture energy 80 of 0..100\n"
+    "source 1 energy 40 of 0..100\nsource 1 energy 0 of 0..100\n";
+
+std::string MediaScript(const std::string& render) {
+  return R"({"microphones": ["Built-in", "USB \u9ea6\u514b\u98ce"], "speakers": ["HDMI"],
+             "captureEnergies": [12, 80], "sourceEnergies": [40, 0])" +
+         (render.empty() ? std::string() : ", \"render\": \"" + render + "\"") + "}";
+}
+
+// What uibridge media prints with the script, and "rc <exit code>"; its errors go to
+// `errors`.
+std::string RunMedia(const std::string& display, const std::string& script,
+                     const std::string& errors = "/dev/null") {
+  return testsupport::ShellOutput("DISPLAY=" + display + " timeout 60 " + UIBRIDGE_PATH + " media --fake '" + script +
+                                  "' 2>'" + errors + "'; echo rc $?");
+}
+
+}  // namespace
+
+// The kit's devices and scripted energies through the audio adaptor, then an H.264 clip
+// made by ffmpeg played through the real render manager into a window on the test's own
+// Xvfb: the render's format event reaches the main thread through the render adaptor,
+// and the render reports the clip's size.
+TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25 -t 1 -c:v libx264 "
+                               "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 25 -f h264 '" +
+                               (dir / "clip.h264") + "'"),
+            0);
+  testsupport::WriteFile(dir / "media.json", MediaScript("clip.h264"));
+  testsupport::XvfbServer xvfb("640x480x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "no Xvfb";
+  const std::string out = RunMedia(xvfb.display(), dir / "media.json");
+  EXPECT_EQ(out.rfind(kMediaDevices, 0), 0u) << out;
+  for (const char* line : {"window 0x", " 320x240\nrender 1\n", "event 200 wParam 4097 lParam 1\n",
+                           "state 320x240 ", "frames 25 events ", "rc 0\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  // Without a display the devices are shown and the render is refused.
+  const std::string alone = RunMedia("", dir / "media.json", dir / "errors");
+  EXPECT_EQ(alone, kMediaDevices + std::string("rc 1\n"));
+  EXPECT_NE(testsupport::ReadFile(dir / "errors").find("uibridge media: no X display\n"), std::string::npos);
+}
+
+// Each refusal with its exit code: 1 when the clip cannot play (the devices are shown
+// first), 2 for a script the tool cannot take.
+TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "empty.h264", "");
+  const struct {
+    const char* name;
+    std::string script;
+    int code;
+    bool devicesShown;
+  } cases[] = {
+      {"no frame in the clip", MediaScript("empty.h264"), 1, true},
+      {"missing clip", MediaScript("none.h264"), 1, true},
+      {"clip is a directory", MediaScript("."), 1, true},
+      {"energies not a list", R"({"captureEnergies": 3})", 2, false},
+      {"energy not a number", R"({"sourceEnergies": ["loud"]})", 2, false},
+      {"render not a name", R"({"render": 5})", 2, false},
+      {"kit's member wrong", R"({"microphones": 1})", 2, false},
+      {"not JSON", "{", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(dir / "media.json", c.script);
+    const std::string out = RunMedia("", dir / "media.json");
+    EXPECT_NE(out.find("rc " + std::to_string(c.code) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind(kMediaDevices, 0) == 0, c.devicesShown) << out;
+  }
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media --fake '" + (dir / "none.json") + "' 2>/dev/null"),
+            2);
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media --fake '" + dir.path() + "' 2>/dev/null"), 2)
+      << "a directory for the script";
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media 2>/dev/null"), 2);
 }

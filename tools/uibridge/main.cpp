@@ -17,12 +17,16 @@
 //   uibridge states entrance|front-login|startup|update --link L [...]
 //                      one state, entrance or update adaptor against the given
 //                      servers, every delegate call printed (StatesCommand.h)
+//   uibridge media --fake SCRIPT.json
+//                      the fake kit's audio devices and energies through the audio
+//                      adaptor, and a render played in a window (MediaCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "tools/uibridge/ConfigCommand.h"
 #include "tools/uibridge/CoreCommand.h"
+#include "tools/uibridge/MediaCommand.h"
 #include "tools/uibridge/MeetingCommand.h"
 #include "tools/uibridge/RoundTrip.h"
 #include "tools/uibridge/StatesCommand.h"
@@ -40,7 +44,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ... | media ...\n");
   return 2;
 }
 
@@ -53,5 +57,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "states") == 0) return StatesCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "media") == 0) return MediaCommand(argc, argv);
   return Usage();
 }

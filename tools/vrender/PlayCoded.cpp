@@ -15,15 +15,13 @@
 
 #include "Sonvix/WAVDevice/AVPlaySyncTime.h"
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
-#include "Sonvix/WVideo/VideoFrameParser.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "tools/common/CodedFrames.h"
 
 namespace {
 
 constexpr uint32_t kFrameMs = 33;
 constexpr uint32_t kFirstStamp = 1000;
-// The parser reports one finished frame per input: small inputs never hold two.
-constexpr size_t kChunk = 64;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -46,34 +44,6 @@ void OnPicture(uint64_t user, const VideoSampleInfo* picture) {
   out->changed.notify_all();
 }
 
-// The frames of the file, each behind the receiver's 8-byte header word.
-std::vector<std::vector<uint8_t>> CutFrames(const std::vector<uint8_t>& file) {
-  std::vector<std::vector<uint8_t>> frames;
-  std::vector<uint8_t> bytes = file;
-  // Delimiters behind the stream hand out its last frame.
-  const uint8_t aud[] = {0, 0, 0, 1, 0x09, 0xF0};
-  for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), aud, aud + sizeof aud);
-  auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
-  parser->AddRef();
-  parser->SetCodecType(WVideo::MakeFourCC('H', '2', '6', '4'));
-  for (size_t at = 0; at < bytes.size(); at += kChunk) {
-    if (!parser->InputData(bytes.data() + at, uint32_t(std::min<size_t>(kChunk, bytes.size() - at)))) continue;
-    uint8_t* frame = nullptr;
-    uint32_t length = 0;
-    while (parser->GetFrame(&frame, &length)) {
-      CodedFrameHeader header = CodedFrameHeader::Read(frame);
-      // The receiver's stamps: 33 ms apart from the first frame on.
-      const uint64_t stamp = kFirstStamp + uint64_t(frames.size()) * kFrameMs;
-      header.word = (header.word & ~(uint64_t(0x7FFFFFF) << 32)) | (stamp & 0x7FFFFFF) << 32;
-      std::vector<uint8_t> copy(frame, frame + length);
-      header.Write(copy.data());
-      frames.push_back(std::move(copy));
-      parser->RemoveFrame(length);
-    }
-  }
-  parser->Release();
-  return frames;
-}
 
 }  // namespace
 
@@ -125,7 +95,7 @@ int PlayCoded(int argc, char** argv) {
   uint8_t chunk[65536];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file.insert(file.end(), chunk, chunk + n);
   std::fclose(in);
-  const std::vector<std::vector<uint8_t>> frames = CutFrames(file);
+  const std::vector<std::vector<uint8_t>> frames = tools::CutStampedFrames(file, kFirstStamp, kFrameMs);
   if (frames.empty()) {
     std::fprintf(stderr, "vrender: %s holds no H.264 frame\n", path);
     return 1;

@@ -71,7 +71,7 @@ void VideoRenderManagerAdaptor::destroy() {
   unregisterSelf();
 }
 
-void VideoRenderManagerAdaptor::registerSelf() { RenderRegistry::instance().add(this); }
+void VideoRenderManagerAdaptor::registerSelf() { m_serial = RenderRegistry::instance().add(this); }
 
 void VideoRenderManagerAdaptor::unregisterSelf() { RenderRegistry::instance().remove(this); }
 
@@ -79,11 +79,10 @@ size_t VideoRenderManagerAdaptor::registeredCount() { return RenderRegistry::ins
 
 int VideoRenderManagerAdaptor::RenderCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved,
                                               uint64_t user, const WBASE_NOTIFY*) {
-  auto* wanted = reinterpret_cast<VideoRenderManagerAdaptor*>(user);
   RenderRegistry& registry = RenderRegistry::instance();
   std::lock_guard<std::mutex> hold(registry.lock());
-  if (!registry.isLive(wanted)) return 1;
-  if (!wanted->m_action) return 1;
+  VideoRenderManagerAdaptor* wanted = registry.find(user);
+  if (!wanted || !wanted->m_action) return 1;
   dispatchMainAsync([target = wanted->m_target, action = wanted->m_action,
                      event = EventDictionary(message, wParam, lParam, reserved)] {
     if (auto alive = target.lock()) action(*alive, *event);
@@ -113,7 +112,7 @@ int64_t VideoRenderManagerAdaptor::addRender(void* view, uint32_t* renderId, std
   m_notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   m_notify.pCallback = &VideoRenderManagerAdaptor::RenderCallback;
   m_notify.nMessage = kRenderEventMessage;
-  m_notify.nUserData = reinterpret_cast<uint64_t>(this);
+  m_notify.nUserData = m_serial;
   return m_manager->AddRender(view, &m_notify, renderId);
 }
 

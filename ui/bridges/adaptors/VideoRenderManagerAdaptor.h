@@ -6,8 +6,10 @@
 // Every live adaptor is in one process-wide registry under one lock. The render callback
 // looks its adaptor up and hands the event to the main queue under that lock, and
 // destroy (or destruction) leaves the registry under it: no event is handed over for an
-// adaptor that has left. An event already handed over runs later against the weakly
-// held target.
+// adaptor that has left. The render carries the registration's serial number, not the
+// adaptor's address, so a late event of a freed adaptor never reaches another adaptor
+// allocated at the same address. An event already handed over runs later against the
+// weakly held target.
 //
 // Threads: main thread; the render callback on the render manager's threads.
 #include <cstdint>
@@ -72,8 +74,8 @@ class VideoRenderManagerAdaptor {
   uint64_t renderIndex() const { return m_renderIndex; }
   IVideoRenderManager* videoRenderManager() const { return m_manager; }
 
-  // The manager's event callback (message, wParam, lParam, dwReserved, the adaptor):
-  // always answers 1.
+  // The manager's event callback (message, wParam, lParam, dwReserved, the adaptor's
+  // registration serial): always answers 1.
   static int RenderCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved, uint64_t user,
                             const WBASE_NOTIFY* notify);
   // Live adaptors (tests).
@@ -88,6 +90,7 @@ class VideoRenderManagerAdaptor {
   bool m_local = false;
   uint64_t m_renderIndex = 0;
   IVideoRenderManager* m_manager = nullptr;  // not owned; null after destroy
+  uint64_t m_serial = 0;                     // the registry's number for this adaptor
   Managers m_managers;
   // Written under the registry lock: the render threads read them there.
   std::weak_ptr<NSObject> m_target;

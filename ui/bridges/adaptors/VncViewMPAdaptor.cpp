@@ -58,9 +58,8 @@ VncViewMPAdaptor::Viewers VncViewMPAdaptor::Viewers::container() {
   return viewers;
 }
 
-VncViewMPAdaptor::VncViewMPAdaptor(Viewers viewers) : m_viewers(std::move(viewers)) {
-  ViewerRegistry::instance().add(this);
-}
+VncViewMPAdaptor::VncViewMPAdaptor(Viewers viewers)
+    : m_viewers(std::move(viewers)), m_serial(ViewerRegistry::instance().add(this)) {}
 
 VncViewMPAdaptor::~VncViewMPAdaptor() { ViewerRegistry::instance().remove(this); }
 
@@ -99,7 +98,7 @@ int64_t VncViewMPAdaptor::startView(uint64_t userId, const VNCViewConfigObj* con
   m_notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   m_notify.pCallback = &VncViewMPAdaptor::ViewerCallback;
   m_notify.nMessage = kViewerEventMessage;
-  m_notify.nUserData = reinterpret_cast<uint64_t>(this);
+  m_notify.nUserData = m_serial;
   IVncViewMP* viewer = m_viewers.start(uint32_t(userId), record, &m_notify);
   std::lock_guard<std::mutex> hold(ViewerRegistry::instance().lock());
   m_viewer = viewer;
@@ -152,24 +151,26 @@ void VncViewMPAdaptor::onVncNotifyCallBack(const NSArray& size) {
 
 int VncViewMPAdaptor::ViewerCallback(uint32_t message, uint64_t, uint64_t lParam, uint32_t reserved, uint64_t user,
                                      const WBASE_NOTIFY*) {
-  auto* adaptor = reinterpret_cast<VncViewMPAdaptor*>(user);
   if (message == kViewerEventMessage && lParam != 0) {
     ViewerRegistry& registry = ViewerRegistry::instance();
     std::lock_guard<std::mutex> hold(registry.lock());
-    if (!registry.isLive(adaptor) || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
+    const VncViewMPAdaptor* adaptor = registry.find(user);
+    if (!adaptor || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
     const long long width = (lParam >> 16) & 0xFFFF;
     const long long height = lParam & 0xFFFF;
     // The adaptor may go before the main queue runs: look it up again there.
-    dispatchMainAsync([adaptor, width, height] {
+    dispatchMainAsync([user, width, height] {
+      VncViewMPAdaptor* still = nullptr;
       {
         ViewerRegistry& viewers = ViewerRegistry::instance();
         std::lock_guard<std::mutex> again(viewers.lock());
-        if (!viewers.isLive(adaptor)) return;
+        still = viewers.find(user);
       }
+      if (!still) return;
       auto size = NSMutableArray::make();
       size->addObject(NSNumber::numberWithInteger(width));
       size->addObject(NSNumber::numberWithInteger(height));
-      adaptor->onVncNotifyCallBack(*size);
+      still->onVncNotifyCallBack(*size);
     });
   }
   switch (reserved) {

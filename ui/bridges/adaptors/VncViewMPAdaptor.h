@@ -8,7 +8,8 @@
 // size event is dispatched under it; stopView marks the adaptor stopped and takes the
 // viewer under it, then stops the viewer outside it, so a stop never waits for a viewer
 // thread that waits for the lock, and a size event past the lock finds the adaptor
-// stopped.
+// stopped. The viewer carries the adaptor's registration serial, not its address, so a
+// late event of a freed adaptor never reaches another allocated at the same address.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,8 @@ class VncViewMPAdaptor {
   IVncViewMP* vncViewMP() const;
   std::weak_ptr<VNCViewDelegate> delegate_CallBack() const { return m_delegate; }
 
-  // The viewer's event callback (message 207): 0 when a size event finds no view.
+  // The viewer's event callback (message 207; `user` is the adaptor's registration
+  // serial): 0 when a size event finds no view.
   static int ViewerCallback(uint32_t message, uint64_t wParam, uint64_t lParam, uint32_t reserved, uint64_t user,
                             const WBASE_NOTIFY* notify);
 
@@ -58,5 +60,6 @@ class VncViewMPAdaptor {
   std::weak_ptr<VNCViewDelegate> m_delegate;  // main thread
   IVncViewMP* m_viewer = nullptr;             // guarded by the viewer lock; not owned
   bool m_stopped = false;                     // guarded by the viewer lock
+  const uint64_t m_serial;                    // the registry's number for this adaptor
   WBASE_NOTIFY m_notify;
 };
