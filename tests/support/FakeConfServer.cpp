@@ -129,6 +129,14 @@ bool FakeConfServer::WaitForCommands(size_t count, uint32_t timeoutMs) {
   return m_recorded.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_commands.size() >= count; });
 }
 
+bool FakeConfServer::WaitForCommand(int32_t commandId, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_recorded.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::any_of(m_commands.begin(), m_commands.end(),
+                       [&](const FakeConfCommand& command) { return command.commandId == commandId; });
+  });
+}
+
 void FakeConfServer::SetCommandObserver(std::function<void(const FakeConfCommand&)> observer) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_observer = std::move(observer);

@@ -39,10 +39,9 @@ TEST_F(RoomGroupTool, VotesGroupRoomsAndMixingFromTheCommandLine) {
   Say(*windows, "mix query");
   Say(*windows, "vote start 32");
   EXPECT_TRUE(WaitForFileText(win, "unknown operation: vote start 32", 20000)) << ReadFile(win);
-  EXPECT_TRUE(room.WaitForCommands(1, 1000));
-  bool queried = false;
-  for (const auto& command : room.Commands()) queried |= command.commandId == 6520;
-  EXPECT_TRUE(queried);
+  // The query goes out on the tool's session thread and may reach the room after the
+  // tool has printed its answer to the next line.
+  EXPECT_TRUE(room.WaitForCommand(6520, 20000));
   EXPECT_EQ(ReadFile(win).find("not sent"), std::string::npos) << ReadFile(win);
 }
 
