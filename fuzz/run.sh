@@ -17,6 +17,12 @@ seconds=${1:-30}
 shift $(( $# > 0 ? 1 : 0 ))
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# The build's and the fuzzing's times, each printed when it ends (as scripts/test.sh does).
+source scripts/clock.sh
+clock_file=$(mktemp)
+trap 'rm -f "$clock_file"' EXIT
+clock_read
+build_wall0=$wall_now build_cpu0=$cpu_now
 # A unity build, as in scripts/build.sh.
 # The build's own output is kept out of the stage's log unless it fails: Ninja prints a
 # compiler's errors on standard output, so a failed build would otherwise say nothing.
@@ -38,6 +44,9 @@ fi
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=(--target "$target"); done
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >>"$build_log" 2>&1 || build_failed
+clock_since "$build_wall0" "$build_cpu0"
+echo "fuzz: build took $clock_span"
+runs_wall0=$wall_now runs_cpu0=$cpu_now
 
 if [ -n "${FUZZ_TOTAL:-}" ]; then
   seconds=$(( FUZZ_TOTAL / ${#targets[@]} ))
@@ -99,5 +108,7 @@ while [ "$running" -gt 0 ]; do
 done
 
 for target in "${targets[@]}"; do cat "build-fuzz/runs/$target/result"; done
+clock_since "$runs_wall0" "$runs_cpu0"
+echo "fuzz: fuzzing took $clock_span"
 [ "$failed" -eq 0 ] || { echo "fuzz: a target failed"; exit 1; }
 echo "fuzz: ${#targets[@]} targets, $seconds s each, no crash"

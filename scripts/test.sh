@@ -15,6 +15,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 
+# The build's and the tests' times, each printed when it ends ("test.sh: build took
+# 612 s wall, 1180.3 s CPU"), so that .ci/run can say where a stage's time went.
+source scripts/clock.sh
+clock_file=$(mktemp)
+trap 'rm -f "$clock_file"' EXIT
+clock_read
+build_wall0=$wall_now build_cpu0=$cpu_now
+
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   # Only the test programs that hold tests of this stage and the tools those tests run
@@ -40,6 +48,11 @@ else
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=OFF | tail -n 1)
   ctest_args=(-LE '^noplain$')
 fi
+clock_since "$build_wall0" "$build_cpu0"
+echo "test.sh: build took $clock_span"
+tests_wall0=$wall_now tests_cpu0=$cpu_now
+trap 'clock_since "$tests_wall0" "$tests_cpu0"; echo "test.sh: tests took $clock_span"; rm -f "$clock_file"' EXIT
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # The AddressSanitizer build is clang's, which reports RapidJSON's own harmless pointer
 # arithmetic: fuzz/ubsan.supp lets that one through, as in the fuzz runs.
