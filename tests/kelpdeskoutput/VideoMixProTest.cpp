@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,9 +36,15 @@ class Collector {
   }
   void Add(const uint8_t* frame, uint32_t length, uint32_t key) {
     if (probe) {
-      // Another thread asks the mixer something: it must get the lock at once.
-      auto asked = std::async(std::launch::async, [this] { return mixer->Stacking().size(); });
-      if (asked.wait_for(2s) != std::future_status::ready) lockedCallbacks.fetch_add(1);
+      // Another thread asks the mixer something: it must get the lock at once. Left
+      // detached, so a mixer that held its lock would fail the test rather than hang it.
+      auto answered = std::make_shared<std::promise<void>>();
+      std::future<void> answer = answered->get_future();
+      std::thread([m = mixer, answered] {
+        m->Stacking();
+        answered->set_value();
+      }).detach();
+      if (answer.wait_for(2s) != std::future_status::ready) lockedCallbacks.fetch_add(1);
     }
     std::lock_guard<std::mutex> guard(lock);
     frames.push_back(Frame{std::vector<uint8_t>(frame, frame + length), key});
@@ -153,9 +160,9 @@ TEST_F(VideoMixProTest, CallsBackWithoutHoldingItsLock) {
   collector.probe = true;
   AddGreen();
   Start(50);
-  ASSERT_TRUE(collector.WaitFor(3, 20s));
-  m_mixer->Uninit();
+  collector.WaitFor(3, 10s);
   EXPECT_EQ(collector.lockedCallbacks.load(), 0);
+  EXPECT_GE(collector.Count(), 3u);
 }
 
 TEST_F(VideoMixProTest, StacksInputsAsAddedAndAsReset) {
