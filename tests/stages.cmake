@@ -819,6 +819,20 @@ corva_stages(kelpdesk_tests
   # A closed session must end the program within a second of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
 
+corva_stages(kelpdeskoutput_tests
+  # The mixer's own thread, its callbacks and the pushers' threads beside the test's.
+  TSAN VideoMixProTest.* OutputThreads.* AudioChunks.* PusherLists.* OutputPushers.*
+  # Encoding and decoding of whole pushes against nginx, read back with ffprobe and
+  # ffmpeg: end to end, run once; the same output and mixer run under the sanitizers in
+  # the suites above.
+  NOASAN PushToNginx.* PushDefaultPicture.*
+  # The pushers stamp frames as the mixer hands them out on its real-time ticks; a
+  # machine that holds the mixer's thread up for half a frame gives two frames one
+  # slot of the player's frame rate, which ffmpeg reports.
+  TIMING PushToNginx.*
+  # Holding the mixer must stop its frames within 100 ms of the real clock.
+  TIMING VideoMixProTest.HeldCompositionHandsOutNothing)
+
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
   # back with ffprobe and ffmpeg: end to end, run once; the pusher, the converter and the

@@ -5,6 +5,8 @@
 // Helpers build the layout records of an output-parameter request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -60,6 +62,8 @@ struct Place {
   int32_t x, y, width, height;
   uint32_t cropMode = 1;
   uint32_t border = 0;
+  std::array<uint32_t, 3> borderColour{};
+  std::array<uint32_t, 3> background{};
 };
 
 inline VideoOutputParam Layout(uint32_t width, uint32_t height, std::initializer_list<Place> places) {
@@ -76,6 +80,8 @@ inline VideoOutputParam Layout(uint32_t width, uint32_t height, std::initializer
     entry.height = p.height;
     entry.cropMode = p.cropMode;
     entry.borderWidth = p.border;
+    std::copy(p.borderColour.begin(), p.borderColour.end(), entry.borderColour);
+    std::copy(p.background.begin(), p.background.end(), entry.backgroundColour);
     video.inputs.emplace(p.handle, entry);
   }
   return video;

@@ -247,10 +247,20 @@ bool VideoMixPro::EncodeCanvas(bool forceKey) {
 void VideoMixPro::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
+  bool pending = false;  // m_frame holds a frame to hand out at the next tick
   std::unique_lock<std::mutex> lock(m_lock);
   while (!m_stop) {
     m_wake.wait_until(lock, next, [this] { return m_stop; });
     if (m_stop) break;
+    // Frames go out on the ticks, a period after their composition, whatever their
+    // encoding took: the pushers stamp them as they come.
+    if (pending) {
+      pending = false;
+      lock.unlock();
+      m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
+      lock.lock();
+      if (m_stop) break;
+    }
     if (m_settingsChanged) {
       const MixerSettings settings = m_settings;
       m_settingsChanged = false;
@@ -260,15 +270,15 @@ void VideoMixPro::Run() {
       if (m_stop) break;
     }
     const auto period = std::chrono::microseconds(1000000 / FrameRateOf(m_active));
-    next += period;
     const Clock::time_point now = Clock::now();
-    if (now > next + period) next = now + period;  // fell behind: no burst of late frames
+    if (now > next + period) next = now;  // fell behind: the missed ticks are dropped, not rushed
+    next += period;
     if (!m_enabled || !VIDEO_Coder_IsValid(m_encoder)) continue;
     ComposeLocked();
     lock.unlock();
     if (EncodeCanvas(m_framesSinceKey >= KeyIntervalOf(m_active))) {
       m_framesSinceKey = m_lastKey ? 1 : m_framesSinceKey + 1;
-      m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
+      pending = true;
     }
     lock.lock();
   }
