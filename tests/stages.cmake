@@ -831,7 +831,7 @@ corva_stages(kelpdeskoutput_tests
   # slot of the player's frame rate, which ffmpeg reports.
   TIMING PushToNginx.*
   # Holding the mixer must stop its frames within 100 ms of the real clock.
-  TIMING VideoMixProTest.HeldCompositionHandsOutNothing)
+         VideoMixProTest.HeldCompositionHandsOutNothing)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
