@@ -29,6 +29,9 @@ using streammanager::Output;
 using streammanager::VideoInputParam;
 using streammanager::VideoOutputParam;
 
+// The meeting audio's input in the tests' tables.
+inline constexpr uint32_t kAudioInput = 50;
+
 inline IComponentFactory* MixerFramework() {
   static constexpr ModuleFillEntry kModules[] = {&videomix::VideoMixFillModuleTable};
   FrameAddStartupModules(kModules);

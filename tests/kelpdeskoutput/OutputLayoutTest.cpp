@@ -11,8 +11,6 @@
 namespace outputtest {
 namespace {
 
-constexpr uint32_t kAudio = 50;
-
 // Index of the first call that starts with the text, or -1.
 long IndexOf(const std::vector<std::string>& calls, const std::string& text) {
   for (size_t i = 0; i < calls.size(); ++i)
@@ -30,11 +28,11 @@ struct DefaultCase {
 class DefaultInput : public OutputTest, public ::testing::WithParamInterface<DefaultCase> {};
 
 TEST_P(DefaultInput, CoversTheCanvasUntilAListNamesVideoInputs) {
-  context.SetInput(kAudio, 1);
+  context.SetInput(kAudioInput, 1);
   context.SetInput(101, 3);
   const DefaultCase& c = GetParam();
   if (c.audioRequest) {
-    ASSERT_EQ(Request(Audio(c.hasAudio, {kAudio}), MixerParam(1280, 720, 25), Layout(1280, 720, {})), 0);
+    ASSERT_EQ(Request(Audio(c.hasAudio, {kAudioInput}), MixerParam(1280, 720, 25), Layout(1280, 720, {})), 0);
   }
   // A later list without audio inputs keeps the flag.
   if (c.audioRequest) mixer().ClearCalls();
@@ -47,7 +45,7 @@ TEST_P(DefaultInput, CoversTheCanvasUntilAListNamesVideoInputs) {
   EXPECT_EQ(static_cast<videomix::VideoMixPro*>(mixer().Inner())->Stacking(), std::vector<uint32_t>{99});
 
   mixer().ClearCalls();
-  ASSERT_EQ(Request(Audio(1, {kAudio}), MixerParam(1280, 720, 25), Layout(1280, 720, {{101, 1, 0, 0, 640, 360}})), 0);
+  ASSERT_EQ(Request(Audio(1, {kAudioInput}), MixerParam(1280, 720, 25), Layout(1280, 720, {{101, 1, 0, 0, 640, 360}})), 0);
   const std::vector<std::string> calls = mixer().Calls();
   const long removed = IndexOf(calls, "RemoveInput 99");
   const long added = IndexOf(calls, "AddInput 101");
@@ -230,8 +228,8 @@ TEST_F(OutputTest, RemovedAndUnlistedInputsLeaveTheMixerAndTheirBooking) {
 }
 
 TEST_F(OutputTest, FailedBookingsFailTheRequest) {
-  context.SetInput(kAudio, 1, 7);
-  EXPECT_EQ(Request(Audio(1, {kAudio}), MixerParam(1280, 720, 25), Layout(1280, 720, {})), 7);
+  context.SetInput(kAudioInput, 1, 7);
+  EXPECT_EQ(Request(Audio(1, {kAudioInput}), MixerParam(1280, 720, 25), Layout(1280, 720, {})), 7);
   context.SetInput(101, 3, 9);
   mixer().ClearCalls();
   EXPECT_EQ(Request(Audio(0, {}), MixerParam(1280, 720, 25), Layout(1280, 720, {{101, 1, 0, 0, 640, 360}})), E_FAIL);

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::AccessUnit;
 
-constexpr uint32_t kAudio = 50, kRed = 101, kBlue = 102, kGreen = 103;
+constexpr uint32_t kRedInput = 101, kBlueInput = 102, kGreenInput = 103;
 constexpr std::array<uint32_t, 3> kBorder{57, 62, 68};
 constexpr std::array<uint32_t, 3> kBars{20, 22, 24};
 
@@ -79,7 +79,7 @@ class PushToNginx : public ::testing::Test {
     m_pool = static_cast<IMemoryAllocator*>(found);
     m_output = std::make_unique<Output>();
     context.SetSink(m_output.get());
-    context.SetInput(kAudio, 1);
+    context.SetInput(kAudioInput, 1);
     ASSERT_EQ(m_output->Init(&context, m_pool, MixerFramework(), Pcm(16000, 1)), 0);
     ASSERT_EQ(m_output->InitRtmpPusher({server.Url("mix")}), 0);
   }
@@ -104,7 +104,7 @@ class PushToNginx : public ::testing::Test {
     for (int i = 0; i < frames; ++i) {
       if (at && i % 25 == 0) at(i / 25);
       const uint32_t now = WBASELIB::WGetTickCount();
-      for (auto [handle, clip] : {std::pair{kRed, &clips.red}, std::pair{kBlue, &clips.blue}}) {
+      for (auto [handle, clip] : {std::pair{kRedInput, &clips.red}, std::pair{kBlueInput, &clips.blue}}) {
         if (clip->empty()) continue;
         const AccessUnit& unit = (*clip)[size_t(i) % clip->size()];
         MediaDataDesc desc;
@@ -118,10 +118,10 @@ class PushToNginx : public ::testing::Test {
       }
       RawFrame raw(480, 360);
       raw.desc.timeStamp = now;
-      context.Feed(kGreen, raw.desc, green.data(), uint32_t(green.size()));
+      context.Feed(kGreenInput, raw.desc, green.data(), uint32_t(green.size()));
       MediaDataDesc audio;
       audio.mediaType = 1;
-      context.Feed(kAudio, audio, tone.data(), uint32_t(tone.size()));
+      context.Feed(kAudioInput, audio, tone.data(), uint32_t(tone.size()));
       std::this_thread::sleep_until(start + (i + 1) * 40ms);
     }
   }
@@ -167,19 +167,19 @@ class PushToNginx : public ::testing::Test {
 VideoOutputParam ThreeInputs(uint32_t width, uint32_t height, bool swapped) {
   const int32_t w = int32_t(width / 2), h = int32_t(height / 2);
   return Layout(width, height,
-                {{kRed, 1, swapped ? w : 0, 0, w, h, 1, 8, kBorder, {}},
-                 {kBlue, 2, swapped ? 0 : w, 0, w, h, 1, 8, kBorder, {}},
-                 {kGreen, 3, w / 2, h, w, h, 3, 0, {}, kBars}});
+                {{kRedInput, 1, swapped ? w : 0, 0, w, h, 1, 8, kBorder, {}},
+                 {kBlueInput, 2, swapped ? 0 : w, 0, w, h, 1, 8, kBorder, {}},
+                 {kGreenInput, 3, w / 2, h, w, h, 3, 0, {}, kBars}});
 }
 
 TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
   const Clips& clips = Clips::Get();
   ASSERT_FALSE(clips.red.empty());
   ASSERT_FALSE(clips.blue.empty());
-  context.SetInput(kRed, 2);
-  context.SetInput(kBlue, 2);
-  context.SetInput(kGreen, 3);
-  const auto audio = Audio(1, {kAudio});
+  context.SetInput(kRedInput, 2);
+  context.SetInput(kBlueInput, 2);
+  context.SetInput(kGreenInput, 3);
+  const auto audio = Audio(1, {kAudioInput});
   const auto mixer = MixerParam(1280, 720, 25);
   const auto layout = ThreeInputs(1280, 720, false);
   ASSERT_EQ(m_output->SetOutputParam(&audio, &mixer, &layout), 0);
@@ -216,16 +216,16 @@ TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
   ExpectPixel(rgb, 1280, 940, 540, kBars, "right bar");
 }
 
-struct DefaultCase {
+struct PictureCase {
   const char* name;
   int32_t hasAudio;
   std::array<uint32_t, 3> probe;  // colour at (500, 300): the camera's body or the sign's inside
 };
 
-class PushDefaultPicture : public PushToNginx, public ::testing::WithParamInterface<DefaultCase> {};
+class PushDefaultPicture : public PushToNginx, public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(PushDefaultPicture, ShowsThePictureOfTheAudioFlag) {
-  const auto audio = Audio(GetParam().hasAudio, {kAudio});
+  const auto audio = Audio(GetParam().hasAudio, {kAudioInput});
   const auto mixer = MixerParam(1280, 720, 25);
   const auto empty = Layout(1280, 720, {});
   ASSERT_EQ(m_output->SetOutputParam(&audio, &mixer, &empty), 0);
@@ -238,9 +238,9 @@ TEST_P(PushDefaultPicture, ShowsThePictureOfTheAudioFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flag, PushDefaultPicture,
-                         ::testing::Values(DefaultCase{"CameraOff", 1, {150, 156, 165}},
-                                           DefaultCase{"NoMedia", 0, {38, 42, 48}}),
-                         [](const ::testing::TestParamInfo<DefaultCase>& p) { return std::string(p.param.name); });
+                         ::testing::Values(PictureCase{"CameraOff", 1, {150, 156, 165}},
+                                           PictureCase{"NoMedia", 0, {38, 42, 48}}),
+                         [](const ::testing::TestParamInfo<PictureCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace outputtest
