@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,6 +38,24 @@ std::string RunCommand(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   pclose(pipe);
   return out;
+}
+
+// The video packets of the recording that follow the one before by less than 40 ms.
+std::string NearPackets(const std::string& flv) {
+  std::string near;
+  long last = -1000;
+  std::string line;
+  const std::string dts = RunCommand("ffprobe -v error -select_streams v -show_entries packet=dts,size -of csv=p=0 " + flv);
+  size_t at = 0;
+  while (at < dts.size()) {
+    const size_t end = dts.find('\n', at);
+    line = dts.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? dts.size() : end + 1;
+    const long stamp = std::atol(line.c_str());
+    if (stamp - last < 40) near += std::to_string(last) + "->" + line + " ";
+    last = stamp;
+  }
+  return near;
 }
 
 // Two solid 640 x 360 clips, made once.
@@ -203,7 +222,7 @@ TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
   EXPECT_NE(streams.find("codec_name=h264|width=1280|height=720"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=aac|sample_rate=48000|channels=2"), std::string::npos) << streams;
   EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "")
-      << RunCommand("ffprobe -v error -show_entries packet=codec_type,dts,flags -of csv " + flv + " | head -24");
+      << "video packets nearer than a frame: " << NearPackets(flv);
 
   const std::vector<uint8_t> rgb = Grab(flv, 1280, 720);
   ExpectPixel(rgb, 1280, 320, 180, {255, 0, 0}, "red centre");

@@ -247,16 +247,19 @@ bool VideoMixPro::EncodeCanvas(bool forceKey) {
 void VideoMixPro::Run() {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next = Clock::now();
-  bool pending = false;  // m_frame holds a frame to hand out at the next tick
+  Clock::time_point earliest = next;  // of the next hand-out
+  bool pending = false;               // m_frame holds a frame to hand out at the next tick
   std::unique_lock<std::mutex> lock(m_lock);
   while (!m_stop) {
     m_wake.wait_until(lock, next, [this] { return m_stop; });
     if (m_stop) break;
     // Frames go out on the ticks, a period after their composition, whatever their
-    // encoding took: the pushers stamp them as they come.
+    // encoding took, and never nearer than a period to each other: the pushers stamp
+    // them as they come, and players put each in a slot of the frame rate.
     if (pending) {
       pending = false;
       lock.unlock();
+      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active));
       m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
       lock.lock();
       if (m_stop) break;
@@ -272,7 +275,7 @@ void VideoMixPro::Run() {
     const auto period = std::chrono::microseconds(1000000 / FrameRateOf(m_active));
     const Clock::time_point now = Clock::now();
     if (now > next + period) next = now;  // fell behind: the missed ticks are dropped, not rushed
-    next += period;
+    next = std::max(next + period, earliest);
     if (!m_enabled || !VIDEO_Coder_IsValid(m_encoder)) continue;
     ComposeLocked();
     lock.unlock();
