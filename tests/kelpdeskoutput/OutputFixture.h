@@ -40,12 +40,7 @@ inline IComponentFactory* MixerFramework() {
 
 inline WAVEFORMATEX Pcm(uint32_t rate, uint16_t channels) {
   WAVEFORMATEX format{};
-  format.wFormatTag = 1;
-  format.nChannels = channels;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = uint16_t(channels * 2);
-  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  audio_filter::MakePcmFormat(&format, rate, channels);
   return format;
 }
 

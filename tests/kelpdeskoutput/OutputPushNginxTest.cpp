@@ -29,23 +29,14 @@ constexpr uint32_t kRedInput = 101, kBlueInput = 102, kGreenInput = 103;
 constexpr std::array<uint32_t, 3> kBorder{57, 62, 68};
 constexpr std::array<uint32_t, 3> kBars{20, 22, 24};
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using testsupport::ShellOutput;
 
 // The video packets of the recording that follow the one before by less than 40 ms.
 std::string NearPackets(const std::string& flv) {
   std::string near;
   long last = -1000;
   std::string line;
-  const std::string dts = RunCommand("ffprobe -v error -select_streams v -show_entries packet=dts,size -of csv=p=0 " + flv);
+  const std::string dts = ShellOutput("ffprobe -v error -select_streams v -show_entries packet=dts,size -of csv=p=0 " + flv);
   size_t at = 0;
   while (at < dts.size()) {
     const size_t end = dts.find('\n', at);
@@ -163,7 +154,7 @@ class PushToNginx : public ::testing::Test {
   std::vector<uint8_t> Grab(const std::string& flv, int width, int height) {
     const std::string png = m_dir / "grab.png";
     EXPECT_EQ(std::system(("ffmpeg -nostdin -v error -y -ss 3 -i " + flv + " -frames:v 1 " + png).c_str()), 0);
-    const std::string rgb = RunCommand("ffmpeg -nostdin -v error -i " + png + " -f rawvideo -pix_fmt rgb24 -");
+    const std::string rgb = ShellOutput("ffmpeg -nostdin -v error -i " + png + " -f rawvideo -pix_fmt rgb24 -");
     EXPECT_EQ(rgb.size(), size_t(width) * height * 3);
     return std::vector<uint8_t>(rgb.begin(), rgb.end());
   }
@@ -217,11 +208,11 @@ TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
   const std::string flv = Recording();
   ASSERT_FALSE(flv.empty());
 
-  const std::string streams = RunCommand("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
+  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,"
                                          "channels -of compact " + flv);
   EXPECT_NE(streams.find("codec_name=h264|width=1280|height=720"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=aac|sample_rate=48000|channels=2"), std::string::npos) << streams;
-  EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "")
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "")
       << "video packets nearer than a frame: " << NearPackets(flv);
 
   const std::vector<uint8_t> rgb = Grab(flv, 1280, 720);
