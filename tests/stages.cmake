@@ -822,10 +822,13 @@ corva_stages(kelpdesk_tests
 corva_stages(kelpdeskoutput_tests
   # The mixer's own thread, its callbacks and the pushers' threads beside the test's.
   TSAN VideoMixProTest.* OutputThreads.* AudioChunks.* PusherLists.* OutputPushers.*
+  # Counts allocations of the mixer's real-time paths: the sanitizers' own allocations
+  # would count too.
+  NOASAN MixerAllocations.*
   # Encoding and decoding of whole pushes against nginx, read back with ffprobe and
   # ffmpeg: end to end, run once; the same output and mixer run under the sanitizers in
   # the suites above.
-  NOASAN PushToNginx.* PushDefaultPicture.*
+       PushToNginx.* PushDefaultPicture.*
   # The pushers stamp frames as the mixer hands them out on its real-time ticks; a
   # machine that holds the mixer's thread up for half a frame gives two frames one
   # slot of the player's frame rate, which ffmpeg reports.

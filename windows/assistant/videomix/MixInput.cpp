@@ -50,12 +50,12 @@ MixPicture* MixInput::TakeSpare(int32_t width, int32_t height) {
   if (!m_spare.empty()) {
     picture = m_spare.back();
     m_spare.pop_back();
-  } else if (m_pending.size() >= kMaxPending) {
+  } else if (m_pendingCount >= kMaxPending) {
     // The composer is behind: the oldest waiting picture makes room.
-    picture = m_pending.front();
-    m_pending.pop_front();
+    picture = PopPendingLocked();
   } else {
     picture = &m_store.emplace_back();
+    m_spare.reserve(m_store.size());
   }
   picture->width = width;
   picture->height = height;
@@ -99,7 +99,8 @@ bool MixInput::Write(const uint8_t* data, uint32_t length, const MixerFrameInfo&
   MixPicture* picture = TakeSpare(int32_t(info.width), int32_t(info.height));
   std::memcpy(picture->planes.data(), planes, bytes);
   picture->timeStamp = info.timeStamp;
-  m_pending.push_back(picture);
+  m_pending[(m_pendingHead + m_pendingCount) % kMaxPending] = picture;
+  ++m_pendingCount;
   return true;
 }
 
@@ -107,16 +108,23 @@ void MixInput::AdvanceLocked() {
   IPlaySyncTime* clock = m_clock.load();
   const bool timed = clock != nullptr && clock->GetBaseTick() != 0;
   const uint32_t now = timed ? clock->GetTime() : 0;
-  while (!m_pending.empty()) {
-    MixPicture* next = m_pending.front();
+  while (m_pendingCount > 0) {
+    MixPicture* next = m_pending[m_pendingHead];
     if (timed) {
       const int32_t ahead = int32_t(next->timeStamp - now);
       if (ahead > 0 && ahead <= kMaxWaitMs) break;
     }
-    m_pending.pop_front();
+    PopPendingLocked();
     if (m_shown != nullptr) m_spare.push_back(m_shown);
     m_shown = next;
   }
+}
+
+MixPicture* MixInput::PopPendingLocked() {
+  MixPicture* oldest = m_pending[m_pendingHead];
+  m_pendingHead = (m_pendingHead + 1) % kMaxPending;
+  --m_pendingCount;
+  return oldest;
 }
 
 void MixInput::Draw(MixCanvas* canvas) {

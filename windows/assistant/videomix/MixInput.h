@@ -6,6 +6,7 @@
 // the decode lock (one writer at a time); the pictures under the frame lock, which the
 // composing thread takes while it draws the input. Pictures are pooled: once warm, a
 // frame of an unchanged size allocates nothing.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,7 @@ class MixInput {
   MixPicture* TakeSpare(int32_t width, int32_t height);  // with m_frameLock held
   bool Decode(const uint8_t* data, uint32_t length, const MixerFrameInfo& info);  // into m_decoded
   void AdvanceLocked();                                   // with m_frameLock held
+  MixPicture* PopPendingLocked();
 
   std::atomic<IPlaySyncTime*> m_clock{nullptr};
 
@@ -77,9 +79,12 @@ class MixInput {
   std::vector<uint8_t> m_decoded;  // guarded by m_decodeLock
 
   std::mutex m_frameLock;
-  std::deque<MixPicture*> m_pending;  // guarded by m_frameLock, oldest first
+  // Guarded by m_frameLock: a ring of waiting pictures, oldest at m_pendingHead.
+  std::array<MixPicture*, kMaxPending> m_pending{};
+  size_t m_pendingHead = 0;
+  size_t m_pendingCount = 0;
   MixPicture* m_shown = nullptr;      // guarded by m_frameLock
-  std::vector<MixPicture*> m_spare;   // guarded by m_frameLock
+  std::vector<MixPicture*> m_spare;   // guarded by m_frameLock; room for every picture
   std::deque<MixPicture> m_store;     // owns every picture; guarded by m_frameLock
 };
 

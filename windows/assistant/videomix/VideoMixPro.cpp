@@ -190,6 +190,8 @@ bool VideoMixPro::ApplySettings(const MixerSettings& settings) {
   CloseEncoder();
   m_active = settings;
   if (!m_canvas.Resize(int32_t(settings.width), int32_t(settings.height))) return false;
+  // Room for any coded frame of the canvas: no allocation on the composing thread later.
+  m_frame.reserve(kHeaderBytes + m_canvas.Size());
   Video_Encoder_Param param{};
   param.nEncoderID = 3;
   param.nEncoderMode = 1;
