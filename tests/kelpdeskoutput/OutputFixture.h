@@ -2,7 +2,7 @@
 // An output as a context holds it: initialised on the test framework (with the mixer
 // module), the mixers it makes recorded (RecordingMixer.h), its context answered from a
 // table (OutputTestContext), its pictures read from Resource/ beside the test program.
-// Helpers build the layout records of an output-parameter request.
+// Small functions build the layout records of an output-parameter request.
 #include <gtest/gtest.h>
 
 #include <algorithm>
