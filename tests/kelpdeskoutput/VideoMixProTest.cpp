@@ -1,6 +1,6 @@
 // The mixer component made through the framework: composed frames come out as an 8-byte
-// coded-frame header and Annex B, key frames at the key-frame distance, nothing while it
-// is held, and never while it holds its own lock.
+// coded-frame header and Annex B, key frames at the key-frame distance, at least a period
+// apart, nothing while it is held, and never while it holds its own lock.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "Sonvix/WVideo/IVideoFrameParser.h"
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
 #include "Sonvix/WVideo/VideoDefs.h"
+#include "base/WClock.h"
 #include "tests/kelpdeskoutput/OutputFixture.h"
 #include "windows/assistant/videomix/VideoMixPro.h"
 
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 struct Frame {
   std::vector<uint8_t> bytes;
   uint32_t key;
+  uint32_t stamp;  // the millisecond tick when it arrived
 };
 
 class Collector {
@@ -46,8 +48,11 @@ class Collector {
       }).detach();
       if (answer.wait_for(2s) != std::future_status::ready) lockedCallbacks.fetch_add(1);
     }
+    // A pusher stamps the frame while the callback runs, sometimes after a while.
+    if (lateStamps && Count() % 2 == 1) std::this_thread::sleep_for(15ms);
+    const uint32_t stamp = WBASELIB::WGetTickCount();
     std::lock_guard<std::mutex> guard(lock);
-    frames.push_back(Frame{std::vector<uint8_t>(frame, frame + length), key});
+    frames.push_back(Frame{std::vector<uint8_t>(frame, frame + length), key, stamp});
     arrived.notify_all();
   }
   bool WaitFor(size_t count, std::chrono::milliseconds timeout) {
@@ -61,6 +66,7 @@ class Collector {
 
   videomix::VideoMixPro* mixer = nullptr;
   bool probe = false;
+  bool lateStamps = false;
   std::atomic<int> lockedCallbacks{0};
   std::mutex lock;
   std::condition_variable arrived;
@@ -148,12 +154,23 @@ TEST_F(VideoMixProTest, HeldCompositionHandsOutNothing) {
   Start(50);
   ASSERT_TRUE(collector.WaitFor(2, 10s));
   m_mixer->Enable(0);
-  std::this_thread::sleep_for(100ms);  // a frame already being encoded may still come
   const size_t held = collector.Count();
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(collector.Count(), held);
+  std::this_thread::sleep_for(500ms);
+  // Only a frame composed before the hold may still come: its followers refer to it.
+  EXPECT_LE(collector.Count(), held + 1);
   m_mixer->Enable(1);
-  EXPECT_TRUE(collector.WaitFor(held + 2, 10s));
+  EXPECT_TRUE(collector.WaitFor(collector.Count() + 2, 10s));
+}
+
+TEST_F(VideoMixProTest, FramesArriveAtLeastAPeriodApartHoweverLateTheyAreStamped) {
+  collector.lateStamps = true;
+  AddGreen();
+  Start(10);
+  ASSERT_TRUE(collector.WaitFor(12, 10s));
+  m_mixer->Uninit();
+  std::lock_guard<std::mutex> guard(collector.lock);
+  for (size_t i = 1; i < collector.frames.size(); ++i)
+    EXPECT_GE(collector.frames[i].stamp - collector.frames[i - 1].stamp, 40u) << "frame " << i;
 }
 
 TEST_F(VideoMixProTest, CallsBackWithoutHoldingItsLock) {

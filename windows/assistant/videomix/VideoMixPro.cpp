@@ -256,13 +256,16 @@ void VideoMixPro::Run() {
     m_wake.wait_until(lock, next, [this] { return m_stop; });
     if (m_stop) break;
     // Frames go out on the ticks, a period after their composition, whatever their
-    // encoding took, and never nearer than a period to each other: the pushers stamp
-    // them as they come, and players put each in a slot of the frame rate.
+    // encoding took. The pushers stamp a frame while the callback runs, and players put
+    // each in a slot of the frame rate: the next frame waits a full period after the
+    // callback has returned, so however late this thread runs, no two stamps come nearer
+    // than a period. A frame encoded before a hold still goes out: the frames after it
+    // refer to it.
     if (pending) {
       pending = false;
       lock.unlock();
-      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active));
       m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
+      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active));
       lock.lock();
       if (m_stop) break;
     }
