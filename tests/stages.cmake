@@ -828,13 +828,7 @@ corva_stages(kelpdeskoutput_tests
   # Encoding and decoding of whole pushes against nginx, read back with ffprobe and
   # ffmpeg: end to end, run once; the same output and mixer run under the sanitizers in
   # the suites above.
-       PushToNginx.* PushDefaultPicture.*
-  # The pushers stamp frames as the mixer hands them out on its real-time ticks; a
-  # machine that holds the mixer's thread up for half a frame gives two frames one
-  # slot of the player's frame rate, which ffmpeg reports.
-  TIMING PushToNginx.*
-  # Holding the mixer must stop its frames within 100 ms of the real clock.
-         VideoMixProTest.HeldCompositionHandsOutNothing)
+       PushToNginx.* PushDefaultPicture.*)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read

@@ -60,8 +60,10 @@ TEST(MixerAllocations, NoneOnTheRealTimePathsOnceWarm) {
     for (int i = 0; i < 200; ++i) write();
     EXPECT_EQ(reader.Made(), 0u) << "reader thread";
   }
-  // Written while it composes, so each tick has a new picture to draw.
-  for (int i = 0; i < 200 && handOuts.count.load() < 40; ++i) {
+  // Written while it composes, so each tick has a new picture to draw; a loaded machine
+  // may take a while to compose 40 frames.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (handOuts.count.load() < 40 && std::chrono::steady_clock::now() < deadline) {
     write();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -42,6 +42,7 @@ std::string NearPackets(const std::string& flv) {
     const size_t end = dts.find('\n', at);
     line = dts.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? dts.size() : end + 1;
+    if (line.empty()) continue;
     const long stamp = std::atol(line.c_str());
     if (stamp - last < 40) near += std::to_string(last) + "->" + line + " ";
     last = stamp;
@@ -140,14 +141,19 @@ class PushToNginx : public ::testing::Test {
   std::string Recording() {
     m_output->StopRtmpPushers();
     m_output.reset();
-    std::string file;
-    for (int i = 0; i < 50 && file.empty(); ++i) {
-      std::this_thread::sleep_for(100ms);
-      const auto files = server.RecordedFiles();
-      if (!files.empty()) file = files.back();
+    // nginx closes the recording when it drops the stream, which its statistics then no
+    // longer list; a file read before that may end in a cut tag.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (std::string page = server.StatPage(); page.empty() || page.find("<name>mix</name>") != std::string::npos;
+         page = server.StatPage()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "nginx still lists the stream";
+        return "";
+      }
+      std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(300ms);  // nginx closes the file once the publisher is gone
-    return file;
+    const auto files = server.RecordedFiles();
+    return files.empty() ? "" : files.back();
   }
 
   // The grab at 3 s, as RGB rows.
@@ -212,8 +218,11 @@ TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
                                          "channels -of compact " + flv);
   EXPECT_NE(streams.find("codec_name=h264|width=1280|height=720"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=aac|sample_rate=48000|channels=2"), std::string::npos) << streams;
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "")
-      << "video packets nearer than a frame: " << NearPackets(flv);
+  // Every packet decodes. A machine too busy to compose every tick leaves gaps, from
+  // which ffmpeg guesses a lower frame rate; variable frame timing keeps its muxer from
+  // reporting frames of one slot of that guess.
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "");
+  EXPECT_EQ(NearPackets(flv), "") << "video packets nearer than a frame";
 
   const std::vector<uint8_t> rgb = Grab(flv, 1280, 720);
   ExpectPixel(rgb, 1280, 320, 180, {255, 0, 0}, "red centre");
