@@ -62,6 +62,23 @@ TEST(BitmapPicture, TurnsBottomUpRowsIntoAnUprightPicture) {
   EXPECT_GT(u[2], 200);
 }
 
+// The same picture behind an information header of that many bytes (124: version 5).
+std::vector<uint8_t> WithInfoHeader(std::vector<uint8_t> file, int32_t infoBytes) {
+  file.insert(file.begin() + 54, size_t(infoBytes - 40), 0);
+  Put32(&file, 2, int32_t(file.size()));
+  Put32(&file, 10, 14 + infoBytes);
+  Put32(&file, 14, infoBytes);
+  return file;
+}
+
+TEST(BitmapPicture, FindsTheRowsAfterALongerInformationHeader) {
+  const std::vector<uint8_t> file = WithInfoHeader(Bitmap(4, 4), 124);
+  OwnedPicture picture;
+  ASSERT_EQ(ParseBitmapPicture(file.data(), file.size(), &picture), BitmapResult::kOk);
+  EXPECT_NEAR(picture.info.data[0], 81, 3);
+  EXPECT_NEAR(picture.info.data[12], 41, 3);
+}
+
 struct BadCase {
   const char* name;
   std::function<std::vector<uint8_t>()> file;
@@ -104,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
                 [] {
                   auto file = Bitmap(4, 4);
                   file[0] = 'P';
+                  return file;
+                },
+                BitmapResult::kUnsupported},
+        BadCase{"RowsStartPastTheEnd",
+                [] {
+                  std::vector<uint8_t> file = Bitmap(4, 4);
+                  Put32(&file, 10, int32_t(file.size()) + 1);
+                  return file;
+                },
+                BitmapResult::kTruncated},
+        BadCase{"RowsStartInsideTheHeaders",
+                [] {
+                  std::vector<uint8_t> file = Bitmap(4, 4);
+                  Put32(&file, 10, 40);
                   return file;
                 },
                 BitmapResult::kUnsupported},

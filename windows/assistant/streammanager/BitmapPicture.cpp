@@ -34,8 +34,11 @@ BitmapResult ParseBitmapPicture(const uint8_t* bytes, size_t size, OwnedPicture*
     return BitmapResult::kUnsupported;
   const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
   const size_t pixels = stride * size_t(height);
-  const size_t start = kFileHeaderBytes + kInfoHeaderBytes;
-  if (size - start < pixels) return BitmapResult::kTruncated;
+  // The rows start where the file header says: after a longer information header (as
+  // many programs write) they are further on.
+  const size_t start = uint32_t(ReadI32(bytes + 10));
+  if (start < kFileHeaderBytes + size_t(uint32_t(ReadI32(info)))) return BitmapResult::kUnsupported;
+  if (start > size || size - start < pixels) return BitmapResult::kTruncated;
   picture->planes.resize(size_t(width) * height * 3 / 2);
   uint8_t* y = picture->planes.data();
   uint8_t* u = y + size_t(width) * height;
