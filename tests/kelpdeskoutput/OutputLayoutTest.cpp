@@ -152,6 +152,18 @@ TEST_F(OutputTest, AnEncodedInputAddedByItsFirstFrameReachesTheMixer) {
   EXPECT_EQ(static_cast<videomix::VideoMixPro*>(mixer().Inner())->Stacking(), std::vector<uint32_t>{103});
 }
 
+TEST_F(OutputTest, AFrameThatAddsItsInputDuringTheLayoutKeepsTheRequestGood) {
+  context.SetInput(101, 3);
+  ASSERT_EQ(Request(Audio(0, {}), MixerParam(1280, 720, 25), Layout(1280, 720, {})), 0);
+  RawFrame frame(64, 64);
+  // The reader's first frame comes between the table entry and the layout's own add.
+  mixer().BeforeNextAdd([&] { context.Feed(101, frame.desc, frame.planes.data(), uint32_t(frame.planes.size())); });
+  EXPECT_EQ(Request(Audio(0, {}), MixerParam(1280, 720, 25), Layout(1280, 720, {{101, 1, 0, 0, 640, 360}})), 0);
+  EXPECT_EQ(static_cast<videomix::VideoMixPro*>(mixer().Inner())->Stacking(), std::vector<uint32_t>{101});
+  context.Feed(101, frame.desc, frame.planes.data(), uint32_t(frame.planes.size()));
+  EXPECT_EQ(mixer().Writes(), 2u);
+}
+
 struct SettingsCase {
   const char* name;
   uint32_t width, height, frameRate, quality;

@@ -4,6 +4,7 @@
 // ...) and handed on to the real mixer. RecordingFactory is the framework's factory
 // except that the mixers it makes are wrapped so.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class RecordingMixer final : public IVideoMixPro {
   HRESULT AddInput(uint32_t input, int32_t layer, const MixerInputParam* param) override {
     Note("AddInput " + std::to_string(input) + " under " + std::to_string(layer) + Look(*param));
     m_lastPicture.store(param->picture);
+    std::function<void()> before;
+    before.swap(m_beforeAdd);
+    if (before) before();
     return m_inner->AddInput(input, layer, param);
   }
   HRESULT RemoveInput(uint32_t input) override {
@@ -93,6 +97,9 @@ class RecordingMixer final : public IVideoMixPro {
   }
   uint32_t Writes() const { return m_writes.load(); }
   IVideoMixPro* Inner() { return m_inner; }
+  // Runs once, at the next AddInput, before the mixer gets it (set and run on the
+  // calling thread).
+  void BeforeNextAdd(std::function<void()> action) { m_beforeAdd = std::move(action); }
   // The picture the last AddInput gave.
   const PicInfo* LastPicture() const { return m_lastPicture.load(); }
 
@@ -115,6 +122,7 @@ class RecordingMixer final : public IVideoMixPro {
   std::atomic<uint32_t> m_refs{1};
   std::atomic<uint32_t> m_writes{0};
   std::atomic<const PicInfo*> m_lastPicture{nullptr};
+  std::function<void()> m_beforeAdd;
   std::mutex m_lock;
   std::vector<std::string> m_calls;  // guarded by m_lock
 };

@@ -404,6 +404,7 @@ int Output::BookNewVideoInput(const VideoOutputParam& video) {
     const uint32_t kind = handle == DefaultVideoInputHandle ? 1 : GetInputType(mediaType);
     const MixerInputParam param = InputParamOf(input, kind, input.cropMode, picture);
     const HRESULT added = m_mixer->AddInput(handle, kMixLayerTop, &param);
+    if (added != 0 && AddedMeanwhile(handle)) continue;  // its first frame added it
     if (added != 0) {
       AssistantLog("Output::BookNewVideoInput, Add video input failed, error: %d, video input: %d \n",
                    int(uint32_t(added) & 0xFFFF), int(handle));
@@ -418,6 +419,12 @@ int Output::BookNewVideoInput(const VideoOutputParam& video) {
     }
   }
   return 1;
+}
+
+bool Output::AddedMeanwhile(uint32_t inputHandle) {
+  WBASELIB::WAutoLock guard(&m_videoLock);
+  const auto found = m_videoInputs.find(inputHandle);
+  return found != m_videoInputs.end() && found->second.added;
 }
 
 int Output::BookDefaultVideoInput(const VideoOutputParam& video) {

@@ -105,6 +105,8 @@ class Output final : public IInputMediaSink, private IAacFrameSink {
   void RemoveStaleVideoInputs(const VideoOutputParam& video);
   void UpdateVideoInputLayout(const VideoOutputParam& video);
   int BookNewVideoInput(const VideoOutputParam& video);
+  // True when the input's first frame has added it to the mixer (the late add).
+  bool AddedMeanwhile(uint32_t inputHandle);
   int BookDefaultVideoInput(const VideoOutputParam& video);
   int ResetVideoInputLayout();
   void OnMediaDataForAudio(const uint8_t* data, uint32_t length);
