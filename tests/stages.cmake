@@ -823,6 +823,17 @@ corva_stages(kelpdesk_tests
   # A closed session must end the program within a second of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
 
+corva_stages(kelpdeskoutput_tests
+  # The mixer's own thread, its callbacks and the pushers' threads beside the test's.
+  TSAN VideoMixProTest.* OutputThreads.* AudioChunks.* PusherLists.* OutputPushers.*
+  # Counts allocations of the mixer's real-time paths: the sanitizers' own allocations
+  # would count too.
+  NOASAN MixerAllocations.*
+  # Encoding and decoding of whole pushes against nginx, read back with ffprobe and
+  # ffmpeg: end to end, run once; the same output and mixer run under the sanitizers in
+  # the suites above.
+       PushToNginx.* PushDefaultPicture.*)
+
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
   # back with ffprobe and ffmpeg: end to end, run once; the pusher, the converter and the

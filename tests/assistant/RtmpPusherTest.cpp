@@ -324,6 +324,29 @@ TEST_F(RtmpPusherTest, SequenceHeaderOnlyWithAWholeSps) {
   pusher.StopRtmpThread();
 }
 
+// A key frame with other parameter sets (the mixer's new canvas size) goes behind a new
+// metadata message and sequence header; one with the same sets does not.
+TEST_F(RtmpPusherTest, NewParameterSetsGetANewSequenceHeader) {
+  RtmpPusher pusher(pool.get(), Options());
+  pusher.SetMetaData(640, 360, 25);
+  ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
+  ASSERT_NE(pusher.StartThread(), 0);
+  Queue(pusher, 2, KeyFrame(20, 100), 1);
+  Queue(pusher, 2, KeyFrame(20, 100), 1);
+  Queue(pusher, 2, KeyFrame(24, 100), 1);
+  ASSERT_TRUE(peer.WaitForSent(7, 3000));
+  const std::vector<SentMessage> sent = peer.Sent();
+  ASSERT_EQ(sent.size(), 7u);
+  const std::vector<uint8_t> types = {sent[0].type, sent[1].type, sent[2].type, sent[3].type,
+                                      sent[4].type, sent[5].type, sent[6].type};
+  EXPECT_EQ(types, (std::vector<uint8_t>{18, 9, 9, 9, 18, 9, 9}));
+  EXPECT_EQ(sent[1].body.size(), 20u + 4u + 16u);
+  EXPECT_EQ(sent[5].body.size(), 24u + 4u + 16u);
+  EXPECT_EQ(sent[5].body[1], 0x00);  // AVC sequence header
+  EXPECT_EQ(sent[6].body.size(), 9u + 100u);
+  pusher.StopRtmpThread();
+}
+
 // A full cache drops each new frame and gives its buffer back; one line for every 102
 // drops.
 TEST_F(RtmpPusherTest, FullCacheDropsNewFramesAndReleasesTheirBuffers) {

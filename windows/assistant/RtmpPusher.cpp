@@ -311,11 +311,16 @@ void RtmpPusher::PushVideoStream(const uint8_t* data, uint32_t length, uint32_t 
     return;
   }
   const uint32_t offset = ParseParameterSets(data, length, &m_sps, &m_pps);
+  // A key frame with other parameter sets (a new picture size) needs a new sequence
+  // header too: the frames go out without their parameter sets.
+  const bool newSets = m_avcHeaderSent.load() && (m_sps != m_sentSps || m_pps != m_sentPps);
   // An SPS shorter than its profile, compatibility and level bytes cannot describe the stream.
-  if (key && offset > 0 && !m_avcHeaderSent.load() && m_sps.size() >= 4 && !m_pps.empty()) {
+  if (key && offset > 0 && (!m_avcHeaderSent.load() || newSets) && m_sps.size() >= 4 && !m_pps.empty()) {
     if (FAILED(SendMetaData())) return;
     if (FAILED(SendAVCSeqHeader(timestamp))) return;
     m_avcHeaderSent.store(1);
+    m_sentSps = m_sps;
+    m_sentPps = m_pps;
   }
   // Frames before the sequence header cannot be decoded by anyone: a new connection
   // starts at a key frame that carries its parameter sets.

@@ -119,6 +119,9 @@ class RtmpPusher : public WBASELIB::WThread {
   std::string m_urlForLog;
   std::vector<uint8_t> m_sps;
   std::vector<uint8_t> m_pps;
+  // The parameter sets of the last sequence header sent.
+  std::vector<uint8_t> m_sentSps;
+  std::vector<uint8_t> m_sentPps;
   std::vector<uint8_t> m_body;
   uint32_t m_uiSampleRate = 0;
 

@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "base/charset.h"
+#include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
 #include "platform/winport/KnownFolder.h"
 #include "windows/assistant/AssistantLog.h"
 #include "windows/assistant/program/KelpdeskArgs.h"
 #include "windows/assistant/streammanager/StreamManager.h"
+#include "windows/assistant/videomix/VideoMixModule.h"
 #include "windows/client/shell/CrashFilter.h"
 #include "windows/common/mediachannel/ChannelLog.h"
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
   crashfilter::SetCrashCommand({});
   if (const std::string folder = CrashFolder(args.path); !folder.empty()) crashfilter::SetCrashLogFolder(folder);
   mediachannel::SetLogSink(&LogChannelLine);
+
+  // The outputs of live pushes create their video mixers through the framework.
+  static constexpr ModuleFillEntry kModules[] = {&videomix::VideoMixFillModuleTable};
+  FrameAddStartupModules(kModules);
 
   platform::MainLoop& loop = platform::ProcessMainLoop();
   auto manager = std::make_unique<streammanager::StreamManager>(args.port, WBASELIB::Utf8ToWideString(args.path),
