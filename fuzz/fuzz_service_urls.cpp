@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              file);
   std::fclose(file);
   MeetingMgrCfgValues values;
-  values.configHome = lines.empty() ? "" : lines.back();
+  // The homes come from the table, which holds only accepted addresses.
+  if (!lines.empty() && AcceptServiceUrl("CONFIG_HOMEPAGE", lines.back(), true, "")) values.configHome = lines.back();
   if (RewriteMeetingMgrCfg(path, values, kept)) {
     TiXmlDocument document;
     if (!document.LoadFile(path.c_str(), TIXML_ENCODING_UTF8)) std::abort();

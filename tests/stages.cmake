@@ -502,7 +502,8 @@ corva_stages(frontservice_tests
   # The roads wait on the background pool and deliver to the main loop; the front
   # server's OAuth side is a Python process of its own.
   TSAN FrontService.*
-  NOASAN FrontService.*
+  # uifront login in another process, with the fleet's processes of its own.
+  NOASAN FrontService.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -18,8 +19,9 @@ struct UrlParts {
 };
 
 bool SplitUrl(const std::string& url, UrlParts* parts) {
+  // Addresses are ASCII; anything else would also end up as bytes the file cannot hold.
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
+    if (c <= 0x20 || c >= 0x7f) return false;
   const size_t sep = url.find("://");
   if (sep == std::string::npos) return false;
   std::string scheme = url.substr(0, sep);
@@ -83,9 +85,20 @@ bool IsAcceptableTokenUrl(const std::string& url, bool publicLogin, const std::s
   return SplitUrl(configUrl, &centre) && centre.scheme == parts.scheme && centre.authority == parts.authority;
 }
 
+bool IsServiceKind(const std::string& kind) {
+  if (kind.empty() || kind.size() > 128) return false;
+  for (unsigned char c : kind)
+    if (!std::isalnum(c) && c != '_' && c != '.' && c != '-') return false;
+  return true;
+}
+
 bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publicLogin,
                       const std::string& configUrl) {
   if (url.empty()) return false;
+  if (!IsServiceKind(kind)) {
+    UiLogLine("Refused an address of a kind that is no name (%zu bytes)", kind.size());
+    return false;
+  }
   // A private deployment's own paths ("/...") are read joined to the centre's address.
   const bool ownPath = !publicLogin && url[0] == '/' && IsAbsoluteWebUrl(configUrl + url);
   const bool accepted =

@@ -11,6 +11,8 @@ bool IsAbsoluteWebUrl(const std::string& url);
 // The token URL receives passwords: https only, or on a private deployment the
 // configuration centre's own scheme, host and port.
 bool IsAcceptableTokenUrl(const std::string& url, bool publicLogin, const std::string& configUrl);
+// A kind is a plain name: letters, digits, "_", "." and "-", at most 128 bytes.
+bool IsServiceKind(const std::string& kind);
 // Whether the address list's URL of this kind may be stored (logged when not): an
 // absolute web URL, or on a private deployment a path of the centre ("/..."); the token
 // URL as IsAcceptableTokenUrl.
