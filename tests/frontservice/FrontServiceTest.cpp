@@ -20,6 +20,7 @@
 #include "tests/support/LoginFleet.h"
 #include "tests/support/ConfigCentreContainer.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -48,16 +49,8 @@ std::string Text(const char* key) {
   auto text = KQCommonString::getCommonStringByKey(key);
   return text ? text->utf8() : key;
 }
-// xmllint's answer to an XPath string expression, without its line end.
 std::string XPath(const std::string& file, const std::string& expression) {
-  FILE* pipe = ::popen(("xmllint --xpath '" + expression + "' '" + file + "' 2>&1").c_str(), "r");
-  if (!pipe) return "<no xmllint>";
-  std::string out;
-  char buffer[512];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return testsupport::XmlLintXPath(file, expression);
 }
 
 std::string ErrorText(long long code) {

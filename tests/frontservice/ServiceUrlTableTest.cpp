@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/XmlLint.h"
 #include "ui/app/front/ServiceUrlTable.h"
 
 namespace {
@@ -68,18 +69,7 @@ class MeetingMgrCfgRewrite : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  // xmllint's answer to an XPath string expression.
-  std::string XPath(const std::string& expression) {
-    const std::string command = "xmllint --xpath '" + expression + "' '" + path + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "<no xmllint>";
-    std::string out;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
+  std::string XPath(const std::string& expression) { return testsupport::XmlLintXPath(path, expression); }
 };
 
 TEST_F(MeetingMgrCfgRewrite, ReplacesKnownKindsOauthFirstAppendsNewOnesAndKeepsTheRest) {

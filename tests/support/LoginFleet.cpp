@@ -1,5 +1,7 @@
 #include "tests/support/LoginFleet.h"
 
+#include "tests/support/JsonQuote.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,14 +12,7 @@ namespace testsupport {
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
 void Write(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -160,6 +160,8 @@ class MeetingFrontService final : public NSObject,
   };
   void checkUpdate(std::function<void(const UpdateAnswer&)> done);
   bool onlineGatewayLogin();
+  // The text key that stops a road after the network-feature fetch; null to go on.
+  const char* featureRefusal(bool fetched);
   int applicationStep() const;
   std::string productId() const;
   std::string urlOf(const char* publicKey, const char* privateKey) const;

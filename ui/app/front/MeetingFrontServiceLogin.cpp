@@ -41,6 +41,12 @@ UserMgrAdaptor* Users() {
 
 }  // namespace
 
+const char* MeetingFrontService::featureRefusal(bool fetched) {
+  if (!fetched) return "GetNetworkFeatureFailed";
+  if (!isSupportOnline() && kq_JWPNetworkFeatureType() == 2) return "JWPFeatureConfigError";
+  return nullptr;
+}
+
 bool MeetingFrontService::onlineGatewayLogin() { return isSupportOnline() && kq_JWPNetworkFeatureType() == 2; }
 
 void MeetingFrontService::answerLogin(const LoginCompletion& completion, NSInteger code, const Id& object,
@@ -133,9 +139,8 @@ void MeetingFrontService::finishAccountLogin(const LoginCompletion& completion, 
         self->kq_fetchNetworkFeature([weak, completion](bool fetched) {
           auto service = weak.lock();
           if (!service) return;
-          if (!fetched) return service->answerLogin(completion, 0, nullptr, Text("GetNetworkFeatureFailed"));
-          if (!service->isSupportOnline() && service->kq_JWPNetworkFeatureType() == 2)
-            return service->answerLogin(completion, 0, nullptr, Text("JWPFeatureConfigError"));
+          if (const char* refusal = service->featureRefusal(fetched))
+            return service->answerLogin(completion, 0, nullptr, Text(refusal));
           service->checkUpdate([weak, completion](const UpdateAnswer& answer) {
             auto front = weak.lock();
             if (!front) return;
@@ -217,9 +222,8 @@ void MeetingFrontService::kq_loginWithRoomID(LoginCompletion completion) {
         self->kq_fetchNetworkFeature([weak, completion](bool fetched) {
           auto service = weak.lock();
           if (!service) return;
-          if (!fetched) return service->answerLogin(completion, 0, nullptr, Text("GetNetworkFeatureFailed"));
-          if (!service->isSupportOnline() && service->kq_JWPNetworkFeatureType() == 2)
-            return service->answerLogin(completion, 0, nullptr, Text("JWPFeatureConfigError"));
+          if (const char* refusal = service->featureRefusal(fetched))
+            return service->answerLogin(completion, 0, nullptr, Text(refusal));
           if (service->isCascadeServer())
             return service->answerLogin(completion, 0, nullptr, Text("CascadeServerJoinMeetingFailed"));
           service->continueRoomLogin(completion);
@@ -276,9 +280,7 @@ void MeetingFrontService::kq_startupMeetingRoom(JoinCompletion completion) {
     kq_fetchNetworkFeature([weak](bool fetched) {
       auto self = weak.lock();
       if (!self) return;
-      if (!fetched) return self->answerJoin(6, Text("GetNetworkFeatureFailed"));
-      if (!self->isSupportOnline() && self->kq_JWPNetworkFeatureType() == 2)
-        return self->answerJoin(6, Text("JWPFeatureConfigError"));
+      if (const char* refusal = self->featureRefusal(fetched)) return self->answerJoin(6, Text(refusal));
       self->m_startupRoomAdaptor->StartupMeetingRoom();
     });
     return;
