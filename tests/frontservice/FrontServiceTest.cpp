@@ -32,6 +32,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/support/UiLog.h"
 
 namespace {
 
@@ -343,6 +344,8 @@ TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {
       {"alice", kMd5Password, 0, true, "password_encrypt", false},
       {"13800000000", "246810", 1, false, "sms_code", true},
   };
+  std::vector<std::string> logged;
+  SetUiLogCallback([&logged](const std::string& line) { logged.push_back(line); });
   for (const auto& c : cases) {
     const int before = fleet->Front().GrantRequests(c.grant);
     EXPECT_EQ(AccountLogin(c.user, c.password, c.kind, c.md5), (std::vector<LoginAnswer>{{2, "", false}})) << c.grant;
@@ -357,7 +360,14 @@ TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {
     if (c.tokenCached) {
       EXPECT_FALSE(token.empty());
     }
+    SetUiLogCallback(nullptr);
+    for (const auto& line : logged) {
+      EXPECT_EQ(line.find(c.password), std::string::npos) << line;
+      EXPECT_EQ(line.find(token.substr(0, 32)), std::string::npos) << line;
+    }
+    SetUiLogCallback([&logged](const std::string& line) { logged.push_back(line); });
   }
+  SetUiLogCallback(nullptr);
 }
 
 TEST_F(FrontService, RefusedAccountRoadsShowTheirText) {
