@@ -483,6 +483,15 @@ TEST_F(FrontService, AMissingRoomLeavesTheHistoryAndRefreshesTheJoinPanes) {
 
 TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   FetchAddresses();
+  // The local participant, as the room reports it.
+  IUserManager* users = centre->container()->GetUserManager();
+  RoomUserInfo self;
+  self.dwUserID = 4001;
+  self.strUserName = "bob";
+  users->AddUser(self);
+  users->SetLocalUserID(4001);
+  auto* adaptor = ConfDataContainerAdaptor::getInstance();
+  auto keptUsers = std::exchange(adaptor->userMgr, std::make_shared<UserMgrAdaptor>(users));
   service->loginInfo->userLoginType = 1;
   std::vector<std::pair<NSInteger, std::string>> joins;
   service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
@@ -495,6 +504,9 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   const std::vector<std::pair<NSInteger, std::string>> expected = {
       {0, Text("startupMeetingRoomWnd_StartupState_3")}, {3, ""}, {4, ""}, {5, ""}};
   EXPECT_EQ(joins, expected);
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("configLastUserID"), 4001);
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults().stringForKey("configLastUserName")->utf8(), "bob");
+  adaptor->userMgr = keptUsers;
 
   // A new start-up asks with 3 again; a refused entry fails it.
   joins.clear();
