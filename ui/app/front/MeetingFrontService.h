@@ -173,6 +173,14 @@ class MeetingFrontService final : public NSObject,
   void keepRoadTask(NSInteger taskId);
   void answerLogin(const LoginCompletion& completion, NSInteger code, const Id& object, const std::string& text);
   void answerJoin(NSInteger code, const std::string& text);
+  // Cancels what the adaptor has under way and makes this service its delegate again;
+  // makes it on first use.
+  template <class Adaptor>
+  void reuseAdaptor(std::shared_ptr<Adaptor>& adaptor, void (Adaptor::*cancel)()) {
+    if (adaptor) ((*adaptor).*cancel)();
+    else adaptor = std::make_shared<Adaptor>();
+    adaptor->setUICallback(shared_from_this());
+  }
   static void removeFromJoinHistory(uint32_t roomId);
 
   std::shared_ptr<EntranceConfigAdaptor> m_entranceConfigAction;

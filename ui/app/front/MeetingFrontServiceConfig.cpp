@@ -64,14 +64,7 @@ std::string AttributeOf(const ServerAddresses& address, const char* name) {
 // Entrance configuration.
 
 void MeetingFrontService::kq_initEntranceConfigAction() {
-  const Id self = shared_from_this();
-  if (m_entranceConfigAction) {
-    m_entranceConfigAction->cancelRequestEntranceConfig();
-    m_entranceConfigAction->setUICallback(self);
-  } else {
-    m_entranceConfigAction = std::make_shared<EntranceConfigAdaptor>();
-    m_entranceConfigAction->setUICallback(self);
-  }
+  reuseAdaptor(m_entranceConfigAction, &EntranceConfigAdaptor::cancelRequestEntranceConfig);
 }
 
 void MeetingFrontService::kq_requestEntranceConfig(EntranceCompletion completion) {

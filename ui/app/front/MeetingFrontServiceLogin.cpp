@@ -254,14 +254,7 @@ void MeetingFrontService::kq_continueLoginMeetingRoom() {
 }
 
 void MeetingFrontService::kq_initStartMeetingRoomAction() {
-  const Id self = shared_from_this();
-  if (m_startupRoomAdaptor) {
-    m_startupRoomAdaptor->CancelStartup();
-    m_startupRoomAdaptor->setUICallback(self);
-  } else {
-    m_startupRoomAdaptor = std::make_shared<StartUpRoomStateAdaptor>();
-    m_startupRoomAdaptor->setUICallback(self);
-  }
+  reuseAdaptor(m_startupRoomAdaptor, &StartUpRoomStateAdaptor::CancelStartup);
 }
 
 // Room start-up.
