@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,8 +345,14 @@ TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {
       {"alice", kMd5Password, 0, true, "password_encrypt", false},
       {"13800000000", "246810", 1, false, "sms_code", true},
   };
+  // Log lines come from the pool and the reply threads too.
+  std::mutex logMutex;
   std::vector<std::string> logged;
-  SetUiLogCallback([&logged](const std::string& line) { logged.push_back(line); });
+  auto keep = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    logged.push_back(line);
+  };
+  SetUiLogCallback(keep);
   for (const auto& c : cases) {
     const int before = fleet->Front().GrantRequests(c.grant);
     EXPECT_EQ(AccountLogin(c.user, c.password, c.kind, c.md5), (std::vector<LoginAnswer>{{2, "", false}})) << c.grant;
@@ -360,12 +367,11 @@ TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {
     if (c.tokenCached) {
       EXPECT_FALSE(token.empty());
     }
-    SetUiLogCallback(nullptr);
+    std::lock_guard<std::mutex> lock(logMutex);
     for (const auto& line : logged) {
       EXPECT_EQ(line.find(c.password), std::string::npos) << line;
       EXPECT_EQ(line.find(token.substr(0, 32)), std::string::npos) << line;
     }
-    SetUiLogCallback([&logged](const std::string& line) { logged.push_back(line); });
   }
   SetUiLogCallback(nullptr);
 }
@@ -574,13 +580,20 @@ TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
                           "{\"resCode\":1,\"resMessage\":\"ok\",\"userInfo\":{\"userName\":\"alice\",\"userLevel\":\"1\","
                           "\"sex\":\"f\",\"displayName\":\"Alice\",\"depName\":\"R&D\",\"userId\":9,\"companyId\":4}}",
                           1500});
-  const int tokens = fleet->Front().TokenRequests();
+  auto userInfoRequests = [] {
+    size_t count = 0;
+    for (const auto& request : fleet->Front().Rest().Requests())
+      count += request.path.find("INTERFACE_QUERY_USERINFO") != std::string::npos;
+    return count;
+  };
+  const size_t asked = userInfoRequests();
   service->loginInfo->userName = NSString::from("alice");
   service->loginInfo->password = NSString::from("alice-password-1");
   service->loginInfo->userLoginType = 1;
   service->accountLoginType = 0;
   service->kq_loginWithAccount(Into(current));
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return fleet->Front().TokenRequests() > tokens; }, kWaitMs));
+  // Its guarded token request has come back: only the earlier road's guard is left.
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return userInfoRequests() > asked; }, kWaitMs));
   NSRunLoop::advance(120000);
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !current.empty(); }, kWaitMs));
   Settle(3500);

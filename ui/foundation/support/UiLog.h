@@ -1,5 +1,7 @@
 #pragma once
 // The UI foundation's log lines: to standard error, or to the callback a test sets.
+// Any thread may log; lines reach the callback one at a time, and a replaced callback
+// is never called after SetUiLogCallback returns.
 #include <functional>
 #include <string>
 
