@@ -16,10 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/reachability/NetlinkExchange.h"
 #include "platform/reachability/Reachability.h"
 
 namespace platform {
 namespace {
+
+using netlink::Exchange;
+using netlink::OpenRouteSocket;
+using netlink::Request;
 
 class Fd {
  public:
@@ -37,19 +42,6 @@ class Fd {
   int m_fd;
 };
 
-int OpenRouteSocket(uint32_t groups) {
-  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return -1;
-  sockaddr_nl local{};
-  local.nl_family = AF_NETLINK;
-  local.nl_groups = groups;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 void AddAttribute(std::vector<char>& message, uint16_t type, const void* data, size_t size) {
   const size_t at = NLMSG_ALIGN(message.size());
   message.resize(at + RTA_SPACE(size), 0);
@@ -58,50 +50,6 @@ void AddAttribute(std::vector<char>& message, uint16_t type, const void* data, s
   attribute->rta_len = static_cast<uint16_t>(RTA_LENGTH(size));
   std::memcpy(RTA_DATA(attribute), data, size);
   reinterpret_cast<nlmsghdr*>(message.data())->nlmsg_len = static_cast<uint32_t>(message.size());
-}
-
-template <class Body>
-std::vector<char> Request(uint16_t type, uint16_t flags, const Body& body) {
-  std::vector<char> message(NLMSG_SPACE(sizeof(Body)), 0);
-  auto* header = reinterpret_cast<nlmsghdr*>(message.data());
-  header->nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(sizeof(Body)));
-  header->nlmsg_type = type;
-  header->nlmsg_flags = static_cast<uint16_t>(NLM_F_REQUEST | flags);
-  header->nlmsg_seq = 1;
-  std::memcpy(NLMSG_DATA(header), &body, sizeof(Body));
-  return message;
-}
-
-// Sends the request and hands each answer message to each(header) until the answer
-// ends (one message, or NLMSG_DONE of a dump). The netlink error code (0 for none), or
-// nothing when the socket failed.
-std::optional<int> Exchange(int fd, const std::vector<char>& request, const std::function<void(const nlmsghdr&)>& each) {
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-    return std::nullopt;
-  const bool dump = (reinterpret_cast<const nlmsghdr*>(request.data())->nlmsg_flags & NLM_F_DUMP) == NLM_F_DUMP;
-  std::vector<char> buffer(32768);
-  for (;;) {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 2000) <= 0) return std::nullopt;  // the kernel answers at once
-    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    int length = static_cast<int>(got);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
-         header = NLMSG_NEXT(header, length)) {
-      if (header->nlmsg_type == NLMSG_DONE) return 0;
-      if (header->nlmsg_type == NLMSG_ERROR) {
-        if (header->nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return std::nullopt;
-        return -static_cast<const nlmsgerr*>(NLMSG_DATA(header))->error;
-      }
-      each(*header);
-      if (!dump) return 0;
-    }
-  }
 }
 
 struct RouteAnswer {
@@ -245,11 +193,15 @@ class NetlinkBackend final : public IReachabilityBackend {
       // Drain what came together and report it once; an overrun (ENOBUFS) lost some
       // messages, which is a change too.
       for (;;) {
-        const ssize_t got = ::recv(m_watchFd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (got > 0 || (got < 0 && errno == ENOBUFS)) {
+        sockaddr_nl sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t got = ::recvfrom(m_watchFd.get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if ((got > 0 && netlink::FromKernel(sender)) || (got < 0 && errno == ENOBUFS)) {
           any = true;
           continue;
         }
+        if (got > 0) continue;  // not the kernel's
         if (got < 0 && errno == EINTR) continue;
         break;
       }

@@ -289,6 +289,28 @@ TEST(MediaChannelReader, SkipsDescriptorsOutsideTheDataArea) {
   EXPECT_EQ(channel.reader.Take(100, &d, &data), ChannelReader::Next::kFrame);
 }
 
+TEST(MediaChannelReader, AWriterSendingOnlyBadDescriptorsIsLoggedOnceASecond) {
+  CaptureLog();
+  auto skipLines = [] {
+    size_t lines = 0;
+    for (const std::string& line : LogLines()) lines += line.find("skipped") != std::string::npos;
+    return lines;
+  };
+  const size_t before = skipLines();
+  Channel channel(3, UniquePort());
+  std::vector<uint8_t> frame(16, 0);
+  Descriptor d;
+  const uint8_t* data = nullptr;
+  for (uint32_t n = 0; n < 200; ++n) {
+    channel.Write(3, frame, n);
+    Descriptor bad = mediachannel::LoadDescriptor(channel.view(), n);
+    bad.length = 0;
+    mediachannel::StoreDescriptor(channel.view(), n, bad);
+    ASSERT_EQ(channel.reader.Take(100, &d, &data), ChannelReader::Next::kSkipped);
+  }
+  EXPECT_EQ(skipLines() - before, 1u);
+}
+
 TEST(ScreenRecordChannel, WrapsAfterTheLastSlotAndRefusesLongChunks) {
   const uint32_t port = UniquePort();
   meetingcore::ScreenRecordAudioWriter writer;

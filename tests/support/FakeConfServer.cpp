@@ -129,6 +129,16 @@ bool FakeConfServer::WaitForCommands(size_t count, uint32_t timeoutMs) {
   return m_recorded.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_commands.size() >= count; });
 }
 
+bool FakeConfServer::WaitForCommand(const std::function<bool(const FakeConfCommand&)>& match, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_recorded.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    for (const FakeConfCommand& command : m_commands) {
+      if (match(command)) return true;
+    }
+    return false;
+  });
+}
+
 void FakeConfServer::SetCommandObserver(std::function<void(const FakeConfCommand&)> observer) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_observer = std::move(observer);

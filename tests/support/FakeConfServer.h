@@ -71,6 +71,8 @@ class FakeConfServer {
 
   std::vector<FakeConfCommand> Commands();
   bool WaitForCommands(size_t count, uint32_t timeoutMs);
+  // Waits until a command that `match` accepts has arrived (one may already have).
+  bool WaitForCommand(const std::function<bool(const FakeConfCommand&)>& match, uint32_t timeoutMs);
   // Room mode (FakeConfServerRoom.cpp): the server keeps the room's sessions by the
   // UserID and RoomID of each 6501; every notice below goes to the sessions of the
   // sender's room only. A 6501 sends the newcomer a 6602 of the users present and the

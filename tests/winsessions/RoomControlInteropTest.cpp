@@ -58,13 +58,11 @@ TEST_F(RoomControlInterop, ChatCaptionRollCallAndWaterMarkReachTheOtherSide) {
 
   // The chair password goes to the server and into no file the program wrote.
   Say(*windows, "chair 3 s3cret-chair-pw");
-  bool sent = false;
-  for (int wait = 0; wait < 100 && !sent; ++wait) {
-    for (const auto& command : room.Commands())
-      sent |= command.commandId == 6511 && command.text.find("s3cret-chair-pw") != std::string::npos;
-    if (!sent) ::usleep(50000);
-  }
-  EXPECT_TRUE(sent);
+  EXPECT_TRUE(room.WaitForCommand(
+      [](const testsupport::FakeConfCommand& command) {
+        return command.commandId == 6511 && command.text.find("s3cret-chair-pw") != std::string::npos;
+      },
+      20000));
   Leave();
   // The program's log holds the request, masked.
   bool masked = false;

@@ -39,10 +39,7 @@ TEST_F(RoomGroupTool, VotesGroupRoomsAndMixingFromTheCommandLine) {
   Say(*windows, "mix query");
   Say(*windows, "vote start 32");
   EXPECT_TRUE(WaitForFileText(win, "unknown operation: vote start 32", 20000)) << ReadFile(win);
-  EXPECT_TRUE(room.WaitForCommands(1, 1000));
-  bool queried = false;
-  for (const auto& command : room.Commands()) queried |= command.commandId == 6520;
-  EXPECT_TRUE(queried);
+  EXPECT_TRUE(room.WaitForCommand([](const testsupport::FakeConfCommand& command) { return command.commandId == 6520; }, 20000));
   EXPECT_EQ(ReadFile(win).find("not sent"), std::string::npos) << ReadFile(win);
 }
 

@@ -107,10 +107,7 @@ TEST(RoomInterop, TheWindowsRoomAndTheMacWindowSeeEachOthersRoomChanges) {
   EXPECT_TRUE(testsupport::WaitForFileText(back, "OnUserLeave(5002)", 20000)) << testsupport::ReadFile(back);
   Say(again, "leave");
   EXPECT_EQ(again.Wait(20000), 0) << testsupport::ReadFile(back);
-  EXPECT_TRUE(room.WaitForCommands(1, 1000));
-  bool loggedOut = false;
-  for (const auto& command : room.Commands()) loggedOut |= command.commandId == 6505;
-  EXPECT_TRUE(loggedOut);
+  EXPECT_TRUE(room.WaitForCommand([](const testsupport::FakeConfCommand& command) { return command.commandId == 6505; }, 20000));
 }
 
 }  // namespace

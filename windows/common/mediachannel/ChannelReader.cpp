@@ -1,5 +1,6 @@
 #include "windows/common/mediachannel/ChannelReader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "windows/common/mediachannel/ChannelLog.h"
@@ -54,8 +55,9 @@ ChannelReader::Next ChannelReader::Take(int waitMs, Descriptor* descriptor, cons
   // The pointer stays inside the mapping even for an offset the check below refuses.
   const uint8_t* at = m_base + kDataOffset + (d.offset < m_dataSize ? d.offset : 0);
   if (!DescriptorIsSound(d, m_dataSize, at)) {
-    ChannelLog("InputStream: channel %u descriptor %u skipped (offset %u, length %u).\n", m_type, m_cursor, d.offset,
-               d.length);
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "descriptor %u skipped, offset %u, length %u", m_cursor, d.offset, d.length);
+    m_skips.Drop(m_type, reason);
     Advance(m_cursor);
     return Next::kSkipped;
   }

@@ -12,6 +12,7 @@
 #include "platform/winport/NamedSemaphore.h"
 #include "platform/winport/SharedMemory.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
+#include "windows/common/mediachannel/DropCounter.h"
 
 namespace mediachannel {
 
@@ -48,6 +49,8 @@ class ChannelReader {
   uint8_t* m_base = nullptr;
   uint32_t m_dataSize = 0;
   uint32_t m_cursor = 0;
+  // A writer that keeps sending bad descriptors is logged at most once a second.
+  DropCounter m_skips{"InputStream: channel"};
 };
 
 // Whether a frame described so fits its channel's data area; encoded video (type byte 2)
