@@ -524,6 +524,43 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   EXPECT_EQ(joins, (std::vector<std::pair<NSInteger, std::string>>{{3, ""}, {6, ErrorText(8449)}, {1, ErrorText(1)}}));
 }
 
+TEST_F(FrontService, AStartupCancelledDuringItsFeatureFetchHearsNothingMore) {
+  FetchAddresses();
+  fleet->SetNetworkFeatures({});
+  service->loginInfo->userLoginType = 1;
+  std::vector<NSInteger> first, second;
+  service->kq_startupMeetingRoom([&](NSInteger code, const std::string&) { first.push_back(code); });
+  service->kq_cancelStartup();
+  Settle(500);
+  EXPECT_TRUE(first.empty()) << "the window was closed by the cancel";
+
+  // A start-up replaced by a new one: only the new one is answered.
+  service->kq_startupMeetingRoom([&](NSInteger code, const std::string&) { first.push_back(code); });
+  service->kq_startupMeetingRoom([&](NSInteger code, const std::string&) { second.push_back(code); });
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !second.empty(); }, kWaitMs));
+  Settle(500);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, std::vector<NSInteger>{6});
+}
+
+TEST_F(FrontService, APlatformLoginWithoutAGatewayAddressFails) {
+  FetchAddresses(false);
+  fleet->Front().OnRoute("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO",
+                         {200, {{"Content-Type", "application/json"}},
+                          "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"appId\":\"app\",\"token\":\"tok\"}}"});
+  service->loginInfo->userLoginType = 1;
+  // Presence supported, but the address list named no gateway; then not supported at
+  // all, so the authorisation cannot even be asked for.
+  for (int64_t support : {3, 2}) {
+    service->setServerSupportType(support);
+    std::vector<LoginAnswer> answers;
+    service->kq_passLogin(Into(answers));
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return !answers.empty(); }, kWaitMs)) << support;
+    Settle();
+    EXPECT_EQ(answers, (std::vector<LoginAnswer>{{0, Text("LoginPaasFailed"), false}})) << support;
+  }
+}
+
 TEST_F(FrontService, ARoomUsersStartupWithoutARoomLoginFails) {
   service->loginInfo->userLoginType = 2;
   std::vector<NSInteger> codes;

@@ -191,4 +191,5 @@ class MeetingFrontService final : public NSObject,
   LoginCompletion m_roomIDLoginCallback;
   std::shared_ptr<std::set<NSInteger>> m_roadTasks = std::make_shared<std::set<NSInteger>>();
   uint64_t m_addressRequest = 0;  // the walk whose answer is awaited
+  uint64_t m_startup = 0;         // the start-up whose feature fetch is awaited
 };

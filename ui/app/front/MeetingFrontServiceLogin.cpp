@@ -189,6 +189,12 @@ void MeetingFrontService::kq_passLogin(LoginCompletion completion) {
   const NSInteger id = loginInfo->userLoginType == 1
                            ? manager->queryRegisterPaasAuthInfo(answer)
                            : manager->queryAnonymousPaasAuthInfoWithUserID(static_cast<int32_t>(loginInfo->userID), answer);
+  if (id == 0) {
+    // Not asked (no presence support or no front server): nothing would answer.
+    UiLogLine("the platform authorisation could not be requested");
+    answerLogin(completion, 0, nullptr, Text("LoginPaasFailed"));
+    return;
+  }
   keepRoadTask(id);
 }
 
@@ -270,9 +276,14 @@ void MeetingFrontService::kq_startupMeetingRoom(JoinCompletion completion) {
     }
     kq_fetchLocalFeature();
     std::weak_ptr<MeetingFrontService> weak = std::static_pointer_cast<MeetingFrontService>(shared_from_this());
-    kq_fetchNetworkFeature([weak](bool fetched) {
+    kq_fetchNetworkFeature([weak, startup = ++m_startup](bool fetched) {
       auto self = weak.lock();
       if (!self) return;
+      // Cancelled or replaced while the features were fetched: the room is not entered.
+      if (startup != self->m_startup) {
+        UiLogLine("features of a room start-up that is no longer under way");
+        return;
+      }
       if (const char* refusal = self->featureRefusal(fetched)) return self->answerJoin(6, Text(refusal));
       self->m_startupRoomAdaptor->StartupMeetingRoom();
     });
@@ -289,10 +300,12 @@ void MeetingFrontService::kq_startupMeetingRoom(JoinCompletion completion) {
 }
 
 void MeetingFrontService::kq_cancelStartup() {
+  ++m_startup;
   if (m_startupRoomAdaptor) m_startupRoomAdaptor->CancelStartup();
 }
 
 void MeetingFrontService::kq_exitStartup() {
+  ++m_startup;
   if (m_startupRoomAdaptor) m_startupRoomAdaptor->ExitStartupMeetingRoom();
 }
 
