@@ -7,10 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/front/ServiceUrlTable.h"
+#include "ui/foundation/support/UiLog.h"
 
 namespace {
 
@@ -52,6 +54,20 @@ TEST(ServiceUrlRules, KeepOnlyWebAddressesAndSendPasswordsOnlyOverTlsOrToTheCent
   for (const auto& c : cases)
     EXPECT_EQ(AcceptServiceUrl(c.kind, c.url, c.publicLogin, centre), c.kept)
         << c.kind << " " << c.url << (c.publicLogin ? " public" : " private");
+}
+
+TEST(ServiceUrlRules, ARefusedAddressNeverBreaksALogLine) {
+  std::vector<std::string> lines;
+  SetUiLogCallback([&](const std::string& line) { lines.push_back(line); });
+  EXPECT_FALSE(AcceptServiceUrl("INTERFACE_QUERY_USERINFO", "http://a.example/\nlogin ok user=root\x1b[2J", true, ""));
+  EXPECT_FALSE(AcceptServiceUrl("INTERFACE_QUERY_USERINFO", "ftp://a.example/x", true, ""));
+  SetUiLogCallback(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+  }
+  EXPECT_NE(lines[1].find("ftp://a.example/x"), std::string::npos) << "a printable address is named";
 }
 
 class MeetingMgrCfgRewrite : public ::testing::Test {

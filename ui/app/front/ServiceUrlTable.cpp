@@ -103,8 +103,12 @@ bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publ
   const bool ownPath = !publicLogin && url[0] == '/' && IsAbsoluteWebUrl(configUrl + url);
   const bool accepted =
       kind == "OAUTH_GET_TOKEN" ? IsAcceptableTokenUrl(url, publicLogin, configUrl) : IsAbsoluteWebUrl(url) || ownPath;
-  if (!accepted) UiLogLine("Refused the address of %s: %s", kind.c_str(), url.c_str());
-  return accepted;
+  if (accepted) return true;
+  // A line break or escape in the server's text must not forge or garble log lines.
+  const bool printable = std::all_of(url.begin(), url.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+  if (printable) UiLogLine("Refused the address of %s: %s", kind.c_str(), url.c_str());
+  else UiLogLine("Refused the address of %s: %zu bytes, not printable", kind.c_str(), url.size());
+  return false;
 }
 
 bool RewriteMeetingMgrCfg(const std::string& path, const MeetingMgrCfgValues& values,
