@@ -498,6 +498,15 @@ corva_stages(uifront_tests
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
          UifrontPresence.*)
 
+corva_stages(frontservice_tests
+  # The roads wait on the background pool and deliver to the main loop; the front
+  # server's OAuth side is a Python process of its own.
+  TSAN FrontService.*
+  # uifront login in another process, with the fleet's processes of its own.
+  NOASAN FrontService.* UifrontLogin.*
+  # A probe of the main loop's latency while the slow replies are awaited.
+  TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

@@ -32,6 +32,7 @@ class ConfigCentreContainer {
   // False when the container or its channel did not start.
   bool ok() const { return m_ok; }
   ConfigChannel* channel() { return m_container->GetConfigChannel(); }
+  CConfDataContainer* container() { return m_container.get(); }
   const std::string& home() const { return m_home.path(); }
 
  private:

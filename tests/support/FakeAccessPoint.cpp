@@ -5,6 +5,8 @@
 
 #include <rapidjson/document.h>
 
+#include "tests/support/JsonQuote.h"
+
 namespace testsupport {
 
 namespace {
@@ -13,14 +15,7 @@ std::string JsonReply(const char* business, int id, const std::string& members) 
   return std::string("{\"business\":\"") + business + "\",\"id\":" + std::to_string(id) + members + "}";
 }
 
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& text) { return testsupport::JsonQuoted(text); }
 
 }  // namespace
 

@@ -110,12 +110,17 @@ int HttpCall(const std::string& url, const std::string& body, const std::string&
 }
 
 FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(std::move(options)) {
-  std::string users;
-  for (const auto& [name, password] : m_options.users)
-    users += (users.empty() ? "" : ",") + JsonText(name) + ":" + JsonText(password);
+  auto pairs = [](const std::map<std::string, std::string>& items) {
+    std::string json;
+    for (const auto& [name, value] : items) json += (json.empty() ? "" : ",") + JsonText(name) + ":" + JsonText(value);
+    return json;
+  };
+  std::string blocked;
+  for (const auto& name : m_options.blockedUsers) blocked += (blocked.empty() ? "" : ",") + JsonText(name);
   WriteFile(m_dir / "oauth.json", "{\"clients\":{" + JsonText(m_options.clientId) + ":" +
-                                      JsonText(m_options.clientSecret) + "},\"users\":{" + users +
-                                      "},\"token_length\":" + std::to_string(m_options.tokenLength) +
+                                      JsonText(m_options.clientSecret) + "},\"users\":{" + pairs(m_options.users) +
+                                      "},\"codes\":{" + pairs(m_options.smsCodes) + "},\"blocked\":[" + blocked +
+                                      "],\"token_length\":" + std::to_string(m_options.tokenLength) +
                                       ",\"expires_in\":" + std::to_string(m_options.expiresIn) + "}");
   // The Debian interpreter, which has python3-oauthlib. It binds a port of its own choice
   // (none picked here could be taken by another program before it binds) and names it.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHttpServer.h"
@@ -21,7 +22,9 @@ namespace testsupport {
 struct FrontStandInOptions {
   std::string clientId = "test-client";
   std::string clientSecret = "test-client-secret-0123";
-  std::map<std::string, std::string> users;  // name -> password
+  std::map<std::string, std::string> users;  // name -> password; "password_encrypt" sends its MD5
+  std::map<std::string, std::string> smsCodes;  // phone number -> check code ("sms_code")
+  std::vector<std::string> blockedUsers;        // refused with "invalid_user_status"
   int tokenLength = 1200;                    // characters of every access and refresh token
   int expiresIn = 3600;
 };

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """The front server's OAuth side for tests: token and introspection endpoints on
 oauthlib (RFC 6749 password and refresh-token grants, client Basic authentication),
-with expiry and revocation on command.
+with expiry and revocation on command. Two grants of the client's own take the
+password road: "password_encrypt" (the password's MD5 in lower-case hex) and
+"sms_code" (the user is a phone number, the password its check code).
 
     front_oauth_server.py CONFIG.json PORT
 
 CONFIG.json: {"clients": {"id": "secret"}, "users": {"name": "password"},
+              "codes": {"phone": "code"}, "blocked": ["name"],
               "token_length": 1200, "expires_in": 3600}
+A blocked user is refused with error_description "invalid_user_status".
 Routes: POST /oauth/token, POST /oauth/introspect (client Basic authentication);
 POST /admin/revoke-access, /admin/revoke-refresh, /admin/expire, /admin/deny,
 /admin/silent, /admin/slow (body ms=N, 500 without), /admin/normal; GET /admin/stats (JSON counters).
 """
 import base64
+import hashlib
 import json
 import os
 import secrets
@@ -37,6 +42,10 @@ STATE = {
 }
 
 
+OWN_GRANTS = ("password_encrypt", "sms_code")
+REQUEST = threading.local()  # the grant type the client sent, for validate_user
+
+
 class Client:
     def __init__(self, client_id):
         self.client_id = client_id
@@ -46,6 +55,7 @@ class Validator(RequestValidator):
     def __init__(self, config):
         self.clients = config.get("clients", {})
         self.users = config.get("users", {})
+        self.codes = config.get("codes", {})
 
     def client_authentication_required(self, request, *args, **kwargs):
         return True
@@ -73,7 +83,15 @@ class Validator(RequestValidator):
         return grant_type in ("password", "refresh_token")
 
     def validate_user(self, username, password, client, request, *args, **kwargs):
-        if username in self.users and self.users[username] == password:
+        grant = getattr(REQUEST, "grant", "password")
+        if grant == "sms_code":
+            accepted = username in self.codes and self.codes[username] == password
+        elif grant == "password_encrypt":
+            stored = self.users.get(username)
+            accepted = stored is not None and hashlib.md5(stored.encode("utf-8")).hexdigest() == password.lower()
+        else:
+            accepted = username in self.users and self.users[username] == password
+        if accepted:
             request.user = username
             return True
         return False
@@ -188,6 +206,13 @@ class Handler(BaseHTTPRequestHandler):
             if silent:
                 self.close_connection = True
                 return
+            if grant_of_key(body, "username") in self.server.blocked:
+                refusal = {"error": "invalid_grant", "error_description": "invalid_user_status"}
+                self.reply(400, json.dumps(refusal), {"Content-Type": "application/json"})
+                return
+            REQUEST.grant = grant
+            if grant in OWN_GRANTS:
+                body = body.replace("grant_type=" + grant, "grant_type=password", 1)
             out_headers, out_body, status = self.server.oauth.create_token_response(uri, "POST", body, headers)
             self.reply(status, out_body or "", out_headers)
             return
@@ -218,6 +243,7 @@ def main():
     server = ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)
     server.daemon_threads = True
     server.oauth = make_server(config)
+    server.blocked = set(config.get("blocked", []))
     # Port 0 binds a free port; the test reads which from this line.
     # One write of the whole line: a reader never sees "listening " without its port.
     sys.stdout.write("listening %d\n" % server.server_address[1])

@@ -224,6 +224,35 @@ TEST_F(KQToolsBrowser, UpdatePromptButtonsFollowTheOptionalFlagAndTheAddressLeng
   }
 }
 
+// With no language folder there is no string table: the prompt shows the keys and says
+// why in the log.
+TEST_F(KQToolsBrowser, WithoutAStringTableThePromptShowsItsKeys) {
+  testsupport::TempDir noResources;
+  const char* old = std::getenv("CORVA_UI_RESOURCES");
+  const std::string kept = old ? old : "";
+  setenv("CORVA_UI_RESOURCES", noResources.path().c_str(), 1);
+  KQCommonString::instance().onLanguage("en");
+  ASSERT_FALSE(KQCommonString::getCommonStringByKey("Common_String_Ok"));
+  testsupport::FakeFrontServices front;
+  FreshApplication app;
+  auto parent = NSWindow::make(NSMakeRect(0, 0, 500, 300), NSWindowStyleMaskTitled);
+  parent->makeKeyAndOrderFront();
+  KQTools::showUpdateAppAlert(*UpdateReply(true, "https://example.com/client"), parent, nullptr);
+  if (old) setenv("CORVA_UI_RESOURCES", kept.c_str(), 1);
+  else unsetenv("CORVA_UI_RESOURCES");
+  KQCommonString::instance().onLanguage("en");
+  auto sheet = parent->attachedSheet();
+  ASSERT_TRUE(sheet);
+  std::vector<std::string> titles;
+  for (const auto& view : sheet->contentView()->subviews())
+    if (auto button = std::dynamic_pointer_cast<NSButton>(view)) titles.push_back(button->title());
+  EXPECT_EQ(titles, (std::vector<std::string>{"updateMsg_DownloadClientFromWeb", "updateMsg_UpdateLater"}));
+  EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [](const std::string& line) {
+    return line.find("updateMsg_UpdateLater") != std::string::npos;
+  }));
+  parent->orderOut();
+}
+
 TEST(KQToolsUrlCheck, AcceptsOnlyAbsoluteHttpsWithAHost) {
   const std::pair<const char*, bool> cases[] = {
       {"https://a.example/x", true},     {"HTTPS://a.example", true},       {"https://user@a.example:443/", true},

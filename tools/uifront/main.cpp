@@ -8,11 +8,14 @@
 //                      network reachability and its changes (ReachCommand.h)
 //   uifront presence --fake SCRIPT.json
 //                      the presence service over the fake access connection (PresenceCommand.h)
+//   uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])
+//                      a login road of the front service and its completions (LoginCommand.h)
 #include <cstdio>
 #include <cstring>
 
 #include "tools/uifront/CacheCommand.h"
 #include "tools/uifront/FrontCommand.h"
+#include "tools/uifront/LoginCommand.h"
 #include "tools/uifront/PresenceCommand.h"
 #include "tools/uifront/ReachCommand.h"
 
@@ -21,9 +24,11 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "front") == 0) return FrontCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "reach") == 0) return ReachCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "presence") == 0) return PresenceCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "login") == 0) return LoginCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
-                       "       uifront presence --fake SCRIPT.json\n");
+                       "       uifront presence --fake SCRIPT.json\n"
+                       "       uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])\n");
   return 2;
 }

@@ -26,7 +26,12 @@ constexpr size_t kMinDownloadUrlLength = 11;
 constexpr double kMillimetresPerInch = 25.399999618530273;
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string ToolsText(const std::string& key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
+// Without a string table (no language folder found) the key itself is shown.
+std::string ToolsText(const std::string& key) {
+  if (auto text = KQCommonString::getCommonStringByKey(key)) return text->utf8();
+  UiLogLine("no text for \"%s\": no string table loaded", key.c_str());
+  return key;
+}
 
 // The pinyin order of the nicknames, stable, through ICU sort keys.
 void SortByPinyin(KQContactList& contacts, const icu::Collator& collator) {

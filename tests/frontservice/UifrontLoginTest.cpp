@@ -1,0 +1,40 @@
+// `uifront login` in a process of its own, over the login fleet it starts itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct ToolCase {
+  const char* args;
+  int exitCode;
+  const char* addresses;  // the lines it must print ("" none)
+  const char* login;
+};
+
+TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
+  const ToolCase cases[] = {
+      {"login --account alice alice-password-1", 0, "addresses 1 YES\n", "\nlogin 2 \n"},
+      {"login --phone 13800000000 000000", 1, "addresses 1 YES\n", "\nlogin 0 "},
+      {"login --room", 2, "", ""},
+      {"login --room 801", 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    testsupport::TempDir dir;
+    const std::string output = dir.path() + "/out.txt";
+    const std::string command = "CORVALINK_HOME='" + dir.path() + "' '" + UIFRONT_PATH + "' " + c.args + " 2>/dev/null";
+    testsupport::ChildProcess tool({"/bin/sh", "-c", command}, output);
+    ASSERT_TRUE(tool.Started());
+    EXPECT_EQ(tool.Wait(90000), c.exitCode);
+    const std::string printed = testsupport::ReadFile(output);
+    EXPECT_NE(printed.find(c.addresses), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.login), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("alice-password-1"), std::string::npos) << "the password reached the output";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "tests/support/LoginFleet.h"
+
+#include "tests/support/JsonQuote.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace testsupport {
+
+namespace {
+
+std::string Quoted(const std::string& text) { return JsonQuoted(text); }
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+HttpScriptedReply Json(std::string body, int delayMs = 0) {
+  HttpScriptedReply reply;
+  reply.headers = {{"Content-Type", "application/json"}};
+  reply.body = std::move(body);
+  reply.delayMs = delayMs;
+  return reply;
+}
+
+}  // namespace
+
+LoginFleet::LoginFleet(LoginFleetAccounts accounts) {
+  FrontStandInOptions options;
+  options.users = std::move(accounts.users);
+  options.smsCodes = std::move(accounts.smsCodes);
+  options.blockedUsers = std::move(accounts.blockedUsers);
+  m_front = std::make_unique<FrontServerStandIn>(options);
+  m_front->WriteConfig(m_bundle.path() + "/meetingMgrCfg.xml");
+  Write(m_bundle.path() + "/MeetingFrontURL",
+        "{\"MeetingFrontURL\": {\"Version\": \"1\", \"ANALYSIS_HOMEPAGE\": " + Quoted(CentreUrl() + "/collect") + "}}");
+  Write(m_bundle.path() + "/BuildSettings.strings",
+        "\"OAuthClientIdPublic\" = " + Quoted(options.clientId) + ";\n\"OAuthSecretPublic\" = " +
+            Quoted(options.clientSecret) + ";\n\"OAuthClientIdPrivate\" = " + Quoted(options.clientId) +
+            ";\n\"OAuthSecretPrivate\" = " + Quoted(options.clientSecret) + ";\n");
+  // The application's own string tables: the alerts and the completions show their texts.
+  for (const char* tables : {"en.lproj", "zh-Hans.lproj"})
+    if (::symlink((std::string(CORVA_UI_RESOURCES_DIR) + "/" + tables).c_str(), (m_bundle.path() + "/" + tables).c_str()) != 0)
+      std::perror(tables);
+  ::setenv("CORVA_UI_RESOURCES", m_bundle.path().c_str(), 1);
+  SetAddresses({{"CONFIG_QUERY_NETFEATURES", CentreUrl() + "/features/network"},
+                {"CONFIG_QUERY_LOCALFEATURES", CentreUrl() + "/features/local"},
+                {"ANALYSIS_CHECK_UPDATE", CentreUrl() + "/update"},
+                {"INTERFACE_QUERY_USERINFO", m_front->Rest().Url("/api/INTERFACE_QUERY_USERINFO")}});
+  SetNetworkFeatures({{"jwp.login.enable", "False"}});
+  SetUserInfo(9, 4);
+  SetRoomSample(801, 4);
+  m_diagnostics.SetTimeoutMs(15000);
+  m_diagnostics.Install();
+  m_centre.OnAnyPath([this](const HttpRecordedRequest& request) { return Answer(request); });
+}
+
+LoginFleet::~LoginFleet() { ::unsetenv("CORVA_UI_RESOURCES"); }
+
+bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
+
+void LoginFleet::SetAddresses(std::vector<std::pair<std::string, std::string>> kinds) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_addresses.clear();
+  for (auto& [kind, url] : kinds) m_addresses.push_back({kind, {Address{url, {}}}});
+}
+
+void LoginFleet::SetAddressEntry(const std::string& kind, std::vector<Address> addresses) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_addresses.push_back({kind, std::move(addresses)});
+}
+
+void LoginFleet::SetNetworkFeatures(std::map<std::string, std::string> features) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_features = std::move(features);
+}
+
+void LoginFleet::SetUpdateReply(std::string json) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_update = std::move(json);
+}
+
+void LoginFleet::SetSlowReplies(int delayMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_delayMs = delayMs;
+}
+
+void LoginFleet::SetUserInfo(long long userId, long long companyId, int resCode) {
+  m_front->OnRoute("INTERFACE_QUERY_USERINFO",
+                   Json("{\"resCode\":" + std::to_string(resCode) + ",\"resMessage\":\"ok\",\"userInfo\":{\"userName\":"
+                        "\"alice\",\"userLevel\":\"1\",\"sex\":\"f\",\"depName\":\"R&D\",\"userId\":" + std::to_string(userId) + ",\"displayName\":\"Alice\",\"companyId\":" +
+                        std::to_string(companyId) + "}}"));
+}
+
+void LoginFleet::SetRoomSample(long long roomId, long long companyId, int resCode) {
+  m_front->OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW",
+                   Json("{\"resCode\":" + std::to_string(resCode) + ",\"resMessage\":\"room\",\"roomInfo\":{\"roomId\":" +
+                        std::to_string(roomId) + ",\"companyId\":" + std::to_string(companyId) +
+                        ",\"roomName\":\"R\",\"roomDesc\":\"D\",\"meetingType\":1}}"));
+}
+
+HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string& path = request.path;
+  if (path.find("/servers/addresses") != std::string::npos) {
+    std::string result;
+    for (const auto& [kind, addresses] : m_addresses) {
+      std::string list;
+      for (const auto& address : addresses) {
+        std::string attrs;
+        for (const auto& [name, value] : address.attrs)
+          attrs += (attrs.empty() ? "" : ",") + Quoted(name) + ":" + Quoted(value);
+        list += (list.empty() ? "" : ",") + std::string("{\"url\":") + Quoted(address.url) + ",\"attrs\":{" + attrs + "}}";
+      }
+      result += (result.empty() ? "" : ",") + std::string("{\"type\":") + Quoted(kind) + ",\"addresses\":[" + list + "]}";
+    }
+    return Json("{\"result\":[" + result + "]}");
+  }
+  if (path == "/features/network") {
+    std::string result;
+    for (const auto& [code, value] : m_features)
+      result += (result.empty() ? "" : ",") + std::string("{\"code\":") + Quoted(code) + ",\"value\":" + Quoted(value) + "}";
+    return Json("{\"result\":[" + result + "]}", m_delayMs);
+  }
+  if (path == "/features/local") return Json("{\"result\":[]}");
+  if (path == "/update") return Json(m_update, m_delayMs);
+  HttpScriptedReply missing;
+  missing.status = 404;
+  return missing;
+}
+
+}  // namespace testsupport

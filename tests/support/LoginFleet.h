@@ -1,0 +1,81 @@
+#pragma once
+// The servers a login talks to, on loopback, for the login and data tests and for
+// `uifront login`: the front server (FrontServerStandIn, with the "password_encrypt" and
+// "sms_code" grants), and a configuration centre on a FakeHttpServer answering the
+// address list ("/conf/v2/servers/addresses", "/kqapi/servers/addresses"), the local and
+// network features and the update check, reached through the diagnostics stand-in.
+// The fleet also writes the application bundle the front manager installs from
+// (meetingMgrCfg.xml, "MeetingFrontURL", BuildSettings.strings with the front's OAuth
+// client) and points CORVA_UI_RESOURCES at it.
+//
+// Threads: set up and change it from the test thread; the servers answer on their own.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/DiagnosticsStandIn.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/FrontServerStandIn.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+struct LoginFleetAccounts {
+  std::map<std::string, std::string> users = {{"alice", "alice-password-1"}};
+  std::map<std::string, std::string> smsCodes = {{"13800000000", "246810"}};
+  std::vector<std::string> blockedUsers = {"mallory"};
+};
+
+class LoginFleet {
+ public:
+  explicit LoginFleet(LoginFleetAccounts accounts = {});
+  ~LoginFleet();
+  LoginFleet(const LoginFleet&) = delete;
+  LoginFleet& operator=(const LoginFleet&) = delete;
+
+  bool Started() const;
+  FrontServerStandIn& Front() { return *m_front; }
+  FakeHttpServer& Centre() { return m_centre; }
+  DiagnosticsStandIn& Diagnostics() { return m_diagnostics; }
+  const std::string& BundleDir() const { return m_bundle.path(); }
+  // "http://127.0.0.1:<port>" of the configuration centre.
+  std::string CentreUrl() const { return m_centre.Url(""); }
+
+  // The address list's kinds and their first URLs, in order. The default names the
+  // centre's feature and update endpoints and the front's user-information route.
+  void SetAddresses(std::vector<std::pair<std::string, std::string>> kinds);
+  // Entries with addresses of their own (attributes as "name=value").
+  struct Address {
+    std::string url;
+    std::map<std::string, std::string> attrs;
+  };
+  void SetAddressEntry(const std::string& kind, std::vector<Address> addresses);
+  // The network features ("True"/"False" texts); none makes the fetch fail.
+  void SetNetworkFeatures(std::map<std::string, std::string> features);
+  // The update reply's JSON body ("{}" answers an empty reply); and a delay for it and
+  // for the feature fetch.
+  void SetUpdateReply(std::string json);
+  void SetSlowReplies(int delayMs);
+  // The front's user information and room sample replies.
+  void SetUserInfo(long long userId, long long companyId, int resCode = 1);
+  void SetRoomSample(long long roomId, long long companyId, int resCode = 1);
+
+ private:
+  HttpScriptedReply Answer(const HttpRecordedRequest& request);
+
+  TempDir m_bundle;
+  std::unique_ptr<FrontServerStandIn> m_front;
+  FakeHttpServer m_centre;
+  DiagnosticsStandIn m_diagnostics;
+  std::mutex m_mutex;
+  // All guarded by m_mutex.
+  std::vector<std::pair<std::string, std::vector<Address>>> m_addresses;
+  std::map<std::string, std::string> m_features;
+  std::string m_update = "{\"flag\":0,\"hasNewVersion\":false}";
+  int m_delayMs = 0;
+};
+
+}  // namespace testsupport
