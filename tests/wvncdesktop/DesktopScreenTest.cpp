@@ -428,11 +428,13 @@ TEST_F(DesktopInput, KeysAndButtonsHeldWhenTheLastViewerLeavesAreLetGo) {
   m_desktop.KeyEvent(0xffe1, true);
   m_desktop.KeyEvent(0x61, true);
   m_desktop.PointerEvent(rfb::Point(100, 100), 1 | 4);
-  const wvncdesktoptest::HeldInput held = wvncdesktoptest::QueryHeldInput(m_x.display());
+  const wvncdesktoptest::HeldInput held = wvncdesktoptest::WaitForHeldInput(
+      m_x.display(), [](const wvncdesktoptest::HeldInput& h) { return h.keys == 3 && h.buttons != 0; });
   ASSERT_EQ(held.keys, 3);
   ASSERT_NE(held.buttons, 0u);
   m_desktop.stop();
-  const wvncdesktoptest::HeldInput after = wvncdesktoptest::QueryHeldInput(m_x.display());
+  const wvncdesktoptest::HeldInput after = wvncdesktoptest::WaitForHeldInput(
+      m_x.display(), [](const wvncdesktoptest::HeldInput& h) { return h.keys == 0 && h.buttons == 0; });
   EXPECT_EQ(after.keys, 0);
   EXPECT_EQ(after.buttons, 0u);
 }

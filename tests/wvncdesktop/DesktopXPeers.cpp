@@ -101,4 +101,15 @@ HeldInput QueryHeldInput(const std::string& display) {
   return held;
 }
 
+HeldInput WaitForHeldInput(const std::string& display, const std::function<bool(const HeldInput&)>& done,
+                           int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  HeldInput held = QueryHeldInput(display);
+  while (!done(held) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    held = QueryHeldInput(display);
+  }
+  return held;
+}
+
 }  // namespace wvncdesktoptest

@@ -1,6 +1,7 @@
 #pragma once
 // What the desktop tests do on their display beside the desktop: paint a window with
 // Xlib, and read the screen saver's state.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ struct HeldInput {
   unsigned buttons = 0;
 };
 HeldInput QueryHeldInput(const std::string& display);
+// Reads the held input until `done` accepts it or the time is up, and answers the last
+// reading: input sent on another connection reaches the server in its own time.
+HeldInput WaitForHeldInput(const std::string& display, const std::function<bool(const HeldInput&)>& done,
+                           int timeoutMs = 5000);
 
 enum class SaverState { On, Off, Disabled, Unknown };
 SaverState QueryScreenSaver(const std::string& display);
