@@ -244,12 +244,19 @@ TEST_F(KQToolsBrowser, WithoutAStringTableThePromptShowsItsKeys) {
   auto sheet = parent->attachedSheet();
   ASSERT_TRUE(sheet);
   std::vector<std::string> titles;
+  std::vector<std::shared_ptr<NSButton>> buttons;
   for (const auto& view : sheet->contentView()->subviews())
-    if (auto button = std::dynamic_pointer_cast<NSButton>(view)) titles.push_back(button->title());
+    if (auto button = std::dynamic_pointer_cast<NSButton>(view)) buttons.push_back(button);
+  for (const auto& b : buttons) titles.push_back(b->title());
   EXPECT_EQ(titles, (std::vector<std::string>{"updateMsg_DownloadClientFromWeb", "updateMsg_UpdateLater"}));
   EXPECT_TRUE(std::any_of(m_log.begin(), m_log.end(), [](const std::string& line) {
     return line.find("updateMsg_UpdateLater") != std::string::npos;
   }));
+  // "Later" ends the sheet, which holds its alert until then.
+  ASSERT_FALSE(buttons.empty());
+  buttons.back()->performClick();
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(NSApplication::shared()->isTerminated());
   parent->orderOut();
 }
 
