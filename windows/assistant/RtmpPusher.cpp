@@ -70,6 +70,9 @@ RtmpPusher::RtmpPusher(IMemoryAllocator* allocator, RtmpPusherOptions options)
 RtmpPusher::~RtmpPusher() {
   AssistantLog("RtmpPusher::~RtmpPusher, Context: %u destroy rtmp pusher: %s.\n", m_context, m_cdnLabel);
   StopRtmpThread();
+  // A frame handed over while the pusher stopped may have been queued after the stop
+  // emptied the cache.
+  ClearPushDataCache();
 }
 
 HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context) { return InitRtmpPusher(url, context, false); }
