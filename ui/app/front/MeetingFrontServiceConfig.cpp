@@ -88,14 +88,7 @@ void MeetingFrontService::OnEntranceConfigRep(const std::shared_ptr<NSMutableStr
   configAddresses.clear();
   NSInteger result = -1;
   if (downloadUrl) {
-    const std::string text = downloadUrl->utf8();
-    size_t start = 0;
-    while (true) {
-      const size_t end = text.find(';', start);
-      configAddresses.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+    for (const auto& address : downloadUrl->componentsSeparatedByString(";")) configAddresses.push_back(address->utf8());
     result = 1;
   }
   isSuccessEntranceConfigRep = result == 1;

@@ -629,8 +629,9 @@ void Output::RemoveMediaInput(uint8_t mediaType, uint32_t inputHandle) {
 }
 
 void Output::StopRtmpPushers() {
-  WBASELIB::WAutoLock guard(&m_pusherLock);
-  for (const auto& entry : m_pushers) entry.pusher->StopRtmpThread();
+  // Joining a pusher's thread waits out its network calls: not under the list's lock,
+  // which the mixer's and the audio reader's hand-offs take.
+  for (const auto& pusher : Pushers()) pusher->StopRtmpThread();
 }
 
 uint32_t Output::GetInputType(uint8_t mediaType) {
