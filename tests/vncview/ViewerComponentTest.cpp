@@ -233,6 +233,36 @@ TEST_F(ViewerTables, WriteVncDataSizesAndModes) {
   EXPECT_EQ(viewer->PoolInUse(), 0u);
 }
 
+// A new connection is only seen once it holds the view's configuration: a caller reading
+// the state (as SetRenderWnd does before changing the parent) never gets a blank one.
+TEST_F(ViewerTables, TheStateIsNeverBlankWhileTheConnectionIsReplaced) {
+  VncViewState config;
+  config.nZoomPercent = 120;
+  config.rcView = {1, 2, 3, 4};
+  ASSERT_EQ(viewer->StartNoNetView(&config), S_OK);
+  CountingSink sinks[2];
+  ASSERT_EQ(viewer->SetRawCallback(&sinks[0]), S_OK);
+  std::atomic<bool> done{false};
+  std::atomic<int> blank{0};
+  std::atomic<long> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      VncViewState out;
+      if (viewer->GetViewState(&out) == S_OK && (out.nZoomPercent != 120 || out.rcView.right != 3)) ++blank;
+      ++reads;
+    }
+  });
+  for (int i = 1; i <= 300; ++i) {
+    ASSERT_EQ(viewer->SetRawCallback(&sinks[i % 2]), S_OK);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(WaitFor([&] { return viewer->HasConnection(); }));
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(blank.load(), 0) << "a read between the connection's making and its configuration";
+}
+
 TEST_F(ViewerTables, SetConfigEqualPostsNothingDifferentBeforeLoginFails) {
   VncViewState config;
   config.bEnableMouseAutoScroll = 1;

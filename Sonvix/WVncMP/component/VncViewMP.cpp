@@ -376,19 +376,24 @@ CViewWindow* CVncViewMP::MakeWindow(const VncViewState& config, int32_t kind, VN
 }
 
 void CVncViewMP::StartConnection(bool replace) {
-  if (replace || !m_conn) {
-    if (m_conn) {
-      CloseConnection("replaced");
-      m_processor.Reset();
-    }
-    std::lock_guard<std::mutex> hold(m_connLock);
-    m_conn = std::make_unique<CVNCViewConnection>();
-    if (m_clock) m_conn->SetClock(m_clock);
+  if (replace && m_conn) {
+    CloseConnection("replaced");
+    m_processor.Reset();
   }
   const ConfigSnapshot taken = TakeRequestedConfig();
   if (!m_window) m_window.reset(MakeWindow(taken.config, taken.kind, taken.sink));
-  m_conn->SetViewWindow(m_window.get());
-  m_conn->ApplyViewConfig(taken.config, taken.kind, taken.sink);
+  if (!m_conn) {
+    // Configured before it is published: GetViewState must never read a blank one.
+    auto conn = std::make_unique<CVNCViewConnection>();
+    if (m_clock) conn->SetClock(m_clock);
+    conn->SetViewWindow(m_window.get());
+    conn->ApplyViewConfig(taken.config, taken.kind, taken.sink);
+    std::lock_guard<std::mutex> hold(m_connLock);
+    m_conn = std::move(conn);
+  } else {
+    m_conn->SetViewWindow(m_window.get());
+    m_conn->ApplyViewConfig(taken.config, taken.kind, taken.sink);
+  }
   m_conn->Start(&m_processor);
   m_bPendingStart = false;
 }
