@@ -133,7 +133,7 @@ TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
        id + urls + canvas + "<AudioInputList><Input val=\"" + sound + "\" /></AudioInputList>", "0",
        "video_quality_level: 2,"},
       {"nothing to mix: no pusher",
-       id + "<OutUrlList><OutUrl val=\"rtmp://127.0.0.1:1/live/x\" /></OutUrlList><AudioInputList />"
+       id + "<OutUrlList><OutUrl val=\"rtmp://127.0.0.1:1/live/secretkey\" /></OutUrlList><AudioInputList />"
             "<VideoInputList />",
        "0", "media output is empty, so clear rtmp pusher"},
   };
@@ -147,6 +147,8 @@ TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(kelpdesk.LogText().find("Init rtmp pusher"), std::string::npos) << "no pusher was made for the emptied list";
+  EXPECT_TRUE(kelpdesk.LogHas("rtmp://127.0.0.1:1/live/***")) << "the request is logged with its key masked";
+  EXPECT_EQ(kelpdesk.LogText().find("secretkey"), std::string::npos);
 }
 
 TEST_F(KelpdeskRequests, DestroyingAnUnknownContextIsNotAnsweredAndChangesNothing) {
