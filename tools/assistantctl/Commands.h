@@ -1,0 +1,20 @@
+#pragma once
+// The commands of assistantctl and what they share: the usage text and number parsing.
+// Each command takes the whole argument list (argv[1] is its name).
+#include <cstdint>
+#include <string>
+
+namespace assistantctl {
+
+int RunChannel(int argc, char** argv);
+int RunPush(int argc, char** argv);
+int RunRecord(int argc, char** argv);
+
+// Prints the usage on standard error; 2.
+int Usage();
+// A decimal number within 32 bits, digits only.
+bool ParseNumber(const char* text, uint32_t* out);
+// "WxH" (or "W,H", ...) into two numbers.
+bool ParsePair(const std::string& text, char separator, uint32_t* first, uint32_t* second);
+
+}  // namespace assistantctl
