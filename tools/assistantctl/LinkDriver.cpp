@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace assistantctl {
 
@@ -23,6 +26,23 @@ bool ReplyField(const std::string& body, uint16_t id, const char* field, int32_t
   int read = 0;
   if (element != nullptr && element->QueryIntAttribute("val", &read) == TIXML_SUCCESS) *value = read;
   return true;
+}
+
+// Whether a connection to the link's listening port is established (/proc/net/tcp).
+bool LinkEstablished(uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  char local[16];
+  std::snprintf(local, sizeof local, ":%04X ", port);
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    // "sl local_address rem_address st ...": the state 01 is ESTABLISHED.
+    std::istringstream fields(line);
+    std::string slot, own, remote, state;
+    fields >> slot >> own >> remote >> state;
+    if ((own + " ").find(local) != std::string::npos && state == "01") return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -108,8 +128,13 @@ void LinkDriver::Heartbeat() {
 
 int LinkDriver::End() {
   PrintReplies();
-  const auto closed = std::chrono::steady_clock::now();
   m_client->CloseSession();
+  // The session manager closes the socket on its own thread a little later: Kelpdesk
+  // learns of the end from then on.
+  for (int i = 0; i < 5000 && LinkEstablished(m_client->port()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto closed = std::chrono::steady_clock::now();
   const int code = m_kelpdesk ? m_kelpdesk->Wait(5000) : -1;
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
   std::printf("kelpdesk ended after %lld ms, code %d\n", static_cast<long long>(took.count()), code);

@@ -44,7 +44,8 @@ class LinkDriver {
   void PrintReplies();
   // A heartbeat when more than 3 s passed since the last one.
   void Heartbeat();
-  // Closes the session and waits up to 5 s for Kelpdesk to end; its exit code.
+  // Closes the session and waits up to 5 s for Kelpdesk to end; its exit code. The
+  // time printed counts from the moment the connection was gone.
   int End();
 
  private:
