@@ -14,21 +14,21 @@ using kelpdesktest::Reply;
 
 namespace {
 
-enum : uint16_t {
-  kScreenRecord = 4096,
-  kRecordOperation = 4098,
-  kRecordTime = 4099,
-  kCreateContext = 4100,
-  kCreateInput = 4101,
-  kRemoveInput = 4102,
-  kSetOutParam = 4103,
-  kDestroyContext = 4104,
-  kHeartbeat = 4105,
-};
-constexpr uint16_t ReplyTo(uint16_t id) { return id + 256; }
 
 class KelpdeskRequests : public testing::Test {
  protected:
+  enum : uint16_t {
+    kScreenRecord = 4096,
+    kRecordOperation = 4098,
+    kRecordTime = 4099,
+    kCreateContext = 4100,
+    kCreateInput = 4101,
+    kRemoveInput = 4102,
+    kSetOutParam = 4103,
+    kDestroyContext = 4104,
+    kHeartbeat = 4105,
+  };
+  static constexpr uint16_t ReplyTo(uint16_t id) { return id + 256; }
   void SetUp() override { ASSERT_TRUE(kelpdesk.ok()) << testsupport::ReadFile(kelpdesk.dir() + "/out.txt"); }
 
   std::string NewContext() {

@@ -25,7 +25,6 @@ namespace assistantctl {
 namespace {
 
 enum : uint16_t { kCreateContext = 4100, kCreateInput = 4101, kSetOutParam = 4103 };
-constexpr uint16_t kReplyOffset = 256;
 constexpr uint32_t kAudioChunkMs = 20;
 constexpr uint32_t kShareFps = 5;
 
@@ -149,7 +148,7 @@ int32_t AddInput(LinkDriver& link, int32_t context, uint32_t user, uint32_t type
                    {"UserID", std::to_string(user)},
                    {"MediaType", std::to_string(type)},
                    {"MediaID", std::to_string(mediaId)}},
-                  kCreateInput + kReplyOffset, "InputHandle", -1);
+                  ReplyTo(kCreateInput), "InputHandle", -1);
 }
 
 }  // namespace
@@ -199,7 +198,7 @@ int RunPush(int argc, char** argv) {
                                     {"WaveSize", "0"},
                                     {"WaveBlockAlign", std::to_string(channels * 2)},
                                     {"WaveAvgBytesPerSec", std::to_string(rate * channels * 2)}},
-                                   kCreateContext + kReplyOffset, "ContextID", -1);
+                                   ReplyTo(kCreateContext), "ContextID", -1);
   if (context < 0) {
     link.End();
     return 1;
@@ -214,7 +213,7 @@ int RunPush(int argc, char** argv) {
     video.push_back(clip.handle);
   }
   const int32_t audio = o.audio.empty() ? -1 : AddInput(link, context, 0, 1, 0);
-  link.AskBody(OutputBody(context, o, video, audio), kSetOutParam + kReplyOffset, "Result", -1);
+  link.AskBody(OutputBody(context, o, video, audio), ReplyTo(kSetOutParam), "Result", -1);
 
   // Real time from here on: each stream writes what is due at each pass.
   const auto start = std::chrono::steady_clock::now();
@@ -254,7 +253,7 @@ int RunPush(int argc, char** argv) {
     if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
       relaidOut = true;
       link.AskBody(OutputBody(context, o, std::vector<int32_t>(video.rbegin(), video.rend()), audio),
-                   kSetOutParam + kReplyOffset, "Result", -1);
+                   ReplyTo(kSetOutParam), "Result", -1);
     }
     link.Heartbeat();
     link.PrintReplies();

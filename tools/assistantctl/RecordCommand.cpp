@@ -21,7 +21,6 @@ namespace assistantctl {
 namespace {
 
 enum : uint16_t { kScreenRecord = 4096, kRecordOperation = 4098, kRecordTime = 4099 };
-constexpr uint16_t kReplyOffset = 256;
 constexpr uint32_t kChunkMs = 20;
 
 struct RecordOptions {
@@ -122,7 +121,7 @@ int RunRecord(int argc, char** argv) {
                           {"AudioBitrate", !sound ? "0" : rate < 48000 ? "32000" : "64000"},
                           {"MP4", "1"},
                           {"RecordPath", std::filesystem::absolute(o.out).string()}};
-  if (link.Ask(kScreenRecord, request, kScreenRecord + kReplyOffset, "Result", -1) != 0) {
+  if (link.Ask(kScreenRecord, request, ReplyTo(kScreenRecord), "Result", -1) != 0) {
     link.End();
     return 1;
   }
@@ -159,7 +158,7 @@ int RunRecord(int argc, char** argv) {
     link.PrintReplies();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  link.Ask(kRecordOperation, {{"Operation", "0"}}, kRecordOperation + kReplyOffset, "Result", -1);
+  link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1);
   std::printf("wrote %zu sound chunks\n", chunks);
   link.End();
   writer.Close();
