@@ -827,7 +827,7 @@ corva_stages(kelpdesk_tests
   # The session manager's threads deliver requests while the stream manager goes.
        StreamManagerLifetime.*
   # A context's five channel readers start and end beside the worker that answers.
-       ContextFailure.*
+       ContextInProcess.*
   # The screen recording's audio reader beside the test's writer and its stop.
        ScreenRecordAudio.*
   # The Kelpdesk program in a process of its own against the test's link: once; its
@@ -836,7 +836,7 @@ corva_stages(kelpdesk_tests
   # The requests answered by the program in a process of its own, and tools/assistantctl
   # pushing to nginx or recording an Xvfb display, read back with ffprobe and ffmpeg:
   # end to end, once; the dispatcher and the recording's reader run under the sanitizers
-  # in ContextFailure and ScreenRecordAudio.
+  # in ContextInProcess and ScreenRecordAudio.
          KelpdeskRequests.* PushToNginx.* RecordOnX.*
   # A closed session must end the program within a second of real time; a recording of
   # ten real seconds with a pause of three must last seven.
