@@ -7,45 +7,35 @@
 #include <thread>
 
 #include "tests/kelpdesk/KelpdeskProcess.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
 
 using kelpdesktest::Fields;
 using kelpdesktest::KelpdeskProcess;
 using kelpdesktest::Reply;
+namespace linkcmd = streammanager::linkcmd;
 
 namespace {
 
 
 class KelpdeskRequests : public testing::Test {
  protected:
-  enum : uint16_t {
-    kScreenRecord = 4096,
-    kRecordOperation = 4098,
-    kRecordTime = 4099,
-    kCreateContext = 4100,
-    kCreateInput = 4101,
-    kRemoveInput = 4102,
-    kSetOutParam = 4103,
-    kDestroyContext = 4104,
-    kHeartbeat = 4105,
-  };
-  static constexpr uint16_t ReplyTo(uint16_t id) { return id + 256; }
   void SetUp() override { ASSERT_TRUE(kelpdesk.ok()) << testsupport::ReadFile(kelpdesk.dir() + "/out.txt"); }
 
   std::string NewContext() {
-    const Reply reply = kelpdesk.Request(kCreateContext, {}, ReplyTo(kCreateContext));
+    const Reply reply = kelpdesk.Request(linkcmd::kCreateContext, {}, linkcmd::ReplyTo(linkcmd::kCreateContext));
     EXPECT_EQ(reply.count("Result") ? reply.at("Result") : "", "0");
     return reply.count("ContextID") ? reply.at("ContextID") : "";
   }
   Reply AddInput(const std::string& context, int user, int type, int id) {
-    return kelpdesk.Request(kCreateInput,
+    return kelpdesk.Request(linkcmd::kCreateInput,
                             {{"ContextID", context},
                              {"UserID", std::to_string(user)},
                              {"MediaType", std::to_string(type)},
                              {"MediaID", std::to_string(id)}},
-                            ReplyTo(kCreateInput));
+                            linkcmd::ReplyTo(linkcmd::kCreateInput));
   }
   Reply Output(const std::string& inner) {
-    return kelpdesk.RequestBody("<cmd id=\"4103\">" + inner + "</cmd>", ReplyTo(kSetOutParam));
+    return kelpdesk.RequestBody("<cmd id=\"4103\">" + inner + "</cmd>", linkcmd::ReplyTo(linkcmd::kSetOutParam));
   }
 
   KelpdeskProcess kelpdesk;
@@ -92,7 +82,7 @@ TEST_F(KelpdeskRequests, InputRequestsAnswerWithTheirHandlesAndResults) {
   const Removal removals[] = {{context, "555", "0"}, {context, "100", "0"}, {"4242", "100", "30001"}};
   for (const Removal& r : removals) {
     const Reply reply =
-        kelpdesk.Request(kRemoveInput, {{"ContextID", r.contextId}, {"InputID", r.input}}, ReplyTo(kRemoveInput));
+        kelpdesk.Request(linkcmd::kRemoveInput, {{"ContextID", r.contextId}, {"InputID", r.input}}, linkcmd::ReplyTo(linkcmd::kRemoveInput));
     EXPECT_EQ(reply.at("Result"), r.result) << r.contextId << " " << r.input;
     EXPECT_EQ(reply.at("InputHandle"), r.input);
   }
@@ -154,20 +144,20 @@ TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
 TEST_F(KelpdeskRequests, DestroyingAnUnknownContextIsNotAnsweredAndChangesNothing) {
   const std::string context = NewContext();
   ASSERT_EQ(AddInput(context, 7, 2, 0).at("Result"), "0");
-  ASSERT_TRUE(kelpdesk.client().SendRequest(kDestroyContext, {{"ContextID", "4242"}}));
-  ASSERT_EQ(kelpdesk.Request(kHeartbeat, {}, ReplyTo(kHeartbeat)).at("id"), "4361");
-  EXPECT_EQ(kelpdesk.client().RepliesWithId(ReplyTo(kDestroyContext)), 0u);
+  ASSERT_TRUE(kelpdesk.client().SendRequest(linkcmd::kDestroyContext, {{"ContextID", "4242"}}));
+  ASSERT_EQ(kelpdesk.Request(linkcmd::kHeartbeat, {}, linkcmd::ReplyTo(linkcmd::kHeartbeat)).at("id"), "4361");
+  EXPECT_EQ(kelpdesk.client().RepliesWithId(linkcmd::ReplyTo(linkcmd::kDestroyContext)), 0u);
   EXPECT_EQ(AddInput(context, 7, 2, 0).at("Result"), "30012") << "the context and its input are still there";
   // Its own context does go.
-  ASSERT_TRUE(kelpdesk.client().SendRequest(kDestroyContext, {{"ContextID", context}}));
+  ASSERT_TRUE(kelpdesk.client().SendRequest(linkcmd::kDestroyContext, {{"ContextID", context}}));
   EXPECT_EQ(AddInput(context, 7, 2, 0).at("Result"), "30001");
 }
 
 TEST_F(KelpdeskRequests, RecordRequestsWithoutARecording) {
-  EXPECT_EQ(kelpdesk.Request(kRecordOperation, {{"Operation", "7"}}, ReplyTo(kRecordOperation)),
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kRecordOperation, {{"Operation", "7"}}, linkcmd::ReplyTo(linkcmd::kRecordOperation)),
             (Reply{{"id", "4354"}, {"Operation", "7"}, {"Result", "0"}}));
-  EXPECT_EQ(kelpdesk.Request(kRecordTime, {}, ReplyTo(kRecordTime)), (Reply{{"id", "4355"}, {"RecordTime", "0"}}));
-  EXPECT_EQ(kelpdesk.Request(kScreenRecord, {{"Size", "68"}}, ReplyTo(kScreenRecord)),
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kRecordTime, {}, linkcmd::ReplyTo(linkcmd::kRecordTime)), (Reply{{"id", "4355"}, {"RecordTime", "0"}}));
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, {{"Size", "68"}}, linkcmd::ReplyTo(linkcmd::kScreenRecord)),
             (Reply{{"id", "4352"}, {"Result", "-1"}}));
 }
 
@@ -187,8 +177,8 @@ Fields SoundRecording(const std::string& path, const std::string& size = "68") {
 TEST_F(KelpdeskRequests, ASecondRecordingStopsAndReplacesTheFirst) {
   const std::string first = kelpdesk.dir() + "/first.mp4";
   const std::string second = kelpdesk.dir() + "/second.mp4";
-  EXPECT_EQ(kelpdesk.Request(kScreenRecord, SoundRecording(first), ReplyTo(kScreenRecord)).at("Result"), "0");
-  EXPECT_EQ(kelpdesk.Request(kScreenRecord, SoundRecording(second), ReplyTo(kScreenRecord)).at("Result"), "0");
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(first), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"), "0");
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(second), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"), "0");
   ASSERT_TRUE(kelpdesk.LogHas("streammanager::ScreenRecord::Release"));
   const std::string log = kelpdesk.LogText();
   const size_t firstStart = log.find("RecordPath: " + first);
@@ -222,7 +212,7 @@ TEST_F(KelpdeskRequests, RefusesRecordPathsItMustNotWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(kelpdesk.Request(kScreenRecord, SoundRecording(c.path, c.size), ReplyTo(kScreenRecord)).at("Result"),
+    EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(c.path, c.size), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"),
               c.result);
   }
   EXPECT_EQ(testsupport::ReadFile(existing), "keep me");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/aectool/Wav.h"
+
 namespace assistantctl {
 
 int RunChannel(int argc, char** argv);
@@ -14,6 +16,9 @@ int RunRecord(int argc, char** argv);
 int Usage();
 // A decimal number within 32 bits, digits only.
 bool ParseNumber(const char* text, uint32_t* out);
+// The WAV file, or nothing when the path is empty; false (said on standard error) when
+// it cannot be read.
+bool ReadSound(const std::string& path, aectool::WavAudio* wav);
 // "WxH" (or "W,H", ...) into two numbers.
 bool ParsePair(const std::string& text, char separator, uint32_t* first, uint32_t* second);
 

@@ -1,5 +1,7 @@
 #include "tools/assistantctl/LinkDriver.h"
 
+#include "windows/assistant/streammanager/LinkCommands.h"
+
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -12,8 +14,6 @@
 namespace assistantctl {
 
 namespace {
-
-constexpr uint16_t kHeartbeat = 4105;
 
 // The integer field of a reply body, or fallback; `id` must match too.
 bool ReplyField(const std::string& body, uint16_t id, const char* field, int32_t* value) {
@@ -123,7 +123,7 @@ void LinkDriver::Heartbeat() {
   const auto now = std::chrono::steady_clock::now();
   if (now - m_lastHeartbeat <= std::chrono::milliseconds(3000)) return;
   m_lastHeartbeat = now;
-  Send(kHeartbeat, {});
+  Send(streammanager::linkcmd::kHeartbeat, {});
 }
 
 int LinkDriver::End() {

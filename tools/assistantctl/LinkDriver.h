@@ -22,9 +22,6 @@ namespace assistantctl {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// The id of the reply to a request.
-inline constexpr uint16_t ReplyTo(uint16_t request) { return static_cast<uint16_t>(request + 256); }
-
 class LinkDriver {
  public:
   LinkDriver();

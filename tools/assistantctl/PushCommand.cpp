@@ -18,13 +18,14 @@
 #include "tools/aectool/Wav.h"
 #include "tools/assistantctl/Commands.h"
 #include "tools/assistantctl/LinkDriver.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
 #include "tools/common/CodedFrames.h"
 
 namespace assistantctl {
 
 namespace {
 
-enum : uint16_t { kCreateContext = 4100, kCreateInput = 4101, kSetOutParam = 4103 };
+using namespace streammanager::linkcmd;
 constexpr uint32_t kAudioChunkMs = 20;
 constexpr uint32_t kShareFps = 5;
 
@@ -173,13 +174,7 @@ int RunPush(int argc, char** argv) {
     }
   }
   aectool::WavAudio wav;
-  if (!o.audio.empty()) {
-    std::string reason;
-    if (!aectool::ReadWav(o.audio, &wav, &reason)) {
-      std::fprintf(stderr, "assistantctl: %s: %s\n", o.audio.c_str(), reason.c_str());
-      return 1;
-    }
-  }
+  if (!ReadSound(o.audio, &wav)) return 1;
 
   LinkDriver link;
   if (!link.Listen()) return 1;

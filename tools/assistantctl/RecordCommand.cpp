@@ -13,6 +13,7 @@
 #include "tools/aectool/Wav.h"
 #include "tools/assistantctl/Commands.h"
 #include "tools/assistantctl/LinkDriver.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ScreenRecordAudioWriter.h"
 
@@ -20,7 +21,7 @@ namespace assistantctl {
 
 namespace {
 
-enum : uint16_t { kScreenRecord = 4096, kRecordOperation = 4098, kRecordTime = 4099 };
+using namespace streammanager::linkcmd;
 constexpr uint32_t kChunkMs = 20;
 
 struct RecordOptions {
@@ -83,13 +84,7 @@ int RunRecord(int argc, char** argv) {
   RecordOptions o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
   aectool::WavAudio wav;
-  if (!o.audio.empty()) {
-    std::string reason;
-    if (!aectool::ReadWav(o.audio, &wav, &reason)) {
-      std::fprintf(stderr, "assistantctl: %s: %s\n", o.audio.c_str(), reason.c_str());
-      return 1;
-    }
-  }
+  if (!ReadSound(o.audio, &wav)) return 1;
   LinkDriver link;
   if (!link.Listen()) return 1;
   // The channel exists before Kelpdesk opens it.

@@ -32,6 +32,14 @@ bool ParseNumber(const char* text, uint32_t* out) {
   return true;
 }
 
+bool ReadSound(const std::string& path, aectool::WavAudio* wav) {
+  if (path.empty()) return true;
+  std::string reason;
+  if (aectool::ReadWav(path, wav, &reason)) return true;
+  std::fprintf(stderr, "assistantctl: %s: %s\n", path.c_str(), reason.c_str());
+  return false;
+}
+
 bool ParsePair(const std::string& text, char separator, uint32_t* first, uint32_t* second) {
   const size_t at = text.find(separator);
   if (at == std::string::npos) return false;

@@ -5,6 +5,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "windows/assistant/AssistantLog.h"
 #include "windows/assistant/RtmpUrlText.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/assistant/streammanager/LinkFields.h"
 #include "windows/assistant/streammanager/OutParamRequest.h"
 #include "windows/assistant/streammanager/RecordPath.h"
@@ -15,18 +16,7 @@ using kelpdesk::AssistantLog;
 
 namespace {
 
-enum : uint16_t {
-  kScreenRecord = 4096,
-  kRecordOperation = 4098,
-  kRecordTime = 4099,
-  kCreateContext = 4100,
-  kCreateInput = 4101,
-  kRemoveInput = 4102,
-  kSetOutParam = 4103,
-  kDestroyContext = 4104,
-  kHeartbeat = 4105,
-  kReplyOffset = 256,
-};
+using namespace linkcmd;
 
 constexpr int32_t kNoRecordPath = -1;
 constexpr size_t kMaxRecordPathUnits = 259;
@@ -98,7 +88,7 @@ void ContextManager::HandleRequest(uint16_t commandId, TiXmlElement* request, ui
       DestoryContext(request);
       break;
     case kHeartbeat:
-      Reply(sessionId, kHeartbeat + kReplyOffset, {});
+      Reply(sessionId, ReplyTo(kHeartbeat), {});
       break;
     default:
       break;
@@ -150,7 +140,7 @@ void ContextManager::OnScreenRecord(TiXmlElement* request, uint16_t sessionId) {
       result = m_recorder->StartRecord(w, wide);
     }
   }
-  Reply(sessionId, kScreenRecord + kReplyOffset, {{"Result", result}});
+  Reply(sessionId, ReplyTo(kScreenRecord), {{"Result", result}});
 }
 
 void ContextManager::OnRecordOperation(TiXmlElement* request, uint16_t sessionId) {
@@ -161,12 +151,12 @@ void ContextManager::OnRecordOperation(TiXmlElement* request, uint16_t sessionId
     else if (operation == 1) m_recorder->PauseRecord();
     else if (operation == 2) m_recorder->RestoreRecord();
   }
-  Reply(sessionId, kRecordOperation + kReplyOffset, {{"Operation", operation}, {"Result", 0}});
+  Reply(sessionId, ReplyTo(kRecordOperation), {{"Operation", operation}, {"Result", 0}});
 }
 
 void ContextManager::OnRecordTime(uint16_t sessionId) {
   const uint64_t seconds = m_recorder ? m_recorder->GetRecordTime() : 0;
-  Reply(sessionId, kRecordTime + kReplyOffset, {{"RecordTime", static_cast<int32_t>(seconds)}});
+  Reply(sessionId, ReplyTo(kRecordTime), {{"RecordTime", static_cast<int32_t>(seconds)}});
 }
 
 void ContextManager::CreateContext(TiXmlElement* request, uint16_t sessionId) {
@@ -196,7 +186,7 @@ void ContextManager::CreateContext(TiXmlElement* request, uint16_t sessionId) {
 
 void ContextManager::CreateContextResponse(uint16_t sessionId, int32_t handle, int32_t result) {
   AssistantLog("%s()\n", "streammanager::ContextManager::CreateContextResponse");
-  Reply(sessionId, kCreateContext + kReplyOffset, {{"ContextID", handle}, {"Result", result & 0xFFFF}});
+  Reply(sessionId, ReplyTo(kCreateContext), {{"ContextID", handle}, {"Result", result & 0xFFFF}});
   if (result != 0 && GetContext(handle)) DeleteContextByHandle(handle);
 }
 
@@ -218,7 +208,7 @@ void ContextManager::CreateInput(TiXmlElement* request, uint16_t sessionId) {
     AssistantLog("context(%d) create input faield context not exist.\n", contextId);
   }
   AssistantLog("%s()\n", "streammanager::ContextManager::CreateInputResponse");
-  Reply(sessionId, kCreateInput + kReplyOffset,
+  Reply(sessionId, ReplyTo(kCreateInput),
         {{"Result", result}, {"ContextID", contextId}, {"InputHandle", inputHandle}, {"UserID", userId},
          {"MediaType", mediaType}, {"MediaID", mediaId}});
 }
@@ -236,7 +226,7 @@ void ContextManager::RemoveInput(TiXmlElement* request, uint16_t sessionId) {
     AssistantLog("context(%d) remove input(%d) not find context, result: %d .\n", contextId, inputId, result);
   }
   AssistantLog("%s()\n", "streammanager::ContextManager::RemoveInputResponse");
-  Reply(sessionId, kRemoveInput + kReplyOffset, {{"ContextID", contextId}, {"InputHandle", inputId}, {"Result", result}});
+  Reply(sessionId, ReplyTo(kRemoveInput), {{"ContextID", contextId}, {"InputHandle", inputId}, {"Result", result}});
 }
 
 void ContextManager::SetOutParam(TiXmlElement* request, uint16_t sessionId) {
@@ -266,7 +256,7 @@ void ContextManager::SetOutParam(TiXmlElement* request, uint16_t sessionId) {
     }
   }
   AssistantLog("context(%d) setOutParam result: %d .\n", out.contextId, result);
-  Reply(sessionId, kSetOutParam + kReplyOffset, {{"Result", result}, {"ContextID", out.contextId}});
+  Reply(sessionId, ReplyTo(kSetOutParam), {{"Result", result}, {"ContextID", out.contextId}});
 }
 
 void ContextManager::DestoryContext(TiXmlElement* request) {
