@@ -142,7 +142,8 @@ TEST_F(ScreenRecordAudio, ChunksReachTheRecorderInOrderAcrossTheWrap) {
       ASSERT_TRUE(recorder.WaitForChunks(n + 1)) << n;
     }
   }
-  writer.Write(Numbered(0, 1).data(), 0);  // refused by the writer: nothing to pass on
+  const uint8_t none = 0;
+  writer.Write(&none, 0);  // refused by the writer: nothing to pass on
   ASSERT_TRUE(recorder.WaitForChunks(kChunks));
   const auto chunks = recorder.Chunks();
   ASSERT_EQ(chunks.size(), kChunks);
