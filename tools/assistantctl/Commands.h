@@ -16,6 +16,14 @@ int RunRecord(int argc, char** argv);
 int Usage();
 // A decimal number within 32 bits, digits only.
 bool ParseNumber(const char* text, uint32_t* out);
+// What every command that starts Kelpdesk is told: the program and its data folder.
+struct KelpdeskOptions {
+  std::string program;
+  std::string dir;  // empty: a new folder under /tmp
+};
+// Takes "--kelpdesk PATH" and "--path DIR"; false for any other option.
+bool TakeKelpdeskOption(const std::string& key, const std::string& value, KelpdeskOptions* options);
+
 // The WAV file, or nothing when the path is empty; false (said on standard error) when
 // it cannot be read.
 bool ReadSound(const std::string& path, aectool::WavAudio* wav);

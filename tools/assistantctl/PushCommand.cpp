@@ -46,8 +46,7 @@ struct Share {
 };
 
 struct PushOptions {
-  std::string kelpdesk;
-  std::string dir;
+  KelpdeskOptions kelpdesk;
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<std::string> urls;
@@ -78,11 +77,8 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--kelpdesk") {
-      o->kelpdesk = value;
-    } else if (key == "--path") {
-      o->dir = value;
-    } else if (key == "--canvas") {
+    if (TakeKelpdeskOption(key, value, &o->kelpdesk)) continue;
+    if (key == "--canvas") {
       if (!ParsePair(value, 'x', &o->width, &o->height)) return false;
     } else if (key == "--url") {
       o->urls.push_back(value);
@@ -108,7 +104,7 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
       return false;
     }
   }
-  return !o->kelpdesk.empty() && o->width > 0 && o->height > 0 && !o->urls.empty() &&
+  return !o->kelpdesk.program.empty() && o->width > 0 && o->height > 0 && !o->urls.empty() &&
          (!o->clips.empty() || !o->share.path.empty()) && o->seconds > 0 && o->fps > 0 && o->fps <= 120;
 }
 
@@ -181,7 +177,7 @@ int RunPush(int argc, char** argv) {
   // The channels exist before Kelpdesk opens them: a writer that came later would make
   // new objects under the same names.
   for (uint8_t type : {1, 2, 3}) link.client().Channel(type).Reset();
-  if (!link.StartKelpdesk(o.kelpdesk, o.dir, {})) return 1;
+  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {})) return 1;
 
   const uint16_t channels = wav.channels != 0 ? wav.channels : 1;
   const uint32_t rate = wav.sampleRate != 0 ? wav.sampleRate : 16000;

@@ -25,8 +25,7 @@ using namespace streammanager::linkcmd;
 constexpr uint32_t kChunkMs = 20;
 
 struct RecordOptions {
-  std::string kelpdesk;
-  std::string dir;
+  KelpdeskOptions kelpdesk;
   std::string display;
   uint32_t rect[4] = {};
   std::string audio;
@@ -52,11 +51,8 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
   for (int i = 2; i + 1 < argc - 1; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--kelpdesk") {
-      o->kelpdesk = value;
-    } else if (key == "--path") {
-      o->dir = value;
-    } else if (key == "--display") {
+    if (TakeKelpdeskOption(key, value, &o->kelpdesk)) continue;
+    if (key == "--display") {
       o->display = value;
     } else if (key == "--rect") {
       if (!ParseRect(value, o->rect)) return false;
@@ -74,8 +70,8 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
       return false;
     }
   }
-  return !o->kelpdesk.empty() && !o->display.empty() && o->rect[2] > 0 && o->seconds > 0 && !o->out.empty() &&
-         o->out.rfind("--", 0) != 0;
+  return !o->kelpdesk.program.empty() && !o->display.empty() && o->rect[2] > 0 && o->seconds > 0 &&
+         !o->out.empty() && o->out.rfind("--", 0) != 0;
 }
 
 }  // namespace
@@ -93,7 +89,7 @@ int RunRecord(int argc, char** argv) {
     std::fprintf(stderr, "assistantctl: the screen-record audio channel cannot be made\n");
     return 1;
   }
-  if (!link.StartKelpdesk(o.kelpdesk, o.dir, {"DISPLAY=" + o.display})) return 1;
+  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {"DISPLAY=" + o.display})) return 1;
 
   const bool sound = !wav.samples.empty();
   const uint32_t rate = sound ? wav.sampleRate : 0;

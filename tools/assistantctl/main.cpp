@@ -32,6 +32,17 @@ bool ParseNumber(const char* text, uint32_t* out) {
   return true;
 }
 
+bool TakeKelpdeskOption(const std::string& key, const std::string& value, KelpdeskOptions* options) {
+  if (key == "--kelpdesk") {
+    options->program = value;
+  } else if (key == "--path") {
+    options->dir = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool ReadSound(const std::string& path, aectool::WavAudio* wav) {
   if (path.empty()) return true;
   std::string reason;
