@@ -833,6 +833,9 @@ corva_stages(kelpdesk_tests
   # The Kelpdesk program in a process of its own against the test's link: once; its
   # stream manager runs under the sanitizers in SilenceRule.
   NOASAN KelpdeskArguments.* KelpdeskLink.*
+  # Counts allocations of the screen recording's audio reader: the sanitizers' own
+  # allocations would count too.
+         ScreenRecordAllocations.*
   # The requests answered by the program in a process of its own, and tools/assistantctl
   # pushing to nginx or recording an Xvfb display, read back with ffprobe and ffmpeg:
   # end to end, once; the dispatcher and the recording's reader run under the sanitizers

@@ -10,6 +10,7 @@
 
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "gantrel/framework/componentfactory.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FreePort.h"
 #include "windows/assistant/streammanager/ScreenRecord.h"
 #include "windows/common/mediachannel/ScreenRecordAudioWriter.h"
@@ -180,6 +181,53 @@ TEST_F(ScreenRecordAudio, StopsWhileTheClientGoesOnWriting) {
   client.join();
   stopped.wait();
   EXPECT_TRUE(inTime) << "a client that keeps writing must not hold the stop up";
+}
+
+// The recorder as the reader's thread calls it, counting what that thread allocated.
+class CountingRecorder final : public IScreenRecorder {
+ public:
+  static constexpr uint32_t kWarm = 50;
+  static constexpr uint32_t kLast = 1500;
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT SetRecordParam(const LegacyScreenRecordParam*, const wchar_t*) override { return E_FAIL; }
+  HRESULT PauseRecord(int) override { return 0; }
+  HRESULT StopRecord() override { return 0; }
+  HRESULT WriteAudioData(const uint8_t*, uint32_t) override {
+    const uint32_t n = ++chunks;
+    if (n == kWarm) warm = testsupport::AllocationsOnThisThread();
+    if (n == kLast) last = testsupport::AllocationsOnThisThread();
+    return 0;
+  }
+  uint64_t GetRecordTime() override { return 0; }
+  HRESULT StartRecord(const ScreenRecordParam*, const wchar_t*) override { return 0; }
+  std::atomic<uint32_t> chunks{0};
+  std::atomic<uint64_t> warm{0};
+  std::atomic<uint64_t> last{0};
+};
+
+TEST(ScreenRecordAllocations, TheReaderAllocatesNothingOnceRunning) {
+  const uint32_t port = testsupport::FreePort();
+  meetingcore::ScreenRecordAudioWriter writer;
+  ASSERT_TRUE(writer.Start(port));
+  CountingRecorder recorder;
+  RecorderFactory factory(&recorder);
+  {
+    ScreenRecord record(&factory, port);
+    ASSERT_EQ(record.StartRecord(Words(), L"/tmp/x.mp4"), 0);
+    const std::vector<uint8_t> chunk(1920, 1);
+    for (uint32_t n = 0; n < CountingRecorder::kLast; ++n) {
+      writer.Write(chunk.data(), static_cast<uint32_t>(chunk.size()));
+      if (n % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 500 && recorder.chunks.load() < CountingRecorder::kLast; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(recorder.chunks.load(), CountingRecorder::kLast);
+    EXPECT_EQ(recorder.last.load() - recorder.warm.load(), 0u) << "allocations on the reader's thread";
+  }
+  writer.Close();
 }
 
 }  // namespace
