@@ -74,11 +74,13 @@ TEST(ContextInProcess, AFailedContextAnswers30000AndUsesUpItsHandle) {
       EXPECT_EQ(reply.at("ContextID"), steps[i].context) << i;
       EXPECT_EQ(reply.at("Result"), steps[i].result) << i;
     }
-    EXPECT_EQ(log.CountContaining("context init failed!!!!"), 2u);
     // The failed context is not there to take inputs.
     ASSERT_TRUE(client.SendRequest(4101, {{"ContextID", "10001"}, {"UserID", "1"}, {"MediaType", "2"}, {"MediaID", "0"}}));
     ASSERT_TRUE(client.WaitForReplies(4357, 1, 10'000));
     EXPECT_EQ(kelpdesktest::ParseReply(client.Replies().back()).at("Result"), "30001");
+    // A failure is logged after its reply goes out; requests are handled one at a time,
+    // so by this reply the earlier ones have logged.
+    EXPECT_EQ(log.CountContaining("context init failed!!!!"), 2u);
     manager.reset();
   }
   kelpdesk::ClearAssistantLog();
