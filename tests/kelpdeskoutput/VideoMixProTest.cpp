@@ -50,7 +50,7 @@ class Collector {
       if (answer.wait_for(2s) != std::future_status::ready) lockedCallbacks.fetch_add(1);
     }
     // A pusher stamps the frame while the callback runs, sometimes after a while.
-    if (lateStamps && Count() % 2 == 1) std::this_thread::sleep_for(10ms);
+    if (lateStamps && Count() % 2 == 1) std::this_thread::sleep_for(15ms);
     const uint32_t stamp = WBASELIB::WGetTickCount();
     std::lock_guard<std::mutex> guard(lock);
     frames.push_back(Frame{std::vector<uint8_t>(frame, frame + length), key, stamp});
@@ -176,8 +176,8 @@ TEST_F(VideoMixProTest, FramesKeepTheirRateHoweverLateTheyAreStamped) {
   const std::vector<Frame>& frames = collector.frames;
   for (size_t i = 1; i < frames.size(); ++i)
     EXPECT_GE(frames[i].stamp - frames[i - 1].stamp, 20u) << "frame " << i << " within half a period";
-  // Every other stamp 10 ms late: ticks counted from each return would lose a 40 ms
-  // slot every eight frames, six over these. A busy machine may still miss a few ticks.
+  // Every other stamp 15 ms late: ticks counted from each return would lose a 40 ms
+  // slot every five frames, nine over these. A busy machine may still miss a few ticks.
   const uint32_t span = frames[kFrames - 1].stamp - frames[0].stamp;
   const uint32_t slots = (span + 20) / 40;
   EXPECT_LE(slots, kFrames - 1 + 4) << "over " << span << " ms";

@@ -261,14 +261,13 @@ void VideoMixPro::Run() {
     // counted from each hand-out's return would drift the stamps below the rate asked
     // for, and a reader's slightly longer slots would then hold two frames; so the ticks
     // stay on their grid. A frame stamped late by less than half a period stays in its
-    // slot; the next waits at least three fifths of a period after the callback has
-    // returned, skipping a tick if it must. A frame encoded before a hold still goes out:
-    // the frames after it refer to it.
+    // slot; the next waits at least half a period after the callback has returned. A
+    // frame encoded before a hold still goes out: the frames after it refer to it.
     if (pending) {
       pending = false;
       lock.unlock();
       m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
-      earliest = Clock::now() + std::chrono::microseconds(1000000 * 3 / 5 / FrameRateOf(m_active));
+      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active) / 2);
       lock.lock();
       if (m_stop) break;
     }
@@ -283,10 +282,7 @@ void VideoMixPro::Run() {
     const auto period = std::chrono::microseconds(1000000 / FrameRateOf(m_active));
     const Clock::time_point now = Clock::now();
     if (now > next + period) next = now;  // fell behind: the missed ticks are dropped, not rushed
-    next += period;
-    // A hand-out late by nearly half a period or more may have taken the next tick's
-    // slot: that tick is left empty rather than put a frame beside it.
-    while (next < earliest) next += period;
+    next = std::max(next + period, earliest);
     if (!m_enabled || !VIDEO_Coder_IsValid(m_encoder)) continue;
     ComposeLocked();
     lock.unlock();
