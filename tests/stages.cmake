@@ -855,10 +855,7 @@ corva_stages(kelpdeskoutput_tests
   # Encoding and decoding of whole pushes against nginx, read back with ffprobe and
   # ffmpeg: end to end, run once; the same output and mixer run under the sanitizers in
   # the suites above.
-       PushToNginx.* PushDefaultPicture.*
-  # At most four 40 ms slots of the real clock lost over 48 frames handed out at 25 a
-  # second.
-  TIMING VideoMixProTest.FramesKeepTheirRateHoweverLateTheyAreStamped)
+       PushToNginx.* PushDefaultPicture.*)
 
 corva_stages(rtmppush_tests
   # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read

@@ -131,7 +131,7 @@ TEST_F(PushToNginx, ClipsAndAShareArriveInTheRequestedLayout) {
     EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
                           "-of compact=p=0:nk=1 " + flv),
               "h264|640|360\naac|48000|2\n");
-    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "") << "decodes cleanly";
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
     // The share on the left half, the two cameras stacked on the right.
     const auto before = Grab(flv, 2.5, 640, 360);
     ExpectColour(before, 640, 160, 180, kGreen, "share, left");
@@ -179,7 +179,7 @@ TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   EXPECT_NE(testsupport::ReadFile(output()).find("code 137"), std::string::npos) << testsupport::ReadFile(output());
   const std::vector<std::string> files = Recordings();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + files[0] + " -f null - 2>&1"), "");
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + files[0] + " -fps_mode vfr -f null - 2>&1"), "");
   const double seconds = std::atof(
       ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
   EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";

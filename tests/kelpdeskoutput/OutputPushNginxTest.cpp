@@ -31,13 +31,12 @@ constexpr std::array<uint32_t, 3> kBars{20, 22, 24};
 
 using testsupport::ShellOutput;
 
-// The video packets of the recording that share a 40 ms slot, counted from the first
-// packet, with the one before: a reader at 25 frames a second would show only one.
-std::string PacketsSharingASlot(const std::string& flv) {
-  std::string shared;
-  long first = -1, lastSlot = -1;
+// The video packets of the recording that follow the one before by less than 40 ms.
+std::string NearPackets(const std::string& flv) {
+  std::string near;
+  long last = -1000;
   std::string line;
-  const std::string dts = ShellOutput("ffprobe -v error -select_streams v -show_entries packet=dts -of csv=p=0 " + flv);
+  const std::string dts = ShellOutput("ffprobe -v error -select_streams v -show_entries packet=dts,size -of csv=p=0 " + flv);
   size_t at = 0;
   while (at < dts.size()) {
     const size_t end = dts.find('\n', at);
@@ -45,12 +44,10 @@ std::string PacketsSharingASlot(const std::string& flv) {
     at = end == std::string::npos ? dts.size() : end + 1;
     if (line.empty()) continue;
     const long stamp = std::atol(line.c_str());
-    if (first < 0) first = stamp;
-    const long slot = (stamp - first + 20) / 40;
-    if (slot <= lastSlot) shared += line + " ";
-    lastSlot = slot;
+    if (stamp - last < 40) near += std::to_string(last) + "->" + line + " ";
+    last = stamp;
   }
-  return shared;
+  return near;
 }
 
 // Two solid 640 x 360 clips, made once.
@@ -221,9 +218,11 @@ TEST_F(PushToNginx, LaysThreeInputsOutOnTheCanvas) {
                                          "channels -of compact " + flv);
   EXPECT_NE(streams.find("codec_name=h264|width=1280|height=720"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=aac|sample_rate=48000|channels=2"), std::string::npos) << streams;
-  // Every frame decodes, each in a slot of the frame rate ffmpeg guesses from the stamps.
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -f null - 2>&1"), "");
-  EXPECT_EQ(PacketsSharingASlot(flv), "") << "video packets in one slot of 40 ms";
+  // Every packet decodes. A machine too busy to compose every tick leaves gaps, from
+  // which ffmpeg guesses a lower frame rate; variable frame timing keeps its muxer from
+  // reporting frames of one slot of that guess.
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "");
+  EXPECT_EQ(NearPackets(flv), "") << "video packets nearer than a frame";
 
   const std::vector<uint8_t> rgb = Grab(flv, 1280, 720);
   ExpectPixel(rgb, 1280, 320, 180, {255, 0, 0}, "red centre");

@@ -255,19 +255,17 @@ void VideoMixPro::Run() {
   while (!m_stop) {
     m_wake.wait_until(lock, next, [this] { return m_stop; });
     if (m_stop) break;
-    // Frames go out on the ticks of the frame rate, a period after their composition,
-    // whatever their encoding took. The pushers stamp a frame while the callback runs, and
-    // readers guess the rate from the stamps and put each frame in a slot of it. Ticks
-    // counted from each hand-out's return would drift the stamps below the rate asked
-    // for, and a reader's slightly longer slots would then hold two frames; so the ticks
-    // stay on their grid. A frame stamped late by less than half a period stays in its
-    // slot; the next waits at least half a period after the callback has returned. A
-    // frame encoded before a hold still goes out: the frames after it refer to it.
+    // Frames go out on the ticks, a period after their composition, whatever their
+    // encoding took. The pushers stamp a frame while the callback runs, and players put
+    // each in a slot of the frame rate: the next frame waits a full period after the
+    // callback has returned, so however late this thread runs, no two stamps come nearer
+    // than a period. A frame encoded before a hold still goes out: the frames after it
+    // refer to it.
     if (pending) {
       pending = false;
       lock.unlock();
       m_callback(m_user, m_frame.data(), uint32_t(m_frame.size()), m_lastKey ? 1 : 0);
-      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active) / 2);
+      earliest = Clock::now() + std::chrono::microseconds(1000000 / FrameRateOf(m_active));
       lock.lock();
       if (m_stop) break;
     }
