@@ -826,11 +826,25 @@ corva_stages(kelpdesk_tests
   TSAN SilenceRule.*
   # The session manager's threads deliver requests while the stream manager goes.
        StreamManagerLifetime.*
+  # A context's five channel readers start and end beside the worker that answers.
+       ContextInProcess.*
+  # The screen recording's audio reader beside the test's writer and its stop.
+       ScreenRecordAudio.*
   # The Kelpdesk program in a process of its own against the test's link: once; its
   # stream manager runs under the sanitizers in SilenceRule.
   NOASAN KelpdeskArguments.* KelpdeskLink.*
-  # A closed session must end the program within a second of real time.
-  TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession)
+  # Counts allocations of the screen recording's audio reader: the sanitizers' own
+  # allocations would count too.
+         ScreenRecordAllocations.*
+  # The requests answered by the program in a process of its own, and tools/assistantctl
+  # pushing to nginx or recording an Xvfb display, read back with ffprobe and ffmpeg:
+  # end to end, once; the dispatcher and the recording's reader run under the sanitizers
+  # in ContextInProcess and ScreenRecordAudio.
+         KelpdeskRequests.* PushToNginx.* RecordOnX.*
+  # A closed session must end the program within a second of real time; a recording of
+  # ten real seconds with a pause of three must last seven.
+  TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
+         PushToNginx.ClipsAndAShareArriveInTheRequestedLayout RecordOnX.*)
 
 corva_stages(kelpdeskoutput_tests
   # The mixer's own thread, its callbacks and the pushers' threads beside the test's.

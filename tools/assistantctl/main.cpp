@@ -1,21 +1,24 @@
-// assistantctl: looks into the assistant's side of a running live push. "channel" prints
-// a media channel's header and the descriptors its reader has not taken yet, without
-// taking any: it opens only a channel that exists, and never removes its names.
+// assistantctl: the client's side of Kelpdesk, for people and for tests.
+//   channel  prints a live media channel's header and unread descriptors;
+//   push     starts Kelpdesk and drives a live push of clips over the link;
+//   record   starts Kelpdesk and drives a screen recording with a sound file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
-#include "platform/winport/SharedMemory.h"
-#include "platform/winport/UserShm.h"
-#include "windows/common/mediachannel/ChannelLayout.h"
+#include "tools/assistantctl/Commands.h"
 
-namespace {
+namespace assistantctl {
 
 int Usage() {
-  std::fprintf(stderr, "usage: assistantctl channel --port P --type T   (T: 1, 2, 3, 5 or 6)\n");
+  std::fprintf(stderr,
+               "usage: assistantctl channel --port P --type T   (T: 1, 2, 3, 5 or 6)\n"
+               "       assistantctl push --kelpdesk PATH --canvas WxH --url URL [--url URL]\n"
+               "                    --video IN.h264[:user:mediaid] ... [--share IN.yuv:WxH] [--audio IN.wav]\n"
+               "                    --seconds S [--fps F] [--relayout AT] [--path DIR]\n"
+               "       assistantctl record --kelpdesk PATH --display :N --rect X,Y,W,H [--audio IN.wav]\n"
+               "                    [--pause FROM-TO] --seconds S [--path DIR] OUT.mp4\n");
   return 2;
 }
 
@@ -29,57 +32,37 @@ bool ParseNumber(const char* text, uint32_t* out) {
   return true;
 }
 
-int PrintChannel(uint32_t port, uint8_t type) {
-  const std::wstring mapping = mediachannel::MappingName(type, port);
-  const std::string object = "/dev/shm" + winport::UserObjectName(mapping);
-  if (!std::filesystem::exists(object)) {
-    std::fprintf(stderr, "assistantctl: no channel %u on port %u (%s)\n", type, port, object.c_str());
-    return 1;
+bool TakeKelpdeskOption(const std::string& key, const std::string& value, KelpdeskOptions* options) {
+  if (key == "--kelpdesk") {
+    options->program = value;
+  } else if (key == "--path") {
+    options->dir = value;
+  } else {
+    return false;
   }
-  winport::SharedMemoryPtr channel(new winport::SharedMemory);
-  channel->KeepNames(true);
-  if (channel->Create(mapping.c_str(), mediachannel::TotalSize(type)) != 1 ||
-      channel->GetSize() != mediachannel::TotalSize(type)) {
-    std::fprintf(stderr, "assistantctl: channel %u on port %u cannot be opened\n", type, port);
-    return 1;
-  }
-  void* view = channel->GetView();
-  const uint32_t cursor = mediachannel::HeaderWord(view, mediachannel::kCursorOffset).load();
-  const uint32_t count = mediachannel::HeaderWord(view, mediachannel::kCountOffset).load();
-  const uint32_t from = mediachannel::RingIndex(cursor, mediachannel::kDescriptorCount);
-  const uint32_t to = mediachannel::RingIndex(count, mediachannel::kDescriptorCount);
-  const uint32_t unread = (to + mediachannel::kDescriptorCount - from) % mediachannel::kDescriptorCount;
-  std::printf("channel %u port %u data %u cursor %u count %u unread %u\n", type, port, mediachannel::DataAreaSize(type), cursor,
-              count, unread);
-  for (uint32_t i = 0; i < unread; ++i) {
-    const uint32_t index = (from + i) % mediachannel::kDescriptorCount;
-    const mediachannel::Descriptor d = mediachannel::LoadDescriptor(view, index);
-    std::printf("%u type %u id %u user %u length %u size %ux%u offset %u\n", index, d.type, d.mediaId, d.userId,
-                d.length, d.sizeWord & 0xFFFF, d.sizeWord >> 16, d.offset);
-  }
-  return 0;
+  return true;
 }
 
-}  // namespace
+bool ReadSound(const std::string& path, aectool::WavAudio* wav) {
+  if (path.empty()) return true;
+  std::string reason;
+  if (aectool::ReadWav(path, wav, &reason)) return true;
+  std::fprintf(stderr, "assistantctl: %s: %s\n", path.c_str(), reason.c_str());
+  return false;
+}
+
+bool ParsePair(const std::string& text, char separator, uint32_t* first, uint32_t* second) {
+  const size_t at = text.find(separator);
+  if (at == std::string::npos) return false;
+  return ParseNumber(text.substr(0, at).c_str(), first) && ParseNumber(text.substr(at + 1).c_str(), second);
+}
+
+}  // namespace assistantctl
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "channel") != 0) return Usage();
-  uint32_t port = 0;
-  uint32_t type = 0;
-  bool havePort = false;
-  bool haveType = false;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--port") == 0) {
-      havePort = ParseNumber(argv[i + 1], &port);
-    } else if (std::strcmp(argv[i], "--type") == 0) {
-      haveType = ParseNumber(argv[i + 1], &type);
-    } else {
-      return Usage();
-    }
-  }
-  if (!havePort || !haveType || argc % 2 != 0) return Usage();
-  bool known = false;
-  for (uint8_t t : mediachannel::kChannelTypes) known = known || t == type;
-  if (!known) return Usage();
-  return PrintChannel(port, static_cast<uint8_t>(type));
+  if (argc < 2) return assistantctl::Usage();
+  if (std::strcmp(argv[1], "channel") == 0) return assistantctl::RunChannel(argc, argv);
+  if (std::strcmp(argv[1], "push") == 0) return assistantctl::RunPush(argc, argv);
+  if (std::strcmp(argv[1], "record") == 0) return assistantctl::RunRecord(argc, argv);
+  return assistantctl::Usage();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Sonvix/WVideo/VideoDefs.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "Sonvix/WVideo/WVideo.h"
 

@@ -22,6 +22,12 @@ std::string RtmpUrlForLog(const std::string& url) {
   return shown;
 }
 
+std::string MaskedRtmpUrl(const std::string& url) {
+  const std::string shown = RtmpUrlForLog(url);
+  if (url.find("://") == std::string::npos) return "***";
+  return shown == url ? shown : shown + "/***";
+}
+
 const char* CdnLabelOf(const char* url) {
   if (url == nullptr) return "Other CDN";
   // Plain substring search: "ali" inside any longer word counts as well.

@@ -9,6 +9,10 @@ namespace streammanager {
 // "rtmp://host:port/app/stream?k" -> "rtmp://host:port/app"; user information dropped.
 std::string RtmpUrlForLog(const std::string& url);
 
+// The URL as a log line may show it: RtmpUrlForLog with "/***" in place of whatever
+// followed (the stream name and query); "***" for a text without a scheme.
+std::string MaskedRtmpUrl(const std::string& url);
+
 // The label of the CDN the URL points at, for log lines only.
 const char* CdnLabelOf(const char* url);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Sonvix/WRecordFile/RecordModule.h"
 #include "base/charset.h"
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
   if (const std::string folder = CrashFolder(args.path); !folder.empty()) crashfilter::SetCrashLogFolder(folder);
   mediachannel::SetLogSink(&LogChannelLine);
 
-  // The outputs of live pushes create their video mixers through the framework.
-  static constexpr ModuleFillEntry kModules[] = {&videomix::VideoMixFillModuleTable};
+  // The outputs of live pushes create their video mixers through the framework, and a
+  // screen recording its recorder.
+  static constexpr ModuleFillEntry kModules[] = {&videomix::VideoMixFillModuleTable, &wrecordfile::RecordFillModuleTable};
   FrameAddStartupModules(kModules);
 
   platform::MainLoop& loop = platform::ProcessMainLoop();

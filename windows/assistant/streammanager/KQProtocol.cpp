@@ -44,6 +44,11 @@ uint16_t KQProtocol::AddInputStream(const MediaInputDesc* desc, IKQMediaSink* si
   return 0;
 }
 
+void KQProtocol::ResetRawFrameCounts() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  for (const Booking& booking : m_bookings) booking.sink->ResetRawFrameCount();
+}
+
 void KQProtocol::RemoveInputStream(const MediaInputDesc* desc) {
   if (desc == nullptr) return;
   {

@@ -39,6 +39,8 @@ class KQProtocol {
   uint16_t AddInputStream(const MediaInputDesc* desc, IKQMediaSink* sink);
   void RemoveInputStream(const MediaInputDesc* desc);
   IKQMediaSink* FindInputStream(const MediaInputDesc* desc);
+  // Every booked sink starts counting its raw pictures again (under the lock).
+  void ResetRawFrameCounts();
   void OnMediaData(uint8_t typeByte, uint8_t mediaId, const uint8_t* data, uint32_t length, uint32_t userId,
                    uint16_t sizeLow, uint16_t sizeHigh);
 

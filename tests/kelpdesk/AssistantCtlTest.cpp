@@ -1,0 +1,221 @@
+// assistantctl driving the Kelpdesk program over the link: a live push of two camera
+// clips and a share picture to nginx, read back with ffprobe and ffmpeg; and a screen
+// recording of an Xvfb display of the test with a sox tone in the screen-record channel.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/log/LogScramble.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RtmpServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ShellOutput;
+
+// Clips made once: two solid 320 x 240 camera clips, a green share picture, a tone.
+class Media {
+ public:
+  static Media& Get() {
+    static Media media;
+    return media;
+  }
+  std::string red, blue, share, tone;
+  bool ok = true;
+
+ private:
+  Media() {
+    red = m_dir / "red.h264";
+    blue = m_dir / "blue.h264";
+    share = m_dir / "share.yuv";
+    tone = m_dir / "tone.wav";
+    for (const auto& [colour, file] : {std::pair{"red", red}, std::pair{"blue", blue}}) {
+      ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + std::string(colour) +
+                              ":s=320x240:r=25 -t 4 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " +
+                              file).c_str()) == 0;
+    }
+    ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x00FF00:s=320x240 -frames:v 1 "
+                            "-pix_fmt yuv420p -f rawvideo " + share).c_str()) == 0;
+    ok = ok && std::system(("sox -n -r 16000 -c 1 -b 16 " + tone + " synth 12 sine 440 vol 0.3").c_str()) == 0;
+  }
+  testsupport::TempDir m_dir;
+};
+
+// Every file under the folder, each as written and unmasked.
+std::string AllFilesText(const std::string& folder) {
+  std::string all;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string raw = testsupport::ReadFile(entry.path().string());
+    all += raw + Corvalink::DecodeScrambledLog(raw);
+  }
+  return all;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The rows of the frame at `seconds`, as RGB.
+std::vector<uint8_t> Grab(const std::string& file, double seconds, int width, int height) {
+  const std::string rgb = ShellOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds) + " -i " + file +
+                                      " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  EXPECT_EQ(rgb.size(), size_t(width) * height * 3) << file << " at " << seconds;
+  return std::vector<uint8_t>(rgb.begin(), rgb.end());
+}
+
+void ExpectColour(const std::vector<uint8_t>& rgb, int width, int x, int y, std::array<int, 3> want,
+                  const std::string& what) {
+  const size_t at = (size_t(y) * width + x) * 3;
+  ASSERT_LT(at + 2, rgb.size());
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(rgb[at + c]), want[c], 40) << what << " channel " << c;
+}
+
+constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
+
+class PushToNginx : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Media::Get().ok);
+    ASSERT_TRUE(server.Start()) << server.ErrorLog();
+  }
+  std::unique_ptr<testsupport::ChildProcess> Push(const std::vector<std::string>& urls, double seconds,
+                                                  std::vector<std::string> extra = {}) {
+    const Media& media = Media::Get();
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH, "push", "--kelpdesk", KELPDESK_PATH, "--canvas", "640x360",
+                                     "--video", media.red, "--video", media.blue + ":9:0", "--share",
+                                     media.share + ":320x240", "--audio", media.tone, "--seconds",
+                                     std::to_string(seconds), "--path", data.path()};
+    for (const std::string& url : urls) argv.insert(argv.end(), {"--url", url});
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<testsupport::ChildProcess>(argv, output());
+  }
+  std::string output() const { return work.path() + "/push.txt"; }
+  // The recordings once nginx lists no stream any more.
+  std::vector<std::string> Recordings() {
+    for (int i = 0; i < 200 && server.StatPage().find("<stream>") != std::string::npos; ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+    return server.RecordedFiles();
+  }
+
+  testsupport::RtmpServer server;
+  testsupport::TempDir work;
+  testsupport::TempDir data;
+};
+
+TEST_F(PushToNginx, ClipsAndAShareArriveInTheRequestedLayout) {
+  auto push = Push({server.Url("one"), server.Url("secretkey")}, 8, {"--relayout", "4.5"});
+  ASSERT_EQ(push->Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::string out = testsupport::ReadFile(output());
+  EXPECT_EQ(Occurrences(out, "<cmd id=\"4359\"><Result val=\"0\" />"), 2u) << out;
+
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "one recording per push URL";
+  for (const std::string& flv : files) {
+    SCOPED_TRACE(flv);
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+                          "-of compact=p=0:nk=1 " + flv),
+              "h264|640|360\naac|48000|2\n");
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
+    // The share on the left half, the two cameras stacked on the right.
+    const auto before = Grab(flv, 2.5, 640, 360);
+    ExpectColour(before, 640, 160, 180, kGreen, "share, left");
+    ExpectColour(before, 640, 480, 90, kRed, "first camera, top right");
+    ExpectColour(before, 640, 480, 270, kBlue, "second camera, bottom right");
+    // The second layout, in reverse order.
+    const auto after = Grab(flv, 7, 640, 360);
+    ExpectColour(after, 640, 160, 180, kBlue, "second camera, left");
+    ExpectColour(after, 640, 480, 90, kRed, "first camera, top right");
+    ExpectColour(after, 640, 480, 270, kGreen, "share, bottom right");
+  }
+
+  // Closing the link ended Kelpdesk at once, every part of it stopped on the way.
+  std::smatch ended;
+  ASSERT_TRUE(std::regex_search(out, ended, std::regex("kelpdesk ended after (\\d+) ms, code (-?\\d+)"))) << out;
+  EXPECT_LT(std::stol(ended[1]), 1000);
+  EXPECT_EQ(ended[2], "0");
+  const std::string logs = AllFilesText(data.path());
+  EXPECT_EQ(Occurrences(logs, "InputStream::ThreadProcEx:") % 2, 0u);
+  for (const char* reader : {"ThreadProcEx:1 end.", "ThreadProcEx:2 end.", "ThreadProcEx:3 end.",
+                             "ThreadProcEx:5 end.", "ThreadProcEx:6 end."}) {
+    EXPECT_NE(logs.find(reader), std::string::npos) << reader;
+  }
+  EXPECT_EQ(Occurrences(logs, "RtmpPusher::~RtmpPusher"), 2u) << "both pushers ended";
+  EXPECT_NE(logs.find("Thread Exit!!"), std::string::npos);
+  // The stream key never reaches a log.
+  EXPECT_EQ(logs.find("secretkey"), std::string::npos);
+}
+
+TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
+  auto push = Push({server.Url("cut")}, 10);
+  std::smatch pid;
+  for (int i = 0; i < 400; ++i) {
+    const std::string out = testsupport::ReadFile(output());
+    if (out.find("<cmd id=\"4359\">") != std::string::npos &&
+        std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"))) {
+      break;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(pid.ready() && !pid.empty()) << testsupport::ReadFile(output());
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(::kill(std::stoi(pid[1]), SIGKILL), 0);
+  EXPECT_EQ(push->Wait(60'000), 0);
+  EXPECT_NE(testsupport::ReadFile(output()).find("code 137"), std::string::npos) << testsupport::ReadFile(output());
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + files[0] + " -fps_mode vfr -f null - 2>&1"), "");
+  const double seconds = std::atof(
+      ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
+  EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";
+}
+
+TEST(RecordOnX, TenSecondsWithAThreeSecondPause) {
+  ASSERT_TRUE(Media::Get().ok);
+  testsupport::XvfbServer display("640x480x24");
+  ASSERT_FALSE(display.display().empty());
+  testsupport::TempDir dir;
+  const std::string mp4 = dir.path() + "/screen.mp4";
+  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--kelpdesk", KELPDESK_PATH, "--display",
+                                    display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
+                                    "--pause", "3-6", "--seconds", "10", "--path", dir.path() + "/data", mp4},
+                                   dir.path() + "/record.txt");
+  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+  EXPECT_NE(out.find("<cmd id=\"4352\"><Result val=\"0\" /></cmd>"), std::string::npos) << out;
+
+  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
+  EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams;
+  const double seconds =
+      std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
+  EXPECT_NEAR(seconds, 7.0, 0.5) << "ten seconds less the three of the pause";
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+
+  // The record time rises with the recording.
+  std::vector<int> times;
+  const std::regex time("<cmd id=\"4355\"><RecordTime val=\"(\\d+)\" />");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), time); it != std::sregex_iterator(); ++it) {
+    times.push_back(std::stoi((*it)[1]));
+  }
+  ASSERT_GE(times.size(), 5u) << out;
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
+  EXPECT_GE(times.back(), 5);
+  EXPECT_GT(times.back(), times.front());
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/kelpdesk/KelpdeskProcess.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
+
+using kelpdesktest::Fields;
+using kelpdesktest::KelpdeskProcess;
+using kelpdesktest::Reply;
+namespace linkcmd = streammanager::linkcmd;
+
+namespace {
+
+
+class KelpdeskRequests : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(kelpdesk.ok()) << testsupport::ReadFile(kelpdesk.dir() + "/out.txt"); }
+
+  std::string NewContext() {
+    const Reply reply = kelpdesk.Request(linkcmd::kCreateContext, {}, linkcmd::ReplyTo(linkcmd::kCreateContext));
+    EXPECT_EQ(reply.count("Result") ? reply.at("Result") : "", "0");
+    return reply.count("ContextID") ? reply.at("ContextID") : "";
+  }
+  Reply AddInput(const std::string& context, int user, int type, int id) {
+    return kelpdesk.Request(linkcmd::kCreateInput,
+                            {{"ContextID", context},
+                             {"UserID", std::to_string(user)},
+                             {"MediaType", std::to_string(type)},
+                             {"MediaID", std::to_string(id)}},
+                            linkcmd::ReplyTo(linkcmd::kCreateInput));
+  }
+  Reply Output(const std::string& inner) {
+    return kelpdesk.RequestBody("<cmd id=\"4103\">" + inner + "</cmd>", linkcmd::ReplyTo(linkcmd::kSetOutParam));
+  }
+
+  KelpdeskProcess kelpdesk;
+};
+
+TEST_F(KelpdeskRequests, ContextHandlesCountUpFromTenThousandOne) {
+  EXPECT_EQ(NewContext(), "10001");
+  EXPECT_EQ(NewContext(), "10002");
+}
+
+TEST_F(KelpdeskRequests, InputRequestsAnswerWithTheirHandlesAndResults) {
+  const std::string context = NewContext();
+  struct Case {
+    const char* what;
+    std::string contextId;
+    int user, type, id;
+    const char* result;
+    const char* handle;
+  };
+  const Case cases[] = {
+      {"a first camera", context, 7, 2, 0, "0", "100"},
+      {"the same stream again", context, 7, 2, 0, "30012", "100"},
+      {"its number went back", context, 8, 2, 0, "0", "101"},
+      {"a media-file share's sound", context, 7, 1, 240, "0", "102"},
+      {"no such context", "4242", 7, 2, 0, "30001", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply reply = AddInput(c.contextId, c.user, c.type, c.id);
+    EXPECT_EQ(reply.at("Result"), c.result);
+    EXPECT_EQ(reply.at("InputHandle"), c.handle);
+    EXPECT_EQ(reply.at("ContextID"), c.contextId);
+    EXPECT_EQ(reply.at("UserID"), std::to_string(c.user));
+    EXPECT_EQ(reply.at("MediaType"), std::to_string(c.type)) << "echoed as sent";
+    EXPECT_EQ(reply.at("MediaID"), std::to_string(c.id));
+  }
+  EXPECT_TRUE(kelpdesk.LogHas("input_handle=102 media_type=4, media_id=240 .Result=0."));
+
+  struct Removal {
+    std::string contextId;
+    const char* input;
+    const char* result;
+  };
+  const Removal removals[] = {{context, "555", "0"}, {context, "100", "0"}, {"4242", "100", "30001"}};
+  for (const Removal& r : removals) {
+    const Reply reply =
+        kelpdesk.Request(linkcmd::kRemoveInput, {{"ContextID", r.contextId}, {"InputID", r.input}}, linkcmd::ReplyTo(linkcmd::kRemoveInput));
+    EXPECT_EQ(reply.at("Result"), r.result) << r.contextId << " " << r.input;
+    EXPECT_EQ(reply.at("InputHandle"), r.input);
+  }
+  // The removed stream can be added again, under a new handle.
+  EXPECT_EQ(AddInput(context, 7, 2, 0).at("InputHandle"), "103");
+}
+
+TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
+  const std::string context = NewContext();
+  const std::string camera = AddInput(context, 7, 2, 0).at("InputHandle");
+  const std::string other = AddInput(context, 8, 2, 0).at("InputHandle");
+  const std::string sound = AddInput(context, 0, 1, 0).at("InputHandle");
+  const std::string id = "<ContextID val=\"" + context + "\" /><OutPutFrameRate val=\"25\" />";
+  const std::string urls = "<OutUrlList />";
+  const std::string canvas = "<CanvasSize><Width val=\"640\" /><Height val=\"360\" /></CanvasSize>";
+  auto input = [](const std::string& handle, const std::string& layout) {
+    return "<Input val=\"" + handle + "\"><CropMode val=\"2\" /><BorderWidth val=\"1\" />" + layout + "</Input>";
+  };
+  const std::string layout = "<Layout><X val=\"0\" /><Y val=\"0\" /><Width val=\"320\" /><Height val=\"360\" /></Layout>";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* result;
+    const char* logged;  // a line the request leaves in the log, or null
+  };
+  const Case cases[] = {
+      {"no canvas, one video input", id + urls + "<VideoInputList>" + input(camera, "") + "</VideoInputList>", "0",
+       "rect [x: 0, y: 0, w: 320, h: 240]"},
+      {"no canvas, two video inputs",
+       id + urls + "<VideoInputList>" + input(camera, "") + input(other, "") + "</VideoInputList>", "30018", nullptr},
+      {"a canvas, an input without layout",
+       id + urls + canvas + "<VideoInputList>" + input(camera, layout) + input(other, "") + "</VideoInputList>",
+       "30017", "set canvas but not set layout"},
+      {"no URL list", id + canvas + "<VideoInputList>" + input(camera, layout) + "</VideoInputList>", "30014",
+       "not out url list node"},
+      {"no such context", "<ContextID val=\"4242\" />" + urls, "30015", "context(4242) is not exist"},
+      {"no quality level: level 2",
+       id + urls + canvas + "<AudioInputList><Input val=\"" + sound + "\" /></AudioInputList>", "0",
+       "video_quality_level: 2,"},
+      {"nothing to mix: no pusher",
+       id + "<OutUrlList><OutUrl val=\"rtmp://127.0.0.1:1/live/secretkey\" /></OutUrlList><AudioInputList />"
+            "<VideoInputList />",
+       "0", "media output is empty, so clear rtmp pusher"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply reply = Output(c.body);
+    EXPECT_EQ(reply.count("Result") ? reply.at("Result") : "(none)", c.result);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(kelpdesk.LogHas(c.logged)) << c.logged;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kelpdesk.LogText().find("Init rtmp pusher"), std::string::npos) << "no pusher was made for the emptied list";
+  EXPECT_TRUE(kelpdesk.LogHas("rtmp://127.0.0.1:1/live/***")) << "the request is logged with its key masked";
+  EXPECT_EQ(kelpdesk.LogText().find("secretkey"), std::string::npos);
+}
+
+TEST_F(KelpdeskRequests, DestroyingAnUnknownContextIsNotAnsweredAndChangesNothing) {
+  const std::string context = NewContext();
+  ASSERT_EQ(AddInput(context, 7, 2, 0).at("Result"), "0");
+  ASSERT_TRUE(kelpdesk.client().SendRequest(linkcmd::kDestroyContext, {{"ContextID", "4242"}}));
+  ASSERT_EQ(kelpdesk.Request(linkcmd::kHeartbeat, {}, linkcmd::ReplyTo(linkcmd::kHeartbeat)).at("id"), "4361");
+  EXPECT_EQ(kelpdesk.client().RepliesWithId(linkcmd::ReplyTo(linkcmd::kDestroyContext)), 0u);
+  EXPECT_EQ(AddInput(context, 7, 2, 0).at("Result"), "30012") << "the context and its input are still there";
+  // Its own context does go.
+  ASSERT_TRUE(kelpdesk.client().SendRequest(linkcmd::kDestroyContext, {{"ContextID", context}}));
+  EXPECT_EQ(AddInput(context, 7, 2, 0).at("Result"), "30001");
+}
+
+TEST_F(KelpdeskRequests, RecordRequestsWithoutARecording) {
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kRecordOperation, {{"Operation", "7"}}, linkcmd::ReplyTo(linkcmd::kRecordOperation)),
+            (Reply{{"id", "4354"}, {"Operation", "7"}, {"Result", "0"}}));
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kRecordTime, {}, linkcmd::ReplyTo(linkcmd::kRecordTime)), (Reply{{"id", "4355"}, {"RecordTime", "0"}}));
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, {{"Size", "68"}}, linkcmd::ReplyTo(linkcmd::kScreenRecord)),
+            (Reply{{"id", "4352"}, {"Result", "-1"}}));
+}
+
+// The 17 words of a sound-only recording, and the path.
+Fields SoundRecording(const std::string& path, const std::string& size = "68") {
+  return {{"Size", size},
+          {"HasVideo", "0"},
+          {"HasAudio", "1"},
+          {"AudioSampleRate", "16000"},
+          {"AudioChannels", "1"},
+          {"BitsPerSample", "16"},
+          {"AudioBitrate", "32000"},
+          {"MP4", "1"},
+          {"RecordPath", path}};
+}
+
+TEST_F(KelpdeskRequests, ASecondRecordingStopsAndReplacesTheFirst) {
+  const std::string first = kelpdesk.dir() + "/first.mp4";
+  const std::string second = kelpdesk.dir() + "/second.mp4";
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(first), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"), "0");
+  EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(second), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"), "0");
+  ASSERT_TRUE(kelpdesk.LogHas("streammanager::ScreenRecord::Release"));
+  const std::string log = kelpdesk.LogText();
+  const size_t firstStart = log.find("RecordPath: " + first);
+  const size_t stop = log.find("streammanager::ScreenRecord::StopRecord", firstStart);
+  const size_t secondStart = log.find("streammanager::ScreenRecord::StartRecord", stop);
+  EXPECT_NE(firstStart, std::string::npos);
+  EXPECT_NE(stop, std::string::npos) << "the first recorder stopped";
+  EXPECT_NE(secondStart, std::string::npos) << "before the second started";
+}
+
+TEST_F(KelpdeskRequests, RefusesRecordPathsItMustNotWrite) {
+  const std::string existing = kelpdesk.dir() + "/precious.txt";
+  std::ofstream(existing) << "keep me";
+  std::filesystem::create_directories(kelpdesk.dir() + "/sub");
+  std::filesystem::create_symlink(kelpdesk.dir() + "/nowhere", kelpdesk.dir() + "/dangling.mp4");
+  const std::string refused = std::to_string(static_cast<int32_t>(0x80070057));
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string size;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"an existing file", existing, "68", refused},
+      {"a link that points nowhere", kelpdesk.dir() + "/dangling.mp4", "68", refused},
+      {"a relative path", "out.mp4", "68", refused},
+      {"a .. component", kelpdesk.dir() + "/sub/../out.mp4", "68", refused},
+      {"an empty path", "", "68", refused},
+      {"a record of another size", kelpdesk.dir() + "/sized.mp4", "72", refused},
+      {"a path too long", "/" + std::string(300, 'a'), "68", refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(c.path, c.size), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"),
+              c.result);
+  }
+  EXPECT_EQ(testsupport::ReadFile(existing), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(kelpdesk.dir() + "/out.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(kelpdesk.dir() + "/sized.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(kelpdesk.dir() + "/nowhere"));
+}
+
+}  // namespace

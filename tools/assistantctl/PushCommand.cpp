@@ -1,0 +1,259 @@
+// "push": a live push as the client drives one. It starts Kelpdesk, asks for a context
+// (4100, with the WAV file's format), adds one input per clip (4101: a camera clip as
+// media type 2, the share picture as type 3, the sound as user 0's type 1), lays them
+// out (4103: the first input on the left half of the canvas, the others stacked on the
+// right half) and writes the media into the channels in real time, looping the clips.
+// --relayout AT sends the layout again at AT seconds with the inputs' order reversed.
+// At the end it closes the link, which ends Kelpdesk.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/WClock.h"
+#include "tools/aectool/Wav.h"
+#include "tools/assistantctl/Commands.h"
+#include "tools/assistantctl/LinkDriver.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
+#include "tools/common/CodedFrames.h"
+
+namespace assistantctl {
+
+namespace {
+
+using namespace streammanager::linkcmd;
+constexpr uint32_t kAudioChunkMs = 20;
+constexpr uint32_t kShareFps = 5;
+
+struct Clip {
+  std::string path;
+  uint32_t user = 0;
+  uint32_t mediaId = 0;
+  std::vector<std::vector<uint8_t>> frames;
+  int32_t handle = -1;
+};
+
+struct Share {
+  std::string path;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pictures;  // one or more I420 pictures, back to back
+  int32_t handle = -1;
+};
+
+struct PushOptions {
+  KelpdeskOptions kelpdesk;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<std::string> urls;
+  std::vector<Clip> clips;
+  Share share;
+  std::string audio;
+  double seconds = 0;
+  double fps = 25;
+  double relayoutAt = -1;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// "IN.h264[:user:mediaid]".
+bool ParseClip(const std::string& text, uint32_t index, Clip* clip) {
+  clip->user = index + 1;
+  const size_t colon = text.find(':');
+  clip->path = text.substr(0, colon);
+  if (colon != std::string::npos && !ParsePair(text.substr(colon + 1), ':', &clip->user, &clip->mediaId)) return false;
+  return clip->mediaId <= 0xFF;
+}
+
+bool ParseOptions(int argc, char** argv, PushOptions* o) {
+  if (argc % 2 != 0) return false;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (TakeKelpdeskOption(key, value, &o->kelpdesk)) continue;
+    if (key == "--canvas") {
+      if (!ParsePair(value, 'x', &o->width, &o->height)) return false;
+    } else if (key == "--url") {
+      o->urls.push_back(value);
+    } else if (key == "--video") {
+      Clip clip;
+      if (!ParseClip(value, static_cast<uint32_t>(o->clips.size()), &clip)) return false;
+      o->clips.push_back(clip);
+    } else if (key == "--share") {
+      const size_t colon = value.rfind(':');
+      if (colon == std::string::npos || !ParsePair(value.substr(colon + 1), 'x', &o->share.width, &o->share.height)) {
+        return false;
+      }
+      o->share.path = value.substr(0, colon);
+    } else if (key == "--audio") {
+      o->audio = value;
+    } else if (key == "--seconds") {
+      o->seconds = std::atof(value.c_str());
+    } else if (key == "--fps") {
+      o->fps = std::atof(value.c_str());
+    } else if (key == "--relayout") {
+      o->relayoutAt = std::atof(value.c_str());
+    } else {
+      return false;
+    }
+  }
+  return !o->kelpdesk.program.empty() && o->width > 0 && o->height > 0 && !o->urls.empty() &&
+         (!o->clips.empty() || !o->share.path.empty()) && o->seconds > 0 && o->fps > 0 && o->fps <= 120;
+}
+
+std::string Int(const char* name, int64_t value) {
+  return "<" + std::string(name) + " val=\"" + std::to_string(value) + "\" />";
+}
+
+// The output request for the video inputs in this order.
+std::string OutputBody(int32_t context, const PushOptions& o, const std::vector<int32_t>& video, int32_t audio) {
+  std::string body = "<cmd id=\"4103\">" + Int("ContextID", context) + Int("OutPutFrameRate", 25) +
+                     Int("VideoQualityLevel", 2) + "<OutUrlList>";
+  for (const std::string& url : o.urls) body += "<OutUrl val=\"" + url + "\" />";
+  body += "</OutUrlList><CanvasSize>" + Int("Width", o.width) + Int("Height", o.height) + "</CanvasSize>" +
+          Int("IsHaveAudioStream", audio >= 0 ? 1 : 0) + "<AudioInputList>";
+  if (audio >= 0) body += Int("Input", audio);
+  body += "</AudioInputList><VideoInputList>";
+  const uint32_t half = o.width / 2;
+  const uint32_t rest = video.size() > 1 ? static_cast<uint32_t>(video.size() - 1) : 1;
+  for (size_t i = 0; i < video.size(); ++i) {
+    const bool first = i == 0;
+    const uint32_t x = first || video.size() == 1 ? 0 : half;
+    const uint32_t w = video.size() == 1 ? o.width : half;
+    const uint32_t h = first ? o.height : o.height / rest;
+    const uint32_t y = first ? 0 : static_cast<uint32_t>(i - 1) * h;
+    const bool share = video[i] == o.share.handle;
+    body += "<Input val=\"" + std::to_string(video[i]) + "\">" + Int("CropMode", share ? 3 : 2) +
+            Int("BorderWidth", 1) + "<BorderColor>" + Int("Red", 57) + Int("Green", 62) + Int("Blue", 68) +
+            "</BorderColor><BackgroundColor>" + Int("Red", 0) + Int("Green", 0) + Int("Blue", 0) +
+            "</BackgroundColor><Layout>" + Int("X", x) + Int("Y", y) + Int("Width", w) + Int("Height", h) +
+            "</Layout></Input>";
+  }
+  return body + "</VideoInputList></cmd>";
+}
+
+int32_t AddInput(LinkDriver& link, int32_t context, uint32_t user, uint32_t type, uint32_t mediaId) {
+  return link.Ask(kCreateInput,
+                  {{"ContextID", std::to_string(context)},
+                   {"UserID", std::to_string(user)},
+                   {"MediaType", std::to_string(type)},
+                   {"MediaID", std::to_string(mediaId)}},
+                  ReplyTo(kCreateInput), "InputHandle", -1);
+}
+
+}  // namespace
+
+int RunPush(int argc, char** argv) {
+  PushOptions o;
+  if (!ParseOptions(argc, argv, &o)) return Usage();
+  for (Clip& clip : o.clips) {
+    clip.frames = tools::CutCodedFrames(ReadBytes(clip.path));
+    if (clip.frames.empty()) {
+      std::fprintf(stderr, "assistantctl: no H.264 frames in %s\n", clip.path.c_str());
+      return 1;
+    }
+  }
+  const size_t pictureBytes = size_t{o.share.width} * o.share.height * 3 / 2;
+  if (!o.share.path.empty()) {
+    o.share.pictures = ReadBytes(o.share.path);
+    if (pictureBytes == 0 || o.share.pictures.size() < pictureBytes) {
+      std::fprintf(stderr, "assistantctl: %s holds no %ux%u I420 picture\n", o.share.path.c_str(), o.share.width,
+                   o.share.height);
+      return 1;
+    }
+  }
+  aectool::WavAudio wav;
+  if (!ReadSound(o.audio, &wav)) return 1;
+
+  LinkDriver link;
+  if (!link.Listen()) return 1;
+  // The channels exist before Kelpdesk opens them: a writer that came later would make
+  // new objects under the same names.
+  for (uint8_t type : {1, 2, 3}) link.client().Channel(type).Reset();
+  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {})) return 1;
+
+  const uint16_t channels = wav.channels != 0 ? wav.channels : 1;
+  const uint32_t rate = wav.sampleRate != 0 ? wav.sampleRate : 16000;
+  const int32_t context = link.Ask(kCreateContext,
+                                   {{"WaveFormatTag", "1"},
+                                    {"WaveChannels", std::to_string(channels)},
+                                    {"WaveSamplesPerSec", std::to_string(rate)},
+                                    {"WaveBitsPerSample", "16"},
+                                    {"WaveSize", "0"},
+                                    {"WaveBlockAlign", std::to_string(channels * 2)},
+                                    {"WaveAvgBytesPerSec", std::to_string(rate * channels * 2)}},
+                                   ReplyTo(kCreateContext), "ContextID", -1);
+  if (context < 0) {
+    link.End();
+    return 1;
+  }
+  std::vector<int32_t> video;
+  if (!o.share.path.empty()) {
+    o.share.handle = AddInput(link, context, 0, 3, 0);
+    video.push_back(o.share.handle);
+  }
+  for (Clip& clip : o.clips) {
+    clip.handle = AddInput(link, context, clip.user, 2, clip.mediaId);
+    video.push_back(clip.handle);
+  }
+  const int32_t audio = o.audio.empty() ? -1 : AddInput(link, context, 0, 1, 0);
+  link.AskBody(OutputBody(context, o, video, audio), ReplyTo(kSetOutParam), "Result", -1);
+
+  // Real time from here on: each stream writes what is due at each pass.
+  const auto start = std::chrono::steady_clock::now();
+  const size_t chunkBytes = size_t{rate} * channels * 2 * kAudioChunkMs / 1000;
+  const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
+                                 reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
+  size_t videoFrames = 0;
+  size_t sharePictures = 0;
+  size_t audioChunks = 0;
+  bool relaidOut = false;
+  for (;;) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= o.seconds) break;
+    const uint32_t tick = WBASELIB::WGetTickCount();
+    for (; static_cast<double>(videoFrames) < elapsed * o.fps; ++videoFrames) {
+      for (const Clip& clip : o.clips) {
+        const std::vector<uint8_t> frame = tools::WithTick(clip.frames[videoFrames % clip.frames.size()], tick);
+        const CodedFrameHeader header = CodedFrameHeader::Read(frame.data());
+        const uint32_t size = (header.Width8() * 8) | (header.Height8() * 8) << 16;
+        link.client().Channel(2).Write(2, static_cast<uint8_t>(clip.mediaId), frame.data(),
+                                       static_cast<uint32_t>(frame.size()), clip.user, size);
+      }
+    }
+    for (; !o.share.path.empty() && static_cast<double>(sharePictures) < elapsed * kShareFps; ++sharePictures) {
+      const size_t count = o.share.pictures.size() / pictureBytes;
+      const uint8_t* picture = o.share.pictures.data() + (sharePictures % count) * pictureBytes;
+      link.client().Channel(3).Write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0,
+                                     o.share.width | o.share.height << 16);
+    }
+    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / kAudioChunkMs;
+         ++audioChunks) {
+      const size_t chunks = pcm.size() / chunkBytes;
+      if (chunks == 0) break;
+      link.client().Channel(1).Write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes,
+                                     static_cast<uint32_t>(chunkBytes), 0, 0);
+    }
+    if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
+      relaidOut = true;
+      link.AskBody(OutputBody(context, o, std::vector<int32_t>(video.rbegin(), video.rend()), audio),
+                   ReplyTo(kSetOutParam), "Result", -1);
+    }
+    link.Heartbeat();
+    link.PrintReplies();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::printf("wrote %zu video frames per clip, %zu share pictures, %zu sound chunks\n", videoFrames, sharePictures,
+              audioChunks);
+  link.End();
+  return 0;
+}
+
+}  // namespace assistantctl

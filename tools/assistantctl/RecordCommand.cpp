@@ -1,0 +1,159 @@
+// "record": a screen recording as the client drives one. It starts Kelpdesk on the given
+// X display, asks it to record the rectangle into OUT.mp4 (4096, with the WAV file's
+// format), writes the sound into the screen-record audio channel in real time, pauses
+// and resumes (4098 with 1 and 2) when asked, asks for the record time (4099) every
+// second and stops (4098 with 0) at the end. Then it closes the link.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/aectool/Wav.h"
+#include "tools/assistantctl/Commands.h"
+#include "tools/assistantctl/LinkDriver.h"
+#include "windows/assistant/streammanager/LinkCommands.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
+#include "windows/common/mediachannel/ScreenRecordAudioWriter.h"
+
+namespace assistantctl {
+
+namespace {
+
+using namespace streammanager::linkcmd;
+constexpr uint32_t kChunkMs = 20;
+
+struct RecordOptions {
+  KelpdeskOptions kelpdesk;
+  std::string display;
+  uint32_t rect[4] = {};
+  std::string audio;
+  double pauseFrom = -1;
+  double pauseTo = -1;
+  double seconds = 0;
+  std::string out;
+};
+
+bool ParseRect(const std::string& text, uint32_t rect[4]) {
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',', at) : text.size();
+    if (comma == std::string::npos || !ParseNumber(text.substr(at, comma - at).c_str(), &rect[i])) return false;
+    at = comma + 1;
+  }
+  return rect[2] > 0 && rect[3] > 0;
+}
+
+bool ParseOptions(int argc, char** argv, RecordOptions* o) {
+  if (argc % 2 != 1) return false;
+  o->out = argv[argc - 1];
+  for (int i = 2; i + 1 < argc - 1; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (TakeKelpdeskOption(key, value, &o->kelpdesk)) continue;
+    if (key == "--display") {
+      o->display = value;
+    } else if (key == "--rect") {
+      if (!ParseRect(value, o->rect)) return false;
+    } else if (key == "--audio") {
+      o->audio = value;
+    } else if (key == "--pause") {
+      const size_t dash = value.find('-');
+      if (dash == std::string::npos) return false;
+      o->pauseFrom = std::atof(value.substr(0, dash).c_str());
+      o->pauseTo = std::atof(value.substr(dash + 1).c_str());
+      if (o->pauseTo <= o->pauseFrom) return false;
+    } else if (key == "--seconds") {
+      o->seconds = std::atof(value.c_str());
+    } else {
+      return false;
+    }
+  }
+  return !o->kelpdesk.program.empty() && !o->display.empty() && o->rect[2] > 0 && o->seconds > 0 &&
+         !o->out.empty() && o->out.rfind("--", 0) != 0;
+}
+
+}  // namespace
+
+int RunRecord(int argc, char** argv) {
+  RecordOptions o;
+  if (!ParseOptions(argc, argv, &o)) return Usage();
+  aectool::WavAudio wav;
+  if (!ReadSound(o.audio, &wav)) return 1;
+  LinkDriver link;
+  if (!link.Listen()) return 1;
+  // The channel exists before Kelpdesk opens it.
+  meetingcore::ScreenRecordAudioWriter writer;
+  if (!o.audio.empty() && !writer.Start(link.port())) {
+    std::fprintf(stderr, "assistantctl: the screen-record audio channel cannot be made\n");
+    return 1;
+  }
+  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {"DISPLAY=" + o.display})) return 1;
+
+  const bool sound = !wav.samples.empty();
+  const uint32_t rate = sound ? wav.sampleRate : 0;
+  const uint32_t channels = sound ? wav.channels : 0;
+  const Fields request = {{"Size", "68"},
+                          {"HasVideo", "1"},
+                          {"Profile", "0"},
+                          {"ClipUponWnd", "0"},
+                          {"CapWnd", "0"},
+                          {"CapLeft", std::to_string(o.rect[0])},
+                          {"CapTop", std::to_string(o.rect[1])},
+                          {"CapWidth", std::to_string(o.rect[2])},
+                          {"CapHeight", std::to_string(o.rect[3])},
+                          {"VideoFrameRate", "10"},
+                          {"VideoBitrate", "1000000"},
+                          {"HasAudio", sound ? "1" : "0"},
+                          {"AudioSampleRate", std::to_string(rate)},
+                          {"AudioChannels", std::to_string(channels)},
+                          {"BitsPerSample", sound ? "16" : "0"},
+                          {"AudioBitrate", !sound ? "0" : rate < 48000 ? "32000" : "64000"},
+                          {"MP4", "1"},
+                          {"RecordPath", std::filesystem::absolute(o.out).string()}};
+  if (link.Ask(kScreenRecord, request, ReplyTo(kScreenRecord), "Result", -1) != 0) {
+    link.End();
+    return 1;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  const size_t chunkBytes = size_t{rate} * channels * 2 * kChunkMs / 1000;
+  const auto* pcm = reinterpret_cast<const uint8_t*>(wav.samples.data());
+  const size_t pcmBytes = wav.samples.size() * 2;
+  size_t chunks = 0;
+  int lastQuery = 0;
+  bool paused = false;
+  bool resumed = false;
+  for (;;) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= o.seconds) break;
+    for (; sound && chunkBytes != 0 && chunkBytes <= mediachannel::kRecordChunkMax && pcmBytes >= chunkBytes &&
+           static_cast<double>(chunks) < elapsed * 1000 / kChunkMs;
+         ++chunks) {
+      writer.Write(pcm + (chunks % (pcmBytes / chunkBytes)) * chunkBytes, static_cast<uint32_t>(chunkBytes));
+    }
+    if (!paused && o.pauseFrom >= 0 && elapsed >= o.pauseFrom) {
+      paused = true;
+      link.Send(kRecordOperation, {{"Operation", "1"}});
+    }
+    if (paused && !resumed && elapsed >= o.pauseTo) {
+      resumed = true;
+      link.Send(kRecordOperation, {{"Operation", "2"}});
+    }
+    if (static_cast<int>(elapsed) > lastQuery) {
+      lastQuery = static_cast<int>(elapsed);
+      link.Send(kRecordTime, {});
+    }
+    link.Heartbeat();
+    link.PrintReplies();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1);
+  std::printf("wrote %zu sound chunks\n", chunks);
+  link.End();
+  writer.Close();
+  return 0;
+}
+
+}  // namespace assistantctl
