@@ -31,7 +31,7 @@ bool NamedMutex::Open(const std::wstring& name) {
         pthread_mutexattr_destroy(&attr);
         return ok;
       },
-      &m_created, &m_error);
+      &m_created, &m_error, &m_identity);
   m_shared = static_cast<Shared*>(view);
   return m_shared != nullptr;
 }
@@ -40,7 +40,9 @@ void NamedMutex::Close() {
   if (m_shared != nullptr) {
     munmap(m_shared, sizeof(Shared));
     m_shared = nullptr;
+    // A kept name still goes once nobody else made an object under it.
     if (m_created && !m_keepName) shm_unlink(m_objectName.c_str());
+    if (m_created && m_keepName) UnlinkIfSame(m_objectName, m_identity);
   }
   m_created = false;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/winport/UserShm.h"
+
 namespace winport {
 
 class NamedMutex {
@@ -21,7 +23,8 @@ class NamedMutex {
   // Creates or opens the mutex of that name; false (error() says why) when it cannot.
   bool Open(const std::wstring& name);
   void Close();
-  // A reader that must never take the writer's names away keeps them even as creator.
+  // A reader that must never take the writer's names away keeps them once a writer made
+  // its own object under them; a name still naming this one goes on Close.
   void KeepName(bool keep) { m_keepName = keep; }
   bool IsOpen() const { return m_shared != nullptr; }
   // Whether this object made it (and removes its name on Close).
@@ -38,6 +41,7 @@ class NamedMutex {
   Shared* m_shared = nullptr;
   std::string m_objectName;
   bool m_created = false;
+  ObjectIdentity m_identity;
   bool m_keepName = false;
   std::string m_error;
 };

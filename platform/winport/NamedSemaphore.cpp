@@ -22,7 +22,7 @@ bool NamedSemaphore::Open(const std::wstring& name) {
   void* view = MapInitialisedObject(
       m_objectName, sizeof(Shared),
       [](void* memory) { return sem_init(&static_cast<Shared*>(memory)->semaphore, 1, 0) == 0; }, &m_created,
-      &m_error);
+      &m_error, &m_identity);
   m_shared = static_cast<Shared*>(view);
   return m_shared != nullptr;
 }
@@ -31,7 +31,9 @@ void NamedSemaphore::Close() {
   if (m_shared != nullptr) {
     munmap(m_shared, sizeof(Shared));
     m_shared = nullptr;
+    // A kept name still goes once nobody else made an object under it.
     if (m_created && !m_keepName) shm_unlink(m_objectName.c_str());
+    if (m_created && m_keepName) UnlinkIfSame(m_objectName, m_identity);
   }
   m_created = false;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/winport/UserShm.h"
+
 namespace winport {
 
 class NamedSemaphore {
@@ -20,7 +22,8 @@ class NamedSemaphore {
   // when it cannot.
   bool Open(const std::wstring& name);
   void Close();
-  // A reader that must never take the writer's names away keeps them even as creator.
+  // A reader that must never take the writer's names away keeps them once a writer made
+  // its own object under them; a name still naming this one goes on Close.
   void KeepName(bool keep) { m_keepName = keep; }
   bool IsOpen() const { return m_shared != nullptr; }
   bool Created() const { return m_created; }
@@ -40,6 +43,7 @@ class NamedSemaphore {
   Shared* m_shared = nullptr;
   std::string m_objectName;
   bool m_created = false;
+  ObjectIdentity m_identity;
   bool m_keepName = false;
   std::string m_error;
 };

@@ -54,6 +54,7 @@ int SharedMemory::Map(uint32_t size) {
     m_mutex.Close();
     return 0;
   }
+  m_identity = IdentityOf(fd);
   bool ok = true;
   if (m_created) {
     if (size == 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
@@ -112,7 +113,10 @@ int SharedMemory::Map(uint32_t size) {
 void SharedMemory::Unmap() {
   if (m_view != nullptr) munmap(m_view, m_size);
   m_view = nullptr;
+  // A kept name still goes once nobody else made a block under it: a reader that made
+  // the block and saw no writer leaves nothing behind (64 MiB of a channel, committed).
   if (m_created && !m_keepNames) shm_unlink(m_objectName.c_str());
+  if (m_created && m_keepNames) UnlinkIfSame(m_objectName, m_identity);
   m_created = false;
   m_mapped = false;
   m_mutex.Close();

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/winport/NamedMutex.h"
+#include "platform/winport/UserShm.h"
 
 namespace winport {
 
@@ -35,8 +36,8 @@ class SharedMemory {
   // Makes or opens the mutex, then makes (sized to size, which must not be 0) or opens
   // the block and maps it whole. 0 when the mutex or the block cannot be had (error()).
   int Map(uint32_t size);
-  // Keeps the names even when this object made them: a reader that must not take the
-  // writer's channel away. Set before Map.
+  // Keeps the names this object made once a writer has made its own block under them:
+  // a reader that must not take the writer's channel away. Set before Map.
   void KeepNames(bool keep) { m_keepNames = keep; }
   // Unmaps, closes, removes the names this object made, and deletes the object.
   void Release();
@@ -64,6 +65,7 @@ class SharedMemory {
   bool m_alreadyExisted = false;
   bool m_created = false;
   bool m_keepNames = false;
+  ObjectIdentity m_identity;
   std::wstring m_mutexName;
   NamedMutex m_mutex;
   std::string m_error;

@@ -64,6 +64,21 @@ bool UnlinkUserObject(const std::wstring& name) {
   return !object.empty() && shm_unlink(object.c_str()) == 0;
 }
 
+ObjectIdentity IdentityOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {};
+  return ObjectIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+bool UnlinkIfSame(const std::string& objectName, const ObjectIdentity& identity) {
+  if (objectName.empty() || identity.inode == 0) return false;
+  const int fd = shm_open(objectName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0) return false;
+  const ObjectIdentity there = IdentityOf(fd);
+  close(fd);
+  return there.device == identity.device && there.inode == identity.inode && shm_unlink(objectName.c_str()) == 0;
+}
+
 int OpenUserShm(const std::string& objectName, bool* created, std::string* error) {
   *created = false;
   if (objectName.empty()) {
@@ -99,9 +114,10 @@ int OpenUserShm(const std::string& objectName, bool* created, std::string* error
 }
 
 void* MapInitialisedObject(const std::string& objectName, size_t size, const std::function<bool(void*)>& init,
-                           bool* created, std::string* error) {
+                           bool* created, std::string* error, ObjectIdentity* identity) {
   const int fd = OpenUserShm(objectName, created, error);
   if (fd < 0) return nullptr;
+  if (identity != nullptr) *identity = IdentityOf(fd);
   void* view = nullptr;
   if (flock(fd, LOCK_EX) != 0) {
     *error = Failure("flock");

@@ -20,6 +20,16 @@ std::string UserObjectName(const std::wstring& name);
 bool UnlinkUserObject(const std::wstring& name);
 std::string WideToUtf8(const std::wstring& text);
 
+// Which object a descriptor holds, so that a name is removed only while it still names
+// that object and not one made again under the same name.
+struct ObjectIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+ObjectIdentity IdentityOf(int fd);
+// Removes the name when it still names the object of that identity; whether it did.
+bool UnlinkIfSame(const std::string& objectName, const ObjectIdentity& identity);
+
 // Creates the object exclusively (created = true) or opens the one there. An opened one
 // must be this user's and private (refused otherwise, with error set). The descriptor
 // (close-on-exec), or -1 with error set.
@@ -29,7 +39,8 @@ int OpenUserShm(const std::string& objectName, bool* created, std::string* error
 // and initialised once: init runs under an exclusive lock of the object, so two
 // processes never both initialise it and one that died halfway leaves it to the next.
 // An object of another size is refused. The mapping, or null with error set.
+// identity, when given, receives the object's.
 void* MapInitialisedObject(const std::string& objectName, size_t size, const std::function<bool(void*)>& init,
-                           bool* created, std::string* error);
+                           bool* created, std::string* error, ObjectIdentity* identity = nullptr);
 
 }  // namespace winport

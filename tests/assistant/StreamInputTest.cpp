@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/WAVDevice/AVPlaySyncTime.h"
+#include "platform/winport/UserShm.h"
 #include "tests/support/TestChannels.h"
 #include "windows/assistant/streammanager/InputStreamManager.h"
 #include "windows/assistant/streammanager/KQInput.h"
@@ -345,7 +347,14 @@ TEST(InputStreams, AStoppedContextEndsItsFiveReaders) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   // One 50 ms slice each, with room for a loaded machine.
   EXPECT_LT(took.count(), 5 * 150) << took.count() << " ms";
-  mediachannel::UnlinkPortNames(port);  // the readers made them and never remove names
+  // No writer came: the readers made the channels, and remove them as they end.
+  for (uint8_t type : mediachannel::kChannelTypes) {
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::MappingName(type, port))))
+        << int(type);
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::SemaphoreName(type, port))))
+        << int(type);
+  }
+  mediachannel::UnlinkPortNames(port);
 }
 
 // One writer on all five channels, five readers, and bookings made and dropped all the

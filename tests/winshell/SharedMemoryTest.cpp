@@ -175,5 +175,41 @@ TEST(NamedSemaphore, CountsPostsAcrossHandlesAndTimesOut) {
   EXPECT_FALSE(std::filesystem::exists(ObjectPath(name)));
 }
 
+// A reader keeps the names a writer made, but a block it made itself and nobody took
+// over goes with it: each channel is 64 MiB of committed memory.
+TEST(SharedMemory, AKeptNameGoesUnlessAnotherObjectTookIt) {
+  const std::wstring alone = UniqueName("keptalone");
+  const std::wstring taken = UniqueName("kepttaken");
+  for (const std::wstring& name : {alone, taken}) {
+    winport::SharedMemoryPtr reader(new winport::SharedMemory);
+    reader->KeepNames(true);
+    ASSERT_EQ(reader->Create(name.c_str(), 4096), 1);
+    winport::NamedSemaphore semaphore;
+    semaphore.KeepName(true);
+    ASSERT_TRUE(semaphore.Open(name + L"Sem"));
+    winport::SharedMemoryPtr writer;
+    winport::NamedSemaphore writerSemaphore;
+    if (name == taken) {
+      // What a writer does: names a crashed run left are removed and made again.
+      winport::UnlinkUserObject(name);
+      winport::UnlinkUserObject(name + L"Mutex");
+      winport::UnlinkUserObject(name + L"Sem");
+      writer.reset(new winport::SharedMemory);
+      ASSERT_EQ(writer->Create(name.c_str(), 4096), 1);
+      ASSERT_TRUE(writerSemaphore.Open(name + L"Sem"));
+    }
+    reader.reset();
+    semaphore.Close();
+    const bool kept = name == taken;
+    EXPECT_EQ(std::filesystem::exists(ObjectPath(name)), kept) << ObjectPath(name);
+    EXPECT_EQ(std::filesystem::exists(ObjectPath(name + L"Mutex")), kept);
+    EXPECT_EQ(std::filesystem::exists(ObjectPath(name + L"Sem")), kept);
+    writer.reset();
+    writerSemaphore.Close();
+    EXPECT_FALSE(std::filesystem::exists(ObjectPath(name)));
+    EXPECT_FALSE(std::filesystem::exists(ObjectPath(name + L"Sem")));
+  }
+}
+
 }  // namespace
 }  // namespace shelltest
