@@ -1,6 +1,7 @@
 #include "tools/assistantctl/LinkDriver.h"
 
 #include "windows/assistant/streammanager/LinkCommands.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 
 #include <tinyxml.h>
 
@@ -139,6 +140,8 @@ int LinkDriver::End() {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
   std::printf("kelpdesk ended after %lld ms, code %d\n", static_cast<long long>(took.count()), code);
   std::fflush(stdout);
+  // A Kelpdesk that was killed leaves the channels it made; the client removes them.
+  mediachannel::UnlinkPortNames(m_client->port());
   return code;
 }
 
