@@ -507,6 +507,10 @@ corva_stages(frontservice_tests
   # A probe of the main loop's latency while the slow replies are awaited.
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
 
+corva_stages(frontroad_tests
+  # The whole roads against confserver in a process of its own, on the real core.
+  NOASAN RoomRoad.*)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

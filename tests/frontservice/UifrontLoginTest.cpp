@@ -13,6 +13,7 @@ struct ToolCase {
   int exitCode;
   const char* addresses;  // the lines it must print ("" none)
   const char* login;
+  const char* join = "";
 };
 
 TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
@@ -21,6 +22,11 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
       {"login --phone 13800000000 000000", 1, "addresses 1 YES\n", "\nlogin 0 "},
       {"login --room", 2, "", ""},
       {"login --room 801", 2, "", ""},
+      // The typed server's entrance names the centre; the room wants its password.
+      {"login --room 801 --nick Bob --room-pass room-pass-7", 0, "entrance 1 \naddresses 1 YES\n", "\nlogin 2 \n",
+       "\njoin 3 \njoin 5 \ncore state 6\n"},
+      {"login --room 801 --nick Bob --room-pass wrong-one", 1, "entrance 1 \n", "\nlogin 2 \n", "\njoin 3 \njoin 4 \n"},
+      {"login --room 801 --nick Bob", 1, "entrance 1 \n", "\nlogin 2 \n", "\njoin 3 \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -33,7 +39,9 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
     const std::string printed = testsupport::ReadFile(output);
     EXPECT_NE(printed.find(c.addresses), std::string::npos) << printed;
     EXPECT_NE(printed.find(c.login), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.join), std::string::npos) << printed;
     EXPECT_EQ(printed.find("alice-password-1"), std::string::npos) << "the password reached the output";
+    EXPECT_EQ(printed.find("room-pass-7"), std::string::npos) << "the room password reached the output";
   }
 }
 
