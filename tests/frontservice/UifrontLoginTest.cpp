@@ -1,12 +1,23 @@
 // `uifront login` in a process of its own, over the login fleet it starts itself.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The completion lines the tool printed, without the core's log lines between them.
+std::string Completions(const std::string& printed) {
+  std::string lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);)
+    for (const char* prefix : {"entrance ", "addresses ", "login ", "join ", "core state "})
+      if (line.rfind(prefix, 0) == 0) lines += line + "\n";
+  return lines;
+}
 
 struct ToolCase {
   const char* args;
@@ -37,9 +48,10 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
     ASSERT_TRUE(tool.Started());
     EXPECT_EQ(tool.Wait(90000), c.exitCode);
     const std::string printed = testsupport::ReadFile(output);
-    EXPECT_NE(printed.find(c.addresses), std::string::npos) << printed;
-    EXPECT_NE(printed.find(c.login), std::string::npos) << printed;
-    EXPECT_NE(printed.find(c.join), std::string::npos) << printed;
+    const std::string completions = Completions(printed);
+    EXPECT_NE(completions.find(c.addresses), std::string::npos) << printed;
+    EXPECT_NE(completions.find(c.login), std::string::npos) << printed;
+    EXPECT_NE(completions.find(c.join), std::string::npos) << printed;
     EXPECT_EQ(printed.find("alice-password-1"), std::string::npos) << "the password reached the output";
     EXPECT_EQ(printed.find("room-pass-7"), std::string::npos) << "the room password reached the output";
   }
