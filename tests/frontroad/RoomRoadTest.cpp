@@ -41,21 +41,33 @@ std::vector<NSInteger> CodesBut0(const Answers& answers) {
   return codes;
 }
 
-class RoomRoad : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+testsupport::LoginFleet* fleet = nullptr;
+testsupport::FrontClient* client = nullptr;
+
+// The fleet and the client's meeting core once for the program, as the application
+// starts its core once: repeated runs share them.
+class FleetEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
     fleet = new testsupport::LoginFleet();
     ASSERT_TRUE(fleet->Started());
     ASSERT_TRUE(fleet->StartRoomServer(CONFSERVER_PATH)) << fleet->RoomServerOutput();
     client = new testsupport::FrontClient();
     ASSERT_TRUE(client->ok());
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     delete client;
+    // The presence service no longer holds the online manager the release freed.
+    EXPECT_EQ(PaasOnlineManager::instance().paasOnline(), nullptr);
     delete fleet;
   }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FleetEnvironment);
 
+class RoomRoad : public ::testing::Test {
+ protected:
   void SetUp() override {
+    ASSERT_TRUE(client && client->ok());
     auto& defaults = NSUserDefaults::standardUserDefaults();
     for (const char* key : {"openByLink", "configLastUserID", "configLastUserName"}) defaults.removeObjectForKey(key);
     fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
@@ -128,12 +140,7 @@ class RoomRoad : public ::testing::Test {
     return stored.strLastNickName->utf8();
   }
 
-  static testsupport::LoginFleet* fleet;
-  static testsupport::FrontClient* client;
 };
-
-testsupport::LoginFleet* RoomRoad::fleet = nullptr;
-testsupport::FrontClient* RoomRoad::client = nullptr;
 
 TEST_F(RoomRoad, AVerifiedRoomUserSeesProgressThenBothPromptsThenTheRoom) {
   TurnTheGatewayLoginOn();
