@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoginFleet.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -55,6 +56,24 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
     EXPECT_EQ(printed.find("alice-password-1"), std::string::npos) << "the password reached the output";
     EXPECT_EQ(printed.find("room-pass-7"), std::string::npos) << "the room password reached the output";
   }
+}
+
+TEST(UifrontLogin, RunsTheRoomRoadOnAFleetNamedInAFile) {
+  testsupport::LoginFleet fleet;
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH)) << fleet.RoomServerOutput();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(fleet.WriteFleetFile(dir / "fleet"));
+  const std::string output = dir / "out.txt";
+  const std::string command = "CORVALINK_HOME='" + dir.path() + "' '" + UIFRONT_PATH + "' login --fleet '" + (dir / "fleet") +
+                              "' --room 801 --nick Erin --room-pass room-pass-7 2>/dev/null";
+  testsupport::ChildProcess tool({"/bin/sh", "-c", command}, output);
+  ASSERT_TRUE(tool.Started());
+  EXPECT_EQ(tool.Wait(90000), 0);
+  const std::string printed = testsupport::ReadFile(output);
+  EXPECT_EQ(Completions(printed), "entrance 1 \naddresses 1 YES\nlogin 2 \njoin 3 \njoin 5 \ncore state 6\n") << printed;
+  // The fleet's room server saw the room login with the password typed at the prompt.
+  EXPECT_NE(fleet.RoomServerOutput().find("<RoomPassword val=\"room-pass-7\""), std::string::npos);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ struct FakeConfReply {
   bool closeAfter = false;
   // Sent only when the command's element of this name has (or, `unlessValue`, has not)
   // this "val"; empty: always.
-  std::string conditionElement;
-  std::string conditionValue;
+  std::string conditionElement = {};
+  std::string conditionValue = {};
   bool unlessValue = false;
 };
 
