@@ -72,13 +72,14 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
+  if (!join) return false;
   std::string script = "1000 stored <cmd id=\"1100\"><PlatformType val=\"public\"/><Version val=\"5.1\"/>"
                        "<ConfigCenterAddr val=\"" + CentreUrl() + "\"/></cmd>\n";
   const std::string condition = "RoomPassword:" + m_roomPassword;
   for (std::string line; std::getline(join, line);) {
     if (line.rfind("6501 ", 0) == 0) {
       const size_t options = line.find(' ', 5);
-      line.insert(options, ",if=" + condition);
+      if (options != std::string::npos) line.insert(options, ",if=" + condition);
     }
     script += line + "\n";
   }
