@@ -112,27 +112,28 @@ class RoomRoad : public ::testing::Test {
     EXPECT_TRUE(NSRunLoop::runUntil([&] { return fetched; }, kWaitMs));
     EXPECT_TRUE(access);
     if (!access) return {};
-    std::vector<NSInteger> codes;
-    Service().kq_loginWithRoomID([&](NSInteger code, const Id&, const std::string& text) {
-      codes.push_back(code);
+    // The service keeps its completion after this road: what it holds outlives the call.
+    auto codes = std::make_shared<std::vector<NSInteger>>();
+    Service().kq_loginWithRoomID([codes](NSInteger code, const Id&, const std::string& text) {
+      codes->push_back(code);
       EXPECT_NE(code, 0) << text;
     });
-    EXPECT_TRUE(NSRunLoop::runUntil([&] { return !codes.empty() || (online && *online > 0); }, kWaitMs))
+    EXPECT_TRUE(NSRunLoop::runUntil([&] { return !codes->empty() || (online && *online > 0); }, kWaitMs))
         << fleet->RoomServerOutput();
-    return codes;
+    return *codes;
   }
   // The start-up window: the wrong password at the first prompt, the room's at the
   // next; every join answer until the room was entered or refused.
   Answers StartUp() {
-    Answers answers;
-    Service().kq_startupMeetingRoom([&](NSInteger code, const std::string& text) {
-      answers.emplace_back(code, text);
+    auto answers = std::make_shared<Answers>();
+    Service().kq_startupMeetingRoom([answers](NSInteger code, const std::string& text) {
+      answers->emplace_back(code, text);
       if (code == 3) Service().kq_inputMeetingPassword(kWrongPassword);
       if (code == 4) Service().kq_inputMeetingPassword(fleet->RoomPassword());
     });
-    EXPECT_TRUE(NSRunLoop::runUntil([&] { return !answers.empty() && answers.back().first >= 5; }, kWaitMs))
+    EXPECT_TRUE(NSRunLoop::runUntil([&] { return !answers->empty() && answers->back().first >= 5; }, kWaitMs))
         << fleet->RoomServerOutput();
-    return answers;
+    return *answers;
   }
   std::string ConfiguredNick() {
     LoginParamObj stored;
@@ -145,7 +146,7 @@ class RoomRoad : public ::testing::Test {
 TEST_F(RoomRoad, AVerifiedRoomUserSeesProgressThenBothPromptsThenTheRoom) {
   TurnTheGatewayLoginOn();
   int online = 0;
-  Id owner = std::make_shared<NSObject>();
+  Id owner = std::make_shared<NSObject>();  // the subscription ends with the test
   PaasOnlineManager::instance().signalOnline.subscribe(owner, [&](const Id&) { ++online; });
   // The core verifies the room user at the front server; that starts the platform
   // login, which answers through the online signal, not the completion.
@@ -175,12 +176,12 @@ TEST_F(RoomRoad, TheGatewayAccountLoginEndsOnlineNeverInSuccess) {
   client->FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) { fetched = answer.access; });
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return fetched; }, kWaitMs));
   ASSERT_TRUE(Service().isSupportOnline());
-  std::vector<NSInteger> codes;
-  Service().kq_loginWithAccount([&](NSInteger code, const Id&, const std::string&) { codes.push_back(code); });
+  auto codes = std::make_shared<std::vector<NSInteger>>();
+  Service().kq_loginWithAccount([codes](NSInteger code, const Id&, const std::string&) { codes->push_back(code); });
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return online > 0; }, kWaitMs));
   NSRunLoop::runUntil([] { return false; }, 300);
   EXPECT_EQ(online, 1);
-  EXPECT_TRUE(codes.empty()) << "the login window finishes on the online signal";
+  EXPECT_TRUE(codes->empty()) << "the login window finishes on the online signal";
 }
 
 // Without the gateway the room user is never verified: no progress, only the prompts.
