@@ -508,6 +508,9 @@ corva_stages(frontservice_tests
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
 
 corva_stages(frontroad_tests
+  # The core's session threads, the background pool and the access connection's own
+  # threads all report to the main loop.
+  TSAN RoomRoad.*
   # The whole roads against confserver in a process of its own, on the real core.
   NOASAN RoomRoad.*)
 
