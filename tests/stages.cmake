@@ -505,7 +505,8 @@ corva_stages(frontservice_tests
   # uifront login in another process, with the fleet's processes of its own.
   NOASAN FrontService.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
-  TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
+  TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop
+         FrontService.ASlowConfigurationCentreDoesNotStallTheMainLoop)
 
 corva_stages(frontroad_tests
   # The core's session threads, the background pool and the access connection's own

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/paths.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/ConfigCentreContainer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -591,16 +594,29 @@ TEST_F(FrontService, ARoomUsersStartupWithoutARoomLoginFails) {
   EXPECT_EQ(codes.size(), 1u);
 }
 
+TEST_F(FrontService, AnswersThatNoCompletionAwaitsAreLogged) {
+  std::vector<std::string> logged;
+  SetUiLogCallback([&](const std::string& line) { logged.push_back(line); });
+  service->OnEntranceConfigRep(NSMutableString::make("public"), NSMutableString::make("5.1"), NSMutableString::make("http://a"));
+  service->OnEntranceConfigFailed(4098);
+  EXPECT_TRUE(service->InputRoomPassword());
+  service->OnActionResult(8449);
+  service->kq_loginFailed(2);
+  service->OnActionResult(0);
+  SetUiLogCallback(nullptr);
+  for (const char* line : {"entrance reply with no request waiting", "entrance failure 4098 with no request waiting",
+                           "room entry result 4 with no completion waiting",
+                           "room entry failure 8449 with no completion waiting",
+                           "start-up failure 2 with no completion waiting",
+                           "room entry result 5 with no completion waiting"})
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+}
+
 // Nothing waits on the main thread, and time-outs answer their own road only.
 
-TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
-  FetchAddresses();
-  fleet->SetSlowReplies(5000);
-  std::vector<LoginAnswer> answers;
-  service->loginInfo->userName = NSString::from("alice");
-  service->loginInfo->password = NSString::from("alice-password-1");
-  service->loginInfo->userLoginType = 1;
-  service->kq_loginWithAccount(Into(answers));
+// Pumps the main loop until `done`, while another thread posts a probe to it every
+// 10 ms; the longest a probe waited, in real milliseconds (-1: `done` never came).
+long long WorstMainLoopDelayUntil(const std::function<bool()>& done) {
   using Clock = std::chrono::steady_clock;
   std::atomic<bool> stop{false};
   std::atomic<long long> worstMs{0};
@@ -614,13 +630,40 @@ TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const bool answered = NSRunLoop::runUntil([&] { return !answers.empty(); }, kWaitMs);
+  const bool answered = NSRunLoop::runUntil(done, kWaitMs);
   stop = true;
   prober.join();
+  // The last probes run before the counter they write goes.
+  NSRunLoop::runUntil([] { return false; }, 50);
+  return answered ? worstMs.load() : -1;
+}
+
+TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
+  FetchAddresses();
+  fleet->SetSlowReplies(5000);
+  std::vector<LoginAnswer> answers;
+  service->loginInfo->userName = NSString::from("alice");
+  service->loginInfo->password = NSString::from("alice-password-1");
+  service->loginInfo->userLoginType = 1;
+  service->kq_loginWithAccount(Into(answers));
+  const long long worstMs = WorstMainLoopDelayUntil([&] { return !answers.empty(); });
   Settle();
-  ASSERT_TRUE(answered);
+  ASSERT_GE(worstMs, 0) << "no answer";
   EXPECT_EQ(answers, (std::vector<LoginAnswer>{{2, "", false}}));
-  EXPECT_LT(worstMs.load(), 50);
+  EXPECT_LT(worstMs, 50);
+}
+
+TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
+  testsupport::FakeHttpServer slow;
+  slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 2000}; });
+  service->configAddresses = {slow.Url(""), "", fleet->CentreUrl()};
+  std::vector<std::pair<NSInteger, bool>> answers;
+  service->kq_fetchServerAddresses([&](NSInteger type, bool access) { answers.emplace_back(type, access); });
+  const long long worstMs = WorstMainLoopDelayUntil([&] { return !answers.empty(); });
+  ASSERT_GE(worstMs, 0) << "no answer";
+  EXPECT_EQ(answers, (std::vector<std::pair<NSInteger, bool>>{{1, true}}));
+  EXPECT_EQ(slow.Requests().size(), 1u);
+  EXPECT_LT(worstMs, 50);
 }
 
 TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
