@@ -614,9 +614,10 @@ TEST_F(FrontService, AnswersThatNoCompletionAwaitsAreLogged) {
 
 // Nothing waits on the main thread, and time-outs answer their own road only.
 
-// Pumps the main loop until `done`, while another thread posts a probe to it every
-// 10 ms; the longest a probe waited, in real milliseconds (-1: `done` never came).
-long long WorstMainLoopDelayUntil(const std::function<bool()>& done) {
+// Runs `start` on the main thread and pumps the main loop until `done`, while another
+// thread posts a probe to it every 10 ms from before the start on; the longest a probe
+// waited, in real milliseconds (-1: `done` never came).
+long long WorstMainLoopDelayUntil(const std::function<void()>& start, const std::function<bool()>& done) {
   using Clock = std::chrono::steady_clock;
   std::atomic<bool> stop{false};
   std::atomic<long long> worstMs{0};
@@ -630,6 +631,7 @@ long long WorstMainLoopDelayUntil(const std::function<bool()>& done) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
+  start();
   const bool answered = NSRunLoop::runUntil(done, kWaitMs);
   stop = true;
   prober.join();
@@ -645,8 +647,8 @@ TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
   service->loginInfo->userName = NSString::from("alice");
   service->loginInfo->password = NSString::from("alice-password-1");
   service->loginInfo->userLoginType = 1;
-  service->kq_loginWithAccount(Into(answers));
-  const long long worstMs = WorstMainLoopDelayUntil([&] { return !answers.empty(); });
+  const long long worstMs =
+      WorstMainLoopDelayUntil([&] { service->kq_loginWithAccount(Into(answers)); }, [&] { return !answers.empty(); });
   Settle();
   ASSERT_GE(worstMs, 0) << "no answer";
   EXPECT_EQ(answers, (std::vector<LoginAnswer>{{2, "", false}}));
@@ -658,8 +660,9 @@ TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
   slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 2000}; });
   service->configAddresses = {slow.Url(""), "", fleet->CentreUrl()};
   std::vector<std::pair<NSInteger, bool>> answers;
-  service->kq_fetchServerAddresses([&](NSInteger type, bool access) { answers.emplace_back(type, access); });
-  const long long worstMs = WorstMainLoopDelayUntil([&] { return !answers.empty(); });
+  const long long worstMs = WorstMainLoopDelayUntil(
+      [&] { service->kq_fetchServerAddresses([&](NSInteger type, bool access) { answers.emplace_back(type, access); }); },
+      [&] { return !answers.empty(); });
   ASSERT_GE(worstMs, 0) << "no answer";
   EXPECT_EQ(answers, (std::vector<std::pair<NSInteger, bool>>{{1, true}}));
   EXPECT_EQ(slow.Requests().size(), 1u);
