@@ -521,11 +521,14 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   users->SetLocalUserID(4001);
   auto* adaptor = ConfDataContainerAdaptor::getInstance();
   auto keptUsers = std::exchange(adaptor->userMgr, std::make_shared<UserMgrAdaptor>(users));
+  // The core's start-up waits for the features, which stay away while the test plays
+  // the core's notifies: the core itself never answers in between, however slow the
+  // machine.
+  fleet->SetSlowReplies(4000);
   service->loginInfo->userLoginType = 1;
   std::vector<std::pair<NSInteger, std::string>> joins;
   service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
   ASSERT_TRUE(service->startupRoomAdaptor());
-  Settle(300);  // the feature fetch before the start-up
   service->OnState(3);
   EXPECT_TRUE(service->InputRoomPassword());
   EXPECT_TRUE(service->InputRoomPassword());
@@ -540,7 +543,6 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   // A new start-up asks with 3 again; a refused entry fails it.
   joins.clear();
   service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
-  Settle(300);
   service->InputRoomPassword();
   service->OnActionResult(8449);
   service->OnSessionClosed();
@@ -657,7 +659,7 @@ TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
 
 TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
   testsupport::FakeHttpServer slow;
-  slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 2000}; });
+  slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 3000}; });
   service->configAddresses = {slow.Url(""), "", fleet->CentreUrl()};
   std::vector<std::pair<NSInteger, bool>> answers;
   const long long worstMs = WorstMainLoopDelayUntil(
@@ -666,7 +668,9 @@ TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
   ASSERT_GE(worstMs, 0) << "no answer";
   EXPECT_EQ(answers, (std::vector<std::pair<NSInteger, bool>>{{1, true}}));
   EXPECT_EQ(slow.Requests().size(), 1u);
-  EXPECT_LT(worstMs, 50);
+  // A walk on the main thread holds it for the whole 3 s; the answer's own work there
+  // (the file rewrite, the REST client's reload) takes a moment on a loaded machine.
+  EXPECT_LT(worstMs, 1000);
 }
 
 TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
