@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -662,21 +663,29 @@ TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
   slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 3000}; });
   service->configAddresses = {slow.Url(""), "", fleet->CentreUrl()};
   std::vector<std::pair<NSInteger, bool>> answers;
+  // Watched from the start until a second after the slow centre was asked, while it
+  // still holds its reply: a walk on the main thread holds it for the whole 3 s.
+  std::optional<std::chrono::steady_clock::time_point> asked;
   const long long worstMs = WorstMainLoopDelayUntil(
       [&] { service->kq_fetchServerAddresses([&](NSInteger type, bool access) { answers.emplace_back(type, access); }); },
-      [&] { return !answers.empty(); });
-  ASSERT_GE(worstMs, 0) << "no answer";
+      [&] {
+        if (!asked && !slow.Requests().empty()) asked = std::chrono::steady_clock::now();
+        return asked && std::chrono::steady_clock::now() - *asked > std::chrono::seconds(1);
+      });
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !answers.empty(); }, kWaitMs));
+  ASSERT_GE(worstMs, 0) << "the slow centre was never asked";
   EXPECT_EQ(answers, (std::vector<std::pair<NSInteger, bool>>{{1, true}}));
   EXPECT_EQ(slow.Requests().size(), 1u);
-  // A walk on the main thread holds it for the whole 3 s; the answer's own work there
-  // (the file rewrite, the REST client's reload) takes a moment on a loaded machine.
   EXPECT_LT(worstMs, 1000);
 }
 
 TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
+  // The sample replies come after the time-outs, which wait for the account road's
+  // OAuth round trip: a loaded machine or a sanitizer makes that take seconds.
+  constexpr int kLateMs = 8000;
   FetchAddresses(true);
   // The earlier road: a room login whose sample request never comes back in time.
-  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", 3000});
+  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", kLateMs});
   std::vector<LoginAnswer> earlier, current;
   service->loginInfo->roomID = 801;
   service->loginInfo->userLoginType = 2;
@@ -703,19 +712,19 @@ TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return userInfoRequests() > asked; }, kWaitMs));
   NSRunLoop::advance(120000);
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !current.empty(); }, kWaitMs));
-  Settle(3500);
+  Settle(kLateMs + 500);
   EXPECT_EQ(current, (std::vector<LoginAnswer>{{2, "", false}}));
   EXPECT_TRUE(earlier.empty());
 
   // A road's own time-out fails it.
-  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", 3000});
+  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", kLateMs});
   std::vector<LoginAnswer> own;
   service->loginInfo->userLoginType = 2;
   service->kq_loginWithRoomID(Into(own));
   Settle(100);
   NSRunLoop::advance(120000);
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !own.empty(); }, kWaitMs));
-  Settle(3500);
+  Settle(kLateMs + 500);
   EXPECT_EQ(own, (std::vector<LoginAnswer>{{0, Text("LoginFailed"), false}}));
 }
 
