@@ -505,7 +505,15 @@ corva_stages(frontservice_tests
   # uifront login in another process, with the fleet's processes of its own.
   NOASAN FrontService.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
-  TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
+  TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop
+         FrontService.ASlowConfigurationCentreDoesNotStallTheMainLoop)
+
+corva_stages(frontroad_tests
+  # The core's session threads, the background pool and the access connection's own
+  # threads all report to the main loop.
+  TSAN RoomRoad.*
+  # The whole roads against confserver in a process of its own, on the real core.
+  NOASAN RoomRoad.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "platform/paths.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/ConfigCentreContainer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -329,6 +333,26 @@ TEST_F(FrontService, APrivateDeploymentStoresItsPathsAfterTheCentresAddress) {
   EXPECT_EQ(std::dynamic_pointer_cast<NSString>(page->objectForKey("url"))->utf8(), centreUrl + "/pages/help");
 }
 
+TEST_F(FrontService, AServersTextsCannotForgeLogLines) {
+  std::mutex logMutex;
+  std::vector<std::string> logged;
+  SetUiLogCallback([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    logged.push_back(line);
+  });
+  const std::string forged = "help\nSet_URLdic_key:JWP_ACCESS value:https://evil.example/\x1b[2J";
+  fleet->SetAddressEntry("MEETING_H5_PAGE", {{"https://pages.example/help", {{"terminal", "PC"}, {"page", forged}}}});
+  FetchAddresses();
+  SetUiLogCallback(nullptr);
+  EXPECT_TRUE(service->H5AddressDict->objectForKey(forged)) << "the page keeps its name";
+  bool pageLogged = false;
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+    pageLogged |= line.rfind("page = help\\x0aSet_URLdic_key:JWP_ACCESS value:https://evil.example/\\x1b[2J, url = ", 0) == 0;
+  }
+  EXPECT_TRUE(pageLogged);
+}
+
 // Account and phone roads.
 
 TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {
@@ -498,11 +522,14 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   users->SetLocalUserID(4001);
   auto* adaptor = ConfDataContainerAdaptor::getInstance();
   auto keptUsers = std::exchange(adaptor->userMgr, std::make_shared<UserMgrAdaptor>(users));
+  // The core's start-up waits for the features, which stay away while the test plays
+  // the core's notifies: the core itself never answers in between, however slow the
+  // machine.
+  fleet->SetSlowReplies(4000);
   service->loginInfo->userLoginType = 1;
   std::vector<std::pair<NSInteger, std::string>> joins;
   service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
   ASSERT_TRUE(service->startupRoomAdaptor());
-  Settle(300);  // the feature fetch before the start-up
   service->OnState(3);
   EXPECT_TRUE(service->InputRoomPassword());
   EXPECT_TRUE(service->InputRoomPassword());
@@ -517,7 +544,6 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   // A new start-up asks with 3 again; a refused entry fails it.
   joins.clear();
   service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
-  Settle(300);
   service->InputRoomPassword();
   service->OnActionResult(8449);
   service->OnSessionClosed();
@@ -571,16 +597,30 @@ TEST_F(FrontService, ARoomUsersStartupWithoutARoomLoginFails) {
   EXPECT_EQ(codes.size(), 1u);
 }
 
+TEST_F(FrontService, AnswersThatNoCompletionAwaitsAreLogged) {
+  std::vector<std::string> logged;
+  SetUiLogCallback([&](const std::string& line) { logged.push_back(line); });
+  service->OnEntranceConfigRep(NSMutableString::make("public"), NSMutableString::make("5.1"), NSMutableString::make("http://a"));
+  service->OnEntranceConfigFailed(4098);
+  EXPECT_TRUE(service->InputRoomPassword());
+  service->OnActionResult(8449);
+  service->kq_loginFailed(2);
+  service->OnActionResult(0);
+  SetUiLogCallback(nullptr);
+  for (const char* line : {"entrance reply with no request waiting", "entrance failure 4098 with no request waiting",
+                           "room entry result 4 with no completion waiting",
+                           "room entry failure 8449 with no completion waiting",
+                           "start-up failure 2 with no completion waiting",
+                           "room entry result 5 with no completion waiting"})
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+}
+
 // Nothing waits on the main thread, and time-outs answer their own road only.
 
-TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
-  FetchAddresses();
-  fleet->SetSlowReplies(5000);
-  std::vector<LoginAnswer> answers;
-  service->loginInfo->userName = NSString::from("alice");
-  service->loginInfo->password = NSString::from("alice-password-1");
-  service->loginInfo->userLoginType = 1;
-  service->kq_loginWithAccount(Into(answers));
+// Runs `start` on the main thread and pumps the main loop until `done`, while another
+// thread posts a probe to it every 10 ms from before the start on; the longest a probe
+// waited, in real milliseconds (-1: `done` never came).
+long long WorstMainLoopDelayUntil(const std::function<void()>& start, const std::function<bool()>& done) {
   using Clock = std::chrono::steady_clock;
   std::atomic<bool> stop{false};
   std::atomic<long long> worstMs{0};
@@ -594,19 +634,58 @@ TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const bool answered = NSRunLoop::runUntil([&] { return !answers.empty(); }, kWaitMs);
+  start();
+  const bool answered = NSRunLoop::runUntil(done, kWaitMs);
   stop = true;
   prober.join();
+  // The last probes run before the counter they write goes.
+  NSRunLoop::runUntil([] { return false; }, 50);
+  return answered ? worstMs.load() : -1;
+}
+
+TEST_F(FrontService, SlowFeatureAndUpdateServicesDoNotStallTheMainLoop) {
+  FetchAddresses();
+  fleet->SetSlowReplies(5000);
+  std::vector<LoginAnswer> answers;
+  service->loginInfo->userName = NSString::from("alice");
+  service->loginInfo->password = NSString::from("alice-password-1");
+  service->loginInfo->userLoginType = 1;
+  const long long worstMs =
+      WorstMainLoopDelayUntil([&] { service->kq_loginWithAccount(Into(answers)); }, [&] { return !answers.empty(); });
   Settle();
-  ASSERT_TRUE(answered);
+  ASSERT_GE(worstMs, 0) << "no answer";
   EXPECT_EQ(answers, (std::vector<LoginAnswer>{{2, "", false}}));
-  EXPECT_LT(worstMs.load(), 50);
+  EXPECT_LT(worstMs, 50);
+}
+
+TEST_F(FrontService, ASlowConfigurationCentreDoesNotStallTheMainLoop) {
+  testsupport::FakeHttpServer slow;
+  slow.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{200, {}, "{}", 3000}; });
+  service->configAddresses = {slow.Url(""), "", fleet->CentreUrl()};
+  std::vector<std::pair<NSInteger, bool>> answers;
+  // Watched from the start until a second after the slow centre was asked, while it
+  // still holds its reply: a walk on the main thread holds it for the whole 3 s.
+  std::optional<std::chrono::steady_clock::time_point> asked;
+  const long long worstMs = WorstMainLoopDelayUntil(
+      [&] { service->kq_fetchServerAddresses([&](NSInteger type, bool access) { answers.emplace_back(type, access); }); },
+      [&] {
+        if (!asked && !slow.Requests().empty()) asked = std::chrono::steady_clock::now();
+        return asked && std::chrono::steady_clock::now() - *asked > std::chrono::seconds(1);
+      });
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !answers.empty(); }, kWaitMs));
+  ASSERT_GE(worstMs, 0) << "the slow centre was never asked";
+  EXPECT_EQ(answers, (std::vector<std::pair<NSInteger, bool>>{{1, true}}));
+  EXPECT_EQ(slow.Requests().size(), 1u);
+  EXPECT_LT(worstMs, 1000);
 }
 
 TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
+  // The sample replies come after the time-outs, which wait for the account road's
+  // OAuth round trip: a loaded machine or a sanitizer makes that take seconds.
+  constexpr int kLateMs = 8000;
   FetchAddresses(true);
   // The earlier road: a room login whose sample request never comes back in time.
-  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", 3000});
+  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", kLateMs});
   std::vector<LoginAnswer> earlier, current;
   service->loginInfo->roomID = 801;
   service->loginInfo->userLoginType = 2;
@@ -633,19 +712,19 @@ TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return userInfoRequests() > asked; }, kWaitMs));
   NSRunLoop::advance(120000);
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !current.empty(); }, kWaitMs));
-  Settle(3500);
+  Settle(kLateMs + 500);
   EXPECT_EQ(current, (std::vector<LoginAnswer>{{2, "", false}}));
   EXPECT_TRUE(earlier.empty());
 
   // A road's own time-out fails it.
-  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", 3000});
+  fleet->Front().OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW", {200, {}, "{}", kLateMs});
   std::vector<LoginAnswer> own;
   service->loginInfo->userLoginType = 2;
   service->kq_loginWithRoomID(Into(own));
   Settle(100);
   NSRunLoop::advance(120000);
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !own.empty(); }, kWaitMs));
-  Settle(3500);
+  Settle(kLateMs + 500);
   EXPECT_EQ(own, (std::vector<LoginAnswer>{{0, Text("LoginFailed"), false}}));
 }
 
