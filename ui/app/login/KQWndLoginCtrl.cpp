@@ -448,7 +448,8 @@ void KQWndLoginCtrl::onLoginWithParam(KQUrlLoginParam param) {
   if (!server.empty()) {
     front().loginInfo->address = NSString::from(server);
     // A port outside 1 to 65535 counts as absent.
-    if (param.nPort >= 1 && param.nPort <= 65535) front().loginInfo->port = NSString::from(std::to_string(param.nPort));
+    if (const unsigned port = loginrules::PortValue(std::to_string(param.nPort)))
+      front().loginInfo->port = NSString::from(std::to_string(port));
   }
   if (m_urlHadRoom) {
     auto room = std::make_shared<RoomInfoObj>();
