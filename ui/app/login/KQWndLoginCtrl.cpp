@@ -256,6 +256,11 @@ void KQWndLoginCtrl::setupSettingSheet() {
   m_btnSave = SheetButton(NSMakeRect(266, 18, 84, 30), target, "onSaveCustomServerParam");
   content->addSubview(m_btnSave);
 
+  for (NSTextField* field : {static_cast<NSTextField*>(m_cmbAddress.get()), static_cast<NSTextField*>(m_editPort.get())}) {
+    field->setBordered(true);
+    field->setBezeled(true);
+    field->setDrawsBackground(true);
+  }
   const auto delegate = std::static_pointer_cast<NSComboBoxDelegate>(self());
   m_cmbAddress->setDelegate(delegate);
   m_editPort->setDelegate(delegate);
