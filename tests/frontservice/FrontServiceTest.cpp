@@ -19,6 +19,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
 #include "tests/support/LoginFleet.h"
+#include "tests/support/LoginFleetCore.h"
 #include "tests/support/ConfigCentreContainer.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XmlLint.h"
@@ -75,41 +76,16 @@ std::ostream& operator<<(std::ostream& out, const LoginAnswer& a) {
 class FrontService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The fleet first: the bundle it writes is where the container looks.
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    centre = new testsupport::ConfigCentreContainer();
-    ASSERT_TRUE(centre->ok());
-    channel = new ConfigChannelAdapter(centre->channel(), nullptr);
-    ASSERT_TRUE(channel->SetPropInquiryInterface());
-    FeatureManager::useChannel(channel);
-    MeetingFrontManager::setComponentFactory(centre->container()->GetComponentFactory());
-    MeetingFrontManager::instance()->initMeetingManager();
-    ASSERT_TRUE(MeetingFrontManager::instance()->meetingManager().GetMeetingFrontManager());
+    core = new testsupport::LoginFleetCore();
+    ASSERT_TRUE(core->ok());
+    fleet = &core->fleet();
+    centre = &core->centre();
+    channel = &core->channel();
   }
-  static void TearDownTestSuite() {
-    MeetingFrontManager::instance()->releaseMeetingFrontManager();
-    MeetingFrontManager::setSupportOnlineSource(nullptr);
-    FeatureManager::useChannel(nullptr);
-    delete channel;
-    delete centre;
-    delete fleet;
-  }
+  static void TearDownTestSuite() { delete core; }
 
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {"privateNetworkLogin", "beforeUrlLoginType", "openByLink", "MeetingFrontURL"})
-      defaults.removeObjectForKey(key);
-    // The bundle's file again, so what an earlier test stored does not leak.
-    MeetingFrontManager::addConfigXMLToSandBox(ConfigPath());
-    MeetingFrontManager::instance()->initMeetingManager();
-    fleet->SetAddresses(DefaultAddresses());
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
-    fleet->SetUpdateReply("{\"flag\":0,\"hasNewVersion\":false}");
-    fleet->SetSlowReplies(0);
-    fleet->SetUserInfo(9, 4);
-    fleet->SetRoomSample(801, 4);
+    core->Reset();
     KQDataManager::clearData();
     KQDataManager::shared().setIsLogin(false);
     service = std::make_shared<MeetingFrontService>();
@@ -123,13 +99,8 @@ class FrontService : public ::testing::Test {
     service.reset();
   }
 
-  static std::string ConfigPath() { return platform::DocumentsDir() + "meetingMgrCfg.xml"; }
-  static std::vector<std::pair<std::string, std::string>> DefaultAddresses() {
-    return {{"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-            {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-            {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"},
-            {"INTERFACE_QUERY_USERINFO", fleet->Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO")}};
-  }
+  static std::string ConfigPath() { return testsupport::LoginFleetCore::ConfigPath(); }
+  static std::vector<std::pair<std::string, std::string>> DefaultAddresses() { return core->DefaultAddresses(); }
   // Lets late answers arrive, in real time, with the virtual clock held.
   static void Settle(uint32_t ms = 200) { NSRunLoop::runUntil([] { return false; }, ms); }
 
@@ -187,6 +158,7 @@ class FrontService : public ::testing::Test {
   static testsupport::ConfigCentreContainer* centre;
   static ConfigChannelAdapter* channel;
   static testsupport::LoginFleet* fleet;
+  static testsupport::LoginFleetCore* core;
   std::shared_ptr<MeetingFrontService> service;
   std::vector<uint32_t> removedFromHistory;
   std::vector<std::string> calls;
@@ -195,6 +167,7 @@ class FrontService : public ::testing::Test {
 testsupport::ConfigCentreContainer* FrontService::centre = nullptr;
 ConfigChannelAdapter* FrontService::channel = nullptr;
 testsupport::LoginFleet* FrontService::fleet = nullptr;
+testsupport::LoginFleetCore* FrontService::core = nullptr;
 
 // Entrance.
 

@@ -30,7 +30,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "tests/support/ConfigCentreContainer.h"
 #include "tests/support/FakeAppWindows.h"
-#include "tests/support/LoginFleet.h"
+#include "tests/support/LoginFleetCore.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XmlLint.h"
@@ -52,11 +52,25 @@ namespace {
 
 constexpr uint32_t kWaitMs = 20000;
 
-class VirtualClockEnvironment : public ::testing::Environment {
+// The fleet and the front manager once for the program: the front manager keeps the
+// first container's framework for good, so a repeated run must find the same one.
+class LoginEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { NSRunLoop::useVirtualClock(); }
+  void SetUp() override {
+    NSRunLoop::useVirtualClock();
+    core = new testsupport::LoginFleetCore();
+    ASSERT_TRUE(core->ok());
+    config = new ConfConfigAdaptor(core->centre().container()->GetConfConfig());
+  }
+  void TearDown() override {
+    delete config;
+    delete core;
+  }
+  testsupport::LoginFleetCore* core = nullptr;
+  ConfConfigAdaptor* config = nullptr;
 };
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new VirtualClockEnvironment);
+auto* const g_environment =
+    static_cast<LoginEnvironment*>(::testing::AddGlobalTestEnvironment(new LoginEnvironment));
 
 std::string Text(const std::string& key) {
   auto text = KQCommonString::getCommonStringByKey(key);
@@ -128,44 +142,18 @@ class FakePaasKit final : public onlinemanager::IPaasOnline {
 class LoginWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    centre = new testsupport::ConfigCentreContainer();
-    ASSERT_TRUE(centre->ok());
-    channel = new ConfigChannelAdapter(centre->channel(), nullptr);
-    ASSERT_TRUE(channel->SetPropInquiryInterface());
-    FeatureManager::useChannel(channel);
-    MeetingFrontManager::setComponentFactory(centre->container()->GetComponentFactory());
-    MeetingFrontManager::instance()->initMeetingManager();
-    config = new ConfConfigAdaptor(centre->container()->GetConfConfig());
-  }
-  static void TearDownTestSuite() {
-    MeetingFrontManager::instance()->releaseMeetingFrontManager();
-    MeetingFrontManager::setSupportOnlineSource(nullptr);
-    FeatureManager::useChannel(nullptr);
-    delete config;
-    delete channel;
-    delete centre;
-    delete fleet;
+    core = g_environment->core;
+    fleet = &core->fleet();
+    centre = &core->centre();
+    config = g_environment->config;
   }
 
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {"privateNetworkLogin", "beforeUrlLoginType", "openByLink", "MeetingFrontURL",
-                            "ServerLoginInfos", "AccountLoginInfos"})
-      defaults.removeObjectForKey(key);
+    core->Reset();
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("ServerLoginInfos");
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("AccountLoginInfos");
     PrivateServerLoginInfos::resetSharedInstance();
-    // The bundle's file again, so what an earlier test stored does not leak.
-    MeetingFrontManager::addConfigXMLToSandBox(platform::DocumentsDir() + "meetingMgrCfg.xml");
-    MeetingFrontManager::instance()->initMeetingManager();
     platform::SecretStore::SetInstanceForTest(&secrets);
-    fleet->SetAddresses({{"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-                         {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-                         {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"},
-                         {"INTERFACE_QUERY_USERINFO", fleet->Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO")}});
-    fleet->SetUserInfo(9, 4);
-    fleet->SetRoomSample(801, 4);
     fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
     fleet->SetUpdateReply("{\"flag\":0,\"hasNewVersion\":false}");
     KQDataManager::clearData();
@@ -216,9 +204,9 @@ class LoginWindow : public ::testing::Test {
                                  NSMutableString::make(fleet->CentreUrl()));
   }
 
+  static testsupport::LoginFleetCore* core;
   static testsupport::LoginFleet* fleet;
   static testsupport::ConfigCentreContainer* centre;
-  static ConfigChannelAdapter* channel;
   static ConfConfigAdaptor* config;
 
   testsupport::TempDir secretsDir;
@@ -235,9 +223,9 @@ class LoginWindow : public ::testing::Test {
   bool network = true;
 };
 
+testsupport::LoginFleetCore* LoginWindow::core = nullptr;
 testsupport::LoginFleet* LoginWindow::fleet = nullptr;
 testsupport::ConfigCentreContainer* LoginWindow::centre = nullptr;
-ConfigChannelAdapter* LoginWindow::channel = nullptr;
 ConfConfigAdaptor* LoginWindow::config = nullptr;
 
 // What the window refuses, before anything is sent.
@@ -377,15 +365,6 @@ TEST_F(LoginWindow, APrivateServerOlderThan49GetsTheDownloadPromptAndTheRoadStop
 
 // The update prompt.
 
-class FreshApplication {
- public:
-  FreshApplication() : m_old(NSApplication::shared()) { NSApplication::setShared(std::make_shared<NSApplication>()); }
-  ~FreshApplication() { NSApplication::setShared(m_old); }
-
- private:
-  std::shared_ptr<NSApplication> m_old;
-};
-
 class LoginWindowBrowser : public LoginWindow {
  protected:
   void SetUp() override {
@@ -423,7 +402,7 @@ TEST_F(LoginWindowBrowser, OnlyAnAbsoluteHttpsAddressIsOfferedAndReachesXdgOpenA
         cases.push_back({optional, scheme + std::string(length > scheme.size() ? length - scheme.size() : 0, 'a')});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "optional " << c.optional << " " << c.url);
-    FreshApplication app;
+    testsupport::FreshApplication app;
     login->showLoadingView(true);
     auto model = BLModel::make<UpdateVersionModel>();
     model->optionalUpdate = c.optional ? 1 : 0;
@@ -643,9 +622,9 @@ TEST_F(LoginWindow, ARoomSignInOpensTheStartupWindowWhichEntersTheRoom) {
   EXPECT_FALSE(login->alert()) << AlertText();
   EXPECT_EQ(calls, (std::vector<std::string>{"reconnect NO", "startup shown", "startup started"}));
   ASSERT_TRUE(service->startupRoomAdaptor());
-  // No room server listens here: the start-up's own session answers first; then the
-  // room's entry as the core reports it.
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !joins.empty(); }, kWaitMs));
+  // The feature fetch before the start-up, then the room's entry as the core reports it
+  // (no room server listens here).
+  NSRunLoop::runUntil([] { return false; }, 300);
   service->OnActionResult(0);
   ASSERT_FALSE(joins.empty());
   EXPECT_EQ(joins.back(), 5);

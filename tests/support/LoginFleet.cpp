@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace testsupport {
@@ -46,6 +47,10 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) {
   for (const char* tables : {"en.lproj", "zh-Hans.lproj"})
     if (::symlink((std::string(CORVA_UI_RESOURCES_DIR) + "/" + tables).c_str(), (m_bundle.path() + "/" + tables).c_str()) != 0)
       std::perror(tables);
+  // And its pictures, copied: artwork is read only from inside the bundle's folder.
+  std::error_code copied;
+  std::filesystem::copy(std::string(CORVA_UI_RESOURCES_DIR) + "/images", m_bundle.path() + "/images", copied);
+  if (copied) std::fprintf(stderr, "images: %s\n", copied.message().c_str());
   ::setenv("CORVA_UI_RESOURCES", m_bundle.path().c_str(), 1);
   SetAddresses({{"CONFIG_QUERY_NETFEATURES", CentreUrl() + "/features/network"},
                 {"CONFIG_QUERY_LOCALFEATURES", CentreUrl() + "/features/local"},

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSObject.h"
 #include "ui/foundation/support/UiServices.h"
 
@@ -112,6 +113,18 @@ class FakeStartupRoomWindow final : public IStartupRoomWindow {
   }
   std::vector<std::string>* calls;
   std::function<void()> drive;
+};
+
+// A new application object for its lifetime (a quit stays in it), then the old one again.
+class FreshApplication {
+ public:
+  FreshApplication() : m_old(NSApplication::shared()) { NSApplication::setShared(std::make_shared<NSApplication>()); }
+  ~FreshApplication() { NSApplication::setShared(m_old); }
+  FreshApplication(const FreshApplication&) = delete;
+  FreshApplication& operator=(const FreshApplication&) = delete;
+
+ private:
+  std::shared_ptr<NSApplication> m_old;
 };
 
 // The home window and the application step; installs itself for its lifetime.

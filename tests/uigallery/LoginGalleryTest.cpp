@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
@@ -24,34 +25,12 @@ struct Box {
   int x, y, w, h;
 };
 
-class Png {
- public:
-  explicit Png(const std::string& path) : m_surface(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Png() { cairo_surface_destroy(m_surface); }
-  bool ok() const { return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(m_surface); }
-  int height() const { return cairo_image_surface_get_height(m_surface); }
-  uint32_t at(int x, int y) const {
-    cairo_surface_flush(m_surface);
-    const unsigned char* row = cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
-    return *reinterpret_cast<const uint32_t*>(row + x * 4) & 0xFFFFFF;
-  }
-  // Pixels of the box that differ from the colour.
-  int CountOtherThan(const Box& b, uint32_t colour) const {
-    int n = 0;
-    for (int y = b.y; y < b.y + b.h; ++y)
-      for (int x = b.x; x < b.x + b.w; ++x) n += at(x, y) != colour;
-    return n;
-  }
-
- private:
-  cairo_surface_t* m_surface;
-};
-
-int Distance(uint32_t a, uint32_t b) {
-  int worst = 0;
-  for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-  return worst;
+// Pixels of the box that differ from the colour.
+int CountOtherThan(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
+  int n = 0;
+  for (int y = b.y; y < b.y + b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) n += picture.at(x, y) != colour;
+  return n;
 }
 
 // Every "PREFIX X Y W H" line of the output.
@@ -112,7 +91,7 @@ class LoginGallery : public ::testing::Test {
 TEST_F(LoginGallery, TheSheetPictureShowsThePaneTheSettingsButtonAndItsTexts) {
   const std::string png = m_dir / "login.png";
   const std::string out = RunPicture(png);
-  Png picture(png);
+  testsupport::PngPicture picture(png);
   ASSERT_TRUE(picture.ok()) << out;
   const Box pane = NamedView(out, "pane"), settings = NamedView(out, "settings");
   ASSERT_GT(pane.w, 0) << out;
@@ -121,13 +100,13 @@ TEST_F(LoginGallery, TheSheetPictureShowsThePaneTheSettingsButtonAndItsTexts) {
   EXPECT_EQ(picture.at(pane.x + pane.w - 5, pane.y + 50), kPane);
   // The settings button draws its picture on the bar; back and help are hidden, so the
   // bar left of it is the pane's colour.
-  EXPECT_GT(picture.CountOtherThan(settings, kPane), 20) << "settings button";
-  EXPECT_EQ(picture.CountOtherThan({settings.x - 40, settings.y, 30, settings.h}, kPane), 0) << "help button";
+  EXPECT_GT(CountOtherThan(picture, settings, kPane), 20) << "settings button";
+  EXPECT_EQ(CountOtherThan(picture, {settings.x - 40, settings.y, 30, settings.h}, kPane), 0) << "help button";
   // The sheet's check box, labels, fields and buttons show text.
   const auto texts = Boxes(out, "sheettext");
   ASSERT_EQ(texts.size(), 7u) << out;
   for (const Box& t : texts) {
-    EXPECT_GT(picture.CountOtherThan(t, 0xFFFFFF), 10) << t.x << "," << t.y;
+    EXPECT_GT(CountOtherThan(picture, t, 0xFFFFFF), 10) << t.x << "," << t.y;
     EXPECT_GT(t.w, 0);
   }
 }
@@ -135,7 +114,7 @@ TEST_F(LoginGallery, TheSheetPictureShowsThePaneTheSettingsButtonAndItsTexts) {
 TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
   const std::string png = m_dir / "headless.png";
   RunPicture(png);
-  Png headless(png);
+  testsupport::PngPicture headless(png);
   ASSERT_TRUE(headless.ok());
   testsupport::XvfbServer xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty());
@@ -162,11 +141,12 @@ TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
                       std::to_string(where.y),
                   "+repage", "png:" + live}) != 0)
       continue;
-    Png picture(live);
+    testsupport::PngPicture picture(live);
     if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) continue;
     worst = 0;
     for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) worst = std::max(worst, Distance(picture.at(x, y), headless.at(x, y)));
+      for (int x = 0; x < picture.width(); ++x)
+        worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
   }
   EXPECT_LE(worst, 2);
 }

@@ -367,31 +367,26 @@ bool KQWndLoginCtrl::passesClockAndNetwork() {
 void KQWndLoginCtrl::accountLoginWithAccount(const std::string& account, const std::string& password,
                                              bool rememberPassword) {
   window();  // the window and its parameters, on first use
-  front().accountLoginType = 0;
-  const std::string refused = loginrules::CheckAccount(account, password, *loginParam->lsUserName);
-  if (!refused.empty()) {
-    failWith(refused);
-    return;
-  }
-  if (!passesClockAndNetwork()) return;
-  showLoadingView(true);
-  m_isRememberPw = rememberPassword;
-  saveLoginParamToCacheWithAccount(account, password);
-  requestEntranceConfig();
+  startAccountRoad(0, loginrules::CheckAccount(account, password, *loginParam->lsUserName), account, password,
+                   rememberPassword);
 }
 
 void KQWndLoginCtrl::phoneLoginWithPhone(const std::string& phone, const std::string& code) {
-  window();  // the window and its parameters, on first use
-  front().accountLoginType = kPhoneLogin;
-  const std::string refused = loginrules::CheckPhone(phone, code);
+  window();
+  startAccountRoad(kPhoneLogin, loginrules::CheckPhone(phone, code), phone, code, false);
+}
+
+void KQWndLoginCtrl::startAccountRoad(int64_t kind, const std::string& refused, const std::string& user,
+                                      const std::string& secret, bool remember) {
+  front().accountLoginType = kind;
   if (!refused.empty()) {
     failWith(refused);
     return;
   }
   if (!passesClockAndNetwork()) return;
   showLoadingView(true);
-  m_isRememberPw = false;
-  saveLoginParamToCacheWithAccount(phone, code);
+  m_isRememberPw = remember;
+  saveLoginParamToCacheWithAccount(user, secret);
   requestEntranceConfig();
 }
 

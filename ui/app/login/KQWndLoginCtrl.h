@@ -178,6 +178,10 @@ class KQWndLoginCtrl final : public KQWindowController,
   std::string text(const std::string& key) const;
   // The road of a sign-in.
   bool passesClockAndNetwork();
+  // The account and phone-code roads: the input's refusal ("" passes), then the clock
+  // and network checks, then the entrance.
+  void startAccountRoad(int64_t kind, const std::string& refused, const std::string& user, const std::string& secret,
+                        bool remember);
   void saveLoginParamToCacheWithAccount(const std::string& account, const std::string& password);
   void saveRoomParamToCache(const std::string& roomId, const std::string& roomPassword, const std::string& nickName);
   void saveServerParamToCacheWithAddress(const std::string& address, const std::string& port);

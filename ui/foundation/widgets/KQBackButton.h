@@ -10,8 +10,7 @@
 
 #include "platform/appkit/NSButton.h"
 #include "ui/foundation/widgets/BLImageView.h"
-
-class BLLabel;
+#include "ui/foundation/widgets/BLLabel.h"
 
 class KQBackButton : public NSButton {
  public:
