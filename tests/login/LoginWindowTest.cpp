@@ -52,19 +52,24 @@ namespace {
 
 constexpr uint32_t kWaitMs = 20000;
 
-// The fleet and the front manager once for the program: the front manager keeps the
-// first container's framework for good, so a repeated run must find the same one.
+// The fleet and the front manager, made by the first suite that needs them and kept to
+// the end of the program: the front manager keeps the first container's framework for
+// good, so a repeated run must find the same one.
 class LoginEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    NSRunLoop::useVirtualClock();
-    core = new testsupport::LoginFleetCore();
-    ASSERT_TRUE(core->ok());
-    config = new ConfConfigAdaptor(core->centre().container()->GetConfConfig());
-  }
+  void SetUp() override { NSRunLoop::useVirtualClock(); }
   void TearDown() override {
     delete config;
     delete core;
+    config = nullptr;
+    core = nullptr;
+  }
+  bool Start() {
+    if (!core) {
+      core = new testsupport::LoginFleetCore();
+      config = new ConfConfigAdaptor(core->centre().container()->GetConfConfig());
+    }
+    return core->ok();
   }
   testsupport::LoginFleetCore* core = nullptr;
   ConfConfigAdaptor* config = nullptr;
@@ -142,6 +147,7 @@ class FakePaasKit final : public onlinemanager::IPaasOnline {
 class LoginWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ASSERT_TRUE(g_environment->Start());
     core = g_environment->core;
     fleet = &core->fleet();
     centre = &core->centre();
