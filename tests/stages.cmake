@@ -515,6 +515,13 @@ corva_stages(login_tests
   TSAN LoginWindow.* LoginWindowBrowser.*
   NOASAN LoginWindow.* LoginWindowBrowser.*)
 
+corva_stages(frontroad_tests
+  # The core's session threads, the background pool and the access connection's own
+  # threads all report to the main loop.
+  TSAN RoomRoad.*
+  # The whole roads against confserver in a process of its own, on the real core.
+  NOASAN RoomRoad.*)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

@@ -233,6 +233,8 @@ void CConfDataContainer::Release() {
   // The update check's worker uses the session manager and the logger: it ends first.
   m_clientUpdate.Stop();
   ExitRoom();
+  // The entrance request lives with the container but its processor goes below.
+  m_entranceConfig.Detach();
   // The states' actions hold session processors and bus handlers: they go while those
   // still exist; a fresh controller serves the next Init.
   delete m_pStateController;

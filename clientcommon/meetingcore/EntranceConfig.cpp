@@ -121,3 +121,9 @@ bool EntranceConfig::Done() {
   m_notify = nullptr;
   return true;
 }
+
+void EntranceConfig::Detach() {
+  Done();
+  m_processor = nullptr;
+  m_lookup.reset();
+}

@@ -32,6 +32,9 @@ class EntranceConfig : public IConfEventCallback, public IAction {
   bool Cancel() override { return Done(); }
   // Closes the session, lets go of the processor and drops the notify.
   bool Done() override;
+  // Done, and the container's session processor forgotten: the container's release
+  // frees it, and a later start hands out a new one.
+  void Detach();
   bool Excute() override { return DoRequestEntranceConfig(); }
 
   void OnSessionCreated(uint16_t sessionId) override;

@@ -15,6 +15,7 @@
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/framework/frameworkobject.h"
+#include "platform/main_loop.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
@@ -158,6 +159,30 @@ TEST_F(ContainerLifecycle, ReleaseEndsARunningUpdateCheckFirst) {
   m_container->Release();
   EXPECT_FALSE(m_container->GetClientUpdate()->IsRunning());
   EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
+}
+
+// The entrance request outlives a release of the container, whose session processors
+// go with it: after a new start it asks again through the new ones.
+struct EntranceAnswers final : IEntranceConfigNotify {
+  std::vector<int32_t> failures;
+  void OnEntranceConfigFailed(int32_t code) override { failures.push_back(code); }
+  void OnEntranceConfigRep(const char*, const char*, const char*,
+                           const std::vector<std::pair<int32_t, std::vector<std::string>>>&) override {}
+};
+
+TEST_F(ContainerLifecycle, TheEntranceRequestAsksAgainAfterARestart) {
+  LoginParam login;
+  login.strLoginAddrLink = "TCP:127.0.0.1:" + std::to_string(testsupport::FreePort()) + ";";
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    Start();
+    m_container->SetLoginInfoToCache(login);
+    EntranceAnswers answers;
+    ASSERT_TRUE(m_container->GetEntranceConfig()->StartRequestEntranceConfig(&answers));
+    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !answers.failures.empty(); }, 20000));
+    EXPECT_EQ(answers.failures, std::vector<int32_t>{4098}) << "nobody listens there";
+    m_container->Release();
+  }
 }
 
 // The bridge passes UTF-8 folder names: a data folder with non-ASCII letters is where

@@ -302,6 +302,26 @@ TEST_F(FrontService, APrivateDeploymentStoresItsPathsAfterTheCentresAddress) {
   EXPECT_EQ(std::dynamic_pointer_cast<NSString>(page->objectForKey("url"))->utf8(), centreUrl + "/pages/help");
 }
 
+TEST_F(FrontService, AServersTextsCannotForgeLogLines) {
+  std::mutex logMutex;
+  std::vector<std::string> logged;
+  SetUiLogCallback([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    logged.push_back(line);
+  });
+  const std::string forged = "help\nSet_URLdic_key:JWP_ACCESS value:https://evil.example/\x1b[2J";
+  fleet->SetAddressEntry("MEETING_H5_PAGE", {{"https://pages.example/help", {{"terminal", "PC"}, {"page", forged}}}});
+  FetchAddresses();
+  SetUiLogCallback(nullptr);
+  EXPECT_TRUE(service->H5AddressDict->objectForKey(forged)) << "the page keeps its name";
+  bool pageLogged = false;
+  for (const auto& line : logged) {
+    EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+    pageLogged |= line.rfind("page = help\\x0aSet_URLdic_key:JWP_ACCESS value:https://evil.example/\\x1b[2J, url = ", 0) == 0;
+  }
+  EXPECT_TRUE(pageLogged);
+}
+
 // Account and phone roads.
 
 TEST_F(FrontService, AccountRoadsSendTheirGrantAndCacheTheRightToken) {

@@ -1,18 +1,31 @@
 // `uifront login` in a process of its own, over the login fleet it starts itself.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoginFleet.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// The completion lines the tool printed, without the core's log lines between them.
+std::string Completions(const std::string& printed) {
+  std::string lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);)
+    for (const char* prefix : {"entrance ", "addresses ", "login ", "join ", "core state "})
+      if (line.rfind(prefix, 0) == 0) lines += line + "\n";
+  return lines;
+}
 
 struct ToolCase {
   const char* args;
   int exitCode;
   const char* addresses;  // the lines it must print ("" none)
   const char* login;
+  const char* join = "";
 };
 
 TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
@@ -21,6 +34,11 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
       {"login --phone 13800000000 000000", 1, "addresses 1 YES\n", "\nlogin 0 "},
       {"login --room", 2, "", ""},
       {"login --room 801", 2, "", ""},
+      // The typed server's entrance names the centre; the room wants its password.
+      {"login --room 801 --nick Bob --room-pass room-pass-7", 0, "entrance 1 \naddresses 1 YES\n", "\nlogin 2 \n",
+       "\njoin 3 \njoin 5 \ncore state 6\n"},
+      {"login --room 801 --nick Bob --room-pass wrong-one", 1, "entrance 1 \n", "\nlogin 2 \n", "\njoin 3 \njoin 4 \n"},
+      {"login --room 801 --nick Bob", 1, "entrance 1 \n", "\nlogin 2 \n", "\njoin 3 \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -31,10 +49,31 @@ TEST(UifrontLogin, PrintsTheRoadsCompletionsAndNeverThePassword) {
     ASSERT_TRUE(tool.Started());
     EXPECT_EQ(tool.Wait(90000), c.exitCode);
     const std::string printed = testsupport::ReadFile(output);
-    EXPECT_NE(printed.find(c.addresses), std::string::npos) << printed;
-    EXPECT_NE(printed.find(c.login), std::string::npos) << printed;
+    const std::string completions = Completions(printed);
+    EXPECT_NE(completions.find(c.addresses), std::string::npos) << printed;
+    EXPECT_NE(completions.find(c.login), std::string::npos) << printed;
+    EXPECT_NE(completions.find(c.join), std::string::npos) << printed;
     EXPECT_EQ(printed.find("alice-password-1"), std::string::npos) << "the password reached the output";
+    EXPECT_EQ(printed.find("room-pass-7"), std::string::npos) << "the room password reached the output";
   }
+}
+
+TEST(UifrontLogin, RunsTheRoomRoadOnAFleetNamedInAFile) {
+  testsupport::LoginFleet fleet;
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH)) << fleet.RoomServerOutput();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(fleet.WriteFleetFile(dir / "fleet"));
+  const std::string output = dir / "out.txt";
+  const std::string command = "CORVALINK_HOME='" + dir.path() + "' '" + UIFRONT_PATH + "' login --fleet '" + (dir / "fleet") +
+                              "' --room 801 --nick Erin --room-pass room-pass-7 2>/dev/null";
+  testsupport::ChildProcess tool({"/bin/sh", "-c", command}, output);
+  ASSERT_TRUE(tool.Started());
+  EXPECT_EQ(tool.Wait(90000), 0);
+  const std::string printed = testsupport::ReadFile(output);
+  EXPECT_EQ(Completions(printed), "entrance 1 \naddresses 1 YES\nlogin 2 \njoin 3 \njoin 5 \ncore state 6\n") << printed;
+  // The fleet's room server saw the room login with the password typed at the prompt.
+  EXPECT_NE(fleet.RoomServerOutput().find("<RoomPassword val=\"room-pass-7\""), std::string::npos);
 }
 
 }  // namespace

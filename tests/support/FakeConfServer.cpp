@@ -34,6 +34,18 @@ bool ReadScriptUser(const std::string& xml, uint32_t* userId, std::string* user)
   return true;
 }
 
+// Whether the reply's condition holds for the command's text.
+bool ConditionHolds(const FakeConfReply& reply, const std::string& text) {
+  if (reply.conditionElement.empty()) return true;
+  TiXmlDocument document;
+  document.Parse(text.c_str());
+  const TiXmlElement* root = document.RootElement();
+  const TiXmlElement* element = root ? root->FirstChildElement(reply.conditionElement.c_str()) : nullptr;
+  const char* value = element ? element->Attribute("val") : nullptr;
+  const bool equal = value && reply.conditionValue == value;
+  return equal != reply.unlessValue;
+}
+
 }  // namespace
 
 FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
@@ -101,6 +113,13 @@ bool FakeConfServer::LoadScript(const std::string& path, std::string* error) {
         reply.closeAfter = true;
       } else if (option.rfind("delay=", 0) == 0) {
         reply.delayMs = uint32_t(std::strtoul(option.c_str() + 6, nullptr, 10));
+      } else if ((option.rfind("if=", 0) == 0 || option.rfind("unless=", 0) == 0) &&
+                 option.find(':') != std::string::npos) {
+        reply.unlessValue = option[0] == 'u';
+        const size_t start = option.find('=') + 1;
+        const size_t colon = option.find(':');
+        reply.conditionElement = option.substr(start, colon - start);
+        reply.conditionValue = option.substr(colon + 1);
       } else {
         if (error) *error = "line " + std::to_string(number) + ": option " + option;
         return false;
@@ -216,6 +235,7 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
   const std::vector<std::string> roomReplies = AnswerInRoom(command);
   std::vector<FakeServerAction> actions;
   for (const FakeConfReply& reply : replies) {
+    if (!ConditionHolds(reply, command.text)) continue;
     if (reply.delayMs) actions.push_back(FakeServerAction::Delay(reply.delayMs));
     actions.push_back(FakeServerAction::Send(PackBody(reply.xml, reply.packing)));
     if (reply.closeAfter) actions.push_back(FakeServerAction::Close());

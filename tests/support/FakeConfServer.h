@@ -32,6 +32,11 @@ struct FakeConfReply {
   ConfPacking packing = ConfPacking::kStored;
   uint32_t delayMs = 0;
   bool closeAfter = false;
+  // Sent only when the command's element of this name has (or, `unlessValue`, has not)
+  // this "val"; empty: always.
+  std::string conditionElement = {};
+  std::string conditionValue = {};
+  bool unlessValue = false;
 };
 
 struct FakeConfCommand {
@@ -59,7 +64,9 @@ class FakeConfServer {
   // Every command `commandId` is answered with these replies, in order.
   void OnCommand(int32_t commandId, std::vector<FakeConfReply> replies);
   // Reads a script: one reply per line, "<command id> <options> <xml>", options a
-  // comma-separated list of "stored", "compressed", "delay=MS", "close"; "#" starts a
+  // comma-separated list of "stored", "compressed", "delay=MS", "close",
+  // "if=NAME:VALUE" and "unless=NAME:VALUE" (sent only when the command's element NAME
+  // has, or has not, the "val" VALUE: a room that wants a password); "#" starts a
   // comment line. A line "user <User>...</User>" gives the room mode the User element
   // of the user its UserID names (as SetRoomUser). False (with the line number in
   // *error) on a malformed line.

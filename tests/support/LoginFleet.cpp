@@ -30,7 +30,7 @@ HttpScriptedReply Json(std::string body, int delayMs = 0) {
 
 }  // namespace
 
-LoginFleet::LoginFleet(LoginFleetAccounts accounts) {
+LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_roomPassword(accounts.roomPassword) {
   FrontStandInOptions options;
   options.users = std::move(accounts.users);
   options.smsCodes = std::move(accounts.smsCodes);
@@ -51,6 +51,11 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) {
   std::error_code copied;
   std::filesystem::copy(std::string(CORVA_UI_RESOURCES_DIR) + "/images", m_bundle.path() + "/images", copied);
   if (copied) std::fprintf(stderr, "images: %s\n", copied.message().c_str());
+  // The meeting core's: the entrance and front applications of confserver.
+  Write(m_bundle.path() + "/config.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>corvalink-test</ProductID><Version>3.16.0.0</Version>"
+        "<FrontSrvAppID>20</FrontSrvAppID><EntranceSrvAppID>8</EntranceSrvAppID><RoomAppID>11</RoomAppID>"
+        "<ClientType>1</ClientType><TerminalType>31</TerminalType></root>\n");
   ::setenv("CORVA_UI_RESOURCES", m_bundle.path().c_str(), 1);
   SetAddresses({{"CONFIG_QUERY_NETFEATURES", CentreUrl() + "/features/network"},
                 {"CONFIG_QUERY_LOCALFEATURES", CentreUrl() + "/features/local"},
@@ -67,6 +72,41 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) {
 LoginFleet::~LoginFleet() { ::unsetenv("CORVA_UI_RESOURCES"); }
 
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
+
+bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
+  // The entrance names this centre; the join is join.script's, its room login answered
+  // only with the room's password and asking for it otherwise (8457).
+  std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
+  if (!join) return false;
+  std::string script = "1000 stored <cmd id=\"1100\"><PlatformType val=\"public\"/><Version val=\"5.1\"/>"
+                       "<ConfigCenterAddr val=\"" + CentreUrl() + "\"/></cmd>\n";
+  const std::string condition = "RoomPassword:" + m_roomPassword;
+  for (std::string line; std::getline(join, line);) {
+    if (line.rfind("6501 ", 0) == 0) {
+      const size_t options = line.find(' ', 5);
+      if (options != std::string::npos) line.insert(options, ",if=" + condition);
+    }
+    script += line + "\n";
+  }
+  script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  const std::string scriptPath = m_bundle.path() + "/room.script";
+  Write(scriptPath, script);
+  const std::string output = m_bundle.path() + "/confserver.out";
+  m_roomServer = std::make_unique<ChildProcess>(
+      std::vector<std::string>{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath},
+      output);
+  m_roomServerPort = m_roomServer->Started() ? WaitForListeningPort(output, 10000) : 0;
+  return m_roomServerPort != 0;
+}
+
+std::string LoginFleet::RoomServerOutput() const { return ReadFile(m_bundle.path() + "/confserver.out"); }
+
+bool LoginFleet::WriteFleetFile(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "centres=" << CentreUrl() << "\nbundle=" << m_bundle.path() << "\n";
+  if (m_roomServerPort != 0) out << "server=127.0.0.1:" << m_roomServerPort << "\n";
+  return static_cast<bool>(out.flush());
+}
 
 void LoginFleet::SetAddresses(std::vector<std::pair<std::string, std::string>> kinds) {
   std::lock_guard<std::mutex> lock(m_mutex);

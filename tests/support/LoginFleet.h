@@ -6,7 +6,10 @@
 // network features and the update check, reached through the diagnostics stand-in.
 // The fleet also writes the application bundle the front manager installs from
 // (meetingMgrCfg.xml, "MeetingFrontURL", BuildSettings.strings with the front's OAuth
-// client) and points CORVA_UI_RESOURCES at it.
+// client, and the meeting core's config.xml) and points CORVA_UI_RESOURCES at it.
+// StartRoomServer adds the entrance, front and room server: `confserver --app 8,20,11`
+// in a process of its own, answering the entrance with this configuration centre and
+// the join of the tests' join.script, into a room that wants `roomPassword`.
 //
 // Threads: set up and change it from the test thread; the servers answer on their own.
 #include <map>
@@ -16,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FrontServerStandIn.h"
@@ -27,6 +31,8 @@ struct LoginFleetAccounts {
   std::map<std::string, std::string> users = {{"alice", "alice-password-1"}};
   std::map<std::string, std::string> smsCodes = {{"13800000000", "246810"}};
   std::vector<std::string> blockedUsers = {"mallory"};
+  uint32_t room = 801;
+  std::string roomPassword = "room-pass-7";
 };
 
 class LoginFleet {
@@ -43,6 +49,18 @@ class LoginFleet {
   const std::string& BundleDir() const { return m_bundle.path(); }
   // "http://127.0.0.1:<port>" of the configuration centre.
   std::string CentreUrl() const { return m_centre.Url(""); }
+
+  // Starts confserver (its path) as the entrance, front and room server; false when it
+  // did not come up within 10 s.
+  bool StartRoomServer(const std::string& confserverPath);
+  // Its port (0 before it started), and what it printed so far.
+  uint16_t RoomServerPort() const { return m_roomServerPort; }
+  std::string RoomServerOutput() const;
+  uint32_t Room() const { return m_room; }
+  const std::string& RoomPassword() const { return m_roomPassword; }
+  // The fleet for `uifront login --fleet FILE`: "centres=", "bundle=" and, once started,
+  // "server=127.0.0.1:<port>" of the room server.
+  bool WriteFleetFile(const std::string& path) const;
 
   // The address list's kinds and their first URLs, in order. The default names the
   // centre's feature and update endpoints and the front's user-information route.
@@ -68,6 +86,10 @@ class LoginFleet {
 
   TempDir m_bundle;
   std::unique_ptr<FrontServerStandIn> m_front;
+  const uint32_t m_room;
+  const std::string m_roomPassword;
+  std::unique_ptr<ChildProcess> m_roomServer;
+  uint16_t m_roomServerPort = 0;
   FakeHttpServer m_centre;
   DiagnosticsStandIn m_diagnostics;
   std::mutex m_mutex;

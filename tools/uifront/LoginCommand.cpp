@@ -7,19 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "clientcommon/WebRequest/WebRequestModule.h"
-#include "gantrel/framework/framemodules.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/ConfigCentreContainer.h"
+#include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
-#include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
-#include "ui/app/net/FeatureManager.h"
-#include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 
 namespace {
 
-constexpr ModuleFillEntry kLoginModules[] = {&webrequest::WebRequestFillModuleTable};
 // Past the guarded requests' 120 s.
 constexpr uint32_t kRoadWaitMs = 125000;
 // The start-up waits for the core; without a room server nothing answers.
@@ -38,19 +32,91 @@ struct Road {
   uint32_t room = 0;
 };
 
-bool ReadFleetFile(const std::string& path, std::string* centres, std::string* bundle) {
+struct FleetFile {
+  std::string centres, bundle, server;
+};
+
+bool ReadFleetFile(const std::string& path, FleetFile* fleet) {
   std::ifstream in(path);
   if (!in) return false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("centres=", 0) == 0) *centres = line.substr(8);
-    if (line.rfind("bundle=", 0) == 0) *bundle = line.substr(7);
+    if (line.rfind("centres=", 0) == 0) fleet->centres = line.substr(8);
+    if (line.rfind("bundle=", 0) == 0) fleet->bundle = line.substr(7);
+    if (line.rfind("server=", 0) == 0) fleet->server = line.substr(7);
   }
-  return !centres->empty() && !bundle->empty();
+  return !fleet->centres.empty() && !fleet->bundle.empty();
+}
+
+// "HOST:PORT" split; false when it is not one.
+bool SplitServer(const std::string& server, std::string* host, uint16_t* port) {
+  const size_t colon = server.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const long value = std::strtol(server.c_str() + colon + 1, nullptr, 10);
+  if (value <= 0 || value > 65535) return false;
+  *host = server.substr(0, colon);
+  *port = static_cast<uint16_t>(value);
+  return true;
 }
 
 void Print(const char* what, long long code, const std::string& text) {
   std::printf("%s %lld %s\n", what, code, text.c_str());
   std::fflush(stdout);
+}
+
+// The address walk over the centres named, as after an entrance answer.
+bool FetchFromCentres(MeetingFrontService& service, const std::string& centres) {
+  service.configAddresses.clear();
+  for (size_t start = 0;;) {
+    const size_t end = centres.find(';', start);
+    service.configAddresses.push_back(centres.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  bool fetched = false, access = false;
+  service.kq_fetchServerAddresses([&](NSInteger type, bool ok) {
+    Print("addresses", type, ok ? "YES" : "NO");
+    access = ok;
+    fetched = true;
+  });
+  NSRunLoop::runUntil([&] { return fetched; }, kRoadWaitMs);
+  return access;
+}
+
+// The entrance of the typed server, then the walk over the centres it named.
+bool FetchFromEntrance(testsupport::FrontClient& client) {
+  bool fetched = false, access = false;
+  client.FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) {
+    Print("entrance", answer.entrance, "");
+    if (answer.entrance == 1) Print("addresses", answer.type, answer.access ? "YES" : "NO");
+    access = answer.access;
+    fetched = true;
+  });
+  NSRunLoop::runUntil([&] { return fetched; }, kRoadWaitMs);
+  return access;
+}
+
+// The start-up window: PASS typed at the first prompt; a second prompt (the password
+// was wrong) ends it. Whether the room was entered and the core reached the room state.
+bool StartUp(testsupport::FrontClient& client, const Road& road) {
+  MeetingFrontService& service = client.Service();
+  NSInteger joinCode = -1;
+  service.kq_startupMeetingRoom([&](NSInteger code, const std::string& message) {
+    Print("join", code, message);
+    if (code == 3 && !road.roomPassword.empty()) {
+      service.kq_inputMeetingPassword(road.roomPassword);
+      return;
+    }
+    if (code != 0) joinCode = code;
+  });
+  if (!NSRunLoop::runUntil([&] { return joinCode >= 0; }, kStartupWaitMs)) std::printf("join no answer\n");
+  if (joinCode != 5) return false;
+  client.OpenMeetingRoom();
+  if (!NSRunLoop::runUntil([&] { return client.CoreState() == 6; }, kStartupWaitMs)) {
+    std::printf("core state %d\n", client.CoreState());
+    return false;
+  }
+  std::printf("core state 6\n");
+  return true;
 }
 
 }  // namespace
@@ -83,94 +149,54 @@ int LoginCommand(int argc, char** argv) {
 
   std::unique_ptr<testsupport::LoginFleet> fleet;
   std::unique_ptr<testsupport::DiagnosticsStandIn> diagnostics;
-  std::string centres, bundle;
+  FleetFile named;
   if (fleetFile.empty()) {
     fleet = std::make_unique<testsupport::LoginFleet>();
-    if (!fleet->Started()) {
+    if (!fleet->Started() || (road.kind == Road::kRoom && !fleet->StartRoomServer(CONFSERVER_PATH))) {
       std::fprintf(stderr, "uifront: the login fleet did not start\n");
       return 1;
     }
-    centres = fleet->CentreUrl();
+    named.centres = fleet->CentreUrl();
+    named.server = "127.0.0.1:" + std::to_string(fleet->RoomServerPort());
   } else {
-    if (!ReadFleetFile(fleetFile, &centres, &bundle)) {
+    if (!ReadFleetFile(fleetFile, &named)) {
       std::fprintf(stderr, "uifront: %s names no centres= and bundle= lines\n", fleetFile.c_str());
       return 2;
     }
-    ::setenv("CORVA_UI_RESOURCES", bundle.c_str(), 1);
+    ::setenv("CORVA_UI_RESOURCES", named.bundle.c_str(), 1);
     diagnostics = std::make_unique<testsupport::DiagnosticsStandIn>();
     diagnostics->Install();
   }
-  // The framework, the REST client's request component and the channel the features
-  // are applied to, in a home folder of the tool's own.
-  FrameSetStartupModules(kLoginModules);
-  testsupport::ConfigCentreContainer core;
-  if (!core.ok()) {
+  std::string host;
+  uint16_t port = 0;
+  if (road.kind == Road::kRoom && !SplitServer(named.server, &host, &port)) {
+    std::fprintf(stderr, "uifront: a room needs the fleet's server=HOST:PORT\n");
+    return 2;
+  }
+  // The meeting core, the front manager and the front service, in a home of their own.
+  testsupport::FrontClient client;
+  if (!client.ok()) {
     std::fprintf(stderr, "uifront: the meeting core did not start\n");
     return 1;
   }
-  ConfigChannelAdapter channel(core.channel(), nullptr);
-  channel.SetPropInquiryInterface();
-  FeatureManager::useChannel(&channel);
-  MeetingFrontManager::setComponentFactory(core.container()->GetComponentFactory());
-  auto manager = MeetingFrontManager::instance();
-  manager->initMeetingManager();
-
-  int status = 1;
-  {
-    auto service = std::make_shared<MeetingFrontService>();
-    service->install();
-    std::string text = centres;
-    for (size_t start = 0;;) {
-      const size_t end = text.find(';', start);
-      service->configAddresses.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    bool fetched = false, access = false;
-    service->kq_fetchServerAddresses([&](NSInteger type, bool ok) {
-      Print("addresses", type, ok ? "YES" : "NO");
-      access = ok;
-      fetched = true;
-    });
-    NSRunLoop::runUntil([&] { return fetched; }, kRoadWaitMs);
-    if (access) {
-      NSInteger loginCode = -1;
-      auto onLogin = [&](NSInteger code, const Id&, const std::string& message) {
-        Print("login", code, message);
-        loginCode = code;
-      };
-      service->loginInfo->userName = NSString::from(road.user);
-      service->loginInfo->password = NSString::from(road.secret);
-      service->loginInfo->nickName = NSString::from(road.nick);
-      service->loginInfo->roomID = road.room;
-      service->loginInfo->userLoginType = road.kind == Road::kRoom ? 2 : 1;
-      service->accountLoginType = road.kind == Road::kPhone ? 1 : 0;
-      if (road.kind == Road::kRoom) service->kq_loginWithRoomID(onLogin);
-      else service->kq_loginWithAccount(onLogin);
-      NSRunLoop::runUntil([&] { return loginCode >= 0; }, kRoadWaitMs);
-      if (loginCode == 2 && road.kind != Road::kRoom) status = 0;
-      if (loginCode == 2 && road.kind == Road::kRoom) {
-        NSInteger joinCode = -1;
-        bool typed = false;
-        service->kq_startupMeetingRoom([&](NSInteger code, const std::string& message) {
-          Print("join", code, message);
-          if (code == 3 && !road.roomPassword.empty() && !typed) {
-            typed = true;
-            service->kq_inputMeetingPassword(road.roomPassword);
-            return;
-          }
-          if (code != 0) joinCode = code;
-        });
-        if (!NSRunLoop::runUntil([&] { return joinCode >= 0; }, kStartupWaitMs)) std::printf("join no answer\n");
-        if (joinCode == 5) status = 0;
-        service->kq_cancelStartup();
-      }
-    }
-    std::fflush(stdout);
-    manager->setTimeOutBlock(nullptr);
-    manager->releaseMeetingFrontManager();
-    MeetingFrontManager::setSupportOnlineSource(nullptr);
+  MeetingFrontService& service = client.Service();
+  NSInteger loginCode = -1;
+  auto onLogin = [&](NSInteger code, const Id&, const std::string& message) {
+    Print("login", code, message);
+    loginCode = code;
+  };
+  if (road.kind == Road::kRoom) {
+    client.TypeServer(host, port);
+    client.SaveRoomParams(road.room, road.nick, "");
+    if (!FetchFromEntrance(client)) return 1;
+    service.kq_loginWithRoomID(onLogin);
+  } else {
+    if (!FetchFromCentres(service, named.centres)) return 1;
+    client.SaveAccountParams(road.user, road.secret, road.kind == Road::kPhone);
+    service.kq_loginWithAccount(onLogin);
   }
-  FeatureManager::useChannel(nullptr);
-  return status;
+  NSRunLoop::runUntil([&] { return loginCode >= 0; }, kRoadWaitMs);
+  if (loginCode != 2) return 1;
+  if (road.kind != Road::kRoom) return 0;
+  return StartUp(client, road) ? 0 : 1;
 }

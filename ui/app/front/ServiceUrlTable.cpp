@@ -104,11 +104,23 @@ bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publ
   const bool accepted =
       kind == "OAUTH_GET_TOKEN" ? IsAcceptableTokenUrl(url, publicLogin, configUrl) : IsAbsoluteWebUrl(url) || ownPath;
   if (accepted) return true;
-  // A line break or escape in the server's text must not forge or garble log lines.
-  const bool printable = std::all_of(url.begin(), url.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
-  if (printable) UiLogLine("Refused the address of %s: %s", kind.c_str(), url.c_str());
-  else UiLogLine("Refused the address of %s: %zu bytes, not printable", kind.c_str(), url.size());
+  UiLogLine("Refused the address of %s: %s", kind.c_str(), LogSafeText(url).c_str());
   return false;
+}
+
+std::string LogSafeText(const std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7f) {
+      safe += char(c);
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+    safe += escaped;
+  }
+  return safe;
 }
 
 bool RewriteMeetingMgrCfg(const std::string& path, const MeetingMgrCfgValues& values,

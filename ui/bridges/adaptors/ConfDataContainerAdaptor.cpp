@@ -10,6 +10,7 @@
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/VideoParamUtil.h"
 #include "platform/foundation/NSBundle.h"
+#include "ui/bridges/adaptors/PaasOnlineManager.h"
 #include "ui/bridges/conversions/ConfigConversions.h"
 #include "ui/bridges/conversions/FileListConversions.h"
 #include "ui/bridges/conversions/ParamConversions.h"
@@ -72,7 +73,11 @@ bool ConfDataContainerAdaptor::initDataContainer() {
   return true;
 }
 
-void ConfDataContainerAdaptor::releaseDataContainer() { m_container->Release(); }
+void ConfDataContainerAdaptor::releaseDataContainer() {
+  // The process's presence service holds the online manager this release frees.
+  if (m_container == CConfDataContainer::GetInstance()) PaasOnlineManager::instance().releasePaasOnline();
+  m_container->Release();
+}
 void ConfDataContainerAdaptor::destroyComponent() { m_container->DestroyComponent(); }
 void ConfDataContainerAdaptor::exitRoom() { m_container->ExitRoom(); }
 

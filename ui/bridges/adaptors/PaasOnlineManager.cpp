@@ -43,6 +43,8 @@ void PaasOnlineManager::initPaasOnline() {
   m_paasOnline = std::make_unique<PaasOnlineAdaptor>(paas, weak_from_this(), weak_from_this());
 }
 
+void PaasOnlineManager::releasePaasOnline() { m_paasOnline.reset(); }
+
 void PaasOnlineManager::loginPaasOnline(const onlinemanager::PaasLoginParam& param) {
   initPaasOnline();
   if (m_paasOnline) m_paasOnline->login(param, false);

@@ -37,6 +37,9 @@ class PaasOnlineManager final : public PaasOnlineDelegate,
   std::shared_ptr<MeetingTunnelAdaptor> meetingTunnel;
 
   void initPaasOnline();
+  // Lets the online-service adaptor go while the service still exists: before the
+  // container releases its online manager (a later initPaasOnline makes a new one).
+  void releasePaasOnline();
   void loginPaasOnline(const onlinemanager::PaasLoginParam& param);
   void relogin();
   void logout();
