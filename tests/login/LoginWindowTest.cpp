@@ -259,6 +259,10 @@ TEST_F(LoginWindow, RefusedInputShowsItsMessageAndSendsNothing) {
       {"password of 33", [&](auto& w) { w.accountLoginWithAccount("alice", p33, false); }, "loginWnd_errorMsg_UserPsdLimit"},
       {"room of 10", [](auto& w) { w.joinMeetingWithRoomId("1234567890", "", "bob"); }, ""},
       {"room of 11", [](auto& w) { w.joinMeetingWithRoomId("12345678901", "", "bob"); }, "loginWnd_errorMsg_RoomIDLimit"},
+      // The core's room numbers are 32-bit: a larger one must not wrap into another room.
+      {"largest room", [](auto& w) { w.joinMeetingWithRoomId("4294967295", "", "bob"); }, ""},
+      {"room past 32 bits", [](auto& w) { w.joinMeetingWithRoomId("4294967296", "", "bob"); },
+       "loginWnd_errorMsg_RoomIDLimit"},
       {"room with a letter", [](auto& w) { w.joinMeetingWithRoomId("12a45", "", "bob"); }, "loginWnd_errorMsg_RoomIDLimit"},
       {"room with a blank", [](auto& w) { w.joinMeetingWithRoomId("123 45", "", "bob"); },
        "loginWnd_errorMsg_RoomIDHasSpace"},

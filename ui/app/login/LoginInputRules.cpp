@@ -1,5 +1,6 @@
 #include "ui/app/login/LoginInputRules.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/foundation/NSString.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr unsigned long kUserNameMax = 32;
 constexpr unsigned long kPasswordMin = 4, kPasswordMax = 32;
 constexpr unsigned long kRoomIdMax = 10;
+constexpr unsigned long long kRoomNumberMax = 0xFFFFFFFFull;
 constexpr unsigned long kNickNameMax = 64;
 constexpr unsigned kPortMax = 65535;
 constexpr const char* kLowestPrivateVersion = "4.9";
@@ -65,6 +67,8 @@ std::string CheckRoom(const std::string& roomId, const std::string& nickName, NS
   if (Units(roomId) > kRoomIdMax) return "loginWnd_errorMsg_RoomIDLimit";
   if (TrimBlanks(roomId).find(' ') != std::string::npos) return "loginWnd_errorMsg_RoomIDHasSpace";
   if (!AllDigits(roomId, true)) return "loginWnd_errorMsg_RoomIDLimit";
+  // The core keeps room numbers in 32 bits: a larger one would wrap into another room.
+  if (std::strtoull(roomId.c_str(), nullptr, 10) > kRoomNumberMax) return "loginWnd_errorMsg_RoomIDLimit";
   if (nickName.empty()) return "loginWnd_errorMsg_InputNickName";
   if (Units(nickName) > kNickNameMax) return "loginWnd_errorMsg_NickNameLimit";
   RememberName(nickHistory, nickName);
