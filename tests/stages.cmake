@@ -501,9 +501,9 @@ corva_stages(uifront_tests
 corva_stages(frontservice_tests
   # The roads wait on the background pool and deliver to the main loop; the front
   # server's OAuth side is a Python process of its own.
-  TSAN FrontService.*
+  TSAN FrontService.* FrontManagerAgain.*
   # uifront login in another process, with the fleet's processes of its own.
-  NOASAN FrontService.* UifrontLogin.*
+  NOASAN FrontService.* FrontManagerAgain.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop)
 

@@ -7,12 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -640,6 +643,56 @@ TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !own.empty(); }, kWaitMs));
   Settle(3500);
   EXPECT_EQ(own, (std::vector<LoginAnswer>{{0, Text("LoginFailed"), false}}));
+}
+
+// The application releases its container when it leaves a meeting and makes a new one for
+// the next: the front manager must serve the next sign-in through the new framework, not
+// through the one the release freed.
+TEST(FrontManagerAgain, AContainerMadeAgainServesTheNextSignIn) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(testing::Message() << "container " << round + 1);
+    testsupport::LoginFleetCore core;
+    ASSERT_TRUE(core.ok());
+    core.Reset();
+    KQDataManager::clearData();
+    KQDataManager::shared().setIsLogin(false);
+    auto service = std::make_shared<MeetingFrontService>();
+    service->install();
+    service->configAddresses = {core.fleet().CentreUrl()};
+    bool fetched = false;
+    service->kq_fetchServerAddresses([&](NSInteger, bool) { fetched = true; });
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return fetched; }, kWaitMs));
+    service->loginInfo->userName = NSString::from("alice");
+    service->loginInfo->password = NSString::from("alice-password-1");
+    service->loginInfo->userLoginType = 1;
+    service->accountLoginType = 0;
+    const int before = core.fleet().Front().GrantRequests("password");
+    auto codes = std::make_shared<std::vector<NSInteger>>();
+    service->kq_loginWithAccount([codes](NSInteger code, const Id&, const std::string&) { codes->push_back(code); });
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return !codes->empty(); }, kWaitMs));
+    EXPECT_EQ(*codes, std::vector<NSInteger>{2});
+    EXPECT_EQ(core.fleet().Front().GrantRequests("password"), before + 1);
+    // The cloud type follows the features this container holds: its key pair is picked
+    // from the configuration by the type.
+    {
+      std::ifstream in(testsupport::LoginFleetCore::ConfigPath());
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string xml = text.str();
+      const size_t end = xml.rfind("</root>");
+      ASSERT_NE(end, std::string::npos);
+      xml.insert(end, "<OauthKey key=\"public\">id-public</OauthKey><OauthSecret key=\"public\">s1</OauthSecret>"
+                      "<OauthKey key=\"private\">id-private</OauthKey><OauthSecret key=\"private\">s2</OauthSecret>\n");
+      std::ofstream(testsupport::LoginFleetCore::ConfigPath()) << xml;
+    }
+    const bool publicCloud = round == 0;
+    core.centre().channel()->Set("public.cloud.type", publicCloud ? "True" : "False");
+    MeetingFrontManager::instance()->updateCustomNetworkFeature();
+    EXPECT_EQ(meetingmanager::CMeetingMgrDataContainer::GetInstance().GetOauthKeyAndSecret().first,
+              publicCloud ? "id-public" : "id-private");
+    NSRunLoop::runUntil([] { return false; }, 200);
+    service.reset();
+  }
 }
 
 }  // namespace
