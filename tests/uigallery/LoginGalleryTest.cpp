@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -127,10 +128,12 @@ TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
   const size_t at = text.find("window ");
   ASSERT_NE(at, std::string::npos);
   const std::string id = text.substr(at + 7, text.find('\n', at) - at - 7);
-  // The first paint may race the mapping of the windows: read until it settles.
+  // The first paint may race the mapping of the windows: read until it settles, bounded
+  // in time rather than in tries, as a loaded machine paints late.
   int worst = 256;
-  for (int attempt = 0; attempt < 50 && worst > 2; ++attempt) {
-    if (attempt) usleep(100 * 1000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
+    if (!first) usleep(100 * 1000);
     // The sheet is a window of its own over the login window: the screen is read where
     // the login window lies.
     const std::string xwd = m_dir / "live.xwd", live = m_dir / "live.png";
