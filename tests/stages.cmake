@@ -501,12 +501,20 @@ corva_stages(uifront_tests
 corva_stages(frontservice_tests
   # The roads wait on the background pool and deliver to the main loop; the front
   # server's OAuth side is a Python process of its own.
-  TSAN FrontService.*
+  TSAN FrontService.* FrontManagerAgain.*
   # uifront login in another process, with the fleet's processes of its own.
-  NOASAN FrontService.* UifrontLogin.*
+  NOASAN FrontService.* FrontManagerAgain.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop
          FrontService.ASlowConfigurationCentreDoesNotStallTheMainLoop)
+
+corva_stages(login_tests
+  # The login window's roads wait on the background pool and deliver to the main loop;
+  # the front server's OAuth side is a Python process of its own, and the update prompt
+  # starts the stub browser in another process. The window's parts, the back button, the
+  # pane base and the language panel run headless under ASan.
+  TSAN LoginWindow.* LoginWindowBrowser.*
+  NOASAN LoginWindow.* LoginWindowBrowser.*)
 
 corva_stages(frontroad_tests
   # The core's session threads, the background pool and the access connection's own
@@ -575,7 +583,10 @@ corva_stages(uigallery_tests
   # The forms page's paste and copy through xclip and the X11 clipboard likewise (the
   # text inputs, their length limits and the history field run headless under ASan in
   # uifoundation_tests, the field editor and pasteboard in uistandin_tests).
-  NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
+  # The login window with its sheet live on Xvfb, read back with xwd; its headless
+  # picture's checks stay under ASan.
+  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture
+         LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)
 

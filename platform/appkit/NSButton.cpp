@@ -1,5 +1,6 @@
 #include "platform/appkit/NSButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/appkit/NSApplication.h"
@@ -98,14 +99,69 @@ bool NSButton::sendAction() {
   return NSApplication::shared()->sendAction(m_action, target(), self);
 }
 
+void NSButton::setState(long state) {
+  if (m_state == state) return;
+  m_state = state;
+  setNeedsDisplay();
+}
+
+void NSButton::setButtonType(NSButtonType type) {
+  m_type = type;
+  if (type == NSButtonType::kSwitch) m_cell->setBordered(false);
+  setNeedsDisplay();
+}
+
+void NSButton::Clicked() {
+  if (m_type == NSButtonType::kSwitch) setState(m_state == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
+  sendAction();
+}
+
 void NSButton::performClick() {
   if (!isEnabled()) return;
   highlight(true);
   highlight(false);
-  sendAction();
+  Clicked();
 }
 
-void NSButton::drawRect(cairo_t* cr, NSRect) { m_cell->drawWithFrame(cr, rectForDrawing(bounds()), *this); }
+void NSButton::drawRect(cairo_t* cr, NSRect) {
+  if (m_type == NSButtonType::kSwitch) {
+    DrawSwitch(cr);
+    return;
+  }
+  m_cell->drawWithFrame(cr, rectForDrawing(bounds()), *this);
+}
+
+void NSButton::DrawSwitch(cairo_t* cr) {
+  constexpr double kBox = 14, kGap = 4;
+  const NSRect frame = rectForDrawing(bounds());
+  const double top = frame.origin.y + (frame.size.height - kBox) / 2;
+  const bool on = m_state == NSControlStateValueOn;
+  if (on) cairo_set_source_rgb(cr, 0.16, 0.47, 0.95);
+  else cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, frame.origin.x + 0.5, top + 0.5, kBox - 1, kBox - 1);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, on ? 0.16 : 0.6, on ? 0.47 : 0.6, on ? 0.95 : 0.6);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (on) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, frame.origin.x + 3, top + 7);
+    cairo_line_to(cr, frame.origin.x + 6, top + 10);
+    cairo_line_to(cr, frame.origin.x + 11, top + 4);
+    cairo_stroke(cr);
+  }
+  if (title().empty()) return;
+  const auto text = NSString::from(title());
+  const auto font = m_cell->font() ? m_cell->font() : NSFont::systemFontOfSize(13);
+  const auto color = isEnabled() ? NSColor::blackColor() : NSColor::colorWithRGBA(0.5, 0.5, 0.5, 1);
+  const NSSize size = TextSystem::current().sizeOfText(*text, *font);
+  const double left = frame.origin.x + kBox + kGap;
+  TextSystem::current().drawText(cr, *text, *font, *color,
+                                 NSMakeRect(left, frame.origin.y + (frame.size.height - size.height) / 2,
+                                            std::max(0.0, frame.size.width - kBox - kGap), size.height),
+                                 NSTextAlignment::kLeft);
+}
 
 void NSButton::mouseDown(const NSEvent&) {
   if (!isEnabled()) return;
@@ -117,5 +173,5 @@ void NSButton::mouseUp(const NSEvent& event) {
   if (!m_tracking) return;
   m_tracking = false;
   highlight(false);
-  if (bounds().contains(convertPointFromView(event.locationInWindow(), nullptr))) sendAction();
+  if (bounds().contains(convertPointFromView(event.locationInWindow(), nullptr))) Clicked();
 }

@@ -4,7 +4,9 @@
 // then title, each step an overridable call) and carries the highlighted look while
 // the mouse is down. A click (down, then up inside) sends the action through the
 // application; a nil target means the responder chain.
-// Leaves out: button types and states beyond the number kept, key equivalents,
+// A switch button (a check box) draws a box with its title on the right and turns its
+// state between off and on with each click, before the action is sent.
+// Leaves out: button types other than push and switch, mixed states, key equivalents,
 // continuous sending, the press-and-hold tracking loop (the window delivers the up).
 #include <memory>
 #include <string>
@@ -14,6 +16,10 @@
 #include "platform/appkit/NSView.h"
 
 class NSButton;
+
+enum class NSButtonType { kMomentaryPushIn = 7, kSwitch = 3 };
+constexpr long NSControlStateValueOff = 0;
+constexpr long NSControlStateValueOn = 1;
 
 class NSButtonCell : public NSObject {
  public:
@@ -77,7 +83,9 @@ class NSButton : public NSView {
   bool isHighlighted() const { return m_cell->isHighlighted(); }
   void highlight(bool on);
   long state() const { return m_state; }
-  void setState(long state) { m_state = state; }
+  void setState(long state);
+  NSButtonType buttonType() const { return m_type; }
+  void setButtonType(NSButtonType type);
 
   std::shared_ptr<NSResponder> target() const { return m_target.lock(); }
   void setTarget(const std::shared_ptr<NSResponder>& target) { m_target = target; }
@@ -98,6 +106,10 @@ class NSButton : public NSView {
   std::weak_ptr<NSResponder> m_target;
   std::string m_action;
   long m_state = 0;
+  NSButtonType m_type = NSButtonType::kMomentaryPushIn;
   bool m_tracking = false;
+
+  void Clicked();
+  void DrawSwitch(cairo_t* cr);
 };
 using NSButtonRef = std::shared_ptr<NSButton>;

@@ -58,6 +58,24 @@ void NSWindowDelegate::windowWillClose(const NSNotification&) {}
 
 NSRect NSWindowDelegate::windowWillPositionSheet(NSWindow&, NSWindow&, NSRect rect) { return rect; }
 
+std::shared_ptr<NSPanel> NSPanel::make(NSRect contentRect, unsigned styleMask) {
+  auto panel = std::make_shared<NSPanel>(contentRect);
+  panel->initWithContentRect(contentRect, styleMask);
+  return panel;
+}
+
+bool NSWindow::PressDefaultButton(const NSEvent& event) {
+  if (event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) return false;
+  const std::string& key = event.charactersIgnoringModifiers();
+  if (key != "\r" && key != "\x03") return false;
+  auto button = defaultButton();
+  if (!button || !button->isEnabled() || button->window().get() != this) return false;
+  for (std::shared_ptr<NSView> view = button; view; view = view->superview())
+    if (view->isHidden()) return false;
+  button->performClick();
+  return true;
+}
+
 std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect) { return make(contentRect, NSWindowStyleMaskBorderless); }
 
 std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect, unsigned styleMask) {
@@ -371,6 +389,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
       if ((event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) && root &&
           root->performKeyEquivalent(event))
         break;
+      if (PressDefaultButton(event)) break;
       firstResponder()->keyDown(event);
       break;
     case NSEventType::kKeyUp: firstResponder()->keyUp(event); break;

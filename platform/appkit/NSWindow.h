@@ -18,6 +18,9 @@
 // windowWillPositionSheet puts them); they move with the parent only when it is shown.
 // Closing the parent closes its sheet; a sheet that closes is detached from its parent.
 // Closing a window ends the modal session it runs.
+// A window's default button is clicked by Return (or Enter) unless Command or Control is
+// held; a hidden or disabled one lets the key go to the first responder.
+// NSPanel is a window of the panel class (a sheet's usual kind).
 // Leaves out: resizing by the user, several screens, toolbars, sheet animation.
 #include <functional>
 #include <memory>
@@ -137,6 +140,8 @@ class NSWindow : public NSResponder {
   void setOpaque(bool opaque) { m_opaque = opaque; }
   bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
   void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
+  NSButtonRef defaultButton() const { return m_defaultButton.lock(); }
+  void setDefaultButton(const NSButtonRef& button) { m_defaultButton = button; }
   // A rectangle of window coordinates on the screen.
   NSRect convertRectToScreen(NSRect rect) const;
 
@@ -185,6 +190,7 @@ class NSWindow : public NSResponder {
 
  private:
   void UpdateTracking(const NSEvent& event);
+  bool PressDefaultButton(const NSEvent& event);
   void UpdateToolTip(NSPoint location);
   void LayOutChrome();
   void PlaceSheet();
@@ -201,6 +207,7 @@ class NSWindow : public NSResponder {
   std::shared_ptr<NSView> m_titlebarContainer;
   std::shared_ptr<NSView> m_titlebarView;
   NSButtonRef m_buttons[3];
+  std::weak_ptr<NSButton> m_defaultButton;
   bool m_transparentTitle = false;
   bool m_movableByBackground = false;
   bool m_opaque = true;
@@ -225,3 +232,10 @@ class NSWindow : public NSResponder {
   bool m_displayPending = false;
 };
 using NSWindowRef = std::shared_ptr<NSWindow>;
+
+class NSPanel : public NSWindow {
+ public:
+  static std::shared_ptr<NSPanel> make(NSRect contentRect, unsigned styleMask = NSWindowStyleMaskTitled);
+  using NSWindow::NSWindow;
+  const char* className() const override { return "NSPanel"; }
+};

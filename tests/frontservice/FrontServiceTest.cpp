@@ -8,20 +8,24 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
 #include "tests/support/LoginFleet.h"
+#include "tests/support/LoginFleetCore.h"
 #include "tests/support/ConfigCentreContainer.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/UiFakes.h"
@@ -79,41 +83,16 @@ std::ostream& operator<<(std::ostream& out, const LoginAnswer& a) {
 class FrontService : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The fleet first: the bundle it writes is where the container looks.
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    centre = new testsupport::ConfigCentreContainer();
-    ASSERT_TRUE(centre->ok());
-    channel = new ConfigChannelAdapter(centre->channel(), nullptr);
-    ASSERT_TRUE(channel->SetPropInquiryInterface());
-    FeatureManager::useChannel(channel);
-    MeetingFrontManager::setComponentFactory(centre->container()->GetComponentFactory());
-    MeetingFrontManager::instance()->initMeetingManager();
-    ASSERT_TRUE(MeetingFrontManager::instance()->meetingManager().GetMeetingFrontManager());
+    core = new testsupport::LoginFleetCore();
+    ASSERT_TRUE(core->ok());
+    fleet = &core->fleet();
+    centre = &core->centre();
+    channel = &core->channel();
   }
-  static void TearDownTestSuite() {
-    MeetingFrontManager::instance()->releaseMeetingFrontManager();
-    MeetingFrontManager::setSupportOnlineSource(nullptr);
-    FeatureManager::useChannel(nullptr);
-    delete channel;
-    delete centre;
-    delete fleet;
-  }
+  static void TearDownTestSuite() { delete core; }
 
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {"privateNetworkLogin", "beforeUrlLoginType", "openByLink", "MeetingFrontURL"})
-      defaults.removeObjectForKey(key);
-    // The bundle's file again, so what an earlier test stored does not leak.
-    MeetingFrontManager::addConfigXMLToSandBox(ConfigPath());
-    MeetingFrontManager::instance()->initMeetingManager();
-    fleet->SetAddresses(DefaultAddresses());
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
-    fleet->SetUpdateReply("{\"flag\":0,\"hasNewVersion\":false}");
-    fleet->SetSlowReplies(0);
-    fleet->SetUserInfo(9, 4);
-    fleet->SetRoomSample(801, 4);
+    core->Reset();
     KQDataManager::clearData();
     KQDataManager::shared().setIsLogin(false);
     service = std::make_shared<MeetingFrontService>();
@@ -127,13 +106,8 @@ class FrontService : public ::testing::Test {
     service.reset();
   }
 
-  static std::string ConfigPath() { return platform::DocumentsDir() + "meetingMgrCfg.xml"; }
-  static std::vector<std::pair<std::string, std::string>> DefaultAddresses() {
-    return {{"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-            {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-            {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"},
-            {"INTERFACE_QUERY_USERINFO", fleet->Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO")}};
-  }
+  static std::string ConfigPath() { return testsupport::LoginFleetCore::ConfigPath(); }
+  static std::vector<std::pair<std::string, std::string>> DefaultAddresses() { return core->DefaultAddresses(); }
   // Lets late answers arrive, in real time, with the virtual clock held.
   static void Settle(uint32_t ms = 200) { NSRunLoop::runUntil([] { return false; }, ms); }
 
@@ -191,6 +165,7 @@ class FrontService : public ::testing::Test {
   static testsupport::ConfigCentreContainer* centre;
   static ConfigChannelAdapter* channel;
   static testsupport::LoginFleet* fleet;
+  static testsupport::LoginFleetCore* core;
   std::shared_ptr<MeetingFrontService> service;
   std::vector<uint32_t> removedFromHistory;
   std::vector<std::string> calls;
@@ -199,6 +174,7 @@ class FrontService : public ::testing::Test {
 testsupport::ConfigCentreContainer* FrontService::centre = nullptr;
 ConfigChannelAdapter* FrontService::channel = nullptr;
 testsupport::LoginFleet* FrontService::fleet = nullptr;
+testsupport::LoginFleetCore* FrontService::core = nullptr;
 
 // Entrance.
 
@@ -726,6 +702,56 @@ TEST_F(FrontService, ATimeOutOfAnEarlierRoadLeavesTheCurrentOneAlone) {
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !own.empty(); }, kWaitMs));
   Settle(kLateMs + 500);
   EXPECT_EQ(own, (std::vector<LoginAnswer>{{0, Text("LoginFailed"), false}}));
+}
+
+// The application releases its container when it leaves a meeting and makes a new one for
+// the next: the front manager must serve the next sign-in through the new framework, not
+// through the one the release freed.
+TEST(FrontManagerAgain, AContainerMadeAgainServesTheNextSignIn) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(testing::Message() << "container " << round + 1);
+    testsupport::LoginFleetCore core;
+    ASSERT_TRUE(core.ok());
+    core.Reset();
+    KQDataManager::clearData();
+    KQDataManager::shared().setIsLogin(false);
+    auto service = std::make_shared<MeetingFrontService>();
+    service->install();
+    service->configAddresses = {core.fleet().CentreUrl()};
+    bool fetched = false;
+    service->kq_fetchServerAddresses([&](NSInteger, bool) { fetched = true; });
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return fetched; }, kWaitMs));
+    service->loginInfo->userName = NSString::from("alice");
+    service->loginInfo->password = NSString::from("alice-password-1");
+    service->loginInfo->userLoginType = 1;
+    service->accountLoginType = 0;
+    const int before = core.fleet().Front().GrantRequests("password");
+    auto codes = std::make_shared<std::vector<NSInteger>>();
+    service->kq_loginWithAccount([codes](NSInteger code, const Id&, const std::string&) { codes->push_back(code); });
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return !codes->empty(); }, kWaitMs));
+    EXPECT_EQ(*codes, std::vector<NSInteger>{2});
+    EXPECT_EQ(core.fleet().Front().GrantRequests("password"), before + 1);
+    // The cloud type follows the features this container holds: its key pair is picked
+    // from the configuration by the type.
+    {
+      std::ifstream in(testsupport::LoginFleetCore::ConfigPath());
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string xml = text.str();
+      const size_t end = xml.rfind("</root>");
+      ASSERT_NE(end, std::string::npos);
+      xml.insert(end, "<OauthKey key=\"public\">id-public</OauthKey><OauthSecret key=\"public\">s1</OauthSecret>"
+                      "<OauthKey key=\"private\">id-private</OauthKey><OauthSecret key=\"private\">s2</OauthSecret>\n");
+      std::ofstream(testsupport::LoginFleetCore::ConfigPath()) << xml;
+    }
+    const bool publicCloud = round == 0;
+    core.centre().channel()->Set("public.cloud.type", publicCloud ? "True" : "False");
+    MeetingFrontManager::instance()->updateCustomNetworkFeature();
+    EXPECT_EQ(meetingmanager::CMeetingMgrDataContainer::GetInstance().GetOauthKeyAndSecret().first,
+              publicCloud ? "id-public" : "id-private");
+    NSRunLoop::runUntil([] { return false; }, 200);
+    service.reset();
+  }
 }
 
 }  // namespace

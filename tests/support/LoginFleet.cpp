@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace testsupport {
@@ -46,6 +47,10 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_r
   for (const char* tables : {"en.lproj", "zh-Hans.lproj"})
     if (::symlink((std::string(CORVA_UI_RESOURCES_DIR) + "/" + tables).c_str(), (m_bundle.path() + "/" + tables).c_str()) != 0)
       std::perror(tables);
+  // And its pictures, copied: artwork is read only from inside the bundle's folder.
+  std::error_code copied;
+  std::filesystem::copy(std::string(CORVA_UI_RESOURCES_DIR) + "/images", m_bundle.path() + "/images", copied);
+  if (copied) std::fprintf(stderr, "images: %s\n", copied.message().c_str());
   // The meeting core's: the entrance and front applications of confserver.
   Write(m_bundle.path() + "/config.xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>corvalink-test</ProductID><Version>3.16.0.0</Version>"

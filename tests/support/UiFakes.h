@@ -5,12 +5,14 @@
 // the settings. The fakes of the services a join from a list calls record each call,
 // in order, into one shared list. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSObject.h"
 #include "ui/foundation/support/UiServices.h"
 
@@ -103,8 +105,26 @@ class FakeStartupRoomWindow final : public IStartupRoomWindow {
     calls->push_back(reconnect ? "reconnect YES" : "reconnect NO");
   }
   void showKQWindow() override { calls->push_back("startup shown"); }
-  void startupMeetingRoom() override { calls->push_back("startup started"); }
+  // Records the call, then runs the room entry the test set (the front service's
+  // kq_startupMeetingRoom: with the window's join completion).
+  void startupMeetingRoom() override {
+    calls->push_back("startup started");
+    if (drive) drive();
+  }
   std::vector<std::string>* calls;
+  std::function<void()> drive;
+};
+
+// A new application object for its lifetime (a quit stays in it), then the old one again.
+class FreshApplication {
+ public:
+  FreshApplication() : m_old(NSApplication::shared()) { NSApplication::setShared(std::make_shared<NSApplication>()); }
+  ~FreshApplication() { NSApplication::setShared(m_old); }
+  FreshApplication(const FreshApplication&) = delete;
+  FreshApplication& operator=(const FreshApplication&) = delete;
+
+ private:
+  std::shared_ptr<NSApplication> m_old;
 };
 
 // The home window and the application step; installs itself for its lifetime.
@@ -119,6 +139,12 @@ class FakeHomeWindow final : public IHomeWindow {
     calls->push_back("home hidden");
     hidden = true;
   }
+  void setApplicationStep(int s) override {
+    calls->push_back("step " + std::to_string(s));
+    step = s;
+  }
+  void showHomeWindow() override { calls->push_back("home shown"); }
+  void back2Login() override { calls->push_back("back to login"); }
   int step = 2;
   bool hidden = false;
   std::vector<std::string>* calls;

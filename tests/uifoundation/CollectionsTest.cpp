@@ -11,6 +11,7 @@
 #include "ui/foundation/widgets/BLClollectionHeaderView.h"
 #include "ui/foundation/widgets/BLCollectionBoxView.h"
 #include "ui/foundation/widgets/BLCollectionViewItem.h"
+#include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/KQCollectionViewController.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 

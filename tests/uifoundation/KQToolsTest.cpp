@@ -66,14 +66,7 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // A fresh application object for tests that end with terminate:, restored afterwards.
-class FreshApplication {
- public:
-  FreshApplication() : m_old(NSApplication::shared()) { NSApplication::setShared(std::make_shared<NSApplication>()); }
-  ~FreshApplication() { NSApplication::setShared(m_old); }
-
- private:
-  std::shared_ptr<NSApplication> m_old;
-};
+using testsupport::FreshApplication;
 
 std::shared_ptr<UpdateVersionModel> UpdateReply(bool optional, const std::string& url) {
   auto reply = BLModel::make<UpdateVersionModel>();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "ui/foundation/support/KQTools.h"
@@ -24,28 +25,8 @@ struct Rect {
   bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-class Picture {
- public:
-  explicit Picture(const std::string& path) : m_surface(cairo_image_surface_create_from_png(path.c_str())) {}
-  ~Picture() { cairo_surface_destroy(m_surface); }
-  bool ok() const { return cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS; }
-  int width() const { return cairo_image_surface_get_width(m_surface); }
-  int height() const { return cairo_image_surface_get_height(m_surface); }
-  uint32_t at(int x, int y) const {
-    cairo_surface_flush(m_surface);
-    const unsigned char* row = cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
-    return *reinterpret_cast<const uint32_t*>(row + x * 4) & 0xFFFFFF;
-  }
-
- private:
-  cairo_surface_t* m_surface;
-};
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-  int worst = 0;
-  for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-  return worst;
-}
+using Picture = testsupport::PngPicture;
+using testsupport::ChannelDistance;
 
 std::vector<Rect> TextRects(const std::string& output) {
   std::vector<Rect> rects;

@@ -22,6 +22,10 @@ struct GalleryPage {
   std::function<void()> tick;
   // What the page's windows name without holding (their controllers).
   std::vector<std::shared_ptr<NSObject>> owners;
+  // The picture shows the window's attached sheet over it, where the sheet sits; the
+  // sheet's text views are printed as "sheettext X Y W H" (pixels of the picture).
+  bool drawSheet = false;
+  std::vector<std::shared_ptr<NSView>> sheetTextViews;
 };
 
 // One line on standard output, flushed: what the live tests read.
@@ -44,3 +48,5 @@ size_t GalleryTrackingAreaCount(const NSView& view);
 size_t GalleryMonitorCount();
 GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
+GalleryPage MakeLoginPage();
+GalleryPage MakeLoginSettingsPage();

@@ -1,6 +1,7 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
-// buttons, switch, toolbar, window, split, lists, loading, alerts, forms) in the chosen interface language: as a picture of its
+// buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
+// login-settings) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -45,7 +46,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings "
                "[--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -63,6 +64,42 @@ std::string RectText(const NSView& view) {
 
 void PrintTextRects(const GalleryPage& page) {
   for (const auto& view : page.textViews) std::printf("text %s\n", RectText(*view).c_str());
+}
+
+// Where the attached sheet sits in its parent's picture (rows from the top).
+NSPoint SheetOffset(const NSWindow& parent, const NSWindow& sheet) {
+  return {sheet.frame().origin.x - parent.frame().origin.x,
+          parent.frame().maxY() - sheet.frame().maxY()};
+}
+
+// The sheet's text rectangles in the parent's picture.
+void PrintSheetTextRects(const GalleryPage& page) {
+  auto sheet = page.window->attachedSheet();
+  if (!sheet) return;
+  const NSPoint at = SheetOffset(*page.window, *sheet);
+  for (const auto& view : page.sheetTextViews) {
+    const NSRect r = view->convertRectToView(view->bounds(), nullptr);
+    std::printf("sheettext %d %d %d %d\n", int(std::floor(at.x + r.minX())),
+                int(std::floor(at.y + sheet->frame().size.height - r.maxY())), int(std::ceil(r.size.width)),
+                int(std::ceil(r.size.height)));
+  }
+}
+
+// The window's picture with its attached sheet drawn over it.
+bool WritePNGWithSheet(NSWindow& window, const std::string& path) {
+  cairo_surface_t* surface = Renderer::renderWindow(window);
+  if (auto sheet = window.attachedSheet()) {
+    cairo_surface_t* over = Renderer::renderWindow(*sheet);
+    const NSPoint at = SheetOffset(window, *sheet);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, over, at.x, at.y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(over);
+  }
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
 }
 
 void PrintNamedViews(const GalleryPage& page) {
@@ -118,7 +155,9 @@ int main(int argc, char** argv) {
                                                           {"lists", MakeListsPage},
                                                           {"loading", MakeLoadingPage},
                                                           {"alerts", MakeAlertsPage},
-                                                          {"forms", MakeFormsPage}};
+                                                          {"forms", MakeFormsPage},
+                                                          {"login", MakeLoginPage},
+                                                          {"login-settings", MakeLoginSettingsPage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 
@@ -134,11 +173,12 @@ int main(int argc, char** argv) {
     page.window->displayIfNeeded();
     if (redraws > 0) RedrawAndReport(page, redraws);
     // Drawn first: views that lay themselves out while drawing are in place after it.
-    if (!Renderer::writePNG(*page.window, png)) {
+    if (!(page.drawSheet ? WritePNGWithSheet(*page.window, png) : Renderer::writePNG(*page.window, png))) {
       std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());
       return 1;
     }
     PrintTextRects(page);
+    PrintSheetTextRects(page);
     PrintNamedViews(page);
     return 0;
   }
@@ -154,6 +194,7 @@ int main(int argc, char** argv) {
   if (page.shown) page.shown();
   page.window->displayIfNeeded();
   PrintTextRects(page);
+  PrintSheetTextRects(page);
   PrintNamedViews(page);
   Id languageKey;
   if (!switchLang.empty()) {

@@ -119,6 +119,10 @@ void MeetingFrontManager::initMeetingManager() {
 
 void MeetingFrontManager::releaseMeetingFrontManager() {
   if (front()) front()->ClearAccount();
+  // The meeting manager holds the container's framework, which the container's release
+  // frees: it goes now, while the framework lives, and the next start takes up the next
+  // container's.
+  m_meetingManager = std::make_unique<mm::MeetingManager>();
 }
 
 void MeetingFrontManager::logout() {

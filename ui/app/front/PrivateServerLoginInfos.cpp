@@ -155,6 +155,10 @@ std::shared_ptr<AccountInfoObj> PrivateServerLoginInfos::accountWithKey(const st
   return index == kNotFound ? nullptr : unarchiveAccount(m_accountInfos->objectAtIndex(static_cast<size_t>(index)));
 }
 
+std::shared_ptr<PrivateServerObj> PrivateServerLoginInfos::unarchiveServer(const Id& element) {
+  return Unarchive<PrivateServerObj>(element);
+}
+
 std::shared_ptr<AccountInfoObj> PrivateServerLoginInfos::unarchiveAccount(const Id& element) {
   auto account = Unarchive<AccountInfoObj>(element);
   if (account && account->userName)

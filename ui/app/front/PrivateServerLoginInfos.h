@@ -44,6 +44,8 @@ class PrivateServerLoginInfos final {
   const std::shared_ptr<NSMutableArray>& accountInfos() const { return m_accountInfos; }
   // An element of accountInfos unarchived, its password read from the secret store.
   static std::shared_ptr<AccountInfoObj> unarchiveAccount(const Id& element);
+  // An element of serverInfos unarchived; nil when it is not a server's archive.
+  static std::shared_ptr<PrivateServerObj> unarchiveServer(const Id& element);
 
  private:
   PrivateServerLoginInfos();

@@ -15,6 +15,7 @@
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/UpdateVersionModel.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/strings/TextFormat.h"
 #include "ui/foundation/support/BLTools.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/support/UiServices.h"
@@ -76,34 +77,6 @@ KQContactList SortContactsNow(const KQContactList& contacts) {
   for (auto* group : {&ranked, &online, &inMeeting, &offline, &other})
     sorted.insert(sorted.end(), group->begin(), group->end());
   return sorted;
-}
-
-// A localised format with string arguments: "%@" takes the next argument, "%n$@" the
-// n-th, "%%" is a percent sign.
-std::string FillFormat(const std::string& format, const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 >= format.size()) {
-      out += format[i];
-      continue;
-    }
-    if (format[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else if (format[i + 1] == '@') {
-      if (next < args.size()) out += args[next++];
-      ++i;
-    } else if (i + 3 < format.size() && format[i + 1] >= '1' && format[i + 1] <= '9' && format[i + 2] == '$' &&
-               format[i + 3] == '@') {
-      const size_t index = static_cast<size_t>(format[i + 1] - '1');
-      if (index < args.size()) out += args[index];
-      i += 3;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
 }
 
 // URL characters less those a shell acts on: xdg-open is itself a shell script
@@ -222,7 +195,7 @@ void KQTools::showUpdateAppAlert(const UpdateVersionModel& reply, const std::sha
   if (alert->buttons().empty()) alert->addButtonWithTitle(ToolsText("Common_String_Ok"));
   alert->setMessageText(reply.title ? reply.title->utf8() : "");
   const auto message =
-      FillFormat(format, {reply.version ? reply.version->utf8() : "", reply.desc ? reply.desc->utf8() : ""});
+      FormatLocalizedText(format, {reply.version ? reply.version->utf8() : "", reply.desc ? reply.desc->utf8() : ""});
   alert->setInformativeText(message);
   alert->setAlertStyle(NSAlertStyle::kWarning);
   alert->beginSheetModalForWindow(parent, [handler = std::move(handler), canDownload, url](long response) {

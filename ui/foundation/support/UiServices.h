@@ -89,12 +89,20 @@ class IStartupRoomWindow {
 // The holder of the home window and of the application step (ViewControllerManager).
 class IHomeWindow {
  public:
+  static constexpr int kStepLogin = 1;
+  static constexpr int kStepHome = 2;
   static constexpr int kStepInMeeting = 3;
   static constexpr int kStepStartupRoom = 4;
   virtual ~IHomeWindow() = default;
   virtual int applicationStep() const = 0;
   // hideWindow on the home window controller's window.
   virtual void hideHomeWindow() = 0;
+  // setCurrentStep: (which tells the application of the new step).
+  virtual void setApplicationStep(int) {}
+  // The home window of the split controller (made when none is alive), shown.
+  virtual void showHomeWindow() {}
+  // Logs out of the home window back to the login window.
+  virtual void back2Login() {}
 };
 
 class UiServices {

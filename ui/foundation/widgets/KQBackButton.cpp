@@ -1,7 +1,16 @@
 #include "ui/foundation/widgets/KQBackButton.h"
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSLayoutConstraint.h"
+#include "ui/foundation/support/ColorConversion.h"
+#include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
+
+namespace {
+constexpr double kLabelOffset = 10;  // the label's centre, right of the button's
+constexpr double kLabelWidth = 40;
+constexpr double kLabelHeight = 17;
+}  // namespace
 
 std::shared_ptr<KQBackButton> KQBackButton::make(NSRect frame) {
   auto button = std::make_shared<KQBackButton>(frame);
@@ -24,21 +33,50 @@ void KQBackButton::init() {
     make.top().equalTo(self);
     make.bottom().equalTo(self);
   });
+  m_label = BLLabel::make(NSMakeRect((bounds().size.width - kLabelWidth) / 2 + kLabelOffset,
+                                     (bounds().size.height - kLabelHeight) / 2, kLabelWidth, kLabelHeight));
+  m_label->setTextColor(hexStringToColor("4C5664"));
+  m_label->setText(NSString::from("Back"));
+  addSubview(m_label);
   updateTrackingAreas();
 }
 
-void KQBackButton::updateTrackingAreas() {
+void KQBackButton::addCustomTrackingArea(NSRect rect) {
   if (m_area) removeTrackingArea(m_area.get());
-  m_area = std::make_shared<NSTrackingArea>(
-      bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways | NSTrackingInVisibleRect,
-      std::static_pointer_cast<NSResponder>(shared_from_this()), nullptr);
+  m_area = std::make_shared<NSTrackingArea>(rect, NSTrackingMouseEnteredAndExited | NSTrackingActiveInKeyWindow,
+                                            std::static_pointer_cast<NSResponder>(shared_from_this()), nullptr);
   addTrackingArea(m_area);
 }
 
+void KQBackButton::updateTrackingAreas() { addCustomTrackingArea(bounds()); }
+
+void KQBackButton::drawRect(cairo_t* cr, NSRect dirtyRect) {
+  NSButton::drawRect(cr, dirtyRect);
+  addCustomTrackingArea(dirtyRect);
+}
+
 void KQBackButton::mouseEntered(const NSEvent&) {
-  if (!isHighlighted()) m_bkgd->setImage(NSImage::imageNamed("login_back_hot"));
+  m_entered = true;
+  if (!isHeld()) m_bkgd->setImage(NSImage::imageNamed("login_back_hot"));
 }
 
 void KQBackButton::mouseExited(const NSEvent&) {
-  if (!isHighlighted()) m_bkgd->setImage(NSImage::imageNamed("login_back"));
+  m_entered = false;
+  if (!isHeld()) m_bkgd->setImage(NSImage::imageNamed("login_back"));
+}
+
+void KQBackButton::mouseDown(const NSEvent&) {
+  if (!isEnabled()) return;
+  m_press = true;
+  m_bkgd->setImage(NSImage::imageNamed("login_back_press"));
+}
+
+void KQBackButton::mouseUp(const NSEvent& event) {
+  if (!m_press) return;
+  m_press = false;
+  m_bkgd->setImage(NSImage::imageNamed("login_back"));
+  // A double click arrives as a second press with a click count of 2: it does not fire.
+  if (event.clickCount() != 1 || action().empty()) return;
+  if (!bounds().contains(convertPointFromView(event.locationInWindow(), nullptr))) return;
+  if (auto t = target()) NSApplication::shared()->sendAction(action(), t, nullptr);
 }
