@@ -7,7 +7,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/paths.h"
-#include "ui/app/net/BLNetManager.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
 #include "tests/support/FakeMeetingWindow.h"
 #include "tests/uidata/DataFixture.h"
 #include "ui/app/cache/KQDBManager.h"
@@ -126,6 +126,11 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
   EXPECT_EQ(Sqlite("select group_concat(userID) from " + table + " where isCollection = 1"), "3,5,8\n");
   EXPECT_EQ(Sqlite("select status from " + table + " where userID in (3, 4) order by userID"), "0\n2\n");
   EXPECT_EQ(BLNetDataRequest::contactsCount(), kTotal - 1);
+  // The rows handed to the contact queries were read after the favourite flags went in.
+  std::vector<int64_t> favourites;
+  for (const auto& contact : KQDBManager::shared().allContacts())
+    if (contact->isCollection) favourites.push_back(contact->userID);
+  EXPECT_EQ(favourites, (std::vector<int64_t>{3, 5, 8}));
   NSRunLoop::advance(31000);
   EXPECT_EQ(done.lines.size(), 1u) << "no time-out after the load ended";
 }
@@ -176,7 +181,8 @@ TEST_F(Contacts, NoRetryIsScheduledWhileOffline) {
 TEST_F(Contacts, TheNetworkComingBackStartsAFullLoad) {
   server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(3));
   SetNetwork(false);
-  ASSERT_TRUE(WaitFor([] { return !BLNetManager::isEnableNetwork(); }));
+  // The monitor has seen the network go before it comes back.
+  ASSERT_TRUE(WaitFor([] { return !lastNetStatus(BLNetDataRequest::shared()); }));
   const size_t before = RequestsTo("INTERFACE_QUERY_COMPANY_USERS");
   SetNetwork(true);
   ASSERT_TRUE(WaitFor([&] { return RequestsTo("INTERFACE_QUERY_COMPANY_USERS") > before; }));
@@ -272,7 +278,9 @@ TEST_F(Contacts, GroupMembersTakeFavouriteAndStatusFromTheContactsTableAndComeSo
 
 TEST_F(Contacts, InstantMeetingsPostByTypeAndJoinByTheInviteCodeAndInvitationsCarryTheRoomsCompany) {
   server->OnRoute("INTERFACE_INSTANT_MEETING",
-                  Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"meetingName\":\"M\",\"roomId\":5,\"inviteCode\":\"88001\"}}"));
+                  Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"meetingName\":\"M\",\"creatorId\":1,\"verifyMode\":1,"
+                       "\"maxUserCount\":10,\"meetingTemplate\":3,\"roomId\":5,\"userInfos\":[],"
+                       "\"createTime\":\"2020-05-01 09:30:00\",\"inviteCode\":\"88001\"}}"));
   std::vector<std::string> calls;
   testsupport::FakeStartupRoomWindow startup(&calls);
   struct Store final : IMeetingDataStore {
@@ -290,6 +298,7 @@ TEST_F(Contacts, InstantMeetingsPostByTypeAndJoinByTheInviteCodeAndInvitationsCa
     BLNetDataRequest::inviteUsers(NSArray::with({NSNumber::numberWithInteger(3)}), type, 1, nullptr, done.Success(),
                                   done.Failure());
     ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+    EXPECT_EQ(done.lines, std::vector<std::string>{"success nil"});
     EXPECT_EQ(instant.count, type == 2 ? 1 : 0);
     EXPECT_EQ(calls1.count, 0);
     ASSERT_EQ(joins.joined.size(), joined + 1);
@@ -330,7 +339,7 @@ TEST_F(Contacts, LogoutEmptiesTheListsAndLeavesThePreviousUsersTables) {
   NSNotificationCenter::defaultCenter().postNotification(kNotificationLogout);
   EXPECT_EQ(BLNetDataRequest::shared().allContacts()->count(), 0u);
   EXPECT_EQ(BLNetDataRequest::shared().allRooms()->count(), 0u);
-  EXPECT_EQ(Sqlite("select count(*) from " + KQDBManager::contactsTableName()), "29\n");
+  EXPECT_EQ(Sqlite("select count(*) from " + KQDBManager::contactsTableName()), "30\n");
 }
 
 }  // namespace datatest
