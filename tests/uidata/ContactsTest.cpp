@@ -13,6 +13,7 @@
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/BLLoadingView.h"
 
 namespace datatest {
@@ -166,6 +167,8 @@ TEST_F(Contacts, ANetworkFailureOnAPageRetriesAtMostThreeTimesAfterFiveTenAndTwe
 TEST_F(Contacts, NoRetryIsScheduledWhileOffline) {
   server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(1000, /*failPage=*/7));
   const size_t before = RequestsTo("INTERFACE_QUERY_COMPANY_USERS");
+  std::vector<std::string> log;
+  SetUiLogCallback([&](const std::string& line) { log.push_back(line); });
   Outcomes done;
   BLNetDataRequest::loadAllContactsWithAttributeMaker(
       nullptr, done.Success(), [&](const Id&, int64_t code, const RespondRef&) {
@@ -173,6 +176,9 @@ TEST_F(Contacts, NoRetryIsScheduledWhileOffline) {
         SetNetwork(false);
       });
   ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+  SetUiLogCallback(nullptr);
+  EXPECT_NE(std::find(log.begin(), log.end(), "BLNetDataRequest: the contacts failed on the network; no retry while offline"),
+            log.end());
   NSRunLoop::advance(60000);
   Settle(500);
   EXPECT_EQ(RequestsTo("INTERFACE_QUERY_COMPANY_USERS") - before, 7u);
