@@ -17,39 +17,6 @@
 #include "ui/foundation/widgets/BLLoadingView.h"
 
 namespace datatest {
-namespace {
-
-std::string User(int64_t id) {
-  return "{\"userId\":" + std::to_string(id) + ",\"depId\":1,\"userName\":\"u" + std::to_string(id) +
-         "\",\"displayName\":\"User " + std::to_string(id) + "\"}";
-}
-
-std::string UserPage(int first, int count, int total) {
-  std::string items;
-  for (int i = 0; i < count; ++i) items += (i ? "," : "") + User(first + i);
-  return "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"currentPage\":1,\"pageSize\":100,\"totalRowsAmount\":" +
-         std::to_string(total) + ",\"items\":[" + items + "]}}";
-}
-
-// The contacts 1 .. total in pages of 100 (the user's own id among them); `failPage`
-// answers -1.
-testsupport::FakeHttpServer::Handler CompanyUsers(int total, int failPage = 0) {
-  return [=](const testsupport::HttpRecordedRequest& request) {
-    const int page = PageOf(request);
-    if (page == failPage) return Json("{\"resCode\":-1,\"resMessage\":\"unreachable\"}");
-    const int first = (page - 1) * 100;
-    return Json(UserPage(first + 1, std::clamp(total - first, 0, 100), total));
-  };
-}
-
-std::string UserList(const std::vector<int64_t>& ids) {
-  std::string items;
-  for (size_t i = 0; i < ids.size(); ++i) items += (i ? "," : "") + User(ids[i]);
-  return "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[" + items + "]}";
-}
-
-}  // namespace
-
 // The groups route: the favourites group (id 2) and its members, a contact group (id 7)
 // and its members; creates, additions and removals are answered OK.
 struct Groups {
@@ -61,7 +28,7 @@ struct Groups {
   testsupport::HttpScriptedReply Answer(const testsupport::HttpRecordedRequest& request) {
     std::lock_guard<std::mutex> lock(mutex);
     if (request.path.find("/users") != std::string::npos)
-      return Json(UserList(request.path.find("/2/") != std::string::npos ? favourites : members));
+      return Json(testsupport::ContactList(request.path.find("/2/") != std::string::npos ? favourites : members));
     if (request.query.find("type=") != std::string::npos) {
       if (groupQueryCode != 1) return Json("{\"resCode\":" + std::to_string(groupQueryCode) + ",\"resMessage\":\"no\"}");
       const bool favouriteQuery = request.query.find("Collection") != std::string::npos;
@@ -97,7 +64,7 @@ class Contacts : public DataTest {
 
 TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCallsSuccessOnce) {
   constexpr int kTotal = 10050;
-  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(kTotal));
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({kTotal}));
   const size_t before = RequestsTo("INTERFACE_QUERY_COMPANY_USERS");
   Outcomes done;
   PostCounter changed(kBLNetContactsChangeNotifi);
@@ -137,7 +104,7 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
 }
 
 TEST_F(Contacts, ANetworkFailureOnAPageRetriesAtMostThreeTimesAfterFiveTenAndTwentySeconds) {
-  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(1000, /*failPage=*/7));
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({1000, 100, 1 << 30, /*failPage=*/7}));
   auto firstPages = [] {
     size_t n = 0;
     for (const auto& request : RequestsOf("INTERFACE_QUERY_COMPANY_USERS")) n += PageOf(request) == 1;
@@ -165,7 +132,7 @@ TEST_F(Contacts, ANetworkFailureOnAPageRetriesAtMostThreeTimesAfterFiveTenAndTwe
 }
 
 TEST_F(Contacts, NoRetryIsScheduledWhileOffline) {
-  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(1000, /*failPage=*/7));
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({1000, 100, 1 << 30, /*failPage=*/7}));
   const size_t before = RequestsTo("INTERFACE_QUERY_COMPANY_USERS");
   std::vector<std::string> log;
   SetUiLogCallback([&](const std::string& line) { log.push_back(line); });
@@ -185,7 +152,7 @@ TEST_F(Contacts, NoRetryIsScheduledWhileOffline) {
 }
 
 TEST_F(Contacts, TheNetworkComingBackStartsAFullLoad) {
-  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(3));
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({3}));
   SetNetwork(false);
   // The monitor has seen the network go before it comes back.
   ASSERT_TRUE(WaitFor([] { return !lastNetStatus(BLNetDataRequest::shared()); }));
@@ -337,7 +304,7 @@ TEST_F(Contacts, InstantMeetingsPostByTypeAndJoinByTheInviteCodeAndInvitationsCa
 }
 
 TEST_F(Contacts, LogoutEmptiesTheListsAndLeavesThePreviousUsersTables) {
-  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", CompanyUsers(30));
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({30}));
   Outcomes done;
   BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, done.Success(), done.Failure());
   ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));

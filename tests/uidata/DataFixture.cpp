@@ -53,19 +53,6 @@ PostCounter::PostCounter(const std::string& name) {
 
 PostCounter::~PostCounter() { NSNotificationCenter::defaultCenter().removeObserver(m_token.get()); }
 
-int PageOf(const testsupport::HttpRecordedRequest& request) {
-  const std::string text = request.query + "&" + request.body;
-  for (const char* marker : {"curPage=", "currentPage=", "\"currentPage\":", "\"page\":"}) {
-    const size_t at = text.find(marker);
-    if (at != std::string::npos) return std::atoi(text.c_str() + at + std::string(marker).size());
-  }
-  return -1;
-}
-
-testsupport::HttpScriptedReply Json(const std::string& body, int delayMs) {
-  return {200, {{"Content-Type", "application/json"}}, body, delayMs};
-}
-
 testsupport::TempHome* DataTest::home = nullptr;
 testsupport::TempDir* DataTest::bundle = nullptr;
 testsupport::FrontServerStandIn* DataTest::server = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/reachability/Reachability.h"
 #include "tests/support/FakeUserOnline.h"
+#include "tests/support/FrontDataRoutes.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
@@ -52,9 +53,10 @@ class PostCounter {
   Id m_token;
 };
 
-// The page a request asks for (curPage=, currentPage=, "currentPage": or "page":).
-int PageOf(const testsupport::HttpRecordedRequest& request);
-testsupport::HttpScriptedReply Json(const std::string& body, int delayMs = 0);
+using testsupport::PageOf;
+inline testsupport::HttpScriptedReply Json(const std::string& body, int delayMs = 0) {
+  return testsupport::JsonReply(body, delayMs);
+}
 // Requests the stand-in recorded under the route.
 size_t RequestsTo(const std::string& key);
 std::vector<testsupport::HttpRecordedRequest> RequestsOf(const std::string& key);

@@ -16,41 +16,7 @@
 namespace datatest {
 namespace {
 
-std::string Rooms(int first, int count, int total) {
-  std::string items;
-  for (int i = 0; i < count; ++i)
-    items += (i ? "," : "") + std::string("{\"roomId\":") + std::to_string(first + i) +
-             ",\"roomName\":\"R\",\"curUserCount\":0,\"maxUserCount\":9,\"inviteCode\":\"1\"}";
-  return "{\"resCode\":1,\"resMessage\":\"ok\",\"totalCount\":" + std::to_string(total) + ",\"roomList\":[" + items + "]}";
-}
-
-// Pages of `size` items up to `total`, or `emptyFrom` on: empty pages.
-testsupport::FakeHttpServer::Handler RoomPages(int total, int emptyFrom = 1 << 30) {
-  return [=](const testsupport::HttpRecordedRequest& request) {
-    const int page = PageOf(request);
-    const int first = (page - 1) * 100;
-    const int count = page >= emptyFrom ? 0 : std::clamp(total - first, 0, 100);
-    return Json(Rooms(first + 1, count, total));
-  };
-}
-
-std::string Schedules(int first, int count, int total) {
-  std::string items;
-  for (int i = 0; i < count; ++i)
-    items += (i ? "," : "") + std::string("{\"roomId\":") + std::to_string(first + i) +
-             ",\"roomName\":\"S\",\"hopeStartTime\":\"2020-05-01 09:30:00\",\"hopeEndTime\":\"2020-05-01 10:30:00\","
-             "\"inviteCode\":\"2\"}";
-  return "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"recentDays\":7,\"pageSize\":50,\"totalRowsAmount\":" +
-         std::to_string(total) + ",\"items\":[" + items + "]}}";
-}
-
-std::string Files(int first, int count, int total) {
-  std::string items;
-  for (int i = 0; i < count; ++i)
-    items += (i ? "," : "") + std::string("{\"rescId\":") + std::to_string(first + i) + ",\"roomId\":3}";
-  return "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"page\":1,\"pageSize\":10,\"rowCount\":" +
-         std::to_string(total) + ",\"rescList\":[" + items + "]}}";
-}
+using testsupport::PagedList;
 
 BLAttributeMaker Loading() {
   return [](BLNetAttribute& attribute) { attribute.showLoadingString = NSString::from(""); };
@@ -61,7 +27,7 @@ BLAttributeMaker Loading() {
 using Lists = DataTest;
 
 TEST_F(Lists, TwoHundredFiftyRoomsTakeThreeRequestsAndOneCallbackAndTheListIsEmptiedAfter) {
-  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", RoomPages(250));
+  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", testsupport::RoomPages({250}));
   const size_t before = RequestsTo("INTERFACE_QUERY_ALLMEETINGROOM");
   Outcomes done;
   size_t roomsDuringCallback = 0;
@@ -81,7 +47,7 @@ TEST_F(Lists, TwoHundredFiftyRoomsTakeThreeRequestsAndOneCallbackAndTheListIsEmp
 }
 
 TEST_F(Lists, AnEmptyPageBeforeTheTotalEndsTheListWithWhatArrived) {
-  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", RoomPages(300, /*emptyFrom=*/2));
+  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", testsupport::RoomPages({300, 100, /*emptyFrom=*/2}));
   const size_t before = RequestsTo("INTERFACE_QUERY_ALLMEETINGROOM");
   Outcomes done;
   BLNetDataRequest::loadRoosWithattributeMaker(nullptr, done.Success(), done.Failure());
@@ -95,7 +61,7 @@ TEST_F(Lists, AnEmptyPageBeforeTheTotalEndsTheListWithWhatArrived) {
 TEST_F(Lists, PagesThatNeverReachTheTotalEndPastItsPageCount) {
   // Every page answers one room of a total of 300: pages 1 to 5 (300 / 100 + 2) are asked.
   server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", [](const testsupport::HttpRecordedRequest& request) {
-    return Json(Rooms(PageOf(request), 1, 300));
+    return Json(testsupport::RoomPage(PageOf(request), 1, 300));
   });
   const size_t before = RequestsTo("INTERFACE_QUERY_ALLMEETINGROOM");
   Outcomes done;
@@ -107,10 +73,7 @@ TEST_F(Lists, PagesThatNeverReachTheTotalEndPastItsPageCount) {
 }
 
 TEST_F(Lists, SchedulesComeInPagesOfFiftyAndRecordFilesPageToTheirTotals) {
-  server->OnRouteWith("INTERFACE_MEETING_SCHEDULE_PAGE", [](const testsupport::HttpRecordedRequest& request) {
-    const int page = PageOf(request);
-    return Json(Schedules((page - 1) * 50 + 1, std::clamp(120 - (page - 1) * 50, 0, 50), 120));
-  });
+  server->OnRouteWith("INTERFACE_MEETING_SCHEDULE_PAGE", testsupport::SchedulePages({120, 50}));
   const size_t before = RequestsTo("INTERFACE_MEETING_SCHEDULE_PAGE");
   Outcomes schedules;
   BLNetDataRequest::loadMeetingScheduleRoomsWithRecentDays(7, nullptr, schedules.Success(), schedules.Failure());
@@ -134,24 +97,20 @@ TEST_F(Lists, SchedulesComeInPagesOfFiftyAndRecordFilesPageToTheirTotals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    const int total = c.total;
-    server->OnRouteWith(c.key, [total](const testsupport::HttpRecordedRequest& request) {
-      const int page = PageOf(request);
-      return Json(Files((page - 1) * 10 + 1, std::clamp(total - (page - 1) * 10, 0, 10), total));
-    });
+    server->OnRouteWith(c.key, testsupport::RecordFilePages({c.total, 10}));
     PostCounter posted(c.notification);
     Outcomes files;
     c.load(nullptr, files.Success(), files.Failure());
     ASSERT_TRUE(WaitFor([&] { return !files.lines.empty(); }));
     Settle();
-    EXPECT_EQ(files.lines, std::vector<std::string>{"success " + std::to_string(total)});
+    EXPECT_EQ(files.lines, std::vector<std::string>{"success " + std::to_string(c.total)});
     EXPECT_EQ(posted.count, 1);
   }
 }
 
 TEST_F(Lists, ASilentRouteTimesOutAt30SecondsRemovesTheOverlayAndALateReplyCallsNothing) {
   server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM",
-                      [](const testsupport::HttpRecordedRequest&) { return Json(Rooms(1, 2, 2), 1500); });
+                      [](const testsupport::HttpRecordedRequest&) { return Json(testsupport::RoomPage(1, 2, 2), 1500); });
   Outcomes done;
   BLNetDataRequest::loadRoosWithattributeMaker(Loading(), done.Success(), done.Failure());
   NSRunLoop::runUntilIdle();
@@ -169,7 +128,7 @@ TEST_F(Lists, ASilentRouteTimesOutAt30SecondsRemovesTheOverlayAndALateReplyCalls
 
 TEST_F(Lists, ARepeatedCallIsRefusedWhileTheFirstRunsAndSentOnceItWasHandled) {
   server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM",
-                      [](const testsupport::HttpRecordedRequest&) { return Json(Rooms(1, 1, 1), 600); });
+                      [](const testsupport::HttpRecordedRequest&) { return Json(testsupport::RoomPage(1, 1, 1), 600); });
   std::vector<std::string> log;
   SetUiLogCallback([&](const std::string& line) { log.push_back(line); });
   auto once = [](BLNetAttribute& attribute) { attribute.isCancelAgainReq = true; };
@@ -222,7 +181,7 @@ TEST_F(Lists, WithoutNetworkTheGateRefusesWithTheAlertAndSendsNothing) {
 
 TEST_F(Lists, ARefusedCallLeavesNoTimeOutOfThePreviousCallBehind) {
   server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM",
-                      [](const testsupport::HttpRecordedRequest&) { return Json(Rooms(1, 1, 1)); });
+                      [](const testsupport::HttpRecordedRequest&) { return Json(testsupport::RoomPage(1, 1, 1)); });
   Outcomes first, refused;
   BLNetDataRequest::loadRoosWithattributeMaker(nullptr, first.Success(), first.Failure());
   ASSERT_TRUE(WaitFor([&] { return !first.lines.empty(); }));
