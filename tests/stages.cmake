@@ -501,7 +501,9 @@ corva_stages(uifront_tests
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.
-  TSAN Lists.* Contacts.*)
+  TSAN Lists.* Contacts.*
+  # uifront data in another process, with the fleet's processes of its own.
+  NOASAN UifrontData.*)
 
 corva_stages(frontservice_tests
   # The roads wait on the background pool and deliver to the main loop; the front
