@@ -247,9 +247,8 @@ void BLNetDataRequest::loadContactsWithDeptID(int64_t deptId, BLAttributeMaker, 
 void BLNetDataRequest::loadCollectionListWithAttributeMaker(BLAttributeMaker maker, BLNetSuccessBlock success,
                                                             BLNetFailedBlock failed) {
   const std::string table = Steps::table("BLDBTableCollectionList");
-  Steps::createTable(table, TagOnlineUserInfoObj());
-  returnCache(Steps::readAll(&MakeContact, table), success);
-  BLNetCall call = netBeforeHandle(maker, "loadCollectionListWithAttributeMaker", success, failed);
+  BLNetCall call = Steps::cacheThenGate(table, TagOnlineUserInfoObj(), &MakeContact, maker,
+                                        "loadCollectionListWithAttributeMaker", success, failed);
   if (!call.isContinue()) return;
   Steps::front()->queryGroupInfo(kCollectionGroupType, [call, success, failed, table](
                                                            NSInteger task, const std::shared_ptr<TagGroupListObj>& groups) {
@@ -310,9 +309,8 @@ void BLNetDataRequest::collectionUsers(const std::shared_ptr<NSArray>& users, bo
 void BLNetDataRequest::loadGroupListWithAttributeMaker(BLAttributeMaker maker, BLNetSuccessBlock success,
                                                        BLNetFailedBlock failed) {
   const std::string table = Steps::table("BLDBTableGroupList");
-  Steps::createTable(table, TagGroupInfoObj());
-  returnCache(Steps::readAll(&MakeGroup, table), success);
-  BLNetCall call = netBeforeHandle(maker, "loadGroupListWithAttributeMaker", success, failed);
+  BLNetCall call = Steps::cacheThenGate(table, TagGroupInfoObj(), &MakeGroup, maker, "loadGroupListWithAttributeMaker",
+                                        success, failed);
   if (!call.isContinue()) return;
   Steps::front()->queryGroupInfo(kContactGroupType, [call, success, failed, table](
                                                         NSInteger task, const std::shared_ptr<TagGroupListObj>& groups) {
@@ -349,9 +347,8 @@ void BLNetDataRequest::modifyGroup(int64_t groupId, const std::string& name, con
 void BLNetDataRequest::loadGroupUserWithGroupID(int64_t groupId, BLAttributeMaker maker, BLNetSuccessBlock success,
                                                 BLNetFailedBlock failed) {
   const std::string table = Steps::table("BLDBTableGroupUsers") + "_" + std::to_string(static_cast<int32_t>(groupId));
-  Steps::createTable(table, TagOnlineUserInfoObj());
-  returnCache(Steps::readAll(&MakeContact, table), success);
-  BLNetCall call = netBeforeHandle(maker, "loadGroupUserWithGroupID", success, failed);
+  BLNetCall call = Steps::cacheThenGate(table, TagOnlineUserInfoObj(), &MakeContact, maker, "loadGroupUserWithGroupID",
+                                        success, failed);
   if (!call.isContinue()) return;
   Steps::front()->queryGroupUser(static_cast<uint32_t>(groupId), [call, success, failed, table](
                                                                      NSInteger task,

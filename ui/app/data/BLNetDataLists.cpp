@@ -81,18 +81,21 @@ void BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(uint64_t meetingTy
 
 void BLNetDataRequest::loadAllRecordFileList(BLAttributeMaker maker, BLNetSuccessBlock success,
                                              BLNetFailedBlock failed) {
-  BLNetCall call = netBeforeHandle(maker, "loadAllRecordFileList", success, failed);
-  if (!call.isContinue()) return;
-  Steps::loadRecordFilesWithPage(false, 1, NSMutableArray::make(), std::move(call), std::move(success),
-                                 std::move(failed));
+  Steps::loadAllRecordFiles(false, "loadAllRecordFileList", std::move(maker), std::move(success), std::move(failed));
 }
 
 void BLNetDataRequest::loadAllShareRecordFileList(BLAttributeMaker maker, BLNetSuccessBlock success,
                                                   BLNetFailedBlock failed) {
-  BLNetCall call = netBeforeHandle(maker, "loadAllShareRecordFileList", success, failed);
+  Steps::loadAllRecordFiles(true, "loadAllShareRecordFileList", std::move(maker), std::move(success),
+                            std::move(failed));
+}
+
+void BLNetDataRequestSteps::loadAllRecordFiles(bool sharedFiles, const char* key, BLAttributeMaker maker,
+                                               BLNetSuccessBlock success, BLNetFailedBlock failed) {
+  BLNetCall call = BLNetDataRequest::netBeforeHandle(maker, key, success, failed);
   if (!call.isContinue()) return;
-  Steps::loadRecordFilesWithPage(true, 1, NSMutableArray::make(), std::move(call), std::move(success),
-                                 std::move(failed));
+  loadRecordFilesWithPage(sharedFiles, 1, NSMutableArray::make(), std::move(call), std::move(success),
+                          std::move(failed));
 }
 
 void BLNetDataRequestSteps::loadRecordFilesWithPage(bool sharedFiles, int page, std::shared_ptr<NSMutableArray> results,

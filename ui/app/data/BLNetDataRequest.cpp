@@ -61,6 +61,14 @@ std::shared_ptr<NSMutableArray> BLNetDataRequestSteps::readAll(DBRowMaker maker,
   return rows;
 }
 
+BLNetCall BLNetDataRequestSteps::cacheThenGate(const std::string& table, const ValueObject& sample, DBRowMaker maker,
+                                                const BLAttributeMaker& attributeMaker, const char* key,
+                                                const BLNetSuccessBlock& success, const BLNetFailedBlock& failed) {
+  createTable(table, sample);
+  BLNetDataRequest::returnCache(readAll(maker, table), success);
+  return BLNetDataRequest::netBeforeHandle(attributeMaker, key, success, failed);
+}
+
 bool BLNetDataRequestSteps::shouldAskNextPage(const char* list, int page, int64_t pageSize, size_t received,
                                               int64_t total, size_t pageItems) {
   if (total <= 0 || static_cast<int64_t>(received) >= total) return false;

@@ -32,6 +32,11 @@ struct BLNetDataRequestSteps {
   static void createTable(const std::string& table, const ValueObject& sample);
   // Rows of a table as an array (synchronous, on the cache's worker).
   static std::shared_ptr<NSMutableArray> readAll(DBRowMaker maker, const std::string& table);
+  // A cached list's operation: creates its table when missing, answers first with the
+  // rows it holds, then passes the gate.
+  static BLNetCall cacheThenGate(const std::string& table, const ValueObject& sample, DBRowMaker maker,
+                                 const BLAttributeMaker& attributeMaker, const char* key,
+                                 const BLNetSuccessBlock& success, const BLNetFailedBlock& failed);
   // 5, 10, 20 s for retries 0, 1, 2.
   static uint32_t retryDelayMs(int retry) { return 5000u << retry; }
   // Whether paging goes on: fewer than the total arrived, the page was not empty and the
@@ -44,6 +49,8 @@ struct BLNetDataRequestSteps {
   static void loadRoomsWithPage(int page, BLNetCall call, BLNetSuccessBlock success, BLNetFailedBlock failed);
   static void loadScheduleWithPage(int page, int32_t days, std::shared_ptr<class TagScheduleListObj> result,
                                    BLNetCall call, BLNetSuccessBlock success, BLNetFailedBlock failed);
+  static void loadAllRecordFiles(bool sharedFiles, const char* key, BLAttributeMaker maker, BLNetSuccessBlock success,
+                                 BLNetFailedBlock failed);
   static void loadRecordFilesWithPage(bool shared, int page, std::shared_ptr<NSMutableArray> results, BLNetCall call,
                                       BLNetSuccessBlock success, BLNetFailedBlock failed);
 
