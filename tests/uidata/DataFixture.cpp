@@ -163,3 +163,7 @@ std::string DataTest::Sqlite(const std::string& sql) {
 }
 
 }  // namespace datatest
+
+// The loading overlay lays out its title through Pango, whose fontconfig keeps its
+// font caches for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
