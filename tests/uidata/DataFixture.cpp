@@ -81,7 +81,8 @@ void DataTest::SetUpTestSuite() {
   testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/en.lproj' '" CORVA_UI_RESOURCES_DIR "/zh-Hans.lproj' '" +
                      bundle->path() + "/'");
   ::setenv("CORVA_UI_RESOURCES", bundle->path().c_str(), 1);
-  reach = std::make_shared<platform::FakeReachabilityBackend>();
+  // One route for the process: the network monitor, made once, keeps watching it.
+  if (!reach) reach = std::make_shared<platform::FakeReachabilityBackend>();
   platform::SetReachabilityBackend(reach);
   front = new testsupport::FakeFrontServices();
   front->featureType = 2;

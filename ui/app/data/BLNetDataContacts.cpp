@@ -8,6 +8,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/paths.h"
 #include "platform/private_file.h"
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/app/cache/ObjectTableStore.h"
@@ -68,8 +69,10 @@ std::shared_ptr<BLTreeNodeModel> ReadDeptArchive(const std::string& path) {
 void WriteDeptArchive(const std::string& path, const std::shared_ptr<BLTreeNodeModel>& tree) {
   auto data = NSKeyedArchiver::archivedDataWithRootObject(tree);
   if (!data) return UiLogLine("BLNetDataRequest: the department tree cannot be archived");
-  std::string reason;
-  const bool written = platform::WriteFileAtomic(
+  std::string reason = "the data folder cannot be made";
+  const size_t slash = path.rfind('/');
+  const bool written = platform::EnsureDir(path.substr(0, slash == std::string::npos ? 0 : slash)) &&
+                       platform::WriteFileAtomic(
       path, [&](FILE* file) { return std::fwrite(data->bytes().data(), 1, data->length(), file) == data->length(); },
       &reason);
   if (!written) UiLogLine("BLNetDataRequest: the department tree was not stored: %s", reason.c_str());
