@@ -369,6 +369,19 @@ TEST_F(RtmpPusherTest, FullCacheDropsNewFramesAndReleasesTheirBuffers) {
   EXPECT_EQ(pool->GetCounts().inUse, 0u);
 }
 
+// The output may hand a frame to a pusher it has just stopped: the frame is dropped with
+// its buffer, not kept in a cache nobody sends or empties any more.
+TEST_F(RtmpPusherTest, FramesHandedToAStoppedPusherAreDropped) {
+  RtmpPusher pusher(pool.get(), Options());
+  ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 3), 0);
+  ASSERT_NE(pusher.StartThread(), 0);
+  pusher.StopRtmpThread();
+  Queue(pusher, 1, AacFrame(300));
+  Queue(pusher, 2, std::vector<uint8_t>{0, 0, 0, 1, 0x65, 1, 2, 3});
+  EXPECT_EQ(pusher.CacheSize(), 0u);
+  EXPECT_EQ(pool->GetCounts().inUse, 0u);
+}
+
 // A refused connection is tried again after the pause; frames queued meanwhile go out in
 // order once it is up.
 TEST_F(RtmpPusherTest, RetriesRefusedConnectionsAndThenSendsWhatWaited) {

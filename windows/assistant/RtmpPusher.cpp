@@ -70,9 +70,6 @@ RtmpPusher::RtmpPusher(IMemoryAllocator* allocator, RtmpPusherOptions options)
 RtmpPusher::~RtmpPusher() {
   AssistantLog("RtmpPusher::~RtmpPusher, Context: %u destroy rtmp pusher: %s.\n", m_context, m_cdnLabel);
   StopRtmpThread();
-  // A frame handed over while the pusher stopped may have been queued after the stop
-  // emptied the cache.
-  ClearPushDataCache();
 }
 
 HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context) { return InitRtmpPusher(url, context, false); }
@@ -131,7 +128,7 @@ void RtmpPusher::SetMetaData(uint32_t width, uint32_t height, uint32_t frameRate
 }
 
 void RtmpPusher::HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_t* data, uint32_t key) {
-  if (data == nullptr || length == 0 || (kind != 1 && kind != 2)) return;
+  if (data == nullptr || length == 0 || (kind != 1 && kind != 2) || m_stopped.load()) return;
   IWBuffer* buffer = AllocWBuffer(m_allocator, length);
   if (buffer == nullptr || FAILED(buffer->SetData(data, length))) {
     if (buffer) buffer->Release();
@@ -141,7 +138,10 @@ void RtmpPusher::HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_
   bool appended = false;
   {
     WBASELIB::WAutoLock lock(&m_cacheLock);
-    if (m_cacheCount >= kCacheLimit) {
+    if (m_stopped.load()) {
+      // Stopped while the frame was copied: the stop's emptying of the cache may be over.
+      buffer->Release();
+    } else if (m_cacheCount >= kCacheLimit) {
       buffer->Release();
       std::lock_guard<std::mutex> drops(g_dropLock);
       if (g_dropCount <= 100) {
@@ -591,6 +591,9 @@ void RtmpPusher::ReleaseRtmpSource() {
 void RtmpPusher::StopRtmpThread() {
   AssistantLog("%s()\n", "streammanager::RtmpPusher::StopRtmpThread");
   if (m_state.load() == kReleased) return;
+  // Producers may still hold this pusher (the output stops dropped ones outside its
+  // lists' locks): from here on their frames are refused, not queued.
+  m_stopped.store(true);
   SignalStop();
   PusherWakeup().Release(1);
   StopThread();

@@ -65,7 +65,8 @@ class RtmpPusher : public WBASELIB::WThread {
   void SetMetaData(uint32_t width, uint32_t height, uint32_t frameRate);
   // kind 1 an ADTS frame, kind 2 an Annex B access unit; any producer thread.
   void HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_t* data, uint32_t key);
-  // Final: joins the thread, then drops the cache and the session.
+  // Final: joins the thread, then drops the cache and the session; frames handed over
+  // from then on are dropped.
   void StopRtmpThread();
 
   int ThreadProcEx() override;
@@ -132,6 +133,7 @@ class RtmpPusher : public WBASELIB::WThread {
   std::atomic<int> m_avcHeaderSent{0};
   std::atomic<int> m_connectRequest{0};
   std::atomic<uint32_t> m_state{kConstructed};
+  std::atomic<bool> m_stopped{false};  // set by StopRtmpThread; checked under m_cacheLock
   uint32_t m_failedConnects = 0;  // pusher thread only
 
   std::mutex m_metaLock;
