@@ -103,6 +103,26 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
   EXPECT_EQ(done.lines.size(), 1u) << "no time-out after the load ended";
 }
 
+TEST_F(Contacts, ASecondFullLoadWhileOneRunsCompletesBothCallersOnceWithOneListOfContacts) {
+  constexpr int kTotal = 250;
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({kTotal}));
+  Outcomes first;
+  Outcomes second;
+  BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, first.Success(), first.Failure());
+  // Started before any page of the first has come back.
+  BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, second.Success(), second.Failure());
+  ASSERT_TRUE(WaitFor([&] { return !first.lines.empty() && !second.lines.empty(); }))
+      << first.lines.size() << " " << second.lines.size();
+  Settle();
+  NSRunLoop::advance(31000);
+  Settle();
+  const std::vector<std::string> once{"success " + std::to_string(kTotal)};
+  EXPECT_EQ(first.lines, once);
+  EXPECT_EQ(second.lines, once);
+  EXPECT_EQ(BLNetDataRequest::shared().allContacts()->count(), static_cast<size_t>(kTotal));
+  EXPECT_EQ(Sqlite("select count(*) from " + KQDBManager::contactsTableName()), std::to_string(kTotal) + "\n");
+}
+
 TEST_F(Contacts, ANetworkFailureOnAPageRetriesAtMostThreeTimesAfterFiveTenAndTwentySeconds) {
   server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({1000, 100, 1 << 30, /*failPage=*/7}));
   auto firstPages = [] {
@@ -115,16 +135,28 @@ TEST_F(Contacts, ANetworkFailureOnAPageRetriesAtMostThreeTimesAfterFiveTenAndTwe
   BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, done.Success(), done.Failure());
   ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
   EXPECT_EQ(done.lines, std::vector<std::string>{"failure -900"});
+  auto failedPages = [] {
+    size_t n = 0;
+    for (const auto& request : RequestsOf("INTERFACE_QUERY_COMPANY_USERS")) n += PageOf(request) == 7;
+    return n;
+  };
+  const size_t failedBefore = failedPages() - 1;
+  // The attempt's failure has been handled (and its retry scheduled) on the main loop.
+  auto attemptFailed = [&](size_t attempt) {
+    return WaitFor([&] {
+      return failedPages() - failedBefore == attempt + 1 && !BLNetDataRequest::shared().isLoadeAllUser();
+    });
+  };
   const uint32_t delays[] = {5000, 10000, 20000};
   for (size_t retry = 0; retry < 3; ++retry) {
-    Settle(200);
+    ASSERT_TRUE(attemptFailed(retry)) << "attempt " << retry;
     NSRunLoop::advance(delays[retry] - 1);
-    Settle(200);
+    Settle(100);
     EXPECT_EQ(firstPages() - before, retry + 1) << "retry " << retry << " too early";
     NSRunLoop::advance(1);
     ASSERT_TRUE(WaitFor([&] { return firstPages() - before == retry + 2; })) << "retry " << retry;
   }
-  Settle(1000);
+  ASSERT_TRUE(attemptFailed(3));
   NSRunLoop::advance(120000);
   Settle(500);
   EXPECT_EQ(firstPages() - before, 4u);

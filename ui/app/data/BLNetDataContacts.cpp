@@ -2,6 +2,7 @@
 // department tree of BLNetDataRequest.
 #include <cstdio>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -90,15 +91,34 @@ void BLNetDataRequestSteps::loadAllContacts(BLAttributeMaker maker, BLNetSuccess
                                             BLNetFailedBlock failed, int retry) {
   if (!KQTools::isSupportOnline()) return;
   createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
-  BLNetCall call = BLNetDataRequest::netBeforeHandle(maker, "loadAllContactsWithAttributeMaker", success, failed);
-  if (!call.isContinue()) return;
   auto& me = self();
+  const bool running = me.m_contactsCall.call && !me.m_contactsCall.call->finished;
+  // The gate's time-out reports to every waiting caller.
+  BLNetCall call = BLNetDataRequest::netBeforeHandle(maker, "loadAllContactsWithAttributeMaker", nullptr,
+                                                     contactsFailed());
+  if (!call.isContinue()) return;
+  // A load that is taken over stops reading pages; its callers wait for this one.
+  if (running) me.m_contactsCall.call->finished = true;
+  me.m_contactsWaiters.push_back({std::move(success), std::move(failed)});
   me.m_allContacts->removeAllObjects();
   me.m_updateContactsCount = 0;
   me.m_isLoadeAllUser = true;
   me.m_contactsCall = call;
-  me.m_contactsSuccess = std::move(success);
-  loadContactsWithPage(1, std::move(call), std::move(failed), retry);
+  loadContactsWithPage(1, std::move(call), contactsFailed(), retry);
+}
+
+BLNetSuccessBlock BLNetDataRequestSteps::contactsSucceeded() {
+  return [](const Id& result, bool isCache, const RespondRef& respond) {
+    for (auto& waiter : std::exchange(self().m_contactsWaiters, {}))
+      if (waiter.success) waiter.success(result, isCache, respond);
+  };
+}
+
+BLNetFailedBlock BLNetDataRequestSteps::contactsFailed() {
+  return [](const Id& empty, int64_t code, const RespondRef& respond) {
+    for (auto& waiter : std::exchange(self().m_contactsWaiters, {}))
+      if (waiter.failed) waiter.failed(empty, code, respond);
+  };
 }
 
 void BLNetDataRequestSteps::loadContactsWithPage(int page, BLNetCall call, BLNetFailedBlock failed, int retry) {
@@ -106,12 +126,11 @@ void BLNetDataRequestSteps::loadContactsWithPage(int page, BLNetCall call, BLNet
       page, BLNetDataRequest::kContactPageSize,
       [page, call, failed, retry](NSInteger, const std::shared_ptr<TagPageUserListObj>& reply) {
         auto& me = self();
+        // A load that another one took over reads no more pages and retries nothing.
+        if (me.m_contactsCall.call != call.call) return;
         if (!reply || reply->rep->nCode != Steps::kReplySuccess) {
-          if (me.m_contactsCall.call == call.call) {
-            me.m_isLoadeAllUser = false;
-            me.m_contactsCall = {};
-            me.m_contactsSuccess = nullptr;
-          }
+          me.m_isLoadeAllUser = false;
+          me.m_contactsCall = {};
           BLNetDataRequest::netCallBackHandle(call, nullptr, reply ? reply->rep : nullptr,
                                               BLNetDataRequest::kOutcomeCode, nullptr, failed);
           if (!reply || reply->rep->nCode != Steps::kReplyNetworkFailure) return;
@@ -138,7 +157,7 @@ void BLNetDataRequestSteps::loadContactsWithPage(int page, BLNetCall call, BLNet
           me.m_isLoadeAllUser = false;
           me.m_contactsCall = {};
           BLNetDataRequest::netCallBackHandle(call, me.m_allContacts, nullptr, BLNetDataRequest::kOutcomeCode,
-                                              std::exchange(me.m_contactsSuccess, nullptr), nullptr);
+                                              contactsSucceeded(), nullptr);
           return;
         }
         rebuildContactsTable();
@@ -232,7 +251,7 @@ void BLNetDataRequest::onUserStatusChange(const NSNotification& note) {
                                             BLLoadingView::remove();
                                             BLNetCall call = std::exchange(me.m_contactsCall, {});
                                             netCallBackHandle(call, me.m_allContacts, nullptr, kOutcomeCode,
-                                                              std::exchange(me.m_contactsSuccess, nullptr), nullptr);
+                                                              Steps::contactsSucceeded(), nullptr);
                                           });
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSValue.h"
 #include "ui/app/data/BLNetAttribute.h"
@@ -142,9 +143,14 @@ class BLNetDataRequest final : public NSObject {
   std::shared_ptr<NSMutableArray> m_allRooms = NSMutableArray::make();
   int64_t m_updateContactsCount = 0;
   bool m_isLoadeAllUser = false;
-  // The running full contacts load, ended when every online state has come back.
+  // The running full contacts load, ended when every online state has come back. A
+  // load started while one runs takes its place; the callers of both wait for its end.
+  struct ContactsWaiter {
+    BLNetSuccessBlock success;
+    BLNetFailedBlock failed;
+  };
   BLNetCall m_contactsCall;
-  BLNetSuccessBlock m_contactsSuccess;
+  std::vector<ContactsWaiter> m_contactsWaiters;
   std::function<UserOnlineAdaptor*()> m_presenceSource;
   std::mutex m_rebuildMutex;  // one contacts table rebuild at a time
 };

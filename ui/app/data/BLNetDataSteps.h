@@ -57,6 +57,9 @@ struct BLNetDataRequestSteps {
   // The contacts (BLNetDataContacts.cpp).
   static void loadAllContacts(BLAttributeMaker maker, BLNetSuccessBlock success, BLNetFailedBlock failed, int retry);
   static void loadContactsWithPage(int page, BLNetCall call, BLNetFailedBlock failed, int retry);
+  // Every caller waiting for the running full load, each called once.
+  static BLNetSuccessBlock contactsSucceeded();
+  static BLNetFailedBlock contactsFailed();
   static void rebuildContactsTable();
   static void refreshCollectionState(std::shared_ptr<NSMutableArray> contacts);
   static void loadDeptInfo(BLAttributeMaker maker, BLNetSuccessBlock success, BLNetFailedBlock failed, int retry);
