@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/support/TestFramework.h"
 #include "ui/app/front/MeetingFrontManager.h"
@@ -11,11 +12,16 @@
 namespace datatest {
 
 namespace {
-class VirtualClockEnvironment : public ::testing::Environment {
+// The virtual clock, and fixed text metrics: the loading overlay's title is then laid out
+// without Pango and fontconfig, whose process-long caches and loader thread are not ours.
+class DataEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { NSRunLoop::useVirtualClock(); }
+  void SetUp() override {
+    NSRunLoop::useVirtualClock();
+    TextSystem::useFixedMetrics();
+  }
 };
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new VirtualClockEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DataEnvironment);
 
 std::string ItemsText(const Id& result) {
   if (auto list = ns_cast<NSArray>(result)) return std::to_string(list->count());
@@ -164,7 +170,3 @@ std::string DataTest::Sqlite(const std::string& sql) {
 }
 
 }  // namespace datatest
-
-// The loading overlay lays out its title through Pango, whose fontconfig keeps its
-// font caches for the process's life.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

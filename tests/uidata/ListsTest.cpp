@@ -2,7 +2,10 @@
 // error texts of the web data layer.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/appkit/NSButton.h"
 #include "tests/uidata/DataFixture.h"
@@ -109,8 +112,17 @@ TEST_F(Lists, SchedulesComeInPagesOfFiftyAndRecordFilesPageToTheirTotals) {
 }
 
 TEST_F(Lists, ASilentRouteTimesOutAt30SecondsRemovesTheOverlayAndALateReplyCallsNothing) {
-  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM",
-                      [](const testsupport::HttpRecordedRequest&) { return Json(testsupport::RoomPage(1, 2, 2), 1500); });
+  // The route answers only once the test lets it, after the time-out.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  server->OnRouteWith("INTERFACE_QUERY_ALLMEETINGROOM", [release](const testsupport::HttpRecordedRequest&) {
+    for (int waited = 0; !release->load() && waited < 30000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Json(testsupport::RoomPage(1, 2, 2));
+  });
+  std::atomic<bool> lateReplyHandled{false};
+  SetUiLogCallback([&](const std::string& line) {
+    if (line.rfind("BLNetDataRequest: a reply after its call had ended", 0) == 0) lateReplyHandled = true;
+  });
   Outcomes done;
   BLNetDataRequest::loadRoosWithattributeMaker(Loading(), done.Success(), done.Failure());
   NSRunLoop::runUntilIdle();
@@ -121,8 +133,10 @@ TEST_F(Lists, ASilentRouteTimesOutAt30SecondsRemovesTheOverlayAndALateReplyCalls
   EXPECT_EQ(done.lines, std::vector<std::string>{"failure -899"});
   EXPECT_FALSE(BLLoadingView::shared()->isLoading());
   NSRunLoop::advance(1000);  // 31 s: the reply comes
-  ASSERT_TRUE(WaitFor([] { return RequestsTo("INTERFACE_QUERY_ALLMEETINGROOM") > 0; }));
-  Settle(2500);
+  release->store(true);
+  EXPECT_TRUE(WaitFor([&] { return lateReplyHandled.load(); }));
+  SetUiLogCallback(nullptr);
+  Settle();
   EXPECT_EQ(done.lines, std::vector<std::string>{"failure -899"}) << "one completion per call";
 }
 
