@@ -498,6 +498,13 @@ corva_stages(uifront_tests
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
          UifrontPresence.*)
 
+corva_stages(uidata_tests
+  # The REST client's request thread, the stand-in's server threads, the cache's worker
+  # and the background pool (the contacts table rebuild) all deliver to the main loop.
+  TSAN Lists.* Contacts.*
+  # uifront data in another process, with the fleet's processes of its own.
+  NOASAN UifrontData.*)
+
 corva_stages(frontservice_tests
   # The roads wait on the background pool and deliver to the main loop; the front
   # server's OAuth side is a Python process of its own.

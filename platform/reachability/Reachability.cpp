@@ -79,13 +79,19 @@ bool Reachability::IsReachable() {
 
 bool Reachability::StartNotifier(std::function<void(Reachability&)> changed) {
   std::weak_ptr<Reachability*> self = m_self;
-  return m_backend->Watch([self, changed = std::move(changed)] {
+  m_watching = m_backend->Watch([self, changed = std::move(changed)] {
     ProcessMainLoop().Post([self, changed] {
       if (auto alive = self.lock()) changed(**alive);
     });
   });
+  return m_watching;
 }
 
-void Reachability::StopNotifier() { m_backend->Unwatch(); }
+void Reachability::StopNotifier() {
+  // A monitor that never watched leaves a shared backend's watcher alone.
+  if (!m_watching) return;
+  m_watching = false;
+  m_backend->Unwatch();
+}
 
 }  // namespace platform

@@ -95,6 +95,7 @@ class Reachability {
   const std::shared_ptr<IReachabilityBackend> m_backend;
   // Tasks on the main loop hold this weakly, so none runs after the monitor is gone.
   std::shared_ptr<Reachability*> m_self;
+  bool m_watching = false;  // this monitor started the backend's watcher
 };
 
 }  // namespace platform

@@ -39,12 +39,16 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const override { return adaptor; }
   IMeetingDataArea* viewCtrl_MeetingDataArea() const override { return &dataArea; }
   std::shared_ptr<NSWindow> window() const override { return sheetWindow; }
+  int64_t inviteCode() const override { return runningInviteCode; }
+  std::shared_ptr<RoomInfoObj> currentRoomInfo() const override { return runningRoom; }
 
   std::shared_ptr<MeetingRoomStateAdaptor> adaptor;
   RemoteParamAnswer audioAnswer = RemoteParamAnswer::kNoResult;
   RemoteParamAnswer videoAnswer = RemoteParamAnswer::kNoResult;
   mutable FakeMeetingDataArea dataArea;
   std::shared_ptr<NSWindow> sheetWindow;  // set by tests that look at sheets
+  int64_t runningInviteCode = 0;
+  std::shared_ptr<RoomInfoObj> runningRoom;
 
   void OnUserOnline(Obj<RoomUserInfoObj> a0) override { Log("OnUserOnline", a0); }
   void OnUserEnter(Obj<RoomUserInfoObj> a0) override { Log("OnUserEnter", a0); }

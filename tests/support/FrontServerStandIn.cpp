@@ -144,21 +144,25 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
             ? Introspect(authorization.substr(kBearer.size()))
             : StartsWithNoCase(authorization, kBasic) &&
                   authorization.substr(kBasic.size()) == Base64(m_options.clientId + ":" + m_options.clientSecret);
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (!allowed) {
-      ++m_refused;
-      return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
+    FakeHttpServer::Handler reply;
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      if (!allowed) {
+        ++m_refused;
+        return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
+      }
+      ++m_allowed;
+      // The route of the path, or of its longest leading part that is a route (a suffix
+      // follows the interface's URL).
+      const std::map<std::string, FakeHttpServer::Handler>::value_type* best = nullptr;
+      for (const auto& route : m_routes)
+        if (request.path.compare(0, route.first.size(), route.first) == 0 &&
+            (!best || route.first.size() > best->first.size()))
+          best = &route;
+      if (!best) return HttpScriptedReply{404, {}, ""};
+      reply = best->second;
     }
-    ++m_allowed;
-    // The route of the path, or of its longest leading part that is a route (a suffix
-    // follows the interface's URL).
-    const std::map<std::string, HttpScriptedReply>::value_type* best = nullptr;
-    for (const auto& route : m_routes)
-      if (request.path.compare(0, route.first.size(), route.first) == 0 &&
-          (!best || route.first.size() > best->first.size()))
-        best = &route;
-    if (!best) return HttpScriptedReply{404, {}, ""};
-    return best->second;
+    return reply(request);
   });
 }
 
@@ -169,6 +173,10 @@ std::string FrontServerStandIn::TokenUrl() const {
 }
 
 void FrontServerStandIn::OnRoute(const std::string& key, HttpScriptedReply reply) {
+  OnRouteWith(key, [reply = std::move(reply)](const HttpRecordedRequest&) { return reply; });
+}
+
+void FrontServerStandIn::OnRouteWith(const std::string& key, FakeHttpServer::Handler reply) {
   std::lock_guard<std::mutex> guard(m_mutex);
   m_routes["/api/" + key] = std::move(reply);
 }

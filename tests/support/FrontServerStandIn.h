@@ -41,6 +41,9 @@ class FrontServerStandIn {
   std::string TokenUrl() const;
   // The reply of a route (a path under /api/) given to a request with an active token.
   void OnRoute(const std::string& key, HttpScriptedReply reply);
+  // A route whose reply is made for each request (pages by their query, counted calls);
+  // the function runs on the server's thread, outside the stand-in's lock.
+  void OnRouteWith(const std::string& key, FakeHttpServer::Handler reply);
   // Requests to the REST routes that were refused with 403.
   size_t RefusedCount();
   // Requests whose authorization was checked and let through (the check runs after the
@@ -74,7 +77,7 @@ class FrontServerStandIn {
   FakeHttpServer m_rest;
   bool m_started = false;
   std::mutex m_mutex;
-  std::map<std::string, HttpScriptedReply> m_routes;  // guarded by m_mutex
+  std::map<std::string, FakeHttpServer::Handler> m_routes;  // guarded by m_mutex
   size_t m_refused = 0;                               // guarded by m_mutex
   size_t m_allowed = 0;                               // guarded by m_mutex
 };

@@ -10,10 +10,13 @@
 //                      the presence service over the fake access connection (PresenceCommand.h)
 //   uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])
 //                      a login road of the front service and its completions (LoginCommand.h)
+//   uifront data OPERATION [ARG] [--fleet FILE]
+//                      one operation of the web data layer against the fleet (DataCommand.h)
 #include <cstdio>
 #include <cstring>
 
 #include "tools/uifront/CacheCommand.h"
+#include "tools/uifront/DataCommand.h"
 #include "tools/uifront/FrontCommand.h"
 #include "tools/uifront/LoginCommand.h"
 #include "tools/uifront/PresenceCommand.h"
@@ -25,10 +28,12 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "reach") == 0) return ReachCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "presence") == 0) return PresenceCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "login") == 0) return LoginCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "data") == 0) return DataCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
                        "       uifront presence --fake SCRIPT.json\n"
-                       "       uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])\n");
+                       "       uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])\n"
+                       "       uifront data OPERATION [ARG] [--fleet FILE]\n");
   return 2;
 }

@@ -5,9 +5,11 @@
 // through here too; nothing else declares a way to the meeting window.
 //
 // Threads: main thread only.
+#include <cstdint>
 #include <memory>
 
 class MeetingRoomStateAdaptor;
+class RoomInfoObj;
 class IMeetingDataArea;
 class NSWindow;
 
@@ -19,6 +21,10 @@ class IMeetingWindow {
   virtual IMeetingDataArea* viewCtrl_MeetingDataArea() const { return nullptr; }
   // The window sheets of the meeting are attached to; null when it has none.
   virtual std::shared_ptr<NSWindow> window() const { return nullptr; }
+  // The running meeting's invite code; 0 when it has none.
+  virtual int64_t inviteCode() const { return 0; }
+  // The running room (real room id and company id among its fields); null when none.
+  virtual std::shared_ptr<RoomInfoObj> currentRoomInfo() const { return nullptr; }
 
   // The open meeting window, null when none is open.
   static IMeetingWindow* instance();
