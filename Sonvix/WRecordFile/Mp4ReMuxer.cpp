@@ -1,13 +1,8 @@
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 extern "C" {
@@ -31,17 +26,6 @@ namespace {
 
 // The first packets are enough to learn where each stream starts.
 constexpr int kPlanPackets = 10000;
-
-// Never replaces a file or link that is already there: the name was free when the
-// recording started, but anyone may have taken it since.
-bool MoveIntoPlace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without that rename: a new link fails on a taken name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  std::remove(from.c_str());
-  return true;
-}
 
 }  // namespace
 
@@ -261,8 +245,7 @@ bool CMp4ReMuxer::Remux() {
     // The file plays as it is, with the priming's silence at the audio's start.
     REMUX_LOG("Could not trim the audio priming of '%s'\n", m_tempName.c_str());
   }
-  if (ok && !MoveIntoPlace(m_tempName, m_outputName)) {
-    // Whatever took the name while the recording ran stays; so does the copy.
+  if (ok && std::rename(m_tempName.c_str(), m_outputName.c_str()) != 0) {
     REMUX_LOG("Could not rename '%s' into place\n", m_tempName.c_str());
     ok = false;
   }

@@ -331,31 +331,6 @@ TEST(Mp4Remuxer, AFaultMidwayLeavesTheCopyAndNoFinalFile) {
   EXPECT_TRUE(Exists(dir / "fault.mp4"));
 }
 
-TEST(Mp4Remuxer, AFileThatTookTheNameMeanwhileIsNotReplaced) {
-  testsupport::TempDir dir;
-  CMp4ReMuxer::SetWriteFaultForTest(20);
-  RecordAudio(dir / "taken", 1.0);
-  const bool idle = CMp4ReMuxer::WaitIdle(kWriterRemuxWaitMs);
-  CMp4ReMuxer::SetWriteFaultForTest(-1);
-  ASSERT_TRUE(idle);
-  ASSERT_TRUE(Exists(dir / "taken_Copy.mp4"));
-  struct Case {
-    const char* name;
-    std::string make;
-  };
-  const std::string target = dir / "elsewhere";
-  for (const Case& c : {Case{"a file", "printf 'keep me' > taken.mp4"},
-                        Case{"a link", "printf 'keep me' > elsewhere && ln -s elsewhere taken.mp4"}}) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(testsupport::Shell("cd '" + dir.path() + "' && rm -f taken.mp4 elsewhere && " + c.make), 0);
-    CMp4ReMuxer again((dir / "taken_Copy.mp4").c_str());
-    EXPECT_FALSE(again.Remux());
-    EXPECT_TRUE(testsupport::ReadFile(dir / "taken.mp4") == "keep me") << "what was there is kept";
-    EXPECT_TRUE(Exists(dir / "taken_Copy.mp4")) << "the recording is kept";
-  }
-  EXPECT_FALSE(Exists(dir / "taken.mp4.remux"));
-}
-
 TEST(Mp4Remuxer, AnUnreadableCopyIsLoggedAndNothingIsDeleted) {
   testsupport::TempDir dir;
   recordtest::RecordLogCapture log;
