@@ -67,18 +67,25 @@ TEST(MediaChannelNames, ObjectsAreTheUsersAloneAndGoWithTheWriter) {
   for (const std::wstring& name : names) EXPECT_FALSE(std::filesystem::exists(ShmPath(name))) << ShmPath(name);
 }
 
-TEST(MediaChannelNames, ReaderThatMadeTheObjectsLeavesThem) {
+TEST(MediaChannelNames, AReaderRemovesWhatItMadeButNeverAWritersObjects) {
   const uint32_t port = UniquePort();
   {
     ChannelReader reader;
     ASSERT_TRUE(reader.Open(3, port));
   }
-  EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
-  EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(3, port))));
-  // The writer clears what it finds and makes its own.
-  OutputStream writer;
-  EXPECT_EQ(writer.Open(3, port), 0u);
-  writer.Close();
+  EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
+  EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(3, port))));
+  // The writer clears what it finds and makes its own, which the reader leaves alone.
+  {
+    ChannelReader reader;
+    ASSERT_TRUE(reader.Open(3, port));
+    OutputStream writer;
+    EXPECT_EQ(writer.Open(3, port), 0u);
+    reader.Close();
+    EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
+    EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(3, port))));
+    writer.Close();
+  }
   EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
 }
 
