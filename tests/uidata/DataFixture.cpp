@@ -6,6 +6,7 @@
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/support/TestFramework.h"
+#include "ui/app/cache/KQDBManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/net/BLNetManager.h"
 
