@@ -1,5 +1,6 @@
 #include "multiwhiteboard/WBGraphicsObjXml.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,25 @@
 namespace multiwhiteboard {
 
 namespace {
+
+// Text as the parser condenses it: no leading or trailing blanks, each run of blanks one
+// space. Entities are decoded after the parser condenses, so a malformed one dropped
+// between two blanks, or a tab written as a character reference, would otherwise give
+// text that reads back different from what was written.
+std::string CondensedText(const char* text) {
+  std::string out;
+  bool blank = false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (std::isspace(static_cast<unsigned char>(*c))) {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    out += *c;
+  }
+  return out;
+}
 
 void SetNumber(TiXmlElement* e, const char* name, uint32_t value) {
   e->SetAttribute(name, static_cast<int>(static_cast<int32_t>(value)));
@@ -131,7 +151,8 @@ bool ReadBody(const TiXmlElement* e, WBGraphicsObj* obj) {
       const TiXmlElement* text = e->FirstChildElement("Text");
       const char* content = text != nullptr ? text->GetText() : nullptr;
       if (content == nullptr || *content == '\0') return false;
-      t->m_text = content;
+      t->m_text = CondensedText(content);
+      if (t->m_text.empty()) return false;
       return ReadCorners(e, t);
     }
     case WBObjFamily::Picture: {
