@@ -103,6 +103,34 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
   EXPECT_EQ(done.lines.size(), 1u) << "no time-out after the load ended";
 }
 
+// Every full load hands the contact queries rows read after its own favourite flags
+// went in: a different third of the contacts is favoured in each round, so a read that
+// comes before the flags (or sees an earlier round's) leaves a round's list wrong.
+TEST_F(Contacts, EveryFullLoadHandsOnTheContactsWithTheFavouriteFlagsItWrote) {
+  constexpr int kTotal = 900;
+  constexpr int kRounds = 6;
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({kTotal}));
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int64_t> favourites;
+    for (int64_t id = 1 + round % 3; id <= kTotal; id += 3) favourites.push_back(id);
+    {
+      std::lock_guard<std::mutex> lock(groups.mutex);
+      groups.favourites = favourites;
+    }
+    Outcomes done;
+    BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, done.Success(), done.Failure());
+    ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+    EXPECT_EQ(done.lines, std::vector<std::string>{"success " + std::to_string(kTotal)});
+    std::vector<int64_t> flagged;
+    for (const auto& contact : KQDBManager::shared().allContacts())
+      if (contact->isCollection) flagged.push_back(contact->userID);
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(KQDBManager::shared().allContacts().size(), static_cast<size_t>(kTotal));
+    EXPECT_EQ(flagged, favourites);
+  }
+}
+
 TEST_F(Contacts, ASecondFullLoadWhileOneRunsCompletesBothCallersOnceWithOneListOfContacts) {
   constexpr int kTotal = 250;
   server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({kTotal}));
