@@ -13,11 +13,8 @@
 
 #include "platform/appkit/NSAlert.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "tests/support/FrontClient.h"
-#include "tests/support/LoginFleet.h"
+#include "tests/support/FrontClientFleet.h"
 #include "tests/support/UiFakes.h"
-#include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 
@@ -25,38 +22,16 @@ namespace {
 
 constexpr uint32_t kWaitMs = 20000;
 
-testsupport::LoginFleet* fleet = nullptr;
-testsupport::FrontClient* client = nullptr;
-
-// The fleet and the client's meeting core once for the program, as the application
-// starts its core once.
-class FleetEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(CONFSERVER_PATH)) << fleet->RoomServerOutput();
-    client = new testsupport::FrontClient();
-    ASSERT_TRUE(client->ok());
-  }
-  void TearDown() override {
-    delete client;
-    delete fleet;
-  }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FleetEnvironment);
+using testsupport::FrontClientFleet;
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FrontClientFleet(CONFSERVER_PATH));
+testsupport::LoginFleet*& fleet = FrontClientFleet::fleet;
+testsupport::FrontClient*& client = FrontClientFleet::client;
 
 class LoginWindowRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client && client->ok());
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {"openByLink", "configLastUserID", "configLastUserName"}) defaults.removeObjectForKey(key);
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
-    fleet->SetAddresses({{"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-                         {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-                         {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"}});
-    KQDataManager::shared().setIsLogin(false);
+    FrontClientFleet::ResetRoad();
     KQWndLoginCtrl::resetInstance();
     login = KQWndLoginCtrl::instance();
     login->setFrontService(std::static_pointer_cast<MeetingFrontService>(Service().shared_from_this()));
