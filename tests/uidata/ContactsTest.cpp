@@ -78,8 +78,10 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
         attribute.showLoadingString = NSString::from("");
       },
       done.Success(), done.Failure());
-  ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+  const bool ended = WaitFor([&] { return !done.lines.empty(); }, kLongWaitMs);
+  // Its locals go with the test, also when the wait failed.
   NSNotificationCenter::defaultCenter().removeObserver(token.get());
+  ASSERT_TRUE(ended);
   Settle();
   EXPECT_EQ(done.lines, std::vector<std::string>{"success " + std::to_string(kTotal)});
   EXPECT_EQ(RequestsTo("INTERFACE_QUERY_COMPANY_USERS") - before, 101u);
