@@ -169,6 +169,8 @@ void DataTest::SetNetwork(bool reachable) {
 }
 
 std::string DataTest::Sqlite(const std::string& sql) {
+  // Writes queued on the cache's worker before this are in the file when sqlite3 reads.
+  store->runSync([] {});
   return testsupport::ShellOutput("sqlite3 '" + store->path() + "' \"" + sql + "\" 2>&1");
 }
 
