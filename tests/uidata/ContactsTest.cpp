@@ -2,6 +2,7 @@
 // invitations and logout, against the stand-in and the presence fake.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -57,9 +58,14 @@ class Contacts : public DataTest {
     DataTest::SetUp();
     front->supportOnline = true;
     server->OnRouteWith("INTERFACE_GROUPS",
-                        [this](const testsupport::HttpRecordedRequest& request) { return groups.Answer(request); });
+                        [groups = m_groups](const testsupport::HttpRecordedRequest& request) {
+                          return groups->Answer(request);
+                        });
   }
-  Groups groups;
+  // Shared with the route, which a late request of a load this test started may still
+  // reach while the next test is made.
+  std::shared_ptr<Groups> m_groups = std::make_shared<Groups>();
+  Groups& groups = *m_groups;
 };
 
 TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCallsSuccessOnce) {
