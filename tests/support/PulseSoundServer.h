@@ -31,6 +31,9 @@ class PulseSoundServer {
   bool Muted(const std::string& kind) const;
   // The name of the sink ("corva") or the source ("corvamic").
   static std::string Device(const std::string& kind);
+  // The server's folder (HOME and XDG_RUNTIME_DIR while it runs) and the backend it installed.
+  const TempDir& Home() const { return m_home; }
+  const std::shared_ptr<platform::audio::AlsaBackend>& Backend() const { return m_backend; }
 
  private:
   TempDir m_home;
