@@ -972,6 +972,10 @@ corva_stages(media_channel_tests
   # under the sanitizers in the unit suites.
          AssistantCtlChannel.*)
 
+corva_stages(uimeetingroom_tests
+  # The core's session threads and the room server's event thread report to the main loop.
+  TSAN StartupFront.*)
+
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.
   TSAN SoundHelpers.*
