@@ -2,7 +2,9 @@
 // FakeHttpServer, applying into the framework's real configuration centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -171,31 +173,45 @@ TEST_F(FeatureManagerTest, FailedNetworkFetchKeepsTheChannel) {
 }
 
 // A sign-in on the main thread must not stall it for the feature service's reply.
+using ProbeClock = std::chrono::steady_clock;
+
 TEST_F(FeatureManagerTest, SlowNetworkFetchLeavesTheMainLoopRunning) {
   server.OnPath("/network", {Json(R"({"result": [{"code": "qos.fec", "value": "1"}]})", 5000)});
   platform::MainLoop& loop = platform::ProcessMainLoop();
   EXPECT_FALSE(FeatureManager::networkConfigureFeature(Request("/network")));  // refused on the main thread
   EXPECT_TRUE(HasLog("refused on the main thread"));
 
-  bool done = false, applied = false, onMain = false;
-  FeatureManager::networkConfigureFeature(Request("/network"), [&](bool result) {
-    done = true;
-    applied = result;
-    onMain = loop.IsMainThread();
-  });
-  using Clock = std::chrono::steady_clock;
-  Clock::duration worst{};
-  int probes = 0;
-  std::function<void(Clock::time_point)> probe = [&](Clock::time_point due) {
-    worst = std::max(worst, Clock::now() - due);
-    ++probes;
-    if (!done) loop.PostDelayed(10, [&, next = Clock::now() + std::chrono::milliseconds(10)] { probe(next); });
+  // The fetch's answer and the probes share this with the posts still queued: none of
+  // them may reach the test's frame once it returned.
+  struct Run {
+    platform::MainLoop& loop;
+    bool done = false, applied = false, onMain = false, stopped = false;
+    ProbeClock::duration worst{};
+    int probes = 0;
   };
-  loop.PostDelayed(10, [&, next = Clock::now() + std::chrono::milliseconds(10)] { probe(next); });
-  ASSERT_TRUE(loop.PumpUntil([&] { return done; }, 15000));
-  EXPECT_TRUE(applied);
-  EXPECT_TRUE(onMain);
-  EXPECT_GT(probes, 100);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 50);
+  auto run = std::make_shared<Run>(Run{loop});
+  FeatureManager::networkConfigureFeature(Request("/network"), [run](bool result) {
+    run->done = true;
+    run->applied = result;
+    run->onMain = run->loop.IsMainThread();
+  });
+  // Every 10 ms until the fetch ended: how late each probe runs.
+  struct Probe {
+    static void Post(const std::shared_ptr<Run>& run) {
+      run->loop.PostDelayed(10, [run, due = ProbeClock::now() + std::chrono::milliseconds(10)] {
+        run->worst = std::max(run->worst, ProbeClock::now() - due);
+        ++run->probes;
+        if (run->done) run->stopped = true;
+        else Post(run);
+      });
+    }
+  };
+  Probe::Post(run);
+  ASSERT_TRUE(loop.PumpUntil([&] { return run->done; }, 15000));
+  ASSERT_TRUE(loop.PumpUntil([&] { return run->stopped; }, 15000));
+  EXPECT_TRUE(run->applied);
+  EXPECT_TRUE(run->onMain);
+  EXPECT_GT(run->probes, 100);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(run->worst).count(), 50);
   EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("qos.fec")), "True");
 }
