@@ -12,6 +12,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/FleetClientEnvironment.h"
 #include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -27,75 +28,56 @@ namespace {
 constexpr uint32_t kWaitMs = 20000;
 const std::string kWrongPassword = "not-the-room-password";
 
-std::string Text(const std::string& key) {
-  auto text = KQCommonString::getCommonStringByKey(key);
-  return text ? text->utf8() : key;
-}
+using Answers = testsupport::JoinAnswers;
+using testsupport::InterfaceText;
+using testsupport::JoinCodesBut0;
 
-using Answers = std::vector<std::pair<NSInteger, std::string>>;
-
-std::vector<NSInteger> CodesBut0(const Answers& answers) {
-  std::vector<NSInteger> codes;
-  for (const auto& [code, text] : answers)
-    if (code != 0) codes.push_back(code);
-  return codes;
-}
-
-testsupport::LoginFleet* fleet = nullptr;
-testsupport::FrontClient* client = nullptr;
-
-// The fleet and the client's meeting core once for the program, as the application
-// starts its core once: repeated runs share them.
-class FleetEnvironment : public ::testing::Environment {
+class FleetEnvironment final : public testsupport::FleetClientEnvironment {
  public:
-  void SetUp() override {
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(CONFSERVER_PATH)) << fleet->RoomServerOutput();
-    client = new testsupport::FrontClient();
-    ASSERT_TRUE(client->ok());
-  }
-  void TearDown() override {
-    delete client;
+  FleetEnvironment() : FleetClientEnvironment(CONFSERVER_PATH) {}
+
+ protected:
+  void AfterClient() override {
     // The presence service no longer holds the online manager the release freed.
     EXPECT_EQ(PaasOnlineManager::instance().paasOnline(), nullptr);
-    delete fleet;
   }
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FleetEnvironment);
+testsupport::LoginFleet& fleet() { return testsupport::FleetClientEnvironment::fleet(); }
+testsupport::FrontClient& client() { return testsupport::FleetClientEnvironment::client(); }
 
 class RoomRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(client && client->ok());
+    ASSERT_TRUE(testsupport::FleetClientEnvironment::ready());
     auto& defaults = NSUserDefaults::standardUserDefaults();
     for (const char* key : {"openByLink", "configLastUserID", "configLastUserName"}) defaults.removeObjectForKey(key);
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
-    fleet->SetAddresses(Addresses(false));
+    fleet().SetNetworkFeatures({{"jwp.login.enable", "False"}});
+    fleet().SetAddresses(Addresses(false));
     KQDataManager::shared().setIsLogin(false);
-    client->TypeServer("127.0.0.1", fleet->RoomServerPort());
+    client().TypeServer("127.0.0.1", fleet().RoomServerPort());
   }
   void TearDown() override {
     Service().kq_cancelStartup();
     Service().kq_logout();
-    client->LeaveRoom();
+    client().LeaveRoom();
     NSRunLoop::runUntil([] { return false; }, 100);
   }
 
-  static MeetingFrontService& Service() { return client->Service(); }
+  static MeetingFrontService& Service() { return client().Service(); }
   static std::vector<std::pair<std::string, std::string>> Addresses(bool gateway) {
     std::vector<std::pair<std::string, std::string>> kinds = {
-        {"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-        {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-        {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"}};
+        {"CONFIG_QUERY_NETFEATURES", fleet().CentreUrl() + "/features/network"},
+        {"CONFIG_QUERY_LOCALFEATURES", fleet().CentreUrl() + "/features/local"},
+        {"ANALYSIS_CHECK_UPDATE", fleet().CentreUrl() + "/update"}};
     if (gateway) kinds.emplace_back("JWP_ACCESS", "https://gateway.example:7443/");
     return kinds;
   }
   void TurnTheGatewayLoginOn() {
-    fleet->SetAddresses(Addresses(true));
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "True"}});
+    fleet().SetAddresses(Addresses(true));
+    fleet().SetNetworkFeatures({{"jwp.login.enable", "True"}});
     for (const char* route : {"INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO", "INTERFACE_QUERY_ANONYMOUS_PAAS_AUTH_INFO"})
-      fleet->Front().OnRoute(route, {200, {{"Content-Type", "application/json"}},
+      fleet().Front().OnRoute(route, {200, {{"Content-Type", "application/json"}},
                                      "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"appId\":\"app\",\"token\":\"tok\"}}"});
   }
 
@@ -103,9 +85,9 @@ class RoomRoad : public ::testing::Test {
   // addresses, then the room-number login; its answers, once one came or, with the
   // gateway login, the platform login put the user online.
   std::vector<NSInteger> RoomLogin(const std::string& nick, const int* online = nullptr) {
-    client->SaveRoomParams(fleet->Room(), nick, "");
+    client().SaveRoomParams(fleet().Room(), nick, "");
     bool fetched = false, access = false;
-    client->FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) {
+    client().FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) {
       access = answer.access;
       fetched = true;
     });
@@ -119,7 +101,7 @@ class RoomRoad : public ::testing::Test {
       EXPECT_NE(code, 0) << text;
     });
     EXPECT_TRUE(NSRunLoop::runUntil([&] { return !codes->empty() || (online && *online > 0); }, kWaitMs))
-        << fleet->RoomServerOutput();
+        << fleet().RoomServerOutput();
     return *codes;
   }
   // The start-up window: the wrong password at the first prompt, the room's at the
@@ -129,10 +111,10 @@ class RoomRoad : public ::testing::Test {
     Service().kq_startupMeetingRoom([answers](NSInteger code, const std::string& text) {
       answers->emplace_back(code, text);
       if (code == 3) Service().kq_inputMeetingPassword(kWrongPassword);
-      if (code == 4) Service().kq_inputMeetingPassword(fleet->RoomPassword());
+      if (code == 4) Service().kq_inputMeetingPassword(fleet().RoomPassword());
     });
     EXPECT_TRUE(NSRunLoop::runUntil([&] { return !answers->empty() && answers->back().first >= 5; }, kWaitMs))
-        << fleet->RoomServerOutput();
+        << fleet().RoomServerOutput();
     return *answers;
   }
   std::string ConfiguredNick() {
@@ -155,15 +137,15 @@ TEST_F(RoomRoad, AVerifiedRoomUserSeesProgressThenBothPromptsThenTheRoom) {
   EXPECT_TRUE(Service().isUserVerifySuccess);
 
   const Answers answers = StartUp();
-  EXPECT_EQ(CodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
+  EXPECT_EQ(JoinCodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
   ASSERT_FALSE(answers.empty());
-  EXPECT_EQ(answers.front(), (std::pair<NSInteger, std::string>{0, Text("startupMeetingRoomWnd_StartupState_12")}));
+  EXPECT_EQ(answers.front(), (std::pair<NSInteger, std::string>{0, InterfaceText("startupMeetingRoomWnd_StartupState_12")}));
   const auto prompt = std::find(answers.begin(), answers.end(), std::pair<NSInteger, std::string>{3, ""});
-  EXPECT_NE(std::find(answers.begin(), prompt, std::pair<NSInteger, std::string>{0, Text("startupMeetingRoomWnd_StartupState_3")}),
+  EXPECT_NE(std::find(answers.begin(), prompt, std::pair<NSInteger, std::string>{0, InterfaceText("startupMeetingRoomWnd_StartupState_3")}),
             prompt)
       << "the room login's progress comes before the prompt";
-  client->OpenMeetingRoom();
-  EXPECT_TRUE(NSRunLoop::runUntil([] { return client->CoreState() == 6; }, kWaitMs)) << client->CoreState();
+  client().OpenMeetingRoom();
+  EXPECT_TRUE(NSRunLoop::runUntil([] { return client().CoreState() == 6; }, kWaitMs)) << client().CoreState();
 }
 
 TEST_F(RoomRoad, TheGatewayAccountLoginEndsOnlineNeverInSuccess) {
@@ -171,9 +153,9 @@ TEST_F(RoomRoad, TheGatewayAccountLoginEndsOnlineNeverInSuccess) {
   int online = 0;
   Id owner = std::make_shared<NSObject>();
   PaasOnlineManager::instance().signalOnline.subscribe(owner, [&](const Id&) { ++online; });
-  client->SaveAccountParams("alice", "alice-password-1", false);
+  client().SaveAccountParams("alice", "alice-password-1", false);
   bool fetched = false;
-  client->FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) { fetched = answer.access; });
+  client().FetchAddresses([&](const testsupport::FrontClient::AddressAnswer& answer) { fetched = answer.access; });
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return fetched; }, kWaitMs));
   ASSERT_TRUE(Service().isSupportOnline());
   auto codes = std::make_shared<std::vector<NSInteger>>();
@@ -210,7 +192,7 @@ TEST_F(RoomRoad, EnteringStoresTheLocalUserAndALinkLeavesTheConfigurationAlone) 
     ASSERT_TRUE(defaults.stringForKey("configLastUserName"));
     EXPECT_EQ(defaults.stringForKey("configLastUserName")->utf8(), local.strUserName->utf8());
     EXPECT_EQ(ConfiguredNick() == c.nick, c.configured) << ConfiguredNick();
-    client->LeaveRoom();
+    client().LeaveRoom();
   }
 }
 

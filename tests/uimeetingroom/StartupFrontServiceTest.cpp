@@ -14,6 +14,7 @@
 #include "gantrel/framework/componentfactory.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FakeConfServer.h"
+#include "tests/support/FleetClientEnvironment.h"
 #include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/StartupFrontService.h"
@@ -25,52 +26,28 @@ namespace {
 
 constexpr uint32_t kWaitMs = 20000;
 
-using Answers = std::vector<std::pair<NSInteger, std::string>>;
-
-std::string Text(const std::string& key) {
-  auto text = KQCommonString::getCommonStringByKey(key);
-  return text ? text->utf8() : key;
-}
-
 std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
 
-std::vector<NSInteger> CodesBut0(const Answers& answers) {
-  std::vector<NSInteger> codes;
-  for (const auto& [code, text] : answers)
-    if (code != 0) codes.push_back(code);
-  return codes;
-}
-
-testsupport::LoginFleet* fleet = nullptr;
-testsupport::FrontClient* client = nullptr;
+using Answers = testsupport::JoinAnswers;
+using testsupport::InterfaceText;
+using testsupport::JoinCodesBut0;
 
 // One core for the program, as the application starts it once.
-class CoreEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(CONFSERVER_PATH)) << fleet->RoomServerOutput();
-    client = new testsupport::FrontClient();
-    ASSERT_TRUE(client->ok());
-  }
-  void TearDown() override {
-    delete client;
-    delete fleet;
-  }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::FleetClientEnvironment(CONFSERVER_PATH));
+testsupport::LoginFleet& fleet() { return testsupport::FleetClientEnvironment::fleet(); }
+testsupport::FrontClient& client() { return testsupport::FleetClientEnvironment::client(); }
 
 class StartupFront : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(client && client->ok());
+    ASSERT_TRUE(testsupport::FleetClientEnvironment::ready());
     service = testsupport::StartupFrontService::make();
   }
   void TearDown() override {
     service->kq_cancelStartup();
     service.reset();
-    client->LeaveRoom();
+    client().LeaveRoom();
     NSRunLoop::runUntil([] { return false; }, 100);
   }
   // Every join answer until one of 1, 2, 5, 6; the prompts answered with `passwords`
@@ -95,7 +72,7 @@ class StartupFront : public ::testing::Test {
           return last == 1 || last == 2 || last == 5 || last == 6;
         },
         kWaitMs))
-        << fleet->RoomServerOutput();
+        << fleet().RoomServerOutput();
     return *answers;
   }
 
@@ -103,26 +80,26 @@ class StartupFront : public ::testing::Test {
 };
 
 TEST_F(StartupFront, TheJoinReportsEachStageThenTheRoom) {
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(fleet->RoomServerPort()), fleet->Room(), "alice",
-                                                                fleet->RoomPassword()));
+  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(fleet().RoomServerPort()), fleet().Room(), "alice",
+                                                                fleet().RoomPassword()));
   const Answers answers = StartUp();
-  EXPECT_EQ(CodesBut0(answers), std::vector<NSInteger>{5});
+  EXPECT_EQ(JoinCodesBut0(answers), std::vector<NSInteger>{5});
   Answers progress;
   for (const long step : {2, 11, 12, 2, 3, 5, 6, 7, 8})
-    progress.emplace_back(0, Text("startupMeetingRoomWnd_StartupState_" + std::to_string(step)));
+    progress.emplace_back(0, InterfaceText("startupMeetingRoomWnd_StartupState_" + std::to_string(step)));
   progress.emplace_back(5, "");
   EXPECT_EQ(answers, progress);
-  EXPECT_NE(Text("startupMeetingRoomWnd_StartupState_3"), Text("startupMeetingRoomWnd_StartupState_5"))
+  EXPECT_NE(InterfaceText("startupMeetingRoomWnd_StartupState_3"), InterfaceText("startupMeetingRoomWnd_StartupState_5"))
       << "each stage has its own text";
   // Entered: the core went on to the room.
-  client->OpenMeetingRoom();
-  EXPECT_TRUE(NSRunLoop::runUntil([] { return client->CoreState() == 6; }, kWaitMs)) << client->CoreState();
+  client().OpenMeetingRoom();
+  EXPECT_TRUE(NSRunLoop::runUntil([] { return client().CoreState() == 6; }, kWaitMs)) << client().CoreState();
 }
 
 TEST_F(StartupFront, APasswordRoomAsksFirstThenAgainThenEnters) {
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(fleet->RoomServerPort()), fleet->Room(), "alice", ""));
-  const Answers answers = StartUp({"not-the-room-password", fleet->RoomPassword()});
-  EXPECT_EQ(CodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
+  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(fleet().RoomServerPort()), fleet().Room(), "alice", ""));
+  const Answers answers = StartUp({"not-the-room-password", fleet().RoomPassword()});
+  EXPECT_EQ(JoinCodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
   // The prompts carry no text.
   for (const auto& [code, text] : answers) {
     if (code == 0) continue;
@@ -147,11 +124,11 @@ TEST_F(StartupFront, TheRoomSessionClosedDuringEntryEndsWithOne) {
   server.SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(server.Port()));
   std::string error;
   ASSERT_TRUE(server.LoadScript(dir / "closing.script", &error)) << error;
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(server.Port()), fleet->Room(), "alice", "x"));
+  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(Link(server.Port()), fleet().Room(), "alice", "x"));
 
   const Answers answers = StartUp();
   ASSERT_FALSE(answers.empty());
-  EXPECT_EQ(CodesBut0(answers), std::vector<NSInteger>{1});
+  EXPECT_EQ(JoinCodesBut0(answers), std::vector<NSInteger>{1});
   auto expected = KQCommonString::getErrorMsgStringByErrorCode(false, 1);
   EXPECT_EQ(answers.back().second, expected ? expected->utf8() : std::string());
   EXPECT_NE(answers.back().second, "");
