@@ -979,3 +979,14 @@ corva_stages(media_channel_tests
   # tools/assistantctl in a process of its own: once; the layout it reads is checked
   # under the sanitizers in the unit suites.
          AssistantCtlChannel.*)
+
+corva_stages(uimeetingroom_tests
+  # The core's session threads and the room server's event thread report to the main loop.
+  TSAN StartupFront.*)
+
+corva_stages(uimeeting_tests
+  # The sound helpers' watcher thread posts to the main loop.
+  TSAN SoundHelpers.*
+  # A pulseaudio of the test's own, driven by pactl in other processes; the device report
+  # against nginx in another process.
+  NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)

@@ -70,6 +70,34 @@ class Signal {
   // Live subscriptions (those of freed owners are dropped first).
   size_t subscriberCount() const { return Live().size(); }
 
+  // A new subject that forwards this one's values and completion until `until` sends a
+  // value or completes; then it completes. Both subscriptions end then, or when the
+  // new subject is freed, whichever comes first.
+  template <class U>
+  std::shared_ptr<Signal<T>> takeUntil(Signal<U>& until) {
+    struct Taken {
+      Signal<T> signal;
+      Id link = std::make_shared<NSObject>();  // owns both subscriptions
+    };
+    auto taken = std::make_shared<Taken>();
+    std::weak_ptr<Taken> weak = taken;
+    auto finish = [weak] {
+      if (auto held = weak.lock()) {
+        held->link.reset();
+        held->signal.sendCompleted();
+      }
+    };
+    subscribe(
+        taken->link,
+        [weak](const T& value) {
+          if (auto held = weak.lock()) held->signal.send(value);
+        },
+        finish);
+    until.subscribe(
+        taken->link, [finish](const U&) { finish(); }, finish);
+    return std::shared_ptr<Signal<T>>(taken, &taken->signal);
+  }
+
  private:
   struct Subscriber {
     uint64_t token;

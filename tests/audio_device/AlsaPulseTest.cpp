@@ -21,6 +21,7 @@
 #include "platform/audio/AlsaBackend.h"
 #include "platform/paths.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,40 +30,15 @@ using testsupport::ChildProcess;
 using testsupport::ShellOutput;
 using testsupport::TempDir;
 
-// A sound server of the test's own (runtime folder, socket, one null sink "corva" at
-// 48 kHz mono) that ALSA's pulse plugin reaches as "default". The server ends with the
-// test.
+// The test's own sound server (PulseSoundServer: null sink "corva", null source
+// "corvamic") that ALSA's pulse plugin reaches as "default". The server ends with the test.
 class AlsaPulse : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string socket = m_home / "native";
-    setenv("HOME", m_home.path().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", m_home.path().c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    testsupport::WriteFile(m_home / ".asoundrc", "pcm.!default {\n type pulse\n}\nctl.!default {\n type pulse\n}\n");
-    m_server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                                 "-L", "module-null-sink sink_name=corva rate=48000 channels=1"},
-        m_home / "pulseaudio.log");
-    ASSERT_TRUE(m_server->Started());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (ShellOutput("pactl get-sink-volume corva 2>/dev/null").empty()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << testsupport::ReadFile(m_home / "pulseaudio.log");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    m_backend = std::make_shared<platform::audio::AlsaBackend>();
-    platform::audio::SetAudioBackend(m_backend);
-  }
-  void TearDown() override {
-    platform::audio::SetAudioBackend(nullptr);
-    m_backend.reset();
-    m_server.reset();
-  }
+  void SetUp() override { ASSERT_TRUE(m_pulse.Running()) << m_pulse.Log(); }
 
-  TempDir m_home;
-  std::unique_ptr<ChildProcess> m_server;
-  std::shared_ptr<platform::audio::AlsaBackend> m_backend;
+  testsupport::PulseSoundServer m_pulse;
+  const TempDir& m_home = m_pulse.Home();
+  const std::shared_ptr<platform::audio::AlsaBackend>& m_backend = m_pulse.Backend();
 };
 
 // A tone for a number of samples, then silence.

@@ -25,19 +25,9 @@ namespace {
 constexpr uint32_t kWaitMs = 20000;
 const std::string kWrongPassword = "not-the-room-password";
 
-std::string Text(const std::string& key) {
-  auto text = KQCommonString::getCommonStringByKey(key);
-  return text ? text->utf8() : key;
-}
-
-using Answers = std::vector<std::pair<NSInteger, std::string>>;
-
-std::vector<NSInteger> CodesBut0(const Answers& answers) {
-  std::vector<NSInteger> codes;
-  for (const auto& [code, text] : answers)
-    if (code != 0) codes.push_back(code);
-  return codes;
-}
+using Answers = testsupport::JoinAnswers;
+using testsupport::JoinCodesBut0;
+const auto& Text = testsupport::InterfaceText;
 
 using testsupport::FrontClientFleet;
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FrontClientFleet(CONFSERVER_PATH));
@@ -125,7 +115,7 @@ TEST_F(RoomRoad, AVerifiedRoomUserSeesProgressThenBothPromptsThenTheRoom) {
   EXPECT_TRUE(Service().isUserVerifySuccess);
 
   const Answers answers = StartUp();
-  EXPECT_EQ(CodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
+  EXPECT_EQ(JoinCodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(answers.front(), (std::pair<NSInteger, std::string>{0, Text("startupMeetingRoomWnd_StartupState_12")}));
   const auto prompt = std::find(answers.begin(), answers.end(), std::pair<NSInteger, std::string>{3, ""});

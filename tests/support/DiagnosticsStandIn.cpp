@@ -335,6 +335,11 @@ std::shared_ptr<NSDictionary> DiagnosticsStandIn::obtainNetworkFeature() {
   return m_networkFeature;
 }
 
+void DiagnosticsStandIn::uploadDeviceInfosWithModel(const LocalFeatureJSONModel& model) {
+  Record("uploadDeviceInfosWithModel(" + model.url + "," + model.meetingObj.meetingStatus + "," +
+         std::to_string(model.meetingObj.bpartnerId) + ")");
+}
+
 void DiagnosticsStandIn::setUserName(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_ftpUser = name;

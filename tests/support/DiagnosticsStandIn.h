@@ -63,6 +63,7 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
   bool saveFeatureToLocal() override;
   void clearFeature() override;
   std::shared_ptr<NSDictionary> obtainNetworkFeature() override;
+  void uploadDeviceInfosWithModel(const LocalFeatureJSONModel& model) override;
 
   // IFtpUpload
   void setUserName(const std::string& name) override;

@@ -4,18 +4,21 @@
 // starts its core once: repeated runs share them. At the end, the presence service must
 // no longer hold the online manager the core's release freed. ResetRoad puts back what a
 // road changed: the link and last-user defaults, the gateway login off and the centre's
-// feature and update endpoints as the address list, and no one logged in.
+// feature and update endpoints as the address list, and no one logged in. Also the
+// join answers' helpers of the room start-up tests.
 // Threads: the test's main thread.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/foundation/strings/KQCommonString.h"
 
 namespace testsupport {
 
@@ -56,5 +59,22 @@ class FrontClientFleet : public ::testing::Environment {
  private:
   std::string m_confserver;
 };
+
+// The join answers (code, text) of a room start-up.
+using JoinAnswers = std::vector<std::pair<NSInteger, std::string>>;
+
+// The codes other than progress (0), in order.
+inline std::vector<NSInteger> JoinCodesBut0(const JoinAnswers& answers) {
+  std::vector<NSInteger> codes;
+  for (const auto& [code, text] : answers)
+    if (code != 0) codes.push_back(code);
+  return codes;
+}
+
+// The interface text of `key`; the key itself when there is none.
+inline std::string InterfaceText(const std::string& key) {
+  auto text = KQCommonString::getCommonStringByKey(key);
+  return text ? text->utf8() : key;
+}
 
 }  // namespace testsupport

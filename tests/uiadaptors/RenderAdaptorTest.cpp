@@ -129,6 +129,23 @@ TEST_F(RenderAdaptorTest, TwoAdaptorsWithTwoTargetsEachGetOnlyTheirOwnEvents) {
   EXPECT_EQ(b->messages200 + d->messages200, 4);
 }
 
+// The view that owned the target went while its event was still queued for the main
+// thread: the queued post neither keeps the target alive nor reaches it.
+TEST_F(RenderAdaptorTest, ATargetFreedBeforeItsPostRunsIsNotReached) {
+  auto adaptor = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
+  auto target = std::make_shared<Target>();
+  uint32_t id = 0;
+  ASSERT_EQ(adaptor->addRender(kView, &id, target, CountEvent()), S_OK);
+  const std::weak_ptr<Target> watched = target;
+  std::thread renderThread([&] { Frame(id); });
+  renderThread.join();
+  target.reset();
+  EXPECT_TRUE(watched.expired()) << "a queued event holds the target";
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(watched.expired());
+  adaptor->removeRender(id);
+}
+
 TEST_F(RenderAdaptorTest, AnEventAfterDestroyIsDroppedAndAnsweredOne) {
   auto adaptor = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
   auto target = std::make_shared<Target>();

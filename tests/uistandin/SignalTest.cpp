@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,41 @@ TEST(SignalThreads, OwnersFreedWhileAnotherThreadSends) {
   stop = true;
   sender.join();
   EXPECT_EQ(signal.subscriberCount(), 0u);
+}
+
+// takeUntil: values pass until the other subject sends or completes, then completion;
+// the source's own completion passes too; a freed result leaves no subscription behind.
+TEST(SignalTest, TakeUntilForwardsUntilTheOtherSubjectFires) {
+  struct Case {
+    const char* name;
+    std::function<void(Signal<int>& source, Signal<bool>& until)> end;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"until sends", [](Signal<int>&, Signal<bool>& until) { until.send(true); }, {"1", "done"}},
+      {"until completes", [](Signal<int>&, Signal<bool>& until) { until.sendCompleted(); }, {"1", "done"}},
+      {"source completes", [](Signal<int>& source, Signal<bool>&) { source.sendCompleted(); }, {"1", "done"}},
+  };
+  for (const Case& c : cases) {
+    Signal<int> source;
+    Signal<bool> until;
+    std::vector<std::string> seen;
+    auto taken = source.takeUntil(until);
+    taken->subscribe(nullptr, [&](const int& v) { seen.push_back(std::to_string(v)); },
+                     [&] { seen.push_back("done"); });
+    source.send(1);
+    c.end(source, until);
+    source.send(2);
+    until.send(false);
+    EXPECT_EQ(seen, c.seen) << c.name;
+    EXPECT_TRUE(taken->isCompleted()) << c.name;
+    EXPECT_EQ(source.subscriberCount(), 0u) << c.name;
+    EXPECT_EQ(until.subscriberCount(), 0u) << c.name;
+  }
+  Signal<int> source;
+  Signal<bool> until;
+  source.takeUntil(until).reset();
+  EXPECT_EQ(source.subscriberCount(), 0u);
+  EXPECT_EQ(until.subscriberCount(), 0u);
 }
 
 }  // namespace

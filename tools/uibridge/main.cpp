@@ -20,6 +20,10 @@
 //   uibridge media --fake SCRIPT.json
 //                      the fake kit's audio devices and energies through the audio
 //                      adaptor, and a render played in a window (MediaCommand.h)
+//   uibridge sound get|set V|mute 0|1 [--input]
+//                      the default devices' volume and mute through the sound helpers
+//   uibridge devreport --url URL [--ca FILE]
+//                      the device report of entering a room (ServicesCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "tools/uibridge/MediaCommand.h"
 #include "tools/uibridge/MeetingCommand.h"
 #include "tools/uibridge/RoundTrip.h"
+#include "tools/uibridge/ServicesCommand.h"
 #include "tools/uibridge/StatesCommand.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
@@ -44,7 +49,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ... | media ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ... | media ... | sound ... | devreport ...\n");
   return 2;
 }
 
@@ -58,5 +63,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "states") == 0) return StatesCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "media") == 0) return MediaCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "sound") == 0) return SoundCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "devreport") == 0) return DevReportCommand(argc, argv);
   return Usage();
 }

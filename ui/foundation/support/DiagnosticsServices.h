@@ -50,7 +50,14 @@ class IAnalyticsAgent {
                                                                  const std::string& productId, bool sendPureJson) = 0;
 };
 
-// What a feature request is sent with; the network request uses every field.
+// The meeting part of the device report (MeetingInfoObj): only these two are sent.
+struct MeetingInfoObj {
+  std::string meetingStatus;  // "in" on entering a room
+  int64_t bpartnerId = 0;     // the room's company
+};
+
+// What a feature request is sent with; the network request uses every field, the device
+// report appKey, version, url and meetingObj.
 struct LocalFeatureJSONModel {
   std::string appKey;
   std::string url;
@@ -58,6 +65,7 @@ struct LocalFeatureJSONModel {
   std::string bpartnerId;
   std::string configVersion;
   std::string productId;
+  MeetingInfoObj meetingObj;
 };
 
 // The feature model (FeatureModel). The local feature set is kept in the user defaults
@@ -77,6 +85,9 @@ class IFeatureModel {
   virtual bool saveFeatureToLocal() = 0;
   virtual void clearFeature() = 0;
   virtual std::shared_ptr<NSDictionary> obtainNetworkFeature() = 0;
+  // Posts the device report (device description, event and meeting parts) to the model's
+  // url and returns; the reply is only logged. A model of no address sends nothing.
+  virtual void uploadDeviceInfosWithModel(const LocalFeatureJSONModel& model) = 0;
 };
 
 // The FTP client (QRTFtpUpload).

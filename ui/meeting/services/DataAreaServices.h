@@ -1,0 +1,122 @@
+#pragma once
+// What the meeting window and its panels use of the in-meeting data area: the data-area
+// controller with its tab bar and vote manager, the three-column container, the layout
+// chooser, the share window, the share-switch window and the recording tool item. The
+// data area's own subsystem implements them; the meeting window makes them through the
+// makers of MeetingServices. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DataBlockObj;
+class NSImage;
+class NSView;
+class NSWindow;
+class OperateRightsDataObj;
+class RoomWndStateObj;
+class VoteInfoObj;
+
+// MultipleVoteManage: the data area's voteManager.
+class IMultipleVoteManage {
+ public:
+  virtual ~IMultipleVoteManage() = default;
+  // Empty when a new vote editor tab opened, else the message text ("errorInfo").
+  virtual std::string createNewVote(uint64_t voteId) = 0;
+  virtual void OnStartVote(uint64_t srcUserId, const std::shared_ptr<VoteInfoObj>& info) = 0;
+  virtual void OnStopVote(uint64_t srcUserId, uint64_t voteId) = 0;
+  virtual void OnCloseVote(uint64_t srcUserId, uint64_t voteId) = 0;
+  virtual void OnBrdVoteResult(uint64_t srcUserId, const std::shared_ptr<VoteInfoObj>& info) = 0;
+  virtual void OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool giveUp, const std::vector<int64_t>& result) = 0;
+};
+
+// KQViewMeetingDataTabBarCtrl.
+class IMeetingDataTabBar {
+ public:
+  virtual ~IMeetingDataTabBar() = default;
+  // One DataBlockObj per tab appended; answers the selected tab's position.
+  virtual uint64_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) = 0;
+  // Seconds since the meeting was entered.
+  virtual int64_t enterMeetingTime() = 0;
+};
+
+// KQViewMeetingDataAreaCtrl: the meeting window's viewCtrl_MeetingDataArea.
+class IMeetingDataAreaCtrl {
+ public:
+  virtual ~IMeetingDataAreaCtrl() = default;
+  virtual std::shared_ptr<NSView> view() = 0;
+  virtual void destroy() = 0;
+  virtual void languageChanged() = 0;
+  virtual void viewDidResize() = 0;
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>& state, bool isNewProtocol) = 0;
+  virtual int64_t getActiveDataType() = 0;  // 1 whiteboard
+  virtual int64_t selectedItemType() = 0;
+  virtual void resetWBTopLeft() = 0;
+  virtual void UpdateWBBtnPage(bool enabled) = 0;
+  virtual void activeWB(uint64_t whiteboardId) = 0;
+  virtual void autoCloseAllSelfShareItem(bool flag) = 0;
+  virtual void resetVncSession() = 0;
+  virtual void UserVNCState(uint64_t userId, uint8_t state) = 0;
+  virtual void OnUserVNCState(uint64_t userId, uint8_t state) = 0;
+  virtual void OnUserVNCAudioState(uint64_t userId, uint8_t audioShareId) = 0;
+  virtual void OnUserMediaShare(uint64_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) = 0;
+  virtual void OnUserDataState(uint64_t userId, uint8_t dataState) = 0;
+  virtual void OnUserWBMarkState(uint64_t userId, uint8_t markState) = 0;
+  virtual void closeUserVNC(uint64_t userId) = 0;
+  virtual void closeUserMediaShare(uint64_t userId) = 0;
+  virtual void newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) = 0;
+  virtual void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
+                                               const std::string& filePath) = 0;
+  virtual void convertWithFilePath(const std::string& filePath,
+                                   const std::shared_ptr<OperateRightsDataObj>& granted) = 0;
+  virtual IMultipleVoteManage* voteManager() = 0;
+  virtual IMeetingDataTabBar* viewCtrl_TabBar() = 0;
+};
+
+// KQViewMeetingLayoutForLCRCtrl: the three-column container.
+class IMeetingLayoutForLCR {
+ public:
+  virtual ~IMeetingLayoutForLCR() = default;
+  virtual std::shared_ptr<NSView> view_() = 0;
+  virtual std::shared_ptr<NSView> view_Left() = 0;
+  virtual std::shared_ptr<NSView> view_Center() = 0;
+  virtual std::shared_ptr<NSView> view_Right() = 0;
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>& state) = 0;
+};
+
+// KQWndLayoutSetCtrl: the layout chooser window.
+class ILayoutSetWindow {
+ public:
+  virtual ~ILayoutSetWindow() = default;
+  virtual std::shared_ptr<NSWindow> window() = 0;
+  virtual void showKQWindow() = 0;
+  virtual void languageChanged() = 0;
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>& state) = 0;
+};
+
+// KQShareController: the share window; its start button calls back into the window.
+class IShareWindow {
+ public:
+  virtual ~IShareWindow() = default;
+  virtual void showKQWindow() = 0;
+  virtual void languageChanged() = 0;
+};
+
+// KQRecordingToolItem: pause/resume and stop buttons and the elapsed-time label.
+class IRecordingToolItem {
+ public:
+  virtual ~IRecordingToolItem() = default;
+  virtual std::shared_ptr<NSView> view() = 0;
+  virtual void setItemImages(const std::shared_ptr<NSImage>& pause, const std::shared_ptr<NSImage>& restore,
+                             const std::shared_ptr<NSImage>& stop, const std::shared_ptr<NSImage>& hotPause,
+                             const std::shared_ptr<NSImage>& hotRestore, const std::shared_ptr<NSImage>& hotStop) = 0;
+  virtual void setText(const std::string& pause, const std::string& stop, const std::string& restore) = 0;
+  virtual void setPauseBlk(std::function<void()> block) = 0;
+  virtual void setRestoreBlk(std::function<void()> block) = 0;
+  virtual void setStopBlk(std::function<void()> block) = 0;
+  // Runs the stop block and resets the pause button.
+  virtual void stopRecord() = 0;
+  // The elapsed-time label (timePerform).
+  virtual std::string timePerform() = 0;
+};
