@@ -17,6 +17,7 @@
 #include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/bridges/adaptors/LoginNotifyForwarding.h"  // NSInteger
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
 #include "ui/foundation/strings/KQCommonString.h"
 
