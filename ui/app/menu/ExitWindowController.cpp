@@ -32,7 +32,7 @@ bool LocalUserIsChair() {
 }  // namespace
 
 void ExitWindowController::loadWindow() {
-  auto made = KQWndColorTitlebarBase::make(NSMakeRect(0, 0, kWidth, kHeight),
+  auto made = KQWndDefualWindow::make(NSMakeRect(0, 0, kWidth, kHeight),
                                            NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
   made->setReleasedWhenClosed(false);
   setWindow(made);

@@ -45,7 +45,7 @@ std::shared_ptr<BLButton> UploadLogWindowController::okBtn() {
 }
 
 void UploadLogWindowController::loadWindow() {
-  auto made = KQWndColorTitlebarBase::make(NSMakeRect(0, 0, kWidth, kHeight),
+  auto made = KQWndDefualWindow::make(NSMakeRect(0, 0, kWidth, kHeight),
                                            NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
   made->setReleasedWhenClosed(false);
   setWindow(made);
