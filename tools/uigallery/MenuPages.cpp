@@ -48,10 +48,12 @@ class GalleryUploadTool final : public IUploadLogTool {
   std::string state;
 };
 
-std::shared_ptr<KQMainMenuController> GalleryMenu() {
+// The menu; as the application's main menu only when the page shows the bar (the key
+// window draws it).
+std::shared_ptr<KQMainMenuController> GalleryMenu(bool mainMenu) {
   GalleryContainer(0);
   auto menu = KQMainMenuController::make();
-  menu->initInstance();
+  if (mainMenu) menu->initInstance();
   menu->initAction();
   menu->languageChanged();
   return menu;
@@ -64,7 +66,7 @@ std::shared_ptr<KQMainMenuController> GalleryMenu() {
 GalleryPage MakeMenuPage() {
   GalleryScreen();
   GalleryPage page;
-  auto menu = GalleryMenu();
+  auto menu = GalleryMenu(true);
   page.owners.push_back(menu);
   page.window = NSWindow::make(NSMakeRect(0, 0, 640, 160));
   page.window->setBackgroundColor(NSColor::whiteColor());
@@ -84,7 +86,7 @@ GalleryPage MakeMenuPage() {
 GalleryPage MakeAboutPage() {
   GalleryScreen();
   GalleryPage page;
-  auto menu = GalleryMenu();
+  auto menu = GalleryMenu(false);
   page.owners.push_back(menu);
   page.window = menu->wndCtrl_About()->window();
   page.textViews = {menu->lab_ProgramName, menu->lab_ProgramVersion, menu->lab_ProgramRight};
@@ -119,7 +121,8 @@ GalleryPage MakeUploadLogPage(const std::string& state) {
   auto upload = UploadLogWindowController::make();
   page.owners.push_back(upload);
   page.window = upload->window();
-  page.textViews = {upload->messageLab(), upload->okBtn()->titleLab()};
+  page.textViews = {upload->messageLab()};
+  if (state != "uploading") page.textViews.push_back(upload->okBtn()->titleLab());
   page.namedViews = {{"icon", upload->icon()}, {"ok", upload->okBtn()}};
   std::weak_ptr<UploadLogWindowController> weak = upload;
   page.shown = [weak] {
