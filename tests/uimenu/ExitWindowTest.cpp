@@ -1,6 +1,7 @@
 // The exit window: its layout by the local user's right, redone when a permission
 // change is posted while it is open; each button closes the window before its
-// callback; and the two kit alert classes as they are made.
+// callback; its texts fit their buttons in the real fonts; and the two kit alert
+// classes as they are made.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/TextSystem.h"
 #include "tests/uimenu/MenuFixture.h"
 #include "ui/app/menu/ExitWindowController.h"
 #include "ui/app/menu/KQAlert.h"
@@ -119,6 +121,29 @@ TEST_F(ExitWindow, TheButtonsCarryTheirTextsAndPictures) {
   }
   SwitchLanguage("zh-Hans");
   EXPECT_EQ(exit->leaveBtn()->titleLab()->stringValue(), "离开会议");
+}
+
+// The title's left edge and its centre offset leave it a fixed width, and the detail line
+// has only the button's right part: a text longer than that is cut (or runs out of the
+// button) in the real fonts, in either language.
+TEST_F(ExitWindow, EveryTextFitsItsButtonInTheRealFonts) {
+  TextSystem::usePango();
+  LocalUser(3);
+  exit->window()->contentView()->layoutSubtreeIfNeeded();
+  for (const char* code : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(code);
+    SwitchLanguage(code);
+    for (const auto& button : {exit->leaveBtn(), exit->closeBtn()}) {
+      button->layoutSubtreeIfNeeded();
+      for (const auto& label : {button->titleLab(), button->detailTitleLab()}) {
+        const double room = label == button->titleLab() ? label->frame().size.width
+                                                        : button->frame().size.width - label->frame().minX();
+        const NSSize text = TextSystem::current().sizeOfText(*NSString::from(label->stringValue()), *label->font());
+        EXPECT_LE(text.width, room) << label->stringValue();
+      }
+    }
+  }
+  TextSystem::useFixedMetrics();
 }
 
 TEST(KitAlerts, TheTwoClassesAreMadeAsTheyAreAndEndTheirOwnSessionOnly) {
