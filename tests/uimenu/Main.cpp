@@ -4,6 +4,10 @@
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSRunLoop.h"
 
+// One test measures its texts in the real fonts: fontconfig keeps its font set for the
+// life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 class MenuEnvironment : public ::testing::Environment {
  public:
