@@ -523,6 +523,14 @@ corva_stages(login_tests
   TSAN LoginWindow.* LoginWindowBrowser.*
   NOASAN LoginWindow.* LoginWindowBrowser.*)
 
+corva_stages(uimenu_tests
+  # The stand-in upload tool answers from a reply thread of its own, which the window
+  # takes to the main queue.
+  TSAN UploadLogWindow.*
+  # The privacy link starts the stub browser in another process; the address rule it
+  # applies runs under ASan (PrivacyAddress).
+  NOASAN PrivacyPage.*)
+
 corva_stages(frontroad_tests
   # The core's session threads, the background pool and the access connection's own
   # threads all report to the main loop.
@@ -600,7 +608,9 @@ corva_stages(uigallery_tests
   # uifoundation_tests, the field editor and pasteboard in uistandin_tests).
   # The login window with its sheet live on Xvfb, read back with xwd; its headless
   # picture's checks stay under ASan.
-  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture
+  # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
+  # pictures' checks stay under ASan, their logic runs in uimenu_tests.
+  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)

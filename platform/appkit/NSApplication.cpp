@@ -1,5 +1,7 @@
 #include "platform/appkit/NSApplication.h"
 
+#include "platform/appkit/NSMenu.h"
+
 #include <cstdio>
 #include <map>
 
@@ -21,7 +23,24 @@ std::shared_ptr<NSApplication> NSApplication::shared() {
 
 void NSApplication::setShared(const std::shared_ptr<NSApplication>& app) { Shared() = app; }
 
-void NSApplication::windowBecameKey(const std::shared_ptr<NSWindow>& window) { m_keyWindow = window; }
+void NSApplication::windowBecameKey(const std::shared_ptr<NSWindow>& window) {
+  auto previous = m_keyWindow.lock();
+  m_keyWindow = window;
+  // The strip moves to the new key window.
+  if (!m_mainMenu || previous == window) return;
+  if (previous) previous->setViewsNeedDisplay();
+  if (window) window->setViewsNeedDisplay();
+}
+
+void NSApplication::setMainMenu(const std::shared_ptr<NSMenu>& menu) {
+  m_mainMenu = menu;
+  if (auto key = keyWindow()) key->setViewsNeedDisplay();
+}
+
+void NSApplication::mainMenuChanged() {
+  if (!m_mainMenu) return;
+  if (auto key = keyWindow()) key->setViewsNeedDisplay();
+}
 
 struct NSApplication::Monitor final : public NSObject {
   uint64_t mask = 0;

@@ -15,7 +15,10 @@
 // queue is idle as well). Sessions nest; while one runs, mouse and key events meant for
 // the windows that were on screen when the innermost began (the modal window, its sheet
 // and what it opens later excepted) are dropped.
-// Leaves out: the main menu, the dock, activation.
+// The main menu: one item per top-level menu, each with its submenu, addressed by index.
+// The key window draws it as a strip along its top (MenuBarStrip) and offers it the key
+// equivalents its views did not take.
+// Leaves out: the dock, activation, the standard hide and arrange actions.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@
 
 #include "platform/appkit/NSWindow.h"
 
+class NSMenu;
 class NSNotification;
 
 // What the application tells its delegate; both default to doing nothing.
@@ -39,6 +43,10 @@ class NSApplication : public NSResponder {
   static void setShared(const std::shared_ptr<NSApplication>& app);
 
   std::shared_ptr<NSWindow> keyWindow() const { return m_keyWindow.lock(); }
+  std::shared_ptr<NSMenu> mainMenu() const { return m_mainMenu; }
+  void setMainMenu(const std::shared_ptr<NSMenu>& menu);
+  // Something the menu bar shows changed: the key window draws again.
+  void mainMenuChanged();
   void windowBecameKey(const std::shared_ptr<NSWindow>& window);
   // The live windows, oldest first.
   std::vector<std::shared_ptr<NSWindow>> windows() const;
@@ -95,6 +103,7 @@ class NSApplication : public NSResponder {
   void Dispatch(const NSEvent& event);
   void DrainTrackedEvents();
   std::weak_ptr<NSWindow> m_keyWindow;
+  std::shared_ptr<NSMenu> m_mainMenu;
   std::vector<std::weak_ptr<NSWindow>> m_windows;
   std::vector<std::shared_ptr<Monitor>> m_monitors;
   std::vector<uint64_t> m_trackingMasks;  // one per waiting loop, innermost last

@@ -1,10 +1,15 @@
 #pragma once
 // Menus and their items, as models tests read: titles, tags, a target and an action
-// per item, a minimum width. A context menu pops up in a nested loop on the main queue
+// per item, a state (tick), hidden and enabled flags, a submenu, a key equivalent, a
+// minimum width. A context menu pops up in a nested loop on the main queue
 // until an item is chosen (chooseItemAtIndex, which a test may post) or the menu is
 // cancelled (cancelTracking, or a mouse press anywhere); the chosen item's action goes
-// out after the loop, through the application, the item as sender.
-// Leaves out: drawing of menus, submenus, key equivalents, the main menu, states.
+// out after the loop, through the application, the item as sender. An item without a
+// target sends its action along the key window's responder chain; nobody taking it
+// drops it. A hidden or disabled item sends nothing.
+// The application's main menu (NSApplication::mainMenu) holds one item per top-level
+// menu, each with its submenu; MenuBarStrip draws it.
+// Leaves out: drawing of pop-up menus, automatic enabling, alternates, separators.
 // Threads: main thread only.
 #include <memory>
 #include <string>
@@ -27,6 +32,26 @@ class NSMenuItem : public NSObject {
   void setAction(const std::string& action) { m_action = action; }
   std::shared_ptr<NSMenu> menu() const { return m_menu.lock(); }
 
+  // NSControlStateValueOff / On / Mixed: 0, 1, -1; a tick shows for On.
+  static constexpr long kStateOff = 0;
+  static constexpr long kStateOn = 1;
+  static constexpr long kStateMixed = -1;
+  long state() const { return m_state; }
+  void setState(long state) { m_state = state; }
+  bool isHidden() const { return m_hidden; }
+  void setHidden(bool hidden);
+  bool isEnabled() const { return m_enabled; }
+  void setEnabled(bool enabled) { m_enabled = enabled; }
+  // Held strongly; its title follows the item's on the menu bar.
+  std::shared_ptr<NSMenu> submenu() const { return m_submenu; }
+  void setSubmenu(const std::shared_ptr<NSMenu>& submenu);
+  bool hasSubmenu() const { return static_cast<bool>(m_submenu); }
+  // The key (lower case) and the modifier flags that choose the item (Command by default).
+  const std::string& keyEquivalent() const { return m_keyEquivalent; }
+  void setKeyEquivalent(const std::string& key) { m_keyEquivalent = key; }
+  uint64_t keyEquivalentModifierMask() const { return m_keyMask; }
+  void setKeyEquivalentModifierMask(uint64_t mask) { m_keyMask = mask; }
+
  private:
   friend class NSMenu;
   std::string m_title;
@@ -34,6 +59,12 @@ class NSMenuItem : public NSObject {
   std::weak_ptr<NSResponder> m_target;
   std::string m_action;
   std::weak_ptr<NSMenu> m_menu;
+  long m_state = kStateOff;
+  bool m_hidden = false;
+  bool m_enabled = true;
+  std::shared_ptr<NSMenu> m_submenu;
+  std::string m_keyEquivalent;
+  uint64_t m_keyMask = NSEventModifierFlagCommand;
 };
 using NSMenuItemRef = std::shared_ptr<NSMenuItem>;
 
@@ -43,7 +74,7 @@ class NSMenu : public NSResponder {
   static std::shared_ptr<NSMenu> make(const std::string& title = {});
   explicit NSMenu(std::string title = {}) : m_title(std::move(title)) {}
   const std::string& title() const { return m_title; }
-  void setTitle(const std::string& title) { m_title = title; }
+  void setTitle(const std::string& title);
   double minimumWidth() const { return m_minimumWidth; }
   void setMinimumWidth(double width) { m_minimumWidth = width; }
 
@@ -54,8 +85,17 @@ class NSMenu : public NSResponder {
   void insertItem(const NSMenuItemRef& item, long index);
   void addItem(const NSMenuItemRef& item) { insertItem(item, numberOfItems()); }
   void removeAllItems();
-  // Sends the item's action as a choice of it would.
-  void performActionForItemAtIndex(long index);
+  void removeItemAtIndex(long index);
+  void removeItem(const NSMenuItemRef& item);
+  // The first item with the tag; nil (or -1) when none.
+  NSMenuItemRef itemWithTag(long tag) const;
+  long indexOfItemWithTag(long tag) const;
+  // Sends the item's action as a choice of it would; a hidden or disabled item sends
+  // nothing. True when a responder performed it.
+  bool performActionForItemAtIndex(long index);
+  // A key down with modifiers: the first visible, enabled item (submenus included, in
+  // order) whose key and modifier mask match sends its action; true when one matched.
+  bool performKeyEquivalent(const NSEvent& event);
 
   // Shows the menu for the event in the view and returns once it closed.
   static void popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event,

@@ -3,12 +3,19 @@
 #include <cmath>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSTextView.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 
 namespace {
+
+// The main menu's key equivalents reach it through the key window, after its views.
+bool OfferToMainMenu(const NSWindow& window, const NSEvent& event) {
+  auto menu = NSApplication::shared()->mainMenu();
+  return menu && window.isKeyWindow() && menu->performKeyEquivalent(event);
+}
 
 class WindowFrameView final : public NSView {
  public:
@@ -410,8 +417,8 @@ void NSWindow::sendEvent(const NSEvent& event) {
       if (auto hit = root ? root->hitTest(at) : nullptr) hit->mouseMoved(event);
       break;
     case NSEventType::kKeyDown:
-      if ((event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) && root &&
-          root->performKeyEquivalent(event))
+      if ((event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) &&
+          ((root && root->performKeyEquivalent(event)) || OfferToMainMenu(*this, event)))
         break;
       if (PressDefaultButton(event)) break;
       firstResponder()->keyDown(event);

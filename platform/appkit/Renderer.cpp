@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
 
@@ -164,6 +165,7 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
     CollectFrames(*content, after);
     if (before == after) break;
   }
+  if (MenuBarStrip::showsOn(window)) MenuBarStrip::draw(cr, window);
   if (!window.visibleToolTip().empty()) {
     // A pale box below and right of the mouse, as the platform's tip window.
     const auto tip = NSString::from(window.visibleToolTip());

@@ -431,7 +431,42 @@ void DiagnosticsStandIn::setAddresses(const std::optional<std::vector<ServerAddr
 
 void DiagnosticsStandIn::uploadLogWithCallback(std::function<void(bool)> callback) {
   Record("uploadLogWithCallback()");
-  if (callback) callback(true);
+  UploadScript script;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_uploads;
+    script = m_uploadScript;
+    if (script == UploadScript::kHold) {
+      m_heldUploads.push_back(std::move(callback));
+      return;
+    }
+  }
+  if (callback) callback(script == UploadScript::kSucceed);
+}
+
+void DiagnosticsStandIn::ScriptUpload(UploadScript script) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_uploadScript = script;
+}
+
+void DiagnosticsStandIn::FinishUploads(bool ok, bool fromThread) {
+  std::vector<std::function<void(bool)>> held;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    held.swap(m_heldUploads);
+  }
+  auto answer = [held = std::move(held), ok] {
+    for (const auto& callback : held)
+      if (callback) callback(ok);
+  };
+  if (!fromThread) return answer();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_replies.emplace_back(std::move(answer));
+}
+
+size_t DiagnosticsStandIn::UploadCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_uploads;
 }
 
 }  // namespace testsupport

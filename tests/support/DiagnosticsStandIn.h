@@ -37,6 +37,16 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
   // Request time-out; 30 s unless a test shortens it.
   void SetTimeoutMs(long ms) { m_timeoutMs = ms; }
 
+  // How the log upload answers: at once with success (the default) or failure, or not
+  // until FinishUploads.
+  enum class UploadScript { kSucceed, kFail, kHold };
+  void ScriptUpload(UploadScript script);
+  // Answers every held upload with the result: on the calling thread, or on a reply
+  // thread of the stand-in's own (joined by JoinReplies).
+  void FinishUploads(bool ok, bool fromThread);
+  // The uploads asked for so far.
+  size_t UploadCount();
+
   // IAnalyticsAgent
   std::string getUMSUUID() override;
   void startWithAppKey(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
@@ -92,6 +102,9 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
   std::string m_ftpUser, m_ftpPassword;                               // guarded by m_mutex
   std::function<void(bool)> m_finish;                                 // guarded by m_mutex
   std::vector<std::thread> m_replies;                                 // guarded by m_mutex
+  UploadScript m_uploadScript = UploadScript::kSucceed;               // guarded by m_mutex
+  std::vector<std::function<void(bool)>> m_heldUploads;               // guarded by m_mutex
+  size_t m_uploads = 0;                                               // guarded by m_mutex
 };
 
 }  // namespace testsupport

@@ -20,38 +20,14 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
 
 namespace {
 
-struct Box {
-  int x, y, w, h;
-};
-
-// Pixels of the box that differ from the colour.
-int CountOtherThan(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
-  int n = 0;
-  for (int y = b.y; y < b.y + b.h; ++y)
-    for (int x = b.x; x < b.x + b.w; ++x) n += picture.at(x, y) != colour;
-  return n;
-}
-
-// Every "PREFIX X Y W H" line of the output.
-std::vector<Box> Boxes(const std::string& output, const std::string& prefix) {
-  std::vector<Box> boxes;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    Box b{};
-    if (line.rfind(prefix + " ", 0) == 0 &&
-        std::sscanf(line.c_str() + prefix.size(), " %d %d %d %d", &b.x, &b.y, &b.w, &b.h) == 4)
-      boxes.push_back(b);
-  }
-  return boxes;
-}
-
-Box NamedView(const std::string& output, const std::string& name) {
-  const auto boxes = Boxes(output, "view " + name);
-  return boxes.empty() ? Box{} : boxes.front();
-}
+using gallerycapture::Box;
+using gallerycapture::Boxes;
+using gallerycapture::CountOtherThan;
+using gallerycapture::NamedView;
 
 constexpr uint32_t kPane = 0xFBFBFB;
 
@@ -64,27 +40,6 @@ class LoginGallery : public ::testing::Test {
     EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
     return testsupport::ReadFile(out);
   }
-  int RunQuiet(const std::vector<std::string>& argv) {
-    testsupport::ChildProcess child(argv, m_dir / "quiet.log");
-    return child.Wait(30000);
-  }
-
-  // The window's place on the screen, from xwininfo.
-  Box ScreenBox(const std::string& display, const std::string& id) {
-    const std::string log = m_dir / "xwininfo.log";
-    testsupport::ChildProcess child({"xwininfo", "-display", display, "-id", id}, log);
-    child.Wait(30000);
-    Box b{0, 0, 0, 0};
-    std::istringstream lines(testsupport::ReadFile(log));
-    for (std::string line; std::getline(lines, line);) {
-      std::sscanf(line.c_str(), " Absolute upper-left X: %d", &b.x);
-      std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &b.y);
-      std::sscanf(line.c_str(), " Width: %d", &b.w);
-      std::sscanf(line.c_str(), " Height: %d", &b.h);
-    }
-    return b;
-  }
-
   testsupport::TempHome m_home;  // the gallery's defaults and folders, the same for both runs
   testsupport::TempDir m_dir;
 };
@@ -161,32 +116,11 @@ TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
                                     out);
   ASSERT_TRUE(testsupport::WaitForFileText(out, "view ", 30000)) << testsupport::ReadFile(out);
   const std::string text = testsupport::ReadFile(out);
-  const size_t at = text.find("window ");
-  ASSERT_NE(at, std::string::npos);
-  const std::string id = text.substr(at + 7, text.find('\n', at) - at - 7);
-  // The first paint may race the mapping of the windows: read until it settles, bounded
-  // in time rather than in tries, as a loaded machine paints late.
-  int worst = 256;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
-    if (!first) usleep(100 * 1000);
-    // The sheet is a window of its own over the login window: the screen is read where
-    // the login window lies.
-    const std::string xwd = m_dir / "live.xwd", live = m_dir / "live.png";
-    const Box where = ScreenBox(xvfb.display(), id);
-    if (where.w <= 0 || RunQuiet({"xwd", "-display", xvfb.display(), "-root", "-silent", "-out", xwd}) != 0 ||
-        RunQuiet({"convert", "xwd:" + xwd, "-crop",
-                  std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
-                      std::to_string(where.y),
-                  "+repage", "png:" + live}) != 0)
-      continue;
-    testsupport::PngPicture picture(live);
-    if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) continue;
-    worst = 0;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x)
-        worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
-  }
+  const std::string id = gallerycapture::WindowId(text);
+  ASSERT_FALSE(id.empty());
+  // The sheet is a window of its own over the login window: the screen is read where
+  // the login window lies.
+  const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path());
   EXPECT_LE(worst, 2);
 }
 

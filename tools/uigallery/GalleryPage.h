@@ -30,6 +30,8 @@ struct GalleryPage {
 
 // One line on standard output, flushed: what the live tests read.
 void GalleryReport(const std::string& line);
+// Without a display the default frame is centred on a 1280 x 800 screen, as Xvfb's is.
+void GalleryScreen();
 
 GalleryPage MakeLabelsPage();
 GalleryPage MakeTitleBarsPage();
@@ -50,3 +52,9 @@ GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
 GalleryPage MakeLoginPage();
 GalleryPage MakeLoginSettingsPage();
+// The menu bar on a window, the About window, the exit window (for a chair or a
+// participant) and the log-upload window in a state (uploading, ok, failed).
+GalleryPage MakeMenuPage();
+GalleryPage MakeAboutPage();
+GalleryPage MakeExitPage(bool chair);
+GalleryPage MakeUploadLogPage(const std::string& state);

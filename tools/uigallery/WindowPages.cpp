@@ -9,14 +9,10 @@
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/foundation/windows/WindowAdditions.h"
 
-namespace {
-
 // Without a display the default frame is centred on this screen, as Xvfb's is.
 void GalleryScreen() {
   if (NSScreen::mainScreenSize().width <= 0) NSScreen::setHeadlessSize({1280, 800});
 }
-
-}  // namespace
 
 // A base window hosting a base view controller with its OK (enabled), Cancel and Back.
 GalleryPage MakeWindowPage() {

@@ -1,7 +1,8 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
 // buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
-// login-settings) in the chosen interface language: as a picture of its
+// login-settings, and the application's menu, about, exit [--chair] and uploadlog
+// [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -46,8 +47,8 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings "
-               "[--lang CODE] "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|"
+               "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -130,8 +131,8 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang;
-  bool live = false;
+  std::string pageName, lang = "en", png, switchLang, state = "uploading";
+  bool live = false, chair = false;
   long redraws = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
     else if (arg == "--png" && i + 1 < argc) png = argv[++i];
     else if (arg == "--live") live = true;
     else if (arg == "--redraws" && i + 1 < argc) redraws = std::atol(argv[++i]);
+    else if (arg == "--chair") chair = true;
+    else if (arg == "--state" && i + 1 < argc) state = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -157,9 +160,13 @@ int main(int argc, char** argv) {
                                                           {"alerts", MakeAlertsPage},
                                                           {"forms", MakeFormsPage},
                                                           {"login", MakeLoginPage},
-                                                          {"login-settings", MakeLoginSettingsPage}};
+                                                          {"login-settings", MakeLoginSettingsPage},
+                                                          {"menu", MakeMenuPage},
+                                                          {"about", MakeAboutPage}};
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog";
   auto maker = pages.find(pageName);
-  if (maker == pages.end() || png.empty() == !live) return Usage();
+  if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
+  if (state != "uploading" && state != "ok" && state != "failed") return Usage();
 
   FixedLanguage language;
   language.code = lang;
@@ -167,7 +174,9 @@ int main(int argc, char** argv) {
   KQCommonString::instance().languageChanged();
   auto app = KQApplication::install();
 
-  GalleryPage page = maker->second();
+  GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
+                     : pageName == "uploadlog" ? MakeUploadLogPage(state)
+                                               : maker->second();
   if (!live) {
     if (page.shown) page.shown();
     page.window->displayIfNeeded();

@@ -25,6 +25,9 @@ class IMeetingWindow {
   virtual int64_t inviteCode() const { return 0; }
   // The running room (real room id and company id among its fields); null when none.
   virtual std::shared_ptr<RoomInfoObj> currentRoomInfo() const { return nullptr; }
+  // The product type (0, 1 or 2) the window set when it was shown; the main menu keeps
+  // its Layout menu only for 0.
+  virtual int32_t productType() const { return 0; }
 
   // The open meeting window, null when none is open.
   static IMeetingWindow* instance();

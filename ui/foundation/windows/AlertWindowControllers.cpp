@@ -7,6 +7,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
+#include "ui/foundation/windows/AlertWindowParts.h"
 #include "ui/foundation/windows/TitleBarWindows.h"
 #include "ui/foundation/windows/WindowAdditions.h"
 
@@ -17,46 +18,6 @@ constexpr char kAlertCancelAction[] = "cancelBtnAction:";
 constexpr char kAlertCloseAction[] = "alertWindowShouldClose:";
 
 std::string AlertWindowText(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
-
-// The blue OK button of both windows, or the white Cancel one.
-void StyleAlertWindowButton(BLButton& button, bool primary) {
-  button.setBkgdColor(primary ? hexStringToColor("5AA4F7") : NSColor::whiteColor());
-  if (primary) button.setTextColor(NSColor::whiteColor());
-  setBorderWithCornerRadius(button, 4, hexStringToColor("C6CCD8"), 1);
-}
-
-std::shared_ptr<KQLabel> AlertWindowMessageLabel() {
-  auto label = KQLabel::make();
-  label->setFont(NSFont::systemFontOfSize(14));
-  label->setTextColor(hexStringToColor("42424A"));
-  return label;
-}
-
-// Icon at (left, top) from the content's top-left corner, the message beside it,
-// OK 15 inside the bottom-right corner.
-void PlaceAlertWindowParts(const std::shared_ptr<NSView>& content, const std::shared_ptr<NSImageView>& icon,
-                           double top, double left, double side, const std::shared_ptr<KQLabel>& message,
-                           const std::shared_ptr<BLButton>& ok) {
-  content->addSubview(icon);
-  content->addSubview(message);
-  content->addSubview(ok);
-  ConstraintMaker::make(icon, [&](ConstraintMaker& make) {
-    make.top().equalTo(content).offset(top);
-    make.left().equalTo(content).offset(left);
-    make.width().equalToConstant(side);
-    make.height().equalToConstant(side);
-  });
-  ConstraintMaker::make(message, [&](ConstraintMaker& make) {
-    make.left().equalTo(icon, NSLayoutAttribute::kRight).offset(10);
-    make.centerY().equalTo(icon);
-  });
-  ConstraintMaker::make(ok, [&](ConstraintMaker& make) {
-    make.width().equalToConstant(100);
-    make.height().equalToConstant(30);
-    make.bottom().equalTo(content).offset(-15);
-    make.right().equalTo(content).offset(-15);
-  });
-}
 
 std::weak_ptr<KQAlertWindowController>& RunningQuestion() {
   static std::weak_ptr<KQAlertWindowController> running;

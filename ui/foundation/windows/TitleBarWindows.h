@@ -23,7 +23,7 @@ class KQWndColorTitlebarBase : public NSWindow {
   std::shared_ptr<KQColorTitlebar> m_bar;
 };
 
-class KQWndDefualWindow final : public KQWndColorTitlebarBase {
+class KQWndDefualWindow : public KQWndColorTitlebarBase {
  public:
   static std::shared_ptr<KQWndDefualWindow> make(NSRect contentRect, unsigned styleMask);
   using KQWndColorTitlebarBase::KQWndColorTitlebarBase;

@@ -1,0 +1,105 @@
+#pragma once
+// What the gallery's picture tests share: the rectangles the gallery prints ("PREFIX X Y
+// W H", window pixels, rows from the top), counting pixels of a box, and reading a live
+// window back from an Xvfb screen (xwininfo, xwd, ImageMagick) to compare it with its
+// headless picture.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
+
+namespace gallerycapture {
+
+struct Box {
+  int x, y, w, h;
+};
+
+// Pixels of the box that differ from the colour.
+inline int CountOtherThan(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
+  int n = 0;
+  for (int y = b.y; y < b.y + b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) n += picture.at(x, y) != colour;
+  return n;
+}
+
+// Every "PREFIX X Y W H" line of the output.
+inline std::vector<Box> Boxes(const std::string& output, const std::string& prefix) {
+  std::vector<Box> boxes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    Box b{};
+    if (line.rfind(prefix + " ", 0) == 0 &&
+        std::sscanf(line.c_str() + prefix.size(), " %d %d %d %d", &b.x, &b.y, &b.w, &b.h) == 4)
+      boxes.push_back(b);
+  }
+  return boxes;
+}
+
+inline Box NamedView(const std::string& output, const std::string& name) {
+  const auto boxes = Boxes(output, "view " + name);
+  return boxes.empty() ? Box{} : boxes.front();
+}
+
+// The window id the live gallery printed ("window 0x..."), "" before it did.
+inline std::string WindowId(const std::string& output) {
+  const size_t at = output.find("window ");
+  if (at == std::string::npos) return {};
+  return output.substr(at + 7, output.find('\n', at) - at - 7);
+}
+
+inline int RunQuiet(const std::vector<std::string>& argv, const std::string& log) {
+  testsupport::ChildProcess child(argv, log);
+  return child.Wait(30000);
+}
+
+// The window's place on the screen, from xwininfo.
+inline Box ScreenBox(const std::string& display, const std::string& id, const std::string& log) {
+  RunQuiet({"xwininfo", "-display", display, "-id", id}, log);
+  Box b{0, 0, 0, 0};
+  std::istringstream lines(testsupport::ReadFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    std::sscanf(line.c_str(), " Absolute upper-left X: %d", &b.x);
+    std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &b.y);
+    std::sscanf(line.c_str(), " Width: %d", &b.w);
+    std::sscanf(line.c_str(), " Height: %d", &b.h);
+  }
+  return b;
+}
+
+// The largest channel difference between the live window (read from the screen where
+// it lies, so windows over it count) and the headless picture. The first paint may race
+// the mapping of the windows: reads until it settles, bounded in time rather than in
+// tries, as a loaded machine paints late. 256 when no read matched the picture's size.
+inline int WorstLiveDistance(const std::string& display, const std::string& id,
+                             const testsupport::PngPicture& headless, const std::string& dir) {
+  int worst = 256;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
+    if (!first) usleep(100 * 1000);
+    const std::string xwd = dir + "/live.xwd", live = dir + "/live.png", log = dir + "/capture.log";
+    const Box where = ScreenBox(display, id, log);
+    if (where.w <= 0 || RunQuiet({"xwd", "-display", display, "-root", "-silent", "-out", xwd}, log) != 0 ||
+        RunQuiet({"convert", "xwd:" + xwd, "-crop",
+                  std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
+                      std::to_string(where.y),
+                  "+repage", "png:" + live},
+                 log) != 0)
+      continue;
+    testsupport::PngPicture picture(live);
+    if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) continue;
+    worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
+  }
+  return worst;
+}
+
+}  // namespace gallerycapture
