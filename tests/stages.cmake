@@ -971,3 +971,12 @@ corva_stages(media_channel_tests
   # tools/assistantctl in a process of its own: once; the layout it reads is checked
   # under the sanitizers in the unit suites.
          AssistantCtlChannel.*)
+
+corva_stages(assistantlink_tests
+  # The link thread beside the session manager's threads, the scripted assistant's pump
+  # and the test's requests.
+  TSAN ScriptedLink.* LinkThreads.*
+  # The real Kelpdesk started, stopped and started again by the endpoint, and sessiontool
+  # as another user: programs in processes of their own, once; the endpoint's own code
+  # runs under the sanitizers in ScriptedLink and LinkThreads.
+  NOASAN RealAssistant.*)
