@@ -172,3 +172,112 @@ TEST_F(ScriptedLink, ARecordRequestCarriesTheQualityAndNoOverlongPath) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Booked {
+  uint32_t user;
+  uint8_t type;
+  uint8_t media;
+};
+
+struct Placed {
+  int handle;
+  bool share;
+  int x, y, w, h;
+};
+
+std::string Int(const char* name, int value) { return std::string("<") + name + " val=\"" + std::to_string(value) + "\" />"; }
+
+std::string Colour(const char* name, int r, int g, int b) {
+  return std::string("<") + name + ">" + Int("Red", r) + Int("Green", g) + Int("Blue", b) + "</" + name + ">";
+}
+
+std::string ExpectedLayout(int width, int height, const std::vector<Placed>& placed) {
+  std::string body = "<cmd id=\"4103\">" + Int("ContextID", 10001) + Int("OutPutFrameRate", 25) +
+                     Int("VideoQualityLevel", 2) + "<OutUrlList><OutUrl val=\"rtmp://127.0.0.1/live/secret\" />" +
+                     "</OutUrlList><CanvasSize>" + Int("Width", width) + Int("Height", height) + "</CanvasSize>" +
+                     Int("IsHaveAudioStream", 0) + "<AudioInputList>" + Int("Input", 100) +
+                     "</AudioInputList><VideoInputList>";
+  for (const Placed& p : placed) {
+    body += "<Input val=\"" + std::to_string(p.handle) + "\">" + Int("CropMode", p.share ? 3 : 2) +
+            Int("BorderWidth", 1) + Colour("BorderColor", 57, 62, 68) +
+            (p.share ? Colour("BackgroundColor", 20, 22, 24) : Colour("BackgroundColor", 0, 0, 0)) + "<Layout>" +
+            Int("X", p.x) + Int("Y", p.y) + Int("Width", p.w) + Int("Height", p.h) + "</Layout></Input>";
+  }
+  return body + "</VideoInputList></cmd>";
+}
+
+TEST_F(ScriptedLink, TheLayoutRequestPlacesTheSelectedInputs) {
+  const struct {
+    const char* behaviour;
+    meetingcore::LiveOutputSettings live;
+    std::vector<Booked> booked;  // handles 101, 102, ... in this order
+    std::vector<std::pair<uint32_t, uint32_t>> positions;  // user, position in the video order
+    std::vector<Placed> placed;
+  } rows[] = {
+      {"four cameras keep the two lowest positions, in a grid",
+       {1920, 1080, "", 0, {0, 3, 0}, {1, 2, 1}},
+       {{11, 2, 0}, {12, 2, 0}, {13, 2, 0}, {14, 2, 0}},
+       {{11, 4}, {12, 1}, {13, 3}, {14, 2}},
+       {{102, false, 0, 270, 960, 540}, {104, false, 960, 270, 960, 540}}},
+      {"the shared video leads and the camera takes a place of the share layout",
+       {1280, 720, "", 4, {0, 3, 0}, {1, 2, 1}},
+       {{11, 2, 0}, {0, 2, 240}},
+       {},
+       {{102, true, 0, 0, 1280, 720}, {101, false, 1024, 0, 256, 144}}},
+      {"a single camera covers the canvas whatever the style",
+       {1280, 720, "", 0, {0, 1, 0}, {1, 2, 1}},
+       {{11, 2, 0}},
+       {},
+       {{101, false, 0, 0, 1280, 720}}},
+      {"style 1 leaves the right column to the small pictures",
+       {1280, 720, "", 0, {0, 1, 0}, {1, 2, 1}},
+       {{11, 2, 0}, {12, 2, 0}},
+       {{11, 1}, {12, 2}},
+       {{101, false, 0, 0, 1024, 720}, {102, false, 1024, 0, 256, 144}}},
+      {"a camera that is not sending is left out, a share of another kind too",
+       {1280, 720, "", 2, {0, 3, 0}, {1, 2, 1}},
+       {{11, 2, 0}, {15, 2, 0}, {0, 2, 240}},
+       {},
+       {{101, false, 0, 0, 1280, 720}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.behaviour);
+    ScriptedAssistant assistant2(testsupport::Framework());
+    Endpoint end(kNoProgram, testsupport::FreePort());
+    meetingcore::LiveOutputSettings live = row.live;
+    live.strOutputAddr = "rtmp://127.0.0.1/live/secret";
+    end.container.config.WriteLiveOutputParam(live);
+    meetingcore::VideoOrderList order;
+    for (const auto& [user, position] : row.positions) order.push_back({2, 0, user, position});
+    end.container.config.WriteVideoOrderList(order);
+    for (uint32_t user = 11; user <= 14; ++user) {
+      meetingcore::RoomUserInfo info;
+      info.dwUserID = user;
+      info.mapVideoChannel[0].bState = 2;
+      end.container.users.AddUser(info);
+    }
+    std::vector<std::string> adds = {Added(0, 100, 0, 1, 0)};
+    for (size_t i = 0; i < row.booked.size(); ++i)
+      adds.push_back(Added(0, int(101 + i), int(row.booked[i].user), row.booked[i].type, row.booked[i].media));
+    assistant2.Answer(4101, adds);
+    assistant2.Answer(4100, {Reply(4356, {{"ContextID", 10001}, {"Result", 0}})});
+    ASSERT_TRUE(end.link->Init(&end.container, [] {}));
+    ASSERT_TRUE(assistant2.Connect(uint16_t(end.link->GetPort())));
+    ASSERT_TRUE(WaitUntil([&] { return end.link->GetSessionId() != 0; }));
+    WAVEFORMATEX format{1, 1, 16000, 32000, 2, 16, 0};
+    ASSERT_TRUE(end.link->StartPushLive(format, nullptr, nullptr));
+    ASSERT_TRUE(assistant2.WaitForReceived(4103, 1, 5000));
+    for (size_t i = 0; i < row.booked.size(); ++i) {
+      end.link->UpdateInput(row.booked[i].user, row.booked[i].type, row.booked[i].media, 1);
+      ASSERT_TRUE(assistant2.WaitForReceived(4103, i + 2, 5000));
+    }
+    EXPECT_EQ(assistant2.ReceivedWithId(4103).back(), ExpectedLayout(live.nCanvasWidth, live.nCanvasHeight, row.placed));
+    // The log shows the request with the stream name masked.
+    EXPECT_EQ(end.log.CountContaining("secret"), 0u);
+    EXPECT_GT(end.log.CountContaining("<OutUrl val=\"rtmp://127.0.0.1/live/***\" />"), 0u);
+  }
+}
+
+}  // namespace

@@ -83,7 +83,7 @@ class RealAssistant : public testing::Test {
   void Start(uint16_t base = FreeBase()) {
     endpoint = std::make_unique<Endpoint>(KelpdeskFolder(), base);
     ASSERT_TRUE(endpoint->link->Init(&endpoint->container, [] {}));
-    ASSERT_TRUE(endpoint->WaitForLog("accept session, session: "));
+    ASSERT_TRUE(WaitUntil([&] { return endpoint->link->GetSessionId() != 0; }));
   }
   // Moves the heartbeat's clock by ms and waits for the line that tick logs.
   bool Move(uint32_t ms, const std::string& line, size_t count) {
@@ -128,12 +128,13 @@ TEST_F(RealAssistant, TwentyRestartsLeaveOneAssistantAndNoZombie) {
     // Each jump past 10 s finds the link silent, although every heartbeat is answered;
     // the answer is awaited before the next jump, which it would otherwise count in.
     const size_t answered = Lines("Command:4361.");
+    const uint16_t session = endpoint->link->GetSessionId();
     ASSERT_TRUE(Move(10'001, "Heart Beat Timeout Count=0.", restart));
     ASSERT_TRUE(WaitUntil([&] { return Lines("Command:4361.") >= answered + 1; }));
     ASSERT_TRUE(Move(10'001, "Heart Beat Timeout Count=1.", restart));
     ASSERT_TRUE(WaitUntil([&] { return Lines("Command:4361.") >= answered + 2; }));
     ASSERT_TRUE(Move(10'001, "Heart Beat Timeout Count=2.", restart));
-    ASSERT_TRUE(WaitUntil([&] { return Lines("accept session, session: ") >= restart + 1; }, 20'000));
+    ASSERT_TRUE(WaitUntil([&] { return endpoint->link->GetSessionId() != session; }, 20'000));
   }
   const Children children = ChildrenOfThisProcess();
   EXPECT_EQ(children.zombies, 0);
