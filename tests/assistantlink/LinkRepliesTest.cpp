@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,13 +51,31 @@ class ScriptedLink : public testing::Test {
     assistant.Answer(4100, {Reply(4356, {{"ContextID", 10001}, {"Result", result}})});
     WAVEFORMATEX format{1, 1, 16000, 32000, 2, 16, 0};
     ASSERT_TRUE(endpoint.link->StartPushLive(
-        format, [this](uint32_t u, uint8_t t, uint8_t m, int32_t a) { inputs.push_back({u, t, m, a}); },
-        [this](uint32_t r) { created.push_back(r); }));
+        format,
+        [this](uint32_t u, uint8_t t, uint8_t m, int32_t a) {
+          std::lock_guard<std::mutex> hold(calls);
+          inputs.push_back({u, t, m, a});
+        },
+        [this](uint32_t r) {
+          std::lock_guard<std::mutex> hold(calls);
+          created.push_back(r);
+        }));
     ASSERT_TRUE(endpoint.WaitForLog("OnStartPushLiveResponse ContextID=10001 Result=" + std::to_string(result)));
   }
 
   Endpoint endpoint{kNoProgram, testsupport::FreePort()};
   ScriptedAssistant assistant{testsupport::Framework()};
+  // The callbacks run on the link thread; the test reads what they kept under calls.
+  std::vector<InputCall> Inputs() {
+    std::lock_guard<std::mutex> hold(calls);
+    return inputs;
+  }
+  std::vector<uint32_t> Created() {
+    std::lock_guard<std::mutex> hold(calls);
+    return created;
+  }
+
+  std::mutex calls;
   std::vector<InputCall> inputs;
   std::vector<uint32_t> created;
 };
@@ -65,7 +85,7 @@ TEST_F(ScriptedLink, ARefusedContextAddsNoInputAndCallsNobody) {
   usleep(200'000);
   EXPECT_FALSE(endpoint.link->IsContextReady());
   EXPECT_TRUE(assistant.ReceivedWithId(4101).empty());
-  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(Created().empty());
 }
 
 TEST_F(ScriptedLink, AReadyContextAddsTheMeetingAudioAndCallsBack) {
@@ -75,8 +95,8 @@ TEST_F(ScriptedLink, AReadyContextAddsTheMeetingAudioAndCallsBack) {
   EXPECT_EQ(assistant.ReceivedWithId(4101).front(),
             "<cmd id=\"4101\"><ContextID val=\"10001\" /><UserID val=\"0\" /><MediaType val=\"1\" />"
             "<MediaID val=\"0\" /></cmd>");
-  EXPECT_EQ(created, std::vector<uint32_t>{0});
-  EXPECT_TRUE(inputs.empty()) << "the meeting audio is not reported as an input";
+  EXPECT_EQ(Created(), std::vector<uint32_t>{0});
+  EXPECT_TRUE(Inputs().empty()) << "the meeting audio is not reported as an input";
   ASSERT_EQ(endpoint.link->GetBookedInputs().size(), 1u);
 }
 
@@ -114,7 +134,7 @@ TEST_F(ScriptedLink, ARemovedInputIsReportedAndTheLayoutSentAgain) {
   ASSERT_TRUE(assistant.WaitForReceived(4103, 3, 5000));
   EXPECT_EQ(assistant.ReceivedWithId(4102).front(),
             "<cmd id=\"4102\"><ContextID val=\"10001\" /><InputID val=\"101\" /></cmd>");
-  EXPECT_EQ(inputs, (std::vector<InputCall>{{7, 3, 0, 1}, {7, 3, 0, 0}}));
+  EXPECT_EQ(Inputs(), (std::vector<InputCall>{{7, 3, 0, 1}, {7, 3, 0, 0}}));
   ASSERT_EQ(endpoint.link->GetBookedInputs().size(), 1u);
   EXPECT_EQ(endpoint.link->GetBookedInputs().front().dwInputHandle, 100u);
 }
@@ -126,7 +146,7 @@ TEST_F(ScriptedLink, NothingGoesOutForInputsBeforeTheContextOrForUnbookedOnes) {
   assistant.Answer(4101, {Added(0, 100, 0, 1, 0)});
   StartPushLive(0);
   ASSERT_TRUE(assistant.WaitForReceived(4103, 1, 5000));
-  EXPECT_TRUE(inputs.empty()) << "the audio update before the context called nobody";
+  EXPECT_TRUE(Inputs().empty()) << "the audio update before the context called nobody";
   EXPECT_FALSE(endpoint.link->RemoveInput(9, 2, 0));
   usleep(200'000);
   EXPECT_TRUE(assistant.ReceivedWithId(4102).empty());
@@ -157,9 +177,9 @@ TEST_F(ScriptedLink, ARecordRequestCarriesTheQualityAndNoOverlongPath) {
   settings.nCaptureArea = 1;
   const meetingcore::ScreenRecordParam param = meetingcore::MakeScreenRecordParam(settings, nullptr, 1920, 1080);
   const std::wstring longPath = L"/" + std::wstring(259, L'r');  // 260 bytes of UTF-8
-  std::vector<uint32_t> results;
+  std::atomic<int64_t> result{-1};
   assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
-  ASSERT_TRUE(endpoint.link->SendStartRecordRequest(param, longPath, [&](uint32_t r) { results.push_back(r); }));
+  ASSERT_TRUE(endpoint.link->SendStartRecordRequest(param, longPath, [&](uint32_t r) { result = r; }));
   ASSERT_TRUE(assistant.WaitForReceived(4096, 1, 5000));
   EXPECT_EQ(assistant.ReceivedWithId(4096).front(),
             "<cmd id=\"4096\"><Size val=\"68\" /><HasVideo val=\"1\" /><Profile val=\"0\" /><ClipUponWnd val=\"0\" />"
@@ -167,8 +187,8 @@ TEST_F(ScriptedLink, ARecordRequestCarriesTheQualityAndNoOverlongPath) {
             "<CapHeight val=\"1080\" /><VideoFrameRate val=\"6\" /><VideoBitrate val=\"500000\" />"
             "<HasAudio val=\"0\" /><AudioSampleRate val=\"0\" /><AudioChannels val=\"0\" />"
             "<BitsPerSample val=\"0\" /><AudioBitrate val=\"0\" /><MP4 val=\"1\" /><RecordPath val=\"\" /></cmd>");
-  ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }));
-  EXPECT_EQ(results, std::vector<uint32_t>{0});
+  ASSERT_TRUE(WaitUntil([&] { return result.load() >= 0; }));
+  EXPECT_EQ(result.load(), 0);
 }
 
 }  // namespace

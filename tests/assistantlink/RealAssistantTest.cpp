@@ -109,6 +109,9 @@ TEST_F(RealAssistant, AStoppedAssistantIsEndedAndStartedAgain) {
   WAVEFORMATEX format{1, 1, 16000, 32000, 2, 16, 0};
   ASSERT_TRUE(endpoint->link->StartPushLive(format, nullptr, nullptr));
   ASSERT_TRUE(WaitUntil([&] { return endpoint->link->GetBookedInputs().size() == 1; }));
+  // The answer to the layout that followed the booking is the assistant's last word: it
+  // must not arrive after the clock moved on.
+  ASSERT_TRUE(WaitUntil([&] { return Lines("Command:4359.") >= 1; }));
   const pid_t old = endpoint->link->GetAssistantPid();
   ASSERT_EQ(kill(old, SIGSTOP), 0);
   ASSERT_TRUE(Move(10'001, "Heart Beat Timeout Count=0.", 1));
