@@ -12,6 +12,7 @@
 #include "tests/support/TestFramework.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
+#include "windows/client/meetingcore/LocalSettings.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/StreamMsgProcessor.h"
@@ -50,7 +51,9 @@ bool WaitUntil(Pred pred, int timeoutMs = 10'000) {
 
 struct Endpoint {
   // programFolder: where Kelpdesk is looked for (a folder without one: no assistant).
-  explicit Endpoint(const std::string& programFolder, uint32_t basePort = meetingcore::StreamMsgProcessor::kDefaultBasePort)
+  // basePort 0: the one settings (or the default) gives.
+  explicit Endpoint(const std::string& programFolder, uint32_t basePort = meetingcore::StreamMsgProcessor::kDefaultBasePort,
+                    meetingcore::ISettingsStore* settings = nullptr)
       : holder(testsupport::Framework()) {
     g_tick = 1'000'000;
     meetingcore::StreamMsgProcessor::Options options;
@@ -58,6 +61,7 @@ struct Endpoint {
     options.dataFolder = std::wstring(data.path().begin(), data.path().end()) + L"/";
     options.programFolder = programFolder;
     options.basePort = basePort;
+    options.settings = settings;
     options.tick = &Tick;
     link = std::make_unique<meetingcore::StreamMsgProcessor>(options);
   }

@@ -170,6 +170,19 @@ TEST_F(ScriptedLink, ABodyWithoutAnIdIsNoSignOfLife) {
   EXPECT_TRUE(endpoint.WaitForLog("StreamMsgProcessor::Heart Beat Timeout Count=0.\n"));
 }
 
+TEST_F(ScriptedLink, PrintedRequestsShowNeitherTheStreamKeyNorAPassword) {
+  endpoint.container.config.WriteLiveOutputParam(
+      {1280, 720, "rtmp://pusher:hunter2@127.0.0.1:1935/live/secret?auth=token", 0, {0, 3, 0}, {1, 2, 1}});
+  assistant.Answer(4101, {Added(0, 100, 0, 1, 0)});
+  StartPushLive(0);
+  ASSERT_TRUE(assistant.WaitForReceived(4103, 1, 5000));
+  EXPECT_NE(assistant.ReceivedWithId(4103).front().find("pusher:hunter2@127.0.0.1:1935/live/secret?auth=token"),
+            std::string::npos)
+      << "the assistant is sent the whole address";
+  ASSERT_TRUE(endpoint.WaitForLog("<OutUrl val=\"rtmp://127.0.0.1:1935/live/***\" />"));
+  for (const char* secret : {"hunter2", "pusher", "secret", "token"}) EXPECT_EQ(endpoint.log.CountContaining(secret), 0u) << secret;
+}
+
 TEST_F(ScriptedLink, ARecordRequestCarriesTheQualityAndNoOverlongPath) {
   meetingcore::ScreenRecordSettings settings;
   settings.nMode = 2;

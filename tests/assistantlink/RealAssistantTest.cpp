@@ -164,6 +164,38 @@ TEST(LinkPorts, WithEveryCandidateHeldTheOneAfterIsTakenUnlooked) {
   EXPECT_EQ(endpoint.link->GetPort(), base + 200u);
 }
 
+// The local settings' one value the endpoint reads: the first port it tries.
+class BasePortSetting final : public meetingcore::ISettingsStore {
+ public:
+  explicit BasePortSetting(int32_t port) : m_port(port) {}
+  bool GetString(const wchar_t*, wchar_t*, int32_t*) override { return false; }
+  bool GetInt(const wchar_t* key, int32_t* value) override {
+    if (std::wstring(key) != meetingcore::StreamMsgProcessor::kBasePortKey) return false;
+    *value = m_port;
+    return true;
+  }
+  bool SetString(const wchar_t*, const wchar_t*) override { return false; }
+  meetingcore::SettingsEntry* GetEntranceAddr(const wchar_t*) override { return nullptr; }
+  void FreeEntranceAddr(meetingcore::SettingsEntry*, int) override {}
+  meetingcore::SettingsEntry* GetLocalFeature(const wchar_t*) override { return nullptr; }
+  void FreeLocalFeature(meetingcore::SettingsEntry*, int) override {}
+  meetingcore::SettingsEntry* GetNetFeature(const wchar_t*, int32_t) override { return nullptr; }
+  void FreeNetFeature(meetingcore::SettingsEntry*, int) override {}
+  bool SetVideoOSDParam(const meetingcore::VideoOSDParam&) override { return false; }
+  bool PutRoomNumber(const wchar_t*) override { return false; }
+
+ private:
+  int32_t m_port;
+};
+
+TEST(LinkPorts, TheBasePortComesFromTheLocalSettings) {
+  const uint16_t base = FreeBase();
+  BasePortSetting settings(base);
+  Endpoint endpoint("/nonexistent/", 0, &settings);
+  ASSERT_TRUE(endpoint.link->Init(&endpoint.container, [] {}));
+  EXPECT_EQ(endpoint.link->GetPort(), base);
+}
+
 // A port another process bound but does not listen on looks free in the table; the bind
 // fails, and the next candidate is tried.
 TEST(LinkPorts, ABindThatFailsMovesOnToTheNextCandidate) {
@@ -200,6 +232,44 @@ TEST_F(RealAssistant, AnotherUsersSessionIsClosedAndNeverAdopted) {
   EXPECT_EQ(Lines("accept session, session: "), 2u);
   EXPECT_EQ(endpoint->link->GetSessionId(), adopted);
   ASSERT_TRUE(Move(3001, "Command:4361.", 1)) << "the assistant still answers";
+}
+
+}  // namespace
+
+namespace {
+
+// Another user's peer on 127.0.0.2 that took the port number of the assistant's own
+// socket: the table row with that port belongs to the assistant, not to this peer.
+TEST_F(RealAssistant, APeerOnAnotherLoopbackAddressIsNotTakenForTheAssistant) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another account";
+  Start();
+  const uint16_t adopted = endpoint->link->GetSessionId();
+  const std::string listen = std::to_string(endpoint->link->GetPort());
+  // The assistant's end of its connection: 127.0.0.1:<its port> to the listener.
+  const std::string line =
+      testsupport::ShellOutput("ss -Htn state established 'dst 127.0.0.1:" + listen + "' | head -n 1");
+  const size_t colon = line.find("127.0.0.1:");
+  ASSERT_NE(colon, std::string::npos) << line;
+  const std::string assistantPort = std::to_string(std::stoi(line.substr(colon + 10)));
+  const uint16_t relay = testsupport::FreePort();
+  testsupport::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  // The stranger's relay: it connects from 127.0.0.2 with the assistant's port number.
+  testsupport::ChildProcess stranger(
+      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "socat",
+       "TCP-LISTEN:" + std::to_string(relay) + ",bind=127.0.0.1,reuseaddr",
+       "TCP:127.0.0.1:" + listen + ",bind=127.0.0.2:" + assistantPort},
+      dir.path() + "/relay.txt");
+  ASSERT_TRUE(WaitUntil([&] {
+    return testsupport::ShellOutput("ss -Hltn 'sport = :" + std::to_string(relay) + "'").find("LISTEN") !=
+           std::string::npos;
+  }));
+  testsupport::ChildProcess client({SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(relay),
+                                    "--app", "1", "--sec", "1", "--count", "1", "--size", "16"},
+                                   dir.path() + "/client.txt");
+  ASSERT_TRUE(endpoint->WaitForLog("its peer is not this user's"))
+      << testsupport::ReadFile(dir.path() + "/relay.txt") << testsupport::ReadFile(dir.path() + "/client.txt");
+  EXPECT_EQ(endpoint->link->GetSessionId(), adopted);
 }
 
 }  // namespace

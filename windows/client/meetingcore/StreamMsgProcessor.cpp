@@ -11,10 +11,13 @@
 #include "platform/winport/ProgramPath.h"
 #include "platform/winport/Spawn.h"
 #include "platform/winport/TcpListeners.h"
+#include "windows/common/pushurl/PushUrlText.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/LinkReplyBody.h"
+#include "windows/client/meetingcore/LocalSettings.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 
@@ -40,37 +43,11 @@ uint32_t LoopbackAddress() {
   return address;
 }
 
-int32_t IntField(TiXmlElement* reply, const char* name, int32_t fallback) {
-  int value = fallback;
-  WXmlParser_GetIntValue(reply, name, &value);
-  return value;
-}
-
-// A push address as a log line may show it: the stream name, which carries the
-// publishing key, and anything after it are masked.
-std::string MaskedOutUrl(const std::string& url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return "***";
-  const size_t path = url.find('/', scheme + 3);
-  if (path == std::string::npos) return url;
-  const size_t stream = url.find('/', path + 1);
-  return url.substr(0, stream == std::string::npos ? path : stream) + "/***";
-}
-
 std::string Printed(const TiXmlElement& cmd) {
   TiXmlPrinter printer;
   printer.SetStreamPrinting();
   cmd.Accept(&printer);
   return printer.CStr();
-}
-
-std::string PrintedForLog(const TiXmlElement& cmd) {
-  TiXmlElement copy(cmd);
-  if (TiXmlElement* list = copy.FirstChildElement("OutUrlList")) {
-    for (TiXmlElement* url = list->FirstChildElement("OutUrl"); url; url = url->NextSiblingElement("OutUrl"))
-      if (const char* text = url->Attribute("val")) url->SetAttribute("val", MaskedOutUrl(text).c_str());
-  }
-  return Printed(copy);
 }
 
 bool IsCamera(const LiveVideoInput& input) { return input.bMediaType == kCameraType && input.bMediaID != kSharedMediaId; }
@@ -127,11 +104,24 @@ bool StreamMsgProcessor::Init(IMeetingDataContainer* container, AcceptCallback a
   return true;
 }
 
+uint32_t StreamMsgProcessor::BasePort() const {
+  if (m_options.basePort != 0) return m_options.basePort;
+  ISettingsStore* store = m_options.settings;
+  if (!store) {
+    IAppComponent* components = KQApplication::GetInstance()->GetAppComponent();
+    store = components ? components->GetLocalSettings() : nullptr;
+  }
+  int32_t port = 0;
+  if (store && store->GetInt(kBasePortKey, &port) && port > 0 && port <= UINT16_MAX) return uint32_t(port);
+  return kDefaultBasePort;
+}
+
 bool StreamMsgProcessor::Listen() {
+  const uint32_t base = BasePort();
   // The last candidate is taken without a look at the table; one that another process
   // took between the look and the bind gives way to the next.
   for (uint32_t i = 0; i <= kPortCandidates; ++i) {
-    const uint32_t port = m_options.basePort + i * kPortStep;
+    const uint32_t port = base + i * kPortStep;
     if (port > UINT16_MAX) break;
     if (i < kPortCandidates && winport::IsTcpPortListening(static_cast<uint16_t>(port))) continue;
     const int32_t id = m_sessions->AddTcpListen2(LoopbackAddress(), static_cast<uint16_t>(port), 1);
@@ -215,6 +205,9 @@ int StreamMsgProcessor::ThreadProcEx() {
 bool StreamMsgProcessor::PeerIsOwnUser(uint16_t session) {
   SESSION_INFO info{};
   if (FAILED(m_sessions->GetSessionInfo(session, &info)) || !info.tcp) return false;
+  // The table is searched for 127.0.0.1 at both ends: a peer on another loopback address
+  // could share its port number with one of this user's sockets.
+  if (info.remoteAddr != LoopbackAddress()) return false;
   return winport::LoopbackPeerIsOwn(info.remotePort, info.localPort);
 }
 
@@ -268,12 +261,9 @@ void StreamMsgProcessor::OnSessionEvent(const SESSION_EVENT2& event) {
 }
 
 void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint32_t length) {
-  // The parser reads up to a terminating zero, which the session's buffer need not have.
-  const std::string text(data ? reinterpret_cast<const char*>(data) : "", data ? length : 0);
   TiXmlElement reply("");
   uint16_t id = 0;
-  if (text.empty() || WXmlParser_EndsInOpenTag(text.c_str(), uint32_t(text.size())) ||
-      !WXmlParser_LoadCommand(&reply, text.c_str(), int(text.size())) || !WXmlParser_GetCommand(&reply, &id)) {
+  if (!LoadLinkReply(data, length, &reply, &id)) {
     KQ_LOG("process msg failed,session %d.\n", int(session));
     return;
   }
@@ -285,7 +275,7 @@ void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint3
       break;
     case ReplyTo(kRecordOperation):
       KQ_LOG("StreamMsgProcessor::OnRecordOperateResponse Operation=%d Result=%d.\n",
-             int(IntField(&reply, "Operation", 0)), int(IntField(&reply, "Result", 0)));
+             int(LinkReplyInt(&reply, "Operation", 0)), int(LinkReplyInt(&reply, "Result", 0)));
       break;
     case ReplyTo(kRecordTime):
       OnRecordTimeResponse(&reply);
@@ -308,7 +298,7 @@ void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint3
 }
 
 void StreamMsgProcessor::OnScreenRecordResponse(TiXmlElement* reply) {
-  const uint32_t result = uint32_t(IntField(reply, "Result", 0));
+  const uint32_t result = uint32_t(LinkReplyInt(reply, "Result", 0));
   ResultCallback callback;
   {
     std::lock_guard<std::mutex> hold(m_callbackLock);
@@ -318,12 +308,12 @@ void StreamMsgProcessor::OnScreenRecordResponse(TiXmlElement* reply) {
 }
 
 void StreamMsgProcessor::OnRecordTimeResponse(TiXmlElement* reply) {
-  m_recordTime.store(uint32_t(IntField(reply, "RecordTime", 0)));
+  m_recordTime.store(uint32_t(LinkReplyInt(reply, "RecordTime", 0)));
 }
 
 void StreamMsgProcessor::OnStartPushLiveResponse(TiXmlElement* reply) {
-  m_contextId.store(IntField(reply, "ContextID", -1));
-  const int32_t result = IntField(reply, "Result", -1);
+  m_contextId.store(LinkReplyInt(reply, "ContextID", -1));
+  const int32_t result = LinkReplyInt(reply, "Result", -1);
   KQ_LOG("StreamMsgProcessor::OnStartPushLiveResponse ContextID=%d Result=%d.\n", int(m_contextId.load()),
          int(result));
   if (result != 0) return;
@@ -338,12 +328,12 @@ void StreamMsgProcessor::OnStartPushLiveResponse(TiXmlElement* reply) {
 }
 
 void StreamMsgProcessor::OnAddInputResponse(TiXmlElement* reply) {
-  const int32_t result = IntField(reply, "Result", -1);
-  const int32_t handle = IntField(reply, "InputHandle", -1);
+  const int32_t result = LinkReplyInt(reply, "Result", -1);
+  const int32_t handle = LinkReplyInt(reply, "InputHandle", -1);
   InputItem item;
-  item.dwUserID = uint32_t(IntField(reply, "UserID", -1));
-  item.bMediaType = uint8_t(IntField(reply, "MediaType", -1));
-  item.bMediaID = uint8_t(IntField(reply, "MediaID", -1));
+  item.dwUserID = uint32_t(LinkReplyInt(reply, "UserID", -1));
+  item.bMediaType = uint8_t(LinkReplyInt(reply, "MediaType", -1));
+  item.bMediaID = uint8_t(LinkReplyInt(reply, "MediaID", -1));
   item.dwInputHandle = uint32_t(handle);
   KQ_LOG("StreamMsgProcessor::OnAddInputResponse Result=%d InputHandle=%d.\n", int(result), int(handle));
   if (result != 0 || handle == -1) return;
@@ -362,8 +352,8 @@ void StreamMsgProcessor::OnAddInputResponse(TiXmlElement* reply) {
 }
 
 void StreamMsgProcessor::OnRemoveInputResponse(TiXmlElement* reply) {
-  const int32_t result = IntField(reply, "Result", -1);
-  const int32_t handle = IntField(reply, "InputHandle", -1);
+  const int32_t result = LinkReplyInt(reply, "Result", -1);
+  const int32_t handle = LinkReplyInt(reply, "InputHandle", -1);
   if (result != 0 || handle == -1) return;
   bool found = false;
   InputItem removed;
@@ -446,7 +436,7 @@ bool StreamMsgProcessor::SendCmd(const TiXmlElement* cmd) {
   const uint16_t session = m_session.load();
   if (!m_sessions || session == 0 || !cmd || !cmd->Attribute("id")) return false;
   const std::string body = Printed(*cmd);
-  KQ_LOG("StreamMsgProcessor::SendCmd session:%u, %s.\n", unsigned(session), PrintedForLog(*cmd).c_str());
+  KQ_LOG("StreamMsgProcessor::SendCmd session:%u, %s.\n", unsigned(session), pushurl::CommandForLog(*cmd).c_str());
   return SUCCEEDED(
       m_sessions->SendData(session, reinterpret_cast<const uint8_t*>(body.data()), uint32_t(body.size())));
 }

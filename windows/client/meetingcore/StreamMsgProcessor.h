@@ -38,12 +38,15 @@ struct WBASE_NOTIFY;
 namespace meetingcore {
 
 class IMeetingDataContainer;
+class ISettingsStore;
 
 class StreamMsgProcessor : public WBASELIB::WThread {
  public:
   static constexpr uint32_t kNotifyMessage = 2025;
   static constexpr uint16_t kApplication = 1;
   static constexpr uint32_t kDefaultBasePort = 9088;
+  // The local setting that moves the first port tried.
+  static constexpr const wchar_t* kBasePortKey = L"User.Assistant.Link.Base.Port";
   static constexpr uint32_t kPortStep = 2;
   static constexpr uint32_t kPortCandidates = 100;
   static constexpr uint32_t kQueueCapacity = 1000;
@@ -69,7 +72,8 @@ class StreamMsgProcessor : public WBASELIB::WThread {
     ISessionManager2* sessions = nullptr;  // none: the application component's
     std::wstring dataFolder;               // empty: the application configuration's
     std::string programFolder;             // empty: this program's folder
-    uint32_t basePort = kDefaultBasePort;
+    ISettingsStore* settings = nullptr;    // none: the application component's local settings
+    uint32_t basePort = 0;                 // 0: the setting kBasePortKey, else kDefaultBasePort
     uint32_t (*tick)() = &WBASELIB::WGetTickCount;  // the heartbeat's clock
   };
 
@@ -120,6 +124,7 @@ class StreamMsgProcessor : public WBASELIB::WThread {
 
   static int OnSessionNotify(uint32_t message, uint64_t event, uint64_t sessionId, uint32_t reserved, uint64_t user,
                              const WBASE_NOTIFY* notify);
+  uint32_t BasePort() const;
   bool Listen();
   void OnSessionEvent(const SESSION_EVENT2& event);
   // Whether the accepted session's peer socket belongs to this process's user.
