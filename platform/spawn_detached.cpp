@@ -16,9 +16,9 @@ namespace platform {
 
 pid_t SpawnDetached(const std::string& executable, std::string* reason) { return SpawnDetached(executable, {}, reason); }
 
-pid_t SpawnDetached(const std::string& executable, const std::vector<std::string>& arguments, std::string* reason) {
+pid_t SpawnDetachedUncollected(const std::string& executable, const std::vector<std::string>& arguments, int* error) {
   if (access(executable.c_str(), X_OK) != 0) {
-    *reason = executable + ": " + std::strerror(errno);
+    *error = errno;
     return 0;
   }
   posix_spawn_file_actions_t actions;
@@ -40,10 +40,16 @@ pid_t SpawnDetached(const std::string& executable, const std::vector<std::string
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+  *error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  return *error == 0 ? pid : 0;
+}
+
+pid_t SpawnDetached(const std::string& executable, const std::vector<std::string>& arguments, std::string* reason) {
+  int error = 0;
+  const pid_t pid = SpawnDetachedUncollected(executable, arguments, &error);
+  if (pid == 0) {
     *reason = executable + ": " + std::strerror(error);
     return 0;
   }

@@ -13,5 +13,9 @@ namespace platform {
 pid_t SpawnDetached(const std::string& executable, std::string* reason);
 // The same with arguments after the path, each passed as it stands.
 pid_t SpawnDetached(const std::string& executable, const std::vector<std::string>& arguments, std::string* reason);
+// The same start, but no waiter thread: the caller collects the child (waitpid), so its
+// pid cannot be handed to another process before the caller is done with it. 0 with
+// *error (an errno) when it could not start.
+pid_t SpawnDetachedUncollected(const std::string& executable, const std::vector<std::string>& arguments, int* error);
 
 }  // namespace platform

@@ -1000,3 +1000,12 @@ corva_stages(uimeeting_tests
   # A pulseaudio of the test's own, driven by pactl in other processes; the device report
   # against nginx in another process.
   NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)
+
+corva_stages(assistantlink_tests
+  # The link thread beside the session manager's threads, the scripted assistant's pump
+  # and the test's requests.
+  TSAN ScriptedLink.* LinkThreads.*
+  # The real Kelpdesk started, stopped and started again by the endpoint, and sessiontool
+  # as another user: programs in processes of their own, once; the endpoint's own code
+  # runs under the sanitizers in ScriptedLink and LinkThreads.
+  NOASAN RealAssistant.*)

@@ -1,11 +1,13 @@
 #include "platform/winport/Spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,6 +23,52 @@ pid_t Spawn(const std::vector<std::string>& argv, std::string* reason) {
     return 0;
   }
   return platform::SpawnDetached(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), reason);
+}
+
+pid_t SpawnCollected(const std::vector<std::string>& argv, int* error) {
+  if (argv.empty() || argv.front().empty()) {
+    *error = ENOENT;
+    return 0;
+  }
+  return platform::SpawnDetachedUncollected(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()),
+                                            error);
+}
+
+namespace {
+
+// Waits up to timeoutMs for the child to end and collects it; true once collected.
+bool CollectWithin(pid_t pid, int timeoutMs) {
+  if (CollectChildIfEnded(pid)) return true;
+  // The pid is ours until collected, so its descriptor names this child and no other.
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd ended{fd, POLLIN, 0};
+    while (poll(&ended, 1, timeoutMs) < 0 && errno == EINTR) {
+    }
+    close(fd);
+  }
+  return CollectChildIfEnded(pid);
+}
+
+}  // namespace
+
+void EndChild(pid_t pid, int graceMs) {
+  if (pid <= 0 || CollectChildIfEnded(pid)) return;
+  kill(pid, SIGTERM);
+  if (CollectWithin(pid, graceMs)) return;
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool CollectChildIfEnded(pid_t pid) {
+  if (pid <= 0) return true;
+  int status = 0;
+  pid_t got = 0;
+  while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got != 0;
 }
 
 pid_t SpawnFromSignal(const char* const argv[]) {

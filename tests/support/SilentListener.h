@@ -8,6 +8,8 @@ namespace testsupport {
 class SilentListener {
  public:
   SilentListener();
+  // On 127.0.0.1:port; Port() is 0 when it is taken.
+  explicit SilentListener(uint16_t port);
   ~SilentListener();
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;

@@ -27,21 +27,6 @@ size_t Utf16Units(const std::wstring& text) {
   return units;
 }
 
-// The request as a log line may show it: every push URL with its stream name masked.
-std::string PrintedForLog(const TiXmlElement* request) {
-  TiXmlElement copy(*request);
-  if (TiXmlElement* list = copy.FirstChildElement("OutUrlList")) {
-    for (TiXmlElement* url = list->FirstChildElement("OutUrl"); url != nullptr;
-         url = url->NextSiblingElement("OutUrl")) {
-      if (const char* text = url->Attribute("val")) url->SetAttribute("val", MaskedRtmpUrl(text).c_str());
-    }
-  }
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  copy.Accept(&printer);
-  return printer.CStr();
-}
-
 }  // namespace
 
 ContextManager::ContextManager(IComponentFactory* factory, ISessionManager2* sessions, StreamManager* owner,
@@ -230,7 +215,7 @@ void ContextManager::RemoveInput(TiXmlElement* request, uint16_t sessionId) {
 }
 
 void ContextManager::SetOutParam(TiXmlElement* request, uint16_t sessionId) {
-  AssistantLog("SetOutParam element: %s \n", PrintedForLog(request).c_str());
+  AssistantLog("SetOutParam element: %s \n", pushurl::CommandForLog(*request).c_str());
   OutParamRequest out;
   ReadOutParamHead(request, &out);
   int32_t result = 0;

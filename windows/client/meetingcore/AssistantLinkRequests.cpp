@@ -43,18 +43,8 @@ bool IsGridCamera(const LiveVideoInput& v) { return v.bMediaType == 2 && v.bMedi
 
 // The input's code and crop flag.
 void Classify(const LiveVideoInput& v, int32_t* code, int32_t* crop) {
-  *code = v.bMediaType;
-  *crop = 0;
-  if (v.bMediaType == 1 && v.bMediaID == 240) {
-    *code = 4;
-  } else if (v.bMediaType == 1 && v.bMediaID == 253) {
-    *code = 7;
-  } else if (v.bMediaType == 2 && v.bMediaID == 240) {
-    *code = 5;
-    *crop = 1;
-  } else if (v.bMediaType == 3 || v.bMediaType == 5 || v.bMediaType == 6) {
-    *crop = 1;
-  }
+  *code = LogicalMediaType(v.bMediaType, v.bMediaID);
+  *crop = IsSpecial(v) ? 1 : 0;
 }
 
 // Rows and columns of the grid for `cells` cameras, their 16:9 size, and where the
@@ -105,6 +95,55 @@ struct Grid {
 };
 
 }  // namespace
+
+uint8_t LogicalMediaType(uint8_t mediaType, uint8_t mediaId) {
+  if (mediaType == 1 && mediaId == 240) return 4;
+  if (mediaType == 1 && mediaId == 253) return 7;
+  if (mediaType == 2 && mediaId == 240) return 5;
+  return mediaType;
+}
+
+ScreenRecordParam MakeScreenRecordParam(const ScreenRecordSettings& settings, const WAVEFORMATEX* audio,
+                                        int32_t screenWidth, int32_t screenHeight) {
+  ScreenRecordParam p;
+  p.nSize = 68;
+  p.nHasVideo = settings.nMode == 2 || settings.nMode == 3 ? 1 : 0;
+  p.nProfile = settings.nProfile;
+  p.nClipUponWnd = settings.nClipUponWnd;
+  p.nCapWnd = settings.nCapWnd;
+  if (settings.nCaptureArea == 1) {
+    p.nCapWidth = screenWidth;
+    p.nCapHeight = screenHeight;
+  } else if (settings.nCaptureArea == 3) {
+    p.nCapLeft = settings.nCapLeft;
+    p.nCapTop = settings.nCapTop;
+    p.nCapWidth = settings.nCapWidth;
+    p.nCapHeight = settings.nCapHeight;
+  }
+  switch (settings.nQuality) {
+    case 2:
+      p.nVideoFrameRate = 10;
+      p.nVideoBitrate = 1000000;
+      break;
+    case 3:
+      p.nVideoFrameRate = 15;
+      p.nVideoBitrate = 1500000;
+      break;
+    default:
+      p.nVideoFrameRate = 6;
+      p.nVideoBitrate = 500000;
+      break;
+  }
+  if (audio) {
+    p.nHasAudio = 1;
+    p.nAudioSampleRate = int32_t(audio->nSamplesPerSec);
+    p.nAudioChannels = audio->nChannels;
+    p.nBitsPerSample = audio->wBitsPerSample;
+    p.nAudioBitrate = audio->nSamplesPerSec < 48000 ? 32000 : 64000;
+  }
+  p.nMP4 = settings.nMode == 2 ? 1 : 0;
+  return p;
+}
 
 LayoutRect GetOverlayLayoutRect(uint32_t index, const LiveLayout& layout, int32_t width, int32_t height) {
   const int32_t W = CanvasSide(width), H = CanvasSide(height);

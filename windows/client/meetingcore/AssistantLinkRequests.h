@@ -53,6 +53,30 @@ struct LayoutRect {
   bool operator==(const LayoutRect&) const = default;
 };
 
+// The room's record settings as the screen recording reads them.
+struct ScreenRecordSettings {
+  int32_t nMode = 0;     // 2 MP4 through the assistant, 3 local video file, 4 local audio file
+  int32_t nQuality = 1;  // 1 to 3; any other counts as 1
+  int32_t nProfile = 0;
+  int32_t nCaptureArea = 0;  // 1 the whole screen, 3 the rectangle below
+  int32_t nCapLeft = 0;
+  int32_t nCapTop = 0;
+  int32_t nCapWidth = 0;
+  int32_t nCapHeight = 0;
+  int32_t nClipUponWnd = 0;
+  int32_t nCapWnd = 0;
+};
+
+// The parameter record of a screen recording: what the settings ask for, the primary
+// screen's size for a whole-screen capture and the meeting audio's format (none: no
+// audio).
+ScreenRecordParam MakeScreenRecordParam(const ScreenRecordSettings& settings, const WAVEFORMATEX* audio,
+                                        int32_t screenWidth, int32_t screenHeight);
+
+// The type an input has among the assistant's inputs: type 1 with media id 240 is 4,
+// type 1 with 253 is 7, type 2 with 240 is 5; every other keeps its type byte.
+uint8_t LogicalMediaType(uint8_t mediaType, uint8_t mediaId);
+
 // Record paths of 260 bytes or more in UTF-8 go out as an empty RecordPath.
 void BuildScreenRecordCmd(TiXmlElement* cmd, const ScreenRecordParam& param, const std::wstring& recordPath);
 void BuildCreateContextCmd(TiXmlElement* cmd, const WAVEFORMATEX& format);

@@ -249,8 +249,9 @@ struct VideoMixParam {
   int32_t nKeyFrameInterval = 0;
 };
 
-// The live output of the room's configuration: canvas, address and the two layouts
-// (type 3 is a grid).
+// The live output of the room's configuration: canvas, address, what is shared (1 the
+// whiteboard, 2 the shared screen or application, 4 the media file of media id 240) and
+// the two layouts (type 3 is a grid).
 struct LiveLayout {
   int32_t nVariant = 0;
   int32_t nType = 0;
@@ -261,6 +262,7 @@ struct LiveOutputSettings {
   int32_t nCanvasWidth = 0;
   int32_t nCanvasHeight = 0;
   std::string strOutputAddr;
+  int32_t nShareKind = 0;
   LiveLayout normalLayout;
   LiveLayout shareLayout;
 };

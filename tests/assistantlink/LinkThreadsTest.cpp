@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/assistantlink/LinkKit.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ScriptedAssistant.h"
+
+using linktest::Endpoint;
+using linktest::WaitUntil;
+
+namespace {
+
+// Requests from three threads while the link thread takes the assistant's replies and
+// restarts the assistant: the booked inputs, the flags and the callbacks are shared.
+TEST(LinkThreads, RequestsFromThreeThreadsBesideRepliesAndARestart) {
+  Endpoint endpoint("/nonexistent/", testsupport::FreePort());
+  endpoint.container.config.WriteLiveOutputParam({1280, 720, "rtmp://127.0.0.1/live/key", 2, {0, 3, 0}, {1, 2, 1}});
+  testsupport::ScriptedAssistant assistant(testsupport::Framework());
+  std::vector<std::string> adds;
+  for (int handle = 100; handle < 140; ++handle)
+    adds.push_back("<cmd id=\"4357\"><Result val=\"0\" /><ContextID val=\"10001\" /><InputHandle val=\"" +
+                   std::to_string(handle) + "\" /><UserID val=\"" + std::to_string(handle % 4) +
+                   "\" /><MediaType val=\"3\" /><MediaID val=\"0\" /></cmd>");
+  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+  assistant.Answer(4101, adds);
+  assistant.Answer(4102, {"<cmd id=\"4358\"><ContextID val=\"10001\" /><InputHandle val=\"101\" /><Result val=\"0\" /></cmd>"});
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(endpoint.link->Init(&endpoint.container, [] {}));
+  ASSERT_TRUE(assistant.Connect(uint16_t(endpoint.link->GetPort())));
+  ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetSessionId() != 0; }));
+  WAVEFORMATEX format{1, 1, 16000, 32000, 2, 16, 0};
+  ASSERT_TRUE(endpoint.link->StartPushLive(format, [&](uint32_t, uint8_t, uint8_t, int32_t) { ++calls; },
+                                           [&](uint32_t) { ++calls; }));
+  ASSERT_TRUE(WaitUntil([&] { return endpoint.link->IsContextReady(); }));
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint32_t i = 0; !stop.load(); ++i) {
+        endpoint.link->SetHasAudio(i % 2 == 0);
+        endpoint.link->UpdateInput(i % 4, t == 2 ? 1 : 3, 0, i % 3 != 0);
+        endpoint.link->SendOutputParam();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  ASSERT_TRUE(WaitUntil([&] { return assistant.ReceivedWithId(4103).size() >= 20; }));
+  // The assistant falls silent while the requests go on; three silent ticks restart it
+  // (there is no program to start: only the restart's own work runs).
+  for (uint16_t id : {4100, 4101, 4102}) assistant.Answer(id, {});
+  // A reply still on its way may reset a count: the clock jumps until the restart came.
+  const auto restarts = [&] { return endpoint.log.CountContaining("StreamMsgProcessor::RunAssistProcess"); };
+  for (int jump = 0; jump < 30 && restarts() < 2; ++jump) {
+    const size_t ticks = endpoint.log.CountContaining("Heart Beat Timeout Count=");
+    linktest::g_tick = linktest::g_tick.load() + 10'001;
+    WaitUntil([&] { return endpoint.log.CountContaining("Heart Beat Timeout Count=") > ticks || restarts() >= 2; },
+              2000);
+  }
+  ASSERT_GE(restarts(), 2u);
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GT(assistant.ReceivedWithId(4103).size(), 0u);
+  EXPECT_GT(calls.load(), 0);
+}
+
+}  // namespace
