@@ -498,6 +498,11 @@ corva_stages(uifront_tests
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
          UifrontPresence.*)
 
+corva_stages(join_tests
+  # The REST client's request thread and the stand-in's server threads deliver to the
+  # main loop (the code request, the signed-in user's recent rooms).
+  TSAN FrontRoutes.*)
+
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.

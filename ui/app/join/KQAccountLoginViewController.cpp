@@ -195,11 +195,10 @@ std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
   getCodeBtn = BLButton::make();
   getCodeBtn->setFrame(NSMakeRect(left + kFieldWidth - 10 - 80, top - kFieldHeight / 2 - 35.0 / 2, 80, 35));
   getCodeBtn->setBordered(false);
-  getCodeBtn->setChangeLanguage(true);
   getCodeBtn->setFont(NSFont::systemFontOfSize(14));
   getCodeBtn->setEnableColor(hexStringToColor("1989E8"));
   getCodeBtn->setDisableColor(hexStringToColor("A6A6AD"));
-  getCodeBtn->setTitle(NSString::from("GetVerificationCode"), nullptr);
+  getCodeBtn->setTitle(NSString::from(JoinText("GetVerificationCode")), nullptr);
   getCodeBtn->setTarget(target);
   getCodeBtn->setAction("getCodeBtnAction");
   tab->addSubview(getCodeBtn);
@@ -209,7 +208,7 @@ std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
   codeTipsLab->setFont(NSFont::systemFontOfSize(12));
   codeTipsLab->setAlignment(NSTextAlignment::kLeft);
   codeTipsLab->setTextColor(hexStringToColor("21B064"));
-  codeTipsLab->setText(NSString::from("FailedSend"));
+  codeTipsLab->setStringValue(JoinText("FailedSend"));
   codeTipsLab->setHidden(true);
   tab->addSubview(codeTipsLab);
   top -= kTipsShownHeight + 7;
@@ -239,6 +238,7 @@ std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
 void KQAccountLoginViewController::languageChanged() {
   KQXViewController::languageChanged();
   if (savePasswordBtn) savePasswordBtn->setTitle(JoinText("loginWnd_btn_RememberPsd"));
+  if (getCodeBtn && getCodeBtn->bl_enable()) getCodeBtn->setTitle(NSString::from(JoinText("GetVerificationCode")), nullptr);
 }
 
 bool KQAccountLoginViewController::performAction(const std::string& action, const Id& sender) {
@@ -256,7 +256,7 @@ void KQAccountLoginViewController::onTick(int64_t remaining) {
   getCodeBtn->setTitle(NSString::from(JoinText("Reacquire") + "(" + std::to_string(remaining) + ")"), nullptr);
   if (remaining > 0) return;
   getCodeBtn->setBl_enable(true);
-  getCodeBtn->setTitle(NSString::from("GetVerificationCode"), nullptr);
+  getCodeBtn->setTitle(NSString::from(JoinText("GetVerificationCode")), nullptr);
 }
 
 void KQAccountLoginViewController::onAccountTextChanged(const std::string& text) {
@@ -408,7 +408,8 @@ void KQAccountLoginViewController::updateCodeTips(const std::shared_ptr<NSString
     return;
   }
   codeTipsLab->setTextColor(hexStringToColor(success ? "21B064" : "D94141"));
-  codeTipsLab->setText(text);
+  // A key shows its text; the server's own message shows as it came.
+  codeTipsLab->setStringValue(JoinText(text->utf8()));
   codeTipsLab->setHidden(false);
   codeTipsLab->setFrame(NSMakeRect(frame.origin.x, top - kTipsShownHeight, frame.size.width, kTipsShownHeight));
   std::weak_ptr<KQAccountLoginViewController> weak = self();
