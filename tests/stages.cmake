@@ -503,6 +503,12 @@ corva_stages(join_tests
   # main loop (the code request, the signed-in user's recent rooms).
   TSAN FrontRoutes.*)
 
+corva_stages(joinfleet_tests
+  # The roads wait on the background pool and deliver to the main loop; the fleet's
+  # OAuth side is a Python process of its own.
+  TSAN JoinFleet.*
+  NOASAN JoinFleet.*)
+
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.
