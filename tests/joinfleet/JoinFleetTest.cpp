@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -25,6 +26,7 @@
 #include "ui/app/join/KQJoinMeetingViewController.h"
 #include "ui/app/join/KQLoginJoinMeetingViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ class JoinFleet : public ::testing::Test {
     core->fleet().SetUpdateReply("{\"flag\":0,\"hasNewVersion\":false}");
     KQDataManager::clearData();
     KQDataManager::shared().setIsLogin(false);
-    service = MeetingFrontService::instance();
+    service = std::make_shared<MeetingFrontService>();
     service->install();
     platform::SecretStore::SetInstanceForTest(&secrets);
     PrivateServerLoginInfos::resetSharedInstance();
@@ -58,18 +60,29 @@ class JoinFleet : public ::testing::Test {
   void TearDown() override {
     if (auto sheet = home.window->attachedSheet()) home.window->endSheet(sheet);
     home.window->close();
-    service->kq_exitStartup();
+    LeaveRoom();
     KQWndLoginCtrl::resetInstance();
     KQJoinDropdownService::logOutDeleteAll();
     MeetingFrontService::setJoinHistoryRemover(nullptr);
     NSRunLoop::runUntil([] { return false; }, 200);
+    service.reset();
     platform::SecretStore::SetInstanceForTest(nullptr);
     PrivateServerLoginInfos::resetSharedInstance();
   }
 
+  // Back to no room, so the next join does not meet the last one's session.
+  void LeaveRoom() {
+    service->kq_exitStartup();
+    auto* adaptor = ConfDataContainerAdaptor::getInstance();
+    if (!adaptor || !adaptor->container() || !adaptor->container()->GetComponentFactory()) return;
+    adaptor->exitRoom();
+    if (ConfStateController* controller = adaptor->container()->GetConfStateController())
+      controller->SetCurState(CONF_STATE_NONE);
+  }
   std::shared_ptr<KQJoinMeetingViewController> HomePane() {
     auto pane = KQJoinMeetingViewController::make();
     pane->setNetworkCheck([] { return true; });
+    pane->setFrontService(service);
     pane->view()->setFrame(NSMakeRect(0, 0, 420, 420));
     home.window->setContentView(pane->view());
     pane->viewWillAppear();

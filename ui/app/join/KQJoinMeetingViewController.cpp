@@ -99,7 +99,7 @@ std::shared_ptr<NSWindow> KQJoinMeetingViewController::getCurrentWindow() const 
 }
 
 void KQJoinMeetingViewController::loginBtnAction() {
-  MeetingFrontService::instance()->useCodeJoinMeeting = true;
+  front().useCodeJoinMeeting = true;
   joinMeetingWithRoomId(m_form->roomIDTextEdit->value(), m_form->roomPwTextEdit->value(),
                         KQDataManager::shared().displayName());
 }
@@ -132,21 +132,21 @@ void KQJoinMeetingViewController::saveRoomParamToCache(const std::string& roomId
   param.dwLoginRoomID = std::strtoull(loginrules::TrimBlanks(roomId).c_str(), nullptr, 10);
   param.strLastNickName = NSMutableString::make(nickName);
   param.strRoomPassword = NSMutableString::make(roomPassword);
-  auto front = MeetingFrontService::instance();
-  front->loginInfo->roomID = static_cast<uint32_t>(param.dwLoginRoomID);
-  front->loginInfo->nickName = NSString::from(nickName);
+  auto& service = front();
+  service.loginInfo->roomID = static_cast<uint32_t>(param.dwLoginRoomID);
+  service.loginInfo->nickName = NSString::from(nickName);
   auto room = std::make_shared<RoomInfoObj>();
   room->strRoomNodeID = NSMutableString::make("");
   room->dwRoomID = param.dwLoginRoomID;
   if (auto* store = UiServices::meetingDataStore()) store->setCurrentRoomInfo(room);
-  front->loginInfo->userLoginType = param.nUserLoginType;
-  front->saveLoginParam2Cache(param);
+  service.loginInfo->userLoginType = param.nUserLoginType;
+  service.saveLoginParam2Cache(param);
 }
 
 void KQJoinMeetingViewController::requestEntranceConfig() {
   std::weak_ptr<KQJoinMeetingViewController> weak =
       std::static_pointer_cast<KQJoinMeetingViewController>(shared_from_this());
-  MeetingFrontService::instance()->kq_requestEntranceConfig([weak](NSInteger result, NSInteger,
+  front().kq_requestEntranceConfig([weak](NSInteger result, NSInteger,
                                                                    const std::shared_ptr<NSString>&) {
     auto me = weak.lock();
     if (!me) return;
@@ -159,12 +159,12 @@ void KQJoinMeetingViewController::requestEntranceConfig() {
 void KQJoinMeetingViewController::fetchServiceAddresses() {
   std::weak_ptr<KQJoinMeetingViewController> weak =
       std::static_pointer_cast<KQJoinMeetingViewController>(shared_from_this());
-  MeetingFrontService::instance()->kq_fetchServerAddresses([weak](NSInteger type, bool access) {
+  front().kq_fetchServerAddresses([weak](NSInteger type, bool access) {
     dispatchMainAsync([weak, type, access] {
       auto me = weak.lock();
       if (!me) return;
       if (!access) return me->fail(type == 2 ? "SaveServerAddressFailed" : "GetServerAddressFailed");
-      MeetingFrontService::instance()->kq_loginWithRoomID([weak](NSInteger code, const Id&, const std::string& text) {
+      me->front().kq_loginWithRoomID([weak](NSInteger code, const Id&, const std::string& text) {
         auto again = weak.lock();
         if (!again) return;
         if (code == 0) return again->showMsg(text, again->getCurrentWindow());
@@ -182,6 +182,11 @@ void KQJoinMeetingViewController::loginSuccess() {
     startup->startupMeetingRoom();
   }
   if (auto* home = UiServices::homeWindow()) home->hideHomeWindow();
+}
+
+MeetingFrontService& KQJoinMeetingViewController::front() {
+  if (!m_front) m_front = MeetingFrontService::instance();
+  return *m_front;
 }
 
 void KQJoinMeetingViewController::fail(const std::string& key) { showMsg(JoinText(key), getCurrentWindow()); }

@@ -12,6 +12,8 @@
 #include "ui/app/join/JoinPaneForm.h"
 #include "ui/foundation/windows/BLViewController.h"
 
+class MeetingFrontService;
+
 class KQJoinMeetingViewController final : public BLViewController {
  public:
   static std::shared_ptr<KQJoinMeetingViewController> make() { return create<KQJoinMeetingViewController>(); }
@@ -19,6 +21,8 @@ class KQJoinMeetingViewController final : public BLViewController {
 
   // The network check before a join (the application's reachability by default).
   void setNetworkCheck(std::function<bool()> check) { m_networkCheck = std::move(check); }
+  // The front service the join runs through (the application's by default).
+  void setFrontService(std::shared_ptr<MeetingFrontService> front) { m_front = std::move(front); }
 
   void setupUI() override;
   void languageChanged() override;
@@ -48,8 +52,10 @@ class KQJoinMeetingViewController final : public BLViewController {
   void fetchServiceAddresses();
   void loginSuccess();
   void fail(const std::string& key);
+  MeetingFrontService& front();
 
   std::unique_ptr<JoinPaneForm> m_form;
   std::function<bool()> m_networkCheck;
+  std::shared_ptr<MeetingFrontService> m_front;
   Id m_observer = std::make_shared<NSObject>();
 };
