@@ -602,8 +602,9 @@ corva_stages(uigallery_tests
   # text inputs, their length limits and the history field run headless under ASan in
   # uifoundation_tests, the field editor and pasteboard in uistandin_tests).
   # The login window with its sheet live on Xvfb, read back with xwd; its headless
-  # picture's checks stay under ASan.
-  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture
+  # picture's checks stay under ASan. The account and join panes live likewise (their
+  # models run headless under ASan in join_tests).
+  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)

@@ -50,3 +50,6 @@ GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
 GalleryPage MakeLoginPage();
 GalleryPage MakeLoginSettingsPage();
+GalleryPage MakeAccountPage();
+GalleryPage MakeJoinLoginPage();
+GalleryPage MakeJoinHomePage();

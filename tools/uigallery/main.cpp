@@ -46,7 +46,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home "
                "[--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -157,7 +157,10 @@ int main(int argc, char** argv) {
                                                           {"alerts", MakeAlertsPage},
                                                           {"forms", MakeFormsPage},
                                                           {"login", MakeLoginPage},
-                                                          {"login-settings", MakeLoginSettingsPage}};
+                                                          {"login-settings", MakeLoginSettingsPage},
+                                                          {"account", MakeAccountPage},
+                                                          {"join-login", MakeJoinLoginPage},
+                                                          {"join-home", MakeJoinHomePage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 

@@ -52,22 +52,12 @@ std::string JoinPaneForm::withoutDashes(const std::string& text) {
 
 JoinPaneForm::JoinPaneForm(NSView& root, bool withNickName, const std::shared_ptr<NSResponder>& target,
                            std::function<void()> changed) {
-  const NSRect bounds = root.bounds();
-  const double left = (bounds.size.width - kFieldWidth) / 2;
-  double top = bounds.size.height - kTitleTop;  // the top edge of the next element
-  auto place = [&](NSView& view, double gap, double height) {
-    top -= gap;
-    view.setFrame(NSMakeRect(left, top - height, kFieldWidth, height));
-    top -= height;
-  };
-
-  titleLab = BLLabel::make(NSMakeRect(0, top - kTitleHeight, bounds.size.width, kTitleHeight));
+  titleLab = BLLabel::make();
   titleLab->setFont(NSFont::systemFontOfSize(20));
   titleLab->setTextColor(hexStringToColor("4C5664"));
   titleLab->setAlignment(NSTextAlignment::kCenter);
   titleLab->setText(NSString::from("joinMeeting"));
   root.addSubview(titleLab);
-  top -= kTitleHeight;
 
   roomIDTextEdit = KQXTextField::initCustomComboBox("login_input_code", "RoomNO./InviteCode", nullptr);
   roomIDTextEdit->callBack = [weakRoom = std::weak_ptr<KQXTextField>(roomIDTextEdit), changed](const std::string& text) {
@@ -78,14 +68,12 @@ JoinPaneForm::JoinPaneForm(NSView& root, bool withNickName, const std::shared_pt
     if (record) KQJoinDropdownService::deleteJoinMeetingDropdownValue(record->joinValue->utf8());
   };
   roomIDTextEdit->deleteAllRecordHandler = [] { KQJoinDropdownService::deleteAllJoinMeetingDropdown(); };
-  place(*roomIDTextEdit, 20, kFieldHeight);
   root.addSubview(roomIDTextEdit);
 
   roomPwTextEdit = KQXTextField::initSecureTextFile("login_input_psw", "MeetingPassword",
                                                     [changed](const std::string&) {
                                                       if (changed) changed();
                                                     });
-  place(*roomPwTextEdit, 10, kFieldHeight);
   root.addSubview(roomPwTextEdit);
 
   if (withNickName) {
@@ -93,7 +81,6 @@ JoinPaneForm::JoinPaneForm(NSView& root, bool withNickName, const std::shared_pt
                                                   [changed](const std::string&) {
                                                     if (changed) changed();
                                                   });
-    place(*nickNameTextEdit, 10, kFieldHeight);
     root.addSubview(nickNameTextEdit);
   }
 
@@ -102,24 +89,40 @@ JoinPaneForm::JoinPaneForm(NSView& root, bool withNickName, const std::shared_pt
   loginBtn->setImageNameWithDisable(std::string("login_button_disable"));
   loginBtn->setTarget(target);
   loginBtn->setAction("loginBtnAction");
-  place(*loginBtn, 20, kButtonHeight);
   root.addSubview(loginBtn);
   setJoinEnabled(false);
 
   auto& data = KQDataManager::shared();
-  top -= 20;
-  openCameraBtn = CheckBox(NSMakeRect(left, top - kBoxHeight, kBoxWidth, kBoxHeight), data.isOpenCamera(), target,
-                           "openCameraBtnAction");
+  openCameraBtn = CheckBox({}, data.isOpenCamera(), target, "openCameraBtnAction");
   root.addSubview(openCameraBtn);
-  openMicrophoneBtn = CheckBox(NSMakeRect(left + kFieldWidth - kBoxWidth, top - kBoxHeight, kBoxWidth, kBoxHeight),
-                               data.isOpenMicrophone(), target, "openMicrophoneBtnAction");
+  openMicrophoneBtn = CheckBox({}, data.isOpenMicrophone(), target, "openMicrophoneBtnAction");
   root.addSubview(openMicrophoneBtn);
+  layout(root.bounds());
 
   // Tab: room, password, (nick name,) back to the room.
   std::vector<std::shared_ptr<NSView>> order{InputOf(*roomIDTextEdit), InputOf(*roomPwTextEdit)};
   if (nickNameTextEdit) order.push_back(InputOf(*nickNameTextEdit));
   for (size_t i = 0; i < order.size(); ++i) order[i]->setNextKeyView(order[(i + 1) % order.size()]);
   languageChanged();
+}
+
+void JoinPaneForm::layout(NSRect bounds) {
+  const double left = (bounds.size.width - kFieldWidth) / 2;
+  double top = bounds.size.height - kTitleTop;  // the top edge of the next element
+  auto place = [&](NSView& view, double gap, double height) {
+    top -= gap;
+    view.setFrame(NSMakeRect(left, top - height, kFieldWidth, height));
+    top -= height;
+  };
+  titleLab->setFrame(NSMakeRect(0, top - kTitleHeight, bounds.size.width, kTitleHeight));
+  top -= kTitleHeight;
+  place(*roomIDTextEdit, 20, kFieldHeight);
+  place(*roomPwTextEdit, 10, kFieldHeight);
+  if (nickNameTextEdit) place(*nickNameTextEdit, 10, kFieldHeight);
+  place(*loginBtn, 20, kButtonHeight);
+  top -= 20;
+  openCameraBtn->setFrame(NSMakeRect(left, top - kBoxHeight, kBoxWidth, kBoxHeight));
+  openMicrophoneBtn->setFrame(NSMakeRect(left + kFieldWidth - kBoxWidth, top - kBoxHeight, kBoxWidth, kBoxHeight));
 }
 
 void JoinPaneForm::languageChanged() {

@@ -28,6 +28,8 @@ class JoinPaneForm final {
   // Every "-" out of a room text.
   static std::string withoutDashes(const std::string& text);
 
+  // Places the parts from the top of the pane, centred in its width.
+  void layout(NSRect bounds);
   void languageChanged();
   // Loads the recent rooms into the room field; a non-empty list puts its newest into
   // the field. `done` runs after, unless `alive` has expired meanwhile.

@@ -58,6 +58,7 @@ void KQJoinMeetingViewController::languageChanged() {
 
 void KQJoinMeetingViewController::viewWillAppear() {
   BLViewController::viewWillAppear();
+  if (m_form) m_form->layout(view()->bounds());
   setLastLoginParam();
 }
 
