@@ -1,7 +1,7 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
 // buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
-// login-settings) in the chosen interface language: as a picture of its
+// login-settings, account, join-login, join-home) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
