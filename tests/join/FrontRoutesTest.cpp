@@ -99,6 +99,9 @@ class FrontRoutes : public ::testing::Test {
     MeetingFrontService::instance()->setServerSupportType(3);
   }
   void TearDown() override {
+    // The routes stop writing into this test's logs.
+    for (const char* key : meetingmanager::kInterfaceKeys)
+      if (std::string(key) != "OAUTH_GET_TOKEN") server->OnRoute(key, {200, {}, kOk});
     KQCountdownManager::sharedSingleton()->stopCountdownWithKey(KQAccountLoginViewController::kCountdownKey);
     KQWndLoginCtrl::resetInstance();
     KQDataManager::shared().setIsLogin(false);
@@ -122,6 +125,16 @@ class FrontRoutes : public ::testing::Test {
     pane->phoneBtnAction(nullptr);
     return pane;
   }
+  // Serves the number check and the code sending, opens the pane on its phone tab and
+  // presses the get-code button with the number.
+  std::shared_ptr<KQAccountLoginViewController> RequestCode(const std::string& phone, const std::string& codeReply = kOk) {
+    Serve("INTERFACE_MOBLIE_AVAILABLE", check, kOk);
+    Serve("INTERFACE_QUERY_MOBILECODE", code, codeReply);
+    auto pane = OpenPane();
+    pane->phoneTextField->setValue(phone);
+    pane->getCodeBtnAction();
+    return pane;
+  }
   // Lets late replies arrive, in real time, with the virtual clock held.
   static void Settle(uint32_t ms = 300) { NSRunLoop::runUntil([] { return false; }, ms); }
 
@@ -131,6 +144,7 @@ class FrontRoutes : public ::testing::Test {
   platform::SecretStore secrets{nullptr, home->path() + "/secrets"};
   std::vector<std::string> calls;
   testsupport::FakeAppWindows windows{&calls};
+  RouteLog check, code;
 };
 
 testsupport::TempHome* FrontRoutes::home = nullptr;
@@ -138,12 +152,7 @@ testsupport::TempDir* FrontRoutes::bundle = nullptr;
 testsupport::FrontServerStandIn* FrontRoutes::server = nullptr;
 
 TEST_F(FrontRoutes, ATenDigitNumberIsRefusedBeforeAnythingIsSent) {
-  RouteLog check, code;
-  Serve("INTERFACE_MOBLIE_AVAILABLE", check, kOk);
-  Serve("INTERFACE_QUERY_MOBILECODE", code, kOk);
-  auto pane = OpenPane();
-  pane->phoneTextField->setValue("1380000000");
-  pane->getCodeBtnAction();
+  auto pane = RequestCode("1380000000");
   auto login = KQWndLoginCtrl::instance();
   ASSERT_TRUE(login->alert());
   EXPECT_EQ(login->alert()->informativeText(), Text("me_errMobile"));
@@ -153,12 +162,7 @@ TEST_F(FrontRoutes, ATenDigitNumberIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(FrontRoutes, ASentCodeShowsGreenForThreeSecondsThenCountsDownFrom59) {
-  RouteLog check, code;
-  Serve("INTERFACE_MOBLIE_AVAILABLE", check, kOk);
-  Serve("INTERFACE_QUERY_MOBILECODE", code, kOk);
-  auto pane = OpenPane();
-  pane->phoneTextField->setValue("13800000000");
-  pane->getCodeBtnAction();
+  auto pane = RequestCode("13800000000");
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !pane->getCodeBtn->bl_enable(); }, kWaitMs));
   EXPECT_EQ(check.Count(), 1u);
   EXPECT_EQ(code.Count(), 1u);
@@ -181,15 +185,10 @@ TEST_F(FrontRoutes, ASentCodeShowsGreenForThreeSecondsThenCountsDownFrom59) {
 }
 
 TEST_F(FrontRoutes, APaneOpenedAgainShowsTheRunningCountAndAClosedOneIsLeftAlone) {
-  RouteLog check, code;
-  Serve("INTERFACE_MOBLIE_AVAILABLE", check, kOk);
-  Serve("INTERFACE_QUERY_MOBILECODE", code, kOk);
   std::weak_ptr<KQAccountLoginViewController> first;
   {
-    auto pane = OpenPane();
+    auto pane = RequestCode("13800000000");
     first = pane;
-    pane->phoneTextField->setValue("13800000000");
-    pane->getCodeBtnAction();
     ASSERT_TRUE(NSRunLoop::runUntil([&] { return !pane->getCodeBtn->bl_enable(); }, kWaitMs));
     NSRunLoop::advance(1000);
     NSRunLoop::runUntilIdle();
@@ -208,12 +207,7 @@ TEST_F(FrontRoutes, APaneOpenedAgainShowsTheRunningCountAndAClosedOneIsLeftAlone
 }
 
 TEST_F(FrontRoutes, ARefusedRequestShowsTheServersMessageInRed) {
-  RouteLog check, code;
-  Serve("INTERFACE_MOBLIE_AVAILABLE", check, kOk);
-  Serve("INTERFACE_QUERY_MOBILECODE", code, "{\"resCode\":20108,\"resMessage\":\"too many codes today\"}");
-  auto pane = OpenPane();
-  pane->phoneTextField->setValue("13800000000");
-  pane->getCodeBtnAction();
+  auto pane = RequestCode("13800000000", "{\"resCode\":20108,\"resMessage\":\"too many codes today\"}");
   ASSERT_TRUE(NSRunLoop::runUntil([&] { return !pane->codeTipsLab->isHidden(); }, kWaitMs));
   EXPECT_EQ(pane->codeTipsLab->text(), "too many codes today");
   EXPECT_TRUE(pane->codeTipsLab->textColor()->isEqual(hexStringToColor("D94141").get()));

@@ -86,6 +86,18 @@ class LoginGallery : public ::testing::Test {
     return b;
   }
 
+  // The screen where the window lies, as a PNG (xwd of the root, cropped with
+  // ImageMagick): a sheet is a window of its own over it.
+  bool Capture(const std::string& display, const std::string& id, const std::string& png) {
+    const std::string xwd = m_dir / "screen.xwd";
+    const Box where = ScreenBox(display, id);
+    return where.w > 0 && RunQuiet({"xwd", "-display", display, "-root", "-silent", "-out", xwd}) == 0 &&
+           RunQuiet({"convert", "xwd:" + xwd, "-crop",
+                     std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
+                         std::to_string(where.y),
+                     "+repage", "png:" + png}) == 0;
+  }
+
   testsupport::TempHome m_home;  // the gallery's defaults and folders, the same for both runs
   testsupport::TempDir m_dir;
 };
@@ -135,16 +147,8 @@ TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
     if (!first) usleep(100 * 1000);
-    // The sheet is a window of its own over the login window: the screen is read where
-    // the login window lies.
-    const std::string xwd = m_dir / "live.xwd", live = m_dir / "live.png";
-    const Box where = ScreenBox(xvfb.display(), id);
-    if (where.w <= 0 || RunQuiet({"xwd", "-display", xvfb.display(), "-root", "-silent", "-out", xwd}) != 0 ||
-        RunQuiet({"convert", "xwd:" + xwd, "-crop",
-                  std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
-                      std::to_string(where.y),
-                  "+repage", "png:" + live}) != 0)
-      continue;
+    const std::string live = m_dir / "live.png";
+    if (!Capture(xvfb.display(), id, live)) continue;
     testsupport::PngPicture picture(live);
     if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) continue;
     worst = 0;
@@ -192,13 +196,7 @@ TEST_F(LoginGallery, TheAccountAndJoinPanesDrawnLive) {
     bool drawn = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!drawn && std::chrono::steady_clock::now() < deadline) {
-      const std::string xwd = m_dir / "pane.xwd";
-      const Box where = ScreenBox(xvfb.display(), id);
-      if (where.w > 0 && RunQuiet({"xwd", "-display", xvfb.display(), "-root", "-silent", "-out", xwd}) == 0 &&
-          RunQuiet({"convert", "xwd:" + xwd, "-crop",
-                    std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
-                        std::to_string(where.y),
-                    "+repage", "png:" + live}) == 0) {
+      if (Capture(xvfb.display(), id, live)) {
         testsupport::PngPicture picture(live);
         drawn = picture.ok() && picture.at(panes[0].x + panes[0].w - 5, panes[0].y + panes[0].h - 5) == p.paneColour &&
                 picture.at(buttons[0].x + 5, buttons[0].y + buttons[0].h / 2) == kDisabledButton;
