@@ -20,6 +20,7 @@
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/LoginRecords.h"
 #include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/join/JoinPaneForm.h"
 #include "ui/app/join/KQJoinDropdownService.h"
 #include "ui/app/join/KQJoinMeetingViewController.h"
 #include "ui/app/join/KQLoginJoinMeetingViewController.h"
@@ -149,15 +150,19 @@ TEST_F(JoinPanes, TheRoomCheckOfAJoin) {
   });
   pane->form().roomIDTextEdit->setValue("80 1");
   pane->loginBtnAction();
-  auto sheet = home.window->attachedSheet();
-  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(pane->alert());
+  EXPECT_EQ(pane->alert()->informativeText(), JoinText("loginWnd_errorMsg_RoomIDHasSpace"));
+  EXPECT_TRUE(home.window->attachedSheet());
   EXPECT_EQ(calls, std::vector<std::string>{}) << "a refused room goes no further";
-  home.window->endSheet(sheet);
+  pane->alert()->buttons()[0]->performClick();
+  EXPECT_FALSE(pane->alert());
+  EXPECT_FALSE(home.window->attachedSheet());
   // A good room with no network says so.
   pane->form().roomIDTextEdit->setValue("801");
   pane->loginBtnAction();
   EXPECT_EQ(calls, std::vector<std::string>{"network checked"});
-  EXPECT_TRUE(home.window->attachedSheet());
+  ASSERT_TRUE(pane->alert());
+  EXPECT_EQ(pane->alert()->informativeText(), JoinText("NetworkDisconnect"));
 }
 
 TEST_F(JoinPanes, HomeJoinNeedsARoomNumberTheLoginPaneANickNameToo) {

@@ -115,9 +115,8 @@ TEST_F(JoinFleet, AJoinFromTheHomeWindowOpensTheStartupWindowAndHidesTheHomeWind
   EXPECT_TRUE(service->useCodeJoinMeeting);
   EXPECT_EQ(service->loginInfo->roomID, 801u);
   AnswerEntrance();
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return home.hidden || home.window->attachedSheet(); }, kWaitMs));
-  auto sheet = std::dynamic_pointer_cast<NSPanel>(home.window->attachedSheet());
-  EXPECT_FALSE(sheet) << "the join was refused";
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return home.hidden || pane->alert(); }, kWaitMs));
+  EXPECT_FALSE(pane->alert()) << pane->alert()->informativeText();
   EXPECT_EQ(calls, (std::vector<std::string>{"reconnect NO", "startup shown", "startup started", "home hidden"}));
 }
 
@@ -141,7 +140,7 @@ TEST_F(JoinFleet, ARoomTheServerDoesNotKnowLeavesBothPanesLists) {
   homePane->form().roomIDTextEdit->setValue("801");
   homePane->loginBtnAction();
   AnswerEntrance();
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return home.window->attachedSheet() != nullptr; }, kWaitMs));
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return homePane->alert() != nullptr; }, kWaitMs));
   for (const auto* list : {&homePane->form().roomIDTextEdit->recordList(), &loginPane->form().roomIDTextEdit->recordList()}) {
     ASSERT_EQ((*list)->size(), 1u);
     EXPECT_EQ((*list)->front()->joinValue->utf8(), "802");

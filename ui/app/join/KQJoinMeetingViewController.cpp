@@ -25,6 +25,14 @@
 
 KQJoinMeetingViewController::~KQJoinMeetingViewController() {
   NSNotificationCenter::defaultCenter().removeObserver(m_observer.get());
+  closeAlert();
+}
+
+void KQJoinMeetingViewController::closeAlert() {
+  if (!m_alert) return;
+  auto alert = std::move(m_alert);
+  m_alert.reset();
+  NSAlertBLAdd::closeSheetModal(alert);
 }
 
 void KQJoinMeetingViewController::viewDidLoad() {
@@ -194,6 +202,7 @@ void KQJoinMeetingViewController::fail(const std::string& key) { showMsg(JoinTex
 
 void KQJoinMeetingViewController::showMsg(const std::string& text, const std::shared_ptr<NSWindow>& parent) {
   BLLoadingView::remove();
+  closeAlert();
   if (!parent) return;
   NSAlertBLAdd::installSheetRule();
   auto alert = NSAlert::make();
@@ -201,5 +210,10 @@ void KQJoinMeetingViewController::showMsg(const std::string& text, const std::sh
   alert->setInformativeText(text);
   alert->setAlertStyle(NSAlertStyle::kWarning);
   alert->addButtonWithTitle(JoinText("Common_String_Ok"));
-  alert->beginSheetModalForWindow(parent, [](long) {});
+  m_alert = alert;
+  std::weak_ptr<KQJoinMeetingViewController> weak =
+      std::static_pointer_cast<KQJoinMeetingViewController>(shared_from_this());
+  alert->beginSheetModalForWindow(parent, [weak, shown = alert.get()](long) {
+    if (auto me = weak.lock(); me && me->m_alert.get() == shown) me->m_alert.reset();
+  });
 }

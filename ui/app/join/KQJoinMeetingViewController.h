@@ -13,6 +13,7 @@
 #include "ui/foundation/windows/BLViewController.h"
 
 class MeetingFrontService;
+class NSAlert;
 
 class KQJoinMeetingViewController final : public BLViewController {
  public:
@@ -36,7 +37,10 @@ class KQJoinMeetingViewController final : public BLViewController {
   void openCameraBtnAction() { m_form->storeCameraOption(); }
   void joinMeetingWithRoomId(const std::string& roomId, const std::string& roomPassword, const std::string& nickName);
   bool checkMeetingRoomParamWithRoomId(const std::string& roomId);
+  // At most one message is up: a new one closes the last.
   void showMsg(const std::string& text, const std::shared_ptr<NSWindow>& parent);
+  const std::shared_ptr<NSAlert>& alert() const { return m_alert; }
+  void closeAlert();
   std::shared_ptr<NSWindow> getCurrentWindow() const;
   void updateLoginBtnState();
   void setWindowDefaultButton();
@@ -57,5 +61,6 @@ class KQJoinMeetingViewController final : public BLViewController {
   std::unique_ptr<JoinPaneForm> m_form;
   std::function<bool()> m_networkCheck;
   std::shared_ptr<MeetingFrontService> m_front;
+  std::shared_ptr<NSAlert> m_alert;
   Id m_observer = std::make_shared<NSObject>();
 };
