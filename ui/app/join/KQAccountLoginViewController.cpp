@@ -195,6 +195,8 @@ std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
   getCodeBtn = BLButton::make();
   getCodeBtn->setFrame(NSMakeRect(left + kFieldWidth - 10 - 80, top - kFieldHeight / 2 - 35.0 / 2, 80, 35));
   getCodeBtn->setBordered(false);
+  // Its titles are made here (a key's text, or the count), not bound to a key.
+  getCodeBtn->setChangeLanguage(false);
   getCodeBtn->setFont(NSFont::systemFontOfSize(14));
   getCodeBtn->setEnableColor(hexStringToColor("1989E8"));
   getCodeBtn->setDisableColor(hexStringToColor("A6A6AD"));
