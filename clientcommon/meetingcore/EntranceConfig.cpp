@@ -1,5 +1,6 @@
 #include "clientcommon/meetingcore/EntranceConfig.h"
 
+#include "base/LogSafeText.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
@@ -90,8 +91,9 @@ void EntranceConfig::OnEntranceConfigRep(const char* platformType, const char* v
     return;
   }
   const char* address = info.strConfigCenterAddr.c_str();
-  CoreLog("EntranceConfig::OnEntranceConfigRep,szPlatformType=%s, version:%s, szConfigCenterAddr=%s\n", platformType,
-          version ? version : "", address);
+  CoreLog("EntranceConfig::OnEntranceConfigRep,szPlatformType=%s, version:%s, szConfigCenterAddr=%s\n",
+          WBASELIB::LogSafeText(platformType).c_str(), WBASELIB::LogSafeText(version ? version : "").c_str(),
+          WBASELIB::LogSafeText(address).c_str());
   m_notify->OnEntranceConfigRep(platformType, version ? version : "", address, info.lsResolve);
 }
 

@@ -156,6 +156,10 @@ TEST_F(PushToNginx, ClipsAndAShareArriveInTheRequestedLayout) {
     EXPECT_NE(logs.find(reader), std::string::npos) << reader;
   }
   EXPECT_EQ(Occurrences(logs, "RtmpPusher::~RtmpPusher"), 2u) << "both pushers ended";
+  // What each player is told first is the canvas of the first 4103.
+  const std::string sent = "Send meta data successfully, width: ";
+  EXPECT_EQ(Occurrences(logs, sent), Occurrences(logs, sent + "640, height: 360, frame rate: 25,")) << logs;
+  EXPECT_GE(Occurrences(logs, sent), 2u);
   EXPECT_NE(logs.find("Thread Exit!!"), std::string::npos);
   // The stream key never reaches a log.
   EXPECT_EQ(logs.find("secretkey"), std::string::npos);

@@ -130,6 +130,22 @@ TEST_F(EntranceConfigTest, RepliesReachTheNotifyAndLeaveTheSessionOpen) {
   }
 }
 
+// The reply's texts are the server's: a line break or terminal escape in them is
+// logged escaped, never as a line of its own.
+TEST_F(EntranceConfigTest, TheReplysTextsAreLoggedEscaped) {
+  server.OnCommand(1000, {FakeConfReply{"<cmd id=\"1100\"><PlatformType val=\"mac&#10;forged line\"/>"
+                                        "<Version val=\"5.1&#x1b;[2J\"/><ConfigCenterAddr val=\"cc:1\"/></cmd>",
+                                        ConfPacking::kStored}});
+  ASSERT_TRUE(entrance.StartRequestEntranceConfig(&notify));
+  ASSERT_TRUE(Told());
+  ASSERT_EQ(log.CountContaining("EntranceConfig::OnEntranceConfigRep"), 1);
+  for (const std::string& line : log.Lines()) {
+    if (line.find("OnEntranceConfigRep") == std::string::npos) continue;
+    EXPECT_NE(line.find("szPlatformType=mac\\x0aforged line, version:5.1\\x1b[2J"), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.CountContaining("\x1b"), 0);
+}
+
 TEST_F(EntranceConfigTest, ClosedPortReportsTheSessionNotCreated) {
   UseLink("TCP:127.0.0.1:" + std::to_string(testsupport::FreePort()) + ";");
   ASSERT_TRUE(entrance.StartRequestEntranceConfig(&notify));

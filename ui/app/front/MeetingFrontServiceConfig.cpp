@@ -2,6 +2,7 @@
 // switches and update check.
 #include <map>
 
+#include "base/LogSafeText.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
@@ -196,7 +197,7 @@ bool MeetingFrontService::kq_updateLocalURL() {
     if (entry.addresses.empty()) continue;
     const std::string& url = entry.addresses.front().url;
     if (!AcceptServiceUrl(entry.type, url, publicLogin, configUrl)) continue;
-    UiLogLine("Set_URLdic_key:%s value:%s", LogSafeText(entry.type).c_str(), LogSafeText(url).c_str());
+    UiLogLine("Set_URLdic_key:%s value:%s", WBASELIB::LogSafeText(entry.type).c_str(), WBASELIB::LogSafeText(url).c_str());
     newUrls.emplace_back(entry.type, url);
     if (entry.type == "JWP_ACCESS") gateway = true;
     if (entry.type == "ERR_HOMEPAGE") errorPages = &entry.addresses;
@@ -207,7 +208,7 @@ bool MeetingFrontService::kq_updateLocalURL() {
       const std::string page = AttributeOf(address, "page");
       const std::string pageUrl = publicLogin ? address.url : configUrl + address.url;
       if (!AcceptServiceUrl(entry.type, pageUrl, publicLogin, configUrl)) continue;
-      UiLogLine("page = %s, url = %s", LogSafeText(page).c_str(), LogSafeText(pageUrl).c_str());
+      UiLogLine("page = %s, url = %s", WBASELIB::LogSafeText(page).c_str(), WBASELIB::LogSafeText(pageUrl).c_str());
       auto record = NSMutableDictionary::make();
       for (const auto& [key, value] : address.attrs->entries()) record->setObject(value, key);
       record->setObject(NSString::from(pageUrl), NSString::from("url"));

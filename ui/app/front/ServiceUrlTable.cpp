@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/LogSafeText.h"
 #include "base/XmlChild.h"
 #include "platform/atomic_file.h"
 #include "ui/foundation/support/UiLog.h"
@@ -104,23 +105,8 @@ bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publ
   const bool accepted =
       kind == "OAUTH_GET_TOKEN" ? IsAcceptableTokenUrl(url, publicLogin, configUrl) : IsAbsoluteWebUrl(url) || ownPath;
   if (accepted) return true;
-  UiLogLine("Refused the address of %s: %s", kind.c_str(), LogSafeText(url).c_str());
+  UiLogLine("Refused the address of %s: %s", kind.c_str(), WBASELIB::LogSafeText(url).c_str());
   return false;
-}
-
-std::string LogSafeText(const std::string& text) {
-  std::string safe;
-  safe.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7f) {
-      safe += char(c);
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-    safe += escaped;
-  }
-  return safe;
 }
 
 bool RewriteMeetingMgrCfg(const std::string& path, const MeetingMgrCfgValues& values,

@@ -19,10 +19,6 @@ bool IsServiceKind(const std::string& kind);
 bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publicLogin,
                       const std::string& configUrl);
 
-// A server's text for a log line: control bytes (and DEL) written as "\xNN", so a
-// line break or terminal escape in it cannot forge or garble log lines.
-std::string LogSafeText(const std::string& text);
-
 struct MeetingMgrCfgValues {
   std::string appKey, oauthKey, oauthSecret;
   // Empty: the element keeps its text.

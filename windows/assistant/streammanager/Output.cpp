@@ -167,6 +167,14 @@ HRESULT Output::InitRtmpPusher(const std::vector<std::string>& urls) {
 HRESULT Output::SetOutputParam(const AudioOutputParam* audio, const MixerOutputParam* mixer,
                                const VideoOutputParam* video) {
   AssistantLog("%s()\n", "streammanager::Output::SetOutputParam");
+  // The pushers learn the canvas before the mixer can hand them a frame: a first
+  // onMetaData of 0 x 0 at 0 frames a second would otherwise go out with the first one.
+  if (mixer != nullptr && video != nullptr) {
+    m_canvasWidth = video->width;
+    m_canvasHeight = video->height;
+    m_metaFrameRate = mixer->settings.frameRate;
+    SetPushersMetaData();
+  }
   const HRESULT made = VideoMixerInit(mixer);
   if (made != 0) return made;
   const HRESULT booked = SetAudioOutputParama(audio);
@@ -260,16 +268,12 @@ HRESULT Output::SetVideoOutputParama(const MixerOutputParam* mixer, const VideoO
   m_mixer->Enable(0);
   UnBookDefaultVideoInput();
   RemoveStaleVideoInputs(*video);
-  m_canvasWidth = video->width;
-  m_canvasHeight = video->height;
-  m_metaFrameRate = mixer->settings.frameRate;
   if (mixer->settings.mode != m_mixerMode || mixer->settings.width != m_mixerWidth ||
       mixer->settings.height != m_mixerHeight) {
     m_mixer->SetOutputParam(&mixer->settings);
     m_mixerMode = mixer->settings.mode;
     m_mixerWidth = mixer->settings.width;
     m_mixerHeight = mixer->settings.height;
-    SetPushersMetaData();
   }
   UpdateVideoInputLayout(*video);
   if (video->inputs.empty()) {
