@@ -3,6 +3,7 @@
 // and which login button Return presses.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/secrets/SecretStore.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "tests/support/FakeAppWindows.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -21,6 +24,8 @@
 #include "ui/app/join/JoinPaneForm.h"
 #include "ui/app/join/KQAccountLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/adaptors/ConfConfigAdaptor.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 
 namespace {
 
@@ -41,6 +46,29 @@ void PressReturn(NSWindow& window) {
   window.sendEvent(
       *NSEvent::keyEvent(NSEventType::kKeyDown, 0, "\r", "\r", std::static_pointer_cast<NSWindow>(window.shared_from_this())));
 }
+
+// The client configuration the edition is read from, loaded from a config.xml naming
+// it, in place of the core's for the life of the object.
+class ClientEdition final {
+ public:
+  explicit ClientEdition(int edition) : m_saved(ConfDataContainerAdaptor::getInstance()->config) {
+    std::ofstream(m_dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<ClientEdition>"
+                                        << edition << "</ClientEdition>\n</root>\n";
+    m_config.SetConfigPath((m_dir / "config.xml").c_str(), m_dir.path().c_str());
+    m_loaded = m_config.LoadConfigXml();
+    ConfDataContainerAdaptor::getInstance()->config = std::make_shared<ConfConfigAdaptor>(&m_config);
+  }
+  ~ClientEdition() { ConfDataContainerAdaptor::getInstance()->config = m_saved; }
+  ClientEdition(const ClientEdition&) = delete;
+  ClientEdition& operator=(const ClientEdition&) = delete;
+  bool loaded() const { return m_loaded; }
+
+ private:
+  std::shared_ptr<ConfConfigAdaptor> m_saved;
+  testsupport::TempDir m_dir;
+  CConfConfig m_config;
+  bool m_loaded = false;
+};
 
 class AccountPane : public ::testing::Test {
  protected:
@@ -187,6 +215,24 @@ TEST_F(AccountPane, ThePhoneTabFollowsSupportAndLoginType) {
   EXPECT_EQ(pane->tabView->selectedTabViewItem()->identifier, "account");
   EXPECT_TRUE(pane->accountBtn->isSelected());
   MeetingFrontService::instance()->setLoginType(0);
+}
+
+TEST_F(AccountPane, EditionTwoHidesThePhoneTabWhateverTheLoginType) {
+  for (const int edition : {1, 2}) {
+    SCOPED_TRACE("edition " + std::to_string(edition));
+    ClientEdition set(edition);
+    ASSERT_TRUE(set.loaded());
+    auto pane = Open();
+    const bool shown = edition != 2;
+    EXPECT_EQ(pane->phoneBtn->isEnabled(), shown);
+    EXPECT_EQ(pane->phoneBtn->isHidden(), !shown);
+    // A change of login type, back to public too, leaves edition two's phone tab off.
+    MeetingFrontService::instance()->setLoginType(1);
+    MeetingFrontService::instance()->setLoginType(0);
+    EXPECT_EQ(pane->phoneBtn->isEnabled(), shown);
+    EXPECT_EQ(pane->tabView->selectedTabViewItem()->identifier, "account");
+    KQWndLoginCtrl::resetInstance();
+  }
 }
 
 TEST_F(AccountPane, ReturnPressesTheShownTabsLoginButtonOnlyWithBothFieldsFilled) {
