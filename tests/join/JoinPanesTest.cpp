@@ -132,6 +132,8 @@ TEST_F(JoinPanes, TheRoomCheckOfAJoin) {
     const char* refusal;  // "" passes
   } cases[] = {
       {"", "loginWnd_errorMsg_InputRoomID"},
+      {"   ", "loginWnd_errorMsg_InputRoomID"},  // no digit: not room 0
+      {"\n", "loginWnd_errorMsg_InputRoomID"},
       {"1234567890", ""},
       {"12345678901", "loginWnd_errorMsg_RoomIDLimit"},
       {"  801  ", ""},                      // blanks at the ends are trimmed

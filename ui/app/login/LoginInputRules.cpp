@@ -69,6 +69,8 @@ std::string CheckRoomNumber(const std::string& roomId) {
   if (trimmed.find(' ') != std::string::npos) return "loginWnd_errorMsg_RoomIDHasSpace";
   // Blanks at the ends were trimmed away, so they do not count against the digits.
   if (!AllDigits(trimmed, true)) return "loginWnd_errorMsg_RoomIDLimit";
+  // Blanks or line feeds alone name no room (they would read as room 0).
+  if (trimmed.find_first_of("0123456789") == std::string::npos) return "loginWnd_errorMsg_InputRoomID";
   // The core keeps room numbers in 32 bits: a larger one would wrap into another room.
   if (std::strtoull(trimmed.c_str(), nullptr, 10) > kRoomNumberMax) return "loginWnd_errorMsg_RoomIDLimit";
   return {};
