@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -186,12 +188,24 @@ TEST_F(FeatureManagerTest, SlowNetworkFetchLeavesTheMainLoopRunning) {
   using Clock = std::chrono::steady_clock;
   Clock::duration worst{};
   int probes = 0;
+  // The last probe may still be queued when the test ends: it then finds the test gone
+  // and does nothing, instead of calling into this frame from a later test's loop.
+  auto running = std::make_shared<bool>(true);
+  struct Stop {
+    std::shared_ptr<bool> running;
+    ~Stop() { *running = false; }
+  } stop{running};
   std::function<void(Clock::time_point)> probe = [&](Clock::time_point due) {
     worst = std::max(worst, Clock::now() - due);
     ++probes;
-    if (!done) loop.PostDelayed(10, [&, next = Clock::now() + std::chrono::milliseconds(10)] { probe(next); });
+    if (!done)
+      loop.PostDelayed(10, [&, running, next = Clock::now() + std::chrono::milliseconds(10)] {
+        if (*running) probe(next);
+      });
   };
-  loop.PostDelayed(10, [&, next = Clock::now() + std::chrono::milliseconds(10)] { probe(next); });
+  loop.PostDelayed(10, [&, running, next = Clock::now() + std::chrono::milliseconds(10)] {
+    if (*running) probe(next);
+  });
   ASSERT_TRUE(loop.PumpUntil([&] { return done; }, 15000));
   EXPECT_TRUE(applied);
   EXPECT_TRUE(onMain);
