@@ -541,6 +541,14 @@ corva_stages(frontroad_tests
   # The whole roads against confserver in a process of its own, on the real core.
   NOASAN RoomRoad.*)
 
+corva_stages(loginroad_tests
+  # The core's session threads, the background pool and the access connection's own
+  # threads report to the main loop, where the login window runs.
+  TSAN LoginWindowRoad.*
+  # The login window's room sign-in against confserver in a process of its own, on the
+  # real core.
+  NOASAN LoginWindowRoad.*)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

@@ -16,7 +16,10 @@ std::atomic<IWLog*> g_testLog{nullptr};
 
 // Lower-case parts of the names whose values are secret.
 // An invite code lets its holder into the meeting room.
-constexpr const char* kSecretWords[] = {"password", "pwd", "token", "secret", "authorization", "invitecode"};
+// Application keys and signatures too: with them anyone can call the services as this client.
+// (An OAuth client's key is its public id; its secret is masked.)
+constexpr const char* kSecretWords[] = {"password", "pwd",    "token",  "secret",  "authorization", "invitecode",
+                                       "appkey",   "app_key", "apikey", "api_key", "signature"};
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 

@@ -15,15 +15,29 @@ class WindowFrameView final : public NSView {
   using NSView::NSView;
 };
 
+// Over a full-size content view the title bar's own views let a press through to the
+// content below them; only the controls on the bar take it.
+std::shared_ptr<NSView> PassThroughOverContent(NSView& bar, std::shared_ptr<NSView> hit) {
+  auto w = bar.window();
+  const bool overContent = w && (w->styleMask() & NSWindowStyleMaskFullSizeContentView);
+  return overContent && hit.get() == &bar ? nullptr : hit;
+}
+
 class WindowTitlebarContainer final : public NSView {
  public:
   using NSView::NSView;
+  std::shared_ptr<NSView> hitTestImpl(NSPoint point) override {
+    return PassThroughOverContent(*this, NSView::hitTestImpl(point));
+  }
 };
 
 // The bar behind the standard buttons: grey, or nothing when the title is transparent.
 class WindowTitlebarView final : public NSView {
  public:
   using NSView::NSView;
+  std::shared_ptr<NSView> hitTestImpl(NSPoint point) override {
+    return PassThroughOverContent(*this, NSView::hitTestImpl(point));
+  }
   void drawRect(cairo_t* cr, NSRect) override {
     auto w = window();
     if (!w || w->titlebarAppearsTransparent()) return;
@@ -97,7 +111,9 @@ void NSWindow::initWithContentRect(NSRect contentRect, unsigned styleMask) {
   m_frame = NSMakeRect(contentRect.origin.x, contentRect.origin.y, w, h + kTitleBarHeight);
   m_frameView = std::make_shared<WindowFrameView>(NSMakeRect(0, 0, w, h + kTitleBarHeight));
   m_frameView->m_window = self;
-  m_contentView = NSView::make(NSMakeRect(0, 0, w, h));
+  // A full-size content view runs under the bar, which lies over its top.
+  m_contentView = NSView::make(
+      NSMakeRect(0, 0, w, h + ((styleMask & NSWindowStyleMaskFullSizeContentView) ? kTitleBarHeight : 0)));
   m_frameView->addSubview(m_contentView);
   m_titlebarContainer = std::make_shared<WindowTitlebarContainer>(NSMakeRect(0, h, w, kTitleBarHeight));
   m_frameView->addSubview(m_titlebarContainer);
@@ -138,7 +154,7 @@ void NSWindow::LayOutChrome() {
   const double w = m_frame.size.width, h = m_frame.size.height;
   const double bar = titlebarHeight();
   m_frameView->setFrame(NSMakeRect(0, 0, w, h));
-  if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, w, std::max(0.0, h - bar)));
+  if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, w, std::max(0.0, h - bar + contentUnderTitlebar())));
   if (!m_titlebarContainer) return;
   m_titlebarContainer->setFrame(NSMakeRect(0, std::max(0.0, h - bar), w, bar));
   // The standard bar stays at the container's top; accessories stack below it.
@@ -150,6 +166,10 @@ void NSWindow::LayOutChrome() {
     y -= ah;
     view->setFrame(NSMakeRect(0, y, w, ah));
   }
+}
+
+double NSWindow::contentUnderTitlebar() const {
+  return m_titlebarContainer && (m_styleMask & NSWindowStyleMaskFullSizeContentView) ? titlebarHeight() : 0;
 }
 
 double NSWindow::titlebarHeight() const {
@@ -166,6 +186,7 @@ void NSWindow::setStyleMask(unsigned styleMask) {
   const unsigned bits[] = {NSWindowStyleMaskClosable, NSWindowStyleMaskMiniaturizable, NSWindowStyleMaskResizable};
   for (int i = 0; i < 3; ++i)
     if (m_buttons[i]) m_buttons[i]->setEnabled((styleMask & bits[i]) != 0);
+  if (m_frameView) LayOutChrome();
   setViewsNeedDisplay();
 }
 
@@ -209,8 +230,10 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
 
 void NSWindow::PlaceSheet() {
   if (!m_sheet) return;
-  // The proposed rectangle: the content area's top edge, the window's width.
-  const double contentTop = m_contentView ? m_contentView->frame().size.height : m_frame.size.height;
+  // The proposed rectangle: the bottom of the title bar (the content area's top edge
+  // unless the content runs under the bar), the window's width.
+  const double contentTop =
+      (m_contentView ? m_contentView->frame().size.height : m_frame.size.height) - contentUnderTitlebar();
   NSRect rect = NSMakeRect(0, contentTop, m_frame.size.width, 0);
   if (auto d = delegate()) rect = d->windowWillPositionSheet(*this, *m_sheet, rect);
   const NSSize size = m_sheet->frame().size;
@@ -240,7 +263,8 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view) {
   view->m_window = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (m_frameView) {
     m_frameView->addSubview(view, NSWindowOrderingMode::kBelow, nullptr);
-    view->setFrame(NSMakeRect(0, 0, m_frame.size.width, std::max(0.0, m_frame.size.height - titlebarHeight())));
+    view->setFrame(NSMakeRect(0, 0, m_frame.size.width,
+                              std::max(0.0, m_frame.size.height - titlebarHeight() + contentUnderTitlebar())));
   } else {
     view->setFrame(NSMakeRect(0, 0, m_frame.size.width, m_frame.size.height));
   }

@@ -7,8 +7,10 @@
 // A borderless window's content view is its root view. A titled window draws its own
 // chrome: a frame view holding the content view and, above it, a title bar container
 // (kTitleBarHeight high) whose title bar view holds the close, miniaturise and zoom
-// buttons; the frame is the content rectangle plus the bar. Screen coordinates have
-// their origin at the bottom left, as the platform's.
+// buttons; the frame is the content rectangle plus the bar. With a full-size content
+// view (NSWindowStyleMaskFullSizeContentView) the content view fills the whole frame and
+// the bar lies over its top, letting presses through where it has no control of its own.
+// Screen coordinates have their origin at the bottom left, as the platform's.
 // A window movable by its background is dragged by a press on a view that lets the
 // mouse move the window (mouseDownCanMoveWindow); that view does not get the press.
 // A content view controller's view becomes the content view; the controller hears
@@ -121,6 +123,9 @@ class NSWindow : public NSResponder {
   }
   // The title bar container's height: the standard bar plus the bottom accessories.
   double titlebarHeight() const;
+  // How far the content view reaches under the title bar: all of it with a full-size
+  // content view, else 0.
+  double contentUnderTitlebar() const;
   // Attaches the sheet and shows it; a second sheet while one is attached is refused.
   bool beginSheet(const std::shared_ptr<NSWindow>& sheet);
   void endSheet(const std::shared_ptr<NSWindow>& sheet);

@@ -12,9 +12,7 @@
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "tests/support/FrontClient.h"
-#include "tests/support/LoginFleet.h"
-#include "ui/app/cache/KQDataManager.h"
+#include "tests/support/FrontClientFleet.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
@@ -41,38 +39,16 @@ std::vector<NSInteger> CodesBut0(const Answers& answers) {
   return codes;
 }
 
-testsupport::LoginFleet* fleet = nullptr;
-testsupport::FrontClient* client = nullptr;
-
-// The fleet and the client's meeting core once for the program, as the application
-// starts its core once: repeated runs share them.
-class FleetEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    fleet = new testsupport::LoginFleet();
-    ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(CONFSERVER_PATH)) << fleet->RoomServerOutput();
-    client = new testsupport::FrontClient();
-    ASSERT_TRUE(client->ok());
-  }
-  void TearDown() override {
-    delete client;
-    // The presence service no longer holds the online manager the release freed.
-    EXPECT_EQ(PaasOnlineManager::instance().paasOnline(), nullptr);
-    delete fleet;
-  }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FleetEnvironment);
+using testsupport::FrontClientFleet;
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new FrontClientFleet(CONFSERVER_PATH));
+testsupport::LoginFleet*& fleet = FrontClientFleet::fleet;
+testsupport::FrontClient*& client = FrontClientFleet::client;
 
 class RoomRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client && client->ok());
-    auto& defaults = NSUserDefaults::standardUserDefaults();
-    for (const char* key : {"openByLink", "configLastUserID", "configLastUserName"}) defaults.removeObjectForKey(key);
-    fleet->SetNetworkFeatures({{"jwp.login.enable", "False"}});
-    fleet->SetAddresses(Addresses(false));
-    KQDataManager::shared().setIsLogin(false);
+    FrontClientFleet::ResetRoad();
     client->TypeServer("127.0.0.1", fleet->RoomServerPort());
   }
   void TearDown() override {
@@ -83,16 +59,10 @@ class RoomRoad : public ::testing::Test {
   }
 
   static MeetingFrontService& Service() { return client->Service(); }
-  static std::vector<std::pair<std::string, std::string>> Addresses(bool gateway) {
-    std::vector<std::pair<std::string, std::string>> kinds = {
-        {"CONFIG_QUERY_NETFEATURES", fleet->CentreUrl() + "/features/network"},
-        {"CONFIG_QUERY_LOCALFEATURES", fleet->CentreUrl() + "/features/local"},
-        {"ANALYSIS_CHECK_UPDATE", fleet->CentreUrl() + "/update"}};
-    if (gateway) kinds.emplace_back("JWP_ACCESS", "https://gateway.example:7443/");
-    return kinds;
-  }
   void TurnTheGatewayLoginOn() {
-    fleet->SetAddresses(Addresses(true));
+    auto addresses = FrontClientFleet::CentreAddresses();
+    addresses.emplace_back("JWP_ACCESS", "https://gateway.example:7443/");
+    fleet->SetAddresses(addresses);
     fleet->SetNetworkFeatures({{"jwp.login.enable", "True"}});
     for (const char* route : {"INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO", "INTERFACE_QUERY_ANONYMOUS_PAAS_AUTH_INFO"})
       fleet->Front().OnRoute(route, {200, {{"Content-Type", "application/json"}},

@@ -618,29 +618,6 @@ TEST_F(LoginWindow, AnAccountSignInReachesTheHomeWindowAndStoresTheAccount) {
   EXPECT_EQ(account->password->utf8(), "alice-password-1");
 }
 
-TEST_F(LoginWindow, ARoomSignInOpensTheStartupWindowWhichEntersTheRoom) {
-  std::vector<NSInteger> joins;
-  startup.drive = [&] {
-    service->kq_startupMeetingRoom([&](NSInteger code, const std::string&) {
-      joins.push_back(code);
-      if (code == 5) calls.push_back("meeting window, state 6");
-    });
-  };
-  login->joinMeetingWithRoomId("801", "", "bob");
-  AnswerEntrance("public", "5.1");
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !login->isLoadingViewShown(); }, kWaitMs));
-  EXPECT_FALSE(login->alert()) << AlertText();
-  EXPECT_EQ(calls, (std::vector<std::string>{"reconnect NO", "startup shown", "startup started"}));
-  ASSERT_TRUE(service->startupRoomAdaptor());
-  // The feature fetch before the start-up, then the room's entry as the core reports it
-  // (no room server listens here).
-  NSRunLoop::runUntil([] { return false; }, 300);
-  service->OnActionResult(0);
-  ASSERT_FALSE(joins.empty());
-  EXPECT_EQ(joins.back(), 5);
-  EXPECT_EQ(calls.back(), "meeting window, state 6");
-}
-
 TEST_F(LoginWindow, ALinkWithARoomGoesToTheStartupWindowAfterTheAccountLogin) {
   NSUserDefaults::standardUserDefaults().setBool(true, MeetingFrontService::kOpenByLinkKey);
   std::string user = "alice", password = "alice-password-1", room = "801", server = "meet.example";

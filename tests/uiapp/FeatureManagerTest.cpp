@@ -188,23 +188,22 @@ TEST_F(FeatureManagerTest, SlowNetworkFetchLeavesTheMainLoopRunning) {
   using Clock = std::chrono::steady_clock;
   Clock::duration worst{};
   int probes = 0;
-  // The last probe may still be queued when the test ends: it then finds the test gone
-  // and does nothing, instead of calling into this frame from a later test's loop.
-  auto running = std::make_shared<bool>(true);
-  struct Stop {
-    std::shared_ptr<bool> running;
-    ~Stop() { *running = false; }
-  } stop{running};
+  // The last probe may still be queued when the test ends: it finds the test gone.
+  const auto alive = std::make_shared<bool>(true);
+  struct Ending {
+    std::shared_ptr<bool> alive;
+    ~Ending() { *alive = false; }
+  } ending{alive};
   std::function<void(Clock::time_point)> probe = [&](Clock::time_point due) {
     worst = std::max(worst, Clock::now() - due);
     ++probes;
     if (!done)
-      loop.PostDelayed(10, [&, running, next = Clock::now() + std::chrono::milliseconds(10)] {
-        if (*running) probe(next);
+      loop.PostDelayed(10, [&probe, alive, next = Clock::now() + std::chrono::milliseconds(10)] {
+        if (*alive) probe(next);
       });
   };
-  loop.PostDelayed(10, [&, running, next = Clock::now() + std::chrono::milliseconds(10)] {
-    if (*running) probe(next);
+  loop.PostDelayed(10, [&probe, alive, next = Clock::now() + std::chrono::milliseconds(10)] {
+    if (*alive) probe(next);
   });
   ASSERT_TRUE(loop.PumpUntil([&] { return done; }, 15000));
   EXPECT_TRUE(applied);

@@ -2,6 +2,7 @@
 // invitations and logout, against the stand-in and the presence fake.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -57,9 +58,14 @@ class Contacts : public DataTest {
     DataTest::SetUp();
     front->supportOnline = true;
     server->OnRouteWith("INTERFACE_GROUPS",
-                        [this](const testsupport::HttpRecordedRequest& request) { return groups.Answer(request); });
+                        [groups = m_groups](const testsupport::HttpRecordedRequest& request) {
+                          return groups->Answer(request);
+                        });
   }
-  Groups groups;
+  // Shared with the route, which a late request of a load this test started may still
+  // reach while the next test is made.
+  std::shared_ptr<Groups> m_groups = std::make_shared<Groups>();
+  Groups& groups = *m_groups;
 };
 
 TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCallsSuccessOnce) {
@@ -78,8 +84,10 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
         attribute.showLoadingString = NSString::from("");
       },
       done.Success(), done.Failure());
-  ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+  const bool ended = WaitFor([&] { return !done.lines.empty(); }, kLongWaitMs);
+  // Its locals go with the test, also when the wait failed.
   NSNotificationCenter::defaultCenter().removeObserver(token.get());
+  ASSERT_TRUE(ended);
   Settle();
   EXPECT_EQ(done.lines, std::vector<std::string>{"success " + std::to_string(kTotal)});
   EXPECT_EQ(RequestsTo("INTERFACE_QUERY_COMPANY_USERS") - before, 101u);
@@ -101,6 +109,34 @@ TEST_F(Contacts, AFullLoadStoresEveryoneButTheUserEndsOnceTheStatesAreBackAndCal
   EXPECT_EQ(favourites, (std::vector<int64_t>{3, 5, 8}));
   NSRunLoop::advance(31000);
   EXPECT_EQ(done.lines.size(), 1u) << "no time-out after the load ended";
+}
+
+// Every full load hands the contact queries rows read after its own favourite flags
+// went in: a different third of the contacts is favoured in each round, so a read that
+// comes before the flags (or sees an earlier round's) leaves a round's list wrong.
+TEST_F(Contacts, EveryFullLoadHandsOnTheContactsWithTheFavouriteFlagsItWrote) {
+  constexpr int kTotal = 900;
+  constexpr int kRounds = 6;
+  server->OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({kTotal}));
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<int64_t> favourites;
+    for (int64_t id = 1 + round % 3; id <= kTotal; id += 3) favourites.push_back(id);
+    {
+      std::lock_guard<std::mutex> lock(groups.mutex);
+      groups.favourites = favourites;
+    }
+    Outcomes done;
+    BLNetDataRequest::loadAllContactsWithAttributeMaker(nullptr, done.Success(), done.Failure());
+    ASSERT_TRUE(WaitFor([&] { return !done.lines.empty(); }));
+    EXPECT_EQ(done.lines, std::vector<std::string>{"success " + std::to_string(kTotal)});
+    std::vector<int64_t> flagged;
+    for (const auto& contact : KQDBManager::shared().allContacts())
+      if (contact->isCollection) flagged.push_back(contact->userID);
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(KQDBManager::shared().allContacts().size(), static_cast<size_t>(kTotal));
+    EXPECT_EQ(flagged, favourites);
+  }
 }
 
 TEST_F(Contacts, ASecondFullLoadWhileOneRunsCompletesBothCallersOnceWithOneListOfContacts) {

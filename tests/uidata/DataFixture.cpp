@@ -31,14 +31,16 @@ std::string ItemsText(const Id& result) {
 }  // namespace
 
 BLNetSuccessBlock Outcomes::Success() {
-  return [this](const Id& result, bool isCache, const RespondRef&) {
+  return [this, alive = m_alive](const Id& result, bool isCache, const RespondRef&) {
+    if (!*alive) return;
     lines.push_back(std::string(isCache ? "cache " : "success ") + ItemsText(result));
     if (!isCache) last = result;
   };
 }
 
 BLNetFailedBlock Outcomes::Failure() {
-  return [this](const Id& empty, int64_t code, const RespondRef&) {
+  return [this, alive = m_alive](const Id& empty, int64_t code, const RespondRef&) {
+    if (!*alive) return;
     EXPECT_FALSE(empty);
     lines.push_back("failure " + std::to_string(code));
   };
@@ -167,6 +169,8 @@ void DataTest::SetNetwork(bool reachable) {
 }
 
 std::string DataTest::Sqlite(const std::string& sql) {
+  // Writes queued on the cache's worker before this are in the file when sqlite3 reads.
+  store->runSync([] {});
   return testsupport::ShellOutput("sqlite3 '" + store->path() + "' \"" + sql + "\" 2>&1");
 }
 

@@ -28,17 +28,27 @@
 namespace datatest {
 
 constexpr uint32_t kWaitMs = 20000;
+// A load of a hundred pages or more, on a slow or loaded machine.
+constexpr uint32_t kLongWaitMs = 120000;
 constexpr int64_t kUser = 1234;
 inline const std::string kOk = "{\"resCode\":1,\"resMessage\":\"ok\"}";
 
 // Every callback of one call, in order: "success N" (N items of a list, or -1 for
-// another result), "cache N", "failure CODE".
+// another result), "cache N", "failure CODE". A call still running when the test ends
+// (a failed wait) reports nothing once this is gone. Main thread only.
 struct Outcomes {
+  Outcomes() = default;
+  ~Outcomes() { *m_alive = false; }
+  Outcomes(const Outcomes&) = delete;
+  Outcomes& operator=(const Outcomes&) = delete;
   std::vector<std::string> lines;
   Id last;
   BLNetSuccessBlock Success();
   BLNetFailedBlock Failure();
   size_t Count(const std::string& prefix) const;
+
+ private:
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Counts the posts of a notification while it lives.
@@ -70,7 +80,7 @@ class DataTest : public ::testing::Test {
 
   // Lets late replies arrive, in real time, with the virtual clock held.
   static void Settle(uint32_t ms = 300) { NSRunLoop::runUntil([] { return false; }, ms); }
-  static bool WaitFor(const std::function<bool()>& done) { return NSRunLoop::runUntil(done, kWaitMs); }
+  static bool WaitFor(const std::function<bool()>& done, uint32_t ms = kWaitMs) { return NSRunLoop::runUntil(done, ms); }
   static void SetNetwork(bool reachable);
  public:
   static testsupport::FrontServerStandIn* Server() { return server; }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSImage.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
@@ -57,10 +58,9 @@ constexpr uint32_t kPane = 0xFBFBFB;
 
 class LoginGallery : public ::testing::Test {
  protected:
-  std::string RunPicture(const std::string& png) {
+  std::string RunPicture(const std::string& png, const std::string& page = "login-settings") {
     const std::string out = m_dir / "picture.out";
-    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "login-settings",
-                                       "--png", png},
+    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png},
                                       out);
     EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
     return testsupport::ReadFile(out);
@@ -123,6 +123,42 @@ TEST_F(LoginGallery, TheSheetPictureShowsThePaneTheSettingsButtonAndItsTexts) {
     EXPECT_GT(CountOtherThan(picture, t, 0xFFFFFF), 10) << t.x << "," << t.y;
     EXPECT_GT(t.w, 0);
   }
+}
+
+// The window's title bar is hidden over the picture and the pane: they reach the top
+// edge, and the band a title bar would take shows the artwork and the pane's colour.
+TEST_F(LoginGallery, ThePictureAndThePaneFillTheWindowUpToItsTopEdge) {
+  const std::string png = m_dir / "login.png";
+  const std::string out = RunPicture(png, "login");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  EXPECT_EQ(picture.width(), 640);
+  EXPECT_EQ(picture.height(), 370);
+  const Box image = NamedView(out, "picture"), pane = NamedView(out, "pane");
+  EXPECT_EQ(std::vector<int>({image.x, image.y, image.w, image.h}), std::vector<int>({0, 0, 260, 370})) << out;
+  EXPECT_EQ(std::vector<int>({pane.x, pane.y, pane.w, pane.h}), std::vector<int>({260, 0, 380, 370})) << out;
+  // The left picture's artwork as it is drawn at its own size.
+  auto artwork = NSImage::imageWithContentsOfSVGFile(std::string(CORVA_UI_RESOURCES_DIR) + "/images/login_left_picture.svg");
+  ASSERT_TRUE(artwork);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 260, 370);
+  cairo_t* cr = cairo_create(surface);
+  artwork->drawInRect(cr, NSMakeRect(0, 0, 260, 370));
+  cairo_destroy(cr);
+  const std::string drawn = m_dir / "artwork.png";
+  ASSERT_EQ(cairo_surface_write_to_png(surface, drawn.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+  testsupport::PngPicture expected(drawn);
+  ASSERT_TRUE(expected.ok());
+  // The band, right of the standard buttons and away from the rounded corners; the pane
+  // left of the settings button.
+  int worstPicture = 0, otherPane = 0;
+  for (int y = 0; y < 28; ++y) {
+    for (int x = 70; x < 250; ++x)
+      worstPicture = std::max(worstPicture, testsupport::ChannelDistance(picture.at(x, y), expected.at(x, y)));
+    for (int x = 270; x < 590; ++x) otherPane += picture.at(x, y) != kPane;
+  }
+  EXPECT_LE(worstPicture, 2) << "the picture's top rows";
+  EXPECT_EQ(otherPane, 0) << "the pane's colour";
 }
 
 TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {

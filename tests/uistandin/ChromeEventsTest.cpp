@@ -139,6 +139,44 @@ TEST(WindowChromeTest, TitledWindowsCarryABarWithThreeStandardButtonsAboveTheCon
   EXPECT_EQ(plain->rootView(), plain->contentView());
 }
 
+// A full-size content view fills the frame under a transparent bar: the content draws
+// where the bar is, a press there reaches the content, the buttons still take theirs.
+TEST(WindowChromeTest, AFullSizeContentViewRunsUnderTheBarWhichLetsPressesThrough) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                                                NSWindowStyleMaskFullSizeContentView);
+  EXPECT_EQ(window->frame(), NSMakeRect(0, 0, 200, 100 + NSWindow::kTitleBarHeight));
+  EXPECT_EQ(window->contentView()->frame(), NSMakeRect(0, 0, 200, 100 + NSWindow::kTitleBarHeight));
+  window->setFrame(NSMakeRect(0, 0, 240, 90));
+  EXPECT_EQ(window->contentView()->frame(), NSMakeRect(0, 0, 240, 90));
+  window->setTitlebarAppearsTransparent(true);
+  auto content = window->contentView();
+  content->setWantsLayer(true);
+  content->layer().backgroundColor = NSColor::colorWithRGBA(0, 0, 1, 1);
+  auto sink = std::make_shared<ActionSink>();
+  auto under = NSButton::make(NSMakeRect(180, 70, 40, 20));  // under the bar, at the right
+  under->setTarget(sink);
+  under->setAction("hit:");
+  content->addSubview(under);
+  cairo_surface_t* s = Renderer::renderWindow(*window);
+  EXPECT_EQ(s ? cairo_image_surface_get_height(s) : 0, 90);
+  EXPECT_EQ(ChromePixel(s, 120, 5), 0x0000FFu) << "the content's colour in the bar";
+  cairo_surface_destroy(s);
+  window->makeKeyAndOrderFront();
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, 200, 80, window));
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 200, 80, window));
+  EXPECT_EQ(sink->hits, 1) << "the press went through the bar to the content";
+  const NSPoint at = window->standardWindowButton(NSWindowButton::kClose)->convertPointToView({7, 7}, nullptr);
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, at.x, at.y, window));
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, at.x, at.y, window));
+  EXPECT_FALSE(window->isVisible()) << "the close button still closes";
+  // Without the style the bar sits above the content again.
+  auto plain = NSWindow::make(NSMakeRect(0, 0, 200, 100), NSWindowStyleMaskTitled);
+  plain->setStyleMask(NSWindowStyleMaskTitled | NSWindowStyleMaskFullSizeContentView);
+  EXPECT_EQ(plain->contentView()->frame().size.height, 100 + NSWindow::kTitleBarHeight);
+  plain->setStyleMask(NSWindowStyleMaskTitled);
+  EXPECT_EQ(plain->contentView()->frame().size.height, 100);
+}
+
 TEST(WindowChromeTest, TheTitleBarIsGreyUnlessTransparent) {
   auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100), NSWindowStyleMaskTitled);
   window->setBackgroundColor(NSColor::colorWithRGBA(0, 0, 1, 1));

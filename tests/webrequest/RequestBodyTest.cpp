@@ -92,6 +92,9 @@ TEST(RequestBody, SecretsAreMaskedInTraceText) {
       {"{\"inviteCode\":73519046,\"meetingId\":9}", "{\"inviteCode\":***,\"meetingId\":9}"},
       {"roomId=5&inviteCode=88442211", "roomId=5&inviteCode=***"},
       {"token=***.\n", "token=***.\n"},  // masked already: left as it is
+      {"{\"appkey\":\"k123\",\"version\":\"5.1\"}", "{\"appkey\":\"***\",\"version\":\"5.1\"}"},
+      {"app_key=k1&apiKey=k2&oauthKey=id-1&v=1", "app_key=***&apiKey=***&oauthKey=id-1&v=1"},
+      {"{\"signature\":\"ab12\",\"in\":\"x\"}", "{\"signature\":\"***\",\"in\":\"x\"}"},
   };
   for (const auto& c : cases) EXPECT_EQ(webrequest::MaskSecrets(c.text), c.masked) << c.text;
 }

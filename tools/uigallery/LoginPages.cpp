@@ -39,6 +39,7 @@ GalleryPage MakeLoginWindowPage(bool withSheet) {
   page.window = login->window();
   page.owners.push_back(login);
   page.textViews.push_back(entry->title());
+  page.namedViews.emplace_back("picture", login->imgView_Image());
   page.namedViews.emplace_back("pane", login->rightPane());
   page.namedViews.emplace_back("navbar", login->navigationBar());
   page.namedViews.emplace_back("settings", login->settingButton());

@@ -130,9 +130,12 @@ std::string KQWndLoginCtrl::text(const std::string& key) const {
 // Set-up.
 
 void KQWndLoginCtrl::loadWindow() {
+  // The picture and the pane fill the window; its title bar, hidden, lies over their
+  // top with the standard buttons.
   auto made = KQWndImageTitlebarBase::make(NSMakeRect(0, 0, kWidth, kHeight),
                                            NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
-                                               NSWindowStyleMaskMiniaturizable);
+                                               NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskFullSizeContentView);
+  made->setFrame(NSMakeRect(0, 0, kWidth, kHeight));
   made->setReleasedWhenClosed(false);
   setWindow(made);
 }
