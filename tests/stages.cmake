@@ -498,6 +498,17 @@ corva_stages(uifront_tests
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
          UifrontPresence.*)
 
+corva_stages(join_tests
+  # The REST client's request thread and the stand-in's server threads deliver to the
+  # main loop (the code request, the signed-in user's recent rooms).
+  TSAN FrontRoutes.*)
+
+corva_stages(joinfleet_tests
+  # The roads wait on the background pool and deliver to the main loop; the fleet's
+  # OAuth side is a Python process of its own.
+  TSAN JoinFleet.*
+  NOASAN JoinFleet.*)
+
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.
@@ -607,10 +618,12 @@ corva_stages(uigallery_tests
   # text inputs, their length limits and the history field run headless under ASan in
   # uifoundation_tests, the field editor and pasteboard in uistandin_tests).
   # The login window with its sheet live on Xvfb, read back with xwd; its headless
-  # picture's checks stay under ASan.
+  # picture's checks stay under ASan. The account and join panes live likewise (their
+  # models run headless under ASan in join_tests).
   # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
   NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+         LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)

@@ -138,8 +138,12 @@ void NSTextView::keyDown(const NSEvent& event) {
   }
   if (first == '\r' || first == 0x03 || first == '\t') {
     if (m_fieldEditor) {
-      // Ends editing: the window takes the focus back.
-      if (auto window = this->window()) window->makeFirstResponder(nullptr);
+      // Tab moves to the edited view's next key view; otherwise editing ends and the
+      // window takes the focus back.
+      auto owner = std::dynamic_pointer_cast<NSView>(m_owner.lock());
+      auto next = first == '\t' && owner ? owner->nextKeyView() : nullptr;
+      if (auto window = this->window(); window && next && next->window() == window) window->makeFirstResponder(next);
+      else if (window) window->makeFirstResponder(nullptr);
       else resignFirstResponder();
       return;
     }

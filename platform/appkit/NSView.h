@@ -93,6 +93,9 @@ class NSView : public NSResponder {
   void removeFromSuperview();
   std::shared_ptr<NSWindow> window() const;
   bool isDescendantOf(const NSView* ancestor) const;
+  // The view Tab moves the focus to from this one (held weakly).
+  std::shared_ptr<NSView> nextKeyView() const { return m_nextKeyView.lock(); }
+  void setNextKeyView(const std::shared_ptr<NSView>& view) { m_nextKeyView = view; }
 
   bool isHidden() const { return m_hidden; }
   void setHidden(bool hidden);
@@ -182,6 +185,7 @@ class NSView : public NSResponder {
   NSRect m_frame;
   NSRect m_bounds;
   std::weak_ptr<NSView> m_superview;
+  std::weak_ptr<NSView> m_nextKeyView;
   std::vector<std::shared_ptr<NSView>> m_subviews;
   std::weak_ptr<NSViewController> m_controller;
   std::weak_ptr<NSWindow> m_window;  // set on the content view only

@@ -174,4 +174,24 @@ TEST_F(RoomRoad, EnteringStoresTheLocalUserAndALinkLeavesTheConfigurationAlone) 
   }
 }
 
+// Signing out releases the core and signing in starts it again: the application's
+// one front service asks the new core for the entrance configuration, every time.
+TEST_F(RoomRoad, TheEntranceIsAskedOfACoreStartedAgain) {
+  auto front = MeetingFrontService::instance();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (round > 0) {
+      delete client;
+      client = new testsupport::FrontClient();
+      ASSERT_TRUE(client->ok());
+      client->TypeServer("127.0.0.1", fleet->RoomServerPort());
+    }
+    client->SaveRoomParams(fleet->Room(), "Ann", "");
+    NSInteger result = 0;
+    front->kq_requestEntranceConfig([&](NSInteger answer, NSInteger, const std::shared_ptr<NSString>&) { result = answer; });
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return result != 0; }, kWaitMs));
+    EXPECT_EQ(result, 1);
+  }
+}
+
 }  // namespace

@@ -94,7 +94,7 @@ void FrontClient::LeaveRoom() {
 }
 
 void FrontClient::TypeServer(const std::string& host, uint16_t port) {
-  m_service->loginInfo->address = NSString::from(host);
+  m_service->loginInfo->setAddress(NSString::from(host));
   m_service->loginInfo->port = NSString::from(std::to_string(port));
   m_service->loginInfo->customService = 1;
   m_service->setLoginType(1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSObject.h"
 #include "ui/foundation/support/UiServices.h"
 
@@ -145,7 +146,9 @@ class FakeHomeWindow final : public IHomeWindow {
   }
   void showHomeWindow() override { calls->push_back("home shown"); }
   void back2Login() override { calls->push_back("back to login"); }
+  std::shared_ptr<NSWindow> homeWindow() const override { return window; }
   int step = 2;
+  std::shared_ptr<NSWindow> window;  // nil unless the test gives the home window one
   bool hidden = false;
   std::vector<std::string>* calls;
 };

@@ -73,6 +73,20 @@ inline Box ScreenBox(const std::string& display, const std::string& id, const st
   return b;
 }
 
+// The screen where the window lies, as a PNG (xwd of the root, cropped with
+// ImageMagick): windows over it, a sheet say, count. False when it could not be read.
+inline bool Capture(const std::string& display, const std::string& id, const std::string& png,
+                    const std::string& dir) {
+  const std::string xwd = dir + "/live.xwd", log = dir + "/capture.log";
+  const Box where = ScreenBox(display, id, log);
+  return where.w > 0 && RunQuiet({"xwd", "-display", display, "-root", "-silent", "-out", xwd}, log) == 0 &&
+         RunQuiet({"convert", "xwd:" + xwd, "-crop",
+                   std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
+                       std::to_string(where.y),
+                   "+repage", "png:" + png},
+                  log) == 0;
+}
+
 // The largest channel difference between the live window (read from the screen where
 // it lies, so windows over it count) and the headless picture. The first paint may race
 // the mapping of the windows: reads until it settles, bounded in time rather than in
@@ -83,15 +97,8 @@ inline int WorstLiveDistance(const std::string& display, const std::string& id,
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
     if (!first) usleep(100 * 1000);
-    const std::string xwd = dir + "/live.xwd", live = dir + "/live.png", log = dir + "/capture.log";
-    const Box where = ScreenBox(display, id, log);
-    if (where.w <= 0 || RunQuiet({"xwd", "-display", display, "-root", "-silent", "-out", xwd}, log) != 0 ||
-        RunQuiet({"convert", "xwd:" + xwd, "-crop",
-                  std::to_string(where.w) + "x" + std::to_string(where.h) + "+" + std::to_string(where.x) + "+" +
-                      std::to_string(where.y),
-                  "+repage", "png:" + live},
-                 log) != 0)
-      continue;
+    const std::string live = dir + "/live.png";
+    if (!Capture(display, id, live, dir)) continue;
     testsupport::PngPicture picture(live);
     if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) continue;
     worst = 0;

@@ -1,5 +1,6 @@
 // The login window with its login-server sheet open, as the gallery's picture and as a
-// live window on an Xvfb display of the test's own (read back with xwd and ImageMagick).
+// live window on an Xvfb display of the test's own (read back with xwd and ImageMagick);
+// the account pane and the two join panes as live windows read back the same way.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -122,6 +123,58 @@ TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
   // the login window lies.
   const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path());
   EXPECT_LE(worst, 2);
+}
+
+// The account pane (both tabs) and the join panes, live on Xvfb: the pane's colour, the
+// fields drawn, and the login or join button drawn with its disabled picture.
+TEST_F(LoginGallery, TheAccountAndJoinPanesDrawnLive) {
+  testsupport::XvfbServer xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  constexpr uint32_t kWhite = 0xFFFFFF, kDisabledButton = 0xA7CFF2;
+  const struct {
+    const char* page;
+    uint32_t paneColour;
+    size_t fields;
+    const char* button;
+  } pages[] = {
+      {"account", kPane, 4, "login"},
+      {"join-login", kPane, 3, "join"},
+      {"join-home", kWhite, 2, "join"},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const std::string out = m_dir / (std::string(p.page) + ".out");
+    testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
+                                       "--page", p.page, "--live"},
+                                      out);
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "view ", 30000)) << testsupport::ReadFile(out);
+    const std::string text = testsupport::ReadFile(out);
+    const std::string id = gallerycapture::WindowId(text);
+    ASSERT_FALSE(id.empty());
+    const auto panes = Boxes(text, "view pane"), fields = Boxes(text, "view field");
+    const auto buttons = Boxes(text, std::string("view ") + p.button);
+    ASSERT_FALSE(panes.empty());
+    EXPECT_EQ(fields.size(), p.fields);
+    ASSERT_FALSE(buttons.empty());
+    // Read until the first paint has landed, bounded in time.
+    const std::string live = m_dir / (std::string(p.page) + ".png");
+    bool drawn = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+      if (gallerycapture::Capture(xvfb.display(), id, live, m_dir.path())) {
+        testsupport::PngPicture picture(live);
+        drawn = picture.ok() && picture.at(panes[0].x + panes[0].w - 5, panes[0].y + panes[0].h - 5) == p.paneColour &&
+                picture.at(buttons[0].x + 5, buttons[0].y + buttons[0].h / 2) == kDisabledButton;
+      }
+      if (!drawn) usleep(100 * 1000);
+    }
+    EXPECT_TRUE(drawn) << "pane colour and disabled button";
+    testsupport::PngPicture picture(live);
+    ASSERT_TRUE(picture.ok());
+    for (const auto& pane : panes) EXPECT_EQ(picture.at(pane.x + pane.w - 5, pane.y + pane.h - 5), p.paneColour);
+    for (const Box& f : fields) EXPECT_GT(CountOtherThan(picture, f, p.paneColour), 200) << f.x << "," << f.y;
+    for (const Box& b : buttons) EXPECT_EQ(picture.at(b.x + 5, b.y + b.h / 2), kDisabledButton);
+  }
 }
 
 }  // namespace

@@ -58,3 +58,7 @@ GalleryPage MakeMenuPage();
 GalleryPage MakeAboutPage();
 GalleryPage MakeExitPage(bool chair);
 GalleryPage MakeUploadLogPage(const std::string& state);
+// The account pane (both tabs) and the two join panes.
+GalleryPage MakeAccountPage();
+GalleryPage MakeJoinLoginPage();
+GalleryPage MakeJoinHomePage();

@@ -1,8 +1,8 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
 // buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
-// login-settings, and the application's menu, about, exit [--chair] and uploadlog
-// [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
+// login-settings, account, join-login, join-home, and the application's menu, about,
+// exit [--chair] and uploadlog [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -47,7 +47,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|"
                "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -162,7 +162,10 @@ int main(int argc, char** argv) {
                                                           {"login", MakeLoginPage},
                                                           {"login-settings", MakeLoginSettingsPage},
                                                           {"menu", MakeMenuPage},
-                                                          {"about", MakeAboutPage}};
+                                                          {"about", MakeAboutPage},
+                                                          {"account", MakeAccountPage},
+                                                          {"join-login", MakeJoinLoginPage},
+                                                          {"join-home", MakeJoinHomePage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();

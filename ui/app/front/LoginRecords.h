@@ -40,6 +40,14 @@ class LoginServiceInfo final : public ValueObject {
   // Address and port start as the build's "DefaultMeetingHost" and "DefaultMeetingPort".
   LoginServiceInfo();
 
+  // Observers of "address" hear every change made through the setter (the join
+  // history follows the selected server).
+  void setAddress(std::shared_ptr<NSString> value) {
+    willChangeValueForKey("address", address);
+    address = std::move(value);
+    didChangeValueForKey("address", address);
+  }
+
   std::shared_ptr<NSString> address;
   std::shared_ptr<NSString> port;
   uint32_t roomID = 0;

@@ -332,7 +332,7 @@ void KQWndLoginCtrl::showRegisterButtonForEdition() {
 }
 
 void KQWndLoginCtrl::saveServerParamToCacheWithAddress(const std::string& address, const std::string& port) {
-  front().loginInfo->address = NSString::from(address);
+  front().loginInfo->setAddress(NSString::from(address));
   front().loginInfo->port = NSString::from(port);
   front().saveLoginParam2Cache(*loginParam);
 }
@@ -449,7 +449,7 @@ void KQWndLoginCtrl::onLoginWithParam(KQUrlLoginParam param) {
   m_isLoginWithParam = true;
   const std::string server = Utf8(param.sSvr);
   if (!server.empty()) {
-    front().loginInfo->address = NSString::from(server);
+    front().loginInfo->setAddress(NSString::from(server));
     // A port outside 1 to 65535 counts as absent.
     if (const unsigned port = loginrules::PortValue(std::to_string(param.nPort)))
       front().loginInfo->port = NSString::from(std::to_string(port));

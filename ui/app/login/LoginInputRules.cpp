@@ -62,13 +62,22 @@ std::string CheckPhone(const std::string& phone, const std::string& code) {
   return {};
 }
 
-std::string CheckRoom(const std::string& roomId, const std::string& nickName, NSMutableArray& nickHistory) {
+std::string CheckRoomNumber(const std::string& roomId) {
   if (roomId.empty()) return "loginWnd_errorMsg_InputRoomID";
   if (Units(roomId) > kRoomIdMax) return "loginWnd_errorMsg_RoomIDLimit";
-  if (TrimBlanks(roomId).find(' ') != std::string::npos) return "loginWnd_errorMsg_RoomIDHasSpace";
-  if (!AllDigits(roomId, true)) return "loginWnd_errorMsg_RoomIDLimit";
+  const std::string trimmed = TrimBlanks(roomId);
+  if (trimmed.find(' ') != std::string::npos) return "loginWnd_errorMsg_RoomIDHasSpace";
+  // Blanks at the ends were trimmed away, so they do not count against the digits.
+  if (!AllDigits(trimmed, true)) return "loginWnd_errorMsg_RoomIDLimit";
+  // Blanks or line feeds alone name no room (they would read as room 0).
+  if (trimmed.find_first_of("0123456789") == std::string::npos) return "loginWnd_errorMsg_InputRoomID";
   // The core keeps room numbers in 32 bits: a larger one would wrap into another room.
-  if (std::strtoull(roomId.c_str(), nullptr, 10) > kRoomNumberMax) return "loginWnd_errorMsg_RoomIDLimit";
+  if (std::strtoull(trimmed.c_str(), nullptr, 10) > kRoomNumberMax) return "loginWnd_errorMsg_RoomIDLimit";
+  return {};
+}
+
+std::string CheckRoom(const std::string& roomId, const std::string& nickName, NSMutableArray& nickHistory) {
+  if (std::string refused = CheckRoomNumber(roomId); !refused.empty()) return refused;
   if (nickName.empty()) return "loginWnd_errorMsg_InputNickName";
   if (Units(nickName) > kNickNameMax) return "loginWnd_errorMsg_NickNameLimit";
   RememberName(nickHistory, nickName);

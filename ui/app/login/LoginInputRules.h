@@ -21,6 +21,9 @@ void RememberName(NSMutableArray& history, const std::string& name);
 // even if the password then fails.
 std::string CheckAccount(const std::string& userName, const std::string& password, NSMutableArray& history);
 std::string CheckPhone(const std::string& phone, const std::string& code);
+// The room number alone: at most 10 characters, digits (at least one) and line feeds,
+// with blanks only at the ends, within 32 bits.
+std::string CheckRoomNumber(const std::string& roomId);
 // The nick name is remembered once the room number and nick name pass.
 std::string CheckRoom(const std::string& roomId, const std::string& nickName, NSMutableArray& nickHistory);
 // A clock before 1 August 2017 cannot check the servers' certificates.

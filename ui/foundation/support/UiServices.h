@@ -14,6 +14,7 @@
 #include "platform/foundation/NSObject.h"
 
 class IModelStore;
+class NSWindow;
 class RoomInfoObj;
 
 // The current interface language code of the data-container adaptor
@@ -103,6 +104,8 @@ class IHomeWindow {
   virtual void showHomeWindow() {}
   // Logs out of the home window back to the login window.
   virtual void back2Login() {}
+  // The home window itself (its sheets and default button); nil while none is made.
+  virtual std::shared_ptr<NSWindow> homeWindow() const { return nullptr; }
 };
 
 class UiServices {
