@@ -1,0 +1,144 @@
+#include "mac/CorvalinkMac/ProgramMain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
+#include "mac/CorvalinkMac/DisplayWindows.h"
+#include "mac/CorvalinkMac/LaunchMessages.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/broken_pipe.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/open_url.h"
+#include "platform/single_instance.h"
+#include "ui/app/front/MeetingFrontManager.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/net/FeatureManager.h"
+#include "ui/app/shell/AppDelegate.h"
+#include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/ConfigChannelAdapter.h"
+#include "ui/foundation/widgets/KQApplication.h"
+
+namespace corvalinkmac {
+
+namespace {
+
+constexpr ModuleFillEntry kClientModules[] = {
+    &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,    &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
+};
+
+// The channels and front services the core's container needs once it started.
+struct FrontServices {
+  std::unique_ptr<ConfigChannelAdapter> channel;
+  bool Start() {
+    CConfDataContainer* container = ConfDataContainerAdaptor::getInstance()->container();
+    if (!container || !container->GetConfigChannel()->Init(container)) return false;
+    channel = std::make_unique<ConfigChannelAdapter>(container->GetConfigChannel(), nullptr);
+    if (!channel->SetPropInquiryInterface()) return false;
+    FeatureManager::useChannel(channel.get());
+    MeetingFrontManager::setComponentFactory(container->GetComponentFactory());
+    MeetingFrontService::instance()->install();
+    return true;
+  }
+  // After the run: the front manager and the core go before the process's statics do.
+  void Stop() {
+    auto service = MeetingFrontService::instance();
+    service->kq_cancelStartup();
+    service->kq_logout();
+    auto manager = MeetingFrontManager::instance();
+    manager->setTimeOutBlock(nullptr);
+    manager->releaseMeetingFrontManager();
+    MeetingFrontManager::setSupportOnlineSource(nullptr);
+    NSRunLoop::runUntil([] { return false; }, 100);
+    FeatureManager::useChannel(nullptr);
+    channel.reset();
+    ConfDataContainerAdaptor::getInstance()->releaseDataContainer();
+    NSRunLoop::runUntil([] { return false; }, 50);
+  }
+};
+
+void OpenWithDesktop(const std::string& path) {
+  std::string reason;
+  if (!platform::OpenUrl(path, &reason)) std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
+  if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
+  ShellFlags& flags = ShellProcessFlags();
+  bool exitAfterLaunch = false;
+  std::string link;
+  const std::vector<std::string> schemes = LinkSchemes();
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-openConfigDataPath") == 0) flags.openConfigDataPath = true;
+    if (std::strcmp(argv[i], "-resetConfigData") == 0) flags.resetConfigData = true;
+    if (std::strcmp(argv[i], "--exit-after-launch") == 0) exitAfterLaunch = true;
+    if (i > 0 && IsLaunchLink(argv[i], schemes)) link = argv[i];
+  }
+
+  bool handedOver = false;
+  std::unique_ptr<platform::SingleInstance> instance =
+      platform::SingleInstance::Claim("corvalinkmac", link.empty() ? ReopenMessage() : LinkMessage(link), &handedOver);
+  if (!instance) {
+    if (handedOver) return 0;
+    std::fprintf(stderr, "another instance did not take the request; starting anyway\n");
+  }
+
+  FrameSetStartupModules(kClientModules);
+  NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
+  ShellPlaceholders placeholders;
+  placeholders.install();
+  FrontServices front;
+  DisplayWindows display;
+  auto delegate = std::make_shared<AppDelegate>();
+  AppDelegate::Surroundings surroundings;
+  surroundings.windows = &placeholders;
+  surroundings.startFrontServices = [&front] { return front.Start(); };
+  surroundings.urlSchemes = schemes;
+  surroundings.openFolder = OpenWithDesktop;
+  surroundings.openFile = OpenWithDesktop;
+  surroundings.launched = [&options, exitAfterLaunch] {
+    if (options.launched) options.launched();
+    std::printf("launched\n");
+    std::fflush(stdout);
+    if (exitAfterLaunch) NSRunLoop::post([] { NSApplication::shared()->terminate(nullptr); });
+  };
+  delegate->setSurroundings(std::move(surroundings));
+  NSRegisterDelegateClass("AppDelegate", [delegate] { return delegate; });
+
+  // Messages of later starts: a link is the get-URL event, the rest a reopen request.
+  if (instance) {
+    instance->setReceiver([](const std::string& message) {
+      auto app = NSApplication::shared();
+      if (!app) return;
+      if (auto url = LinkOfMessage(message))
+        app->deliverURLEvent(*url);
+      else if (message == ReopenMessage())
+        app->deliverReopen();
+    });
+  }
+  display.Start();
+  // The link this start was given arrives as the get-URL event, before launching finished.
+  if (!link.empty()) NSRunLoop::post([link] {
+      if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
+    });
+  const int status = NSApplicationMain(argc, argv);
+  front.Stop();
+  return status;
+}
+
+}  // namespace corvalinkmac
