@@ -11,7 +11,6 @@
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
-#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "mac/CorvalinkMac/DisplayWindows.h"
@@ -21,13 +20,10 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
-#include "ui/app/front/MeetingFrontManager.h"
-#include "ui/app/front/MeetingFrontService.h"
-#include "ui/app/net/FeatureManager.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/AppDelegate.h"
+#include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
-#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
-#include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/foundation/widgets/KQApplication.h"
 
 namespace corvalinkmac {
@@ -40,35 +36,24 @@ constexpr ModuleFillEntry kClientModules[] = {
     &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
 };
 
-// The channels and front services the core's container needs once it started.
-struct FrontServices {
-  std::unique_ptr<ConfigChannelAdapter> channel;
-  bool Start() {
-    CConfDataContainer* container = ConfDataContainerAdaptor::getInstance()->container();
-    if (!container || !container->GetConfigChannel()->Init(container)) return false;
-    channel = std::make_unique<ConfigChannelAdapter>(container->GetConfigChannel(), nullptr);
-    if (!channel->SetPropInquiryInterface()) return false;
-    FeatureManager::useChannel(channel.get());
-    MeetingFrontManager::setComponentFactory(container->GetComponentFactory());
-    MeetingFrontService::instance()->install();
-    return true;
+// --exit-after-launch: the run ends once the login window is on screen, or with status 1
+// when it has not come after this many checks, one every kLoginWindowCheckMs.
+constexpr int kLoginWindowChecks = 200;
+constexpr uint32_t kLoginWindowCheckMs = 50;
+
+void QuitOnceLoginWindowShows(int checksLeft) {
+  auto window = KQWndLoginCtrl::instance()->window();
+  const bool shown = window && window->isVisible();
+  if (!shown && checksLeft > 0) {
+    NSRunLoop::postAfter(kLoginWindowCheckMs, [checksLeft] { QuitOnceLoginWindowShows(checksLeft - 1); });
+    return;
   }
-  // After the run: the front manager and the core go before the process's statics do.
-  void Stop() {
-    auto service = MeetingFrontService::instance();
-    service->kq_cancelStartup();
-    service->kq_logout();
-    auto manager = MeetingFrontManager::instance();
-    manager->setTimeOutBlock(nullptr);
-    manager->releaseMeetingFrontManager();
-    MeetingFrontManager::setSupportOnlineSource(nullptr);
-    NSRunLoop::runUntil([] { return false; }, 100);
-    FeatureManager::useChannel(nullptr);
-    channel.reset();
-    ConfDataContainerAdaptor::getInstance()->releaseDataContainer();
-    NSRunLoop::runUntil([] { return false; }, 50);
-  }
-};
+  std::printf(shown ? "login window shown\n" : "login window not shown\n");
+  std::fflush(stdout);
+  auto app = NSApplication::shared();
+  app->setTerminationStatus(shown ? 0 : 1);
+  app->terminate(nullptr);
+}
 
 void OpenWithDesktop(const std::string& path) {
   std::string reason;
@@ -102,7 +87,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
-  FrontServices front;
+  ShellFrontServices front;
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();
   AppDelegate::Surroundings surroundings;
@@ -115,7 +100,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     if (options.launched) options.launched();
     std::printf("launched\n");
     std::fflush(stdout);
-    if (exitAfterLaunch) NSRunLoop::post([] { NSApplication::shared()->terminate(nullptr); });
+    if (exitAfterLaunch) QuitOnceLoginWindowShows(kLoginWindowChecks);
   };
   delegate->setSurroundings(std::move(surroundings));
   NSRegisterDelegateClass("AppDelegate", [delegate] { return delegate; });

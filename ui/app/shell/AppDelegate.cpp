@@ -348,6 +348,7 @@ void AppDelegate::HandLinkToLoginWindow() {
   param.nAuto = values.nAuto;
   param.sType = values.sType;
   param.bMD5Pwd = values.bMD5Pwd;
+  UiLogLine("launch link: to the login window (login type %u)", values.nLoginType);
   KQWndLoginCtrl::instance()->onLoginWithParam(param);
   m_isHaveUrlLaunchAction = false;
 }
