@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint32_t kHandOverWaitMs = 10000;
 
 class SingleInstanceTest : public ::testing::Test {
  protected:
@@ -55,7 +55,7 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsMessagesToTheFirst) {
   first->setReceiver([&](const std::string& message) { received.push_back(message); });
   EXPECT_FALSE(platform::SingleInstance::Claim("shelltest", "reopen", &handedOver));
   EXPECT_TRUE(handedOver);
-  EXPECT_TRUE(NSRunLoop::runUntil([&] { return received.size() == 2; }, kWaitMs));
+  EXPECT_TRUE(NSRunLoop::runUntil([&] { return received.size() == 2; }, kHandOverWaitMs));
   EXPECT_EQ(received, (std::vector<std::string>{"url\ncorvalink://roomID(1)", "reopen"}));
 
   const std::string path = first->path();
@@ -89,7 +89,7 @@ TEST_F(SingleInstanceTest, AMessageOverTheLimitIsNotTaken) {
   EXPECT_FALSE(handedOver);
   EXPECT_FALSE(platform::SingleInstance::Claim("shelltest", "reopen", &handedOver));
   EXPECT_TRUE(handedOver);
-  EXPECT_TRUE(NSRunLoop::runUntil([&] { return !received.empty(); }, kWaitMs));
+  EXPECT_TRUE(NSRunLoop::runUntil([&] { return !received.empty(); }, kHandOverWaitMs));
   EXPECT_EQ(received, std::vector<std::string>{"reopen"});
 }
 

@@ -396,7 +396,9 @@ void AppDelegate::showApp() {
   if (!target && m_surroundings.windows) target = m_surroundings.windows->homeWindow();
   // The stand-in has no window levels: bringing the window forward and making it key
   // is what the status window level was for.
-  if (target) target->makeKeyAndOrderFront();
+  if (!target) return;
+  target->makeKeyAndOrderFront();
+  UiLogLine("status item: window brought forward");
 }
 
 void AppDelegate::onLanguageChanged() {
