@@ -28,11 +28,18 @@ bool DisplayWindows::Start() {
   m_display = X11Display::open();
   if (!m_display) return false;
   m_display->startPumping(kPumpMs);
-  NSStatusBar::systemStatusBar().setItemObserver([this](const std::shared_ptr<NSStatusItem>& item) {
-    auto tray = X11StatusTray::create(item);
-    if (!tray) return;
-    tray->startPumping(kPumpMs);
-    m_trays.push_back(std::move(tray));
+  // The item's image and tool tip are set after it is made: the icon comes a turn later.
+  std::weak_ptr<bool> alive = m_alive;
+  NSStatusBar::systemStatusBar().setItemObserver([this, alive](const std::shared_ptr<NSStatusItem>& item) {
+    std::weak_ptr<NSStatusItem> weakItem = item;
+    NSRunLoop::post([this, alive, weakItem] {
+      auto shown = weakItem.lock();
+      if (alive.expired() || !shown) return;
+      auto tray = X11StatusTray::create(shown);
+      if (!tray) return;
+      tray->startPumping(kPumpMs);
+      m_trays.push_back(std::move(tray));
+    });
   });
   AttachNewWindows();
   return true;

@@ -187,7 +187,7 @@ TEST_F(Program, TheStatusItemDocksInTheTrayAndAClickBringsAWindowForward) {
   for (int waited = 0; waited < kProgramWaitMs && id.empty(); waited += 100) {
     std::vector<std::string> list = Env();
     list.insert(list.end(), {"sh", "-c",
-                             "xwininfo -root -tree | grep -m1 '\"Corvalink\": *( *\"' | awk '{print $1}' > '" +
+                             "xwininfo -root -tree | grep -m1 -F '\"Corvalink\": ()' | awk '{print $1}' > '" +
                                  (dir / "icon.txt") + "'"});
     testsupport::ChildProcess(list, dir / "xwininfo.txt").Wait(kProgramWaitMs);
     id = testsupport::ReadFile(dir / "icon.txt");
