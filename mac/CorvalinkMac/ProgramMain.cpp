@@ -55,6 +55,12 @@ void QuitOnceLoginWindowShows(int checksLeft) {
   app->terminate(nullptr);
 }
 
+}  // namespace
+
+std::span<const ModuleFillEntry> ClientModules() { return kClientModules; }
+
+namespace {
+
 void OpenWithDesktop(const std::string& path) {
   std::string reason;
   if (!platform::OpenUrl(path, &reason)) std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), reason.c_str());
@@ -83,7 +89,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     std::fprintf(stderr, "another instance did not take the request; starting anyway\n");
   }
 
-  FrameSetStartupModules(kClientModules);
+  FrameSetStartupModules(ClientModules());
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();

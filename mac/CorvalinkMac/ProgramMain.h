@@ -4,6 +4,9 @@
 // start hands its link or a reopen request to the first and exits), the modules of the
 // framework, the windows not built yet as placeholders, then the application's run.
 #include <functional>
+#include <span>
+
+#include "gantrel/framework/framemodules.h"
 
 namespace corvalinkmac {
 
@@ -11,6 +14,9 @@ struct ProgramOptions {
   // Called on the main thread once the launch sequence ended (test builds add hooks).
   std::function<void()> launched;
 };
+
+// The component modules the client starts the framework with, in start-up order.
+std::span<const ModuleFillEntry> ClientModules();
 
 // What main returns.
 int ProgramMain(int argc, char** argv, const ProgramOptions& options);

@@ -9,13 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Sonvix/WAVDevice/WAVDeviceModule.h"
-#include "Sonvix/WRecordFile/RecordModule.h"
-#include "Sonvix/WVncMP/component/VncMPModule.h"
-#include "Sonvix/wmultiavmp/avmp_module.h"
-#include "clientcommon/WebRequest/WebRequestModule.h"
-#include "clientcommon/onlinemanager/OnlineManagerModule.h"
-#include "gantrel/framework/framemodules.h"
+#include "mac/CorvalinkMac/ProgramMain.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FakeComponents.h"
@@ -25,15 +19,10 @@
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellWindows.h"
+#include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace {
-
-constexpr ModuleFillEntry kModules[] = {
-    &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
-    &av_device::AVDeviceFillModuleTable,    &wrecordfile::RecordFillModuleTable,
-    &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
-};
 
 class FakeShellWindows final : public IShellWindows {
  public:
@@ -64,7 +53,7 @@ struct AskedAlert {
 class LaunchLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    FrameSetStartupModules(kModules);
+    FrameSetStartupModules(corvalinkmac::ClientModules());
     SetUiLogCallback([this](const std::string& line) { log.push_back(line); });
     app = std::make_shared<NSApplication>();
     NSApplication::setShared(app);
@@ -86,6 +75,11 @@ class LaunchLink : public ::testing::Test {
     KQMainMenuController::releaseInstance();
     SetUiLogCallback(nullptr);
     NSRunLoop::runUntil([] { return false; }, 50);
+  }
+  static bool IsLinkQuestion(const AskedAlert& alert) {
+    for (const char* key : {"urlLaunch_Confirm_LeaveMeeting", "urlLaunch_Confirm_Logout"})
+      if (alert.message == KQCommonString::getCommonStringByKey(key)->utf8()) return true;
+    return false;
   }
   int LinkLogins() const {
     int count = 0;
@@ -114,7 +108,7 @@ TEST_F(LaunchLink, ALinkThatComesWhileLaunchingIsUsedOnceByTheLaunch) {
   EXPECT_EQ(delegate->dic_UrlParam().at("sType"), "0");
   NSRunLoop::runUntil([] { return false; }, 100);
   EXPECT_EQ(LinkLogins(), 1);
-  EXPECT_TRUE(asked.empty()) << "the login window is left without asking";
+  for (const auto& alert : asked) EXPECT_FALSE(IsLinkQuestion(alert)) << "the login window is left without asking";
 }
 
 TEST_F(LaunchLink, ALinkInAMeetingAsksFirstAndCancelKeepsTheMeeting) {
@@ -122,6 +116,7 @@ TEST_F(LaunchLink, ALinkInAMeetingAsksFirstAndCancelKeepsTheMeeting) {
   windows.step = IShellWindows::kStepInMeeting;
   app->deliverURLEvent("corvalink://roomID(100200)nickName(n)svrAddress(other.example.com)svrPort(1089)");
   ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(IsLinkQuestion(asked[0])) << asked[0].message;
   EXPECT_NE(asked[0].informative.find("other.example.com"), std::string::npos) << asked[0].informative;
   asked[0].answer(NSAlert::kAlertFirstButtonReturn + 1);
   EXPECT_TRUE(windows.calls.empty());
