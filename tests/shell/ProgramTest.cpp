@@ -138,7 +138,7 @@ TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheD
   EXPECT_EQ(testsupport::ReadFile(opened), Documents() + "\n");
 }
 
-TEST_F(Program, ALinkOpenedWithXdgOpenReachesTheRunningInstance) {
+TEST_F(Program, ALinkOpenedWithXdgOpenAndAPlainSecondStartReachTheRunningInstance) {
   const std::string entry = dir / "data/applications/corvalinkmac-test.desktop";
   fs::create_directories(dir / "data/applications");
   std::string desktop = testsupport::ReadFile(std::string(CORVA_SHELL_BUILD_DIR) + "/mac/CorvalinkMac/corvalinkmac.desktop");
@@ -163,6 +163,10 @@ TEST_F(Program, ALinkOpenedWithXdgOpenReachesTheRunningInstance) {
   testsupport::ChildProcess opener(open, dir / "opener.txt");
   EXPECT_EQ(opener.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "opener.txt");
   EXPECT_TRUE(WaitForLogText("launch link: to the login window (login type 0)"));
+  // A start without a link asks the running instance to come forward, and ends.
+  testsupport::ChildProcess again(Command({}), dir / "again.txt");
+  EXPECT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "again.txt");
+  EXPECT_TRUE(WaitForLogText("reopen at step"));
   EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
 }
 

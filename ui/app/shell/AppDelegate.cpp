@@ -45,7 +45,7 @@ std::string FormatNow(const char* format) {
   return std::strftime(text, sizeof(text), format, &local) ? text : "";
 }
 
-std::string Text(const KQCommonString&, const char* key) {
+std::string CommonText(const char* key) {
   auto text = KQCommonString::getCommonStringByKey(key);
   return text ? text->utf8() : key;
 }
@@ -154,7 +154,7 @@ bool AppDelegate::initLocalDir() {
 void AppDelegate::initStatusBarLogo() {
   m_statusItem = NSStatusBar::systemStatusBar().statusItemWithLength(NSStatusBar::kVariableStatusItemLength);
   m_statusItem->imageName = "statusBarLogo_b";
-  m_statusItem->toolTip = Text(KQCommonString::instance(), "ProductName");
+  m_statusItem->toolTip = CommonText("ProductName");
   m_statusItem->action = "showApp";
   m_statusItem->highlightMode = true;
 }
@@ -296,16 +296,16 @@ void AppDelegate::LeaveCurrentStepThen(std::function<void()> then) {
   }
   // The home window and a meeting are left only when the user agrees.
   auto alert = NSAlert::make();
-  alert->setMessageText(Text(KQCommonString::instance(), step == IShellWindows::kStepInMeeting
+  alert->setMessageText(CommonText(step == IShellWindows::kStepInMeeting
                                                             ? "urlLaunch_Confirm_LeaveMeeting"
                                                             : "urlLaunch_Confirm_Logout"));
   const std::string server = UnknownServerOfLink();
   if (!server.empty()) {
-    alert->setInformativeText(Text(KQCommonString::instance(), "urlLaunch_Confirm_UnknownServer") + " " + server);
+    alert->setInformativeText(CommonText("urlLaunch_Confirm_UnknownServer") + " " + server);
     alert->setAlertStyle(NSAlertStyle::kWarning);
   }
-  alert->addButtonWithTitle(Text(KQCommonString::instance(), "urlLaunch_Confirm_OK"));
-  alert->addButtonWithTitle(Text(KQCommonString::instance(), "urlLaunch_Confirm_Cancel"));
+  alert->addButtonWithTitle(CommonText("urlLaunch_Confirm_OK"));
+  alert->addButtonWithTitle(CommonText("urlLaunch_Confirm_Cancel"));
   std::shared_ptr<NSWindow> parent = step == IShellWindows::kStepInMeeting ? windows->meetingWindow() : windows->homeWindow();
   m_askingForLink = true;
   auto weak = std::weak_ptr<AppDelegate>(std::static_pointer_cast<AppDelegate>(shared_from_this()));
@@ -367,6 +367,7 @@ void AppDelegate::applicationWillTerminate(const std::shared_ptr<NSNotification>
 bool AppDelegate::applicationShouldHandleReopen(const std::shared_ptr<NSApplication>& sender, bool hasVisibleWindows) {
   IShellWindows* windows = m_surroundings.windows;
   if (!windows) return hasVisibleWindows;
+  UiLogLine("reopen at step %d", windows->currentStep());
   auto key = sender ? sender->keyWindow() : nullptr;
   if (windows->currentStep() == IShellWindows::kStepHome) {
     if (!key || key != windows->homeWindow()) windows->showHomeWindow();
