@@ -1022,3 +1022,11 @@ corva_stages(assistantlink_tests
   # as another user: programs in processes of their own, once; the endpoint's own code
   # runs under the sanitizers in ScriptedLink and LinkThreads.
   NOASAN RealAssistant.*)
+
+corva_stages(shell_tests
+  # The listener's own thread accepts later starts and posts their messages to the main loop.
+  TSAN SingleInstanceTest.*
+  # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
+  # desktop-file-validate, trayer, xwininfo and xdotool; the parsing and the delegate's
+  # link handling run under the sanitizer in UrlLaunchText and LaunchLink.
+  NOASAN Program.*)

@@ -162,22 +162,67 @@ bool NSApplication::sendAction(const std::string& action, const std::shared_ptr<
     if (window->firstResponder()->tryToPerform(action, sender)) return true;
     if (window->performAction(action, sender)) return true;
   }
-  return performAction(action, sender);
+  if (performAction(action, sender)) return true;
+  return m_delegate && m_delegate->performAction(action, sender);
 }
 
+void NSApplicationDelegate::applicationWillFinishLaunching(const std::shared_ptr<NSNotification>&) {}
 void NSApplicationDelegate::applicationDidFinishLaunching(const std::shared_ptr<NSNotification>&) {}
+NSApplicationDelegate::TerminateReply NSApplicationDelegate::applicationShouldTerminate(
+    const std::shared_ptr<NSApplication>&) {
+  return TerminateReply::kTerminateNow;
+}
 void NSApplicationDelegate::applicationWillTerminate(const std::shared_ptr<NSNotification>&) {}
+bool NSApplicationDelegate::applicationShouldHandleReopen(const std::shared_ptr<NSApplication>&, bool) { return true; }
+bool NSApplicationDelegate::performAction(const std::string&, const Id&) { return false; }
 
 void NSApplication::terminate(const Id&) {
   if (m_terminated) return;
+  using Reply = NSApplicationDelegate::TerminateReply;
+  const Reply reply = m_delegate ? m_delegate->applicationShouldTerminate(
+                                       std::static_pointer_cast<NSApplication>(shared_from_this()))
+                                 : Reply::kTerminateNow;
+  if (reply == Reply::kTerminateNow) FinishTermination();
+}
+
+void NSApplication::replyToApplicationShouldTerminate(bool shouldTerminate) {
+  if (shouldTerminate && !m_terminated) FinishTermination();
+}
+
+void NSApplication::FinishTermination() {
   if (m_delegate)
     m_delegate->applicationWillTerminate(
         std::make_shared<NSNotification>("NSApplicationWillTerminateNotification", shared_from_this(), nullptr));
   m_terminated = true;
 }
 
+void NSApplication::setURLEventHandler(URLEventHandler handler) {
+  m_urlHandler = std::move(handler);
+  if (!m_urlHandler) return;
+  std::vector<std::string> waiting;
+  waiting.swap(m_waitingUrls);
+  for (const std::string& url : waiting) m_urlHandler(url);
+}
+
+void NSApplication::deliverURLEvent(const std::string& url) {
+  if (m_urlHandler)
+    m_urlHandler(url);
+  else
+    m_waitingUrls.push_back(url);
+}
+
+void NSApplication::deliverReopen() {
+  bool visible = false;
+  for (const auto& window : windows()) visible = visible || window->isVisible();
+  if (m_delegate)
+    m_delegate->applicationShouldHandleReopen(std::static_pointer_cast<NSApplication>(shared_from_this()), visible);
+}
+
 void NSApplication::run() {
   auto self = std::static_pointer_cast<NSApplication>(shared_from_this());
+  if (m_delegate)
+    m_delegate->applicationWillFinishLaunching(
+        std::make_shared<NSNotification>("NSApplicationWillFinishLaunchingNotification", self, nullptr));
   NSRunLoop::post([self] {
     if (self->m_delegate)
       self->m_delegate->applicationDidFinishLaunching(

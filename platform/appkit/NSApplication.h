@@ -26,14 +26,23 @@
 
 #include "platform/appkit/NSWindow.h"
 
+class NSApplication;
 class NSMenu;
 class NSNotification;
 
-// What the application tells its delegate; both default to doing nothing.
+// What the application tells and asks its delegate; the defaults do nothing, let the
+// application terminate at once and leave a reopen to the application.
 class NSApplicationDelegate : public NSObject {
  public:
+  enum class TerminateReply { kTerminateCancel = 0, kTerminateNow = 1, kTerminateLater = 2 };
+  virtual void applicationWillFinishLaunching(const std::shared_ptr<NSNotification>& notification);
   virtual void applicationDidFinishLaunching(const std::shared_ptr<NSNotification>& notification);
+  virtual TerminateReply applicationShouldTerminate(const std::shared_ptr<NSApplication>& sender);
   virtual void applicationWillTerminate(const std::shared_ptr<NSNotification>& notification);
+  // A second start asked for the application (the Dock click of the platform).
+  virtual bool applicationShouldHandleReopen(const std::shared_ptr<NSApplication>& sender, bool hasVisibleWindows);
+  // The last of the responder chain, after the application itself.
+  virtual bool performAction(const std::string& action, const Id& sender);
 };
 
 class NSApplication : public NSResponder {
@@ -72,9 +81,19 @@ class NSApplication : public NSResponder {
   // Held strongly here (the platform's main interface keeps its delegate alive).
   void setDelegate(std::shared_ptr<NSApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
   const std::shared_ptr<NSApplicationDelegate>& delegate() const { return m_delegate; }
-  // Tells the delegate, then ends run; the platform's process then exits with 0, the
-  // stand-in's NSApplicationMain returns the termination status.
+  // Asks the delegate; unless it cancels, tells it, then ends run; the platform's process
+  // then exits with 0, the stand-in's NSApplicationMain returns the termination status.
+  // A later reply (kTerminateLater) ends it only through replyToApplicationShouldTerminate.
   void terminate(const Id& sender);
+  void replyToApplicationShouldTerminate(bool shouldTerminate);
+
+  // The get-URL event ('GURL'): a handler the delegate installs (the Apple event manager's
+  // part), given the URL text. Events that come while none is installed wait for one.
+  using URLEventHandler = std::function<void(const std::string& url)>;
+  void setURLEventHandler(URLEventHandler handler);
+  void deliverURLEvent(const std::string& url);
+  // A reopen request: asks the delegate, answering whether a window is visible.
+  void deliverReopen();
   bool isTerminated() const { return m_terminated; }
   // What NSApplicationMain returns after terminate:; 0 unless set.
   void setTerminationStatus(int status) { m_terminationStatus = status; }
@@ -94,7 +113,8 @@ class NSApplication : public NSResponder {
   std::shared_ptr<NSWindow> modalWindow() const;
   bool runsModalSession(const NSWindow& window) const;
 
-  // Tells the delegate launching finished, then runs the main run loop until terminate:.
+  // Tells the delegate launching will finish and has finished, then runs the main run
+  // loop until terminate:.
   void run();
 
  private:
@@ -119,6 +139,9 @@ class NSApplication : public NSResponder {
   std::vector<std::shared_ptr<ModalSession>> m_modalSessions;
   bool m_terminated = false;
   int m_terminationStatus = 0;
+  URLEventHandler m_urlHandler;
+  std::vector<std::string> m_waitingUrls;
+  void FinishTermination();
 };
 
 // The classes NSApplicationMain may make, by name: the platform finds them by reflection,

@@ -1,0 +1,59 @@
+#include "mac/CorvalinkMac/DisplayWindows.h"
+
+#include <cstdlib>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSStatusItem.h"
+#include "platform/appkit/X11Backend.h"
+#include "platform/appkit/X11StatusTray.h"
+#include "platform/foundation/NSRunLoop.h"
+
+namespace corvalinkmac {
+
+namespace {
+constexpr uint32_t kPumpMs = 10;
+constexpr uint32_t kWindowScanMs = 50;
+}  // namespace
+
+DisplayWindows::DisplayWindows() = default;
+
+DisplayWindows::~DisplayWindows() {
+  *m_alive = false;
+  NSStatusBar::systemStatusBar().setItemObserver(nullptr);
+}
+
+bool DisplayWindows::Start() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  m_display = X11Display::open();
+  if (!m_display) return false;
+  m_display->startPumping(kPumpMs);
+  // The item's image and tool tip are set after it is made: the icon comes a turn later.
+  std::weak_ptr<bool> alive = m_alive;
+  NSStatusBar::systemStatusBar().setItemObserver([this, alive](const std::shared_ptr<NSStatusItem>& item) {
+    std::weak_ptr<NSStatusItem> weakItem = item;
+    NSRunLoop::post([this, alive, weakItem] {
+      auto shown = weakItem.lock();
+      if (alive.expired() || !shown) return;
+      auto tray = X11StatusTray::create(shown);
+      if (!tray) return;
+      tray->startPumping(kPumpMs);
+      m_trays.push_back(std::move(tray));
+    });
+  });
+  AttachNewWindows();
+  return true;
+}
+
+// The stand-in tells no one of new windows: the list is looked at on a short period.
+void DisplayWindows::AttachNewWindows() {
+  if (auto app = NSApplication::shared())
+    for (const auto& window : app->windows())
+      if (m_display->windowId(*window) == 0) m_display->attach(window);
+  std::weak_ptr<bool> alive = m_alive;
+  NSRunLoop::postAfter(kWindowScanMs, [this, alive] {
+    if (!alive.expired()) AttachNewWindows();
+  });
+}
+
+}  // namespace corvalinkmac

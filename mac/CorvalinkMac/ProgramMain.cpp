@@ -1,0 +1,135 @@
+#include "mac/CorvalinkMac/ProgramMain.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
+#include "mac/CorvalinkMac/DisplayWindows.h"
+#include "mac/CorvalinkMac/LaunchMessages.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/broken_pipe.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/open_url.h"
+#include "platform/single_instance.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/shell/AppDelegate.h"
+#include "ui/app/shell/ShellFrontServices.h"
+#include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/foundation/widgets/KQApplication.h"
+
+namespace corvalinkmac {
+
+namespace {
+
+constexpr ModuleFillEntry kClientModules[] = {
+    &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,    &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
+};
+
+// --exit-after-launch: the run ends once the login window is on screen, or with status 1
+// when it has not come after this many checks, one every kLoginWindowCheckMs.
+constexpr int kLoginWindowChecks = 200;
+constexpr uint32_t kLoginWindowCheckMs = 50;
+
+void QuitOnceLoginWindowShows(int checksLeft) {
+  auto window = KQWndLoginCtrl::instance()->window();
+  const bool shown = window && window->isVisible();
+  if (!shown && checksLeft > 0) {
+    NSRunLoop::postAfter(kLoginWindowCheckMs, [checksLeft] { QuitOnceLoginWindowShows(checksLeft - 1); });
+    return;
+  }
+  std::printf(shown ? "login window shown\n" : "login window not shown\n");
+  std::fflush(stdout);
+  auto app = NSApplication::shared();
+  app->setTerminationStatus(shown ? 0 : 1);
+  app->terminate(nullptr);
+}
+
+}  // namespace
+
+std::span<const ModuleFillEntry> ClientModules() { return kClientModules; }
+
+namespace {
+
+void OpenWithDesktop(const std::string& path) {
+  std::string reason;
+  if (!platform::OpenUrl(path, &reason)) std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
+  if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
+  ShellFlags& flags = ShellProcessFlags();
+  bool exitAfterLaunch = false;
+  std::string link;
+  const std::vector<std::string> schemes = LinkSchemes();
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-openConfigDataPath") == 0) flags.openConfigDataPath = true;
+    if (std::strcmp(argv[i], "-resetConfigData") == 0) flags.resetConfigData = true;
+    if (std::strcmp(argv[i], "--exit-after-launch") == 0) exitAfterLaunch = true;
+    if (i > 0 && IsLaunchLink(argv[i], schemes)) link = argv[i];
+  }
+
+  bool handedOver = false;
+  std::unique_ptr<platform::SingleInstance> instance =
+      platform::SingleInstance::Claim("corvalinkmac", link.empty() ? ReopenMessage() : LinkMessage(link), &handedOver);
+  if (!instance) {
+    if (handedOver) return 0;
+    std::fprintf(stderr, "another instance did not take the request; starting anyway\n");
+  }
+
+  FrameSetStartupModules(ClientModules());
+  NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
+  ShellPlaceholders placeholders;
+  placeholders.install();
+  ShellFrontServices front;
+  DisplayWindows display;
+  auto delegate = std::make_shared<AppDelegate>();
+  AppDelegate::Surroundings surroundings;
+  surroundings.windows = &placeholders;
+  surroundings.startFrontServices = [&front] { return front.Start(); };
+  surroundings.urlSchemes = schemes;
+  surroundings.openFolder = OpenWithDesktop;
+  surroundings.openFile = OpenWithDesktop;
+  surroundings.launched = [&options, exitAfterLaunch] {
+    if (options.launched) options.launched();
+    std::printf("launched\n");
+    std::fflush(stdout);
+    if (exitAfterLaunch) QuitOnceLoginWindowShows(kLoginWindowChecks);
+  };
+  delegate->setSurroundings(std::move(surroundings));
+  NSRegisterDelegateClass("AppDelegate", [delegate] { return delegate; });
+
+  // Messages of later starts: a link is the get-URL event, the rest a reopen request.
+  if (instance) {
+    instance->setReceiver([](const std::string& message) {
+      auto app = NSApplication::shared();
+      if (!app) return;
+      if (auto url = LinkOfMessage(message))
+        app->deliverURLEvent(*url);
+      else if (message == ReopenMessage())
+        app->deliverReopen();
+    });
+  }
+  display.Start();
+  // The link this start was given arrives as the get-URL event, before launching finished.
+  if (!link.empty()) NSRunLoop::post([link] {
+      if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
+    });
+  const int status = NSApplicationMain(argc, argv);
+  front.Stop();
+  return status;
+}
+
+}  // namespace corvalinkmac

@@ -1,0 +1,24 @@
+#pragma once
+// The process entry of CorvalinkMac, shared by the program and its test build: SIGPIPE
+// ignored for the whole process, the two flags noted, one instance per user (a second
+// start hands its link or a reopen request to the first and exits), the modules of the
+// framework, the windows not built yet as placeholders, then the application's run.
+#include <functional>
+#include <span>
+
+#include "gantrel/framework/framemodules.h"
+
+namespace corvalinkmac {
+
+struct ProgramOptions {
+  // Called on the main thread once the launch sequence ended (test builds add hooks).
+  std::function<void()> launched;
+};
+
+// The component modules the client starts the framework with, in start-up order.
+std::span<const ModuleFillEntry> ClientModules();
+
+// What main returns.
+int ProgramMain(int argc, char** argv, const ProgramOptions& options);
+
+}  // namespace corvalinkmac

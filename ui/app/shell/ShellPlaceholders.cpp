@@ -1,0 +1,70 @@
+#include "ui/app/shell/ShellPlaceholders.h"
+
+#include "platform/appkit/NSTextField.h"
+#include "platform/appkit/NSWindow.h"
+#include "ui/foundation/support/UiLog.h"
+
+void ShellPlaceholders::install() {
+  UiServices::setHomeWindow(this);
+  UiServices::setStartupRoomWindow(this);
+  m_installed = true;
+}
+
+ShellPlaceholders::~ShellPlaceholders() {
+  if (!m_installed) return;
+  if (UiServices::homeWindow() == this) UiServices::setHomeWindow(nullptr);
+  if (UiServices::startupRoomWindow() == this) UiServices::setStartupRoomWindow(nullptr);
+}
+
+std::shared_ptr<NSWindow> ShellPlaceholders::MakeWindow(const std::string& name) {
+  auto window = NSWindow::make(NSRect{{200, 200}, {480, 160}});
+  window->setTitle(name);
+  auto label = NSTextField::make(NSRect{{20, 60}, {440, 40}});
+  label->setStringValue(name + " is not in this build.");
+  label->setEditable(false);
+  window->contentView()->addSubview(label);
+  UiLogLine("placeholder window: %s", name.c_str());
+  return window;
+}
+
+void ShellPlaceholders::Close(std::shared_ptr<NSWindow>& window) {
+  if (window) window->close();
+  window.reset();
+}
+
+void ShellPlaceholders::showHomeWindow() {
+  if (!m_home) m_home = MakeWindow("Home window");
+  m_home->makeKeyAndOrderFront();
+  m_step = IShellWindows::kStepHome;
+}
+
+void ShellPlaceholders::hideHomeWindow() {
+  if (m_home) m_home->orderOut();
+}
+
+void ShellPlaceholders::back2Login() {
+  Close(m_home);
+  m_step = IShellWindows::kStepLogin;
+}
+
+void ShellPlaceholders::showKQWindow() {
+  if (!m_startup) m_startup = MakeWindow("Meeting start-up window");
+  m_startup->makeKeyAndOrderFront();
+  m_step = IShellWindows::kStepStartupRoom;
+}
+
+void ShellPlaceholders::startupMeetingRoom() { UiLogLine("placeholder window: no room start-up in this build"); }
+
+void ShellPlaceholders::quitStartup() { Close(m_startup); }
+
+void ShellPlaceholders::openMeeting() {
+  Close(m_startup);
+  if (!m_meeting) m_meeting = MakeWindow("Meeting window");
+  m_meeting->makeKeyAndOrderFront();
+  m_step = IShellWindows::kStepInMeeting;
+}
+
+void ShellPlaceholders::quitMeetingRoom() {
+  Close(m_meeting);
+  m_step = IShellWindows::kStepLogin;
+}
