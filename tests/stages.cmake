@@ -1022,3 +1022,9 @@ corva_stages(assistantlink_tests
   # as another user: programs in processes of their own, once; the endpoint's own code
   # runs under the sanitizers in ScriptedLink and LinkThreads.
   NOASAN RealAssistant.*)
+
+corva_stages(crashreports_tests
+  # The crashing child, and the FTP uploads into a vsftpd the test starts.
+  NOASAN CrashCapture.* FtpUpload.* CrashUpload.*
+  # The upload runs on the global queue, its FTP steps finish from the client's thread.
+  TSAN CrashUpload.*)
