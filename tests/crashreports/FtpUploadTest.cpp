@@ -14,7 +14,7 @@ namespace {
 
 using testsupport::ReadFile;
 
-class FtpUpload : public ::testing::Test {
+class FtpTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
@@ -35,7 +35,7 @@ class FtpUpload : public ::testing::Test {
   std::string m_file;
 };
 
-TEST_F(FtpUpload, MakesMissingFoldersAndSendsTheFileWhole) {
+TEST_F(FtpTransfer, MakesMissingFoldersAndSendsTheFileWhole) {
   const auto made = platform::FtpCreateFolder(m_server->host() + "/mac/crash/2026-12-17", m_account);
   EXPECT_TRUE(made.ok) << made.error;
   EXPECT_TRUE(std::filesystem::is_directory(m_server->root() + "/mac/crash/2026-12-17"));
@@ -51,7 +51,7 @@ TEST_F(FtpUpload, MakesMissingFoldersAndSendsTheFileWhole) {
   EXPECT_EQ(lastSent, std::filesystem::file_size(m_file));
 }
 
-TEST_F(FtpUpload, FailuresAreReportedAsFailures) {
+TEST_F(FtpTransfer, FailuresAreReportedAsFailures) {
   platform::FtpAccount wrong = m_account;
   wrong.password = "not-it";
   EXPECT_FALSE(platform::FtpSendFile(m_server->host() + "/a/", m_file, wrong).ok);
