@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
+#include <sys/stat.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -71,8 +72,12 @@ std::vector<CrashFrameName> SymboliseCrashFrames(const std::string& maps, const 
   for (const Mapping& mapping : mappings)
     if (mapping.offset == 0 && !mapping.path.empty() && mapping.path[0] == '/' && !bases.count(mapping.path))
       bases[mapping.path] = mapping.start;
-  for (const auto& [path, base] : bases)
+  for (const auto& [path, base] : bases) {
+    // Only regular files: a FIFO or device named in a damaged report must not block.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     dwfl_report_elf(dwfl, BaseName(path).c_str(), path.c_str(), -1, base, false);
+  }
   dwfl_report_end(dwfl, nullptr, nullptr);
   for (size_t i = 0; i < frames.size(); ++i) {
     const Dwarf_Addr address = i == 0 ? frames[i] : frames[i] - 1;
