@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/CommandTiming.h"
 #include "platform/zip/FtpUpload.h"
 #include "platform/zip/ZipArchive.h"
 #include "tests/support/FtpServer.h"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double RunShell(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return Seconds(start);
 }
 
 // 20 day folders of 10 MB log text each, lines as the logging library writes them.
@@ -87,18 +82,18 @@ int main() {
   }
 
   // Peers: Info-ZIP's zip -r at its default level 6, then curl -T.
-  const double peerPack = RunShell("cd '" + folder + "' && zip -q -r '" + (dir / "peer.zip") + "' .");
-  const double peerSend = RunShell("curl -sS --ftp-create-dirs -T '" + (dir / "peer.zip") + "' --user '" +
+  const double peerPack = BestCommandSeconds("cd '" + folder + "' && zip -q -r '" + (dir / "peer.zip") + "' .", 1);
+  const double peerSend = BestCommandSeconds("curl -sS --ftp-create-dirs -T '" + (dir / "peer.zip") + "' --user '" +
                                    server->user() + ":" + testsupport::FtpServer::password() + "' 'ftp://" +
-                                   server->host() + "/peer/'");
+                                   server->host() + "/peer/'", 1);
   if (peerPack < 0 || peerSend < 0) {
     std::fprintf(stderr, "CrashPackBench: a peer failed\n");
     return 1;
   }
-  const bool archivesOk = RunShell("unzip -tq '" + (dir / "ours.zip") + "' >/dev/null && unzip -tq '" +
-                                   (dir / "peer.zip") + "' >/dev/null") >= 0;
-  const bool uploadsOk = RunShell("cmp -s '" + (dir / "ours.zip") + "' '" + server->root() + "/ours/ours.zip' && cmp -s '" +
-                                  (dir / "peer.zip") + "' '" + server->root() + "/peer/peer.zip'") >= 0;
+  const bool archivesOk = BestCommandSeconds("unzip -tq '" + (dir / "ours.zip") + "' >/dev/null && unzip -tq '" +
+                                   (dir / "peer.zip") + "' >/dev/null", 1) >= 0;
+  const bool uploadsOk = BestCommandSeconds("cmp -s '" + (dir / "ours.zip") + "' '" + server->root() + "/ours/ours.zip' && cmp -s '" +
+                                  (dir / "peer.zip") + "' '" + server->root() + "/peer/peer.zip'", 1) >= 0;
   std::printf("log folder: %.1f MB\n", mb);
   std::printf("pack:   minizip %.2f s (%.1f MB)   zip -r %.2f s (%.1f MB)\n", oursPack,
               double(fs::file_size(dir / "ours.zip")) / 1e6, peerPack, double(fs::file_size(dir / "peer.zip")) / 1e6);

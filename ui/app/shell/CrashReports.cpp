@@ -1,5 +1,6 @@
 #include "ui/app/shell/CrashReports.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
