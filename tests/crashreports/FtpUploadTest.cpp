@@ -74,3 +74,24 @@ TEST_F(FtpTransfer, FailuresAreReportedAsFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that demands TLS: the upload goes encrypted when the certificate is accepted,
+// and a certificate that does not verify stops it before the account is sent.
+TEST(FtpTransferTls, UsesTlsWhenOfferedAndChecksTheCertificate) {
+  testsupport::TempDir dir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(dir, &why, true);
+  if (!server) GTEST_SKIP() << why;
+  testsupport::WriteFile(dir / "report.zip", "zip bytes");
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 20000};
+  const auto refused = platform::FtpSendFile(server->host() + "/t/", dir / "report.zip", account);
+  EXPECT_FALSE(refused.ok) << "a self-signed certificate does not verify";
+  account.verifyPeer = false;
+  const auto sent = platform::FtpSendFile(server->host() + "/t/", dir / "report.zip", account);
+  ASSERT_TRUE(sent.ok) << sent.error;
+  EXPECT_EQ(ReadFile(server->root() + "/t/report.zip"), "zip bytes");
+}
+
+}  // namespace
