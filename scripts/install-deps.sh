@@ -138,6 +138,9 @@ packages=(
   # GStreamer's shmsink/shmsrc, with appsrc/appsink to carry the benchmark's own frames:
   # the peer of the media channels' benchmark
   gstreamer1.0-plugins-bad gstreamer1.0-tools libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # crash reports: zip archives (minizip), symbols of the crashed frames (libdw), the FTP
+  # server their upload tests and benchmark reach, zip/unzip beside the archives
+  libminizip-dev libdw-dev vsftpd zip unzip
 )
 
 missing=()

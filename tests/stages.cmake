@@ -1030,3 +1030,9 @@ corva_stages(shell_tests
   # desktop-file-validate, trayer, xwininfo and xdotool; the parsing and the delegate's
   # link handling run under the sanitizer in UrlLaunchText and LaunchLink.
   NOASAN Program.*)
+
+corva_stages(crashreports_tests
+  # The crashing child, and the FTP uploads into a vsftpd the test starts.
+  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* CrashUpload.*
+  # The upload runs on the global queue, its FTP steps finish from the client's thread.
+  TSAN CrashUpload.*)

@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "platform/foundation/JsonValues.h"
+#include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 
@@ -162,6 +164,11 @@ void DiagnosticsStandIn::postEvent(const std::string& eventId) { Record("postEve
 void DiagnosticsStandIn::setCustomCrashInfo(const std::string& name, const std::string& reason,
                                             const std::string& stack) {
   Record("setCustomCrashInfo(" + name + "," + reason + "," + stack + ")");
+  // A new last-crash text each call, as the agent stamps it with the current time.
+  static std::atomic<uint64_t> stamp{0};
+  NSUserDefaults::standardUserDefaults().setObject(
+      NSString::from(name + "|" + reason + "|" + std::to_string(NSDate::now()) + "#" + std::to_string(++stamp)),
+      "JWUMS_LastCrash");
 }
 
 std::optional<std::string> DiagnosticsStandIn::lastCrashLog() {
@@ -366,32 +373,6 @@ void DiagnosticsStandIn::Finish(bool ok) {
 
 namespace {
 
-size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
-  return std::fread(buffer, size, count, static_cast<FILE*>(file));
-}
-
-// One FTP operation on url with the account; the folder is created when missing.
-bool Ftp(const std::string& url, const std::string& user, const std::string& password, FILE* upload, long timeoutMs) {
-  CURL* curl = curl_easy_init();
-  if (!curl) return false;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-  curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  if (upload) {
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFile);
-    curl_easy_setopt(curl, CURLOPT_READDATA, upload);
-  } else {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  }
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  return code == CURLE_OK;
-}
-
 std::string WithSlash(std::string url) {
   if (url.empty() || url.back() != '/') url += '/';
   return url;
@@ -399,28 +380,21 @@ std::string WithSlash(std::string url) {
 
 }  // namespace
 
-std::pair<std::string, std::string> DiagnosticsStandIn::FtpAccount() {
+platform::FtpAccount DiagnosticsStandIn::FtpAccount() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return {m_ftpUser, m_ftpPassword};
+  platform::FtpAccount account;
+  account.user = m_ftpUser;
+  account.password = m_ftpPassword;
+  account.timeoutMs = m_timeoutMs;
+  return account;
 }
 
 void DiagnosticsStandIn::startCreateDir(const std::string& baseUrl, const std::string& folder) {
-  const auto [user, password] = FtpAccount();
-  Finish(Ftp("ftp://" + WithSlash(baseUrl) + WithSlash(folder), user, password, nullptr, m_timeoutMs));
+  Finish(platform::FtpCreateFolder(WithSlash(baseUrl) + WithSlash(folder), FtpAccount()).ok);
 }
 
 void DiagnosticsStandIn::startSendFile(const std::string& folderUrl, const std::string& localPath) {
-  const auto [user, password] = FtpAccount();
-  FILE* file = std::fopen(localPath.c_str(), "rb");
-  if (!file) {
-    Finish(false);
-    return;
-  }
-  const std::string name = std::filesystem::path(localPath).filename().string();
-  const std::string url = (folderUrl.rfind("ftp://", 0) == 0 ? "" : "ftp://") + WithSlash(folderUrl) + name;
-  const bool ok = Ftp(url, user, password, file, m_timeoutMs);
-  std::fclose(file);
-  Finish(ok);
+  Finish(platform::FtpSendFile(folderUrl, localPath, FtpAccount()).ok);
 }
 
 void DiagnosticsStandIn::removeLocalReportZipFile() { Record("removeLocalReportZipFile()"); }

@@ -3,7 +3,7 @@
 // agent's server-address and update requests and the feature model's two fetches are
 // JSON POSTs over libcurl to a configuration centre (a FakeHttpServer in the tests), the
 // local feature set is kept in the user defaults under "config_Feature", the FTP client
-// uploads with libcurl, and every other call is recorded.
+// uploads through platform/zip's FTP upload, and every other call is recorded.
 //
 // Threads: any thread may call; the local-feature answer is delivered on a reply thread
 // of the stand-in's own, joined by the destructor. Calls() and the feature dictionaries
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/zip/FtpUpload.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 
 namespace testsupport {
@@ -90,7 +91,7 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
  private:
   void Record(std::string call);
   void Finish(bool ok);
-  std::pair<std::string, std::string> FtpAccount();
+  platform::FtpAccount FtpAccount();
 
   long m_timeoutMs = 30000;
   std::mutex m_mutex;

@@ -69,8 +69,10 @@ std::unique_ptr<ServerProcess> StartTinyproxy(const std::string& runDir, const s
   return daemon;
 }
 
-ThrowawayUser::ThrowawayUser() : m_name("corvapx" + std::to_string(getpid())) {
-  m_ok = Shell("useradd -M -N -s /usr/sbin/nologin " + m_name + " 2>/dev/null") == 0 &&
+ThrowawayUser::ThrowawayUser(const std::string& shell, const std::string& home)
+    : m_name("corvapx" + std::to_string(getpid())) {
+  const std::string homeOption = home.empty() ? "" : " -d '" + home + "'";
+  m_ok = Shell("useradd -M -N -s " + shell + homeOption + " " + m_name + " 2>/dev/null") == 0 &&
          Shell("echo '" + m_name + ":" + password() + "' | chpasswd -c SHA512") == 0;
 }
 

@@ -33,10 +33,12 @@ std::string DanteLog(const TempDir& dir, const std::string& method);
 std::unique_ptr<ServerProcess> StartTinyproxy(const std::string& runDir, const std::string& name, uint16_t port,
                                               const std::string& extra = "");
 
-// A system user for dante's user name authentication, removed again at the end.
+// A system user for dante's user name authentication, removed again at the end. Its
+// shell is nologin unless given (PAM services that check /etc/shells need a listed one);
+// its home folder, never created, is the given one or the system's default.
 class ThrowawayUser {
  public:
-  ThrowawayUser();
+  explicit ThrowawayUser(const std::string& shell = "/usr/sbin/nologin", const std::string& home = "");
   ~ThrowawayUser();
   ThrowawayUser(const ThrowawayUser&) = delete;
   ThrowawayUser& operator=(const ThrowawayUser&) = delete;

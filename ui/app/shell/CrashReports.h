@@ -1,23 +1,64 @@
 #pragma once
-// The crash reports of earlier runs: a pending report is rendered into the data
-// folder's "CrashReporter" folder, capture is enabled, and the reports not yet sent are
-// packed and uploaded in the background. Main thread, except the upload's own work.
+// Crash reports of the launch: a crash of an earlier run, left as a pending report by
+// the crash collector, becomes a text crash log in "CrashReporter/" at the next start;
+// crash logs not yet uploaded are packed with Report.xml and the logs into a zip and
+// sent to the report FTP server under "mac/crash/<date>/". A crash log is deleted once
+// the FTP client reported its upload a success, and kept for the next start otherwise.
+//
+// Threads: the three calls on the main thread; the packing and the FTP steps run as one
+// task on the global queue. The two paths are guarded by m_mutex. The destructor waits
+// for a task under way.
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace shell {
+
+// Where crash zips go; build settings "CrashReportFtpHost" ("host[:port]"),
+// "CrashReportFtpUser" and "CrashReportFtpPassword" unless given.
+struct CrashUploadSettings {
+  std::string ftpHost;
+  std::string ftpUser;
+  std::string ftpPassword;
+};
 
 class CrashReports {
  public:
   explicit CrashReports(std::string dataFolder);  // data folder, ending in "/"
-  // A pending report goes to CrashReporter/, then capture is enabled.
-  void handlePendingAndEnable();
-  // Returns at once; the work runs on a background queue.
-  void startUpload();
-  // Removes the folder and the zip of an upload still under way.
-  void cleanUpOnTerminate();
+  CrashReports(std::string dataFolder, CrashUploadSettings settings);
+  ~CrashReports();
+  CrashReports(const CrashReports&) = delete;
+  CrashReports& operator=(const CrashReports&) = delete;
+
+  void handlePendingAndEnable();  // pending report -> CrashReporter/, then enable capture
+  void startUpload();             // returns at once, the work runs on a background queue
+  void cleanUpOnTerminate();      // removes crashPath and zipPath when set
+
+  // Where the crash handler writes and the next start reads.
+  std::string pendingPath() const { return m_dataFolder + ".pendingCrash"; }
+  // The crash logs not yet uploaded (full paths, in name order).
+  std::vector<std::string> crashDir() const;
+  // Renders and stores the pending report when one exists, then purges it; the path of
+  // the stored crash log, or "" (what the start does before enabling capture).
+  std::string handlePendingReport();
+  // The upload task itself, on the calling thread.
+  void uploadNow();
+  // Waits until no task started by startUpload is under way.
+  void waitForUpload();
+  std::string zipPath() const;
+  std::string crashPath() const;
 
  private:
-  std::string m_dataFolder;
+  void uploadPacked(const std::vector<std::string>& crashFiles, const std::string& date, const std::string& zipName);
+
+  const std::string m_dataFolder;
+  const CrashUploadSettings m_settings;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_idle;
+  int m_running = 0;        // guarded by m_mutex
+  std::string m_zipPath;    // guarded by m_mutex
+  std::string m_crashPath;  // guarded by m_mutex
 };
 
 }  // namespace shell

@@ -1,0 +1,106 @@
+// Packing and uploading a 200 MB log folder as the crash upload does (minizip at the
+// default level, then libcurl FTP) beside "zip -r" and "curl -T" on the same folder to
+// the same vsftpd, in the same run. Prints the seconds of each step and the ratios
+// peer / ours (above 1: ours is faster). Both archives are checked with unzip -t and
+// both uploads byte for byte. Needs root (vsftpd with a throwaway user).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/CommandTiming.h"
+#include "platform/zip/FtpUpload.h"
+#include "platform/zip/ZipArchive.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// 20 day folders of 10 MB log text each, lines as the logging library writes them.
+void MakeLogs(const std::string& root) {
+  uint64_t state = 88172645463325252ull;
+  for (int day = 0; day < 20; ++day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/log/2026-11-%02d", root.c_str(), day + 1);
+    fs::create_directories(name);
+    std::ofstream out(std::string(name) + "/LocalLog.log", std::ios::binary);
+    std::string text;
+    size_t written = 0;
+    for (uint64_t line = 0; written < 10u << 20; ++line) {
+      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+      char buffer[200];
+      const int n = std::snprintf(buffer, sizeof buffer,
+                                  "2026-11-%02d %02d:%02d:%02d.%03d [Info] KQNet session %llu sent %llu bytes, rtt %llu ms\n",
+                                  day + 1, int(line / 3600 % 24), int(line / 60 % 60), int(line % 60), int(state % 1000),
+                                  (unsigned long long)(state % 97), (unsigned long long)(state % 65536),
+                                  (unsigned long long)(state % 400));
+      out.write(buffer, n);
+      written += size_t(n);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  testsupport::TempDir dir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(dir, &why);
+  if (!server) {
+    std::fprintf(stderr, "CrashPackBench: %s\n", why.c_str());
+    return 1;
+  }
+  const std::string folder = dir / "logDoc";
+  MakeLogs(folder);
+  double mb = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) mb += double(entry.file_size()) / 1e6;
+
+  // Ours: minizip, then libcurl FTP.
+  std::string error;
+  auto start = std::chrono::steady_clock::now();
+  if (!platform::ZipFolder(folder, dir / "ours.zip", platform::ZipOptions{}, &error)) {
+    std::fprintf(stderr, "CrashPackBench: zip failed: %s\n", error.c_str());
+    return 1;
+  }
+  const double oursPack = Seconds(start);
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 600000};
+  start = std::chrono::steady_clock::now();
+  const auto sent = platform::FtpSendFile(server->host() + "/ours/", dir / "ours.zip", account);
+  const double oursSend = Seconds(start);
+  if (!sent.ok) {
+    std::fprintf(stderr, "CrashPackBench: upload failed: %s\n", sent.error.c_str());
+    return 1;
+  }
+
+  // Peers: Info-ZIP's zip -r at its default level 6, then curl -T.
+  const double peerPack = BestCommandSeconds("cd '" + folder + "' && zip -q -r '" + (dir / "peer.zip") + "' .", 1);
+  const double peerSend = BestCommandSeconds("curl -sS --ftp-create-dirs -T '" + (dir / "peer.zip") + "' --user '" +
+                                   server->user() + ":" + testsupport::FtpServer::password() + "' 'ftp://" +
+                                   server->host() + "/peer/'", 1);
+  if (peerPack < 0 || peerSend < 0) {
+    std::fprintf(stderr, "CrashPackBench: a peer failed\n");
+    return 1;
+  }
+  const bool archivesOk = BestCommandSeconds("unzip -tq '" + (dir / "ours.zip") + "' >/dev/null && unzip -tq '" +
+                                   (dir / "peer.zip") + "' >/dev/null", 1) >= 0;
+  const bool uploadsOk = BestCommandSeconds("cmp -s '" + (dir / "ours.zip") + "' '" + server->root() + "/ours/ours.zip' && cmp -s '" +
+                                  (dir / "peer.zip") + "' '" + server->root() + "/peer/peer.zip'", 1) >= 0;
+  std::printf("log folder: %.1f MB\n", mb);
+  std::printf("pack:   minizip %.2f s (%.1f MB)   zip -r %.2f s (%.1f MB)\n", oursPack,
+              double(fs::file_size(dir / "ours.zip")) / 1e6, peerPack, double(fs::file_size(dir / "peer.zip")) / 1e6);
+  std::printf("upload: libcurl %.2f s              curl -T %.2f s\n", oursSend, peerSend);
+  std::printf("ratio pack (zip -r / minizip): %.2f\n", peerPack / oursPack);
+  std::printf("ratio upload (curl -T / libcurl FTP): %.2f\n", peerSend / oursSend);
+  std::printf("archives pass unzip -t: %s; uploads arrived whole: %s\n", archivesOk ? "yes" : "NO",
+              uploadsOk ? "yes" : "NO");
+  return archivesOk && uploadsOk ? 0 : 1;
+}

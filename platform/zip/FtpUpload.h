@@ -1,0 +1,36 @@
+#pragma once
+// FTP over libcurl: make a folder path (each missing folder created), and send a file
+// into a folder. Passive mode; TLS (AUTH TLS) is used when the server offers it, with
+// the certificate and host checked unless verifyPeer is off. Success means libcurl
+// finished without error and the server's final reply accepted the work (2xx).
+// Threads: any; each call is one blocking connection.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct FtpAccount {
+  std::string user;
+  std::string password;
+  bool verifyPeer = true;  // off only for a test server's own certificate
+  long timeoutMs = 60000;
+};
+
+// (bytes sent, bytes in all) -> false cancels the transfer.
+using FtpProgress = std::function<bool(uint64_t sent, uint64_t total)>;
+
+struct FtpResult {
+  bool ok = false;
+  long reply = 0;     // the server's last reply code
+  std::string error;  // what failed; empty on success
+};
+
+// `folderUrl`: "host[:port]/a/b/" with or without "ftp://"; every folder on the path is
+// created when missing.
+FtpResult FtpCreateFolder(const std::string& folderUrl, const FtpAccount& account);
+// Sends the local file into the folder under its own file name, creating missing folders.
+FtpResult FtpSendFile(const std::string& folderUrl, const std::string& localPath, const FtpAccount& account,
+                      const FtpProgress& progress = {});
+
+}  // namespace platform
