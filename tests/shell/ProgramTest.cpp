@@ -110,14 +110,18 @@ TEST_F(Program, TheFirstLaunchSeedsTheSettingsAndASecondKeepsWhatChanged) {
 }
 
 TEST_F(Program, StandardErrorGoesToA0600FileOfTheDay) {
+  // A pending crash report that does not read: launch step 17 says so on standard
+  // error, after the redirect, and drops it.
+  fs::create_directories(Documents());
+  testsupport::WriteFile(Documents() + ".pendingCrash", "not a crash report");
   ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
   const auto files = LogFiles();
   ASSERT_EQ(files.size(), 1u);
   struct stat info {};
   ASSERT_EQ(stat(files[0].c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_NE(testsupport::ReadFile(files[0]).find("crash reports not built"), std::string::npos)
-      << "a line written to standard error after the redirect";
+  EXPECT_NE(testsupport::ReadFile(files[0]).find("Could not"), std::string::npos)
+      << "a line written to standard error after the redirect:\n" << testsupport::ReadFile(files[0]);
 }
 
 TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheDataFolder) {
