@@ -1005,7 +1005,9 @@ corva_stages(media_channel_tests
 
 corva_stages(uimeetingroom_tests
   # The core's session threads and the room server's event thread report to the main loop.
-  TSAN StartupFront.*)
+  TSAN StartupFront.*
+  # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
+  NOASAN MeetingNotifyOnCore.*)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.
