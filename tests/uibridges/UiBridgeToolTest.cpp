@@ -302,7 +302,7 @@ std::string RunMedia(const std::string& display, const std::string& script,
 // and the render reports the clip's size.
 TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
   testsupport::TempDir dir;
-  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25 -t 1 -c:v libx264 "
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=640x360:r=25 -t 1 -c:v libx264 "
                                "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 25 -f h264 '" +
                                (dir / "clip.h264") + "'"),
             0);
@@ -311,8 +311,12 @@ TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
   ASSERT_FALSE(xvfb.display().empty()) << "no Xvfb";
   const std::string out = RunMedia(xvfb.display(), dir / "media.json");
   EXPECT_EQ(out.rfind(kMediaDevices, 0), 0u) << out;
-  for (const char* line : {"window 0x", " 320x240\nrender 1\n", "event 200 wParam 4097 lParam 1\n",
-                           "state 320x240 ", "frames 25 events ", "rc 0\n"})
+  // Each event reaches the target on the main thread with the four keys; the state
+  // reports the picture's size.
+  EXPECT_EQ(out.find(" on the render thread"), std::string::npos) << out;
+  for (const char* line : {"window 0x", " 640x360\nrender 1\n",
+                           "event 200 wParam 4097 lParam 1 keys nMsgID,wParam,lParam,dwReserved on the main thread\n",
+                           "state 640x360 ", "frames 25 events ", "rc 0\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
   // Without a display the devices are shown and the render is refused.
   const std::string alone = RunMedia("", dir / "media.json", dir / "errors");
