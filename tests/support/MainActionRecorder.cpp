@@ -1,55 +1,43 @@
 #include "tests/support/MainActionRecorder.h"
 
-#include "base/guid_text.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
+#include "tests/support/CallText.h"
 
 namespace testsupport {
 
 namespace {
 
-std::string ActionText(const char* text) { return text ? text : "(null)"; }
-std::string ActionText(const std::string& text) { return text; }
-std::string ActionText(uint8_t value) { return std::to_string(int(value)); }
-std::string ActionText(int8_t value) { return std::to_string(int(value)); }
-std::string ActionText(uint16_t value) { return std::to_string(value); }
-std::string ActionText(int32_t value) { return std::to_string(value); }
-std::string ActionText(uint32_t value) { return std::to_string(value); }
-std::string ActionText(const GUID& guid) {
-  char text[40] = {};
-  WBASELIB::GuidToString(&guid, text, int(sizeof(text)));
-  return text;
-}
-std::string ActionText(const ChatMsgInfo& chat) {
+std::string CallText(const ChatMsgInfo& chat) {
   return std::to_string(chat.dwSrcUserID) + "," + std::to_string(chat.dwDstUserID) + "," + chat.strText;
 }
-std::string ActionText(const ChatFontInfo* font) { return font ? "font" : "(null)"; }
-std::string ActionText(const RoomUserInfo& user) { return std::to_string(user.dwUserID); }
-std::string ActionText(const WndStateInfo& state) {
+std::string CallText(const ChatFontInfo* font) { return font ? "font" : "(null)"; }
+std::string CallText(const RoomUserInfo& user) { return std::to_string(user.dwUserID); }
+std::string CallText(const WndStateInfo& state) {
   return "screen " + std::to_string(int(state.bScreenID)) + " mode " + std::to_string(state.nLayoutMode);
 }
-std::string ActionText(const std::vector<uint32_t>& ids) {
+std::string CallText(const std::vector<uint32_t>& ids) {
   std::string text = "[";
   for (size_t i = 0; i < ids.size(); ++i) text += (i ? " " : "") + std::to_string(ids[i]);
   return text + "]";
 }
-std::string ActionText(const IConfMainAction::PermissionSet& names) {
+std::string CallText(const IConfMainAction::PermissionSet& names) {
   std::string text = "[";
   for (const std::string& name : names) text += (text.size() > 1 ? " " : "") + name;
   return text + "]";
 }
 template <class T>
-std::string ActionText(const std::vector<T>& items) {
+std::string CallText(const std::vector<T>& items) {
   return "[" + std::to_string(items.size()) + "]";
 }
 template <class K, class V>
-std::string ActionText(const std::map<K, V>& items) {
+std::string CallText(const std::map<K, V>& items) {
   return "[" + std::to_string(items.size()) + "]";
 }
 // Records the line does not spell out.
 template <class T>
-std::string ActionText(const T&) {
+std::string CallText(const T&) {
   return "{}";
 }
 
@@ -59,7 +47,7 @@ template <class... Args>
 void RecordingMainAction::Call(const char* name, const Args&... args) {
   std::string line = std::string(name) + "(";
   bool first = true;
-  ((line += (first ? "" : ","), line += ActionText(args), first = false), ...);
+  ((line += (first ? "" : ","), line += CallText(args), first = false), ...);
   m_sink(line + ")");
 }
 
