@@ -581,6 +581,10 @@ corva_stages(uibridges_tests
   # render adaptors run in-process under ASan in uiadaptors_tests, and the refused scripts
   # of uibridge media stay under ASan.
          UiBridgeTool.MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow
+  # uibridge sound against a pulseaudio of the test's own and uibridge devreport against
+  # FakeHttpServer, each in another process; the helpers and the report run in-process in
+  # uimeeting_tests.
+         UiBridgeTool.SoundSetsAndReadsTheSoundServersDefaultDevices UiBridgeTool.DevReportPostsToTheAddressGiven
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
