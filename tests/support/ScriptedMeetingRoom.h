@@ -12,7 +12,8 @@
 // Delegate calls are played from a table of lines in RecordingMainNotify's format
 // ("OnUserEnter(4003)", MainNotifyReplay.h) through the in-meeting adaptor's own notify.
 //
-// Threads: main thread only. One room at a time: the container is the process's.
+// Threads: main thread only. One room at a time: its container is the process's while it
+// lives (the one registered before comes back after).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/CAvDataContainer.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/FakeRoomDevices.h"
@@ -68,8 +70,8 @@ class ScriptedMeetingRoom {
   // as the core drops them.
   bool Play(const std::vector<std::string>& lines, std::string* failed = nullptr);
 
-  // A data-container adaptor over the room's container, with its participant-table adaptor.
-  // (ConfDataContainerAdaptor::getInstance keeps the first container of the process.)
+  // A data-container adaptor over the room's container, with its participant-table adaptor
+  // (ConfDataContainerAdaptor::getInstance is over the process's own container).
   std::shared_ptr<ConfDataContainerAdaptor> DataContainer();
   // Adaptors over the recording devices.
   std::unique_ptr<AudioDeviceAdaptor> Audio() { return std::make_unique<AudioDeviceAdaptor>(&m_audio); }
@@ -83,6 +85,16 @@ class ScriptedMeetingRoom {
 
  private:
   class TracedRecorder;
+  // The room's container registers itself as the process's; the one registered before
+  // (a test program's own core) is registered again once the room's is gone.
+  struct RegisteredBefore {
+    IConfDataContainer* container = IConfDataContainer::GetInstance();
+    CConfDataContainer* devicesContainer = CAvDataContainer::GetInstance()->GetConfDataContainer();
+    ~RegisteredBefore() {
+      IConfDataContainer::SetInstance(container);
+      CAvDataContainer::GetInstance()->SetConfDataContainer(devicesContainer);
+    }
+  };
 
   // Before the container: its meeting state's action records into them to its end.
   ComponentTrace m_trace;
@@ -92,6 +104,7 @@ class ScriptedMeetingRoom {
   FakeMultiAVMP m_multiAV;
   FakeVideoDevice m_render;
   std::unique_ptr<TracedRecorder> m_recorder;
+  RegisteredBefore m_registeredBefore;
   CConfDataContainer m_container;
   RolePermissionEngine* m_engine = nullptr;  // the container's while the room lives
   std::weak_ptr<MeetingRoomStateAdaptor> m_adaptor;
