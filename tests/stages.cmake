@@ -581,6 +581,10 @@ corva_stages(uibridges_tests
   # render adaptors run in-process under ASan in uiadaptors_tests, and the refused scripts
   # of uibridge media stay under ASan.
          UiBridgeTool.MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow
+  # uibridge sound against a pulseaudio of the test's own and uibridge devreport against
+  # FakeHttpServer, each in another process; the helpers and the report run in-process in
+  # uimeeting_tests.
+         UiBridgeTool.SoundSetsAndReadsTheSoundServersDefaultDevices UiBridgeTool.DevReportPostsToTheAddressGiven
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
@@ -1005,7 +1009,9 @@ corva_stages(media_channel_tests
 
 corva_stages(uimeetingroom_tests
   # The core's session threads and the room server's event thread report to the main loop.
-  TSAN StartupFront.*)
+  TSAN StartupFront.*
+  # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
+  NOASAN MeetingNotifyOnCore.*)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.

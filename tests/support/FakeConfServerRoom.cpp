@@ -398,6 +398,9 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
       } else if (id == 6700) {
         TiXmlElement stamped(*request);
         StampSender(&stamped, sender);
+        TiXmlElement* msg = stamped.FirstChildElement("msg");
+        if (m_toldLayouts && msg && msg->Attribute("id") && std::string(msg->Attribute("id")) == "6753")
+          msg->SetAttribute("id", "6754");
         const std::string text = PrintXml(stamped);
         bool everyone = false;
         const std::vector<uint32_t> users = UserMsgDestinations(*request, &everyone);

@@ -10,6 +10,10 @@ std::string FakeMeetingWindow::Arg(const std::shared_ptr<RoomUserInfoObj>& user)
   return user ? "user:" + std::to_string(user->dwUserID) : "nil";
 }
 
+std::string FakeMeetingWindow::Fields(const std::shared_ptr<RoomUserInfoObj>& user) {
+  return user ? "\n" + user->description() : std::string();
+}
+
 std::string FakeMeetingWindow::Arg(const std::shared_ptr<NSColor>& colour) {
   if (!colour) return "nil";
   char text[64];

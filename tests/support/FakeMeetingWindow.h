@@ -2,7 +2,8 @@
 // A meeting window for tests and tools: it registers itself as the open meeting window,
 // holds the in-meeting adaptor its requests go out through, and writes every message
 // of the room's notify as one line to a sink: "<Message> <argument> ...". Numbers print
-// in decimal, flags as YES/NO, texts as they are, a participant as "user:<id>", a colour
+// in decimal, flags as YES/NO, texts as they are, a participant as "user:<id>" (with
+// participantFields, its description follows on the next lines), a colour
 // as "rgba(r,g,b,a)" with three decimals, other objects by their description, nil as
 // "nil". The two remote-parameter answers are what the test sets. As the meeting window
 // does, it hands permission changes and operate-rights replies to RolePermissionManager.
@@ -49,6 +50,8 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   std::shared_ptr<NSWindow> sheetWindow;  // set by tests that look at sheets
   int64_t runningInviteCode = 0;
   std::shared_ptr<RoomInfoObj> runningRoom;
+  // Each participant also with its fields, on the lines after its message's.
+  bool participantFields = false;
 
   void OnUserOnline(Obj<RoomUserInfoObj> a0) override { Log("OnUserOnline", a0); }
   void OnUserEnter(Obj<RoomUserInfoObj> a0) override { Log("OnUserEnter", a0); }
@@ -215,7 +218,13 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void Log(const char* message, const Args&... args) {
     std::string line = message;
     ((line += " " + Arg(args)), ...);
+    if (participantFields) ((line += Fields(args)), ...);
     m_sink(line);
+  }
+  static std::string Fields(const std::shared_ptr<RoomUserInfoObj>& user);
+  template <class Other>
+  static std::string Fields(const Other&) {
+    return std::string();
   }
   static std::string Arg(bool value) { return value ? "YES" : "NO"; }
   static std::string Arg(uint8_t value) { return std::to_string(unsigned(value)); }

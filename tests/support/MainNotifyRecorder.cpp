@@ -7,26 +7,15 @@
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
+#include "tests/support/CallText.h"
 
 namespace testsupport {
 
 namespace {
 
-std::string NotifyText(const char* text) { return text ? text : "(null)"; }
-std::string NotifyText(const std::string& text) { return text; }
-std::string NotifyText(bool value) { return value ? "1" : "0"; }
-std::string NotifyText(uint8_t value) { return std::to_string(int(value)); }
-std::string NotifyText(int8_t value) { return std::to_string(int(value)); }
-std::string NotifyText(uint16_t value) { return std::to_string(value); }
-std::string NotifyText(int32_t value) { return std::to_string(value); }
-std::string NotifyText(uint32_t value) { return std::to_string(value); }
-std::string NotifyText(const GUID& guid) {
-  char text[40] = {};
-  WBASELIB::GuidToString(&guid, text, int(sizeof(text)));
-  return text;
-}
-std::string NotifyText(const RoomUserInfo* user) { return user ? std::to_string(user->dwUserID) : "(null)"; }
-std::string NotifyText(const void* item) { return item ? "item" : "(null)"; }
+std::string CallText(bool value) { return value ? "1" : "0"; }
+std::string CallText(const RoomUserInfo* user) { return user ? std::to_string(user->dwUserID) : "(null)"; }
+std::string CallText(const void* item) { return item ? "item" : "(null)"; }
 // Wide device names as text, joined by "|".
 std::string NotifyNames(const std::vector<std::wstring>& names) {
   std::string joined;
@@ -48,7 +37,7 @@ template <class... Args>
 void RecordingMainNotify::Call(const char* name, const Args&... args) {
   std::string line = std::string(name) + "(";
   bool first = true;
-  ((line += (first ? "" : ","), line += NotifyText(args), first = false), ...);
+  ((line += (first ? "" : ","), line += CallText(args), first = false), ...);
   Add(line + ")");
 }
 
@@ -127,7 +116,7 @@ void RecordingMainNotify::OnMeetingCharNotify(int32_t type, int32_t align, const
 void RecordingMainNotify::OnMeetingCharClose() { Call("OnMeetingCharClose"); }
 void RecordingMainNotify::OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode,
                                      uint8_t newForm) {
-  Add("OnWndState(" + NotifyCount(screens) + "," + NotifyText(validFullMode) + "," + NotifyText(newForm) + ")");
+  Add("OnWndState(" + NotifyCount(screens) + "," + CallText(validFullMode) + "," + CallText(newForm) + ")");
 }
 void RecordingMainNotify::OnChatMsg(const ChatMsgInfo* chat, const ChatFontInfo* font) {
   if (!chat) return Call("OnChatMsg", "(null)");
@@ -157,7 +146,7 @@ bool RecordingMainNotify::OnSetVideoParamByRemote(uint32_t srcUserId, const Vide
 }
 void RecordingMainNotify::OnCameraParamRep(uint32_t srcUserId, uint32_t dstUserId,
                                            const std::vector<RemoteCameraParam>& params) {
-  Add("OnCameraParamRep(" + NotifyText(srcUserId) + "," + NotifyText(dstUserId) + "," + NotifyCount(params) + ")");
+  Add("OnCameraParamRep(" + CallText(srcUserId) + "," + CallText(dstUserId) + "," + NotifyCount(params) + ")");
 }
 void RecordingMainNotify::OnKnockUserNotify(uint32_t userId, const char* displayName, const char* nickName,
                                             int8_t online) {
@@ -218,7 +207,7 @@ void RecordingMainNotify::OnBrdVoteResult(uint32_t srcUserId, const CVoteInfo* v
 }
 void RecordingMainNotify::OnVoteResult(uint32_t srcUserId, uint32_t voteId, int8_t giveUp,
                                        const std::vector<VoteAnswer>& answers) {
-  Add("OnVoteResult(" + NotifyText(srcUserId) + "," + NotifyText(voteId) + "," + NotifyText(giveUp) + "," +
+  Add("OnVoteResult(" + CallText(srcUserId) + "," + CallText(voteId) + "," + CallText(giveUp) + "," +
       NotifyCount(answers) + ")");
 }
 void RecordingMainNotify::OnAddFile(const void* item) { Call("OnAddFile", item); }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
@@ -302,7 +304,7 @@ std::string RunMedia(const std::string& display, const std::string& script,
 // and the render reports the clip's size.
 TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
   testsupport::TempDir dir;
-  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25 -t 1 -c:v libx264 "
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=640x360:r=25 -t 1 -c:v libx264 "
                                "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 25 -f h264 '" +
                                (dir / "clip.h264") + "'"),
             0);
@@ -311,8 +313,12 @@ TEST(UiBridgeTool, MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow) {
   ASSERT_FALSE(xvfb.display().empty()) << "no Xvfb";
   const std::string out = RunMedia(xvfb.display(), dir / "media.json");
   EXPECT_EQ(out.rfind(kMediaDevices, 0), 0u) << out;
-  for (const char* line : {"window 0x", " 320x240\nrender 1\n", "event 200 wParam 4097 lParam 1\n",
-                           "state 320x240 ", "frames 25 events ", "rc 0\n"})
+  // Each event reaches the target on the main thread with the four keys; the state
+  // reports the picture's size.
+  EXPECT_EQ(out.find(" on the render thread"), std::string::npos) << out;
+  for (const char* line : {"window 0x", " 640x360\nrender 1\n",
+                           "event 200 wParam 4097 lParam 1 keys nMsgID,wParam,lParam,dwReserved on the main thread\n",
+                           "state 640x360 ", "frames 25 events ", "rc 0\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << out;
   // Without a display the devices are shown and the render is refused.
   const std::string alone = RunMedia("", dir / "media.json", dir / "errors");
@@ -352,4 +358,49 @@ TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media --fake '" + dir.path() + "' 2>/dev/null"), 2)
       << "a directory for the script";
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " media 2>/dev/null"), 2);
+}
+
+// The default output and input of a pulseaudio of the test's own through uibridge sound:
+// pactl reads what was set; a volume below 0.005 mutes; 1.7 and NaN are clamped.
+TEST(UiBridgeTool, SoundSetsAndReadsTheSoundServersDefaultDevices) {
+  testsupport::PulseSoundServer pulse;
+  ASSERT_TRUE(pulse.Running()) << pulse.Log();
+  const auto sound = [](const std::string& words) {
+    return testsupport::ShellOutput("timeout 30 " + std::string(UIBRIDGE_PATH) + " sound " + words +
+                                    " 2>/dev/null; echo rc $?");
+  };
+  EXPECT_EQ(sound("set 0.4"), "volume 0.40 mute 0\nrc 0\n");
+  EXPECT_EQ(pulse.Percent("sink"), 40);
+  ASSERT_EQ(testsupport::Shell("pactl set-source-volume " + pulse.Device("source") + " 57%"), 0);
+  EXPECT_EQ(sound("get --input"), "volume 0.57 mute 0\nrc 0\n");
+  EXPECT_EQ(sound("set 1.7"), "volume 1.00 mute 0\nrc 0\n");
+  EXPECT_EQ(pulse.Percent("sink"), 100);
+  sound("set 0.004");
+  EXPECT_TRUE(pulse.Muted("sink"));
+  sound("set nan");
+  EXPECT_TRUE(pulse.Muted("sink"));
+  // Muting kept the level set before.
+  EXPECT_EQ(sound("mute 0"), "volume 1.00 mute 0\nrc 0\n");
+  EXPECT_EQ(sound("louder"), "rc 2\n");
+}
+
+// uibridge devreport posts the report to the address given, over plain http only because
+// the address says so, and names the outcome; without an address nothing is sent.
+TEST(UiBridgeTool, DevReportPostsToTheAddressGiven) {
+  testsupport::TempDir home;
+  testsupport::FakeHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  const std::string path = "/analysis/v2/clients/devices/";
+  server.OnPath(path, {testsupport::HttpScriptedReply{200, {{"Content-Type", "application/json"}}, "{\"code\":0}"}});
+  const std::string tool = "HOME='" + home.path() + "' timeout 60 " + std::string(UIBRIDGE_PATH) + " devreport";
+  const std::string out = testsupport::ShellOutput(tool + " --url '" + server.Url(path) +
+                                                   "' --key k-91 --version 3.2 --partner 77 2>/dev/null; echo rc $?");
+  EXPECT_NE(out.find("rc 0\n"), std::string::npos) << out;
+  ASSERT_EQ(server.Requests().size(), 1u) << out;
+  const std::string body = server.Requests().at(0).body;
+  for (const char* field : {"\"appkey\":\"k-91\"", "\"version\":\"3.2\"", "\"bpartnerId\":77",
+                            "\"meetingStatus\":\"in\""})
+    EXPECT_NE(body.find(field), std::string::npos) << field << " in " << body;
+  EXPECT_EQ(testsupport::ShellOutput(tool + " 2>/dev/null; echo rc $?"), "no address\nrc 1\n");
+  EXPECT_EQ(server.Requests().size(), 1u);
 }

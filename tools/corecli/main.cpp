@@ -36,8 +36,11 @@
 //     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
-//     parameters, printed as the window gets them), "setv <user> <width>" (asks it to
-//     capture at that width), "audio <state>" (the local audio channel's state, 2 open),
+//     parameters, printed as the window gets them), "setv <user> <width> [denoise]" (asks it to
+//     capture at that width, with noise reduction), "layout <full> <mode> <mode>" (the
+//     room's layout: screens 0 and 1 in those modes, with that full-mode flag), "tell
+//     <user> <mode> <mode>" (the same two screens told to one user), "caption <RRGGBB>
+//     <text>" and "caption-close" (the room's caption), "audio <state>" (the local audio channel's state, 2 open),
 //     "avinfo <operation> <id>" (the local microphone added, changed or removed), "role <code> <permission> 1|0" and "perm <user>
 //     <permission> 1|0" (grant or withdraw a role's or a user's permission), "group
 //     create <theme> <user>...", "group invite <room> <user>", "group close <room>",
@@ -572,6 +575,17 @@ void PermissionChange(const std::string& name, int value, IConfMainAction::Permi
   (value ? grant : withdraw)->insert(name);
 }
 
+// Two screens, 0 and 1, with the layout modes read from the words; none when they are
+// missing.
+std::vector<WndStateInfo> TwoScreens(std::istringstream& words) {
+  std::vector<WndStateInfo> screens(2);
+  for (uint8_t i = 0; i < 2; ++i) {
+    screens[i].bScreenID = i;
+    if (!(words >> screens[i].nLayoutMode)) return {};
+  }
+  return screens;
+}
+
 // One request line to the meeting room; false for "leave".
 bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataContainer& container,
                     MainRoomConfState* mainRoom) {
@@ -623,7 +637,25 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
   } else if (verb == "setv" && words >> user >> value) {
     VideoParam param;
     param.nWidth = value;
+    std::string flag;
+    param.bDenoise = (words >> flag) && flag == "denoise" ? 1 : 0;
     room->SetVideoParam(self, user, param, 0);
+  } else if (verb == "layout" && words >> value) {
+    // "layout FULL MODE0 MODE1": two screens, 0 and 1, with the full-mode flag FULL.
+    std::vector<WndStateInfo> screens = TwoScreens(words);
+    if (screens.empty()) return Line("unknown request: %s", line.c_str()), true;
+    room->WndStateList(screens, int8_t(value));
+  } else if (verb == "tell" && words >> user) {
+    std::vector<WndStateInfo> screens = TwoScreens(words);
+    if (screens.empty()) return Line("unknown request: %s", line.c_str()), true;
+    room->TellWndStateList(self, user, screens);
+  } else if (verb == "caption" && words >> std::hex >> value >> std::dec) {
+    // "caption RRGGBB TEXT": a caption to everyone in that colour.
+    std::string text;
+    std::getline(words >> std::ws, text);
+    room->MeetingChar({}, 1, 1, 0, text.c_str(), 10, value, 24);
+  } else if (verb == "caption-close") {
+    room->MeetingCharClose();
   } else if (verb == "audio" && words >> value) {
     room->UserAudioState(self, 0, uint8_t(value));
   } else if (verb == "avinfo" && words >> value >> user) {

@@ -138,6 +138,16 @@ class EventPrinter final : public NSObject {
   int events = 0;
 };
 
+// The event's keys in their order, comma-separated.
+std::string KeysOf(const NSDictionary& event) {
+  std::string keys;
+  for (const auto& [key, value] : event.entries()) {
+    auto name = std::dynamic_pointer_cast<NSString>(key);
+    keys += (keys.empty() ? "" : ",") + (name ? name->utf8() : std::string("?"));
+  }
+  return keys;
+}
+
 int64_t NumberOf(const NSDictionary& event, const char* key) {
   auto number = std::dynamic_pointer_cast<NSNumber>(event.objectForKey(key));
   return number ? number->integerValue() : 0;
@@ -176,13 +186,16 @@ int PlayRender(const std::string& path) {
     auto adaptor = VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
     auto printer = std::make_shared<EventPrinter>();
     uint32_t renderId = 0;
+    const std::thread::id mainThread = std::this_thread::get_id();
     if (adaptor && adaptor->addRender(reinterpret_cast<void*>(window->window()), &renderId, printer,
-                                      [](NSObject& target, const NSDictionary& event) {
+                                      [mainThread](NSObject& target, const NSDictionary& event) {
                                         ++static_cast<EventPrinter&>(target).events;
-                                        PrintLine("event %lld wParam %lld lParam %lld",
+                                        PrintLine("event %lld wParam %lld lParam %lld keys %s on the %s thread",
                                                   static_cast<long long>(NumberOf(event, "nMsgID")),
                                                   static_cast<long long>(NumberOf(event, "wParam")),
-                                                  static_cast<long long>(NumberOf(event, "lParam")));
+                                                  static_cast<long long>(NumberOf(event, "lParam")),
+                                                  KeysOf(event).c_str(),
+                                                  std::this_thread::get_id() == mainThread ? "main" : "render");
                                       }) == S_OK) {
       PrintLine("render %u", renderId);
       adaptor->show(renderId, true);

@@ -120,6 +120,7 @@ int InMeeting(IConfDataContainer& container) {
         message.rfind("OnSessionClosed ", 0) == 0)
       gone = true;
   });
+  window->participantFields = true;
   auto room = initWithUICallback<MeetingRoomStateAdaptor>(window);
   window->adaptor = room;
   RolePermissionManager::shared().reset();
