@@ -100,7 +100,9 @@ TEST(WThread, RunsOnTheStackSizeItAskedFor) {
     StackSizer sizer(asked);
     ASSERT_EQ(sizer.StartThread(), 1);
     sizer.StopThread();
-    EXPECT_EQ(sizer.stack.load(), asked);
+    // ThreadSanitizer enlarges a small stack; the system's default is 8 MB.
+    EXPECT_GE(sizer.stack.load(), asked);
+    EXPECT_LT(sizer.stack.load(), size_t(4) << 20);
   }
 }
 
