@@ -6,7 +6,7 @@
 
 namespace WBASELIB {
 
-WThread::WThread() { m_queue.SetAllocator(&m_pool); }
+WThread::WThread(uint32_t queueCapacity) : m_queue(queueCapacity) { m_queue.SetAllocator(&m_pool); }
 
 WThread::~WThread() {
   if (!m_running.load()) return;
@@ -26,7 +26,16 @@ int WThread::StartThread() {
   if (m_running.load()) return 1;
   m_stop = false;
   m_running = true;
-  if (pthread_create(&m_handle, nullptr, &WThread::ThreadProc, this) != 0) {
+  pthread_attr_t attr;
+  pthread_attr_t* attrs = nullptr;
+  if (m_stackSize && pthread_attr_init(&attr) == 0) {
+    attrs = &attr;
+    // A size the system refuses leaves its default.
+    pthread_attr_setstacksize(&attr, m_stackSize);
+  }
+  const int failed = pthread_create(&m_handle, attrs, &WThread::ThreadProc, this);
+  if (attrs) pthread_attr_destroy(attrs);
+  if (failed != 0) {
     m_running = false;
     return 0;
   }

@@ -22,7 +22,9 @@ class WThread {
  public:
   static constexpr uint32_t kQueueCapacity = 10000;
 
-  WThread();
+  // A thread that only ever hears its stop message can ask for a small queue: the queue's
+  // slots are allocated when the object is made.
+  explicit WThread(uint32_t queueCapacity = kQueueCapacity);
   virtual ~WThread();
   WThread(const WThread&) = delete;
   WThread& operator=(const WThread&) = delete;
@@ -67,6 +69,10 @@ class WThread {
 
  protected:
   bool IsStopSignalled() const { return m_stop.load(); }
+  // The stack of the threads started from now on; 0 (the default) is the system's. A
+  // short-lived thread with a small stack keeps its stack in the C library's cache of
+  // stacks, which holds only a few of the default size.
+  void SetStackSize(size_t bytes) { m_stackSize = bytes; }
 
  private:
   static void* ThreadProc(void* self);
@@ -81,7 +87,8 @@ class WThread {
   std::atomic<bool> m_running{false};
   // The pool is declared first so it outlives the queue, which returns entries to it.
   WElementAllocator<WBASE_MSG> m_pool{100};
-  WMsgQueue<WBASE_MSG> m_queue{kQueueCapacity};
+  WMsgQueue<WBASE_MSG> m_queue;
+  size_t m_stackSize = 0;
   std::atomic<uint64_t> m_refused{0};
 };
 

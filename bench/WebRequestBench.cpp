@@ -3,7 +3,9 @@
 // HTTPS, beside wrk on the same URL in the same run. Each request of the component runs
 // on a thread of its own and takes an open connection the component kept from an earlier
 // request when one is idle; wrk keeps one connection per request in flight.
-//   WebRequestBench [--seconds S]   (each measurement runs about S seconds, default 3)
+//   WebRequestBench [--seconds S] [--scheme http|https] [--inflight N]
+// (each measurement runs about S seconds, default 3; by default both schemes at 1, 16
+// and 64 in flight)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -159,8 +161,13 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
 int main(int argc, char** argv) {
   FrameSetStartupModules(kFrameworkModules);
   double seconds = 3;
-  for (int i = 1; i + 1 < argc; ++i)
+  std::vector<bool> schemes = {false, true};
+  std::vector<int> inflights = {1, 16, 64};
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--scheme") == 0) schemes = {std::strcmp(argv[++i], "https") == 0};
+    else if (std::strcmp(argv[i], "--inflight") == 0) inflights = {std::max(1, std::atoi(argv[++i]))};
+  }
 
   testsupport::TempDir home, work;
   setenv("CORVALINK_HOME", home.path().c_str(), 1);
@@ -188,9 +195,9 @@ int main(int argc, char** argv) {
   std::printf("%-6s %8s | %12s %9s %9s | %12s %9s %9s | %9s %9s\n", "scheme", "inflight", "component/s", "p50 ms",
               "p99 ms", "wrk/s", "p50 ms", "p99 ms", "rate", "p50");
   int failures = 0;
-  for (bool tls : {false, true}) {
+  for (bool tls : schemes) {
     const std::string url = tls ? nginx.HttpsUrl("/data.json") : nginx.HttpUrl("/data.json");
-    for (int inflight : {1, 16, 64}) {
+    for (int inflight : inflights) {
       Result ours;
       {
         QuietStdout quiet;

@@ -169,8 +169,8 @@ class HandlePool {
     return taken;
   }
 
-  // Keeps the pair for the next exchange; one whose exchange failed or was aborted is
-  // closed instead, connection and all.
+  // Keeps the pair for the next exchange; one whose exchange was stopped half-way is
+  // closed instead, with every connection it holds.
   void Give(std::unique_ptr<Handles> handles, bool keep) {
     // The exchange's options point into its stack frame: none outlives it.
     curl_easy_reset(handles->easy);
@@ -310,7 +310,7 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
     reply.error = "libcurl could not start an exchange";
     return reply;
   }
-  // The pair goes back to the pool for the next exchange only when this one ended well.
+  // The pair goes back to the pool for the next exchange unless this one was stopped.
   bool keep = false;
   struct GiveBack {
     std::unique_ptr<HandlePool::Handles>& handles;
@@ -399,6 +399,10 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
     if (message->msg == CURLMSG_DONE && message->easy_handle == e) code = message->data.result;
   }
   curl_multi_remove_handle(multi, e);
+  // A failed exchange keeps the pair: libcurl keeps only connections whose last reply
+  // was read to its end, and closes the one an error or a time-out left, while the
+  // pair's connections to other servers stay open. A stopped exchange never finished.
+  keep = !aborted;
 
   if (transfer.tooLarge) {
     reply.failure = HttpFailure::kNoReply;
@@ -410,7 +414,6 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
     reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
     return reply;
   }
-  keep = true;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply.status);
   char* target = nullptr;
   if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) *location = target;

@@ -16,6 +16,13 @@ constexpr uint32_t kDefaultTimeoutSeconds = 10;
 constexpr int kMaxAttempts = 4;
 constexpr char kForbiddenHeader[] = "HTTP/1.1 403 Forbidden";
 constexpr char kUnauthorizedHeader[] = "HTTP/1.1 401 Unauthorized";
+// A task's thread hears only its stop message.
+constexpr uint32_t kTaskQueueCapacity = 4;
+// Room for libcurl, OpenSSL and the callers' reply parsing, and small enough that the C
+// library keeps the stacks of a few dozen finished tasks for the next ones (it keeps
+// 40 MB of them): a fresh stack costs a mapping, page faults and an unmapping that
+// interrupts every other core.
+constexpr size_t kTaskStackBytes = 1u << 20;
 
 WBASELIB::WLock& CreationLock() {
   static WBASELIB::WLock lock;
@@ -113,7 +120,8 @@ uint32_t CRequestOperateImp::DoRequest() {
 }
 
 CRequestTask::CRequestTask(const Request& request, uint32_t protocol)
-    : m_type(request.type), m_protocol(protocol), m_url(request.url) {
+    : WThread(kTaskQueueCapacity), m_type(request.type), m_protocol(protocol), m_url(request.url) {
+  SetStackSize(kTaskStackBytes);
   m_requestId = g_nextRequestId++;
   if (g_nextRequestId == 0) g_nextRequestId = 1;  // 0 means refused
   if (request.headers && request.headers->items) {

@@ -69,6 +69,43 @@ TEST(WThread, FullQueueRefusesAndCounts) {
   EXPECT_EQ(idle.PostMessage(1, nullptr, 0), 1);
 }
 
+TEST(WThread, ASmallQueueRefusesPastItsCapacity) {
+  WThread idle(2);  // never started, never reads
+  EXPECT_EQ(idle.PostMessage(1, nullptr, 0), 1);
+  EXPECT_EQ(idle.PostMessage(1, nullptr, 1), 1);
+  EXPECT_EQ(idle.PostMessage(1, nullptr, 2), 0);
+  EXPECT_EQ(idle.GetRefusedCount(), 1u);
+}
+
+// A worker that reports the size of the stack its body runs on.
+class StackSizer : public WThread {
+ public:
+  explicit StackSizer(size_t bytes) { SetStackSize(bytes); }
+  ~StackSizer() override { StopThread(); }
+  int ThreadProcEx() override {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      size_t size = 0;
+      pthread_attr_getstacksize(&attr, &size);
+      stack = size;
+      pthread_attr_destroy(&attr);
+    }
+    return 0;
+  }
+  std::atomic<size_t> stack{0};
+};
+
+TEST(WThread, RunsOnTheStackSizeItAskedFor) {
+  for (size_t asked : {size_t(256) << 10, size_t(1) << 20}) {
+    StackSizer sizer(asked);
+    ASSERT_EQ(sizer.StartThread(), 1);
+    sizer.StopThread();
+    // ThreadSanitizer enlarges a small stack; the system's default is 8 MB.
+    EXPECT_GE(sizer.stack.load(), asked);
+    EXPECT_LT(sizer.stack.load(), size_t(4) << 20);
+  }
+}
+
 TEST(WThread, GetMessageTimesOut) {
   WThread idle;
   WBASE_MSG m;

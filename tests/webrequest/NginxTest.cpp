@@ -163,6 +163,66 @@ TEST_F(NginxTest, ANewConnectionToAKnownServerResumesItsTlsSession) {
   m_web->Init(nullptr);
 }
 
+// The TLS log lines after the first `from`, once there are `count` of them (nginx may
+// write a line just after the client has its reply); fewer when they do not come.
+std::vector<testsupport::NginxServer::TlsRequest> WaitForTlsLog(const testsupport::NginxServer& nginx, size_t from,
+                                                                size_t count) {
+  auto lines = TlsLogFrom(nginx, from);
+  for (int i = 0; i < 200 && lines.size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lines = TlsLogFrom(nginx, from);
+  }
+  return lines;
+}
+
+// The URL with its host "127.0.0.1" replaced by `host`.
+std::string WithHost(const std::string& url, const std::string& host) {
+  const size_t at = url.find("127.0.0.1");
+  return url.substr(0, at) + host + url.substr(at + 9);
+}
+
+// libcurl takes any name under "localhost" to the loopback address: "localhost" is on the
+// test certificate, "other.localhost" is not. A connection kept for 127.0.0.1 is the same
+// address and port, and must serve neither name.
+TEST_F(NginxTest, AnotherNameForTheSameAddressGetsAConnectionOfItsOwnAndIsVerified) {
+  for (const std::string& url : {s_nginx->HttpsUrl("/object"), s_nginx->Http2Url("/object")}) {
+    const size_t before = s_nginx->TlsLog().size();
+    ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, url).retCode, 0u) << url;
+    ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, WithHost(url, "localhost")).retCode, 0u) << url;
+    EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, WithHost(url, "other.localhost")).retCode, 9999u) << url;
+    EXPECT_EQ(m_notify.EventsOf(m_lastId).size(), 1u) << "no header from a peer refused for its name";
+    ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, url).retCode, 0u) << url;
+    const auto lines = WaitForTlsLog(*s_nginx, before, 3);
+    ASSERT_EQ(lines.size(), 3u) << url;
+    EXPECT_NE(lines[1].connection, lines[0].connection) << url << ": localhost rode 127.0.0.1's connection";
+    EXPECT_EQ(lines[2].connection, lines[0].connection) << url << ": 127.0.0.1's connection was not kept";
+  }
+}
+
+// A time-out leaves the connection in the middle of a reply: the next request must not
+// read the rest of it as its own.
+TEST_F(NginxTest, AConnectionLeftHalfReadByATimeOutIsNotUsedAgain) {
+  const size_t before = s_nginx->TlsLog().size();
+  webrequest::SetRequestTimingForTest(300, 10);
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/slow")).retCode, 9999u);
+  webrequest::SetRequestTimingForTest(0, 0);
+  const webtest::RespondEvent done = Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object"));
+  EXPECT_EQ(done.retCode, 0u);
+  EXPECT_EQ(done.data, std::string("{\"a\":1,\"s\":\"x\"}\n") + '\0');
+  // Four attempts at /slow, then /object; nginx logs an attempt once it sees it closed.
+  const auto lines = WaitForTlsLog(*s_nginx, before, 5);
+  ASSERT_EQ(lines.size(), 5u);
+  std::set<uint64_t> slow;
+  uint64_t object = 0;
+  for (const auto& line : lines) {
+    if (line.path.rfind("/slow", 0) == 0) slow.insert(line.connection);  // nginx logs the file served
+    if (line.path == "/object") object = line.connection;
+  }
+  EXPECT_EQ(slow.size(), 4u) << "each attempt after a time-out opens a new connection";
+  EXPECT_NE(object, 0u);
+  EXPECT_EQ(slow.count(object), 0u) << "/object went over a connection a time-out had left";
+}
+
 TEST_F(NginxTest, HttpsSpeaksHttp2WhereTheServerOffersIt) {
   const webtest::RespondEvent done = Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->Http2Url("/data.json"));
   EXPECT_EQ(done.retCode, 0u);
