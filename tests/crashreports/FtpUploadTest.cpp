@@ -82,10 +82,12 @@ namespace {
 TEST(FtpTransferSlow, ASlowButMovingUploadIsNotCutOff) {
   testsupport::TempDir dir;
   std::string why;
-  auto server = testsupport::FtpServer::Start(dir, &why, false, 1 << 20);
+  // Loopback buffers hold megabytes, which the server then drains while the client waits
+  // for its reply: a fast enough rate keeps that wait short.
+  auto server = testsupport::FtpServer::Start(dir, &why, false, 8 << 20);
   if (!server) GTEST_SKIP() << why;
   const std::string file = dir / "big.zip";
-  testsupport::WriteFile(file, std::string(6 << 20, 'z'));  // six seconds at the rate
+  testsupport::WriteFile(file, std::string(48 << 20, 'z'));  // six seconds at the rate
   platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 3000};
   const auto sent = platform::FtpSendFile(server->host() + "/s/", file, account);
   ASSERT_TRUE(sent.ok) << sent.error;
