@@ -1039,6 +1039,8 @@ corva_stages(shell_tests
 
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
-  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* CrashUpload.*
+  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.*
   # The upload runs on the global queue, its FTP steps finish from the client's thread.
-  TSAN CrashUpload.*)
+  TSAN CrashUpload.*
+  # A rate-limited upload of six seconds must not stop for a gap of three.
+  TIMING FtpTransferSlow.*)

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,10 @@ FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, u
   curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, account.verifyPeer ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, account.verifyPeer ? 2L : 0L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, account.timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, account.timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (account.timeoutMs + 999) / 1000));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (account.timeoutMs + 999) / 1000));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   if (upload) {

@@ -14,6 +14,8 @@ struct FtpAccount {
   std::string user;
   std::string password;
   bool verifyPeer = true;  // off only for a test server's own certificate
+  // Limit for connecting, for each server reply and for a transfer that stops moving;
+  // a long transfer that keeps moving is not cut off.
   long timeoutMs = 60000;
 };
 

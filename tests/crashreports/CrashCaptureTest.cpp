@@ -32,8 +32,10 @@ class CrashCapture : public ::testing::Test {
   void TearDown() override { SetUiLogCallback(nullptr); }
 
   // Runs the crashing child against the reports' pending path; its exit code.
-  int CrashChild(const shell::CrashReports& reports) {
-    testsupport::ChildProcess child({CRASH_CHILD_PATH, reports.pendingPath()}, m_dir / "child.out");
+  int CrashChild(const shell::CrashReports& reports, const std::string& mode = "") {
+    std::vector<std::string> argv = {CRASH_CHILD_PATH, reports.pendingPath()};
+    if (!mode.empty()) argv.push_back(mode);
+    testsupport::ChildProcess child(argv, m_dir / "child.out");
     return child.Wait(30000);
   }
 
@@ -83,6 +85,29 @@ TEST_F(CrashCapture, RenderedReportNamesSignalAddressAndFunction) {
   EXPECT_TRUE(reports.handlePendingReport().empty()) << "a purged report is not handled twice";
 }
 
+// A fault on a second thread, and the main thread's stack running out (the handler then
+// runs on its alternate stack), each leave a report naming the crashing function.
+TEST_F(CrashCapture, ThreadsAndStackOverflowLeaveReports) {
+  for (const char* mode : {"thread", "overflow"}) {
+    SCOPED_TRACE(mode);
+    shell::CrashReports reports(m_data);
+    ASSERT_EQ(CrashChild(reports, mode), 128 + SIGSEGV) << ReadFile(m_dir / "child.out");
+    ASSERT_TRUE(std::filesystem::exists(reports.pendingPath())) << "the handler left no report";
+    const auto pending = platform::ParsePendingCrash(ReadFile(reports.pendingPath()));
+    ASSERT_TRUE(pending) << "the report does not parse";
+    EXPECT_EQ(pending->signal, SIGSEGV);
+    const std::string stored = reports.handlePendingReport();
+    ASSERT_FALSE(stored.empty());
+    const std::string text = ReadFile(stored);
+    const char* function =
+        std::string(mode).find("overflow") != std::string::npos ? "CrashChildRecurse" : "CrashChildDereferenceNull";
+    EXPECT_NE(text.find(function), std::string::npos) << text.substr(0, 2000);
+    if (std::string(mode) != "overflow") {
+      EXPECT_NE(pending->thread, pending->pid) << "the crashing thread, not the main one";
+    }
+  }
+}
+
 TEST_F(CrashCapture, DamagedPendingReportIsLoggedAndPurged) {
   shell::CrashReports reports(m_data);
   testsupport::WriteFile(reports.pendingPath(), "corva-pending-crash 1\nsignal nine\n");
@@ -90,6 +115,23 @@ TEST_F(CrashCapture, DamagedPendingReportIsLoggedAndPurged) {
   EXPECT_TRUE(Logged("Could not parse crash report"));
   EXPECT_FALSE(std::filesystem::exists(reports.pendingPath()));
   EXPECT_TRUE(reports.crashDir().empty());
+}
+
+// Only the line labelled "Date/Time:" is rewritten, even when the program's path holds
+// the same label.
+TEST_F(CrashCapture, OnlyTheDateLineIsRewritten) {
+  testsupport::ZoneScope zone("Asia/Kolkata");
+  shell::CrashReports reports(m_data);
+  const std::string path = "/opt/x Date/Time:       2001-02-03 04:05:06 +0000/prog";
+  testsupport::WriteFile(reports.pendingPath(),
+                         "corva-pending-crash 1\nsignal 11\ncode 1\naddress 0x10\nthread 7\npid 7\ntime 1766000000\n"
+                         "path " + path + "\nmaps\n");
+  const std::string stored = reports.handlePendingReport();
+  ASSERT_FALSE(stored.empty());
+  const std::string text = ReadFile(stored);
+  EXPECT_NE(text.find("Path:            " + path + "\n"), std::string::npos) << text;
+  const std::string expected = GlobalMethods::getNowDateFromatGMTDate(NSDate(1766000000.0))->description();
+  EXPECT_NE(text.find("\nDate/Time:       " + expected + "\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,69 @@ TEST_F(CrashUpload, WithoutAnFtpClientStopsAfterPacking) {
   EXPECT_FALSE(fs::exists(reports.zipPath()));
   EXPECT_FALSE(fs::exists(reports.crashPath()));
   EXPECT_TRUE(fs::exists(m_crash)) << "the crash log waits for an upload";
+}
+
+// An FTP client that starts and never reports back, until released.
+class SilentFtp final : public IFtpUpload {
+ public:
+  void setUserName(const std::string&) override {}
+  void setUserPwd(const std::string&) override {}
+  void startCreateDir(const std::string&, const std::string&) override { Started("mkdir"); }
+  void startSendFile(const std::string&, const std::string&) override { Started("send"); }
+  void setFinishBlock(std::function<void(bool)> finish) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finish = std::move(finish);
+  }
+  bool WaitForStart(const std::string& what) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
+      return std::find(m_started.begin(), m_started.end(), what) != m_started.end();
+    });
+  }
+  size_t Starts(const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return size_t(std::count(m_started.begin(), m_started.end(), what));
+  }
+  void Release() {
+    std::function<void(bool)> finish;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      finish = m_finish;
+    }
+    if (finish) finish(false);
+  }
+
+ private:
+  void Started(const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_started.push_back(what);
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_started;
+  std::function<void(bool)> m_finish;
+};
+
+// Quitting while the FTP client is silent does not wait out its time limit: the upload
+// stops at once, sends nothing more and keeps the crash log.
+TEST_F(CrashUpload, TerminationDoesNotWaitForASilentServer) {
+  SilentFtp ftp;
+  DiagnosticsServices::setFtpUpload(&ftp);
+  auto reports = std::make_unique<shell::CrashReports>(m_data, shell::CrashUploadSettings{"127.0.0.1:1", "u", "p"});
+  reports->startUpload();
+  ASSERT_TRUE(ftp.WaitForStart("mkdir"));
+  auto ended = std::async(std::launch::async, [&] {
+    reports->cleanUpOnTerminate();
+    reports.reset();
+  });
+  const bool quick = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(quick) << "termination waits for the FTP client";
+  while (ended.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) ftp.Release();
+  EXPECT_EQ(ftp.Starts("send"), 0u) << "no FTP step after the cancel";
+  EXPECT_TRUE(fs::exists(m_crash));
+  EXPECT_EQ(CallsStartingWith("postCrashInfoToAnalyze()"), 0u);
+  DiagnosticsServices::setFtpUpload(nullptr);
 }
 
 TEST_F(CrashUpload, NoCrashLogsMeansNoRecordAndNoZip) {

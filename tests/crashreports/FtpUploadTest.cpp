@@ -77,6 +77,23 @@ TEST_F(FtpTransfer, FailuresAreReportedAsFailures) {
 
 namespace {
 
+// The time limit is for a stalled transfer, not for a whole one: a large report on a slow
+// line keeps going as long as bytes move.
+TEST(FtpTransferSlow, ASlowButMovingUploadIsNotCutOff) {
+  testsupport::TempDir dir;
+  std::string why;
+  // Loopback buffers hold megabytes, which the server then drains while the client waits
+  // for its reply: a fast enough rate keeps that wait short.
+  auto server = testsupport::FtpServer::Start(dir, &why, false, 8 << 20);
+  if (!server) GTEST_SKIP() << why;
+  const std::string file = dir / "big.zip";
+  testsupport::WriteFile(file, std::string(48 << 20, 'z'));  // six seconds at the rate
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 3000};
+  const auto sent = platform::FtpSendFile(server->host() + "/s/", file, account);
+  ASSERT_TRUE(sent.ok) << sent.error;
+  EXPECT_EQ(std::filesystem::file_size(server->root() + "/s/big.zip"), std::filesystem::file_size(file));
+}
+
 // A server that demands TLS: the upload goes encrypted when the certificate is accepted,
 // and a certificate that does not verify stops it before the account is sent.
 TEST(FtpTransferTls, UsesTlsWhenOfferedAndChecksTheCertificate) {

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why, bool tls) {
+std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why, bool tls, uint64_t maxRate) {
   if (access("/usr/sbin/vsftpd", X_OK) != 0) {
     *why = "vsftpd is not installed (scripts/install-deps.sh)";
     return nullptr;
@@ -52,7 +52,7 @@ std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why
                         "secure_chroot_dir=" + empty +
                         "\npasv_enable=YES\npasv_address=127.0.0.1\nport_enable=NO\n" + tlsLines +
                         "userlist_enable=NO\nxferlog_enable=YES\nvsftpd_log_file=" + (dir / "vsftpd.log") +
-                        "\nuse_localtime=NO\ndelay_failed_login=0\n");
+                        "\nuse_localtime=NO\ndelay_failed_login=0\nlocal_max_rate=" + std::to_string(maxRate) + "\n");
   chmod(config.c_str(), 0600);
   server->m_process =
       std::make_unique<ServerProcess>(std::vector<std::string>{"/usr/sbin/vsftpd", config}, dir / "vsftpd.out");

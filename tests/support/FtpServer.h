@@ -1,7 +1,8 @@
 #pragma once
 // vsftpd from Debian, started by a test on 127.0.0.1 with a configuration of its own and
 // a throwaway system user (PAM login, files written into `root`, passive mode). With
-// `tls` it demands TLS for login and data, with a self-signed certificate it makes.
+// `tls` it demands TLS for login and data, with a self-signed certificate it makes;
+// `maxRate` (bytes per second, 0 for none) slows every transfer down like a slow line.
 // Needs root. Ended, with its session processes, when the object goes.
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,8 @@ namespace testsupport {
 class FtpServer {
  public:
   // Null when vsftpd is missing or did not start (reason in *why).
-  static std::unique_ptr<FtpServer> Start(const TempDir& dir, std::string* why, bool tls = false);
+  static std::unique_ptr<FtpServer> Start(const TempDir& dir, std::string* why, bool tls = false,
+                                          uint64_t maxRate = 0);
   ~FtpServer();
 
   uint16_t port() const { return m_port; }

@@ -37,8 +37,9 @@ std::string NowText(const char* pattern) {
 // The crash time of a rendered log moved to local time, written back over its 25
 // characters as the date's default description.
 void RewriteCrashDate(std::string* text) {
-  const size_t label = text->find("Date/Time");
-  const size_t at = label == std::string::npos ? label : label + platform::kCrashDateOffset;
+  // The label at a line's start: the program's path, shown above, may hold the same text.
+  const size_t label = text->rfind("Date/Time:", 0) == 0 ? 0 : text->find("\nDate/Time:");
+  const size_t at = label == std::string::npos ? label : label + (label == 0 ? 0 : 1) + platform::kCrashDateOffset;
   if (at == std::string::npos || at + platform::kCrashDateLength > text->size()) return;
   const NSDateFormatter parser("yyyy-MM-dd HH:mm:ss xx", "UTC", "en_US_POSIX");
   const std::optional<double> seconds = parser.secondsFromString(text->substr(at, platform::kCrashDateLength));
@@ -66,15 +67,34 @@ CrashUploadSettings SettingsOfBuild() {
           GlobalMethods::buildSetting("CrashReportFtpPassword")};
 }
 
+}  // namespace
+
+CrashReports::CrashReports(std::string dataFolder) : CrashReports(std::move(dataFolder), SettingsOfBuild()) {}
+
+CrashReports::CrashReports(std::string dataFolder, CrashUploadSettings settings)
+    : m_dataFolder(std::move(dataFolder)), m_settings(std::move(settings)) {}
+
+CrashReports::~CrashReports() {
+  cancelUpload();
+  waitForUpload();
+}
+
+struct CrashReports::FtpStep {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<bool> result;
+};
+
 // Runs one FTP operation and waits (bounded) for the client's finish call, which may
-// come before the start call returns or later from another thread.
-bool RunFtpStep(IFtpUpload* ftp, const std::function<void()>& start) {
-  struct Finish {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<bool> result;
-  };
-  auto finish = std::make_shared<Finish>();
+// come before the start call returns or later from another thread; a cancel ends the
+// wait as a failure.
+bool CrashReports::runFtpStep(IFtpUpload* ftp, const std::function<void()>& start) {
+  auto finish = std::make_shared<FtpStep>();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancelled) return false;
+    m_step = finish;
+  }
   ftp->setFinishBlock([finish](bool ok) {
     std::lock_guard<std::mutex> lock(finish->mutex);
     if (!finish->result) finish->result = ok;
@@ -86,17 +106,23 @@ bool RunFtpStep(IFtpUpload* ftp, const std::function<void()>& start) {
   const bool ok = finish->result.value_or(false);
   lock.unlock();
   ftp->setFinishBlock(nullptr);
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_step.reset();
   return ok;
 }
 
-}  // namespace
-
-CrashReports::CrashReports(std::string dataFolder) : CrashReports(std::move(dataFolder), SettingsOfBuild()) {}
-
-CrashReports::CrashReports(std::string dataFolder, CrashUploadSettings settings)
-    : m_dataFolder(std::move(dataFolder)), m_settings(std::move(settings)) {}
-
-CrashReports::~CrashReports() { waitForUpload(); }
+void CrashReports::cancelUpload() {
+  std::shared_ptr<FtpStep> step;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled = true;
+    step = m_step;
+  }
+  if (!step) return;
+  std::lock_guard<std::mutex> lock(step->mutex);
+  if (!step->result) step->result = false;
+  step->done.notify_all();
+}
 
 std::string CrashReports::handlePendingReport() {
   const std::string pending = pendingPath();
@@ -232,8 +258,8 @@ void CrashReports::uploadPacked(const std::vector<std::string>& crashFiles, cons
   ftp->setUserPwd(m_settings.ftpPassword);
   const std::string base = m_settings.ftpHost + "/mac/crash/";
   // A failed folder creation shows again in the send, which alone decides.
-  RunFtpStep(ftp, [&] { ftp->startCreateDir(base, date); });
-  const bool sent = RunFtpStep(ftp, [&] { ftp->startSendFile(base + date + "/", zip); });
+  runFtpStep(ftp, [&] { ftp->startCreateDir(base, date); });
+  const bool sent = runFtpStep(ftp, [&] { ftp->startSendFile(base + date + "/", zip); });
 
   UiLogLine("finishCrash");
   std::error_code ec;
@@ -251,6 +277,7 @@ void CrashReports::uploadPacked(const std::vector<std::string>& crashFiles, cons
 }
 
 void CrashReports::cleanUpOnTerminate() {
+  cancelUpload();
   const std::string crash = crashPath(), zip = zipPath();
   std::error_code ec;
   if (!crash.empty()) fs::remove_all(crash, ec);

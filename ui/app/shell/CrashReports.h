@@ -6,12 +6,17 @@
 // the FTP client reported its upload a success, and kept for the next start otherwise.
 //
 // Threads: the three calls on the main thread; the packing and the FTP steps run as one
-// task on the global queue. The two paths are guarded by m_mutex. The destructor waits
-// for a task under way.
+// task on the global queue. The two paths are guarded by m_mutex. Termination and the
+// destructor cancel a task under way (a wait for the FTP client ends at once, no FTP
+// step starts after) and wait for it.
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class IFtpUpload;
 
 namespace shell {
 
@@ -33,7 +38,7 @@ class CrashReports {
 
   void handlePendingAndEnable();  // pending report -> CrashReporter/, then enable capture
   void startUpload();             // returns at once, the work runs on a background queue
-  void cleanUpOnTerminate();      // removes crashPath and zipPath when set
+  void cleanUpOnTerminate();      // cancels an upload, removes crashPath and zipPath when set
 
   // Where the crash handler writes and the next start reads.
   std::string pendingPath() const { return m_dataFolder + ".pendingCrash"; }
@@ -50,7 +55,10 @@ class CrashReports {
   std::string crashPath() const;
 
  private:
+  struct FtpStep;
   void uploadPacked(const std::vector<std::string>& crashFiles, const std::string& date, const std::string& zipName);
+  bool runFtpStep(IFtpUpload* ftp, const std::function<void()>& start);
+  void cancelUpload();
 
   const std::string m_dataFolder;
   const CrashUploadSettings m_settings;
@@ -59,6 +67,8 @@ class CrashReports {
   int m_running = 0;        // guarded by m_mutex
   std::string m_zipPath;    // guarded by m_mutex
   std::string m_crashPath;  // guarded by m_mutex
+  bool m_cancelled = false;         // guarded by m_mutex
+  std::shared_ptr<FtpStep> m_step;  // guarded by m_mutex; the FTP step waited for
 };
 
 }  // namespace shell
