@@ -1,6 +1,8 @@
 // assistantctl driving the Kelpdesk program over the link: a live push of two camera
 // clips and a share picture to nginx, read back with ffprobe and ffmpeg; and a screen
 // recording of an Xvfb display of the test with a sox tone in the screen-record channel.
+// Both also through the client's own end of the link (--endpoint), which lays the
+// cameras out itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +17,7 @@
 
 #include "base/log/LogScramble.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -187,6 +190,114 @@ TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   const double seconds = std::atof(
       ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
   EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";
+}
+
+TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
+  const Media& media = Media::Get();
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  port, "--canvas", "640x360", "--url", server.Url("secretkey"), "--video", media.red,
+                                  "--video", media.blue + ":9:0", "--audio", media.tone, "--seconds", "8",
+                                  "--relayout", "4.5", "--path", data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::string out = testsupport::ReadFile(output());
+  EXPECT_NE(out.find("link port " + port + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("input added user 1 type 2 id 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("input added user 9 type 2 id 0"), std::string::npos) << out;
+  // A layout for each booking (the sound and the two cameras) and the one of the new order.
+  EXPECT_EQ(Occurrences(out, "Command:4359."), 4u) << out;
+  EXPECT_NE(out.find("endpoint released after"), std::string::npos) << out;
+  EXPECT_EQ(out.find("secretkey"), std::string::npos) << "the stream key is masked in what the endpoint prints";
+
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+                        "-of compact=p=0:nk=1 " + files[0]),
+            "h264|640|360\naac|48000|2\n");
+  // Two cameras of the grid: each half of the canvas, 180 rows high, in the middle.
+  const auto before = Grab(files[0], 2.5, 640, 360);
+  ExpectColour(before, 640, 160, 180, kRed, "first camera, left");
+  ExpectColour(before, 640, 480, 180, kBlue, "second camera, right");
+  ExpectColour(before, 640, 320, 40, {0, 0, 0}, "above the grid");
+  ExpectColour(before, 640, 320, 320, {0, 0, 0}, "below the grid");
+  const auto after = Grab(files[0], 7, 640, 360);
+  ExpectColour(after, 640, 160, 180, kBlue, "second camera, now first");
+  ExpectColour(after, 640, 480, 180, kRed, "first camera, now second");
+
+  // The endpoint ended its assistant and collected it: no process is left of it.
+  std::smatch pid;
+  ASSERT_TRUE(std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"))) << out;
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + pid[1].str()));
+  EXPECT_EQ(AllFilesText(data.path()).find("secretkey"), std::string::npos);
+}
+
+// Bad arguments of the endpoint's runs: each refused before anything is started.
+TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
+  testsupport::TempDir dir;
+  const Media& media = Media::Get();
+  ASSERT_TRUE(media.ok);
+  struct Case {
+    const char* behaviour;
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {"two push addresses", {"push", "--endpoint", "--canvas", "640x360", "--url", "rtmp://127.0.0.1/a/b", "--url",
+                              "rtmp://127.0.0.1/a/c", "--video", media.red, "--seconds", "1"}, 2},
+      {"a base port past 65535", {"push", "--endpoint", "--base-port", "70000", "--canvas", "640x360", "--url",
+                                  "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "1"}, 2},
+      {"a base port without the endpoint", {"push", "--kelpdesk", KELPDESK_PATH, "--base-port", "9000", "--canvas",
+                                            "640x360", "--url", "rtmp://127.0.0.1/a/b", "--video", media.red,
+                                            "--seconds", "1"}, 2},
+      {"an assistant of another name", {"push", "--endpoint", "--kelpdesk", "/bin/true", "--canvas", "640x360",
+                                        "--url", "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "1",
+                                        "--path", dir.path() + "/data"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testsupport::ChildProcess run(argv, dir.path() + "/out.txt");
+    EXPECT_EQ(run.Wait(20'000), c.code) << testsupport::ReadFile(dir.path() + "/out.txt");
+    EXPECT_EQ(testsupport::ReadFile(dir.path() + "/out.txt").find("kelpdesk pid"), std::string::npos);
+  }
+}
+
+TEST(RecordOnX, ThroughTheEndpointWithAPause) {
+  ASSERT_TRUE(Media::Get().ok);
+  testsupport::XvfbServer display("640x480x24");
+  ASSERT_FALSE(display.display().empty());
+  testsupport::TempDir dir;
+  const std::string mp4 = dir.path() + "/screen.mp4";
+  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--endpoint", "--kelpdesk", KELPDESK_PATH,
+                                    "--base-port", std::to_string(testsupport::FreePort()), "--display",
+                                    display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
+                                    "--pause", "2-4", "--seconds", "7", "--path", dir.path() + "/data", mp4},
+                                   dir.path() + "/record.txt");
+  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+  EXPECT_NE(out.find("recording started"), std::string::npos) << out;
+  EXPECT_NE(out.find("OnRecordOperateResponse Operation=0 Result=0"), std::string::npos) << out;
+
+  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
+  EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams << out;
+  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 " + mp4),
+            "320,240\n");
+  const double seconds =
+      std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
+  EXPECT_GT(seconds, 3.0) << "seven seconds less the two of the pause";
+  EXPECT_LT(seconds, 6.0) << "seven seconds less the two of the pause";
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+
+  // The record time, as the endpoint keeps it, rises with the recording.
+  std::vector<int> times;
+  const std::regex time("record time (\\d+)");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), time); it != std::sregex_iterator(); ++it)
+    times.push_back(std::stoi((*it)[1]));
+  ASSERT_GE(times.size(), 4u) << out;
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
+  EXPECT_GE(times.back(), 3);
 }
 
 TEST(RecordOnX, TenSecondsWithAThreeSecondPause) {

@@ -2,6 +2,7 @@
 // The commands of assistantctl and what they share: the usage text and number parsing.
 // Each command takes the whole argument list (argv[1] is its name).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/aectool/Wav.h"
@@ -23,6 +24,13 @@ struct KelpdeskOptions {
 };
 // Takes "--kelpdesk PATH" and "--path DIR"; false for any other option.
 bool TakeKelpdeskOption(const std::string& key, const std::string& value, KelpdeskOptions* options);
+// Kelpdesk's data folder with its trailing "/": dir, made when missing, or a new folder
+// under /tmp when dir is empty; empty when none could be had.
+std::string DataFolder(const std::string& dir);
+// Waits up to timeoutMs of real time for done.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+// Removes `flag` from the arguments when it is there; whether it was.
+bool TakeFlag(int* argc, char** argv, const char* flag);
 
 // The WAV file, or nothing when the path is empty; false (said on standard error) when
 // it cannot be read.
