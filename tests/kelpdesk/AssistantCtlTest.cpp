@@ -197,8 +197,8 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
   const std::string port = std::to_string(testsupport::FreePort());
   testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
                                   port, "--canvas", "640x360", "--url", server.Url("secretkey"), "--video", media.red,
-                                  "--video", media.blue + ":9:0", "--audio", media.tone, "--seconds", "8",
-                                  "--relayout", "4.5", "--path", data.path()},
+                                  "--video", media.blue + ":9:0", "--audio", media.tone, "--seconds", "10",
+                                  "--relayout", "5.5", "--path", data.path()},
                                  output());
   ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
   const std::string out = testsupport::ReadFile(output());
@@ -215,13 +215,15 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
   EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
                         "-of compact=p=0:nk=1 " + files[0]),
             "h264|640|360\naac|48000|2\n");
-  // Two cameras of the grid: each half of the canvas, 180 rows high, in the middle.
-  const auto before = Grab(files[0], 2.5, 640, 360);
+  // Two cameras of the grid: each half of the canvas, 180 rows high, in the middle. The
+  // recording starts with the first layout, before the cameras are booked: a second or
+  // two of margin on each side of the new order.
+  const auto before = Grab(files[0], 4, 640, 360);
   ExpectColour(before, 640, 160, 180, kRed, "first camera, left");
   ExpectColour(before, 640, 480, 180, kBlue, "second camera, right");
   ExpectColour(before, 640, 320, 40, {0, 0, 0}, "above the grid");
   ExpectColour(before, 640, 320, 320, {0, 0, 0}, "below the grid");
-  const auto after = Grab(files[0], 7, 640, 360);
+  const auto after = Grab(files[0], 9, 640, 360);
   ExpectColour(after, 640, 160, 180, kBlue, "second camera, now first");
   ExpectColour(after, 640, 480, 180, kRed, "first camera, now second");
 
@@ -264,69 +266,69 @@ TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
   }
 }
 
-TEST(RecordOnX, ThroughTheEndpointWithAPause) {
-  ASSERT_TRUE(Media::Get().ok);
-  testsupport::XvfbServer display("640x480x24");
-  ASSERT_FALSE(display.display().empty());
+// Recordings of the top left 320 x 240 of an Xvfb display of the test, with the tone.
+class RecordOnX : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Media::Get().ok);
+    ASSERT_FALSE(display.display().empty());
+  }
+  // assistantctl record with these arguments besides the display, the rectangle, the
+  // sound and the files; its standard output.
+  std::string Record(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH, "record"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--display", display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
+                             "--path", dir.path() + "/data", mp4});
+    testsupport::ChildProcess record(argv, dir.path() + "/record.txt");
+    EXPECT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+    return testsupport::ReadFile(dir.path() + "/record.txt");
+  }
+  // The recording's length in seconds, once its streams are checked and it played.
+  double CheckedSeconds(const std::string& out) {
+    const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
+    EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams << out;
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 " + mp4),
+              "320,240\n");
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+    return std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
+  }
+  // Every number the pattern's group catches in out, in order.
+  static std::vector<int> Numbers(const std::string& out, const std::regex& pattern) {
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it)
+      numbers.push_back(std::stoi((*it)[1]));
+    return numbers;
+  }
+
+  testsupport::XvfbServer display{"640x480x24"};
   testsupport::TempDir dir;
   const std::string mp4 = dir.path() + "/screen.mp4";
-  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--endpoint", "--kelpdesk", KELPDESK_PATH,
-                                    "--base-port", std::to_string(testsupport::FreePort()), "--display",
-                                    display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
-                                    "--pause", "2-4", "--seconds", "7", "--path", dir.path() + "/data", mp4},
-                                   dir.path() + "/record.txt");
-  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
-  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+};
+
+TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
+  const std::string out = Record({"--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  std::to_string(testsupport::FreePort()), "--pause", "2-4", "--seconds", "7"});
   EXPECT_NE(out.find("recording started"), std::string::npos) << out;
   EXPECT_NE(out.find("OnRecordOperateResponse Operation=0 Result=0"), std::string::npos) << out;
-
-  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
-  EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams << out;
-  EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 " + mp4),
-            "320,240\n");
-  const double seconds =
-      std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
+  const double seconds = CheckedSeconds(out);
   EXPECT_GT(seconds, 3.0) << "seven seconds less the two of the pause";
   EXPECT_LT(seconds, 6.0) << "seven seconds less the two of the pause";
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
 
   // The record time, as the endpoint keeps it, rises with the recording.
-  std::vector<int> times;
-  const std::regex time("record time (\\d+)");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), time); it != std::sregex_iterator(); ++it)
-    times.push_back(std::stoi((*it)[1]));
+  const std::vector<int> times = Numbers(out, std::regex("record time (\\d+)"));
   ASSERT_GE(times.size(), 4u) << out;
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
   EXPECT_GE(times.back(), 3);
 }
 
-TEST(RecordOnX, TenSecondsWithAThreeSecondPause) {
-  ASSERT_TRUE(Media::Get().ok);
-  testsupport::XvfbServer display("640x480x24");
-  ASSERT_FALSE(display.display().empty());
-  testsupport::TempDir dir;
-  const std::string mp4 = dir.path() + "/screen.mp4";
-  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--kelpdesk", KELPDESK_PATH, "--display",
-                                    display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
-                                    "--pause", "3-6", "--seconds", "10", "--path", dir.path() + "/data", mp4},
-                                   dir.path() + "/record.txt");
-  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
-  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+TEST_F(RecordOnX, TenSecondsWithAThreeSecondPause) {
+  const std::string out = Record({"--kelpdesk", KELPDESK_PATH, "--pause", "3-6", "--seconds", "10"});
   EXPECT_NE(out.find("<cmd id=\"4352\"><Result val=\"0\" /></cmd>"), std::string::npos) << out;
-
-  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
-  EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams;
-  const double seconds =
-      std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
-  EXPECT_NEAR(seconds, 7.0, 0.5) << "ten seconds less the three of the pause";
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+  EXPECT_NEAR(CheckedSeconds(out), 7.0, 0.5) << "ten seconds less the three of the pause";
 
   // The record time rises with the recording.
-  std::vector<int> times;
-  const std::regex time("<cmd id=\"4355\"><RecordTime val=\"(\\d+)\" />");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), time); it != std::sregex_iterator(); ++it) {
-    times.push_back(std::stoi((*it)[1]));
-  }
+  const std::vector<int> times = Numbers(out, std::regex("<cmd id=\"4355\"><RecordTime val=\"(\\d+)\" />"));
   ASSERT_GE(times.size(), 5u) << out;
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
   EXPECT_GE(times.back(), 5);

@@ -172,18 +172,24 @@ int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) 
     return 1;
   }
   std::printf("recording started\n");
+  // The record time each reply brings, printed as the replies come: the loop never
+  // waits for one, so the sound keeps flowing.
   const char* const kTimeReply = "Command:4355.";
+  size_t timeReplies = 0;
   Feed(
       o, wav, writer, [&](int32_t operation) { endpoint.SendRecordOperation(operation); },
       [&] {
-        // The time the reply brings, printed once it came (a second at the most).
-        const size_t before = link.LogCount(kTimeReply);
         TiXmlElement cmd("cmd");
         WXmlParser_SetCommand(&cmd, kRecordTime);
         endpoint.SendCmd(&cmd);
-        if (link.WaitForLog(kTimeReply, before, 1000)) std::printf("record time %u\n", endpoint.GetRecordTime());
       },
-      [] {});
+      [&] {
+        const size_t replies = link.LogCount(kTimeReply);
+        if (replies == timeReplies) return;
+        timeReplies = replies;
+        std::printf("record time %u\n", endpoint.GetRecordTime());
+        std::fflush(stdout);
+      });
   const size_t stops = link.LogCount("Operation=0 ");
   endpoint.SendRecordOperation(0);
   if (!link.WaitForLog("Operation=0 ", stops, 10'000)) std::fprintf(stderr, "assistantctl: no answer to the stop\n");
