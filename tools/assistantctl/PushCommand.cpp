@@ -271,10 +271,20 @@ int PushThroughFakeClient(PushOptions& o, const aectool::WavAudio& wav) {
   return 0;
 }
 
+// The cameras' place in the meeting's video order: the clips' order, or its reverse.
+void WriteCameraOrder(testsupport::MeetingContainerStandIn& meeting, const PushOptions& o, bool reversed) {
+  meetingcore::VideoOrderList order;
+  for (size_t i = 0; i < o.clips.size(); ++i) {
+    const uint32_t position = static_cast<uint32_t>(reversed ? o.clips.size() - 1 - i : i);
+    order.push_back({2, static_cast<uint8_t>(o.clips[i].mediaId), o.clips[i].user, position});
+  }
+  meeting.config.WriteVideoOrderList(order);
+}
+
 // The meeting as the endpoint reads it: the canvas and the address, a grid of cameras
-// (the share above them in the share layout), every clip's camera sending, and the
-// cameras' order (the clips' order, or its reverse).
-void FillMeeting(testsupport::MeetingContainerStandIn& meeting, const PushOptions& o, bool reversed) {
+// (the share in front of them in the share layout), every clip's camera sending, in
+// the clips' order.
+void FillMeeting(testsupport::MeetingContainerStandIn& meeting, const PushOptions& o) {
   meetingcore::LiveOutputSettings live;
   live.nCanvasWidth = static_cast<int32_t>(o.width);
   live.nCanvasHeight = static_cast<int32_t>(o.height);
@@ -283,17 +293,13 @@ void FillMeeting(testsupport::MeetingContainerStandIn& meeting, const PushOption
   live.normalLayout = {0, 3, 0};
   live.shareLayout = {1, 2, 1};
   meeting.config.WriteLiveOutputParam(live);
-  meetingcore::VideoOrderList order;
   std::map<uint32_t, meetingcore::RoomUserInfo> users;
-  for (size_t i = 0; i < o.clips.size(); ++i) {
-    const Clip& clip = o.clips[i];
-    const uint32_t position = static_cast<uint32_t>(reversed ? o.clips.size() - 1 - i : i);
-    order.push_back({2, static_cast<uint8_t>(clip.mediaId), clip.user, position});
+  for (const Clip& clip : o.clips) {
     users[clip.user].dwUserID = clip.user;
     users[clip.user].mapVideoChannel[clip.mediaId].bState = 2;
   }
-  meeting.config.WriteVideoOrderList(order);
   for (const auto& [id, user] : users) meeting.users.AddUser(user);
+  WriteCameraOrder(meeting, o, false);
 }
 
 // Through Corvalink's own endpoint: it asks for the context, books the audio input and
@@ -304,7 +310,7 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
   std::atomic<size_t> booked{0};
   std::map<uint8_t, std::unique_ptr<meetingcore::OutputStream>> streams;
   EndpointLink link;
-  FillMeeting(link.container(), o, false);
+  FillMeeting(link.container(), o);
   if (!link.Start(o.kelpdesk, o.basePort != 0 ? o.basePort : meetingcore::StreamMsgProcessor::kDefaultBasePort))
     return 1;
   for (uint8_t type : {1, 2, 3}) {
@@ -343,7 +349,7 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
        [&](double elapsed) {
          if (relaidOut || o.relayoutAt < 0 || elapsed < o.relayoutAt) return;
          relaidOut = true;
-         FillMeeting(link.container(), o, true);
+         WriteCameraOrder(link.container(), o, true);
          endpoint.SendOutputParam();
        });
   endpoint.StopPushLive();
