@@ -900,9 +900,11 @@ corva_stages(kelpdesk_tests
   # sanitizers in ContextInProcess and ScreenRecordAudio, the endpoint in ScriptedLink.
          KelpdeskRequests.* PushToNginx.* RecordOnX.* AssistantCtlEndpoint.*
   # A closed session must end the program within a second of real time; a recording of
-  # ten (seven) real seconds with a pause of three (two) must last seven (five).
+  # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
+  # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
-         PushToNginx.ClipsAndAShareArriveInTheRequestedLayout RecordOnX.*)
+         PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
+         PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 
 corva_stages(kelpdeskoutput_tests
   # The mixer's own thread, its callbacks and the pushers' threads beside the test's.

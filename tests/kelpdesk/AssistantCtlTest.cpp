@@ -223,7 +223,10 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
   ExpectColour(before, 640, 480, 180, kBlue, "second camera, right");
   ExpectColour(before, 640, 320, 40, {0, 0, 0}, "above the grid");
   ExpectColour(before, 640, 320, 320, {0, 0, 0}, "below the grid");
-  const auto after = Grab(files[0], 9, 640, 360);
+  const double seconds = std::atof(
+      ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
+  ASSERT_GT(seconds, 7.5) << "the push up to its end is there";
+  const auto after = Grab(files[0], seconds - 0.7, 640, 360);
   ExpectColour(after, 640, 160, 180, kBlue, "second camera, now first");
   ExpectColour(after, 640, 480, 180, kRed, "first camera, now second");
 
