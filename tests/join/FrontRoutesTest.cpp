@@ -70,13 +70,7 @@ class FrontRoutes : public ::testing::Test {
     ::setenv("CORVA_UI_RESOURCES", bundle->path().c_str(), 1);
     ASSERT_TRUE(testsupport::StartSignedInFront(bundle->path(), kWaitMs, &server));
   }
-  static void TearDownTestSuite() {
-    MeetingFrontManager::instance()->releaseMeetingFrontManager();
-    ::unsetenv("CORVA_UI_RESOURCES");
-    delete server;
-    delete bundle;
-    delete home;
-  }
+  static void TearDownTestSuite() { testsupport::StopSignedInFront(&server, &bundle, &home); }
   void SetUp() override {
     testsupport::AnswerEveryRoute(*server, kOk);
     NSUserDefaults::resetStandardUserDefaults();

@@ -5,12 +5,15 @@
 // corva_testframework. Main thread (the run loop's).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "clientcommon/MeetingManager/MeetingMgrKeys.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/TestFramework.h"
 #include "ui/app/front/MeetingFrontManager.h"
 
@@ -49,6 +52,19 @@ inline testing::AssertionResult StartSignedInFront(const std::string& bundle, ui
   if (!NSRunLoop::runUntil([&] { return signedIn; }, waitMs))
     return testing::AssertionFailure() << "alice was not signed in";
   return testing::AssertionSuccess();
+}
+
+// Ends a suite that StartSignedInFront began: the front manager released,
+// CORVA_UI_RESOURCES cleared, the stand-in deleted, then the suite's bundle and home.
+inline void StopSignedInFront(FrontServerStandIn** server, TempDir** bundle, TempHome** home) {
+  MeetingFrontManager::instance()->releaseMeetingFrontManager();
+  ::unsetenv("CORVA_UI_RESOURCES");
+  delete *server;
+  delete *bundle;
+  delete *home;
+  *server = nullptr;
+  *bundle = nullptr;
+  *home = nullptr;
 }
 
 }  // namespace testsupport

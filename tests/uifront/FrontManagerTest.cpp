@@ -57,13 +57,7 @@ class FrontManager : public ::testing::Test {
         bundle->path(), kWaitMs, &server,
         [](testsupport::FrontServerStandIn& s) { testsupport::AnswerEveryRoute(s, kOk); }));
   }
-  static void TearDownTestSuite() {
-    Manager::instance()->releaseMeetingFrontManager();
-    ::unsetenv("CORVA_UI_RESOURCES");
-    delete server;
-    delete bundle;
-    delete home;
-  }
+  static void TearDownTestSuite() { testsupport::StopSignedInFront(&server, &bundle, &home); }
   void SetUp() override {
     testsupport::AnswerEveryRoute(*server, kOk);
     Manager::instance()->setTimeOutBlock([this](NSInteger id) { timedOut.push_back(id); });
