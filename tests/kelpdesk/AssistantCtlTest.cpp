@@ -242,6 +242,7 @@ TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
   testsupport::TempDir dir;
   const Media& media = Media::Get();
   ASSERT_TRUE(media.ok);
+  const std::string port = std::to_string(testsupport::FreePort());
   struct Case {
     const char* behaviour;
     std::vector<std::string> args;
@@ -258,6 +259,13 @@ TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
       {"an assistant of another name", {"push", "--endpoint", "--kelpdesk", "/bin/true", "--canvas", "640x360",
                                         "--url", "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "1",
                                         "--path", dir.path() + "/data"}, 1},
+      // Either would run, and keep its Kelpdesk, for ever.
+      {"an endless push", {"push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port", port, "--canvas",
+                           "640x360", "--url", "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "inf",
+                           "--path", dir.path() + "/data"}, 2},
+      {"an endless recording", {"record", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port", port,
+                                "--display", ":99", "--rect", "0,0,320,240", "--seconds", "inf", "--path",
+                                dir.path() + "/data", dir.path() + "/out.mp4"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);

@@ -17,6 +17,8 @@ int RunRecord(int argc, char** argv);
 int Usage();
 // A decimal number within 32 bits, digits only.
 bool ParseNumber(const char* text, uint32_t* out);
+// A length of time in seconds: a finite number above 0 and nothing after it.
+bool ParseSeconds(const char* text, double* out);
 // What every command that starts Kelpdesk is told: the program and its data folder.
 struct KelpdeskOptions {
   std::string program;

@@ -104,7 +104,7 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
     } else if (key == "--audio") {
       o->audio = value;
     } else if (key == "--seconds") {
-      o->seconds = std::atof(value.c_str());
+      if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
     } else if (key == "--fps") {
       o->fps = std::atof(value.c_str());
     } else if (key == "--relayout") {

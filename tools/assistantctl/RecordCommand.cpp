@@ -74,7 +74,7 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
       o->pauseTo = std::atof(value.substr(dash + 1).c_str());
       if (o->pauseTo <= o->pauseFrom) return false;
     } else if (key == "--seconds") {
-      o->seconds = std::atof(value.c_str());
+      if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
     } else if (key == "--base-port" && o->endpoint) {
       if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {

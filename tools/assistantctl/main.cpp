@@ -4,6 +4,7 @@
 //   record   starts Kelpdesk and drives a screen recording with a sound file;
 //   with --endpoint both run through the client's own end of the link.
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,16 @@ bool ParseNumber(const char* text, uint32_t* out) {
   const unsigned long long value = std::strtoull(text, &end, 10);
   if (*end != '\0' || errno != 0 || value > UINT32_MAX || text[0] == '-') return false;
   *out = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool ParseSeconds(const char* text, double* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  // An endless run ("inf") would never end Kelpdesk nor write its file out.
+  if (*end != '\0' || !std::isfinite(value) || value <= 0) return false;
+  *out = value;
   return true;
 }
 
