@@ -333,6 +333,30 @@ TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
   EXPECT_GE(times.back(), 3);
 }
 
+// Kelpdesk cannot finish the file (its finished copy has nowhere to go): the run fails,
+// through either end of the link.
+TEST_F(RecordOnX, ARecordingThatIsNotWrittenOutFails) {
+  std::filesystem::create_directory(mp4 + ".remux");
+  const std::vector<std::string> ends[] = {
+      {"--endpoint", "--base-port", std::to_string(testsupport::FreePort())}, {}};
+  for (const std::vector<std::string>& end : ends) {
+    SCOPED_TRACE(end.empty() ? "the tool's own requests" : "the endpoint");
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH, "record"};
+    argv.insert(argv.end(), end.begin(), end.end());
+    argv.insert(argv.end(), {"--kelpdesk", KELPDESK_PATH, "--display", display.display(), "--rect", "0,0,320,240",
+                             "--seconds", "2", "--path", dir.path() + "/data", mp4});
+    testsupport::ChildProcess record(argv, dir.path() + "/record.txt");
+    const std::string out = [&] {
+      EXPECT_EQ(record.Wait(60'000), 1);
+      return testsupport::ReadFile(dir.path() + "/record.txt");
+    }();
+    EXPECT_NE(out.find("no recording in " + mp4), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(mp4));
+    // The copy Kelpdesk left is the next run's to refuse: it goes.
+    std::filesystem::remove(dir.path() + "/screen_Copy.mp4");
+  }
+}
+
 TEST_F(RecordOnX, TenSecondsWithAThreeSecondPause) {
   const std::string out = Record({"--kelpdesk", KELPDESK_PATH, "--pause", "3-6", "--seconds", "10"});
   EXPECT_NE(out.find("<cmd id=\"4352\"><Result val=\"0\" /></cmd>"), std::string::npos) << out;

@@ -149,6 +149,22 @@ void Feed(const RecordOptions& o, const aectool::WavAudio& wav, meetingcore::Scr
   std::printf("wrote %zu sound chunks\n", chunks);
 }
 
+// Kelpdesk finishes the file after it answered the stop (it writes a copy beside OUT.mp4
+// and moves the finished file in place): the run has recorded only once it is there, and
+// ending Kelpdesk before would cut it.
+bool RecordingInPlace(const std::string& out) {
+  const std::filesystem::path path = std::filesystem::absolute(out);
+  if (WaitFor([&] {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+      },
+              10'000)) {
+    return true;
+  }
+  std::fprintf(stderr, "assistantctl: no recording in %s\n", path.c_str());
+  return false;
+}
+
 // Through Corvalink's own endpoint: Kelpdesk is started on the display from this
 // program's environment.
 int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) {
@@ -192,10 +208,15 @@ int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) 
       });
   const size_t stops = link.LogCount("Operation=0 ");
   endpoint.SendRecordOperation(0);
-  if (!link.WaitForLog("Operation=0 ", stops, 10'000)) std::fprintf(stderr, "assistantctl: no answer to the stop\n");
+  bool recorded = false;
+  if (!link.WaitForLog("Operation=0 ", stops, 10'000)) {
+    std::fprintf(stderr, "assistantctl: no answer to the stop\n");
+  } else {
+    recorded = RecordingInPlace(o.out);
+  }
   link.End();
   writer.Close();
-  return 0;
+  return recorded ? 0 : 1;
 }
 
 // Through the test's end of the link: the requests as this tool writes them.
@@ -243,10 +264,11 @@ int RecordThroughFakeClient(const RecordOptions& o, const aectool::WavAudio& wav
         link.Heartbeat();
         link.PrintReplies();
       });
-  link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1);
+  const bool recorded = link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1) == 0 &&
+                        RecordingInPlace(o.out);
   link.End();
   writer.Close();
-  return 0;
+  return recorded ? 0 : 1;
 }
 
 }  // namespace
