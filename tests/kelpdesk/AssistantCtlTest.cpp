@@ -322,9 +322,7 @@ TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
                                   std::to_string(testsupport::FreePort()), "--pause", "2-4", "--seconds", "7"});
   EXPECT_NE(out.find("recording started"), std::string::npos) << out;
   EXPECT_NE(out.find("OnRecordOperateResponse Operation=0 Result=0"), std::string::npos) << out;
-  const double seconds = CheckedSeconds(out);
-  EXPECT_GT(seconds, 3.0) << "seven seconds less the two of the pause";
-  EXPECT_LT(seconds, 6.0) << "seven seconds less the two of the pause";
+  EXPECT_NEAR(CheckedSeconds(out), 5.0, 0.5) << "seven seconds less the two of the pause";
 
   // The record time, as the endpoint keeps it, rises with the recording.
   const std::vector<int> times = Numbers(out, std::regex("record time (\\d+)"));
