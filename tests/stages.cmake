@@ -898,14 +898,17 @@ corva_stages(kelpdesk_tests
   # allocations would count too.
          ScreenRecordAllocations.*
   # The requests answered by the program in a process of its own, and tools/assistantctl
-  # pushing to nginx or recording an Xvfb display, read back with ffprobe and ffmpeg:
-  # end to end, once; the dispatcher and the recording's reader run under the sanitizers
-  # in ContextInProcess and ScreenRecordAudio.
-         KelpdeskRequests.* PushToNginx.* RecordOnX.*
+  # pushing to nginx or recording an Xvfb display, read back with ffprobe and ffmpeg
+  # (also through the client's endpoint, whose refusals of bad arguments run the tool
+  # too): end to end, once; the dispatcher and the recording's reader run under the
+  # sanitizers in ContextInProcess and ScreenRecordAudio, the endpoint in ScriptedLink.
+         KelpdeskRequests.* PushToNginx.* RecordOnX.* AssistantCtlEndpoint.*
   # A closed session must end the program within a second of real time; a recording of
-  # ten real seconds with a pause of three must last seven.
+  # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
+  # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
-         PushToNginx.ClipsAndAShareArriveInTheRequestedLayout RecordOnX.*)
+         PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
+         PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 
 corva_stages(kelpdeskoutput_tests
   # The mixer's own thread, its callbacks and the pushers' threads beside the test's.

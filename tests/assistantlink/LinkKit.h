@@ -8,33 +8,14 @@
 #include <string>
 
 #include "tests/support/FakeServer.h"
+#include "tests/support/MeetingContainerStandIn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
-#include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/LocalSettings.h"
-#include "windows/client/meetingcore/MeetingConfig.h"
-#include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/StreamMsgProcessor.h"
 
 namespace linktest {
-
-class LinkContainer final : public meetingcore::IMeetingDataContainer {
- public:
-  meetingcore::AppShareComponent* GetAppShareComponent() override { return nullptr; }
-  meetingcore::AVShareComponent* GetAVShareComponent() override { return nullptr; }
-  meetingcore::FileShareComponent* GetFileShareComponent() override { return nullptr; }
-  meetingcore::MeetingUserManager* GetUserManager() override { return &users; }
-  meetingcore::CCallInfoManager* GetCallInfoManager() override { return nullptr; }
-  meetingcore::MeetingConfig* GetMeetingConfig() override { return &config; }
-  meetingcore::RolePermissionEngine* GetRolePermissionEngine() override { return nullptr; }
-  meetingcore::ProductFunctionsEngine* GetProductFunctionsEngine() override { return nullptr; }
-  meetingcore::TranslateEngine* GetTranslateEngine() override { return nullptr; }
-  uint16_t GetMeetingSessionId() override { return 0; }
-
-  meetingcore::MeetingConfig config;
-  meetingcore::MeetingUserManager users;
-};
 
 inline std::atomic<uint32_t> g_tick{1'000'000};
 inline uint32_t Tick() { return g_tick.load(); }
@@ -74,7 +55,7 @@ struct Endpoint {
   wincoretest::ClientLogRecorder log;
   testsupport::TempDir data;
   testsupport::FakeServer holder;
-  LinkContainer container;
+  testsupport::MeetingContainerStandIn container;
   std::unique_ptr<meetingcore::StreamMsgProcessor> link;
 };
 

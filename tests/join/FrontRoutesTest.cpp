@@ -18,6 +18,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "tests/support/FakeAppWindows.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/SignedInFront.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFramework.h"
@@ -66,32 +67,12 @@ class FrontRoutes : public ::testing::Test {
     NSRunLoop::useVirtualClock();
     home = new testsupport::TempHome();
     bundle = new testsupport::TempDir();
-    testsupport::FrontStandInOptions options;
-    options.users = {{"alice", "alice-password-1"}};
-    server = new testsupport::FrontServerStandIn(options);
-    ASSERT_TRUE(server->Started());
-    server->WriteConfig(bundle->path() + "/meetingMgrCfg.xml");
     ::setenv("CORVA_UI_RESOURCES", bundle->path().c_str(), 1);
-    MeetingFrontManager::setComponentFactory(testsupport::Framework());
-    auto manager = MeetingFrontManager::instance();
-    manager->initMeetingManager();
-    ASSERT_TRUE(manager->meetingManager().GetMeetingFrontManager()) << "the REST client did not start";
-    bool signedIn = false;
-    ASSERT_NE(manager->accessUser("alice", "alice-password-1", "password",
-                                  [&](NSInteger, bool success) { signedIn = success; }),
-              0);
-    ASSERT_TRUE(NSRunLoop::runUntil([&] { return signedIn; }, kWaitMs));
+    ASSERT_TRUE(testsupport::StartSignedInFront(bundle->path(), kWaitMs, &server));
   }
-  static void TearDownTestSuite() {
-    MeetingFrontManager::instance()->releaseMeetingFrontManager();
-    ::unsetenv("CORVA_UI_RESOURCES");
-    delete server;
-    delete bundle;
-    delete home;
-  }
+  static void TearDownTestSuite() { testsupport::StopSignedInFront(&server, &bundle, &home); }
   void SetUp() override {
-    for (const char* key : meetingmanager::kInterfaceKeys)
-      if (std::string(key) != "OAUTH_GET_TOKEN") server->OnRoute(key, {200, {}, kOk});
+    testsupport::AnswerEveryRoute(*server, kOk);
     NSUserDefaults::resetStandardUserDefaults();
     PrivateServerLoginInfos::resetSharedInstance();
     platform::SecretStore::SetInstanceForTest(&secrets);
@@ -100,8 +81,7 @@ class FrontRoutes : public ::testing::Test {
   }
   void TearDown() override {
     // The routes stop writing into this test's logs.
-    for (const char* key : meetingmanager::kInterfaceKeys)
-      if (std::string(key) != "OAUTH_GET_TOKEN") server->OnRoute(key, {200, {}, kOk});
+    testsupport::AnswerEveryRoute(*server, kOk);
     KQCountdownManager::sharedSingleton()->stopCountdownWithKey(KQAccountLoginViewController::kCountdownKey);
     KQWndLoginCtrl::resetInstance();
     KQDataManager::shared().setIsLogin(false);

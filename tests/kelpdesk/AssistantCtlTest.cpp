@@ -1,6 +1,8 @@
 // assistantctl driving the Kelpdesk program over the link: a live push of two camera
 // clips and a share picture to nginx, read back with ffprobe and ffmpeg; and a screen
 // recording of an Xvfb display of the test with a sox tone in the screen-record channel.
+// Both also through the client's own end of the link (--endpoint), which lays the
+// cameras out itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +17,7 @@
 
 #include "base/log/LogScramble.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -189,33 +192,176 @@ TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";
 }
 
-TEST(RecordOnX, TenSecondsWithAThreeSecondPause) {
-  ASSERT_TRUE(Media::Get().ok);
-  testsupport::XvfbServer display("640x480x24");
-  ASSERT_FALSE(display.display().empty());
+TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
+  const Media& media = Media::Get();
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  port, "--canvas", "640x360", "--url", server.Url("secretkey"), "--video", media.red,
+                                  "--video", media.blue + ":9:0", "--audio", media.tone, "--seconds", "10",
+                                  "--relayout", "5.5", "--path", data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::string out = testsupport::ReadFile(output());
+  EXPECT_NE(out.find("link port " + port + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("input added user 1 type 2 id 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("input added user 9 type 2 id 0"), std::string::npos) << out;
+  // A layout for each booking (the sound and the two cameras) and the one of the new order.
+  EXPECT_EQ(Occurrences(out, "Command:4359."), 4u) << out;
+  EXPECT_NE(out.find("endpoint released after"), std::string::npos) << out;
+  EXPECT_EQ(out.find("secretkey"), std::string::npos) << "the stream key is masked in what the endpoint prints";
+
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+                        "-of compact=p=0:nk=1 " + files[0]),
+            "h264|640|360\naac|48000|2\n");
+  // Two cameras of the grid: each half of the canvas, 180 rows high, in the middle. The
+  // recording starts with the first layout, before the cameras are booked: a second or
+  // two of margin on each side of the new order.
+  const auto before = Grab(files[0], 4, 640, 360);
+  ExpectColour(before, 640, 160, 180, kRed, "first camera, left");
+  ExpectColour(before, 640, 480, 180, kBlue, "second camera, right");
+  ExpectColour(before, 640, 320, 40, {0, 0, 0}, "above the grid");
+  ExpectColour(before, 640, 320, 320, {0, 0, 0}, "below the grid");
+  const double seconds = std::atof(
+      ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
+  ASSERT_GT(seconds, 7.5) << "the push up to its end is there";
+  const auto after = Grab(files[0], seconds - 0.7, 640, 360);
+  ExpectColour(after, 640, 160, 180, kBlue, "second camera, now first");
+  ExpectColour(after, 640, 480, 180, kRed, "first camera, now second");
+
+  // The endpoint ended its assistant and collected it: no process is left of it.
+  std::smatch pid;
+  ASSERT_TRUE(std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"))) << out;
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + pid[1].str()));
+  EXPECT_EQ(AllFilesText(data.path()).find("secretkey"), std::string::npos);
+}
+
+// Bad arguments of the endpoint's runs: each refused before anything is started.
+TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
+  testsupport::TempDir dir;
+  const Media& media = Media::Get();
+  ASSERT_TRUE(media.ok);
+  const std::string port = std::to_string(testsupport::FreePort());
+  struct Case {
+    const char* behaviour;
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {"two push addresses", {"push", "--endpoint", "--canvas", "640x360", "--url", "rtmp://127.0.0.1/a/b", "--url",
+                              "rtmp://127.0.0.1/a/c", "--video", media.red, "--seconds", "1"}, 2},
+      {"a base port past 65535", {"push", "--endpoint", "--base-port", "70000", "--canvas", "640x360", "--url",
+                                  "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "1"}, 2},
+      {"a base port without the endpoint", {"push", "--kelpdesk", KELPDESK_PATH, "--base-port", "9000", "--canvas",
+                                            "640x360", "--url", "rtmp://127.0.0.1/a/b", "--video", media.red,
+                                            "--seconds", "1"}, 2},
+      {"an assistant of another name", {"push", "--endpoint", "--kelpdesk", "/bin/true", "--canvas", "640x360",
+                                        "--url", "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "1",
+                                        "--path", dir.path() + "/data"}, 1},
+      // Either would run, and keep its Kelpdesk, for ever.
+      {"an endless push", {"push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port", port, "--canvas",
+                           "640x360", "--url", "rtmp://127.0.0.1/a/b", "--video", media.red, "--seconds", "inf",
+                           "--path", dir.path() + "/data"}, 2},
+      {"an endless recording", {"record", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port", port,
+                                "--display", ":99", "--rect", "0,0,320,240", "--seconds", "inf", "--path",
+                                dir.path() + "/data", dir.path() + "/out.mp4"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testsupport::ChildProcess run(argv, dir.path() + "/out.txt");
+    EXPECT_EQ(run.Wait(20'000), c.code) << testsupport::ReadFile(dir.path() + "/out.txt");
+    EXPECT_EQ(testsupport::ReadFile(dir.path() + "/out.txt").find("kelpdesk pid"), std::string::npos);
+  }
+}
+
+// Recordings of the top left 320 x 240 of an Xvfb display of the test, with the tone.
+class RecordOnX : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Media::Get().ok);
+    ASSERT_FALSE(display.display().empty());
+  }
+  // assistantctl record with these arguments besides the display, the rectangle, the
+  // sound and the files; its standard output.
+  std::string Record(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH, "record"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--display", display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
+                             "--path", dir.path() + "/data", mp4});
+    testsupport::ChildProcess record(argv, dir.path() + "/record.txt");
+    EXPECT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+    return testsupport::ReadFile(dir.path() + "/record.txt");
+  }
+  // The recording's length in seconds, once its streams are checked and it played.
+  double CheckedSeconds(const std::string& out) {
+    const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
+    EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams << out;
+    EXPECT_EQ(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 " + mp4),
+              "320,240\n");
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+    return std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
+  }
+  // Every number the pattern's group catches in out, in order.
+  static std::vector<int> Numbers(const std::string& out, const std::regex& pattern) {
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), pattern); it != std::sregex_iterator(); ++it)
+      numbers.push_back(std::stoi((*it)[1]));
+    return numbers;
+  }
+
+  testsupport::XvfbServer display{"640x480x24"};
   testsupport::TempDir dir;
   const std::string mp4 = dir.path() + "/screen.mp4";
-  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--kelpdesk", KELPDESK_PATH, "--display",
-                                    display.display(), "--rect", "0,0,320,240", "--audio", Media::Get().tone,
-                                    "--pause", "3-6", "--seconds", "10", "--path", dir.path() + "/data", mp4},
-                                   dir.path() + "/record.txt");
-  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
-  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
-  EXPECT_NE(out.find("<cmd id=\"4352\"><Result val=\"0\" /></cmd>"), std::string::npos) << out;
+};
 
-  const std::string streams = ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + mp4);
-  EXPECT_TRUE(streams == "h264\naac\n" || streams == "aac\nh264\n") << streams;
-  const double seconds =
-      std::atof(ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + mp4).c_str());
-  EXPECT_NEAR(seconds, 7.0, 0.5) << "ten seconds less the three of the pause";
-  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + mp4 + " -f null - 2>&1"), "") << "it plays";
+TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
+  const std::string out = Record({"--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  std::to_string(testsupport::FreePort()), "--pause", "2-4", "--seconds", "7"});
+  EXPECT_NE(out.find("recording started"), std::string::npos) << out;
+  EXPECT_NE(out.find("OnRecordOperateResponse Operation=0 Result=0"), std::string::npos) << out;
+  EXPECT_NEAR(CheckedSeconds(out), 5.0, 0.5) << "seven seconds less the two of the pause";
+
+  // The record time, as the endpoint keeps it, rises with the recording.
+  const std::vector<int> times = Numbers(out, std::regex("record time (\\d+)"));
+  ASSERT_GE(times.size(), 4u) << out;
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
+  EXPECT_GE(times.back(), 3);
+}
+
+// Kelpdesk cannot finish the file (its finished copy has nowhere to go): the run fails,
+// through either end of the link.
+TEST_F(RecordOnX, ARecordingThatIsNotWrittenOutFails) {
+  std::filesystem::create_directory(mp4 + ".remux");
+  const std::vector<std::string> ends[] = {
+      {"--endpoint", "--base-port", std::to_string(testsupport::FreePort())}, {}};
+  for (const std::vector<std::string>& end : ends) {
+    SCOPED_TRACE(end.empty() ? "the tool's own requests" : "the endpoint");
+    std::vector<std::string> argv = {ASSISTANTCTL_PATH, "record"};
+    argv.insert(argv.end(), end.begin(), end.end());
+    argv.insert(argv.end(), {"--kelpdesk", KELPDESK_PATH, "--display", display.display(), "--rect", "0,0,320,240",
+                             "--seconds", "2", "--path", dir.path() + "/data", mp4});
+    testsupport::ChildProcess record(argv, dir.path() + "/record.txt");
+    const std::string out = [&] {
+      EXPECT_EQ(record.Wait(60'000), 1);
+      return testsupport::ReadFile(dir.path() + "/record.txt");
+    }();
+    EXPECT_NE(out.find("no recording in " + mp4), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(mp4));
+    // The copy Kelpdesk left is the next run's to refuse: it goes.
+    std::filesystem::remove(dir.path() + "/screen_Copy.mp4");
+  }
+}
+
+TEST_F(RecordOnX, TenSecondsWithAThreeSecondPause) {
+  const std::string out = Record({"--kelpdesk", KELPDESK_PATH, "--pause", "3-6", "--seconds", "10"});
+  EXPECT_NE(out.find("<cmd id=\"4352\"><Result val=\"0\" /></cmd>"), std::string::npos) << out;
+  EXPECT_NEAR(CheckedSeconds(out), 7.0, 0.5) << "ten seconds less the three of the pause";
 
   // The record time rises with the recording.
-  std::vector<int> times;
-  const std::regex time("<cmd id=\"4355\"><RecordTime val=\"(\\d+)\" />");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), time); it != std::sregex_iterator(); ++it) {
-    times.push_back(std::stoi((*it)[1]));
-  }
+  const std::vector<int> times = Numbers(out, std::regex("<cmd id=\"4355\"><RecordTime val=\"(\\d+)\" />"));
   ASSERT_GE(times.size(), 5u) << out;
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
   EXPECT_GE(times.back(), 5);

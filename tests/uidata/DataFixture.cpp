@@ -5,6 +5,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "tests/support/SignedInFront.h"
 #include "tests/support/TestFramework.h"
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
@@ -102,20 +103,7 @@ void DataTest::SetUpTestSuite() {
   store = new ObjectTableStore(home->path() + "/webcache.db");
   KQDBManager::setStore(store);
   UiServices::setModelStore(store);
-  testsupport::FrontStandInOptions options;
-  options.users = {{"alice", "alice-password-1"}};
-  server = new testsupport::FrontServerStandIn(options);
-  ASSERT_TRUE(server->Started());
-  server->WriteConfig(bundle->path() + "/meetingMgrCfg.xml");
-  MeetingFrontManager::setComponentFactory(testsupport::Framework());
-  auto manager = MeetingFrontManager::instance();
-  manager->initMeetingManager();
-  ASSERT_TRUE(manager->meetingManager().GetMeetingFrontManager()) << "the REST client did not start";
-  bool signedIn = false;
-  ASSERT_NE(manager->accessUser("alice", "alice-password-1", "password",
-                                [&](NSInteger, bool success) { signedIn = success; }),
-            0);
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return signedIn; }, kWaitMs));
+  ASSERT_TRUE(testsupport::StartSignedInFront(bundle->path(), kWaitMs, &server));
   presence = new testsupport::FakeUserOnline();
   presenceBridge = std::make_shared<PaasOnlineManager>([] { return nullptr; }, [] { return 0u; });
   presenceAdaptor = new UserOnlineAdaptor(presence, presenceBridge);

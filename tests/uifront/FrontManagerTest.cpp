@@ -14,6 +14,7 @@
 #include "clientcommon/MeetingManager/MeetingMgrKeys.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/SignedInFront.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestFramework.h"
@@ -51,34 +52,14 @@ class FrontManager : public ::testing::Test {
   static void SetUpTestSuite() {
     home = new testsupport::TempHome();
     bundle = new testsupport::TempDir();
-    testsupport::FrontStandInOptions options;
-    options.users = {{"alice", "alice-password-1"}};
-    server = new testsupport::FrontServerStandIn(options);
-    ASSERT_TRUE(server->Started());
-    server->WriteConfig(bundle->path() + "/meetingMgrCfg.xml");
-    for (const char* key : meetingmanager::kInterfaceKeys)
-      if (std::string(key) != "OAUTH_GET_TOKEN") server->OnRoute(key, {200, {}, kOk});
     ::setenv("CORVA_UI_RESOURCES", bundle->path().c_str(), 1);
-    Manager::setComponentFactory(testsupport::Framework());
-    auto manager = Manager::instance();
-    manager->initMeetingManager();
-    ASSERT_TRUE(manager->meetingManager().GetMeetingFrontManager()) << "the REST client did not start";
-    bool signedIn = false;
-    NSInteger id = manager->accessUser("alice", "alice-password-1", "password",
-                                       [&](NSInteger, bool success) { signedIn = success; });
-    ASSERT_NE(id, 0);
-    ASSERT_TRUE(NSRunLoop::runUntil([&] { return signedIn; }, kWaitMs));
+    ASSERT_TRUE(testsupport::StartSignedInFront(
+        bundle->path(), kWaitMs, &server,
+        [](testsupport::FrontServerStandIn& s) { testsupport::AnswerEveryRoute(s, kOk); }));
   }
-  static void TearDownTestSuite() {
-    Manager::instance()->releaseMeetingFrontManager();
-    ::unsetenv("CORVA_UI_RESOURCES");
-    delete server;
-    delete bundle;
-    delete home;
-  }
+  static void TearDownTestSuite() { testsupport::StopSignedInFront(&server, &bundle, &home); }
   void SetUp() override {
-    for (const char* key : meetingmanager::kInterfaceKeys)
-      if (std::string(key) != "OAUTH_GET_TOKEN") server->OnRoute(key, {200, {}, kOk});
+    testsupport::AnswerEveryRoute(*server, kOk);
     Manager::instance()->setTimeOutBlock([this](NSInteger id) { timedOut.push_back(id); });
   }
   void TearDown() override { Manager::instance()->setTimeOutBlock(nullptr); }

@@ -1,7 +1,9 @@
 #pragma once
 // Binds the client's log statements to a manager that keeps every committed line, for
-// log scans. Any thread may log into it.
+// log scans, and hands each to `onLine` when one is given (on the logging thread). Any
+// thread may log into it.
 #include <cstdarg>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -13,7 +15,9 @@ namespace wincoretest {
 
 class ClientLogRecorder final : public Corvalink::ILogMgr {
  public:
-  ClientLogRecorder() { SetClientLogBinding(this, 1); }
+  explicit ClientLogRecorder(std::function<void(const std::string&)> onLine = {}) : m_onLine(std::move(onLine)) {
+    SetClientLogBinding(this, 1);
+  }
   ~ClientLogRecorder() { ClearClientLogBinding(); }
 
   std::vector<std::string> Lines() {
@@ -27,6 +31,7 @@ class ClientLogRecorder final : public Corvalink::ILogMgr {
   }
   void Add(std::string line) {
     std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_onLine) m_onLine(line);
     m_lines.push_back(std::move(line));
   }
 
@@ -72,6 +77,7 @@ class ClientLogRecorder final : public Corvalink::ILogMgr {
     std::ostringstream m_stream;
   };
 
+  const std::function<void(const std::string&)> m_onLine;
   std::mutex m_mutex;
   std::vector<std::string> m_lines;
 };

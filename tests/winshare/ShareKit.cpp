@@ -62,7 +62,9 @@ void FillRoom(meetingcore::MeetingConfig& config, const RoomScript& script) {
   config.WriteRoomInfo(room);
 }
 
-ShareContainer::ShareContainer() : config(meetingcore::KQApplication::GetInstance()->GetAppConfig()) {}
+ShareContainer::ShareContainer() : MeetingContainerStandIn(meetingcore::KQApplication::GetInstance()->GetAppConfig()) {
+  avShare = &av;
+}
 
 MediaConnection::MediaConnection() {
   if (FAILED(Factory()->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, reinterpret_cast<void**>(&m_media))))

@@ -11,9 +11,9 @@
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "tests/support/FakeComponents.h"
+#include "tests/support/MeetingContainerStandIn.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
-#include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 
@@ -51,22 +51,9 @@ void FillRoom(meetingcore::MeetingConfig& config, const RoomScript& script);
 
 // A data container with a configuration, a participant table and an AV share component
 // whose media connection the test sets.
-class ShareContainer final : public meetingcore::IMeetingDataContainer {
+class ShareContainer final : public testsupport::MeetingContainerStandIn {
  public:
   ShareContainer();
-  meetingcore::AppShareComponent* GetAppShareComponent() override { return nullptr; }
-  meetingcore::AVShareComponent* GetAVShareComponent() override { return &av; }
-  meetingcore::FileShareComponent* GetFileShareComponent() override { return nullptr; }
-  meetingcore::MeetingUserManager* GetUserManager() override { return &users; }
-  meetingcore::CCallInfoManager* GetCallInfoManager() override { return nullptr; }
-  meetingcore::MeetingConfig* GetMeetingConfig() override { return &config; }
-  meetingcore::RolePermissionEngine* GetRolePermissionEngine() override { return nullptr; }
-  meetingcore::ProductFunctionsEngine* GetProductFunctionsEngine() override { return nullptr; }
-  meetingcore::TranslateEngine* GetTranslateEngine() override { return nullptr; }
-  uint16_t GetMeetingSessionId() override { return 0; }
-
-  meetingcore::MeetingConfig config;
-  meetingcore::MeetingUserManager users;
   meetingcore::AVShareComponent av;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/assistantctl/LinkDriver.h"
 
+#include "tools/assistantctl/Commands.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 
@@ -62,15 +63,8 @@ bool LinkDriver::Listen() {
 }
 
 bool LinkDriver::StartKelpdesk(const std::string& path, const std::string& dir, const std::vector<std::string>& env) {
-  std::string folder = dir;
-  if (folder.empty()) {
-    char pattern[] = "/tmp/kelpdesk-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return false;
-    folder = pattern;
-  }
-  if (folder.back() != '/') folder += '/';
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  const std::string folder = DataFolder(dir);
+  if (folder.empty()) return false;
   std::vector<std::string> argv = {"/usr/bin/env"};
   argv.insert(argv.end(), env.begin(), env.end());
   argv.insert(argv.end(), {path, "-port", std::to_string(m_client->port()), "-path", folder});

@@ -5,11 +5,15 @@
 // right half) and writes the media into the channels in real time, looping the clips.
 // --relayout AT sends the layout again at AT seconds with the inputs' order reversed.
 // At the end it closes the link, which ends Kelpdesk.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +21,11 @@
 #include "base/WClock.h"
 #include "tools/aectool/Wav.h"
 #include "tools/assistantctl/Commands.h"
+#include "tools/assistantctl/EndpointLink.h"
 #include "tools/assistantctl/LinkDriver.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "tools/common/CodedFrames.h"
+#include "windows/common/mediachannel/OutputStream.h"
 
 namespace assistantctl {
 
@@ -56,6 +62,8 @@ struct PushOptions {
   double seconds = 0;
   double fps = 25;
   double relayoutAt = -1;
+  bool endpoint = false;
+  uint32_t basePort = 0;
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -73,6 +81,7 @@ bool ParseClip(const std::string& text, uint32_t index, Clip* clip) {
 }
 
 bool ParseOptions(int argc, char** argv, PushOptions* o) {
+  o->endpoint = TakeFlag(&argc, argv, "--endpoint");
   if (argc % 2 != 0) return false;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
@@ -95,16 +104,20 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
     } else if (key == "--audio") {
       o->audio = value;
     } else if (key == "--seconds") {
-      o->seconds = std::atof(value.c_str());
+      if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
     } else if (key == "--fps") {
       o->fps = std::atof(value.c_str());
     } else if (key == "--relayout") {
       o->relayoutAt = std::atof(value.c_str());
+    } else if (key == "--base-port" && o->endpoint) {
+      if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {
       return false;
     }
   }
-  return !o->kelpdesk.program.empty() && o->width > 0 && o->height > 0 && !o->urls.empty() &&
+  // The endpoint pushes to the one address of the meeting's live settings.
+  const bool urls = o->endpoint ? o->urls.size() == 1 : !o->urls.empty();
+  return (o->endpoint || !o->kelpdesk.program.empty()) && o->width > 0 && o->height > 0 && urls &&
          (!o->clips.empty() || !o->share.path.empty()) && o->seconds > 0 && o->fps > 0 && o->fps <= 120;
 }
 
@@ -148,6 +161,202 @@ int32_t AddInput(LinkDriver& link, int32_t context, uint32_t user, uint32_t type
                   ReplyTo(kCreateInput), "InputHandle", -1);
 }
 
+using ChannelOf = std::function<meetingcore::OutputStream&(uint8_t type)>;
+
+// Writes the media into the channels in real time for the push's seconds, looping the
+// clips, and calls `pass` at every pass with the seconds elapsed.
+void Feed(const PushOptions& o, const aectool::WavAudio& wav, const ChannelOf& channel,
+          const std::function<void(double elapsed)>& pass) {
+  const uint16_t channels = wav.channels != 0 ? wav.channels : 1;
+  const uint32_t rate = wav.sampleRate != 0 ? wav.sampleRate : 16000;
+  const size_t pictureBytes = size_t{o.share.width} * o.share.height * 3 / 2;
+  // Real time from here on: each stream writes what is due at each pass.
+  const auto start = std::chrono::steady_clock::now();
+  const size_t chunkBytes = size_t{rate} * channels * 2 * kAudioChunkMs / 1000;
+  const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
+                                 reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
+  size_t videoFrames = 0;
+  size_t sharePictures = 0;
+  size_t audioChunks = 0;
+  for (;;) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= o.seconds) break;
+    const uint32_t tick = WBASELIB::WGetTickCount();
+    for (; static_cast<double>(videoFrames) < elapsed * o.fps; ++videoFrames) {
+      for (const Clip& clip : o.clips) {
+        const std::vector<uint8_t> frame = tools::WithTick(clip.frames[videoFrames % clip.frames.size()], tick);
+        const CodedFrameHeader header = CodedFrameHeader::Read(frame.data());
+        const uint32_t size = (header.Width8() * 8) | (header.Height8() * 8) << 16;
+        channel(2).Write(2, static_cast<uint8_t>(clip.mediaId), frame.data(), static_cast<uint32_t>(frame.size()),
+                         clip.user, size);
+      }
+    }
+    for (; !o.share.path.empty() && static_cast<double>(sharePictures) < elapsed * kShareFps; ++sharePictures) {
+      const size_t count = o.share.pictures.size() / pictureBytes;
+      const uint8_t* picture = o.share.pictures.data() + (sharePictures % count) * pictureBytes;
+      channel(3).Write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0, o.share.width | o.share.height << 16);
+    }
+    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / kAudioChunkMs;
+         ++audioChunks) {
+      const size_t chunks = pcm.size() / chunkBytes;
+      if (chunks == 0) break;
+      channel(1).Write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes, static_cast<uint32_t>(chunkBytes), 0,
+                       0);
+    }
+    pass(elapsed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::printf("wrote %zu video frames per clip, %zu share pictures, %zu sound chunks\n", videoFrames, sharePictures,
+              audioChunks);
+}
+
+WAVEFORMATEX FormatOf(const aectool::WavAudio& wav) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = 1;
+  format.nChannels = wav.channels != 0 ? wav.channels : 1;
+  format.nSamplesPerSec = wav.sampleRate != 0 ? wav.sampleRate : 16000;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = static_cast<uint16_t>(format.nChannels * 2);
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  return format;
+}
+
+// Through the test's end of the link: the requests as this tool writes them.
+int PushThroughFakeClient(PushOptions& o, const aectool::WavAudio& wav) {
+  LinkDriver link;
+  if (!link.Listen()) return 1;
+  // The channels exist before Kelpdesk opens them: a writer that came later would make
+  // new objects under the same names.
+  for (uint8_t type : {1, 2, 3}) link.client().Channel(type).Reset();
+  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {})) return 1;
+
+  const WAVEFORMATEX format = FormatOf(wav);
+  const int32_t context = link.Ask(kCreateContext,
+                                   {{"WaveFormatTag", "1"},
+                                    {"WaveChannels", std::to_string(format.nChannels)},
+                                    {"WaveSamplesPerSec", std::to_string(format.nSamplesPerSec)},
+                                    {"WaveBitsPerSample", "16"},
+                                    {"WaveSize", "0"},
+                                    {"WaveBlockAlign", std::to_string(format.nBlockAlign)},
+                                    {"WaveAvgBytesPerSec", std::to_string(format.nAvgBytesPerSec)}},
+                                   ReplyTo(kCreateContext), "ContextID", -1);
+  if (context < 0) {
+    link.End();
+    return 1;
+  }
+  std::vector<int32_t> video;
+  if (!o.share.path.empty()) {
+    o.share.handle = AddInput(link, context, 0, 3, 0);
+    video.push_back(o.share.handle);
+  }
+  for (Clip& clip : o.clips) {
+    clip.handle = AddInput(link, context, clip.user, 2, clip.mediaId);
+    video.push_back(clip.handle);
+  }
+  const int32_t audio = o.audio.empty() ? -1 : AddInput(link, context, 0, 1, 0);
+  link.AskBody(OutputBody(context, o, video, audio), ReplyTo(kSetOutParam), "Result", -1);
+
+  bool relaidOut = false;
+  Feed(o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return link.client().Channel(type); },
+       [&](double elapsed) {
+         if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
+           relaidOut = true;
+           link.AskBody(OutputBody(context, o, std::vector<int32_t>(video.rbegin(), video.rend()), audio),
+                        ReplyTo(kSetOutParam), "Result", -1);
+         }
+         link.Heartbeat();
+         link.PrintReplies();
+       });
+  link.End();
+  return 0;
+}
+
+// The cameras' place in the meeting's video order: the clips' order, or its reverse.
+void WriteCameraOrder(testsupport::MeetingContainerStandIn& meeting, const PushOptions& o, bool reversed) {
+  meetingcore::VideoOrderList order;
+  for (size_t i = 0; i < o.clips.size(); ++i) {
+    const uint32_t position = static_cast<uint32_t>(reversed ? o.clips.size() - 1 - i : i);
+    order.push_back({2, static_cast<uint8_t>(o.clips[i].mediaId), o.clips[i].user, position});
+  }
+  meeting.config.WriteVideoOrderList(order);
+}
+
+// The meeting as the endpoint reads it: the canvas and the address, a grid of cameras
+// (the share in front of them in the share layout), every clip's camera sending, in
+// the clips' order.
+void FillMeeting(testsupport::MeetingContainerStandIn& meeting, const PushOptions& o) {
+  meetingcore::LiveOutputSettings live;
+  live.nCanvasWidth = static_cast<int32_t>(o.width);
+  live.nCanvasHeight = static_cast<int32_t>(o.height);
+  live.strOutputAddr = o.urls.front();
+  live.nShareKind = o.share.path.empty() ? 0 : 2;
+  live.normalLayout = {0, 3, 0};
+  live.shareLayout = {1, 2, 1};
+  meeting.config.WriteLiveOutputParam(live);
+  std::map<uint32_t, meetingcore::RoomUserInfo> users;
+  for (const Clip& clip : o.clips) {
+    users[clip.user].dwUserID = clip.user;
+    users[clip.user].mapVideoChannel[clip.mediaId].bState = 2;
+  }
+  for (const auto& [id, user] : users) meeting.users.AddUser(user);
+  WriteCameraOrder(meeting, o, false);
+}
+
+// Through Corvalink's own endpoint: it asks for the context, books the audio input and
+// writes every layout request itself.
+int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
+  // Declared before the link: its thread calls back into them until it is released.
+  std::atomic<int64_t> created{-1};
+  std::atomic<size_t> booked{0};
+  std::map<uint8_t, std::unique_ptr<meetingcore::OutputStream>> streams;
+  EndpointLink link;
+  FillMeeting(link.container(), o);
+  if (!link.Start(o.kelpdesk, o.basePort != 0 ? o.basePort : meetingcore::StreamMsgProcessor::kDefaultBasePort))
+    return 1;
+  for (uint8_t type : {1, 2, 3}) {
+    auto& stream = streams[type];
+    stream = std::make_unique<meetingcore::OutputStream>();
+    if (stream->Open(type, link.port()) != 0) {
+      std::fprintf(stderr, "assistantctl: media channel %u cannot be made\n", type);
+      return 1;
+    }
+    stream->Reset();
+  }
+  meetingcore::StreamMsgProcessor& endpoint = link.endpoint();
+  endpoint.SetHasAudio(!o.audio.empty());
+  endpoint.StartPushLive(
+      FormatOf(wav),
+      [&booked](uint32_t user, uint8_t type, uint8_t mediaId, int32_t added) {
+        std::printf("input %s user %u type %u id %u\n", added ? "added" : "removed", user, type, mediaId);
+        std::fflush(stdout);
+        if (added && type != 1) booked.fetch_add(1);
+      },
+      [&created](uint32_t result) { created.store(result); });
+  const size_t wanted = o.clips.size() + (o.share.path.empty() ? 0 : 1);
+  // A refused context is only logged; an accepted one is told to the callback just after.
+  if (!link.WaitForLog("OnStartPushLiveResponse", 0, 10'000) || !WaitFor([&] { return created.load() == 0; }, 1000)) {
+    std::fprintf(stderr, "assistantctl: no push context\n");
+    return 1;
+  }
+  if (!o.share.path.empty()) endpoint.AddInput(0, 3, 0);
+  for (const Clip& clip : o.clips) endpoint.AddInput(clip.user, 2, static_cast<uint8_t>(clip.mediaId));
+  if (!WaitFor([&] { return booked.load() >= wanted; }, 10'000)) {
+    std::fprintf(stderr, "assistantctl: Kelpdesk booked %zu of %zu inputs\n", booked.load(), wanted);
+    return 1;
+  }
+  bool relaidOut = false;
+  Feed(o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return *streams[type]; },
+       [&](double elapsed) {
+         if (relaidOut || o.relayoutAt < 0 || elapsed < o.relayoutAt) return;
+         relaidOut = true;
+         WriteCameraOrder(link.container(), o, true);
+         endpoint.SendOutputParam();
+       });
+  endpoint.StopPushLive();
+  link.End();
+  return 0;
+}
+
 }  // namespace
 
 int RunPush(int argc, char** argv) {
@@ -171,89 +380,7 @@ int RunPush(int argc, char** argv) {
   }
   aectool::WavAudio wav;
   if (!ReadSound(o.audio, &wav)) return 1;
-
-  LinkDriver link;
-  if (!link.Listen()) return 1;
-  // The channels exist before Kelpdesk opens them: a writer that came later would make
-  // new objects under the same names.
-  for (uint8_t type : {1, 2, 3}) link.client().Channel(type).Reset();
-  if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {})) return 1;
-
-  const uint16_t channels = wav.channels != 0 ? wav.channels : 1;
-  const uint32_t rate = wav.sampleRate != 0 ? wav.sampleRate : 16000;
-  const int32_t context = link.Ask(kCreateContext,
-                                   {{"WaveFormatTag", "1"},
-                                    {"WaveChannels", std::to_string(channels)},
-                                    {"WaveSamplesPerSec", std::to_string(rate)},
-                                    {"WaveBitsPerSample", "16"},
-                                    {"WaveSize", "0"},
-                                    {"WaveBlockAlign", std::to_string(channels * 2)},
-                                    {"WaveAvgBytesPerSec", std::to_string(rate * channels * 2)}},
-                                   ReplyTo(kCreateContext), "ContextID", -1);
-  if (context < 0) {
-    link.End();
-    return 1;
-  }
-  std::vector<int32_t> video;
-  if (!o.share.path.empty()) {
-    o.share.handle = AddInput(link, context, 0, 3, 0);
-    video.push_back(o.share.handle);
-  }
-  for (Clip& clip : o.clips) {
-    clip.handle = AddInput(link, context, clip.user, 2, clip.mediaId);
-    video.push_back(clip.handle);
-  }
-  const int32_t audio = o.audio.empty() ? -1 : AddInput(link, context, 0, 1, 0);
-  link.AskBody(OutputBody(context, o, video, audio), ReplyTo(kSetOutParam), "Result", -1);
-
-  // Real time from here on: each stream writes what is due at each pass.
-  const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * kAudioChunkMs / 1000;
-  const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
-                                 reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
-  size_t videoFrames = 0;
-  size_t sharePictures = 0;
-  size_t audioChunks = 0;
-  bool relaidOut = false;
-  for (;;) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed >= o.seconds) break;
-    const uint32_t tick = WBASELIB::WGetTickCount();
-    for (; static_cast<double>(videoFrames) < elapsed * o.fps; ++videoFrames) {
-      for (const Clip& clip : o.clips) {
-        const std::vector<uint8_t> frame = tools::WithTick(clip.frames[videoFrames % clip.frames.size()], tick);
-        const CodedFrameHeader header = CodedFrameHeader::Read(frame.data());
-        const uint32_t size = (header.Width8() * 8) | (header.Height8() * 8) << 16;
-        link.client().Channel(2).Write(2, static_cast<uint8_t>(clip.mediaId), frame.data(),
-                                       static_cast<uint32_t>(frame.size()), clip.user, size);
-      }
-    }
-    for (; !o.share.path.empty() && static_cast<double>(sharePictures) < elapsed * kShareFps; ++sharePictures) {
-      const size_t count = o.share.pictures.size() / pictureBytes;
-      const uint8_t* picture = o.share.pictures.data() + (sharePictures % count) * pictureBytes;
-      link.client().Channel(3).Write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0,
-                                     o.share.width | o.share.height << 16);
-    }
-    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / kAudioChunkMs;
-         ++audioChunks) {
-      const size_t chunks = pcm.size() / chunkBytes;
-      if (chunks == 0) break;
-      link.client().Channel(1).Write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes,
-                                     static_cast<uint32_t>(chunkBytes), 0, 0);
-    }
-    if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
-      relaidOut = true;
-      link.AskBody(OutputBody(context, o, std::vector<int32_t>(video.rbegin(), video.rend()), audio),
-                   ReplyTo(kSetOutParam), "Result", -1);
-    }
-    link.Heartbeat();
-    link.PrintReplies();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::printf("wrote %zu video frames per clip, %zu share pictures, %zu sound chunks\n", videoFrames, sharePictures,
-              audioChunks);
-  link.End();
-  return 0;
+  return o.endpoint ? PushThroughEndpoint(o, wav) : PushThroughFakeClient(o, wav);
 }
 
 }  // namespace assistantctl

@@ -3,15 +3,21 @@
 // format), writes the sound into the screen-record audio channel in real time, pauses
 // and resumes (4098 with 1 and 2) when asked, asks for the record time (4099) every
 // second and stops (4098 with 0) at the end. Then it closes the link.
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tools/aectool/Wav.h"
+#include "base/WXmlParser.h"
+#include "base/charset.h"
 #include "tools/assistantctl/Commands.h"
+#include "tools/assistantctl/EndpointLink.h"
 #include "tools/assistantctl/LinkDriver.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
@@ -33,6 +39,8 @@ struct RecordOptions {
   double pauseTo = -1;
   double seconds = 0;
   std::string out;
+  bool endpoint = false;
+  uint32_t basePort = 0;
 };
 
 bool ParseRect(const std::string& text, uint32_t rect[4]) {
@@ -46,6 +54,7 @@ bool ParseRect(const std::string& text, uint32_t rect[4]) {
 }
 
 bool ParseOptions(int argc, char** argv, RecordOptions* o) {
+  o->endpoint = TakeFlag(&argc, argv, "--endpoint");
   if (argc % 2 != 1) return false;
   o->out = argv[argc - 1];
   for (int i = 2; i + 1 < argc - 1; i += 2) {
@@ -65,22 +74,153 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
       o->pauseTo = std::atof(value.substr(dash + 1).c_str());
       if (o->pauseTo <= o->pauseFrom) return false;
     } else if (key == "--seconds") {
-      o->seconds = std::atof(value.c_str());
+      if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
+    } else if (key == "--base-port" && o->endpoint) {
+      if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {
       return false;
     }
   }
-  return !o->kelpdesk.program.empty() && !o->display.empty() && o->rect[2] > 0 && o->seconds > 0 &&
+  return (o->endpoint || !o->kelpdesk.program.empty()) && !o->display.empty() && o->rect[2] > 0 && o->seconds > 0 &&
          !o->out.empty() && o->out.rfind("--", 0) != 0;
 }
 
-}  // namespace
+// The endpoint's record request for these options: the rectangle at 10 frames per
+// second into an MP4 file, with the sound's format when there is one.
+meetingcore::ScreenRecordParam RecordParam(const RecordOptions& o, const aectool::WavAudio& wav) {
+  const bool sound = !wav.samples.empty();
+  meetingcore::ScreenRecordParam param;
+  param.nSize = 68;
+  param.nHasVideo = 1;
+  param.nCapLeft = static_cast<int32_t>(o.rect[0]);
+  param.nCapTop = static_cast<int32_t>(o.rect[1]);
+  param.nCapWidth = static_cast<int32_t>(o.rect[2]);
+  param.nCapHeight = static_cast<int32_t>(o.rect[3]);
+  param.nVideoFrameRate = 10;
+  param.nVideoBitrate = 1000000;
+  param.nHasAudio = sound ? 1 : 0;
+  param.nAudioSampleRate = sound ? static_cast<int32_t>(wav.sampleRate) : 0;
+  param.nAudioChannels = sound ? wav.channels : 0;
+  param.nBitsPerSample = sound ? 16 : 0;
+  param.nAudioBitrate = !sound ? 0 : wav.sampleRate < 48000 ? 32000 : 64000;
+  param.nMP4 = 1;
+  return param;
+}
 
-int RunRecord(int argc, char** argv) {
-  RecordOptions o;
-  if (!ParseOptions(argc, argv, &o)) return Usage();
-  aectool::WavAudio wav;
-  if (!ReadSound(o.audio, &wav)) return 1;
+// Writes the sound in real time for the recording's seconds, pausing and resuming when
+// asked; `operation` sends 4098, `query` asks for the record time once a second.
+void Feed(const RecordOptions& o, const aectool::WavAudio& wav, meetingcore::ScreenRecordAudioWriter& writer,
+          const std::function<void(int32_t operation)>& operation, const std::function<void()>& query,
+          const std::function<void()>& pass) {
+  const bool sound = !wav.samples.empty();
+  const uint32_t rate = sound ? wav.sampleRate : 0;
+  const uint32_t channels = sound ? wav.channels : 0;
+  const auto start = std::chrono::steady_clock::now();
+  const size_t chunkBytes = size_t{rate} * channels * 2 * kChunkMs / 1000;
+  const auto* pcm = reinterpret_cast<const uint8_t*>(wav.samples.data());
+  const size_t pcmBytes = wav.samples.size() * 2;
+  size_t chunks = 0;
+  int lastQuery = 0;
+  bool paused = false;
+  bool resumed = false;
+  for (;;) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed >= o.seconds) break;
+    for (; sound && chunkBytes != 0 && chunkBytes <= mediachannel::kRecordChunkMax && pcmBytes >= chunkBytes &&
+           static_cast<double>(chunks) < elapsed * 1000 / kChunkMs;
+         ++chunks) {
+      writer.Write(pcm + (chunks % (pcmBytes / chunkBytes)) * chunkBytes, static_cast<uint32_t>(chunkBytes));
+    }
+    if (!paused && o.pauseFrom >= 0 && elapsed >= o.pauseFrom) {
+      paused = true;
+      operation(1);
+    }
+    if (paused && !resumed && elapsed >= o.pauseTo) {
+      resumed = true;
+      operation(2);
+    }
+    if (static_cast<int>(elapsed) > lastQuery) {
+      lastQuery = static_cast<int>(elapsed);
+      query();
+    }
+    pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::printf("wrote %zu sound chunks\n", chunks);
+}
+
+// Kelpdesk finishes the file after it answered the stop (it writes a copy beside OUT.mp4
+// and moves the finished file in place): the run has recorded only once it is there, and
+// ending Kelpdesk before would cut it.
+bool RecordingInPlace(const std::string& out) {
+  const std::filesystem::path path = std::filesystem::absolute(out);
+  if (WaitFor([&] {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+      },
+              10'000)) {
+    return true;
+  }
+  std::fprintf(stderr, "assistantctl: no recording in %s\n", path.c_str());
+  return false;
+}
+
+// Through Corvalink's own endpoint: Kelpdesk is started on the display from this
+// program's environment.
+int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) {
+  if (::setenv("DISPLAY", o.display.c_str(), 1) != 0) return 1;
+  // Declared before the link: its thread calls back into it until it is released.
+  std::atomic<int64_t> started{-1};
+  meetingcore::ScreenRecordAudioWriter writer;
+  EndpointLink link;
+  if (!link.Start(o.kelpdesk, o.basePort != 0 ? o.basePort : meetingcore::StreamMsgProcessor::kDefaultBasePort))
+    return 1;
+  // The channel exists before Kelpdesk opens it.
+  if (!o.audio.empty() && !writer.Start(link.port())) {
+    std::fprintf(stderr, "assistantctl: the screen-record audio channel cannot be made\n");
+    return 1;
+  }
+  meetingcore::StreamMsgProcessor& endpoint = link.endpoint();
+  const std::wstring path = WBASELIB::Utf8ToWideString(std::filesystem::absolute(o.out).string());
+  endpoint.SendStartRecordRequest(RecordParam(o, wav), path, [&started](uint32_t result) { started.store(result); });
+  if (!WaitFor([&] { return started.load() >= 0; }, 10'000) || started.load() != 0) {
+    std::fprintf(stderr, "assistantctl: the recording did not start (%lld)\n", static_cast<long long>(started.load()));
+    return 1;
+  }
+  std::printf("recording started\n");
+  // The record time each reply brings, printed as the replies come: the loop never
+  // waits for one, so the sound keeps flowing.
+  const char* const kTimeReply = "Command:4355.";
+  size_t timeReplies = 0;
+  Feed(
+      o, wav, writer, [&](int32_t operation) { endpoint.SendRecordOperation(operation); },
+      [&] {
+        TiXmlElement cmd("cmd");
+        WXmlParser_SetCommand(&cmd, kRecordTime);
+        endpoint.SendCmd(&cmd);
+      },
+      [&] {
+        const size_t replies = link.LogCount(kTimeReply);
+        if (replies == timeReplies) return;
+        timeReplies = replies;
+        std::printf("record time %u\n", endpoint.GetRecordTime());
+        std::fflush(stdout);
+      });
+  const size_t stops = link.LogCount("Operation=0 ");
+  endpoint.SendRecordOperation(0);
+  bool recorded = false;
+  if (!link.WaitForLog("Operation=0 ", stops, 10'000)) {
+    std::fprintf(stderr, "assistantctl: no answer to the stop\n");
+  } else {
+    recorded = RecordingInPlace(o.out);
+  }
+  link.End();
+  writer.Close();
+  return recorded ? 0 : 1;
+}
+
+// Through the test's end of the link: the requests as this tool writes them.
+int RecordThroughFakeClient(const RecordOptions& o, const aectool::WavAudio& wav) {
   LinkDriver link;
   if (!link.Listen()) return 1;
   // The channel exists before Kelpdesk opens it.
@@ -117,43 +257,28 @@ int RunRecord(int argc, char** argv) {
     return 1;
   }
 
-  const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * kChunkMs / 1000;
-  const auto* pcm = reinterpret_cast<const uint8_t*>(wav.samples.data());
-  const size_t pcmBytes = wav.samples.size() * 2;
-  size_t chunks = 0;
-  int lastQuery = 0;
-  bool paused = false;
-  bool resumed = false;
-  for (;;) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (elapsed >= o.seconds) break;
-    for (; sound && chunkBytes != 0 && chunkBytes <= mediachannel::kRecordChunkMax && pcmBytes >= chunkBytes &&
-           static_cast<double>(chunks) < elapsed * 1000 / kChunkMs;
-         ++chunks) {
-      writer.Write(pcm + (chunks % (pcmBytes / chunkBytes)) * chunkBytes, static_cast<uint32_t>(chunkBytes));
-    }
-    if (!paused && o.pauseFrom >= 0 && elapsed >= o.pauseFrom) {
-      paused = true;
-      link.Send(kRecordOperation, {{"Operation", "1"}});
-    }
-    if (paused && !resumed && elapsed >= o.pauseTo) {
-      resumed = true;
-      link.Send(kRecordOperation, {{"Operation", "2"}});
-    }
-    if (static_cast<int>(elapsed) > lastQuery) {
-      lastQuery = static_cast<int>(elapsed);
-      link.Send(kRecordTime, {});
-    }
-    link.Heartbeat();
-    link.PrintReplies();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1);
-  std::printf("wrote %zu sound chunks\n", chunks);
+  Feed(
+      o, wav, writer, [&](int32_t operation) { link.Send(kRecordOperation, {{"Operation", std::to_string(operation)}}); },
+      [&] { link.Send(kRecordTime, {}); },
+      [&] {
+        link.Heartbeat();
+        link.PrintReplies();
+      });
+  const bool recorded = link.Ask(kRecordOperation, {{"Operation", "0"}}, ReplyTo(kRecordOperation), "Result", -1) == 0 &&
+                        RecordingInPlace(o.out);
   link.End();
   writer.Close();
-  return 0;
+  return recorded ? 0 : 1;
+}
+
+}  // namespace
+
+int RunRecord(int argc, char** argv) {
+  RecordOptions o;
+  if (!ParseOptions(argc, argv, &o)) return Usage();
+  aectool::WavAudio wav;
+  if (!ReadSound(o.audio, &wav)) return 1;
+  return o.endpoint ? RecordThroughEndpoint(o, wav) : RecordThroughFakeClient(o, wav);
 }
 
 }  // namespace assistantctl

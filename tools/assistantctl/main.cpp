@@ -1,11 +1,17 @@
 // assistantctl: the client's side of Kelpdesk, for people and for tests.
 //   channel  prints a live media channel's header and unread descriptors;
 //   push     starts Kelpdesk and drives a live push of clips over the link;
-//   record   starts Kelpdesk and drives a screen recording with a sound file.
+//   record   starts Kelpdesk and drives a screen recording with a sound file;
+//   with --endpoint both run through the client's own end of the link.
 #include <cerrno>
+#include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "tools/assistantctl/Commands.h"
 
@@ -17,8 +23,11 @@ int Usage() {
                "       assistantctl push --kelpdesk PATH --canvas WxH --url URL [--url URL]\n"
                "                    --video IN.h264[:user:mediaid] ... [--share IN.yuv:WxH] [--audio IN.wav]\n"
                "                    --seconds S [--fps F] [--relayout AT] [--path DIR]\n"
-               "       assistantctl record --kelpdesk PATH --display :N --rect X,Y,W,H [--audio IN.wav]\n"
-               "                    [--pause FROM-TO] --seconds S [--path DIR] OUT.mp4\n");
+               "       assistantctl push --endpoint [--kelpdesk DIR/Kelpdesk] [--base-port P] --canvas WxH\n"
+               "                    --url URL ... (the other options as above)\n"
+               "       assistantctl record [--endpoint [--base-port P]] --kelpdesk PATH --display :N\n"
+               "                    --rect X,Y,W,H [--audio IN.wav] [--pause FROM-TO] --seconds S [--path DIR]\n"
+               "                    OUT.mp4   (with --endpoint, --kelpdesk is optional)\n");
   return 2;
 }
 
@@ -32,6 +41,16 @@ bool ParseNumber(const char* text, uint32_t* out) {
   return true;
 }
 
+bool ParseSeconds(const char* text, double* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  // An endless run ("inf") would never end Kelpdesk nor write its file out.
+  if (*end != '\0' || !std::isfinite(value) || value <= 0) return false;
+  *out = value;
+  return true;
+}
+
 bool TakeKelpdeskOption(const std::string& key, const std::string& value, KelpdeskOptions* options) {
   if (key == "--kelpdesk") {
     options->program = value;
@@ -41,6 +60,38 @@ bool TakeKelpdeskOption(const std::string& key, const std::string& value, Kelpde
     return false;
   }
   return true;
+}
+
+std::string DataFolder(const std::string& dir) {
+  std::string folder = dir;
+  if (folder.empty()) {
+    char pattern[] = "/tmp/kelpdesk-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return std::string();
+    folder = pattern;
+  }
+  if (folder.back() != '/') folder += '/';
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder) ? folder : std::string();
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool TakeFlag(int* argc, char** argv, const char* flag) {
+  for (int i = 2; i < *argc; ++i) {
+    if (std::strcmp(argv[i], flag) != 0) continue;
+    for (int j = i; j + 1 < *argc; ++j) argv[j] = argv[j + 1];
+    --*argc;
+    return true;
+  }
+  return false;
 }
 
 bool ReadSound(const std::string& path, aectool::WavAudio* wav) {

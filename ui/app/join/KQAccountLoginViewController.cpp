@@ -129,71 +129,69 @@ void KQAccountLoginViewController::setupUI() {
   root->addSubview(tabView);
 }
 
-std::shared_ptr<NSView> KQAccountLoginViewController::makeAccountLoginView() {
+KQAccountLoginViewController::TabStart KQAccountLoginViewController::startTab() {
   const NSRect frame = tabView->bounds();
-  auto tab = NSView::make(frame);
-  const auto target = std::static_pointer_cast<NSResponder>(shared_from_this());
-  const double left = (frame.size.width - kFieldWidth) / 2;
-  double top = frame.size.height;
-  std::weak_ptr<KQAccountLoginViewController> weak = self();
+  TabStart start;
+  start.tab = NSView::make(frame);
+  start.target = std::static_pointer_cast<NSResponder>(shared_from_this());
+  start.left = (frame.size.width - kFieldWidth) / 2;
+  start.top = frame.size.height;
+  start.weak = self();
+  start.changed = [weak = start.weak](const std::string&) {
+    if (auto me = weak.lock()) me->updateLoginBtnState();
+  };
+  return start;
+}
+
+std::shared_ptr<NSView> KQAccountLoginViewController::makeAccountLoginView() {
+  TabStart start = startTab();
 
   accountTextField = KQXTextField::initCustomComboBox("login_input_account", "PleaseEnterYourUsername",
-                                                      [weak](const std::string& text) {
+                                                      [weak = start.weak](const std::string& text) {
                                                         if (auto me = weak.lock()) me->onAccountTextChanged(text);
                                                       });
   accountTextField->setTextFieldMaxLength(kUserNameMax);
-  accountTextField->setFrame(NSMakeRect(left, top - kFieldHeight, kFieldWidth, kFieldHeight));
+  accountTextField->setFrame(NSMakeRect(start.left, start.top - kFieldHeight, kFieldWidth, kFieldHeight));
   accountTextField->deleteRecordHandler = [](const std::shared_ptr<TagJoinMeetingRecordObj>& record) {
     if (record) PrivateServerLoginInfos::sharedInstance().deleteAccountWithUserName(record->joinValue->utf8());
   };
   accountTextField->deleteAllRecordHandler = [] { PrivateServerLoginInfos::sharedInstance().deleteAllAccount(); };
-  tab->addSubview(accountTextField);
-  top -= kFieldHeight + 10;
+  start.tab->addSubview(accountTextField);
+  start.top -= kFieldHeight + 10;
 
-  auto changed = [weak](const std::string&) {
-    if (auto me = weak.lock()) me->updateLoginBtnState();
-  };
-  passwordTextField = KQXTextField::initSecureTextFile("login_input_psw", "Password", changed);
-  passwordTextField->setFrame(NSMakeRect(left, top - kFieldHeight, kFieldWidth, kFieldHeight));
-  tab->addSubview(passwordTextField);
-  top -= kFieldHeight + 20;
+  passwordTextField = KQXTextField::initSecureTextFile("login_input_psw", "Password", start.changed);
+  passwordTextField->setFrame(NSMakeRect(start.left, start.top - kFieldHeight, kFieldWidth, kFieldHeight));
+  start.tab->addSubview(passwordTextField);
+  start.top -= kFieldHeight + 20;
 
-  savePasswordBtn = NSButton::make(NSMakeRect(left, top - 18, 200, 18));
+  savePasswordBtn = NSButton::make(NSMakeRect(start.left, start.top - 18, 200, 18));
   savePasswordBtn->setButtonType(NSButtonType::kSwitch);
   auto login = KQWndLoginCtrl::instance();
   login->window();  // the login parameters, on first use
   savePasswordBtn->setState(login->loginParam->bSaveUserPassword ? NSControlStateValueOn : NSControlStateValueOff);
   savePasswordBtn->setTitle(JoinText("loginWnd_btn_RememberPsd"));
-  tab->addSubview(savePasswordBtn);
-  top -= 18 + 20;
+  start.tab->addSubview(savePasswordBtn);
+  start.top -= 18 + 20;
 
-  accountLoginBtn = LoginButton(NSMakeRect(left, top - kButtonHeight, kFieldWidth, kButtonHeight), target,
-                                "accountLoginBtnAction");
+  accountLoginBtn = LoginButton(NSMakeRect(start.left, start.top - kButtonHeight, kFieldWidth, kButtonHeight),
+                                start.target, "accountLoginBtnAction");
   SetEnabled(*accountLoginBtn, false);
-  tab->addSubview(accountLoginBtn);
+  start.tab->addSubview(accountLoginBtn);
   InputOf(*accountTextField)->setNextKeyView(InputOf(*passwordTextField));
   InputOf(*passwordTextField)->setNextKeyView(InputOf(*accountTextField));
-  return tab;
+  return start.tab;
 }
 
 std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
-  const NSRect frame = tabView->bounds();
-  auto tab = NSView::make(frame);
-  const auto target = std::static_pointer_cast<NSResponder>(shared_from_this());
-  const double left = (frame.size.width - kFieldWidth) / 2;
-  double top = frame.size.height;
-  std::weak_ptr<KQAccountLoginViewController> weak = self();
-  auto changed = [weak](const std::string&) {
-    if (auto me = weak.lock()) me->updateLoginBtnState();
-  };
+  TabStart start = startTab();
 
-  phoneTextField = KQXTextField::initTextFile("login_input_phone", "PleaseEnterPhoneNumber", changed);
-  phoneTextField->setFrame(NSMakeRect(left, top - kFieldHeight, kFieldWidth, kFieldHeight));
+  phoneTextField = KQXTextField::initTextFile("login_input_phone", "PleaseEnterPhoneNumber", start.changed);
+  phoneTextField->setFrame(NSMakeRect(start.left, start.top - kFieldHeight, kFieldWidth, kFieldHeight));
   phoneTextField->setTextFieldWidth(120);
-  tab->addSubview(phoneTextField);
+  start.tab->addSubview(phoneTextField);
 
   getCodeBtn = BLButton::make();
-  getCodeBtn->setFrame(NSMakeRect(left + kFieldWidth - 10 - 80, top - kFieldHeight / 2 - 35.0 / 2, 80, 35));
+  getCodeBtn->setFrame(NSMakeRect(start.left + kFieldWidth - 10 - 80, start.top - kFieldHeight / 2 - 35.0 / 2, 80, 35));
   getCodeBtn->setBordered(false);
   // Its titles are made here (a key's text, or the count), not bound to a key.
   getCodeBtn->setChangeLanguage(false);
@@ -201,40 +199,40 @@ std::shared_ptr<NSView> KQAccountLoginViewController::makePhoneLoginView() {
   getCodeBtn->setEnableColor(hexStringToColor("1989E8"));
   getCodeBtn->setDisableColor(hexStringToColor("A6A6AD"));
   getCodeBtn->setTitle(NSString::from(JoinText("GetVerificationCode")), nullptr);
-  getCodeBtn->setTarget(target);
+  getCodeBtn->setTarget(start.target);
   getCodeBtn->setAction("getCodeBtnAction");
-  tab->addSubview(getCodeBtn);
-  top -= kFieldHeight + 3;
+  start.tab->addSubview(getCodeBtn);
+  start.top -= kFieldHeight + 3;
 
-  codeTipsLab = BLLabel::make(NSMakeRect(left, top - kTipsHiddenHeight, kFieldWidth, kTipsHiddenHeight));
+  codeTipsLab = BLLabel::make(NSMakeRect(start.left, start.top - kTipsHiddenHeight, kFieldWidth, kTipsHiddenHeight));
   codeTipsLab->setFont(NSFont::systemFontOfSize(12));
   codeTipsLab->setAlignment(NSTextAlignment::kLeft);
   codeTipsLab->setTextColor(hexStringToColor("21B064"));
   codeTipsLab->setStringValue(JoinText("FailedSend"));
   codeTipsLab->setHidden(true);
-  tab->addSubview(codeTipsLab);
-  top -= kTipsShownHeight + 7;
+  start.tab->addSubview(codeTipsLab);
+  start.top -= kTipsShownHeight + 7;
 
-  codeTextField = KQXTextField::initTextFile("login_input_psw", "PleaseEnterVerificationCode", changed);
+  codeTextField = KQXTextField::initTextFile("login_input_psw", "PleaseEnterVerificationCode", start.changed);
   codeTextField->setTextFieldMaxLength(kCodeMax);
-  codeTextField->setFrame(NSMakeRect(left, top - kFieldHeight, kFieldWidth, kFieldHeight));
-  tab->addSubview(codeTextField);
-  top -= kFieldHeight + 20;
+  codeTextField->setFrame(NSMakeRect(start.left, start.top - kFieldHeight, kFieldWidth, kFieldHeight));
+  start.tab->addSubview(codeTextField);
+  start.top -= kFieldHeight + 20;
 
-  phoneLoginBtn = LoginButton(NSMakeRect(left, top - kButtonHeight, kFieldWidth, kButtonHeight), target,
-                              "phoneLoginBtnAction");
+  phoneLoginBtn = LoginButton(NSMakeRect(start.left, start.top - kButtonHeight, kFieldWidth, kButtonHeight),
+                              start.target, "phoneLoginBtnAction");
   SetEnabled(*phoneLoginBtn, false);
-  tab->addSubview(phoneLoginBtn);
+  start.tab->addSubview(phoneLoginBtn);
   InputOf(*phoneTextField)->setNextKeyView(InputOf(*codeTextField));
   InputOf(*codeTextField)->setNextKeyView(InputOf(*phoneTextField));
 
   // The countdown outlives the pane: a running one now ticks into this pane.
   const bool running = KQCountdownManager::sharedSingleton()->continueCountdownWithKey(
-      kCountdownKey, [weak](int64_t remaining) {
+      kCountdownKey, [weak = start.weak](int64_t remaining) {
         if (auto me = weak.lock()) me->onTick(remaining);
       });
   getCodeBtn->setBl_enable(!running);
-  return tab;
+  return start.tab;
 }
 
 void KQAccountLoginViewController::languageChanged() {

@@ -7,6 +7,7 @@
 // manager's answers, the countdown's ticks and the result line's hiding arrive on it,
 // holding the pane weakly.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,20 @@ class KQAccountLoginViewController final : public KQXViewController {
   void viewDidLoad() override;
 
  private:
+  // What each tab's view starts from: an empty view over the tab view's bounds, the
+  // buttons' target, the column of fields (its left edge and the top of what is left)
+  // and a text handler that updates the login button.
+  struct TabStart {
+    std::shared_ptr<NSView> tab;
+    std::shared_ptr<NSResponder> target;
+    double left = 0;
+    double top = 0;
+    std::weak_ptr<KQAccountLoginViewController> weak;
+    std::function<void(const std::string&)> changed;
+  };
+
   void setupUI();
+  TabStart startTab();
   std::shared_ptr<NSView> makeAccountLoginView();
   std::shared_ptr<NSView> makePhoneLoginView();
   void onAccountTextChanged(const std::string& text);
