@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -32,19 +34,26 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-// Waits for the descriptor to be ready; false after kPeerWaitMs.
-bool WaitReady(int fd, short events) {
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline PeerDeadline() { return std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerWaitMs); }
+
+// Waits for the descriptor to be ready; false once the deadline has passed.
+bool WaitReady(int fd, short events, Deadline deadline) {
   pollfd item{fd, events, 0};
   for (;;) {
-    const int ready = poll(&item, 1, kPeerWaitMs);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = poll(&item, 1, static_cast<int>(left.count()));
     if (ready > 0) return true;
     if (ready == 0 || errno != EINTR) return false;
   }
 }
 
 bool WriteAll(int fd, const std::string& data) {
+  const Deadline deadline = PeerDeadline();
   for (size_t done = 0; done < data.size();) {
-    if (!WaitReady(fd, POLLOUT)) return false;
+    if (!WaitReady(fd, POLLOUT, deadline)) return false;
     const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -53,11 +62,13 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-// Reads to the end of the stream; false when it is longer than the limit or too slow.
+// Reads to the end of the stream; false when it is longer than the limit or not over
+// within kPeerWaitMs in all, so a peer sending a byte now and then cannot hold the listener.
 bool ReadAll(int fd, size_t limit, std::string* data) {
+  const Deadline deadline = PeerDeadline();
   char buffer[4096];
   for (;;) {
-    if (!WaitReady(fd, POLLIN)) return false;
+    if (!WaitReady(fd, POLLIN, deadline)) return false;
     const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
@@ -127,6 +138,21 @@ std::unique_ptr<SingleInstance> SingleInstance::Claim(const std::string& name, c
     return nullptr;
   sockaddr_un address{};
   if (!FillAddress(path, &address)) return nullptr;
+  // Starts at the same moment take turns: without it both could find no listener and
+  // the later bind would remove the earlier one's socket, leaving two first instances.
+  const std::string lockPath = path + ".lock";
+  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) return nullptr;
+  while (flock(lockFd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(lockFd);
+      return nullptr;
+    }
+  }
+  struct LockHolder {
+    int fd;
+    ~LockHolder() { close(fd); }
+  } holder{lockFd};
   // Two tries: a stale socket left by a process that died is removed once.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int answer = HandOver(path, message);

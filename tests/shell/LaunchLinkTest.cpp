@@ -133,6 +133,20 @@ TEST_F(LaunchLink, ALinkInAMeetingAsksFirstAndCancelKeepsTheMeeting) {
   EXPECT_EQ(LinkLogins(), 1);
 }
 
+TEST_F(LaunchLink, ALinkThatComesWhileTheQuestionIsOpenDoesNotSlipPastIt) {
+  delegate->applicationDidFinishLaunching(nullptr);
+  windows.step = IShellWindows::kStepInMeeting;
+  app->deliverURLEvent("corvalink://roomID(100200)nickName(n)svrAddress(127.0.0.1)");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].informative, "");
+  // The user agreed to the default server; a later link to another must not take its place.
+  app->deliverURLEvent("corvalink://roomID(100200)nickName(n)svrAddress(other.example.com)svrPort(1089)");
+  EXPECT_EQ(asked.size(), 1u);
+  asked[0].answer(NSAlert::kAlertFirstButtonReturn);
+  EXPECT_EQ(LinkLogins(), 1);
+  EXPECT_EQ(delegate->dic_UrlParam().at("svrAddress"), "127.0.0.1");
+}
+
 TEST_F(LaunchLink, ALinkOnTheHomeWindowAsksBeforeLoggingOut) {
   delegate->applicationDidFinishLaunching(nullptr);
   windows.step = IShellWindows::kStepHome;

@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+
 
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/single_instance.h"
@@ -91,6 +97,56 @@ TEST_F(SingleInstanceTest, AMessageOverTheLimitIsNotTaken) {
   EXPECT_TRUE(handedOver);
   EXPECT_TRUE(NSRunLoop::runUntil([&] { return !received.empty(); }, kHandOverWaitMs));
   EXPECT_EQ(received, std::vector<std::string>{"reopen"});
+}
+
+TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneListener) {
+  for (int round = 0; round < 40; ++round) {
+    std::unique_ptr<platform::SingleInstance> claimed[2];
+    bool handedOver[2] = {false, false};
+    std::atomic<int> ready{0};
+    auto start = [&](int which) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      claimed[which] = platform::SingleInstance::Claim("shelltest", "reopen", &handedOver[which]);
+    };
+    std::thread a(start, 0), b(start, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ((claimed[0] ? 1 : 0) + (claimed[1] ? 1 : 0), 1) << "round " << round;
+    EXPECT_TRUE(handedOver[claimed[0] ? 1 : 0]) << "round " << round;
+    claimed[0].reset();
+    claimed[1].reset();
+    NSRunLoop::runUntilIdle();
+  }
+}
+
+TEST_F(SingleInstanceTest, APeerThatTricklesBytesIsCutOff) {
+  auto first = platform::SingleInstance::Claim("shelltest", "", nullptr);
+  ASSERT_TRUE(first);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, first->path().c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  // A byte now and then, never the end: the listener must give up on it on its own.
+  bool cut = false;
+  for (int sent = 0; sent < 60 && !cut; ++sent) {
+    if (send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+      cut = true;
+      break;
+    }
+    pollfd item{fd, POLLIN, 0};
+    if (poll(&item, 1, 250) > 0) {
+      char byte;
+      cut = recv(fd, &byte, 1, 0) <= 0;
+    }
+  }
+  close(fd);
+  EXPECT_TRUE(cut) << "a trickling peer held the listener for 15 s";
+  bool handedOver = false;
+  EXPECT_FALSE(platform::SingleInstance::Claim("shelltest", "reopen", &handedOver));
+  EXPECT_TRUE(handedOver);
 }
 
 }  // namespace

@@ -250,6 +250,12 @@ std::map<std::string, std::string> AppDelegate::GetOperateWithUrlText(const std:
 }
 
 void AppDelegate::handleURLEvent(const std::string& url) {
+  // The open question names the server of the link it asks about; a newer link taking
+  // its parameters would be signed in on without being asked about.
+  if (m_askingForLink) {
+    UiLogLine("launch link ignored: another link is being asked about");
+    return;
+  }
   std::optional<std::string> text = formatUrlParam(url);
   if (!text || text->empty()) return;
   GetOperateWithUrlText(*text);
@@ -264,7 +270,6 @@ void AppDelegate::startLogin() {
     if (m_noneConfStateAdaptor) m_noneConfStateAdaptor->StartLoginServer();
     return;
   }
-  // A link asked about already: the newer parameters are used when the user answers.
   if (m_askingForLink) return;
   auto weak = std::weak_ptr<AppDelegate>(std::static_pointer_cast<AppDelegate>(shared_from_this()));
   LeaveCurrentStepThen([weak] {
