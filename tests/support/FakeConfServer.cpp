@@ -251,11 +251,6 @@ void FakeConfServer::SetRoomMode(bool on) {
   m_roomMode = on;
 }
 
-void FakeConfServer::SetToldLayouts(bool on) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_toldLayouts = on;
-}
-
 void FakeConfServer::SetRoomUser(uint32_t userId, const std::string& userXml) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_roomUsers[userId] = userXml;

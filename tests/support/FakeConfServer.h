@@ -107,10 +107,6 @@ class FakeConfServer {
   // with Allow 1.
   // Everything else (the 6601 too) comes from the script.
   void SetRoomMode(bool on);
-  // In room mode, a layout told to a user (user message 6753) reaches that user as the
-  // told layout its reader takes (6754), as clients that answer state requests in that
-  // form send it; off (the default), it is relayed unchanged.
-  void SetToldLayouts(bool on);
   // The User element a 6602 carries for this user (default: the user's id, name and
   // display name from its 6501 with Right 1, UserLevel 0, Role "attendee", DataState and
   // VNCState 0).
@@ -174,7 +170,6 @@ class FakeConfServer {
   std::vector<FakeConfCommand> m_commands;                // guarded by m_mutex
   std::function<void(const FakeConfCommand&)> m_observer;  // guarded by m_mutex
   bool m_roomMode = false;                                 // guarded by m_mutex
-  bool m_toldLayouts = false;                              // guarded by m_mutex
   std::map<uint16_t, uint32_t> m_roomSessions;             // session -> user id; guarded by m_mutex
   std::map<uint16_t, uint32_t> m_sessionRooms;             // session -> room id; guarded by m_mutex
   std::map<uint32_t, GroupRoom> m_groupRooms;              // guarded by m_mutex

@@ -398,8 +398,10 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
       } else if (id == 6700) {
         TiXmlElement stamped(*request);
         StampSender(&stamped, sender);
+        // A layout told to a user (6753) reaches that user as a told layout (6754), as
+        // the room's layout 6513 comes back as 6613.
         TiXmlElement* msg = stamped.FirstChildElement("msg");
-        if (m_toldLayouts && msg && msg->Attribute("id") && std::string(msg->Attribute("id")) == "6753")
+        if (msg && msg->Attribute("id") && std::string(msg->Attribute("id")) == "6753")
           msg->SetAttribute("id", "6754");
         const std::string text = PrintXml(stamped);
         bool everyone = false;

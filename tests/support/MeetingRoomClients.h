@@ -31,7 +31,7 @@ inline std::string ChairUser(uint32_t id) {
 // room's is known before the fronts' scripts name it.
 struct RoomWithTwoFronts {
   // roomLines: further lines of the room's script ("user <User>...</User>").
-  // roomFlags: further options of the room server ("--told-layouts").
+  // roomFlags: further options of the room server .
   explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "", int fronts = 2,
                              const std::vector<std::string>& roomFlags = {})
       : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {

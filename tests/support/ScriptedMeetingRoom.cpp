@@ -93,11 +93,14 @@ ScriptedMeetingRoom::ScriptedMeetingRoom(const std::vector<ScriptedParticipant>&
   m_engine->UpdateInitCompleted(table, std::make_shared<RolePermissionMap>());
   m_container.m_pRolePermissionEngine = m_engine;
   RolePermissionManager::shared().resetAdaptor();
+  // Window code asks the shared adaptor for participants.
+  m_registeredBefore.shared->userMgr = UserMgrAdaptor::initWithUserMgr(&m_container.m_userMgr);
 }
 
 ScriptedMeetingRoom::~ScriptedMeetingRoom() {
   if (auto adaptor = m_adaptor.lock()) adaptor->exitMeetingRoom();
   platform::ProcessMainLoop().RunUntilIdle();
+  m_registeredBefore.shared->userMgr = m_registeredBefore.sharedUsers;
   RolePermissionManager::shared().reset();
   m_container.m_pRolePermissionEngine = nullptr;
   delete m_engine;

@@ -70,8 +70,9 @@ class ScriptedMeetingRoom {
   // as the core drops them.
   bool Play(const std::vector<std::string>& lines, std::string* failed = nullptr);
 
-  // A data-container adaptor over the room's container, with its participant-table adaptor
-  // (ConfDataContainerAdaptor::getInstance is over the process's own container).
+  // A data-container adaptor over the room's container, with its participant-table adaptor.
+  // While the room lives, the shared adaptor (ConfDataContainerAdaptor::getInstance, over
+  // the process's own container) answers participants from the room's table too.
   std::shared_ptr<ConfDataContainerAdaptor> DataContainer();
   // Adaptors over the recording devices.
   std::unique_ptr<AudioDeviceAdaptor> Audio() { return std::make_unique<AudioDeviceAdaptor>(&m_audio); }
@@ -88,6 +89,9 @@ class ScriptedMeetingRoom {
   // The room's container registers itself as the process's; the one registered before
   // (a test program's own core) is registered again once the room's is gone.
   struct RegisteredBefore {
+    // Asked first: making the shared adaptor registers the process's own container.
+    ConfDataContainerAdaptor* shared = ConfDataContainerAdaptor::getInstance();
+    std::shared_ptr<UserMgrAdaptor> sharedUsers = shared->userMgr;
     IConfDataContainer* container = IConfDataContainer::GetInstance();
     CConfDataContainer* devicesContainer = CAvDataContainer::GetInstance()->GetConfDataContainer();
     ~RegisteredBefore() {

@@ -46,8 +46,7 @@ class MeetingNotifyOnCore : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  // Told layouts arrive as the form the core reads (6754).
-  testsupport::RoomWithTwoFronts servers{dir, testsupport::ChairUser(5002), 2, {"--told-layouts"}};
+  testsupport::RoomWithTwoFronts servers{dir, testsupport::ChairUser(5002), 2};
   testsupport::MeetingClients window{dir, servers, {UIBRIDGE_PATH, "meeting"}, {}};
   testsupport::MeetingClients peer{dir, servers, {CORECLI_PATH, "join"}};
 };
@@ -66,6 +65,14 @@ TEST_F(MeetingNotifyOnCore, ThePeersMessagesReachTheWindowAsConvertedObjects) {
 
   EXPECT_TRUE(Hears("mute 5001 1", "OnUserAudioOutMute 5001 1\n"));
   EXPECT_TRUE(Hears("data 5001 2", "OnUserDataState 5001 2\n"));
+  EXPECT_TRUE(Hears("audio 2", "OnUserAudioState 5002 0 2\n"));
+  EXPECT_TRUE(Hears("avinfo 1 1", "OnUserAVInfoState 5002\n"));
+  EXPECT_TRUE(Hears("role attendee Chat 1", "OnRolePermissionNotify attendee Chat YES\n"));
+  EXPECT_TRUE(Hears("perm 5001 Chat 1", "OnUserPermissionNotify 5001 Chat 1\n"));
+  EXPECT_TRUE(Hears("video 1 2", "OnUserVideoState 5002 2 1\n"));
+  EXPECT_TRUE(Hears("mark 1", "OnUserWBMarkState 5002 1\n"));
+  EXPECT_TRUE(Hears("room-chat 0", "OnRoomEnableChat NO\n"));
+  EXPECT_TRUE(Hears("user-chat 5001 0", "OnUserEnableChat 5001 NO\n"));
 
   // The caption's 24-bit colour 0xFF8000 as channels of 1.
   EXPECT_TRUE(Hears("caption FF8000 Welcome to the room",

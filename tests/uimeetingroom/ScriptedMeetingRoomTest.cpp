@@ -60,6 +60,23 @@ TEST_F(ScriptedRoom, ParticipantsAndRolesAnswerThroughTheRealAdaptorsAndHelpers)
   EXPECT_TRUE(audio->enable());
 }
 
+// Window code reaches participants through the shared adaptor: it answers the room's
+// table while the room lives, and what it answered before once the room is gone.
+TEST(ScriptedRoomShared, TheSharedAdaptorAnswersTheRoomsParticipants) {
+  ConfDataContainerAdaptor* shared = ConfDataContainerAdaptor::getInstance();
+  const std::shared_ptr<UserMgrAdaptor> before = shared->userMgr;
+  {
+    ScriptedMeetingRoom room{{{kLocal, "me", "attendee", 1, 0, 1, {}}, {kGuest, "guest", "attendee", 1, 0, 1, {}}},
+                             {{"attendee", {"Audio"}}}};
+    ASSERT_TRUE(shared->userMgr);
+    EXPECT_EQ(shared->userMgr->getLocalUserID(), kLocal);
+    auto guest = std::make_shared<RoomUserInfoObj>();
+    ASSERT_TRUE(shared->userMgr->getUser(kGuest, guest.get()));
+    EXPECT_EQ(guest->dwUserID, kGuest);
+  }
+  EXPECT_TRUE(shared->userMgr == before) << "the room left its own participants behind";
+}
+
 TEST_F(ScriptedRoom, WhatTheAdaptorsSendIsRecorded) {
   auto meeting = room.Enter(window);
   room.ClearCalls();

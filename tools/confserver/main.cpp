@@ -11,8 +11,6 @@
 //     broadcast to the room, membership notices on login and logout, the sender's id
 //     stamped on what it relays, and the administrator's commands (lock, kick,
 //     permissions, group rooms) refused to the others.
-//   --told-layouts (anywhere, with --room) hands a layout told to a user (6753) on as
-//     the told layout (6754) (FakeConfServer::SetToldLayouts).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +32,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: confserver --port P --app A[,A2...] --sec S --script FILE [--room [--told-layouts]]\n");
+  std::fprintf(stderr, "usage: confserver --port P --app A[,A2...] --sec S --script FILE [--room]\n");
   return 2;
 }
 
@@ -51,10 +49,9 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   std::vector<char*> args(argv + 1, argv + argc);
   bool room = false;
-  bool toldLayouts = false;
   for (auto it = args.begin(); it != args.end();) {
-    if (std::strcmp(*it, "--room") == 0 || std::strcmp(*it, "--told-layouts") == 0) {
-      (std::strcmp(*it, "--room") == 0 ? room : toldLayouts) = true;
+    if (std::strcmp(*it, "--room") == 0) {
+      room = true;
       it = args.erase(it);
     } else {
       ++it;
@@ -107,7 +104,6 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       });
       server.SetRoomMode(room);
-      server.SetToldLayouts(toldLayouts);
       std::printf("listening %d\n", int(server.Port()));
       std::fflush(stdout);
       std::signal(SIGINT, OnSignal);

@@ -41,6 +41,9 @@
 //     room's layout: screens 0 and 1 in those modes, with that full-mode flag), "tell
 //     <user> <mode> <mode>" (the same two screens told to one user), "caption <RRGGBB>
 //     <text>" and "caption-close" (the room's caption), "audio <state>" (the local audio channel's state, 2 open),
+//     "video <media> <state>" and "mark <state>" (the local camera's and mark's
+//     states), "room-chat 1|0" and "user-chat <user> 1|0"
+//     (chat allowed in the room, to one user),
 //     "avinfo <operation> <id>" (the local microphone added, changed or removed), "role <code> <permission> 1|0" and "perm <user>
 //     <permission> 1|0" (grant or withdraw a role's or a user's permission), "group
 //     create <theme> <user>...", "group invite <room> <user>", "group close <room>",
@@ -658,6 +661,14 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     room->MeetingCharClose();
   } else if (verb == "audio" && words >> value) {
     room->UserAudioState(self, 0, uint8_t(value));
+  } else if (verb == "video" && words >> user >> value) {
+    room->UserVideoState(self, uint8_t(user), uint8_t(value));
+  } else if (verb == "mark" && words >> value) {
+    room->UserWBMarkState(self, uint8_t(value));
+  } else if (verb == "room-chat" && words >> value) {
+    room->RoomEnableChat(uint8_t(value));
+  } else if (verb == "user-chat" && words >> user >> value) {
+    room->UserEnableChat(user, uint8_t(value));
   } else if (verb == "avinfo" && words >> value >> user) {
     AudioChannel audio;
     audio.nOperation = value;
