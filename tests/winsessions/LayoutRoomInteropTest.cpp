@@ -156,25 +156,13 @@ TEST_F(LayoutRoomInterop, ToldLayoutReachesTheOtherWindowsSession) {
   const meetingcore::MeetingLayoutInfo layout = TwoScreens();
   ASSERT_TRUE(windows.processor.SendProtocolMsg(&Proto::WriteTellWndState, kOtherWindowsUser, layout, int32_t(1),
                                                 int32_t(1), int32_t(2)));
-  auto outer = Read<meetingcore::UserMsg>(other, 6700, [](const meetingcore::UserMsg& m) {
-    return std::get<0>(m.data) == 6753;
-  });
-  ASSERT_NE(outer, nullptr);
-  EXPECT_EQ(std::get<1>(outer->data), kWindowsUser);
-  EXPECT_EQ(std::get<2>(outer->data), kOtherWindowsUser);
-  EXPECT_EQ(std::get<3>(outer->data), nullptr) << "no reader of 6753";
-
-  // The same content under the id that has a reader.
-  auto as6754 = [&](TiXmlElement* cmd) {
-    if (!Proto::WriteTellWndState(cmd, kOtherWindowsUser, layout, 1, 1, 2)) return false;
-    cmd->FirstChildElement("msg")->SetAttribute("id", 6754);
-    return true;
-  };
-  ASSERT_TRUE(windows.processor.SendProtocolMsg(as6754));
+  // The room hands a told layout (6753) on as the form the other side reads (6754).
   auto told = Read<meetingcore::UserMsg>(other, 6700, [](const meetingcore::UserMsg& m) {
     return std::get<0>(m.data) == 6754;
   });
   ASSERT_NE(told, nullptr);
+  EXPECT_EQ(std::get<1>(told->data), kWindowsUser);
+  EXPECT_EQ(std::get<2>(told->data), kOtherWindowsUser);
   auto inner = std::dynamic_pointer_cast<meetingcore::TellWndStateMsg>(std::get<3>(told->data));
   ASSERT_NE(inner, nullptr);
   const auto& [readLayout, extension, follow] = inner->data;
