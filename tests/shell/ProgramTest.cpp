@@ -2,8 +2,12 @@
 // the test's own: the first launch seeds the settings and the built-in server, a second
 // keeps what changed; the two flags; standard error's file; a link opened through
 // xdg-open reaches the running instance through a second start that exits; the status
-// item docks in trayer's tray and a click brings a window forward.
+// item docks in trayer's tray and a click brings a window forward; a crash after launching
+// is rendered at the next start.
 #include <sys/stat.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash/CrashText.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/ZoneAndClock.h"
+#include "ui/app/GlobalMethods.h"
 
 namespace {
 
@@ -122,6 +129,43 @@ TEST_F(Program, StandardErrorGoesToA0600FileOfTheDay) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_NE(testsupport::ReadFile(files[0]).find("Could not"), std::string::npos)
       << "a line written to standard error after the redirect:\n" << testsupport::ReadFile(files[0]);
+}
+
+TEST_F(Program, ACrashAfterLaunchingIsRenderedAtTheNextStart) {
+  testsupport::ZoneScope zone("Asia/Kolkata");  // +05:30: a rewritten date differs from UTC
+  const int64_t before = std::time(nullptr);
+  {
+    std::vector<std::string> crashing = Env();
+    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=segv");
+    crashing.push_back(CORVALINKMAC_PATH);
+    testsupport::ChildProcess child(crashing, output);
+    ASSERT_EQ(child.Wait(kRunMs), 128 + SIGSEGV) << testsupport::ReadFile(output);
+  }
+  const int64_t after = std::time(nullptr);
+  ASSERT_TRUE(fs::exists(Documents() + ".pendingCrash")) << "the handler left no report";
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  EXPECT_FALSE(fs::exists(Documents() + ".pendingCrash")) << "the pending report is purged";
+
+  std::vector<std::string> logs;
+  for (const auto& entry : fs::directory_iterator(Documents() + "CrashReporter"))
+    if (entry.path().extension() == ".crash") logs.push_back(entry.path());
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = testsupport::ReadFile(logs[0]);
+  EXPECT_NE(text.find("Exception Type:  SIGSEGV"), std::string::npos) << text;
+  EXPECT_NE(text.find("SEGV_MAPERR at 0x0000000000000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("TestBuildCrashAfterLaunch"), std::string::npos) << text;
+
+  const size_t label = text.find("\nDate/Time:");
+  ASSERT_NE(label, std::string::npos) << text;
+  const std::string shown = text.substr(label + 1 + 17, 25);
+  bool matched = false;
+  bool leftInUtc = false;
+  for (int64_t second = before; second <= after; ++second) {
+    matched = matched || shown == GlobalMethods::getNowDateFromatGMTDate(NSDate(double(second)))->description();
+    leftInUtc = leftInUtc || shown == platform::CrashDateText(second);
+  }
+  EXPECT_TRUE(matched) << "the crash time in local time: " << shown;
+  EXPECT_FALSE(leftInUtc) << "the date is rewritten, not left in UTC: " << shown;
 }
 
 TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheDataFolder) {
