@@ -3,11 +3,13 @@
 //
 // CORVALINKMAC_CRASH_AFTER_LAUNCH=segv makes it read through a null pointer in
 // TestBuildCrashAfterLaunch once launching finished (crash capture is on by then), so
-// that the next start has a crash of its own to report.
+// that the next start has a crash of its own to report. CORVALINKMAC_DIAGNOSTICS=standin
+// installs the diagnostics stand-in, whose FTP client takes the crash upload.
 #include <cstdlib>
 #include <cstring>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
+#include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeComponents.h"
 
 extern "C" __attribute__((noinline)) int TestBuildCrashAfterLaunch(volatile int* pointer) {
@@ -18,6 +20,9 @@ int main(int argc, char** argv) {
   testsupport::FakeComponents kit;
   kit.microphones = {L"Microphone 0"};
   kit.cameras = {L"Camera 0"};
+  testsupport::DiagnosticsStandIn diagnostics;
+  const char* services = std::getenv("CORVALINKMAC_DIAGNOSTICS");
+  if (services && std::strcmp(services, "standin") == 0) diagnostics.Install();
   corvalinkmac::ProgramOptions options;
   const char* crash = std::getenv("CORVALINKMAC_CRASH_AFTER_LAUNCH");
   if (crash && std::strcmp(crash, "segv") == 0) options.launched = [] {
