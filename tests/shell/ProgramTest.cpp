@@ -2,8 +2,12 @@
 // the test's own: the first launch seeds the settings and the built-in server, a second
 // keeps what changed; the two flags; standard error's file; a link opened through
 // xdg-open reaches the running instance through a second start that exits; the status
-// item docks in trayer's tray and a click brings a window forward.
+// item docks in trayer's tray and a click brings a window forward; a crash after launching
+// is rendered at the next start.
 #include <sys/stat.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash/CrashText.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
+#include "platform/foundation/NSDate.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FtpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/ZoneAndClock.h"
+#include "ui/app/GlobalMethods.h"
 
 namespace {
 
@@ -57,6 +66,22 @@ class Program : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     testsupport::ChildProcess child(Command(all), output);
     return child.Wait(kRunMs);
+  }
+  // One run that crashes with SIGSEGV once launching finished, leaving a pending report.
+  void CrashAfterLaunching() {
+    std::vector<std::string> crashing = Env();
+    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=segv");
+    crashing.push_back(CORVALINKMAC_PATH);
+    testsupport::ChildProcess child(crashing, output);
+    ASSERT_EQ(child.Wait(kRunMs), 128 + SIGSEGV) << testsupport::ReadFile(output);
+    ASSERT_TRUE(fs::exists(Documents() + ".pendingCrash")) << "the handler left no report";
+  }
+  std::vector<std::string> CrashLogs() const {
+    std::vector<std::string> logs;
+    std::error_code ec;
+    for (fs::directory_iterator it(Documents() + "CrashReporter", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".crash") logs.push_back(it->path());
+    return logs;
   }
   std::string Documents() const { return dir / "home" + "/Documents/"; }
   std::string DefaultsPath() const { return dir / "home" + "/.local/share/Corvalink/defaults.json"; }
@@ -122,6 +147,79 @@ TEST_F(Program, StandardErrorGoesToA0600FileOfTheDay) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_NE(testsupport::ReadFile(files[0]).find("Could not"), std::string::npos)
       << "a line written to standard error after the redirect:\n" << testsupport::ReadFile(files[0]);
+}
+
+TEST_F(Program, ACrashAfterLaunchingIsRenderedAtTheNextStart) {
+  testsupport::ZoneScope zone("Asia/Kolkata");  // +05:30: a rewritten date differs from UTC
+  const int64_t before = std::time(nullptr);
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
+  const int64_t after = std::time(nullptr);
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  EXPECT_FALSE(fs::exists(Documents() + ".pendingCrash")) << "the pending report is purged";
+
+  const std::vector<std::string> logs = CrashLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = testsupport::ReadFile(logs[0]);
+  EXPECT_NE(text.find("Exception Type:  SIGSEGV"), std::string::npos) << text;
+  EXPECT_NE(text.find("SEGV_MAPERR at 0x0000000000000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("TestBuildCrashAfterLaunch"), std::string::npos) << text;
+
+  const size_t label = text.find("\nDate/Time:");
+  ASSERT_NE(label, std::string::npos) << text;
+  const std::string shown = text.substr(label + 1 + 17, 25);
+  bool matched = false;
+  bool leftInUtc = false;
+  for (int64_t second = before; second <= after; ++second) {
+    matched = matched || shown == GlobalMethods::getNowDateFromatGMTDate(NSDate(double(second)))->description();
+    leftInUtc = leftInUtc || shown == platform::CrashDateText(second);
+  }
+  EXPECT_TRUE(matched) << "the crash time in local time: " << shown;
+  EXPECT_FALSE(leftInUtc) << "the date is rewritten, not left in UTC: " << shown;
+}
+
+// The next start packs the crash log and sends it through the diagnostics stand-in's FTP
+// client to a vsftpd of the test's own, named by the build settings of a bundle copy.
+TEST_F(Program, TheNextStartUploadsTheCrashOnce) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto server = testsupport::FtpServer::Start(serverDir, &why);
+  if (!server) GTEST_SKIP() << why;
+  const std::string bundle = dir / "bundle";
+  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+  std::ofstream(bundle + "/BuildSettings.strings", std::ios::app)
+      << "\"CrashReportFtpHost\" = \"" << server->host() << "\";\n\"CrashReportFtpUser\" = \"" << server->user()
+      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n";
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
+
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, "CORVALINKMAC_DIAGNOSTICS=standin", CORVALINKMAC_PATH});
+  {
+    testsupport::ChildProcess running(argv, output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+    // A crash log is deleted once the FTP client reported its upload a success.
+    bool sent = false;
+    for (int waited = 0; waited < kRunMs && !sent; waited += 100) {
+      sent = fs::exists(Documents() + "CrashReporter") && CrashLogs().empty();
+      if (!sent) testsupport::WaitForFileText("/dev/null", "never", 100);
+    }
+    ASSERT_TRUE(sent) << testsupport::ReadFile(output);
+  }
+  // A third start has nothing left to send.
+  argv.push_back("--exit-after-launch");
+  {
+    testsupport::ChildProcess again(argv, output);
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  }
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(server->root() + "/mac/crash"))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].extension(), ".zip");
+  EXPECT_EQ(zips[0].parent_path().filename().string(), NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now()));
+  testsupport::ChildProcess unzip({"unzip", "-t", zips[0].string()}, dir / "unzip.txt");
+  EXPECT_EQ(unzip.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "unzip.txt");
+  EXPECT_NE(testsupport::ReadFile(dir / "unzip.txt").find(".crash"), std::string::npos)
+      << testsupport::ReadFile(dir / "unzip.txt");
 }
 
 TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheDataFolder) {
