@@ -12,7 +12,9 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/FakeAppWindows.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/login/KQXViewController.h"
@@ -220,7 +222,16 @@ TEST(LoginWindowParts, PictureLeftPaneRightNavigationBarAndLoadingCover) {
   KQWndLoginCtrl::resetInstance();
 }
 
+// The login type the check box follows lives in the user defaults: a home of the
+// test's own, so that no other program's settings decide it.
+struct OwnDefaults {
+  OwnDefaults() { NSUserDefaults::resetStandardUserDefaults(); }
+  ~OwnDefaults() { NSUserDefaults::resetStandardUserDefaults(); }
+  testsupport::TempHome home;
+};
+
 TEST(LoginWindowParts, ShowingSetsStepOneAndTheCheckBoxFollowsTheLoginType) {
+  OwnDefaults defaults;
   std::vector<std::string> calls;
   testsupport::FakeAppWindows windows(&calls);
   testsupport::FakeHomeWindow home(&calls);
