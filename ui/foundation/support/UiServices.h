@@ -2,8 +2,8 @@
 // The calls the UI foundation makes upwards, to code built above it: the interface
 // language code the data-container adaptor keeps, the names of the role permissions,
 // the signed-in user, the front services, the stored login parameters and current room,
-// the start-up room window, the home window and the local cache of list rows. The layers above install their
-// implementations at start-up; tests install fakes (tests/support/UiFakes.h). Until one
+// the start-up room window, the meeting window's class, the home window and the local
+// cache of list rows. The layers above install their implementations at start-up; tests install fakes (tests/support/UiFakes.h). Until one
 // is installed the calls answer nothing: no code, no names, no user, no network, and
 // windows that are not there.
 #include <cstdint>
@@ -87,6 +87,26 @@ class IStartupRoomWindow {
   virtual void startupMeetingRoom() = 0;
 };
 
+// The meeting window controller's class (KQWndMainFrameCtrl), as the start-up window
+// hands over to it and takes it down after a failed entry.
+class IMeetingFrameClass {
+ public:
+  virtual ~IMeetingFrameClass() = default;
+  // bExistInstance: a meeting window controller exists.
+  virtual bool bExistInstance() const = 0;
+  // instance (made on first call), then initAction on it.
+  virtual void instanceAndInitAction() = 0;
+  // showKQWindow on the meeting window (its show hooks run).
+  virtual void showKQWindow() = 0;
+  // startMeetingRoom on the meeting window's in-meeting adaptor.
+  virtual void startMeetingRoom() = 0;
+  virtual void openCameraAndMicrophoneIfNeed() = 0;
+  // quitMeetingRoom on the meeting window.
+  virtual void quitMeetingRoom() = 0;
+  // The class method destroyMainFrame: the controller is released.
+  virtual void destroyMainFrame() = 0;
+};
+
 // The holder of the home window and of the application step (ViewControllerManager).
 class IHomeWindow {
  public:
@@ -122,6 +142,8 @@ class UiServices {
   static void setMeetingDataStore(IMeetingDataStore* store);
   static IStartupRoomWindow* startupRoomWindow();
   static void setStartupRoomWindow(IStartupRoomWindow* window);
+  static IMeetingFrameClass* meetingFrameClass();
+  static void setMeetingFrameClass(IMeetingFrameClass* frames);
   static IHomeWindow* homeWindow();
   static void setHomeWindow(IHomeWindow* window);
   // The local cache of list rows (ModelStore.h).
