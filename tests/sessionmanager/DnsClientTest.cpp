@@ -46,8 +46,9 @@ std::string Dotted(const Bytes& four) {
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-// Polls the client until `rec` holds `count` outcomes or `ms` passed.
-void PollFor(DnsClient* client, Recorder* rec, size_t count, int ms = 2000) {
+// Polls the client until `rec` holds `count` outcomes or `ms` passed. The default bound
+// is generous: dnsmasq may be starved on a loaded machine, and the wait ends at the answer.
+void PollFor(DnsClient* client, Recorder* rec, size_t count, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (rec->got.size() < count && std::chrono::steady_clock::now() < end) {
     pollfd ready{client->GetSocket(), POLLIN, 0};

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -79,10 +80,13 @@ bool Dnsmasq::Start(const std::vector<std::string>& records) {
     UdpPeer probe;  // a free port, released just before dnsmasq takes it
     m_port = probe.port();
   }
+  // The probe's answer carries a token of this instance: another test's server that took
+  // the freed port first must not pass for dnsmasq.
+  const std::string token = "corva-probe-" + std::to_string(getpid()) + "-" + std::to_string(m_port);
   std::vector<std::string> argv = {"dnsmasq",         "--no-daemon",     "--conf-file=/dev/null",
                                    "--no-resolv",     "--no-hosts",      "--listen-address=127.0.0.1",
                                    "--bind-interfaces", "--pid-file=",   "--local=/test/",
-                                   "--port=" + std::to_string(m_port)};
+                                   "--port=" + std::to_string(m_port), "--txt-record=probe.test," + token};
   argv.insert(argv.end(), records.begin(), records.end());
   // Everything the child needs is built before fork: other test threads may hold the
   // allocator's lock.
@@ -103,16 +107,17 @@ bool Dnsmasq::Start(const std::vector<std::string>& records) {
   if (m_pid < 0) return false;
   setpgid(m_pid, m_pid);
 
-  // Ready once it answers a query (any answer will do).
+  // Ready once it answers the probe with its token.
   UdpPeer asker;
-  const Bytes query = MakeQuery(0x4242, "probe.test");
+  const Bytes query = MakeQuery(0x4242, "probe.test", 16);
   for (int i = 0; i < 100; ++i) {
     if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
       m_pid = -1;
       return false;
     }
     asker.SendTo(query, Ip("127.0.0.1"), m_port);
-    if (!asker.Recv(30).empty()) return true;
+    const Bytes reply = asker.Recv(30);
+    if (std::search(reply.begin(), reply.end(), token.begin(), token.end()) != reply.end()) return true;
   }
   Stop();
   return false;
