@@ -10,14 +10,17 @@
 #include <memory>
 #include <random>
 #include <vector>
+#include <cstdio>
 #include <iterator>
 
 #include "media_processor/algorithm/audio/aec/common/AecSimd.h"
+#include "media_processor/algorithm/audio/aec/common/AudioResampler.h"
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "media_processor/algorithm/audio/aec/common/PolyphasePlan.h"
 #include "tests/aec_common/ConverterCases.h"
 #include "tests/aec_common/TransformReference.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -161,6 +164,115 @@ TEST(AecSimdTransforms, EveryLevelScalesTheComplexInverseBy1Over3840) {
     for (int i = 0; i < 1920; ++i) ASSERT_EQ(inPlace[i], spectrum[i]) << Name(level) << " " << i;
     ComplexFFT_960(spectrum.data(), back.data(), -1);
     for (int n = 0; n < 1920; ++n) ASSERT_NEAR(back[n] * 4.0f, x[n], 32768 * 2e-6) << Name(level) << " " << n;
+  }
+}
+
+// Every kind of the resampler chain by its rates, with the length and hash of the samples
+// the plain loops have always made of ChainOutput's signal.
+const struct ChainCase {
+  int in, out;
+  size_t length;
+  uint64_t hash;
+} kChainCases[] = {
+    {48000, 48000, 24000, 0x60bec1588c753548ull},
+    {8000, 16000, 8000, 0xf3479b698f66850full},
+    {16000, 48000, 24000, 0xd81c407c53a29bb5ull},
+    {8000, 32000, 16000, 0x59d3255300d5eab8ull},
+    {8000, 48000, 24000, 0xbc9ce28d6838706aull},
+    {16000, 8000, 4000, 0x69217e5548c582b8ull},
+    {32000, 48000, 24000, 0xb8b50c95ff1d3a82ull},
+    {8000, 44100, 22050, 0x4cea6e34b7764de6ull},
+    {48000, 16000, 8000, 0xe0afcf5fd83e99f4ull},
+    {48000, 32000, 16000, 0xb77b28f0ae70c92bull},
+    {32000, 8000, 4000, 0xa01ff6ac764eb6feull},
+    {16000, 44100, 22050, 0x7bd963c2c1290bf2ull},
+    {48000, 8000, 4000, 0x00c062ada0ad781dull},
+    {32000, 44100, 22050, 0x1f2317a6ed6f7004ull},
+    {44100, 8000, 4000, 0x069b57ffa80e8e47ull},
+    {44100, 16000, 8000, 0xe5bd442dbd3a4f22ull},
+    {44100, 32000, 16000, 0xa56ca018a402fd4full},
+    {44100, 48000, 24000, 0xb9b783ee2ebf4471ull},
+    {48000, 44100, 22050, 0xeb6a2c1328aabf92ull},
+};
+
+// 10 ms calls (441 samples at 44.1 kHz) of a sine with noise and full-scale bursts, so
+// that the sums reach the clamps.
+std::vector<int16_t> ChainOutput(AecSimd level, const ChainCase& c, int calls) {
+  ForcedLevel forced(level);
+  AudioResampler r;
+  if (AudioResampler_Init(&r, c.in, c.out) != 0) return {};
+  const int count = c.in == 44100 ? 441 : c.in / 100;
+  std::vector<int16_t> in(count), out, part(4 * 960);
+  uint32_t noise = 777;
+  for (int call = 0, n = 0; call < calls; ++call) {
+    for (int16_t& x : in) {
+      noise = noise * 1103515245 + 12345;
+      const bool burst = (n / 300) % 7 == 3;
+      x = burst ? ((n / 13) % 2 ? 32767 : -32768)
+                : static_cast<int16_t>(9000 * std::sin(n * 0.031) + static_cast<int16_t>(noise >> 16) / 8);
+      ++n;
+    }
+    const int written = AudioResampler_Process(&r, in.data(), count, part.data(), static_cast<int>(part.size()));
+    if (written < 0) break;
+    out.insert(out.end(), part.begin(), part.begin() + written);
+  }
+  AudioResampler_Free(&r);
+  return out;
+}
+
+uint64_t Fnv1a(const std::vector<int16_t>& samples) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int16_t s : samples) {
+    for (int shift : {0, 8}) {
+      hash ^= (static_cast<uint16_t>(s) >> shift) & 0xFF;
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+// The fixed-point chain's recorded samples on every level: a change of arithmetic in any
+// path, the plain one too, changes a hash.
+TEST(AecSimdConverters, EveryLevelKeepsTheChainsRecordedSamples) {
+  for (const ChainCase& c : kChainCases) {
+    for (AecSimd level : AllLevels()) {
+      const std::vector<int16_t> out = ChainOutput(level, c, 50);
+      EXPECT_EQ(out.size(), c.length) << c.in << "->" << c.out << " " << Name(level);
+      EXPECT_EQ(Fnv1a(out), c.hash) << c.in << "->" << c.out << " " << Name(level);
+    }
+  }
+}
+
+TEST(AecSimdRealTime, ChainAndFilterBankAllocateNothingOnceWarmOnEveryLevel) {
+  for (AecSimd level : AllLevels()) {
+    ForcedLevel forced(level);
+    for (const ChainCase& c : kChainCases) {
+      AudioResampler r;
+      ASSERT_EQ(AudioResampler_Init(&r, c.in, c.out), 0);
+      // Uneven calls, so that the carry is used too.
+      std::vector<int16_t> in(1000, 1234), out(4 * 1000 + 64);
+      uint64_t made = 0;
+      for (int call = 0; call < 40; ++call) {
+        const int count = 200 + (call * 37) % 300;
+        const testsupport::AllocationCount allocations;
+        ASSERT_GE(AudioResampler_Process(&r, in.data(), count, out.data(), static_cast<int>(out.size())), 0);
+        if (call >= 10) made += allocations.Made();
+      }
+      EXPECT_EQ(made, 0u) << c.in << "->" << c.out << " " << Name(level);
+      AudioResampler_Free(&r);
+    }
+    auto analysis = std::make_unique<FilterBankState>();
+    auto synthesis = std::make_unique<FilterBankState>();
+    FilterBank_AnalysisInit(FilterBankWindowA, analysis.get());
+    FilterBank_SynthesisInit(FilterBankWindowA, synthesis.get());
+    std::vector<int16_t> in(FILTER_BANK_HOP, 5000), out(FILTER_BANK_HOP);
+    std::vector<float> spectrum(2 * NUMBER_OF_BANDS);
+    const testsupport::AllocationCount count;
+    for (int frame = 0; frame < 10; ++frame) {
+      FilterBank_Analysis(in.data(), spectrum.data(), analysis.get());
+      FilterBank_Synthesis(spectrum.data(), out.data(), synthesis.get());
+    }
+    EXPECT_EQ(count.Made(), 0u) << Name(level);
   }
 }
 
