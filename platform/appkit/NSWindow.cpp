@@ -1,5 +1,6 @@
 #include "platform/appkit/NSWindow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/appkit/NSApplication.h"
@@ -78,6 +79,8 @@ class WindowButtonCell final : public NSButtonCell {
 void NSWindowDelegate::windowWillClose(const NSNotification&) {}
 
 NSRect NSWindowDelegate::windowWillPositionSheet(NSWindow&, NSWindow&, NSRect rect) { return rect; }
+
+bool NSWindowDelegate::windowShouldClose(NSWindow&) { return true; }
 
 std::shared_ptr<NSPanel> NSPanel::make(NSRect contentRect, unsigned styleMask) {
   auto panel = std::make_shared<NSPanel>(contentRect);
@@ -235,6 +238,21 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
   sheet->orderOut();
 }
 
+void NSWindow::addChildWindow(const std::shared_ptr<NSWindow>& child, NSWindowOrderingMode place) {
+  if (!child || child.get() == this || place != NSWindowOrderingMode::kAbove) return;
+  if (auto old = child->m_parent.lock()) old->removeChildWindow(child);
+  m_children.push_back(child);
+  child->m_parent = std::static_pointer_cast<NSWindow>(shared_from_this());
+  if (m_visible && child->m_visible && child->m_backend) child->m_backend->show(*child);
+}
+
+void NSWindow::removeChildWindow(const std::shared_ptr<NSWindow>& child) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return;
+  m_children.erase(it);
+  child->m_parent.reset();
+}
+
 void NSWindow::PlaceSheet() {
   if (!m_sheet) return;
   // The proposed rectangle: the bottom of the title bar (the content area's top edge
@@ -299,6 +317,7 @@ void NSWindow::close() {
   // A sheet goes with its parent; a closed sheet frees its parent for the next one.
   if (auto sheet = m_sheet) sheet->close();
   if (auto parent = m_sheetParent.lock()) parent->endSheet(self);
+  if (auto parent = m_parent.lock()) parent->removeChildWindow(self);
   orderOut();
   NSApplication::shared()->stopModalForWindow(*this, NSApplication::kModalResponseAbort);
 }
@@ -309,12 +328,18 @@ void NSWindow::miniaturize() {
 }
 
 void NSWindow::deminiaturize() {
+  const bool wasMiniaturized = m_miniaturized;
   m_miniaturized = false;
   makeKeyAndOrderFront();
+  if (wasMiniaturized)
+    NSNotificationCenter::defaultCenter().postNotification("NSWindowDidDeminiaturizeNotification", shared_from_this());
 }
 
 bool NSWindow::performAction(const std::string& action, const Id&) {
-  if (action == "performClose:") close();
+  if (action == "performClose:") {
+    auto d = delegate();
+    if (!d || d->windowShouldClose(*this)) close();
+  }
   else if (action == "performMiniaturize:") miniaturize();
   else if (action == "performZoom:") zoom();
   else return false;
@@ -334,6 +359,9 @@ void NSWindow::makeKeyAndOrderFront() {
   m_miniaturized = false;
   NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (m_backend) m_backend->show(*this);
+  // Children stay above: shown again after their parent, without taking key.
+  for (const auto& child : m_children)
+    if (child->m_visible && child->m_backend) child->m_backend->show(*child);
   if (appearing && controller) controller->viewDidAppear();
 }
 

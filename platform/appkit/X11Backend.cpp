@@ -40,6 +40,12 @@ class LiveBackend final : public WindowBackend {
  public:
   LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
   void show(NSWindow& window) override {
+    // A child window stays above its parent: the window manager is told whose it is, and
+    // the child is raised after the parent (NSWindow shows children after their parent).
+    if (auto parent = window.parentWindow()) {
+      auto it = m_impl.ids.find(parent.get());
+      if (it != m_impl.ids.end()) XSetTransientForHint(m_impl.display, m_id, it->second);
+    }
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
   }
