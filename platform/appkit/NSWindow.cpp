@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSMenu.h"
@@ -222,9 +223,12 @@ void NSWindow::addTitlebarAccessoryViewController(const std::shared_ptr<NSTitleb
   setViewsNeedDisplay();
 }
 
-bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet) {
+bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet) { return beginSheet(sheet, nullptr); }
+
+bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<void()> completion) {
   if (!sheet || m_sheet || sheet.get() == this) return false;
   m_sheet = sheet;
+  m_sheetCompletion = std::move(completion);
   sheet->m_sheetParent = std::static_pointer_cast<NSWindow>(shared_from_this());
   PlaceSheet();
   sheet->makeKeyAndOrderFront();
@@ -236,6 +240,7 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
   m_sheet.reset();
   sheet->m_sheetParent.reset();
   sheet->orderOut();
+  if (auto completion = std::exchange(m_sheetCompletion, nullptr)) completion();
 }
 
 void NSWindow::addChildWindow(const std::shared_ptr<NSWindow>& child, NSWindowOrderingMode place) {

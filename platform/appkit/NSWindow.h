@@ -134,6 +134,8 @@ class NSWindow : public NSResponder {
   double contentUnderTitlebar() const;
   // Attaches the sheet and shows it; a second sheet while one is attached is refused.
   bool beginSheet(const std::shared_ptr<NSWindow>& sheet);
+  // The same; completion runs once when the sheet ends (endSheet, or the sheet closing).
+  bool beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<void()> completion);
   void endSheet(const std::shared_ptr<NSWindow>& sheet);
   std::shared_ptr<NSWindow> attachedSheet() const { return m_sheet; }
   std::shared_ptr<NSWindow> sheetParent() const { return m_sheetParent.lock(); }
@@ -220,6 +222,7 @@ class NSWindow : public NSResponder {
   std::vector<std::shared_ptr<NSTitlebarAccessoryViewController>> m_accessories;
   std::shared_ptr<NSWindow> m_sheet;
   std::weak_ptr<NSWindow> m_sheetParent;
+  std::function<void()> m_sheetCompletion;
   std::vector<std::shared_ptr<NSWindow>> m_children;
   std::weak_ptr<NSWindow> m_parent;
   std::shared_ptr<NSView> m_frameView;

@@ -181,3 +181,20 @@ TEST(ChildWindowsLive, AChildStaysAboveItsRaisedParentAndIsTransientForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SheetCompletion, RunsOnceWhenTheSheetEndsOrCloses) {
+  auto parent = Titled("parent"), sheet = Titled("sheet", NSMakeRect(0, 0, 100, 60));
+  int ended = 0;
+  ASSERT_TRUE(parent->beginSheet(sheet, [&] { ++ended; }));
+  parent->endSheet(sheet);
+  parent->endSheet(sheet);
+  EXPECT_EQ(ended, 1);
+  ASSERT_TRUE(parent->beginSheet(sheet, [&] { ++ended; }));
+  sheet->close();
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(parent->attachedSheet(), nullptr);
+}
+
+}  // namespace
