@@ -4,6 +4,8 @@
 // window's class. Every call is noted in one shared log, in order.
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +31,16 @@ struct PeerScript {
   bool holdCamera = false;
   std::vector<std::function<void(bool)>> cameraAnswers;
   std::vector<std::string> passwords;
-  // Threads the room was read on, and the post of the device report.
+  // Threads the room was read on.
   std::vector<std::thread::id> roomReadThreads;
-  std::atomic<bool> posted{false};
-  std::thread::id postThread;
-  LocalFeatureJSONModel postedModel;
-  bool posterGiven = true;
+  // The device reports: shared with the posts, which run on the background queue.
+  struct Posts {
+    std::atomic<int> queued{0}, done{0};
+    std::mutex mutex;
+    std::thread::id thread;        // guarded by mutex
+    LocalFeatureJSONModel model;   // guarded by mutex
+  };
+  std::shared_ptr<Posts> posts = std::make_shared<Posts>();
 };
 
 class FakeStartupPeers final : public StartupRoomPeers {
@@ -73,12 +79,15 @@ class FakeStartupPeers final : public StartupRoomPeers {
   }
   DeviceReportPoster deviceReportPoster() override {
     note("report queued");
-    if (!m_s->posterGiven) return nullptr;
-    PeerScript* s = m_s;
-    return [s](const LocalFeatureJSONModel& model) {
-      s->postThread = std::this_thread::get_id();
-      s->postedModel = model;
-      s->posted = true;
+    auto posts = m_s->posts;
+    ++posts->queued;
+    return [posts](const LocalFeatureJSONModel& model) {
+      {
+        std::lock_guard<std::mutex> guard(posts->mutex);
+        posts->thread = std::this_thread::get_id();
+        posts->model = model;
+      }
+      ++posts->done;
     };
   }
 

@@ -37,9 +37,9 @@ std::string Text(const char* key) {
 
 // The post comes from the background queue, outside the run loop: waited for on the
 // real clock, with a bound.
-bool WaitForPost(const PeerScript& script) {
+bool WaitForPosts(const PeerScript& script) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!script.posted.load()) {
+  while (script.posts->done.load() < script.posts->queued.load()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();
   }
@@ -57,6 +57,7 @@ class StartupRoom : public ::testing::Test {
     KQWndStartupRoomCtrl::install();
   }
   void TearDown() override {
+    EXPECT_TRUE(WaitForPosts(script)) << "a device report still queued";
     NSRunLoop::runUntilIdle();
     ctrl.reset();
     KQWndStartupRoomCtrl::resetInstance();
@@ -209,18 +210,22 @@ TEST_F(StartupRoom, TheHandOverRunsInOrderAndTheRoomIsReadOnlyAfterTheMeetingSta
   EXPECT_FALSE(Window()->isVisible());
   EXPECT_FALSE(ctrl->isStartingUpRoom);
   EXPECT_FALSE(ctrl->load_Load->bAnimating());
-  ASSERT_TRUE(WaitForPost(script));
-  EXPECT_EQ(script.postedModel.meetingObj.bpartnerId, 4321);
-  EXPECT_EQ(script.postedModel.meetingObj.meetingStatus, "in");
+  ASSERT_EQ(script.posts->queued.load(), 1);
+  ASSERT_TRUE(WaitForPosts(script));
+  std::lock_guard<std::mutex> guard(script.posts->mutex);
+  EXPECT_EQ(script.posts->model.meetingObj.bpartnerId, 4321);
+  EXPECT_EQ(script.posts->model.meetingObj.meetingStatus, "in");
 }
 
 TEST_F(StartupRoom, TheDeviceReportReadsTheRoomOnTheMainThreadAndOnlyPostsInTheBackground) {
   Open();
   Code(5);
-  ASSERT_TRUE(WaitForPost(script));
+  ASSERT_EQ(script.posts->queued.load(), 1);
+  ASSERT_TRUE(WaitForPosts(script));
   const auto main = std::this_thread::get_id();
   for (const auto& reader : script.roomReadThreads) EXPECT_EQ(reader, main);
-  EXPECT_NE(script.postThread, main) << "the post runs off the main thread";
+  std::lock_guard<std::mutex> guard(script.posts->mutex);
+  EXPECT_NE(script.posts->thread, main) << "the post runs off the main thread";
 }
 
 TEST_F(StartupRoom, LanguageChoiceOnCodeFive) {
