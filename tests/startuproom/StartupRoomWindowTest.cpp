@@ -66,7 +66,7 @@ class StartupRoom : public ::testing::Test {
   // What a caller does: mode, show, start.
   void Open(bool reconnect = false) {
     auto* window = UiServices::startupRoomWindow();
-    ASSERT_EQ(window, ctrl.get());
+    ASSERT_TRUE(window);
     window->setIsReconnectModel(reconnect);
     window->showKQWindow();
     window->startupMeetingRoom();

@@ -72,6 +72,17 @@ class StartupRoomWindowDelegate final : public NSWindowDelegate {
   std::weak_ptr<KQWndStartupRoomCtrl> m_owner;
 };
 
+// The start-up room window of UiServices until the first call makes the singleton (and
+// its window, in the application the program runs by then).
+class StartupRoomOnFirstUse final : public IStartupRoomWindow {
+ public:
+  void setIsReconnectModel(bool reconnect) override { KQWndStartupRoomCtrl::instance()->setIsReconnectModel(reconnect); }
+  void showKQWindow() override { KQWndStartupRoomCtrl::instance()->showKQWindow(); }
+  void startupMeetingRoom() override { KQWndStartupRoomCtrl::instance()->startupMeetingRoom(); }
+};
+
+StartupRoomOnFirstUse g_onFirstUse;
+
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
@@ -85,15 +96,15 @@ std::shared_ptr<KQWndStartupRoomCtrl> KQWndStartupRoomCtrl::instance() {
 }
 
 void KQWndStartupRoomCtrl::resetInstance() {
+  if (UiServices::startupRoomWindow() == &g_onFirstUse) UiServices::setStartupRoomWindow(nullptr);
   if (!g_startupRoom) return;
-  if (UiServices::startupRoomWindow() == g_startupRoom.get()) UiServices::setStartupRoomWindow(nullptr);
   if (auto w = g_startupRoom->window()) w->close();
   g_startupRoom.reset();
 }
 
 void KQWndStartupRoomCtrl::setPeers(std::unique_ptr<StartupRoomPeers> peers) { g_startupPeers = std::move(peers); }
 
-void KQWndStartupRoomCtrl::install() { UiServices::setStartupRoomWindow(instance().get()); }
+void KQWndStartupRoomCtrl::install() { UiServices::setStartupRoomWindow(&g_onFirstUse); }
 
 std::shared_ptr<KQWndImageTitlebarBase> KQWndStartupRoomCtrl::imageWindow() {
   return std::static_pointer_cast<KQWndImageTitlebarBase>(window());

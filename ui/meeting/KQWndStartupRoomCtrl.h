@@ -33,11 +33,11 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   static constexpr unsigned long kRoomPasswordLength = 16;
 
   static std::shared_ptr<KQWndStartupRoomCtrl> instance();
-  // Drops the singleton (tests; the program keeps it for the process).
+  // Drops the singleton and undoes install (tests, and the program as it ends).
   static void resetInstance();
   // The neighbours the window calls; StartupRoomPeers::standard() until set.
   static void setPeers(std::unique_ptr<StartupRoomPeers> peers);
-  // Makes the singleton the start-up room window of UiServices.
+  // Makes the singleton the start-up room window of UiServices, made on the first call.
   static void install();
 
   // IStartupRoomWindow
