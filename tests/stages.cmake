@@ -628,7 +628,9 @@ corva_stages(uigallery_tests
   # models run headless under ASan in join_tests).
   # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
+  # The start-up room window live likewise (its logic runs in startuproom_tests).
   NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+         StartupRoomGallery.TheLiveWindowsEqualTheirPictures
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*

@@ -136,11 +136,14 @@ void KQWndStartupRoomCtrl::buildPasswordSheet() {
   wnd_NeedPsd->setReleasedWhenClosed(false);
   wnd_NeedPsd->setDelegate(m_delegate);
   auto content = wnd_NeedPsd->contentView();
-  lab_RoomPsd = StartupLabel(NSMakeRect(20, 86, 90, 22), 13, "32374A");
+  lab_RoomPsd = StartupLabel(NSMakeRect(16, 80, 110, 22), 13, "32374A");
   lab_RoomPsd->setAlignment(NSTextAlignment::kRight);
-  edit_RoomPsd = NSSecureTextField::make(NSMakeRect(118, 84, kSheetWidth - 138, 26));
+  edit_RoomPsd = NSSecureTextField::make(NSMakeRect(134, 78, kSheetWidth - 154, 26));
+  edit_RoomPsd->setDrawsBackground(true);
+  edit_RoomPsd->setBackgroundColor(kq_rgbByHexString("FFFFFF"));
+  edit_RoomPsd->setBordered(true);
   edit_RoomPsd->setDelegate(self);
-  lab_Msg = StartupLabel(NSMakeRect(118, 58, kSheetWidth - 138, 20), 12, "F25555");
+  lab_Msg = StartupLabel(NSMakeRect(20, 54, kSheetWidth - 40, 18), 12, "F25555");
   lab_Msg->setAlignment(NSTextAlignment::kLeft);
   lab_Msg->setHidden(true);
   btn_Cancel = StartupButton(NSMakeRect(kSheetWidth - 200, 14, 84, 30), "onEnterPsdCancel:", self);
