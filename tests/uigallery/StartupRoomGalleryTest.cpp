@@ -25,11 +25,7 @@ constexpr uint32_t kStartupWhite = 0xFFFFFF, kStartupTitleBar = 0x32374A;
 class StartupRoomGallery : public ::testing::Test {
  protected:
   std::string RunPicture(const std::string& png, const std::string& page) {
-    const std::string out = m_dir / (page + ".out");
-    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png},
-                                      out);
-    EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
-    return testsupport::ReadFile(out);
+    return gallerycapture::RunPicture(page, png, m_dir / (page + ".out"));
   }
   testsupport::TempHome m_home;
   testsupport::TempDir m_dir;
