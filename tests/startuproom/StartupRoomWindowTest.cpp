@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,6 +389,88 @@ TEST_F(StartupRoom, ThePasswordSheetDropsJustBelowTheTitleBar) {
   Code(3);
   const NSRect w = Window()->frame(), s = ctrl->wnd_NeedPsd->frame();
   EXPECT_EQ(s.maxY(), w.maxY() - 22);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupRoom, ClosingWhileTheLanguageIsChosenGoesBackWithoutEnteringTheMeeting) {
+  script.multiLanguage = true;
+  Open();
+  Code(5);
+  ASSERT_TRUE(std::dynamic_pointer_cast<LanguagePanel>(Window()->attachedSheet()));
+  log.clear();
+  Window()->standardWindowButton(NSWindowButton::kClose)->performClick();
+  EXPECT_EQ(Window()->attachedSheet(), nullptr);
+  EXPECT_EQ(log, (Log{"cancel", "home shown"})) << "the ended language sheet must not enter the meeting";
+  EXPECT_EQ(script.posts->queued.load(), 0);
+}
+
+// The front service may still report what was under way when the entry was left.
+TEST_F(StartupRoom, CodesOfAnEntryThatWasLeftDoNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"closed by the user", [this] { Window()->standardWindowButton(NSWindowButton::kClose)->performClick(); }},
+      {"quit", [this] { ctrl->quitStartup(); }},
+      {"password cancelled",
+       [this] {
+         Code(3);
+         ctrl->btn_Cancel->performClick();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    auto late = script.join;
+    c.leave();
+    log.clear();
+    const double width = Window()->frame().size.width;
+    const std::string state = ctrl->lab_State->stringValue();
+    late(0, std::string(80, 'w'));
+    late(4, "");
+    late(6, "late failure");
+    late(5, "");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(ctrl->lab_State->stringValue(), state);
+    EXPECT_EQ(Window()->frame().size.width, width);
+    EXPECT_EQ(Window()->attachedSheet(), nullptr);
+    EXPECT_FALSE(ctrl->alert && ctrl->alert->isSheetRunning());
+    EXPECT_FALSE(Window()->isVisible());
+  }
+}
+
+TEST_F(StartupRoom, ALateCameraAnswerOfAnEarlierEntryDoesNotHandOverTheNextOne) {
+  script.holdCamera = true;
+  Open();
+  Code(5);
+  ASSERT_EQ(script.cameraAnswers.size(), 1u);
+  auto earlier = script.cameraAnswers[0];
+  Open();  // entered again before the first answer came
+  earlier(true);
+  EXPECT_FALSE(Contains(log, "instanceAndInitAction")) << "the new entry is still under way";
+  EXPECT_TRUE(ctrl->isStartingUpRoom);
+  Code(5);
+  ASSERT_EQ(script.cameraAnswers.size(), 2u);
+  script.cameraAnswers[1](true);
+  script.cameraAnswers[1](true);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "instanceAndInitAction"), 1) << "one hand-over per entry";
+}
+
+TEST_F(StartupRoom, ANewEntryTakesDownTheAlertOfTheLastOne) {
+  Open();
+  Code(6, "refused");
+  auto old = ctrl->alert;
+  ASSERT_TRUE(old && old->isSheetRunning());
+  Open();  // the window is still up: only ordered to the front
+  EXPECT_FALSE(old->isSheetRunning()) << "its OK would leave the new entry";
+  old->buttons().at(0)->performClick();
+  EXPECT_FALSE(Contains(log, "cancel"));
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_TRUE(ctrl->isStartingUpRoom);
 }
 
 }  // namespace

@@ -199,7 +199,18 @@ void KQWndStartupRoomCtrl::onAfterShowWindow() {
 
 void KQWndStartupRoomCtrl::startupMeetingRoom() {
   auto self = std::static_pointer_cast<KQWndStartupRoomCtrl>(shared_from_this());
-  Peers().startupMeetingRoom([self](NSInteger code, const std::string& text) { self->dispatchJoinCode(code, text); });
+  // A new entry: what the last one left waiting (its alert, its hand-over) goes.
+  const uint64_t entry = leaveEntry();
+  closeAlert();
+  Peers().startupMeetingRoom([self, entry](NSInteger code, const std::string& text) {
+    // The front service may still report an entry that was left or replaced.
+    if (entry == self->m_entry) self->dispatchJoinCode(code, text);
+  });
+}
+
+uint64_t KQWndStartupRoomCtrl::leaveEntry() {
+  ++m_handOver;
+  return ++m_entry;
 }
 
 void KQWndStartupRoomCtrl::dispatchJoinCode(NSInteger code, const std::string& text) {
@@ -216,6 +227,7 @@ void KQWndStartupRoomCtrl::dispatchJoinCode(NSInteger code, const std::string& t
 }
 
 void KQWndStartupRoomCtrl::quitStartup() {
+  leaveEntry();
   Peers().cancelStartup();
   load_Load->stopLoading();
   window()->close();
@@ -300,8 +312,10 @@ void KQWndStartupRoomCtrl::selectLanguageIfNeed() {
   auto w = window();
   panel->setParent(w);
   std::weak_ptr<KQWndStartupRoomCtrl> weak = std::static_pointer_cast<KQWndStartupRoomCtrl>(shared_from_this());
-  w->beginSheet(panel, [weak] {
-    if (auto self = weak.lock()) self->enterMeetingRoom();
+  // The sheet also ends when the window closes; an entry left by then is not entered.
+  w->beginSheet(panel, [weak, entry = m_entry] {
+    auto self = weak.lock();
+    if (self && self->m_entry == entry) self->enterMeetingRoom();
   });
 }
 
@@ -316,6 +330,7 @@ void KQWndStartupRoomCtrl::enterMeetingRoom() {
 }
 
 void KQWndStartupRoomCtrl::handOver() {
+  ++m_handOver;  // once per entry, however often the answer comes
   closeAlert();
   window()->close();
   isStartingUpRoom = false;
@@ -373,6 +388,7 @@ void KQWndStartupRoomCtrl::closeAlert() {
 }
 
 void KQWndStartupRoomCtrl::backToRoomList() {
+  leaveEntry();
   StartupRoomPeers& peers = Peers();
   load_Load->stopLoading();
   peers.cancelStartup();

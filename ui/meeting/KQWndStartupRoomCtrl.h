@@ -98,8 +98,14 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   void handOver();
   void queueDeviceReport();
   void buildPasswordSheet();
+  // Drops the entry under way and its waiting hand-over; answers the next entry's number.
+  uint64_t leaveEntry();
 
   std::shared_ptr<NSWindowDelegate> m_delegate;
-  // Bumped when a waiting hand-over is dropped (the window closed by the user).
+  // Bumped when a waiting hand-over is dropped (the window closed by the user, the entry
+  // left or replaced) and when it has run.
   uint64_t m_handOver = 0;
+  // The entry under way; bumped when one starts or is left. Join codes and the language
+  // sheet's end of an earlier entry are dropped.
+  uint64_t m_entry = 0;
 };
