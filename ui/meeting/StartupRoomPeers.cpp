@@ -1,5 +1,8 @@
 #include "ui/meeting/StartupRoomPeers.h"
 
+#include <mutex>
+#include <utility>
+
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "gantrel/framework/componentfactory.h"
@@ -16,12 +19,26 @@
 
 namespace {
 
+// The web request component as the device-report posts share it with the peers: a post
+// on the background queue may still run when the peers end with the program.
+struct SharedWebRequest {
+  std::mutex mutex;
+  webrequest::IWebRequest* web = nullptr;  // guarded by mutex; null once the peers ended
+};
+
 class StandardStartupRoomPeers final : public StartupRoomPeers {
  public:
+  explicit StandardStartupRoomPeers(webrequest::IWebRequest* web = nullptr) { m_shared->web = web; }
   ~StandardStartupRoomPeers() override {
-    if (!m_web) return;
-    m_web->Uninit();
-    m_web->Release();
+    webrequest::IWebRequest* web = nullptr;
+    {
+      // Waits for a post under way; later ones find no component.
+      std::lock_guard<std::mutex> guard(m_shared->mutex);
+      web = std::exchange(m_shared->web, nullptr);
+    }
+    if (!web) return;
+    web->Uninit();
+    web->Release();
   }
 
   void startupMeetingRoom(JoinCompletion completion) override {
@@ -68,19 +85,22 @@ class StandardStartupRoomPeers final : public StartupRoomPeers {
   }
 
   DeviceReportPoster deviceReportPoster() override {
-    webrequest::IWebRequest* web = webRequest();
-    if (!web) {
+    if (!webRequest()) {
       UiLogLine("device report: no web request component");
       return nullptr;
     }
-    return [web](const LocalFeatureJSONModel& model) { DeviceReport(web).uploadDeviceInfosWithModel(model); };
+    return [shared = m_shared](const LocalFeatureJSONModel& model) {
+      std::lock_guard<std::mutex> guard(shared->mutex);
+      if (shared->web) DeviceReport(shared->web).uploadDeviceInfosWithModel(model);
+      else UiLogLine("device report: not sent, the client is ending");
+    };
   }
 
  private:
   // Made on first use from the core's factory and kept for the process (its Uninit at
   // the end drops requests still in flight).
   webrequest::IWebRequest* webRequest() {
-    if (m_web) return m_web;
+    if (m_shared->web) return m_shared->web;
     CConfDataContainer* container = CConfDataContainer::GetInstance();
     IComponentFactory* factory = container ? container->GetComponentFactory() : nullptr;
     webrequest::IWebRequest* web = nullptr;
@@ -88,13 +108,17 @@ class StandardStartupRoomPeers final : public StartupRoomPeers {
                                                     reinterpret_cast<void**>(&web))))
       return nullptr;
     web->Init(nullptr);
-    m_web = web;
-    return m_web;
+    m_shared->web = web;
+    return web;
   }
 
-  webrequest::IWebRequest* m_web = nullptr;
+  std::shared_ptr<SharedWebRequest> m_shared = std::make_shared<SharedWebRequest>();
 };
 
 }  // namespace
 
 std::unique_ptr<StartupRoomPeers> StartupRoomPeers::standard() { return std::make_unique<StandardStartupRoomPeers>(); }
+
+std::unique_ptr<StartupRoomPeers> StartupRoomPeers::standard(webrequest::IWebRequest* web) {
+  return std::make_unique<StandardStartupRoomPeers>(web);
+}

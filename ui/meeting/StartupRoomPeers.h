@@ -7,7 +7,8 @@
 // those classes' (StartupRoomPeers::standard); tests install their own.
 //
 // Threads: main thread. The poster deviceReportPoster hands out runs on a background
-// queue and touches nothing but the report it is given.
+// queue and touches nothing but the report it is given; it may outlive the peers (it then
+// sends nothing), and the peers' end waits for a post under way.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "ui/foundation/support/DiagnosticsServices.h"
 
 class RoomInfoObj;
+namespace webrequest {
+class IWebRequest;
+}
 
 class StartupRoomPeers {
  public:
@@ -54,4 +58,7 @@ class StartupRoomPeers {
 
   // The program's: the classes named above.
   static std::unique_ptr<StartupRoomPeers> standard();
+  // The same with the device report's web request component given (initialised); the
+  // peers release it when they end.
+  static std::unique_ptr<StartupRoomPeers> standard(webrequest::IWebRequest* web);
 };
