@@ -21,6 +21,7 @@
 #include "tests/support/UiFakes.h"
 #include "ui/app/login/LanguagePanel.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/windows/TitleBarWindows.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 
@@ -48,6 +49,18 @@ bool WaitForPosts(const PeerScript& script) {
 }
 
 bool Contains(const Log& log, const std::string& entry) { return std::find(log.begin(), log.end(), entry) != log.end(); }
+
+// The main menu's preferences window as the program installs it; counts its closings.
+class RecordingPreferences final : public IPreferencesWindow {
+ public:
+  RecordingPreferences() { AppWindows::setPreferences(this); }
+  ~RecordingPreferences() override { AppWindows::setPreferences(nullptr); }
+  RecordingPreferences(const RecordingPreferences&) = delete;
+  RecordingPreferences& operator=(const RecordingPreferences&) = delete;
+  void onSystemSet() override {}
+  void closeSystemSet() override { ++closed; }
+  int closed = 0;
+};
 
 class StartupRoom : public ::testing::Test {
  protected:
@@ -88,6 +101,7 @@ class StartupRoom : public ::testing::Test {
   testsupport::FakeFrontServices front;
   testsupport::FakeMeetingServices services;
   RecordingMeetingFrames frames{&log};
+  RecordingPreferences preferences;
   std::shared_ptr<KQWndStartupRoomCtrl> ctrl;
 };
 
@@ -97,7 +111,7 @@ TEST_F(StartupRoom, ShowingStartsTheLoadingAndSetsStepFour) {
   EXPECT_TRUE(ctrl->isStartingUpRoom);
   EXPECT_TRUE(ctrl->load_Load->bAnimating());
   EXPECT_EQ(homeWindow.step, IHomeWindow::kStepStartupRoom);
-  EXPECT_TRUE(Contains(services.log, "MainMenu.closeSystemSet()")) << "the preferences window closes";
+  EXPECT_EQ(preferences.closed, 1) << "the preferences window closes";
 }
 
 TEST_F(StartupRoom, AProgressTextThatFitsLeavesTheWidth) {

@@ -11,12 +11,12 @@
 #include "ui/app/login/LanguagePanel.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/windows/NSAlertAdditions.h"
 #include "ui/foundation/windows/TitleBarWindows.h"
 #include "ui/meeting/services/DeviceReport.h"
-#include "ui/meeting/services/MeetingServices.h"
 
 namespace {
 
@@ -191,7 +191,8 @@ void KQWndStartupRoomCtrl::onBeforShowWindow() {
 }
 
 void KQWndStartupRoomCtrl::onAfterShowWindow() {
-  if (auto* menu = MeetingServices::mainMenu()) menu->closeSystemSet();
+  // The main menu's preferences window, as the program installs it.
+  if (auto* preferences = AppWindows::preferences()) preferences->closeSystemSet();
   isStartingUpRoom = true;
   SetAppStep(IHomeWindow::kStepStartupRoom);
   load_Load->startLoading();
