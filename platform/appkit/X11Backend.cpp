@@ -263,6 +263,11 @@ int X11Display::pumpEvents() {
                                           std::string(bare, size_t(m > 0 ? m : 0)), window));
         break;
       }
+      case ClientMessage:
+        // The window manager's close is the user's close button: the delegate is asked.
+        if (Atom(ev.xclient.data.l[0]) == m_impl->deleteAtom && (window->styleMask() & NSWindowStyleMaskClosable))
+          window->performAction("performClose:", nullptr);
+        break;
       default: break;
     }
   }

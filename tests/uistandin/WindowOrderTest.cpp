@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,58 @@ TEST(SheetCompletion, RunsOnceWhenTheSheetEndsOrCloses) {
   sheet->close();
   EXPECT_EQ(ended, 2);
   EXPECT_EQ(parent->attachedSheet(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The window manager's close, as a window manager sends it.
+void SendDelete(Display* probe, Window id) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = id;
+  ev.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(probe, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(probe, id, False, NoEventMask, &ev);
+  XFlush(probe);
+}
+
+// Reads the display's events until the delegate was asked, for at most ten seconds.
+bool PumpUntilAsked(X11Display& display, const CloseGate& gate, int asked) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (gate.asked < asked) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (display.pumpEvents() == 0) std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(ChildWindowsLive, TheWindowManagersCloseAsksTheDelegateLikeTheCloseButton) {
+  testsupport::XvfbServer xvfb("800x600x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  auto display = X11Display::open(xvfb.display());
+  ASSERT_TRUE(display);
+  Display* probe = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_TRUE(probe);
+  {
+    auto w = Titled("w");
+    auto gate = std::make_shared<CloseGate>();
+    w->setDelegate(gate);
+    display->attach(w);
+    w->makeKeyAndOrderFront();
+    const Window id = display->windowId(*w);
+    SendDelete(probe, id);
+    ASSERT_TRUE(PumpUntilAsked(*display, *gate, 1));
+    EXPECT_TRUE(w->isVisible()) << "NO keeps the window";
+    gate->answer = true;
+    SendDelete(probe, id);
+    ASSERT_TRUE(PumpUntilAsked(*display, *gate, 2));
+    EXPECT_FALSE(w->isVisible());
+  }
+  XCloseDisplay(probe);
 }
 
 }  // namespace
