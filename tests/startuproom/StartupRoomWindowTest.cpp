@@ -488,3 +488,39 @@ TEST_F(StartupRoom, ANewEntryTakesDownTheAlertOfTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A password typed for one room must not wait in the field for the next prompt.
+TEST_F(StartupRoom, APasswordLeftOnTheSheetIsNotKeptForTheNextPrompt) {
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"window closed", [this] { Window()->standardWindowButton(NSWindowButton::kClose)->performClick(); }},
+      {"sheet closed", [this] { ctrl->wnd_NeedPsd->standardWindowButton(NSWindowButton::kClose)->performClick(); }},
+      {"quit", [this] { ctrl->quitStartup(); }},
+      {"refused while asked",
+       [this] {
+         Code(6, "refused");
+         PressAlertOk();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    Code(3);
+    ctrl->edit_RoomPsd->setStringValue("first-room");
+    c.leave();
+    EXPECT_EQ(ctrl->edit_RoomPsd->stringValue(), "");
+    Open();
+    Code(3);
+    EXPECT_EQ(ctrl->edit_RoomPsd->stringValue(), "");
+    ctrl->edit_RoomPsd->setStringValue("second");
+    ctrl->btn_Ok->performClick();
+    EXPECT_EQ(script.passwords.back(), "second");
+  }
+}
+
+}  // namespace

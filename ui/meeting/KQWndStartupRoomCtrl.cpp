@@ -210,6 +210,8 @@ void KQWndStartupRoomCtrl::startupMeetingRoom() {
 }
 
 uint64_t KQWndStartupRoomCtrl::leaveEntry() {
+  // A password typed for this room is not offered to the next prompt.
+  edit_RoomPsd->setStringValue("");
   ++m_handOver;
   return ++m_entry;
 }
@@ -407,6 +409,7 @@ bool KQWndStartupRoomCtrl::windowShouldClose(NSWindow& closing) {
   ++m_handOver;
   if (&closing == wnd_NeedPsd.get()) {
     window()->endSheet(wnd_NeedPsd);
+    edit_RoomPsd->setStringValue("");
     return true;
   }
   if (&closing == window().get() && isStartingUpRoom) backToRoomList();

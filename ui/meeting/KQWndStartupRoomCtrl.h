@@ -98,7 +98,8 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   void handOver();
   void queueDeviceReport();
   void buildPasswordSheet();
-  // Drops the entry under way and its waiting hand-over; answers the next entry's number.
+  // Drops the entry under way, its waiting hand-over and a password typed for it;
+  // answers the next entry's number.
   uint64_t leaveEntry();
 
   std::shared_ptr<NSWindowDelegate> m_delegate;
