@@ -151,13 +151,26 @@ std::vector<Window> Stacking(Display* d) {
   return out;
 }
 
-TEST(ChildWindowsLive, AChildStaysAboveItsRaisedParentAndIsTransientForIt) {
-  testsupport::XvfbServer xvfb("800x600x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  auto display = X11Display::open(xvfb.display());
-  ASSERT_TRUE(display);
-  Display* probe = XOpenDisplay(xvfb.display().c_str());
-  ASSERT_TRUE(probe);
+// An Xvfb display of the test's own, the windows' connection to it and a second one that
+// looks on as another client does.
+class ChildWindowsLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb.display().empty());
+    display = X11Display::open(xvfb.display());
+    ASSERT_TRUE(display);
+    probe = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_TRUE(probe);
+  }
+  void TearDown() override {
+    if (probe) XCloseDisplay(probe);
+  }
+  testsupport::XvfbServer xvfb{"800x600x24"};
+  std::shared_ptr<X11Display> display;
+  Display* probe = nullptr;
+};
+
+TEST_F(ChildWindowsLive, AChildStaysAboveItsRaisedParentAndIsTransientForIt) {
   {
     auto parent = Titled("parent", NSMakeRect(100, 100, 300, 200));
     auto child = Titled("child", NSMakeRect(150, 150, 100, 80));
@@ -179,7 +192,6 @@ TEST(ChildWindowsLive, AChildStaysAboveItsRaisedParentAndIsTransientForIt) {
     child->close();
     parent->close();
   }
-  XCloseDisplay(probe);
 }
 
 }  // namespace
@@ -226,13 +238,7 @@ bool PumpUntilAsked(X11Display& display, const CloseGate& gate, int asked) {
   return true;
 }
 
-TEST(ChildWindowsLive, TheWindowManagersCloseAsksTheDelegateLikeTheCloseButton) {
-  testsupport::XvfbServer xvfb("800x600x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  auto display = X11Display::open(xvfb.display());
-  ASSERT_TRUE(display);
-  Display* probe = XOpenDisplay(xvfb.display().c_str());
-  ASSERT_TRUE(probe);
+TEST_F(ChildWindowsLive, TheWindowManagersCloseAsksTheDelegateLikeTheCloseButton) {
   {
     auto w = Titled("w");
     auto gate = std::make_shared<CloseGate>();
@@ -248,7 +254,6 @@ TEST(ChildWindowsLive, TheWindowManagersCloseAsksTheDelegateLikeTheCloseButton) 
     ASSERT_TRUE(PumpUntilAsked(*display, *gate, 2));
     EXPECT_FALSE(w->isVisible());
   }
-  XCloseDisplay(probe);
 }
 
 }  // namespace
