@@ -464,7 +464,9 @@ corva_stages(uistandin_tests
   # The run loop fed from other threads.
   TSAN RunLoopThreads.* UserDefaultsThreads.*
   # A multicast subject sent to from one thread while owners end on another.
-  SignalThreads.*)
+  SignalThreads.*
+  # Child windows on an Xvfb display of the test's own.
+  NOASAN ChildWindowsLive.*)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
@@ -626,7 +628,9 @@ corva_stages(uigallery_tests
   # models run headless under ASan in join_tests).
   # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
+  # The start-up room window live likewise (its logic runs in startuproom_tests).
   NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+         StartupRoomGallery.TheLiveWindowsEqualTheirPictures
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
@@ -1022,6 +1026,11 @@ corva_stages(uimeeting_tests
   # A pulseaudio of the test's own, driven by pactl in other processes; the device report
   # against nginx in another process.
   NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)
+
+corva_stages(startuproom_tests
+  # The device report is posted from the background queue while the main thread goes on.
+  TSAN StartupRoom.TheHandOverRunsInOrderAndTheRoomIsReadOnlyAfterTheMeetingStarted
+       StartupRoom.TheDeviceReportReadsTheRoomOnTheMainThreadAndOnlyPostsInTheBackground)
 
 corva_stages(assistantlink_tests
   # The link thread beside the session manager's threads, the scripted assistant's pump

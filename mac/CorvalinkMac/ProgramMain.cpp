@@ -25,6 +25,7 @@
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/foundation/widgets/KQApplication.h"
+#include "ui/meeting/KQWndStartupRoomCtrl.h"
 
 namespace corvalinkmac {
 
@@ -93,6 +94,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
+  KQWndStartupRoomCtrl::install();
+  placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   ShellFrontServices front;
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();
@@ -128,6 +131,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
       if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
     });
   const int status = NSApplicationMain(argc, argv);
+  // The start-up window and its neighbours go before the core they call.
+  KQWndStartupRoomCtrl::resetInstance();
+  KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
   return status;
 }

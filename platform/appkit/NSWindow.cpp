@@ -1,6 +1,8 @@
 #include "platform/appkit/NSWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSMenu.h"
@@ -78,6 +80,8 @@ class WindowButtonCell final : public NSButtonCell {
 void NSWindowDelegate::windowWillClose(const NSNotification&) {}
 
 NSRect NSWindowDelegate::windowWillPositionSheet(NSWindow&, NSWindow&, NSRect rect) { return rect; }
+
+bool NSWindowDelegate::windowShouldClose(NSWindow&) { return true; }
 
 std::shared_ptr<NSPanel> NSPanel::make(NSRect contentRect, unsigned styleMask) {
   auto panel = std::make_shared<NSPanel>(contentRect);
@@ -219,9 +223,12 @@ void NSWindow::addTitlebarAccessoryViewController(const std::shared_ptr<NSTitleb
   setViewsNeedDisplay();
 }
 
-bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet) {
+bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet) { return beginSheet(sheet, nullptr); }
+
+bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<void()> completion) {
   if (!sheet || m_sheet || sheet.get() == this) return false;
   m_sheet = sheet;
+  m_sheetCompletion = std::move(completion);
   sheet->m_sheetParent = std::static_pointer_cast<NSWindow>(shared_from_this());
   PlaceSheet();
   sheet->makeKeyAndOrderFront();
@@ -233,6 +240,22 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
   m_sheet.reset();
   sheet->m_sheetParent.reset();
   sheet->orderOut();
+  if (auto completion = std::exchange(m_sheetCompletion, nullptr)) completion();
+}
+
+void NSWindow::addChildWindow(const std::shared_ptr<NSWindow>& child, NSWindowOrderingMode place) {
+  if (!child || child.get() == this || place != NSWindowOrderingMode::kAbove) return;
+  if (auto old = child->m_parent.lock()) old->removeChildWindow(child);
+  m_children.push_back(child);
+  child->m_parent = std::static_pointer_cast<NSWindow>(shared_from_this());
+  if (m_visible && child->m_visible && child->m_backend) child->m_backend->show(*child);
+}
+
+void NSWindow::removeChildWindow(const std::shared_ptr<NSWindow>& child) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return;
+  m_children.erase(it);
+  child->m_parent.reset();
 }
 
 void NSWindow::PlaceSheet() {
@@ -299,6 +322,7 @@ void NSWindow::close() {
   // A sheet goes with its parent; a closed sheet frees its parent for the next one.
   if (auto sheet = m_sheet) sheet->close();
   if (auto parent = m_sheetParent.lock()) parent->endSheet(self);
+  if (auto parent = m_parent.lock()) parent->removeChildWindow(self);
   orderOut();
   NSApplication::shared()->stopModalForWindow(*this, NSApplication::kModalResponseAbort);
 }
@@ -309,12 +333,18 @@ void NSWindow::miniaturize() {
 }
 
 void NSWindow::deminiaturize() {
+  const bool wasMiniaturized = m_miniaturized;
   m_miniaturized = false;
   makeKeyAndOrderFront();
+  if (wasMiniaturized)
+    NSNotificationCenter::defaultCenter().postNotification("NSWindowDidDeminiaturizeNotification", shared_from_this());
 }
 
 bool NSWindow::performAction(const std::string& action, const Id&) {
-  if (action == "performClose:") close();
+  if (action == "performClose:") {
+    auto d = delegate();
+    if (!d || d->windowShouldClose(*this)) close();
+  }
   else if (action == "performMiniaturize:") miniaturize();
   else if (action == "performZoom:") zoom();
   else return false;
@@ -334,6 +364,9 @@ void NSWindow::makeKeyAndOrderFront() {
   m_miniaturized = false;
   NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (m_backend) m_backend->show(*this);
+  // Children stay above: shown again after their parent, without taking key.
+  for (const auto& child : m_children)
+    if (child->m_visible && child->m_backend) child->m_backend->show(*child);
   if (appearing && controller) controller->viewDidAppear();
 }
 

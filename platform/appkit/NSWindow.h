@@ -20,6 +20,10 @@
 // windowWillPositionSheet puts them); they move with the parent only when it is shown.
 // Closing the parent closes its sheet; a sheet that closes is detached from its parent.
 // Closing a window ends the modal session it runs.
+// Child windows are ordered above their parent: showing the parent shows its visible
+// children again after it (a live backend raises them above it and marks them transient
+// for it). A child closes or is removed on its own; the parent holds it until then.
+// deminiaturize posts "NSWindowDidDeminiaturizeNotification" with the window.
 // A window's default button is clicked by Return (or Enter) unless Command or Control is
 // held; a hidden or disabled one lets the key go to the first responder.
 // NSPanel is a window of the panel class (a sheet's usual kind).
@@ -52,6 +56,8 @@ enum class NSWindowButton { kClose = 0, kMiniaturize = 1, kZoom = 2 };
 class NSWindowDelegate : public NSObject {
  public:
   virtual void windowWillClose(const NSNotification& notification);
+  // Asked by performClose: (the close button) before closing; NO keeps the window open.
+  virtual bool windowShouldClose(NSWindow& window);
   // Where a sheet drops from: the rectangle's top edge, in the window's coordinates.
   virtual NSRect windowWillPositionSheet(NSWindow& window, NSWindow& sheet, NSRect rect);
 };
@@ -128,9 +134,16 @@ class NSWindow : public NSResponder {
   double contentUnderTitlebar() const;
   // Attaches the sheet and shows it; a second sheet while one is attached is refused.
   bool beginSheet(const std::shared_ptr<NSWindow>& sheet);
+  // The same; completion runs once when the sheet ends (endSheet, or the sheet closing).
+  bool beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<void()> completion);
   void endSheet(const std::shared_ptr<NSWindow>& sheet);
   std::shared_ptr<NSWindow> attachedSheet() const { return m_sheet; }
   std::shared_ptr<NSWindow> sheetParent() const { return m_sheetParent.lock(); }
+  // Only NSWindowOrderingMode::kAbove is kept; a child of another parent moves here.
+  void addChildWindow(const std::shared_ptr<NSWindow>& child, NSWindowOrderingMode place);
+  void removeChildWindow(const std::shared_ptr<NSWindow>& child);
+  const std::vector<std::shared_ptr<NSWindow>>& childWindows() const { return m_children; }
+  std::shared_ptr<NSWindow> parentWindow() const { return m_parent.lock(); }
   std::shared_ptr<NSView> contentView() const { return m_contentView; }
   void setContentView(const std::shared_ptr<NSView>& view);
   // The frame view of a titled window; the content view of a borderless one.
@@ -152,7 +165,8 @@ class NSWindow : public NSResponder {
 
   std::shared_ptr<NSWindowDelegate> delegate() const { return m_delegate.lock(); }
   void setDelegate(const std::shared_ptr<NSWindowDelegate>& delegate) { m_delegate = delegate; }
-  // Tells the delegate windowWillClose:, then takes the window off the screen.
+  // Tells the delegate windowWillClose:, then takes the window off the screen; a child
+  // leaves its parent.
   void close();
   void miniaturize();
   void deminiaturize();
@@ -208,6 +222,9 @@ class NSWindow : public NSResponder {
   std::vector<std::shared_ptr<NSTitlebarAccessoryViewController>> m_accessories;
   std::shared_ptr<NSWindow> m_sheet;
   std::weak_ptr<NSWindow> m_sheetParent;
+  std::function<void()> m_sheetCompletion;
+  std::vector<std::shared_ptr<NSWindow>> m_children;
+  std::weak_ptr<NSWindow> m_parent;
   std::shared_ptr<NSView> m_frameView;
   std::shared_ptr<NSView> m_titlebarContainer;
   std::shared_ptr<NSView> m_titlebarView;

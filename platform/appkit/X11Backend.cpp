@@ -40,6 +40,12 @@ class LiveBackend final : public WindowBackend {
  public:
   LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
   void show(NSWindow& window) override {
+    // A child window stays above its parent: the window manager is told whose it is, and
+    // the child is raised after the parent (NSWindow shows children after their parent).
+    if (auto parent = window.parentWindow()) {
+      auto it = m_impl.ids.find(parent.get());
+      if (it != m_impl.ids.end()) XSetTransientForHint(m_impl.display, m_id, it->second);
+    }
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
   }
@@ -257,6 +263,11 @@ int X11Display::pumpEvents() {
                                           std::string(bare, size_t(m > 0 ? m : 0)), window));
         break;
       }
+      case ClientMessage:
+        // The window manager's close is the user's close button: the delegate is asked.
+        if (Atom(ev.xclient.data.l[0]) == m_impl->deleteAtom && (window->styleMask() & NSWindowStyleMaskClosable))
+          window->performAction("performClose:", nullptr);
+        break;
       default: break;
     }
   }

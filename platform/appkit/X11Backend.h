@@ -6,7 +6,10 @@
 // Control flag, so the editing shortcuts sit under the usual Linux keys.
 // Motion with the left button held is a drag; the pointer leaving a window is a move to
 // where it went. Moving or resizing an NSWindow moves or resizes its X window; a window
-// manager's placing or moving it moves the NSWindow's frame.
+// manager's placing or moving it moves the NSWindow's frame. The window manager's close
+// (WM_DELETE_WINDOW) of a closable window is its close button (performClose:). A child
+// window is marked transient for its parent and raised above it whenever the parent is
+// shown.
 // While the display is open, the general pasteboard is its CLIPBOARD selection.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.

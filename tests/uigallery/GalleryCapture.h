@@ -3,6 +3,7 @@
 // W H", window pixels, rows from the top), counting pixels of a box, and reading a live
 // window back from an Xvfb screen (xwininfo, xwd, ImageMagick) to compare it with its
 // headless picture.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,15 @@ inline int WorstLiveDistance(const std::string& display, const std::string& id,
         worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
   }
   return worst;
+}
+
+// Draws the gallery's page as a picture into png (no leak report: the page's singletons
+// live for the process); its output ("text" and "view" lines) is kept in out.
+inline std::string RunPicture(const std::string& page, const std::string& png, const std::string& out) {
+  testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png},
+                                    out);
+  EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
+  return testsupport::ReadFile(out);
 }
 
 }  // namespace gallerycapture

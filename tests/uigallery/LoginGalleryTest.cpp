@@ -35,11 +35,7 @@ constexpr uint32_t kPane = 0xFBFBFB;
 class LoginGallery : public ::testing::Test {
  protected:
   std::string RunPicture(const std::string& png, const std::string& page = "login-settings") {
-    const std::string out = m_dir / "picture.out";
-    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png},
-                                      out);
-    EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
-    return testsupport::ReadFile(out);
+    return gallerycapture::RunPicture(page, png, m_dir / "picture.out");
   }
   testsupport::TempHome m_home;  // the gallery's defaults and folders, the same for both runs
   testsupport::TempDir m_dir;

@@ -62,3 +62,6 @@ GalleryPage MakeUploadLogPage(const std::string& state);
 GalleryPage MakeAccountPage();
 GalleryPage MakeJoinLoginPage();
 GalleryPage MakeJoinHomePage();
+// The start-up room window with a progress text, alone and with its password sheet.
+GalleryPage MakeStartupRoomPage();
+GalleryPage MakeStartupRoomPasswordPage();

@@ -7,6 +7,7 @@
 void ShellPlaceholders::install() {
   UiServices::setHomeWindow(this);
   UiServices::setStartupRoomWindow(this);
+  UiServices::setMeetingFrameClass(&m_frames);
   m_installed = true;
 }
 
@@ -14,6 +15,7 @@ ShellPlaceholders::~ShellPlaceholders() {
   if (!m_installed) return;
   if (UiServices::homeWindow() == this) UiServices::setHomeWindow(nullptr);
   if (UiServices::startupRoomWindow() == this) UiServices::setStartupRoomWindow(nullptr);
+  if (UiServices::meetingFrameClass() == &m_frames) UiServices::setMeetingFrameClass(nullptr);
 }
 
 std::shared_ptr<NSWindow> ShellPlaceholders::MakeWindow(const std::string& name) {
@@ -55,7 +57,10 @@ void ShellPlaceholders::showKQWindow() {
 
 void ShellPlaceholders::startupMeetingRoom() { UiLogLine("placeholder window: no room start-up in this build"); }
 
-void ShellPlaceholders::quitStartup() { Close(m_startup); }
+void ShellPlaceholders::quitStartup() {
+  if (m_quitStartup) m_quitStartup();
+  else Close(m_startup);
+}
 
 void ShellPlaceholders::openMeeting() {
   Close(m_startup);
