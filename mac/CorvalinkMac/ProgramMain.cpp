@@ -24,6 +24,7 @@
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/meeting/MainFrameClass.h"
 #include "ui/foundation/widgets/KQApplication.h"
 
 namespace corvalinkmac {
@@ -93,6 +94,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
+  MainFrameClass meetingFrames;
+  meetingFrames.install();
   ShellFrontServices front;
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the home, start-up and meeting windows while their subsystems are not in
-// the program: each is a window naming the screen that is missing, and the application
+// the program (the meeting window is the installed one when the program has it): each is
+// a window naming the screen that is missing, and the application
 // step moves as the real window would move it, so the login road can be run by hand.
 // Installed as the home and start-up windows of UiServices and as the shell's windows.
 // Main thread only.
@@ -23,7 +24,8 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   void back2Login() override;
   void quitMeetingRoom() override;
   std::shared_ptr<NSWindow> homeWindow() const override { return m_home; }
-  std::shared_ptr<NSWindow> meetingWindow() const override { return m_meeting; }
+  // The installed meeting window's while one is open, else the placeholder's.
+  std::shared_ptr<NSWindow> meetingWindow() const override;
   void showHomeWindow() override;
   void languageChanged() override {}
 
@@ -37,7 +39,8 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   void showKQWindow() override;
   void startupMeetingRoom() override;
 
-  // A meeting window in place of the real one (test builds open one by hand).
+  // Enters the meeting window of UiServices' meeting-frame class when one is installed,
+  // else a placeholder window (test builds open one by hand).
   void openMeeting();
 
  private:
