@@ -83,7 +83,7 @@ void KQWndMainFrameCtrl::destroyMainFrame() {
   TheInstance().reset();
 }
 
-KQWndMainFrameCtrl::KQWndMainFrameCtrl() { images(); }
+KQWndMainFrameCtrl::KQWndMainFrameCtrl() : confRecorder(ConfRecorderAdaptor::instance()) { images(); }
 
 KQWndMainFrameCtrl::~KQWndMainFrameCtrl() {
   NSNotificationCenter::defaultCenter().removeObserver(m_observer.get());
@@ -462,7 +462,7 @@ void KQWndMainFrameCtrl::destroy() {
     if (auto parent = wnd_ChairPsd->sheetParent()) parent->endSheet(wnd_ChairPsd);
   }
   if (exitWindowController) CloseIfVisible(exitWindowController->window());
-  if (ConfRecorderAdaptor::instance()->isRecording() && playRecordItem) playRecordItem->stopRecord();
+  if (confRecorder && confRecorder->isRecording() && playRecordItem) playRecordItem->stopRecord();
   if (isWindowLoaded()) {
     CloseIfVisible(wnd_RecordComplete);
     CloseIfVisible(wnd_CloudRecordComplete);

@@ -31,6 +31,7 @@ class MeetingRoomStateAdaptor;
 class RoomUserInfoObj;
 class RoomWndStateObj;
 class AudioDeviceAdaptor;
+class ConfRecorderAdaptor;
 
 class KQWndMainFrameCtrl final : public KQWindowController,
                                  public MeetingRoomStateDelegate,
@@ -185,6 +186,9 @@ class KQWndMainFrameCtrl final : public KQWindowController,
       toolbarItem_WndLayout, toolbarItem_Chat, toolbarItem_Main, toolbarItem_Invitation, toolbarItem_Recording,
       toolbarItem_CloudRecording, toolbarItem_Exit, toolbarItem_More, toolbarItem_Vote;
   std::shared_ptr<IRecordingToolItem> playRecordItem;
+  // The local recorder the window drives: the process's (ConfRecorderAdaptor instance)
+  // unless another is given before the window loads.
+  std::shared_ptr<ConfRecorderAdaptor> confRecorder;
   NSRect toolBarMainCGRect;
 
   // Meeting and window state.

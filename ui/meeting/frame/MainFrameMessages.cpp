@@ -53,7 +53,7 @@ void KQWndMainFrameCtrl::endAlertMsg() {
     NSApplication::shared()->stopModalWithCode(0);
     wnd_AlertMsg->close();
   }
-  if (ConfRecorderAdaptor::instance()->isRecording() && playRecordItem) {
+  if (confRecorder && confRecorder->isRecording() && playRecordItem) {
     playRecordItem->stopRecord();
     if (wnd_RecordComplete && wnd_RecordComplete->isVisible()) wnd_RecordComplete->close();
   }

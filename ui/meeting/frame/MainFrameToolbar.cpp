@@ -147,14 +147,18 @@ void KQWndMainFrameCtrl::buildRecordingToolItem(const std::shared_ptr<KQWidgetTo
   playRecordItem->setItemImages(img.recordTool[0], img.recordTool[1], img.recordTool[2], img.recordTool[3],
                                 img.recordTool[4], img.recordTool[5]);
   playRecordItem->setText(ToolText("record_Pause"), ToolText("record_Stop"), ToolText("record_Restore"));
-  playRecordItem->setPauseBlk([] { ConfRecorderAdaptor::instance()->pauseRecord(); });
-  playRecordItem->setRestoreBlk([] { ConfRecorderAdaptor::instance()->restoreRecord(); });
   std::weak_ptr<KQWndMainFrameCtrl> weak = self();
+  playRecordItem->setPauseBlk([weak] {
+    if (auto ctrl = weak.lock(); ctrl && ctrl->confRecorder) ctrl->confRecorder->pauseRecord();
+  });
+  playRecordItem->setRestoreBlk([weak] {
+    if (auto ctrl = weak.lock(); ctrl && ctrl->confRecorder) ctrl->confRecorder->restoreRecord();
+  });
   playRecordItem->setStopBlk([weak] {
     auto ctrl = weak.lock();
     if (!ctrl) return;
     if (ctrl->playRecordItem && ctrl->playRecordItem->view()) ctrl->playRecordItem->view()->removeFromSuperview();
-    ConfRecorderAdaptor::instance()->stopRecord();
+    if (ctrl->confRecorder) ctrl->confRecorder->stopRecord();
     ctrl->showRecordFilePath();
   });
 }

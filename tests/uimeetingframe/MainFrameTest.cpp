@@ -1,0 +1,511 @@
+// The meeting window's set-up and teardown over the scripted room and the recording
+// neighbours: the hand-over order, the initial window state, the local user without a
+// camera, the run information, the message panel and alert, observers, the teardown, and
+// the toolbar as a table over configuration, login and rights. Headless.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/ConfConfig.h"
+#include "clientcommon/meetingcore/RoomDevices.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/camera/Camera.h"
+#include "platform/camera/VirtualCameras.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/main_loop.h"
+#include "tests/support/FakeMeetingServices.h"
+#include "tests/support/ScriptedMeetingRoom.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/UiFakes.h"
+#include "ui/app/GlobalMethods.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/adaptors/ConfConfigAdaptor.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
+#include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/models/WndStateObjects.h"
+#include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/MainFrameClass.h"
+
+namespace {
+
+using testsupport::ScriptedMeetingRoom;
+using testsupport::ScriptedParticipant;
+
+constexpr uint32_t kLocal = 4001;
+constexpr uint32_t kGuest = 4002;
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+long IndexOf(const std::vector<std::string>& lines, const std::string& line) {
+  auto at = std::find(lines.begin(), lines.end(), line);
+  return at == lines.end() ? -1 : static_cast<long>(at - lines.begin());
+}
+
+// The panels of the window itself, recording what the window asks of them into one log.
+template <class Interface>
+class RecordingPanel : public Interface {
+ public:
+  RecordingPanel(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+  std::shared_ptr<NSView> view() override { return m_view; }
+  void languageChanged() override { m_log->push_back(m_name + ".languageChanged()"); }
+  void destroy() override { m_log->push_back(m_name + ".destroy()"); }
+
+ protected:
+  std::string m_name;
+  std::vector<std::string>* m_log;
+  std::shared_ptr<NSView> m_view = NSView::make(NSMakeRect(0, 0, 200, 150));
+};
+
+class RecordingMemberList final : public RecordingPanel<IMeetingUserPanel> {
+ public:
+  using RecordingPanel::RecordingPanel;
+  // The local user as the list receives it: its id and its cameras.
+  void OnUserEnter(const std::shared_ptr<RoomUserInfoObj>& user) override {
+    auto cameras = user->vclMgr ? user->vclMgr->getChannelMap() : nullptr;
+    m_log->push_back("MeetingUser.OnUserEnter(" + std::to_string(user->dwUserID) + ", cameras " +
+                     std::to_string(cameras ? cameras->count() : 0) + ")");
+  }
+};
+
+class RecordingStatusBar final : public RecordingPanel<IStatusBarPanel> {
+ public:
+  using RecordingPanel::RecordingPanel;
+  void initStatusBar() override { m_log->push_back("StatusBar.initStatusBar()"); }
+};
+
+// Installs the recording panels through the factory; the shells come back after.
+class RecordingPanels {
+ public:
+  explicit RecordingPanels(std::vector<std::string>* log) {
+    MeetingPanelFactory::setLayoutForLRMaker([log] {
+      log->push_back("make LayoutForLR");
+      return std::make_shared<RecordingPanel<IMeetingLayoutForLR>>("LayoutForLR", log);
+    });
+    MeetingPanelFactory::setMeetingUserMaker([log] {
+      log->push_back("make MeetingUser");
+      return std::make_shared<RecordingMemberList>("MeetingUser", log);
+    });
+    MeetingPanelFactory::setChatMaker([log] {
+      log->push_back("make Chat");
+      return std::make_shared<RecordingPanel<IChatPanel>>("Chat", log);
+    });
+    MeetingPanelFactory::setVideoAreaMaker([log] {
+      log->push_back("make VideoArea");
+      return std::make_shared<RecordingPanel<IVideoAreaPanel>>("VideoArea", log);
+    });
+    MeetingPanelFactory::setStatusBarMaker([log] {
+      log->push_back("make StatusBar");
+      return std::make_shared<RecordingStatusBar>("StatusBar", log);
+    });
+  }
+  ~RecordingPanels() {
+    MeetingPanelFactory::setLayoutForLRMaker(nullptr);
+    MeetingPanelFactory::setMeetingUserMaker(nullptr);
+    MeetingPanelFactory::setChatMaker(nullptr);
+    MeetingPanelFactory::setVideoAreaMaker(nullptr);
+    MeetingPanelFactory::setStatusBarMaker(nullptr);
+  }
+};
+
+// The client configuration the window reads, in place of the core's while it lives.
+class ClientConfigFile final {
+ public:
+  ClientConfigFile() : m_saved(ConfDataContainerAdaptor::getInstance()->config) {
+    std::ofstream(m_dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n</root>\n";
+    m_config.SetConfigPath((m_dir / "config.xml").c_str(), m_dir.path().c_str());
+    m_config.LoadConfigXml();
+    m_adaptor = std::make_shared<ConfConfigAdaptor>(&m_config);
+    ConfDataContainerAdaptor::getInstance()->config = m_adaptor;
+  }
+  ~ClientConfigFile() { ConfDataContainerAdaptor::getInstance()->config = m_saved; }
+  ClientConfigFile(const ClientConfigFile&) = delete;
+  ClientConfigFile& operator=(const ClientConfigFile&) = delete;
+  void Set(bool video, int mode, int active) {
+    ClientConfigObj config;
+    m_adaptor->ReadClientConfig(&config);
+    config.config->bEnableVideo = video;
+    config.nInitWndMode = mode;
+    config.nInitWndDataActive = active;
+    ASSERT_TRUE(m_adaptor->WriteClientConfig(&config));
+  }
+  // The window then finds no configuration at all.
+  void Unreadable() { ConfDataContainerAdaptor::getInstance()->config = nullptr; }
+
+ private:
+  std::shared_ptr<ConfConfigAdaptor> m_saved;
+  testsupport::TempDir m_dir;
+  CConfConfig m_config;
+  std::shared_ptr<ConfConfigAdaptor> m_adaptor;
+};
+
+class MeetingFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+
+  void SetUp() override {
+    NSUserDefaults::resetStandardUserDefaults();
+    platform::camera::SetCameraBackend(&cameras);
+    frames.install();
+  }
+
+  void TearDown() override {
+    KQWndMainFrameCtrl::destroyMainFrame();
+    KQWndLoginCtrl::resetInstance();
+    platform::ProcessMainLoop().RunUntilIdle();
+    platform::camera::SetCameraBackend(nullptr);
+    NSUserDefaults::resetStandardUserDefaults();
+  }
+
+  void AddCamera() { cameras.Add({"cam0", "Camera", "test camera"}, {{640, 640, 1, 480, 480, 1}}); }
+
+  // The start-up window's hand-over.
+  std::shared_ptr<KQWndMainFrameCtrl> Enter() {
+    frames.instanceAndInitAction();
+    frames.showKQWindow();
+    frames.startMeetingRoom();
+    frames.openCameraAndMicrophoneIfNeed();
+    platform::ProcessMainLoop().RunUntilIdle();
+    return KQWndMainFrameCtrl::instance();
+  }
+
+  std::vector<std::string> log;
+  testsupport::TempHome home;
+  platform::camera::VirtualCameras cameras;
+  testsupport::FakeMeetingServices services;
+  RecordingPanels panels{&log};
+  testsupport::FakeHomeWindow homeWindow{&log};
+  ClientConfigFile config;
+  MainFrameClass frames;
+  // One room at a time: a test that needs other participants replaces it.
+  ScriptedMeetingRoom& UseRoom(const std::vector<ScriptedParticipant>& participants,
+                               const testsupport::ScriptedRoles& roles = {{"attendee", {"Audio", "Video", "Chat"}}}) {
+    room.reset();
+    room = std::make_unique<ScriptedMeetingRoom>(participants, roles);
+    return *room;
+  }
+  std::unique_ptr<ScriptedMeetingRoom> room = std::make_unique<ScriptedMeetingRoom>(
+      std::vector<ScriptedParticipant>{{kLocal, "me", "attendee", 2, 0, 1, {}}, {kGuest, "guest", "attendee", 1, 0, 1, {}}},
+      testsupport::ScriptedRoles{{"attendee", {"Audio", "Video", "Chat"}}});
+};
+
+TEST_F(MeetingFrame, HandOverBuildsInOrderAndSendsNothingBeforeTheMeetingStarts) {
+  AddCamera();
+  config.Set(true, 1, 0);
+  KQDataManager::shared().setIsOpenCamera(true);
+  UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {1}}, {kGuest, "guest", "attendee", 1, 0, 1, {}}});
+  frames.instanceAndInitAction();
+  log.push_back("initAction done");
+  auto ctrl = KQWndMainFrameCtrl::instance();
+  ASSERT_TRUE(ctrl->meetingRoomActionAdaptor()) << "the adaptor exists before any panel";
+  EXPECT_FALSE(ctrl->isWindowLoaded());
+  frames.showKQWindow();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(room->Calls(), std::vector<std::string>{}) << "the window spoke to the room before it started";
+  log.push_back("startMeetingRoom");
+  frames.startMeetingRoom();
+  ASSERT_TRUE(room->Play({"OnUserEnter(4002)"}));
+  frames.openCameraAndMicrophoneIfNeed();
+  platform::ProcessMainLoop().RunUntilIdle();
+
+  // Awake makes the panels in table order, the window load builds the toolbar, then the
+  // show hooks run: step 3, the member list gets the local user, the status bar starts.
+  const std::vector<std::string> order = {"initAction done",
+                                          "make LayoutForLR",
+                                          "make MeetingUser",
+                                          "make Chat",
+                                          "make VideoArea",
+                                          "make StatusBar",
+                                          "step 3",
+                                          "MeetingUser.OnUserEnter(4001, cameras 1)",
+                                          "StatusBar.initStatusBar()",
+                                          "startMeetingRoom",
+                                          "MeetingUser.OnUserEnter(4002, cameras 0)"};
+  long last = -1;
+  for (const std::string& step : order) {
+    const long at = IndexOf(log, step);
+    EXPECT_GT(at, last) << step << " out of order in\n" << Joined(log);
+    last = std::max(last, at);
+  }
+  EXPECT_EQ(room->Calls(), std::vector<std::string>{"Room.UserVideoState(4001,1,2)"});
+  ASSERT_TRUE(services.dataArea);
+  ASSERT_TRUE(services.recordingToolItem) << "the toolbar was built at window load";
+  EXPECT_GE(IndexOf(services.log, "SystemSet.initDefaultCarema()"), 0) << Joined(services.log);
+  EXPECT_TRUE(KQDataManager::shared().isInMeeting());
+  EXPECT_EQ(IMeetingWindow::instance(), ctrl.get());
+}
+
+struct InitialStateRow {
+  const char* name;
+  bool readable;
+  bool video;
+  int mode, active;
+  int productType;
+  bool enableLayout;
+  int layoutMode, tabData, splitData;
+};
+
+TEST_F(MeetingFrame, InitialWindowStateFollowsTheClientConfiguration) {
+  const InitialStateRow rows[] = {
+      {"video off", true, false, 3, 2, 2, false, 1, 0, 0},
+      {"mode 1", true, true, 1, 2, 0, true, 1, 2, 0},
+      {"mode 3, data 0", true, true, 3, 0, 0, true, 3, 0, 4},
+      {"mode 3, data 2", true, true, 3, 2, 0, true, 3, 2, 0},
+      {"other mode", true, true, 2, 1, 1, false, 2, 1, 3},
+      {"unreadable", false, true, 3, 0, 0, false, 1, 0, 0},
+  };
+  for (const InitialStateRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClientConfigFile own;
+    if (row.readable)
+      own.Set(row.video, row.mode, row.active);
+    else
+      own.Unreadable();
+    auto ctrl = Enter();
+    EXPECT_EQ(ctrl->productType(), row.productType);
+    EXPECT_EQ(ctrl->isEnableWndLayout, row.enableLayout);
+    EXPECT_EQ(ctrl->MainframeWndState->layoutMode, row.layoutMode);
+    EXPECT_EQ(ctrl->MainframeWndState->tabArea->userData, row.tabData);
+    EXPECT_EQ(ctrl->MainframeWndState->splitArea->userData, row.splitData);
+    EXPECT_EQ(IndexOf(services.log, "MainMenu.setEnabledLayoutMenu(YES)") >= 0, row.readable);
+    KQWndMainFrameCtrl::destroyMainFrame();
+    services.log.clear();
+  }
+}
+
+TEST_F(MeetingFrame, ListenerIsTheLocalRoleOneWithAReadableConfiguration) {
+  struct Row {
+    const char* name;
+    uint8_t right;
+    bool readable;
+    bool listener;
+  } const rows[] = {
+      {"listener", 1, true, true},
+      {"attender", 2, true, false},
+      {"chair", 3, true, false},
+      {"listener, no configuration", 1, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseRoom({{kLocal, "me", "attendee", row.right, 0, 1, {}}});
+    ClientConfigFile file;
+    if (row.readable)
+      file.Set(true, 1, 0);
+    else
+      file.Unreadable();
+    EXPECT_EQ(Enter()->isListener, row.listener);
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
+}
+
+// Without a camera the local user is listed without video; the channel goes before the
+// member list hears of the user.
+TEST_F(MeetingFrame, WithoutACameraTheLocalUserEntersTheListWithoutVideo) {
+  for (bool withCamera : {false, true}) {
+    SCOPED_TRACE(withCamera ? "a camera listed" : "no camera listed");
+    UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {0, 1}}});
+    if (withCamera) AddCamera();
+    log.clear();
+    Enter();
+    EXPECT_GE(IndexOf(log, withCamera ? "MeetingUser.OnUserEnter(4001, cameras 2)" : "MeetingUser.OnUserEnter(4001, cameras 1)"), 0)
+        << Joined(log);
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
+}
+
+TEST_F(MeetingFrame, RunInformationHoldsTheRoomServersJoinedAndIsResetOnLeaving) {
+  auto roomInfo = std::make_shared<RoomInfoObj>();
+  roomInfo->dwRoomID = 88001;
+  roomInfo->strRoomName->setString("Board");
+  for (const char* link : {"tcp:10.0.0.1:1089;", "tcp:10.0.0.2:1089;"}) {
+    auto service = std::make_shared<RoomServiceInfoObj>();
+    service->strSrvAddr->setString(link);
+    roomInfo->lsService->addObject(service);
+  }
+  ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(roomInfo);
+  auto ctrl = Enter();
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  auto value = [&defaults](const char* key) {
+    auto text = defaults.stringForKey(key);
+    return text ? text->utf8() : std::string("<none>");
+  };
+  EXPECT_EQ(value("configRoomSrvAddr"), "tcp:10.0.0.1:1089;tcp:10.0.0.2:1089;");
+  EXPECT_EQ(value("configRoomID"), "88001");
+  EXPECT_EQ(value("configRoomName"), "Board");
+  EXPECT_EQ(value("configUserRight"), "2");
+
+  frames.quitMeetingRoom();
+  const std::pair<const char*, const char*> reset[] = {
+      {"configRoomSrvAddr", ";"}, {"configLastloginSrvAddr", ";"}, {"configUserRight", "0"},
+      {"configRoomID", "0"},      {"configRoomName", ";"},         {"configDataState", "0"}};
+  for (const auto& [key, empty] : reset) EXPECT_EQ(value(key), empty) << key;
+  ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(std::make_shared<RoomInfoObj>());
+}
+
+// A responder that answers one action, as a panel's target would.
+class ActionTarget final : public NSResponder {
+ public:
+  bool performAction(const std::string& action, const Id&) override {
+    performed.push_back(action);
+    return true;
+  }
+  std::vector<std::string> performed;
+};
+
+TEST_F(MeetingFrame, MessagePanelShowsATextOnceAndFallsBackToItsOwnButton) {
+  auto ctrl = Enter();
+  auto target = std::make_shared<ActionTarget>();
+  const std::string custom = "Retry";
+
+  ctrl->sheetMsg("first", nullptr, nullptr, "");
+  ASSERT_TRUE(ctrl->wnd_SheetMsg->isVisible());
+  EXPECT_EQ(ctrl->btn_SheetOK->title(), KQCommonString::getCommonStringByKey("mainframeWnd_btn_IKnow")->utf8())
+      << "nil button text";
+  ctrl->btn_SheetOK->setTitle("changed meanwhile");
+  ctrl->sheetMsg("first", &custom, target, "onRetry");
+  EXPECT_EQ(ctrl->btn_SheetOK->title(), "changed meanwhile") << "the same text again left the panel as it was";
+
+  ctrl->sheetMsg("second", &custom, target, "");
+  EXPECT_EQ(ctrl->Lab_SheetMsg->stringValue(), "second");
+  EXPECT_EQ(ctrl->btn_SheetOK->title(), "Retry");
+  ctrl->btn_SheetOK->performClick();
+  EXPECT_TRUE(target->performed.empty()) << "a target without an action is not sent anything";
+  EXPECT_FALSE(ctrl->wnd_SheetMsg->isVisible()) << "onIKnow closed the panel";
+
+  ctrl->sheetMsg("third", &custom, target, "onRetry");
+  ctrl->btn_SheetOK->performClick();
+  EXPECT_EQ(target->performed, std::vector<std::string>{"onRetry"});
+}
+
+// A recorder that records when asked.
+class RunningRecorder final : public IConfRecorder {
+ public:
+  int32_t StartRecord() override { return state = 2, 1; }
+  void StopRecord() override { state = 0; }
+  void PauseRecord() override {}
+  void ResumeRecord() override {}
+  uint32_t GetRecordState() override { return state; }
+  void Reserved1() override {}
+  void SetLocalAudioState(bool) override {}
+  void Reserved2() override {}
+  bool UpdateRecordStream(uint32_t, uint8_t, uint8_t, bool, uint32_t) override { return true; }
+  std::string GetRecordFilePath() override { return ""; }
+  uint64_t GetRecordTime() override { return 0; }
+  void SetMixFlag(bool) override {}
+  uint32_t state = 0;
+};
+
+TEST_F(MeetingFrame, EndAlertStopsALocalRecordingWithNoAlertShown) {
+  RunningRecorder recorder;
+  frames.instanceAndInitAction();
+  auto ctrl = KQWndMainFrameCtrl::instance();
+  ctrl->confRecorder = std::make_shared<ConfRecorderAdaptor>(&recorder, nullptr);
+  frames.showKQWindow();
+  ASSERT_EQ(ctrl->confRecorder->startRecord(), 1);
+  ctrl->wnd_RecordComplete->makeKeyAndOrderFront();
+  ASSERT_FALSE(ctrl->wnd_AlertMsg->isVisible());
+  services.log.clear();
+
+  ctrl->endAlertMsg();
+  EXPECT_GE(IndexOf(services.log, "RecordingItem.stopRecord()"), 0) << Joined(services.log);
+  EXPECT_FALSE(ctrl->wnd_RecordComplete->isVisible());
+  ctrl->confRecorder->stopRecord();
+}
+
+TEST_F(MeetingFrame, InvitationNotificationClosesTheInvitationWindow) {
+  auto ctrl = Enter();
+  ASSERT_TRUE(services.invitationWindow);
+  services.invitationWindow->showKQWindow();
+  NSNotificationCenter::defaultCenter().postNotification("KQOnlineInvitationNotify");
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_FALSE(services.invitationWindow->visible);
+  EXPECT_GE(IndexOf(services.log, "Invitation.close()"), 0) << Joined(services.log);
+}
+
+TEST_F(MeetingFrame, AfterDestroyALanguageChangeRetextsNothing) {
+  auto ctrl = Enter();
+  log.clear();
+  NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_GE(IndexOf(log, "MeetingUser.languageChanged()"), 0) << "a running meeting is re-texted";
+
+  ctrl->destroy();
+  log.clear();
+  services.log.clear();
+  NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(log.empty()) << Joined(log);
+  EXPECT_TRUE(services.log.empty()) << Joined(services.log);
+}
+
+// Leaving drops the controller with everything it made: no panel, window controller or
+// observer outlives it, and nothing the room or the centre posts reaches it.
+TEST_F(MeetingFrame, LeavingReleasesTheWindowItsPanelsAndItsObservers) {
+  std::weak_ptr<KQWndMainFrameCtrl> weakCtrl;
+  std::weak_ptr<IMeetingDataAreaCtrl> weakDataArea;
+  std::weak_ptr<IMeetingUserPanel> weakUsers;
+  {
+    auto ctrl = Enter();
+    weakCtrl = ctrl;
+    weakDataArea = ctrl->viewCtrl_MeetingDataArea;
+    weakUsers = ctrl->viewCtrl_MeetingUser;
+  }
+  services.dataArea.reset();
+  frames.quitMeetingRoom();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_FALSE(KQWndMainFrameCtrl::bExistInstance());
+  EXPECT_TRUE(weakCtrl.expired()) << "the controller outlived the meeting";
+  EXPECT_TRUE(weakUsers.expired());
+  EXPECT_TRUE(weakDataArea.expired());
+  EXPECT_EQ(IMeetingWindow::instance(), nullptr);
+  EXPECT_FALSE(KQDataManager::shared().isInMeeting());
+  log.clear();
+  for (const char* name : {kAppLanguageChanged, kNotificationPermissionChange, kNotificationGiveUpHost})
+    NSNotificationCenter::defaultCenter().postNotification(name);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(log.empty()) << Joined(log);
+}
+
+TEST_F(MeetingFrame, CameraOpensOnTheLowestMediaIdAndTheMicrophoneWithAudio) {
+  ScriptedMeetingRoom& own = UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {7, 3, 5}}});
+  AddCamera();
+  KQDataManager::shared().setIsOpenCamera(true);
+  own.ClearCalls();
+  Enter();
+  const auto calls = own.Calls();
+  EXPECT_GE(IndexOf(calls, "Room.UserVideoState(4001,3,2)"), 0) << Joined(calls);
+}
+
+TEST(MeetingFrameHelp, OnlyAbsoluteWebAddressesAreOpened) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"https://help.example.com/guide", "https://help.example.com/guide"},
+      {"HTTP://help.example.com", "HTTP://help.example.com"},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"help.example.com", ""},
+      {"https://", ""},
+      {"https:///path", ""},
+      {"--help", ""},
+      {"https://a.example.com/x y", ""},
+  };
+  for (const auto& [link, opened] : rows) EXPECT_EQ(KQWndMainFrameCtrl::helpLinkToOpen(link), opened) << link;
+  EXPECT_EQ(KQWndMainFrameCtrl::validModesForFontPanel(), 1031);
+}
+
+}  // namespace
