@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,163 @@ TEST(MeetingFrameHelp, OnlyAbsoluteWebAddressesAreOpened) {
   };
   for (const auto& [link, opened] : rows) EXPECT_EQ(KQWndMainFrameCtrl::helpLinkToOpen(link), opened) << link;
   EXPECT_EQ(KQWndMainFrameCtrl::validModesForFontPanel(), 1031);
+}
+
+
+// What a bar shows, read from the bar itself.
+struct BarItem {
+  std::string name;  // the controller's field, "flex" for a flexible space
+  NSRect frame;
+  bool enabled = false, hidden = false;
+};
+
+std::vector<BarItem> ReadBar(KQWndMainFrameCtrl& ctrl) {
+  const std::pair<std::weak_ptr<KQWidgetToolBarItem>*, const char*> fields[] = {
+      {&ctrl.toolbarItem_Speak, "speak"},         {&ctrl.toolbarItem_Video, "camera"},
+      {&ctrl.toolbarItem_Share, "share"},         {&ctrl.toolbarItem_Translation, "translation"},
+      {&ctrl.toolbarItem_WndLayout, "layout"},    {&ctrl.toolbarItem_Chat, "chat"},
+      {&ctrl.toolbarItem_Main, "presenter"},      {&ctrl.toolbarItem_Invitation, "invitation"},
+      {&ctrl.toolbarItem_Recording, "recording"}, {&ctrl.toolbarItem_CloudRecording, "cloud"},
+      {&ctrl.toolbarItem_Exit, "exit"},           {&ctrl.toolbarItem_More, "more"},
+      {&ctrl.toolbarItem_Vote, "vote"}};
+  std::vector<BarItem> bar;
+  for (const auto& item : ctrl.toolBar_Main->items()) {
+    BarItem read{"?", item->frame(), item->enable(), item->isHidden()};
+    if (item->bFliex()) read.name = "flex";
+    for (const auto& [field, name] : fields) {
+      if (field->lock() == item) read.name = name;
+    }
+    bar.push_back(read);
+  }
+  return bar;
+}
+
+std::string Names(const std::vector<BarItem>& bar) {
+  std::string text;
+  for (const BarItem& item : bar) text += (text.empty() ? "" : " ") + item.name;
+  return text;
+}
+
+const BarItem* Find(const std::vector<BarItem>& bar, const std::string& name) {
+  for (const BarItem& item : bar)
+    if (item.name == name) return &item;
+  return nullptr;
+}
+
+struct ToolbarRow {
+  const char* name;
+  bool video;            // the client configuration's room part enables video
+  bool multiLanguage;    // the room offers interpretation
+  bool unregistered;     // a room-number or link login
+  long long network;     // "privateNetworkLogin": 0 public, 1 private
+  long long loginType;   // the front service's login type: 0 public, 1 private
+  uint8_t right;         // the local user's bUserRight
+  const char* items;     // left to right
+};
+
+TEST_F(MeetingFrame, ToolbarItemsFollowConfigurationLoginAndRights) {
+  const ToolbarRow rows[] = {
+      {"attendee, public account", true, false, false, 0, 0, 2,
+       "speak camera share layout flex chat flex presenter invitation recording exit more"},
+      {"no video", false, false, false, 0, 0, 2, "speak share layout flex chat flex presenter invitation recording exit more"},
+      {"interpretation", true, true, false, 0, 0, 2,
+       "speak camera share translation layout flex chat flex presenter invitation recording exit more"},
+      {"unregistered login", true, false, true, 0, 0, 2, "speak camera share layout flex chat flex presenter recording exit more"},
+      {"private server, no presence", true, false, false, 1, 1, 2,
+       "speak camera share layout flex chat flex presenter recording exit more"},
+      {"chair on a private server", true, false, false, 1, 1, 3,
+       "speak camera share layout flex chat flex presenter recording cloud exit more"},
+      {"chair on the public service", true, true, false, 0, 0, 3,
+       "speak camera share translation layout flex chat flex presenter invitation recording exit more"},
+  };
+  for (const ToolbarRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseRoom({{kLocal, "me", "attendee", row.right, 0, 1, {}}});
+    ClientConfigFile file;
+    file.Set(row.video, 1, 0);
+    RoomInfo roomRecord;  // the core's record: the object's conversion does not carry the switch
+    roomRecord.dwRoomID = 88002;
+    roomRecord.bEnableMultiLanguage = row.multiLanguage;
+    ConfDataContainerAdaptor::getInstance()->container()->SetCurrentRoomInfo(roomRecord);
+    auto login = std::make_shared<LoginParamObj>();
+    login->bLoginWithUnRegister = row.unregistered;
+    KQWndLoginCtrl::instance()->loginParam = login;
+    NSUserDefaults::standardUserDefaults().setInteger(row.network, "privateNetworkLogin");
+    NSUserDefaults::standardUserDefaults().setInteger(row.loginType, MeetingFrontService::kLoginTypeKey);
+
+    auto ctrl = Enter();
+    const std::vector<BarItem> bar = ReadBar(*ctrl);
+    EXPECT_EQ(Names(bar), row.items);
+    EXPECT_LE(bar.size() - 2, 12u);
+    EXPECT_EQ(std::count_if(bar.begin(), bar.end(), [](const BarItem& i) { return i.name == "flex"; }), 2);
+    const BarItem* chat = Find(bar, "chat");
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(chat->hidden) << "the chat item shows only in full screen";
+    for (const BarItem& item : bar) {
+      if (item.name != "flex") {
+        EXPECT_EQ(item.frame.size.width, 70) << item.name;
+      }
+      EXPECT_EQ(item.frame.size.height, 58) << item.name;
+    }
+    KQWndMainFrameCtrl::destroyMainFrame();
+    KQWndLoginCtrl::resetInstance();
+    roomRecord.bEnableMultiLanguage = 0;
+    ConfDataContainerAdaptor::getInstance()->container()->SetCurrentRoomInfo(roomRecord);
+  }
+}
+
+// Leaving never depends on a right: without ApplyPresenter the presenter item is off
+// and the exit item still on.
+TEST_F(MeetingFrame, ExitItemIsEnabledWithoutThePresenterRight) {
+  struct Row {
+    const char* name;
+    std::set<std::string> permissions;
+    bool presenter;
+  } const rows[] = {
+      {"without ApplyPresenter", {"Audio", "Video"}, false},
+      {"with ApplyPresenter", {"Audio", "Video", "ApplyPresenter"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {}}}, {{"attendee", row.permissions}});
+    auto ctrl = Enter();
+    const std::vector<BarItem> bar = ReadBar(*ctrl);
+    ASSERT_TRUE(Find(bar, "presenter") && Find(bar, "exit")) << Names(bar);
+    EXPECT_EQ(Find(bar, "presenter")->enabled, row.presenter);
+    EXPECT_TRUE(Find(bar, "exit")->enabled);
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
+}
+
+// Without the camera item the items before the first flexible space close up, the two
+// spaces share the freed width equally, and the items after the second keep their places.
+TEST_F(MeetingFrame, WithoutTheCameraItemTheFlexibleSpacesShareTheFreedWidth) {
+  auto barFor = [this](bool video) {
+    ClientConfigFile file;
+    file.Set(video, 1, 0);
+    auto bar = ReadBar(*Enter());
+    KQWndMainFrameCtrl::destroyMainFrame();
+    return bar;
+  };
+  const std::vector<BarItem> with = barFor(true), without = barFor(false);
+  ASSERT_TRUE(Find(with, "camera"));
+  ASSERT_FALSE(Find(without, "camera"));
+  std::vector<double> flexWith, flexWithout;
+  for (const BarItem& item : with)
+    if (item.name == "flex") flexWith.push_back(item.frame.size.width);
+  for (const BarItem& item : without)
+    if (item.name == "flex") flexWithout.push_back(item.frame.size.width);
+  ASSERT_EQ(flexWith.size(), 2u);
+  ASSERT_EQ(flexWithout.size(), 2u);
+  EXPECT_NEAR(flexWithout[0], flexWithout[1], 1) << "the spaces share equally";
+  EXPECT_NEAR(flexWithout[0] + flexWithout[1], flexWith[0] + flexWith[1] + 75, 1) << "camera 70 plus its gap 5";
+  EXPECT_EQ(Find(without, "share")->frame.origin.x, Find(with, "camera")->frame.origin.x) << "the left items close up";
+  for (const char* name : {"presenter", "invitation", "recording", "exit", "more"}) {
+    ASSERT_TRUE(Find(with, name) && Find(without, name)) << name;
+    // The bar's flexible widths are whole points: half of the freed 75 rounds down.
+    EXPECT_NEAR(Find(without, name)->frame.origin.x, Find(with, name)->frame.origin.x, 1) << name << " moved";
+  }
+  EXPECT_EQ(Find(with, "more")->frame.origin.x + 70, 1280 - 4 - 5) << "the last item ends at the right end";
 }
 
 }  // namespace
