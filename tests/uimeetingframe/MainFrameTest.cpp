@@ -493,6 +493,21 @@ TEST_F(MeetingFrame, CameraOpensOnTheLowestMediaIdAndTheMicrophoneWithAudio) {
   EXPECT_GE(IndexOf(calls, "Room.UserVideoState(4001,3,2)"), 0) << Joined(calls);
 }
 
+// The channel map as the core may hand it: in no particular order.
+TEST(MeetingFrameCamera, TheFirstCameraIsTheLowestMediaIdWhateverTheMapsOrder) {
+  auto channels = NSMutableDictionary::make();
+  for (uint8_t id : {7, 3, 5}) {
+    auto channel = std::make_shared<VideoChannelObj>();
+    channel->bID = id;
+    channels->setObject(channel, NSNumber::numberWithInteger(id));
+  }
+  auto first = KQWndMainFrameCtrl::lowestCamera(channels.get());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->bID, 3);
+  EXPECT_FALSE(KQWndMainFrameCtrl::lowestCamera(NSMutableDictionary::make().get()));
+  EXPECT_FALSE(KQWndMainFrameCtrl::lowestCamera(nullptr));
+}
+
 TEST(MeetingFrameHelp, OnlyAbsoluteWebAddressesAreOpened) {
   const std::pair<const char*, const char*> rows[] = {
       {"https://help.example.com/guide", "https://help.example.com/guide"},

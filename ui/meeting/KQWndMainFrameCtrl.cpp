@@ -362,7 +362,16 @@ void KQWndMainFrameCtrl::applyInitialWndState() {
   meetingRoomWndStateChanged(state);
 }
 
-// The camera of the lowest media id: a dictionary's order is no order.
+std::shared_ptr<VideoChannelObj> KQWndMainFrameCtrl::lowestCamera(const NSDictionary* channels) {
+  std::shared_ptr<VideoChannelObj> first;
+  if (!channels) return first;
+  for (const auto& entry : channels->entries()) {
+    auto channel = std::dynamic_pointer_cast<VideoChannelObj>(entry.second);
+    if (channel && (!first || channel->bID < first->bID)) first = channel;
+  }
+  return first;
+}
+
 void KQWndMainFrameCtrl::openCameraAndMicrophoneIfNeed() {
   if (!m_adaptor) return;
   auto* data = ConfDataContainerAdaptor::getInstance();
@@ -371,12 +380,7 @@ void KQWndMainFrameCtrl::openCameraAndMicrophoneIfNeed() {
   auto& joined = KQDataManager::shared();
   if (joined.isOpenCamera()) {
     auto channels = local->vclMgr ? local->vclMgr->getChannelMap() : nullptr;
-    std::shared_ptr<VideoChannelObj> first;
-    for (const auto& [key, value] : channels ? channels->entries() : std::vector<std::pair<Id, Id>>{}) {
-      auto channel = std::dynamic_pointer_cast<VideoChannelObj>(value);
-      if (channel && (!first || channel->bID < first->bID)) first = channel;
-    }
-    if (first) m_adaptor->UserVideoState(local->dwUserID, first->bID, 2);
+    if (auto first = lowestCamera(channels.get())) m_adaptor->UserVideoState(local->dwUserID, first->bID, 2);
   }
   if (joined.isOpenMicrophone() && local->audioChannel && local->audioChannel->bHasAudio)
     m_adaptor->UserAudioState(local->dwUserID, local->audioChannel->bID, 2);

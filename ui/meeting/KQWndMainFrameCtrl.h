@@ -28,7 +28,9 @@
 #include "ui/meeting/MeetingPanels.h"
 
 class MeetingRoomStateAdaptor;
+class NSDictionary;
 class RoomUserInfoObj;
+class VideoChannelObj;
 class RoomWndStateObj;
 class AudioDeviceAdaptor;
 class ConfRecorderAdaptor;
@@ -62,6 +64,9 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   // Lifecycle.
   void initAction();
   void openCameraAndMicrophoneIfNeed();
+  // The channel of the lowest media id among a channel map's values (a dictionary's order
+  // is no order); nil when there is none.
+  static std::shared_ptr<VideoChannelObj> lowestCamera(const NSDictionary* channels);
   void languageChanged() override;
   void onBeforShowWindow() override;
   void onAfterShowWindow() override;
