@@ -1016,6 +1016,12 @@ corva_stages(uimeetingroom_tests
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
   NOASAN MeetingNotifyOnCore.*)
 
+corva_stages(uimeetingframe_tests
+  # The meeting window live on an Xvfb display of its own, read back with xwd and clicked
+  # with xdotool (other processes); the same window's set-up, teardown and toolbar run
+  # headless under the sanitizer in MeetingFrame.*.
+  NOASAN MeetingFrameLive.*)
+
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.
   TSAN SoundHelpers.*
