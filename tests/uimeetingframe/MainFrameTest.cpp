@@ -1,10 +1,13 @@
 // The meeting window's set-up and teardown over the scripted room and the recording
 // neighbours: the hand-over order, the initial window state, the local user without a
 // camera, the run information, the message panel and alert, observers, the teardown, and
-// the toolbar as a table over configuration, login and rights. Headless.
+// the toolbar as a table over configuration, login and rights; headless, and the window
+// live on Xvfb.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -14,17 +17,23 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/appkit/X11Backend.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeMeetingServices.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -679,6 +688,101 @@ TEST_F(MeetingFrame, WithoutTheCameraItemTheFlexibleSpacesShareTheFreedWidth) {
     EXPECT_NEAR(Find(without, name)->frame.origin.x, Find(with, name)->frame.origin.x, 1) << name << " moved";
   }
   EXPECT_EQ(Find(with, "more")->frame.origin.x + 70, 1280 - 4 - 5) << "the last item ends at the right end";
+}
+
+// The window drawn: headless as the PNG backend draws it, and live on an Xvfb display of
+// the test's own, read back with xwd and clicked with xdotool.
+class MeetingFrameLive : public MeetingFrame {
+ protected:
+  void SetUp() override {
+    MeetingFrame::SetUp();
+    ctrl = Enter();
+    window = ctrl->window();
+  }
+  void TearDown() override {
+    ctrl.reset();
+    window.reset();
+    MeetingFrame::TearDown();
+  }
+
+  testsupport::PngPicture Headless(const std::string& name) {
+    const std::string png = dir / name;
+    window->displayIfNeeded();
+    EXPECT_TRUE(Renderer::writePNG(*window, png));
+    return testsupport::PngPicture(png);
+  }
+
+  // Pumps the live display and the main loop until the check holds, bounded in time.
+  template <class Check>
+  bool PumpUntil(X11Display& display, Check check, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      display.pumpEvents();
+      platform::ProcessMainLoop().RunUntilIdle();
+      if (check()) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  }
+
+  static constexpr uint32_t kToolbarColour = 0x32374A;
+  testsupport::TempDir dir;
+  std::shared_ptr<KQWndMainFrameCtrl> ctrl;
+  std::shared_ptr<NSWindow> window;
+};
+
+TEST_F(MeetingFrameLive, TheHeadlessPictureShowsTheToolbarInItsColour) {
+  testsupport::PngPicture picture = Headless("meeting.png");
+  ASSERT_TRUE(picture.ok());
+  // A point of each flexible space, just above the bar's bottom edge (rows from the top).
+  int checked = 0;
+  for (const auto& item : ctrl->toolBar_Main->items()) {
+    if (!item->bFliex()) continue;
+    const NSRect f = item->frame();
+    EXPECT_EQ(picture.at(int(f.origin.x + f.size.width / 2), picture.height() - 3), kToolbarColour);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(MeetingFrameLive, TheLiveWindowMatchesItsPictureAndAClickReachesTheDispatcher) {
+  testsupport::PngPicture headless = Headless("headless.png");
+  ASSERT_TRUE(headless.ok());
+  testsupport::XvfbServer xvfb("1600x1000x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  auto display = X11Display::open(xvfb.display());
+  ASSERT_TRUE(display);
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  char idText[32];
+  std::snprintf(idText, sizeof idText, "0x%lx", display->windowId(*window));
+  const std::string id = idText;
+
+  int worst = 256;
+  ASSERT_TRUE(PumpUntil(*display, [&] {
+    const std::string live = dir / "live.png";
+    if (!gallerycapture::Capture(xvfb.display(), id, live, dir.path())) return false;
+    testsupport::PngPicture picture(live);
+    if (!picture.ok() || picture.width() != headless.width() || picture.height() != headless.height()) return false;
+    worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
+    return worst <= 2;
+  })) << "worst channel distance " << worst;
+
+  auto layout = ctrl->toolbarItem_WndLayout.lock();
+  ASSERT_TRUE(layout);
+  const gallerycapture::Box box = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
+  const NSRect f = layout->frame();
+  const int x = box.x + int(f.origin.x + f.size.width / 2);
+  const int y = box.y + box.h - int(f.origin.y + f.size.height / 2);
+  testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--sync",
+                                   std::to_string(x), std::to_string(y), "click", "1"},
+                                  dir / "xdotool.log");
+  ASSERT_TRUE(PumpUntil(*display, [&] { return ctrl->lastToolBarItem.lock() == layout; }))
+      << testsupport::ReadFile(dir / "xdotool.log");
+  click.Wait(10000);
 }
 
 }  // namespace
