@@ -438,14 +438,53 @@ TEST_F(MeetingFrame, EndAlertStopsALocalRecordingWithNoAlertShown) {
   ctrl->confRecorder->stopRecord();
 }
 
+// Any invitation-permission notification closes the invitation window; when invitation
+// is no longer allowed the no-permission message shows first.
 TEST_F(MeetingFrame, InvitationNotificationClosesTheInvitationWindow) {
+  struct Row {
+    const char* name;
+    std::set<std::string> permissions;
+    bool message;
+  } const rows[] = {
+      {"invitation still allowed", {"Audio", "OnlineInvitation"}, false},
+      {"invitation withdrawn", {"Audio"}, true},
+  };
+  const std::string tip = KQCommonString::getCommonStringByKey("MeetingInsideNotPermissionTip")->utf8();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {}}}, {{"attendee", row.permissions}});
+    auto ctrl = Enter();
+    ASSERT_TRUE(services.invitationWindow);
+    services.invitationWindow->showKQWindow();
+    NSNotificationCenter::defaultCenter().postNotification("KQOnlineInvitationNotify");
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_FALSE(services.invitationWindow->visible);
+    EXPECT_GE(IndexOf(services.log, "Invitation.close()"), 0) << Joined(services.log);
+    EXPECT_EQ(ctrl->wnd_SheetMsg->isVisible(), row.message);
+    if (row.message) {
+      EXPECT_EQ(ctrl->Lab_SheetMsg->stringValue(), tip);
+    }
+    ctrl.reset();
+    KQWndMainFrameCtrl::destroyMainFrame();
+    services.log.clear();
+  }
+}
+
+// The alert runs modally until it is ended; a new alert ends the one before.
+TEST_F(MeetingFrame, ModalAlertRunsUntilItEnds) {
   auto ctrl = Enter();
-  ASSERT_TRUE(services.invitationWindow);
-  services.invitationWindow->showKQWindow();
-  NSNotificationCenter::defaultCenter().postNotification("KQOnlineInvitationNotify");
-  platform::ProcessMainLoop().RunUntilIdle();
-  EXPECT_FALSE(services.invitationWindow->visible);
-  EXPECT_GE(IndexOf(services.log, "Invitation.close()"), 0) << Joined(services.log);
+  auto target = std::make_shared<ActionTarget>();
+  bool seenVisible = false;
+  NSRunLoop::post([&] {
+    seenVisible = ctrl->wnd_AlertMsg->isVisible();
+    ctrl->btn_AlertOK->performClick();
+    ctrl->endAlertMsg();
+  });
+  ctrl->alertMsg("The room is closed", "OK", target, "onClosedOK", false);
+  EXPECT_TRUE(seenVisible) << "the alert ran as a modal window";
+  EXPECT_FALSE(ctrl->wnd_AlertMsg->isVisible());
+  EXPECT_EQ(ctrl->lab_AlertMsg->stringValue(), "The room is closed");
+  EXPECT_EQ(target->performed, std::vector<std::string>{"onClosedOK"}) << "the button sends what it was given";
 }
 
 TEST_F(MeetingFrame, AfterDestroyALanguageChangeRetextsNothing) {
