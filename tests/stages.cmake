@@ -1020,7 +1020,9 @@ corva_stages(uimeetingframe_tests
   # The meeting window live on an Xvfb display of its own, read back with xwd and clicked
   # with xdotool (other processes); the same window's set-up, teardown and toolbar run
   # headless under the sanitizer in MeetingFrame.*.
-  NOASAN MeetingFrameLive.*)
+  # The help link starts the stub browser in another process; the address rule it
+  # applies runs under ASan (MeetingFrameHelp).
+  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.*)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -37,12 +38,14 @@
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/join/KQJoinDropdownService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/models/tagOEMInfoObj.h"
 #include "ui/foundation/models/WndStateObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -541,6 +544,82 @@ TEST_F(MeetingFrame, CameraOpensOnTheLowestMediaIdAndTheMicrophoneWithAudio) {
   EXPECT_GE(IndexOf(calls, "Room.UserVideoState(4001,3,2)"), 0) << Joined(calls);
 }
 
+// The join options open only what they name, and the microphone only when the local
+// user's audio channel has audio.
+TEST_F(MeetingFrame, JoinOptionsOpenTheCameraAndTheMicrophoneTheyName) {
+  struct Row {
+    const char* name;
+    bool camera, microphone, hasAudio;
+    std::vector<std::string> calls;
+  } const rows[] = {
+      {"both, with audio", true, true, true, {"Room.UserVideoState(4001,3,2)", "Room.UserAudioState(4001,6,2)"}},
+      {"microphone only", false, true, true, {"Room.UserAudioState(4001,6,2)"}},
+      {"microphone without audio", false, true, false, {}},
+      {"neither", false, false, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedMeetingRoom& own = UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {7, 3, 5}}});
+    auto* users = ConfDataContainerAdaptor::getInstance()->userMgr.get();
+    ASSERT_TRUE(users);
+    RoomUserInfoObj local;
+    ASSERT_TRUE(users->getLocalUser(&local));
+    local.audioChannel->bID = 6;
+    local.audioChannel->bHasAudio = row.hasAudio;
+    ASSERT_TRUE(users->modifyUser(local.dwUserID, &local));
+    AddCamera();
+    KQDataManager::shared().setIsOpenCamera(row.camera);
+    KQDataManager::shared().setIsOpenMicrophone(row.microphone);
+    own.ClearCalls();
+    Enter();
+    std::vector<std::string> states;
+    for (const std::string& call : own.Calls())
+      if (call.find("State(") != std::string::npos) states.push_back(call);
+    EXPECT_EQ(states, row.calls) << Joined(own.Calls());
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
+}
+
+// A room entered by its invitation code is kept among the recent rooms, by its room id;
+// a room entered by its number is not, nor is a meeting of type 1 or 2 without sign-in.
+TEST_F(MeetingFrame, JoinHistoryKeepsRoomsEnteredByCode) {
+  struct Row {
+    const char* name;
+    bool byCode;
+    int32_t meetingType;
+    bool kept;
+  } const rows[] = {
+      {"by code", true, 0, true},
+      {"by code, type 3", true, 3, true},
+      {"by code, type 1, not signed in", true, 1, false},
+      {"by code, type 2, not signed in", true, 2, false},
+      {"by room number", false, 0, false},
+  };
+  auto roomInfo = std::make_shared<RoomInfoObj>();
+  roomInfo->dwRoomID = 88003;
+  roomInfo->strRoomName->setString("Weekly");
+  ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(roomInfo);
+  auto front = MeetingFrontService::instance();
+  ASSERT_FALSE(KQDataManager::shared().isLogin());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KQJoinDropdownService::deleteAllJoinMeetingDropdown();
+    front->useCodeJoinMeeting = row.byCode;
+    front->meetingType = row.meetingType;
+    Enter();
+    std::vector<std::string> kept;
+    KQJoinDropdownService::joinMeetingDropdownList([&kept](const std::vector<KQJoinDropdownService::Record>& list) {
+      for (const auto& record : list) kept.push_back(record->joinValue->utf8() + " " + record->roomName->utf8());
+    });
+    EXPECT_EQ(kept, row.kept ? std::vector<std::string>{"88003 Weekly"} : std::vector<std::string>{});
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
+  front->useCodeJoinMeeting = false;
+  front->meetingType = 0;
+  KQJoinDropdownService::deleteAllJoinMeetingDropdown();
+  ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(std::make_shared<RoomInfoObj>());
+}
+
 // The channel map as the core may hand it: in no particular order.
 TEST(MeetingFrameCamera, TheFirstCameraIsTheLowestMediaIdWhateverTheMapsOrder) {
   auto channels = NSMutableDictionary::make();
@@ -572,6 +651,63 @@ TEST(MeetingFrameHelp, OnlyAbsoluteWebAddressesAreOpened) {
   EXPECT_EQ(KQWndMainFrameCtrl::validModesForFontPanel(), 1031);
 }
 
+
+// The help item hands the OEM service link to a stub xdg-open first on PATH, which
+// records each argument it gets: a web address arrives whole as the one argument, any
+// other link never reaches it.
+class MeetingFrameHelpPage : public MeetingFrame {
+ protected:
+  void SetUp() override {
+    MeetingFrame::SetUp();
+    ctrl = KQWndMainFrameCtrl::instance();  // its pictures load from the real resources
+    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
+    std::ofstream(m_dir / "xdg-open") << "#!/bin/sh\nfor a; do printf 'arg=%s\\n' \"$a\"; done >> '"
+                                      << (m_dir / "calls") << "'\n";
+    std::filesystem::permissions(m_dir / "xdg-open", std::filesystem::perms::owner_all);
+    setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", m_oldPath.c_str(), 1);
+    unsetenv("CORVA_UI_RESOURCES");
+    KQCommonString::instance().onLanguage("en");
+    ctrl.reset();
+    MeetingFrame::TearDown();
+  }
+  // The OEM texts of a resource folder of the test's own.
+  void ServiceLink(const std::string& link, const std::string& folder) {
+    const std::filesystem::path root = m_dir / folder;
+    std::filesystem::create_directories(root / "en.lproj");
+    std::ofstream(root / "en.lproj" / "KQCommonString.strings") << "\"ServiceLink\" = \"" << link << "\";\n";
+    setenv("CORVA_UI_RESOURCES", root.c_str(), 1);
+    KQCommonString::instance().onLanguage("en");
+    tagOEMInfoObj oem;
+    KQCommonString::readOemInfo(oem);
+    ASSERT_EQ(oem.sServiceLink->utf8(), link);
+  }
+  std::string Calls() { return testsupport::ReadFile(m_dir / "calls"); }
+
+  testsupport::TempDir m_dir;
+  std::string m_oldPath;
+  std::shared_ptr<KQWndMainFrameCtrl> ctrl;
+};
+
+TEST_F(MeetingFrameHelpPage, OnlyAWebAddressReachesTheBrowserAsOneArgument) {
+  // Refused first: had one of them been started, its record would come before the
+  // address that is waited for.
+  const char* refused[] = {"", "file:///etc/passwd", "--help", "ftp://help.example.com/guide"};
+  int n = 0;
+  for (const char* link : refused) {
+    SCOPED_TRACE(link);
+    ServiceLink(link, "refused" + std::to_string(n++));
+    ctrl->onlineHelp();
+  }
+  ServiceLink("https://help.example.com/guide?topic=1&lang=en;x=$(id)", "opened");
+  ctrl->onlineHelp();
+  const std::string expected = "arg=https://help.example.com/guide?topic=1&lang=en;x=$(id)\n";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Calls().find(expected) == std::string::npos && std::chrono::steady_clock::now() < end) usleep(20 * 1000);
+  EXPECT_EQ(Calls(), expected);
+}
 
 // What a bar shows, read from the bar itself.
 struct BarItem {

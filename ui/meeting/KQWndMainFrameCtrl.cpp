@@ -5,6 +5,8 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/join/KQJoinDropdownService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/AudioDeviceAdaptor.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
@@ -296,9 +298,23 @@ void KQWndMainFrameCtrl::windowDidLoad() {
       "NSWindowDidDeminiaturizeNotification", nullptr);
   enableMainMenu();
   KQWindowController::windowDidLoad();
+  addJoinHistory();
   bindPaasOnlineSignal();
   IMeetingWindow::setInstance(this);
   m_registered = true;
+}
+
+// A room entered by its invitation code goes to the recent rooms, by its room id.
+void KQWndMainFrameCtrl::addJoinHistory() {
+  auto front = MeetingFrontService::instance();
+  if (!front->useCodeJoinMeeting) return;
+  if (!KQDataManager::shared().isLogin() && (front->meetingType == 1 || front->meetingType == 2)) return;
+  RoomInfoObj room;
+  ConfDataContainerAdaptor::getInstance()->getCurrentRoomInfo(&room);
+  auto record = TagJoinMeetingRecordObj::make();
+  record->joinValue->setString(std::to_string(room.dwRoomID));
+  if (room.strRoomName) record->roomName->setString(room.strRoomName->utf8());
+  KQJoinDropdownService::addJoinMeetingDropdown(record);
 }
 
 void KQWndMainFrameCtrl::onBeforShowWindow() {

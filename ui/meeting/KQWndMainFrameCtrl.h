@@ -232,6 +232,7 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void addObservers();
   void updateInvitation();
   void hostGivenUp();
+  void addJoinHistory();
   void applyInitialWndState();
   // Toolbar (frame/MainFrameToolbar.cpp).
   void buildToolBar();
