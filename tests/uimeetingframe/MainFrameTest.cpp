@@ -49,6 +49,9 @@
 #include "ui/foundation/models/WndStateObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/ColorConversion.h"
+#include "ui/foundation/widgets/ViewFrameAdditions.h"
+#include "ui/foundation/windows/WindowAdditions.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
 
@@ -262,6 +265,12 @@ TEST_F(MeetingFrame, HandOverBuildsInOrderAndSendsNothingBeforeTheMeetingStarts)
   EXPECT_GE(IndexOf(services.log, "SystemSet.initDefaultCarema()"), 0) << Joined(services.log);
   EXPECT_TRUE(KQDataManager::shared().isInMeeting());
   EXPECT_EQ(IMeetingWindow::instance(), ctrl.get());
+  EXPECT_TRUE(ctrl->exitWindowController);
+  EXPECT_TRUE(ctrl->infoAlertWindowController) << "awake makes the information alert";
+  auto signInBar = titleBarContainerView(*ctrl->signInWindow);
+  ASSERT_TRUE(signInBar) << "the sign-in window has a title bar";
+  auto barColour = bl_backgroundColor(*signInBar);
+  EXPECT_TRUE(barColour && barColour->isEqual(kq_rgbByHexString("2D71D7").get()));
 }
 
 struct InitialStateRow {

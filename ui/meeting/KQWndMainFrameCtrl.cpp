@@ -29,6 +29,7 @@
 #include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
 #include "ui/foundation/windows/TitleBarWindows.h"
 #include "ui/foundation/windows/WindowAdditions.h"
 
@@ -149,7 +150,8 @@ void KQWndMainFrameCtrl::loadWindow() {
   wnd_CloudRecordComplete = SmallWindow(360, 140);
   recordCompleteLabel = Label(wnd_CloudRecordComplete, NSMakeRect(20, 60, 320, 60));
   recordOkButton = Button(wnd_CloudRecordComplete, NSMakeRect(260, 15, 80, 28));
-  signInWindow = SmallWindow(300, 160);
+  signInWindow = NSWindow::make(NSMakeRect(0, 0, 300, 160), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+  signInWindow->setReleasedWhenClosed(false);
   awakeFromNib();
 }
 
@@ -160,6 +162,7 @@ void KQWndMainFrameCtrl::awakeFromNib() {
   isVncHostMiniaturize = didVncHost = vncAllWindowExitFullScreen = isRoomClosed = false;
   tempQueueWndState.clear();
   exitWindowController = MeetingServices::makeExitWindow();
+  infoAlertWindowController = InfoAlertWindowController::make();
   MainframeWndState = std::make_shared<RoomWndStateObj>();
 
   viewCtrl_LayoutForLR = MeetingPanelFactory::makeLayoutForLR();
@@ -183,6 +186,7 @@ void KQWndMainFrameCtrl::awakeFromNib() {
   initTranslationMenuController();
   signInWindow->setTitlebarAppearsTransparent(true);
   setBl_backgroundColor(*signInWindow->contentView(), NSColor::whiteColor());
+  if (auto bar = titleBarContainerView(*signInWindow)) setBl_backgroundColor(*bar, kq_rgbByHexString("2D71D7"));
   isForbidCamera = false;
   isShareDesktop = isShareMedia = false;
   recordStatus = recordType = 0;

@@ -33,6 +33,7 @@ class RoomUserInfoObj;
 class VideoChannelObj;
 class RoomWndStateObj;
 class AudioDeviceAdaptor;
+class InfoAlertWindowController;
 class ConfRecorderAdaptor;
 
 class KQWndMainFrameCtrl final : public KQWindowController,
@@ -183,6 +184,7 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   std::shared_ptr<IInvitationWindow> wndCtrl_Invitation;
   std::shared_ptr<IShareWindow> wndCtrl_Share;
   std::shared_ptr<IExitWindow> exitWindowController;
+  std::shared_ptr<InfoAlertWindowController> infoAlertWindowController;
   IMainMenu* ctrl_MainMenu = nullptr;  // not owned
   std::unique_ptr<AudioDeviceAdaptor> audioDeviceAdaptor;
 
