@@ -40,6 +40,7 @@
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/join/KQJoinDropdownService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
@@ -513,6 +514,34 @@ TEST_F(MeetingFrame, AfterDestroyALanguageChangeRetextsNothing) {
   platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_TRUE(log.empty()) << Joined(log);
   EXPECT_TRUE(services.log.empty()) << Joined(services.log);
+}
+
+// The program's shell hands over to the installed meeting window and, leaving the
+// meeting for the login window (a launch link during a meeting), leaves neither the
+// meeting nor a home window on screen; the window's own close goes home.
+TEST_F(MeetingFrame, ShellEntersTheMeetingWindowAndLeavesIt) {
+  ShellPlaceholders shell;
+  shell.install();
+  for (bool toLogin : {true, false}) {
+    SCOPED_TRACE(toLogin ? "the shell leaves for login" : "the window's close button");
+    shell.openMeeting();
+    platform::ProcessMainLoop().RunUntilIdle();
+    ASSERT_TRUE(KQWndMainFrameCtrl::bExistInstance());
+    std::weak_ptr<NSWindow> meeting = shell.meetingWindow();
+    ASSERT_EQ(meeting.lock(), KQWndMainFrameCtrl::instance()->window());
+    EXPECT_TRUE(meeting.lock()->isVisible());
+    EXPECT_EQ(shell.currentStep(), IShellWindows::kStepInMeeting);
+    if (toLogin)
+      shell.quitMeetingRoom();
+    else
+      KQWndMainFrameCtrl::instance()->windowCloseAction();
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_FALSE(KQWndMainFrameCtrl::bExistInstance());
+    EXPECT_TRUE(meeting.expired() || !meeting.lock()->isVisible());
+    EXPECT_EQ(shell.currentStep(), toLogin ? IShellWindows::kStepLogin : IShellWindows::kStepHome);
+    const bool homeShown = shell.homeWindow() && shell.homeWindow()->isVisible();
+    EXPECT_EQ(homeShown, !toLogin);
+  }
 }
 
 // Leaving drops the controller with everything it made: no panel, window controller or

@@ -83,5 +83,6 @@ void ShellPlaceholders::quitMeetingRoom() {
   auto* frames = UiServices::meetingFrameClass();
   if (frames && frames->bExistInstance()) frames->quitMeetingRoom();
   Close(m_meeting);
-  m_step = IShellWindows::kStepLogin;
+  // The meeting's own way out shows home; this one goes on to the login window.
+  back2Login();
 }
