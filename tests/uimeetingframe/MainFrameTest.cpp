@@ -362,8 +362,20 @@ TEST_F(MeetingFrame, RunInformationHoldsTheRoomServersJoinedAndIsResetOnLeaving)
     roomInfo->lsService->addObject(service);
   }
   ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(roomInfo);
+  LoginParamObj login;
+  login.strLoginAddrLink->setString("tcp:10.0.0.9:1089;");
+  login.strUserPassword->setString("user-secret-71");
+  login.strRoomPassword->setString("room-secret-72");
+  login.token->setString("token-secret-73");
+  ConfDataContainerAdaptor::getInstance()->setLoginParamToCache(&login);
   auto ctrl = Enter();
   auto& defaults = NSUserDefaults::standardUserDefaults();
+  // The run information is kept in clear for the crash report: no secret goes with it.
+  ASSERT_TRUE(defaults.synchronize());
+  const std::string stored = testsupport::ReadFile(defaults.path());
+  EXPECT_NE(stored.find("tcp:10.0.0.9:1089;"), std::string::npos) << stored;
+  for (const char* secret : {"user-secret-71", "room-secret-72", "token-secret-73"})
+    EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
   auto value = [&defaults](const char* key) {
     auto text = defaults.stringForKey(key);
     return text ? text->utf8() : std::string("<none>");
@@ -379,6 +391,8 @@ TEST_F(MeetingFrame, RunInformationHoldsTheRoomServersJoinedAndIsResetOnLeaving)
       {"configRoomID", "0"},      {"configRoomName", ";"},         {"configDataState", "0"}};
   for (const auto& [key, empty] : reset) EXPECT_EQ(value(key), empty) << key;
   ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(std::make_shared<RoomInfoObj>());
+  LoginParamObj empty;
+  ConfDataContainerAdaptor::getInstance()->setLoginParamToCache(&empty);
 }
 
 // A responder that answers one action, as a panel's target would.
