@@ -185,6 +185,8 @@ class MeetingFrame : public ::testing::Test {
   void TearDown() override {
     KQWndMainFrameCtrl::destroyMainFrame();
     KQWndLoginCtrl::resetInstance();
+    MeetingFrontService::instance()->useCodeJoinMeeting = false;
+    MeetingFrontService::instance()->meetingType = 0;
     platform::ProcessMainLoop().RunUntilIdle();
     platform::camera::SetCameraBackend(nullptr);
     NSUserDefaults::resetStandardUserDefaults();
@@ -666,8 +668,6 @@ TEST_F(MeetingFrame, JoinHistoryKeepsRoomsEnteredByCode) {
     EXPECT_EQ(kept, row.kept ? std::vector<std::string>{"88003 Weekly"} : std::vector<std::string>{});
     KQWndMainFrameCtrl::destroyMainFrame();
   }
-  front->useCodeJoinMeeting = false;
-  front->meetingType = 0;
   KQJoinDropdownService::deleteAllJoinMeetingDropdown();
   ConfDataContainerAdaptor::getInstance()->setCurrentRoomInfo(std::make_shared<RoomInfoObj>());
 }
@@ -856,6 +856,10 @@ TEST_F(MeetingFrame, ToolbarItemsFollowConfigurationLoginAndRights) {
       }
       EXPECT_EQ(item.frame.size.height, 58) << item.name;
     }
+    // From 4 points in, each item 5 points after the one before it, spaces included.
+    EXPECT_EQ(bar.front().frame.origin.x, 4);
+    for (size_t i = 1; i < bar.size(); ++i)
+      EXPECT_EQ(bar[i].frame.origin.x, bar[i - 1].frame.origin.x + bar[i - 1].frame.size.width + 5) << bar[i].name;
     KQWndMainFrameCtrl::destroyMainFrame();
     KQWndLoginCtrl::resetInstance();
     roomRecord.bEnableMultiLanguage = 0;
