@@ -1020,6 +1020,14 @@ corva_stages(uimeetingroom_tests
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
   NOASAN MeetingNotifyOnCore.*)
 
+corva_stages(uimeetingframe_tests
+  # The meeting window live on an Xvfb display of its own, read back with xwd and clicked
+  # with xdotool (other processes); the same window's set-up, teardown and toolbar run
+  # headless under the sanitizer in MeetingFrame.*.
+  # The help link starts the stub browser in another process; the address rule it
+  # applies runs under ASan (MeetingFrameHelp).
+  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.*)
+
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.
   TSAN SoundHelpers.*

@@ -24,6 +24,7 @@
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/meeting/MainFrameClass.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 
@@ -94,6 +95,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
+  MainFrameClass meetingFrames;
+  meetingFrames.install();
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   ShellFrontServices front;

@@ -209,7 +209,14 @@ void FakeLayoutSetWindow::setWndState(const std::shared_ptr<RoomWndStateObj>& st
 
 void FakeShareWindow::showKQWindow() { Log(m_log, "Share.showKQWindow()"); }
 void FakeShareWindow::languageChanged() { Log(m_log, "Share.languageChanged()"); }
-void FakeInvitationWindow::showKQWindow() { Log(m_log, "Invitation.showKQWindow()"); }
+void FakeInvitationWindow::showKQWindow() {
+  visible = true;
+  Log(m_log, "Invitation.showKQWindow()");
+}
+void FakeInvitationWindow::close() {
+  visible = false;
+  Log(m_log, "Invitation.close()");
+}
 void FakeInvitationWindow::languageChanged() { Log(m_log, "Invitation.languageChanged()"); }
 
 FakeRecordingToolItem::FakeRecordingToolItem(ServiceLog* log) : m_log(log), m_view(NSView::make()) {}

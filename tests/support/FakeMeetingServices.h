@@ -194,6 +194,9 @@ class FakeInvitationWindow final : public IInvitationWindow {
   explicit FakeInvitationWindow(ServiceLog* log) : m_log(log) {}
   void showKQWindow() override;
   void languageChanged() override;
+  bool isWindowVisible() override { return visible; }
+  void close() override;
+  bool visible = false;  // showKQWindow shows it
 
  private:
   ServiceLog* m_log;

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSWindow.h"
+#include "ui/bridges/window/MeetingWindow.h"
 #include "ui/foundation/support/UiLog.h"
 
 void ShellPlaceholders::install() {
@@ -62,14 +63,31 @@ void ShellPlaceholders::quitStartup() {
   else Close(m_startup);
 }
 
+std::shared_ptr<NSWindow> ShellPlaceholders::meetingWindow() const {
+  if (auto* meeting = IMeetingWindow::instance()) return meeting->window();
+  return m_meeting;
+}
+
+// The hand-over of the start-up window, to the installed meeting window when there is one.
 void ShellPlaceholders::openMeeting() {
   Close(m_startup);
+  if (auto* frames = UiServices::meetingFrameClass()) {
+    frames->instanceAndInitAction();
+    frames->showKQWindow();
+    frames->startMeetingRoom();
+    frames->openCameraAndMicrophoneIfNeed();
+    m_step = IShellWindows::kStepInMeeting;
+    return;
+  }
   if (!m_meeting) m_meeting = MakeWindow("Meeting window");
   m_meeting->makeKeyAndOrderFront();
   m_step = IShellWindows::kStepInMeeting;
 }
 
 void ShellPlaceholders::quitMeetingRoom() {
+  auto* frames = UiServices::meetingFrameClass();
+  if (frames && frames->bExistInstance()) frames->quitMeetingRoom();
   Close(m_meeting);
-  m_step = IShellWindows::kStepLogin;
+  // The meeting's own way out shows home; this one goes on to the login window.
+  back2Login();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the home, start-up and meeting windows while their subsystems are not in
-// the program: each is a window naming the screen that is missing, and the application
+// the program (the meeting window is the installed one when the program has it): each is
+// a window naming the screen that is missing, and the application
 // step moves as the real window would move it, so the login road can be run by hand.
 // Installed as the home and start-up windows of UiServices and as the shell's windows;
 // its meeting window answers as the meeting window's class. A program that has the real
@@ -26,7 +27,8 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   void back2Login() override;
   void quitMeetingRoom() override;
   std::shared_ptr<NSWindow> homeWindow() const override { return m_home; }
-  std::shared_ptr<NSWindow> meetingWindow() const override { return m_meeting; }
+  // The installed meeting window's while one is open, else the placeholder's.
+  std::shared_ptr<NSWindow> meetingWindow() const override;
   void showHomeWindow() override;
   void languageChanged() override {}
 
@@ -40,7 +42,8 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   void showKQWindow() override;
   void startupMeetingRoom() override;
 
-  // A meeting window in place of the real one (test builds open one by hand).
+  // Enters the meeting window of UiServices' meeting-frame class when one is installed,
+  // else a placeholder window (test builds open one by hand).
   void openMeeting();
   // What quitStartup does instead of closing the placeholder (the real start-up window's).
   void setQuitStartup(std::function<void()> quit) { m_quitStartup = std::move(quit); }

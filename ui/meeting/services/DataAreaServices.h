@@ -99,6 +99,9 @@ class ILayoutSetWindow {
 class IShareWindow {
  public:
   virtual ~IShareWindow() = default;
+  // Closes the window when it is open; the meeting window closes its side windows so.
+  virtual bool isWindowVisible() { return false; }
+  virtual void close() {}
   virtual void showKQWindow() = 0;
   virtual void languageChanged() = 0;
 };

@@ -15,6 +15,9 @@ class VideoParamObj;
 class IInvitationWindow {
  public:
   virtual ~IInvitationWindow() = default;
+  // Closes the window when it is open; the meeting window closes its side windows so.
+  virtual bool isWindowVisible() { return false; }
+  virtual void close() {}
   virtual void showKQWindow() = 0;
   virtual void languageChanged() = 0;
 };
@@ -33,6 +36,9 @@ class IFileModel {
 class ISystemSetWindow {
  public:
   virtual ~ISystemSetWindow() = default;
+  // Closes the window when it is open; the meeting window closes its side windows so.
+  virtual bool isWindowVisible() { return false; }
+  virtual void close() {}
   virtual void initDefaultCarema() = 0;
   virtual void initVideoDeviceParam() = 0;
   virtual void languageChanged() = 0;
@@ -45,6 +51,9 @@ class ISystemSetWindow {
 class IRemoteSystemSetWindow {
  public:
   virtual ~IRemoteSystemSetWindow() = default;
+  // Closes the window when it is open; the meeting window closes its side windows so.
+  virtual bool isWindowVisible() { return false; }
+  virtual void close() {}
   virtual void showKQWindow() = 0;
   virtual void setDwDstUserID(uint64_t userId) = 0;
   virtual void OnAudioParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<AudioParamObj>& param) = 0;

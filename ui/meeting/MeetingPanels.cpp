@@ -1,0 +1,41 @@
+#include "ui/meeting/MeetingPanels.h"
+
+#include "platform/appkit/NSView.h"
+
+namespace {
+
+// A panel with a view of its own and nothing behind it yet.
+template <class Interface>
+class PanelShell final : public Interface {
+ public:
+  std::shared_ptr<NSView> view() override { return m_view; }
+
+ private:
+  std::shared_ptr<NSView> m_view = NSView::make(NSMakeRect(0, 0, 320, 240));
+};
+
+template <class T>
+struct Slot {
+  MeetingPanelFactory::Maker<T> maker;
+  std::shared_ptr<T> make() const { return maker ? maker() : std::make_shared<PanelShell<T>>(); }
+};
+
+// Main thread only.
+Slot<IMeetingLayoutForLR> g_layoutForLR;
+Slot<IMeetingUserPanel> g_meetingUser;
+Slot<IChatPanel> g_chat;
+Slot<IVideoAreaPanel> g_videoArea;
+Slot<IStatusBarPanel> g_statusBar;
+
+}  // namespace
+
+std::shared_ptr<IMeetingLayoutForLR> MeetingPanelFactory::makeLayoutForLR() { return g_layoutForLR.make(); }
+std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() { return g_meetingUser.make(); }
+std::shared_ptr<IChatPanel> MeetingPanelFactory::makeChat() { return g_chat.make(); }
+std::shared_ptr<IVideoAreaPanel> MeetingPanelFactory::makeVideoArea() { return g_videoArea.make(); }
+std::shared_ptr<IStatusBarPanel> MeetingPanelFactory::makeStatusBar() { return g_statusBar.make(); }
+void MeetingPanelFactory::setLayoutForLRMaker(Maker<IMeetingLayoutForLR> maker) { g_layoutForLR.maker = std::move(maker); }
+void MeetingPanelFactory::setMeetingUserMaker(Maker<IMeetingUserPanel> maker) { g_meetingUser.maker = std::move(maker); }
+void MeetingPanelFactory::setChatMaker(Maker<IChatPanel> maker) { g_chat.maker = std::move(maker); }
+void MeetingPanelFactory::setVideoAreaMaker(Maker<IVideoAreaPanel> maker) { g_videoArea.maker = std::move(maker); }
+void MeetingPanelFactory::setStatusBarMaker(Maker<IStatusBarPanel> maker) { g_statusBar.maker = std::move(maker); }

@@ -1,0 +1,72 @@
+#pragma once
+// The panels and side windows the meeting window creates and owns, made by one factory.
+// The panel classes of the meeting window itself (layout-left-right, member list, chat,
+// video area, status bar) are shells here with the operations the window calls; the data
+// area, the three-column container and the five side windows come from MeetingServices.
+// Tests replace any maker to install recording panels. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "ui/meeting/services/MeetingServices.h"
+
+class NSView;
+class RoomUserInfoObj;
+class RoomWndStateObj;
+
+// What every panel of the meeting offers the window.
+class IMeetingPanel {
+ public:
+  virtual ~IMeetingPanel() = default;
+  virtual std::shared_ptr<NSView> view() = 0;
+  virtual void languageChanged() {}
+  virtual void destroy() {}
+};
+
+// KQViewMeetingLayoutForLRCtrl: the left-right container, hidden at first.
+class IMeetingLayoutForLR : public IMeetingPanel {
+ public:
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
+};
+
+// KQViewMeetingUserCtrl: the member list.
+class IMeetingUserPanel : public IMeetingPanel {
+ public:
+  virtual void OnUserEnter(const std::shared_ptr<RoomUserInfoObj>&) {}
+};
+
+// KQViewChatCtrl.
+class IChatPanel : public IMeetingPanel {};
+
+// KQViewVideoAreaCtrl.
+class IVideoAreaPanel : public IMeetingPanel {
+ public:
+  virtual void onLocalSystemSetBtn() {}
+};
+
+// KQViewStatusBarCtrl.
+class IStatusBarPanel : public IMeetingPanel {
+ public:
+  virtual void initStatusBar() {}
+  virtual void onShowRoomInfo() {}
+  virtual bool isNoNetTipVisible() const { return false; }
+  virtual void closeNoNetTip() {}
+};
+
+class MeetingPanelFactory {
+ public:
+  template <class T>
+  using Maker = std::function<std::shared_ptr<T>()>;
+
+  static std::shared_ptr<IMeetingLayoutForLR> makeLayoutForLR();
+  static std::shared_ptr<IMeetingUserPanel> makeMeetingUser();
+  static std::shared_ptr<IChatPanel> makeChat();
+  static std::shared_ptr<IVideoAreaPanel> makeVideoArea();
+  static std::shared_ptr<IStatusBarPanel> makeStatusBar();
+  // Empty makers bring back the shells.
+  static void setLayoutForLRMaker(Maker<IMeetingLayoutForLR> maker);
+  static void setMeetingUserMaker(Maker<IMeetingUserPanel> maker);
+  static void setChatMaker(Maker<IChatPanel> maker);
+  static void setVideoAreaMaker(Maker<IVideoAreaPanel> maker);
+  static void setStatusBarMaker(Maker<IStatusBarPanel> maker);
+};
