@@ -110,12 +110,14 @@ inline int WorstLiveDistance(const std::string& display, const std::string& id,
   return worst;
 }
 
-// Draws the gallery's page as a picture into png (no leak report: the page's singletons
-// live for the process); its output ("text" and "view" lines) is kept in out.
-inline std::string RunPicture(const std::string& page, const std::string& png, const std::string& out) {
-  testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png},
-                                    out);
-  EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
+// Draws the page of the gallery program at `gallery` as a picture into png (no leak
+// report: the page's singletons live for the process); its output ("text" and "view"
+// lines) is kept in out.
+inline std::string RunPicture(const std::string& gallery, const std::string& page, const std::string& png,
+                              const std::string& out) {
+  testsupport::ChildProcess child({"env", "ASAN_OPTIONS=detect_leaks=0", gallery, "--page", page, "--png", png},
+                                  out);
+  EXPECT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(out);
   return testsupport::ReadFile(out);
 }
 

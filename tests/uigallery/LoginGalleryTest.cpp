@@ -35,7 +35,7 @@ constexpr uint32_t kPane = 0xFBFBFB;
 class LoginGallery : public ::testing::Test {
  protected:
   std::string RunPicture(const std::string& png, const std::string& page = "login-settings") {
-    return gallerycapture::RunPicture(page, png, m_dir / "picture.out");
+    return gallerycapture::RunPicture(UIGALLERY, page, png, m_dir / "picture.out");
   }
   testsupport::TempHome m_home;  // the gallery's defaults and folders, the same for both runs
   testsupport::TempDir m_dir;

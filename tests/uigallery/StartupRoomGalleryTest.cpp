@@ -25,7 +25,7 @@ constexpr uint32_t kStartupWhite = 0xFFFFFF, kStartupTitleBar = 0x32374A;
 class StartupRoomGallery : public ::testing::Test {
  protected:
   std::string RunPicture(const std::string& png, const std::string& page) {
-    return gallerycapture::RunPicture(page, png, m_dir / (page + ".out"));
+    return gallerycapture::RunPicture(UIGALLERY, page, png, m_dir / (page + ".out"));
   }
   testsupport::TempHome m_home;
   testsupport::TempDir m_dir;
