@@ -8,7 +8,6 @@
 void ShellPlaceholders::install() {
   UiServices::setHomeWindow(this);
   UiServices::setStartupRoomWindow(this);
-  UiServices::setMeetingFrameClass(&m_frames);
   m_installed = true;
 }
 
@@ -16,7 +15,6 @@ ShellPlaceholders::~ShellPlaceholders() {
   if (!m_installed) return;
   if (UiServices::homeWindow() == this) UiServices::setHomeWindow(nullptr);
   if (UiServices::startupRoomWindow() == this) UiServices::setStartupRoomWindow(nullptr);
-  if (UiServices::meetingFrameClass() == &m_frames) UiServices::setMeetingFrameClass(nullptr);
 }
 
 std::shared_ptr<NSWindow> ShellPlaceholders::MakeWindow(const std::string& name) {
@@ -79,6 +77,11 @@ void ShellPlaceholders::openMeeting() {
     m_step = IShellWindows::kStepInMeeting;
     return;
   }
+  openPlaceholderMeeting();
+}
+
+void ShellPlaceholders::openPlaceholderMeeting() {
+  Close(m_startup);
   if (!m_meeting) m_meeting = MakeWindow("Meeting window");
   m_meeting->makeKeyAndOrderFront();
   m_step = IShellWindows::kStepInMeeting;

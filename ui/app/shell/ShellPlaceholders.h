@@ -1,10 +1,9 @@
 #pragma once
 // Stand-ins for the home, start-up and meeting windows while their subsystems are not in
 // the program (the meeting window is the installed one when the program has it): each is
-// a window naming the screen that is missing, and the application
-// step moves as the real window would move it, so the login road can be run by hand.
-// Installed as the home and start-up windows of UiServices and as the shell's windows;
-// its meeting window answers as the meeting window's class. A program that has the real
+// a window naming the screen that is missing, and the application step moves as the real
+// window would move it, so the login road can be run by hand. Installed as the home and
+// start-up windows of UiServices and as the shell's windows. A program that has the real
 // start-up window installs it after these and routes quitStartup to it.
 // Main thread only.
 #include <functional>
@@ -43,8 +42,10 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   void startupMeetingRoom() override;
 
   // Enters the meeting window of UiServices' meeting-frame class when one is installed,
-  // else a placeholder window (test builds open one by hand).
+  // else the placeholder meeting window.
   void openMeeting();
+  // The placeholder meeting window, whatever is installed (test builds open one by hand).
+  void openPlaceholderMeeting();
   // What quitStartup does instead of closing the placeholder (the real start-up window's).
   void setQuitStartup(std::function<void()> quit) { m_quitStartup = std::move(quit); }
 
@@ -52,22 +53,6 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
   // A window titled with the missing screen's name, made on first use.
   static std::shared_ptr<NSWindow> MakeWindow(const std::string& name);
   void Close(std::shared_ptr<NSWindow>& window);
-  // The placeholder meeting window as the start-up window hands over to it.
-  class MeetingFrames final : public IMeetingFrameClass {
-   public:
-    explicit MeetingFrames(ShellPlaceholders& owner) : m_owner(owner) {}
-    bool bExistInstance() const override { return m_owner.m_meeting != nullptr; }
-    void instanceAndInitAction() override {}
-    void showKQWindow() override { m_owner.openMeeting(); }
-    void startMeetingRoom() override {}
-    void openCameraAndMicrophoneIfNeed() override {}
-    void quitMeetingRoom() override { m_owner.quitMeetingRoom(); }
-    void destroyMainFrame() override {}
-
-   private:
-    ShellPlaceholders& m_owner;
-  };
-  MeetingFrames m_frames{*this};
   std::function<void()> m_quitStartup;
   int m_step = IShellWindows::kStepLogin;
   bool m_installed = false;
