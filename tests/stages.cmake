@@ -803,7 +803,10 @@ corva_stages(winclient_base_tests
   # SleepKeyLogind starts a dbus-daemon and python3-dbusmock's logind (one case also an
   # Xvfb server, read back with xset) and lists its inhibitors with dbus-send:
   # multi-process, end to end, run once.
-  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.*)
+  # ReportUpload packs and uploads into a vsftpd of the test's own (with its session
+  # processes) and reads the archive back with unzip: multi-process, run once; the
+  # packing, the texts and Report.xml run under the sanitizer in the other suites.
+  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.* ReportUpload.* ReportUploadSlow.*)
 corva_stages(filemanager_tests
   # The file manager's worker thread handing records to the main loop beside the session
   # manager's threads, the transfers' threads and both fixtures' event threads; the files

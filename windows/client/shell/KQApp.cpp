@@ -62,6 +62,7 @@ KQApp::~KQApp() {
   m_center.Stop();
   StopDevices();
   if (m_devices) m_devices->BindShell(nullptr, nullptr);
+  StopReportLog();
 }
 
 void KQApp::StopDevices() {
@@ -251,8 +252,10 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
     case MSG_APP_MEETING_UNINIT:
       DestoryMeetingInside(meeting, false);
       break;
+    case MSG_APP_REPORT_LOG_RESULT:
+      OnReportLogResult(wParam);
+      break;
     default:
-      // MSG_APP_REPORT_LOG_RESULT is served once the log report exists.
       break;
   }
   return 0;

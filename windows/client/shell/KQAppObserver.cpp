@@ -83,7 +83,23 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     window.Post(MSG_APP_RECONNECT_MEETING, 0, 0);
     return;
   }
-  // "KQNotify.Post.DeadLock", ".Post.ProductLog", ".Show.ManualReport", ".Post.DeviceInfo",
-  // ".Post.LoginInfo" and ".Post.TaskElapsed" are served once the reports and the device
-  // information exist.
+  if (name == L"KQNotify.Post.DeadLock") {
+    if (HasMeeting(*notice)) m_owner->ReportDeadLock(MeetingOf(*notice));
+    return;
+  }
+  if (name == L"KQNotify.Show.ManualReport") {
+    if (HasMeeting(*notice)) m_owner->ReportManual(MeetingOf(*notice));
+    return;
+  }
+  if (name == L"KQNotify.Post.ProductLog") {
+    auto* param = dynamic_cast<uiframework::ProductLogParam*>(notice->param);
+    if (!param) return;
+    if (param->Get<1>())
+      m_owner->ReportProductLog(param->Get<0>());
+    else
+      m_owner->ReportLog(param->Get<0>());
+    return;
+  }
+  // ".Post.DeviceInfo", ".Post.LoginInfo" and ".Post.TaskElapsed" are served once the
+  // device information exists.
 }
