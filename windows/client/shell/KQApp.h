@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WLock.h"
@@ -182,6 +183,7 @@ class KQApp final : public IModuleStateOwner {
   ReportStarter m_reportStarter;
   ReportStarter m_deadLockReporter;
   std::atomic<bool> m_reportLogIdle{true};
+  std::thread m_launchReport;
   // Declared after the window: its thread posts to the window until it is stopped.
   kqcommon::ReportLogUtil m_reportLogUtil;
 };

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/shell/DockAnalysisSystem.h"
 #include "windows/client/shell/KQApp.h"
 
 namespace {
@@ -100,6 +102,22 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
       m_owner->ReportLog(param->Get<0>());
     return;
   }
-  // ".Post.DeviceInfo", ".Post.LoginInfo" and ".Post.TaskElapsed" are served once the
-  // device information exists.
+  if (name == L"KQNotify.Post.DeviceInfo") {
+    uint32_t type = 0;
+    if (meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance()) {
+      AppDefaultDataRecord* last = nullptr;
+      if (app->Config().GetLastStartup(&last) && last) {
+        type = last->reserved;
+        app->Config().FreeLastStartup(last, false);
+      }
+    }
+    DockAnalysisSystem::Instance().PostDeviceData(type);
+    return;
+  }
+  if (name == L"KQNotify.Post.TaskElapsed") {
+    if (auto* param = dynamic_cast<uiframework::TaskElapsedParam*>(notice->param))
+      DockAnalysisSystem::Instance().PostTaskElapsed(param->Get<0>());
+    return;
+  }
+  // ".Post.LoginInfo" is served once the login report exists.
 }
