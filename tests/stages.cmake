@@ -783,7 +783,13 @@ corva_stages(winshell_tests
   # reached through the notice thread (which sends to the window) and the watchers'
   # callbacks, with modules posting states and meeting notices from their threads.
   TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
+  # The launch report on its worker beside device-data requests; the log upload's worker
+  # posting to the hidden window while the shell stops it.
+  TSAN AnalyticsAgent.LaunchReportAndDeviceDataMayOverlap ReportTriggers.OneUploadAtATimeAndOnlyItsFirstEndCounts
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
+  # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
+  # process, run once; the triggers run under the sanitizer in the other cases.
+  NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
   # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
   # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
   # sanitizer with the virtual watchers in DeviceNotifications.
