@@ -812,7 +812,9 @@ corva_stages(winclient_base_tests
   # ReportUpload packs and uploads into a vsftpd of the test's own (with its session
   # processes) and reads the archive back with unzip: multi-process, run once; the
   # packing, the texts and Report.xml run under the sanitizer in the other suites.
-  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.* ReportUpload.* ReportUploadSlow.*)
+  # KqcoreReport runs kqcore against a vsftpd of the test's own: multi-process, run once.
+  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.* ReportUpload.* ReportUploadSlow.*
+         KqcoreSysInfo.* KqcoreReport.*)
 corva_stages(filemanager_tests
   # The file manager's worker thread handing records to the main loop beside the session
   # manager's threads, the transfers' threads and both fixtures' event threads; the files

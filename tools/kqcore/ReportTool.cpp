@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return WBASELIB::WideToUtf8String(text.c_str()); }
-std::wstring Wide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
+std::string ReportText(const std::wstring& text) { return WBASELIB::WideToUtf8String(text.c_str()); }
+std::wstring ReportWide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 std::string Joined(const std::vector<std::string>& items, const char* separator) {
   std::string text;
@@ -28,7 +28,7 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 std::string JoinedWide(const std::vector<std::wstring>& items) {
   std::string text;
-  for (const std::wstring& item : items) text += Narrow(item) + ";";
+  for (const std::wstring& item : items) text += ReportText(item) + ";";
   return text;
 }
 
@@ -64,14 +64,14 @@ int RunSysInfo() {
   if (!platform::audio::GetAudioBackend()) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
   const SysInfo system;
   Line("host", system.HostName());
-  Line("os", Narrow(kqcommon::GetOsInfo()));
+  Line("os", ReportText(kqcommon::GetOsInfo()));
   Line("os name", system.OsName());
-  Line("os version", Narrow(kqcommon::GetOsVersionNumbers()));
+  Line("os version", ReportText(kqcommon::GetOsVersionNumbers()));
   Line("board", system.BoardVendor() + "  " + system.BoardProduct());
   Line("cpu", system.ProcessorName() + " (num:" + std::to_string(system.ProcessorCount()) + ")");
   Line("memory", std::to_string(system.MemoryTotalMiB()) + " MB, available " +
                      std::to_string(system.MemoryAvailableMiB()) + " MB");
-  Line("meminfo", Narrow(kqcommon::GetMemInfo()));
+  Line("meminfo", ReportText(kqcommon::GetMemInfo()));
   Line("sound cards", Joined(system.SoundCards(), ","));
   Line("display adapters", Joined(system.DisplayAdapters(), ","));
   const kqcommon::ReportDevices devices = kqcommon::ListReportDevices();
@@ -124,9 +124,9 @@ int RunReport(int argc, char** argv) {
     ended.notify_all();
   };
   kqcommon::ReportLogUtil worker;
-  worker.AddFile(Wide(argv[8]).c_str());
-  worker.Setup(Wide(target.host).c_str(), target.port, Wide(argv[5]).c_str(), Wide(password).c_str(),
-               Wide(target.folder).c_str(), L"kqcore-report", Wide(date).c_str(), Wide(zip).c_str(),
+  worker.AddFile(ReportWide(argv[8]).c_str());
+  worker.Setup(ReportWide(target.host).c_str(), target.port, ReportWide(argv[5]).c_str(), ReportWide(password).c_str(),
+               ReportWide(target.folder).c_str(), L"kqcore-report", ReportWide(date).c_str(), ReportWide(zip).c_str(),
                std::move(progress));
   worker.SetCancel(false);
   if (!worker.StartThread()) {
