@@ -52,26 +52,6 @@ class ReportingManager final : public meetingmanager::IMeetingManager {
   std::vector<std::wstring> m_uploadPaths;
 };
 
-class ReportingMeeting final : public meetingcore::IMeetingApplication {
- public:
-  explicit ReportingMeeting(ReportingManager* manager) : m_manager(manager) {}
-  meetingcore::IAppComponent* GetAppComponent() override { return nullptr; }
-  meetingcore::IAppConfig* GetAppConfig() override { return nullptr; }
-  bool InitComponents() override { return true; }
-  void UnInitComponents() override {}
-  commonutil::AppMsgPump* GetMsgPump() override { return nullptr; }
-  meetingmanager::IMeetingManager* GetMeetingManager() override { return m_manager; }
-  onlinemanager::IOnlineManager* GetOnlineManager() override { return nullptr; }
-  meetingcore::IServiceComponent* GetServiceComponent() override { return nullptr; }
-  meetingcore::MeetingDataContainer* GetDataContainer() override { return nullptr; }
-  meetingcore::IStartupMeetingAction* GetStartupAction() override { return nullptr; }
-  meetingcore::IAction* GetAction(int) override { return nullptr; }
-  meetingcore::IMeetingApplication* GetParentMeeting() override { return nullptr; }
-
- private:
-  ReportingManager* const m_manager;
-};
-
 // "KQNotify.Report.Log.Result" and "KQNotify.Online.Service" as the modules see them.
 class ResultRecorder final : public uiframework::KQNotificationObserver {
  public:
@@ -154,7 +134,7 @@ class ReportTriggers : public ShellFixture {
   wincoretest::ClientLogRecorder log;
   ResultRecorder results;
   ReportingManager manager;
-  ReportingMeeting meeting{&manager};
+  FakeMeeting meeting{nullptr, &manager};
 };
 
 TEST_F(ReportTriggers, OneUploadAtATimeAndOnlyItsFirstEndCounts) {

@@ -121,7 +121,9 @@ int ReportLogUtil::ThreadProcEx() {
     // A cancelled upload did not deliver the report: it is a failure, not a success.
     result = sent && !m_cancel ? kReportUploadDone : kReportUploadFailed;
   }
-  Progress(result, 0);
+  // A worker its owner stopped tells nobody: the owner has moved on, and a late end
+  // could be taken for the next upload's.
+  if (!IsStopSignalled()) Progress(result, 0);
   return 0;
 }
 

@@ -4,7 +4,8 @@
 // paths into a work folder, zips it (deflate 9, each entry with its file's time), sends
 // the archive by FTP and reports progress to its target: (0, 25) collected, (0, 50)
 // packed, (0, 50..100) while sending, then (2, 0) when the server accepted the archive
-// or (1, 0) on any failure, a cancel included.
+// or (1, 0) on any failure, a cancel included. A worker stopped through StopThread (its
+// owner gave it up) posts no end.
 //
 // Threads: AddFile, Setup, ClearFiles and SetTempRoot on the starter's thread while the
 // worker does not run; SetCancel from any thread (the worker reads it as it sends).

@@ -189,12 +189,17 @@ bool KQApp::ReportLog(meetingcore::IMeetingApplication* meeting) {
 
 void KQApp::OnReportLogResult(uintptr_t wParam) {
   if (wParam != kqcommon::kReportUploadDone && wParam != kqcommon::kReportUploadFailed) return;
-  if (m_reportLogIdle.exchange(true)) return;
+  if (m_reportLogIdle.load()) return;
+  // Stopped before the flag is set: a new upload that the flag lets in must not find
+  // this one still being stopped.
   StopReportLog();
+  m_reportLogIdle = true;
   PostReportLogResult(wParam == kqcommon::kReportUploadDone);
 }
 
 void KQApp::StopReportLog() {
+  // Stop first, then cancel: a worker stopped on its way posts no end of its own.
+  m_reportLogUtil.SignalStop();
   m_reportLogUtil.SetCancel(true);
   m_reportLogUtil.StopThread();
   m_reportLogUtil.ClearFiles();
