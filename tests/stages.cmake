@@ -790,6 +790,9 @@ corva_stages(winshell_tests
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
   NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
+  # The analytics agent's posts to another machine, stood in for by a network namespace
+  # the test makes: run once.
+  NOASAN AnalyticsAgentTransport.*
   # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
   # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
   # sanitizer with the virtual watchers in DeviceNotifications.

@@ -1,9 +1,14 @@
 // The device information: SysInfo over a fixture tree and over this machine (against
 // lscpu, /proc/meminfo, hostname and sysfs), the description DockAnalysisSystem builds
 // and how it hands it to the analytics agent, and the agent stand-in's posts reaching a
-// FakeHttpServer collector in order.
+// FakeHttpServer collector in order, over plain HTTP only on this machine.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -11,6 +16,7 @@
 
 #include "base/charset.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
 #include "tests/winclient_base/BuildKey.h"
 #include "tools/kqcore/writer/ConfigWriter.h"
@@ -213,6 +219,86 @@ TEST_F(AnalyticsAgent, LaunchReportAndDeviceDataMayOverlap) {
   for (int i = 0; i < 3; ++i) dock.PostDeviceData(uint32_t(i));
   launch.join();
   EXPECT_EQ(Bodies().size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// A TCP port on an address of the test's own namespace that counts the connections made
+// to it and closes each at once (a TLS client gives up at the close).
+class CountingPort {
+ public:
+  explicit CountingPort(const char* address) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &addr.sin_addr);
+    socklen_t length = sizeof addr;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_fd, 8) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+      return;
+    m_port = ntohs(addr.sin_port);
+    m_acceptor = std::thread([this] {
+      for (int client; (client = accept(m_fd, nullptr, nullptr)) >= 0;) {
+        ++m_connections;
+        close(client);
+      }
+    });
+  }
+  ~CountingPort() {
+    shutdown(m_fd, SHUT_RDWR);  // ends the blocked accept
+    if (m_acceptor.joinable()) m_acceptor.join();
+    if (m_fd >= 0) close(m_fd);
+  }
+  uint16_t Port() const { return m_port; }
+  int Connections() const { return m_connections.load(); }
+
+ private:
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<int> m_connections{0};
+  std::thread m_acceptor;
+};
+
+// Every post carries the application key: it goes over HTTPS, or over plain HTTP to this
+// machine only. 192.0.2.1 stands for another machine, inside a namespace of the test's
+// own; a post returns only after its connection ended, so the count is complete then.
+TEST(AnalyticsAgentTransport, TheKeyTravelsOverPlainHttpToThisMachineOnly) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+  ASSERT_TRUE(ns.Ip("link set lo up"));
+  ASSERT_TRUE(ns.Ip("addr add 192.0.2.1/32 dev lo"));
+  ASSERT_TRUE(ns.RunInside([] {
+    CountingPort remote("192.0.2.1");
+    ASSERT_NE(remote.Port(), 0);
+    testsupport::FakeHttpServer local;
+    ASSERT_TRUE(local.Listening());
+    local.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return testsupport::HttpScriptedReply{}; });
+    const std::string port = std::to_string(remote.Port());
+    const struct {
+      std::string url;
+      int remoteConnections;
+      size_t localRequests;
+    } cases[] = {
+        {"http://192.0.2.1:" + port + "/collect", 0, 0},
+        {"HTTP://localhost@192.0.2.1:" + port + "/collect", 0, 0},
+        {"http://127.0.0.1:" + port + "@192.0.2.1:" + port + "/collect", 0, 0},
+        {"https://192.0.2.1:" + port + "/collect", 1, 0},
+        {local.Url("/collect"), 0, 1},
+    };
+    for (const auto& c : cases) {
+      const int connectionsBefore = remote.Connections();
+      const size_t requestsBefore = local.Requests().size();
+      ASSERT_TRUE(UMSAgent::OnAppStart("d", "key-1", "p", "v", nullptr));
+      UMSAgent::SetHomePageUrl(c.url.c_str(), "", "");
+      UMSAgent::OnPostEvent("launch_Windows");
+      EXPECT_EQ(remote.Connections() - connectionsBefore, c.remoteConnections) << c.url;
+      EXPECT_TRUE(local.WaitForRequests(requestsBefore + c.localRequests, 5000)) << c.url;
+      EXPECT_EQ(local.Requests().size() - requestsBefore, c.localRequests) << c.url;
+    }
+    UMSAgent::Release();
+  }));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "windows/client/standins/umsagent/UMSAgent.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <string>
 
@@ -60,11 +63,35 @@ void Text(JsonWriter& json, const char* key, const char* value) {
     json.Null();
 }
 
+// Whether a post may carry the application key to `url`: over HTTPS, or over plain HTTP
+// only to this machine itself (a loopback address or "localhost"), where nothing
+// crosses a network.
+bool KeyMayTravelTo(const std::string& url) {
+  std::string lower = url;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (lower.rfind("https://", 0) == 0) return true;
+  if (lower.rfind("http://", 0) != 0) return false;
+  std::string host = lower.substr(7, lower.find_first_of("/?#", 7) - 7);
+  const size_t at = host.rfind('@');
+  if (at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  }
+  host = host.substr(0, host.find(':'));
+  if (host == "localhost") return true;
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
 // One JSON object with the agent's identity, the kind and what `fill` adds.
 template <class Fill>
 void Post(const char* kind, Fill fill) {
   const AgentState state = Snapshot();
   if (!state.started || state.collectHome.empty()) return;
+  if (!state.appKey.empty() && !KeyMayTravelTo(state.collectHome)) return;
   rapidjson::StringBuffer buffer;
   JsonWriter json(buffer);
   json.StartObject();

@@ -3,7 +3,9 @@
 // (start, home pages, events, client data, device data, task timing, enable, the
 // configuration-centre link test, release), each posted at once as one JSON object to
 // the collect home URL over libcurl. Nothing is posted while the collect home is empty
-// or before a start. Any thread; a post blocks its caller for at most a few seconds.
+// or before a start, nor over plain HTTP to another machine: every post carries the
+// application key, which goes over HTTPS or stays on loopback. Any thread; a post
+// blocks its caller for at most a few seconds.
 #include <array>
 #include <cstdint>
 
