@@ -141,6 +141,32 @@ TEST(ReportXml, ListsTheGivenDevices) {
   EXPECT_NE(text.find("<videocap>\n        <device>Cam</device>"), std::string::npos);
 }
 
+// Room and user names come from the server and device names from the devices: a
+// character XML cannot carry must not make the whole report unreadable.
+TEST(ReportXml, StaysWellFormedWhateverTheOutsideTextsHold) {
+  testsupport::TempDir dir;
+  const struct {
+    const wchar_t* text;
+    const char* read;
+  } cases[] = {{L"Room\x01Name", "Room\xef\xbf\xbdName"},
+               {L"\x1b[31mred", "\xef\xbf\xbd[31mred"},
+               {L"a\xd800" L"b", "a\xef\xbf\xbd" "b"},
+               {L"tab\tand line\nkept", "tab\tand line\nkept"},
+               {L"\u4f60\U0001F600", "\xe4\xbd\xa0\xf0\x9f\x98\x80"}};
+  for (const auto& c : cases) {
+    kqcommon::ReportDevices devices;
+    devices.videoCapture = {c.text};
+    testsupport::WriteFile(dir / "Report.xml",
+                           kqcommon::ReportXmlText(nullptr, nullptr, nullptr, c.text, {{6, c.text}}, devices));
+    const std::string file = dir / "Report.xml";
+    ASSERT_EQ(Shell("xmllint --noout '" + file + "' 2>/dev/null"), 0) << Narrow(c.text);
+    for (const char* xpath : {"/root/runinfo", "/root/videocap/device", "/root/error/item/text"})
+      EXPECT_EQ(ShellOutput("xmllint --xpath 'string(" + std::string(xpath) + ")' '" + file + "'"),
+                std::string(c.read) + "\n")
+          << xpath;
+  }
+}
+
 TEST(ReportRemoteFolder, KindFolderAndSlashes) {
   const struct {
     uint32_t kind;

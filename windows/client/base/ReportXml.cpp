@@ -11,7 +11,18 @@
 namespace kqcommon {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return WBASELIB::WideToUtf8String(text.c_str()); }
+// Texts from outside (a room or user name from the server, a device's own name) may hold
+// characters XML 1.0 cannot carry, even escaped: each becomes U+FFFD, so the document
+// stays readable.
+std::string XmlText(std::wstring text) {
+  for (wchar_t& c : text) {
+    const uint32_t code = uint32_t(c);
+    const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code < 0xD800) ||
+                         (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+    if (!allowed) c = L'\uFFFD';
+  }
+  return WBASELIB::WideToUtf8String(text.c_str());
+}
 
 TiXmlElement* AddText(TiXmlNode* parent, const char* name, const std::string& text) {
   auto* element = new TiXmlElement(name);
@@ -22,7 +33,7 @@ TiXmlElement* AddText(TiXmlNode* parent, const char* name, const std::string& te
 
 void AddDevices(TiXmlNode* root, const char* name, const std::vector<std::wstring>& names) {
   auto* list = new TiXmlElement(name);
-  for (const std::wstring& device : names) AddText(list, "device", Utf8(device));
+  for (const std::wstring& device : names) AddText(list, "device", XmlText(device));
   root->LinkEndChild(list);
 }
 
@@ -47,13 +58,13 @@ std::string ReportXmlText(const wchar_t* productId, const wchar_t* product, cons
   auto* root = new TiXmlElement("root");
   document.LinkEndChild(root);
   AddText(root, "time", LocalTimeText());
-  AddText(root, "osinfo", Utf8(GetOsInfo()));
-  AddText(root, "cpuinfo", Utf8(GetCpuInfo()));
-  AddText(root, "meminfo", Utf8(GetMemInfo()));
+  AddText(root, "osinfo", XmlText(GetOsInfo()));
+  AddText(root, "cpuinfo", XmlText(GetCpuInfo()));
+  AddText(root, "meminfo", XmlText(GetMemInfo()));
   const std::pair<const char*, const wchar_t*> given[] = {
       {"productid", productId}, {"product", product}, {"version", version}, {"runinfo", runInfo}};
   for (const auto& [name, text] : given)
-    if (text) AddText(root, name, Utf8(text));
+    if (text) AddText(root, name, XmlText(text));
   AddDevices(root, "audiocap", devices.audioCapture);
   AddDevices(root, "audioplay", devices.audioPlay);
   AddDevices(root, "videocap", devices.videoCapture);
@@ -61,7 +72,7 @@ std::string ReportXmlText(const wchar_t* productId, const wchar_t* product, cons
   for (const ReportError& error : errors) {
     auto* item = new TiXmlElement("item");
     AddText(item, "code", std::to_string(error.code));
-    AddText(item, "text", Utf8(error.text));
+    AddText(item, "text", XmlText(error.text));
     errorList->LinkEndChild(item);
   }
   errorList->LinkEndChild(new TiXmlElement("desc"));
@@ -76,7 +87,7 @@ bool WriteReportXml(const wchar_t* productId, const wchar_t* product, const wcha
                     const std::vector<ReportError>& errors, const wchar_t* path) {
   if (!path || !*path) return false;
   const std::string text = ReportXmlText(productId, product, version, runInfo, errors, ListReportDevices());
-  FILE* file = platform::OpenPrivateFile(Utf8(path), false);
+  FILE* file = platform::OpenPrivateFile(WBASELIB::WideToUtf8String(path), false);
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   return std::fclose(file) == 0 && written;
