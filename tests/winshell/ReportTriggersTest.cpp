@@ -254,6 +254,9 @@ TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
   EXPECT_EQ(testsupport::ShellOutput("unzip -p '" + landed + "' Report.xml | xmllint --xpath "
                                      "'concat(/root/error/item/code,/root/error/item/text)' -"),
             "6manual\n");
+  // The run's own log, which goes into the next report, never holds the password.
+  ASSERT_FALSE(log.Lines().empty());
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(server->password()), std::string::npos) << line;
   // The report folder with Report.xml is gone once the upload ended.
   for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.path()))
     EXPECT_EQ(entry.path().filename().string().find('{'), std::string::npos) << entry.path();
