@@ -816,8 +816,9 @@ corva_stages(winclient_base_tests
   # processes) and reads the archive back with unzip: multi-process, run once; the
   # packing, the texts and Report.xml run under the sanitizer in the other suites.
   # KqcoreReport runs kqcore against a vsftpd of the test's own: multi-process, run once.
+  # ReportFtpServer ends a vsftpd while curl still uploads into it: multi-process.
   NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.* ReportUpload.* ReportUploadSlow.*
-         KqcoreSysInfo.* KqcoreReport.*)
+         KqcoreSysInfo.* KqcoreReport.* ReportFtpServer.*)
 corva_stages(filemanager_tests
   # The file manager's worker thread handing records to the main loop beside the session
   # manager's threads, the transfers' threads and both fixtures' event threads; the files

@@ -13,6 +13,7 @@
 
 #include "base/charset.h"
 #include "platform/system_texts.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TempDir.h"
 #include "windows/client/base/ReportLogUtil.h"
@@ -359,6 +360,30 @@ TEST_F(ReportUploadSlow, ACancelDuringTheTransferIsAFailure) {
   m_worker.SetCancel(true);
   EXPECT_EQ(m_progress.WaitForEnd(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
   EXPECT_FALSE(fs::exists(m_dir / "temp/report-1.zip"));
+}
+
+}  // namespace
+
+namespace {
+
+// The server's throwaway account goes with it even while a client still holds a session
+// (a later server of the same test process makes the same account again).
+TEST(ReportFtpServer, LeavesNoAccountBehindWithASessionOpen) {
+  testsupport::TempDir serverDir, dir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(serverDir, &why, false, 64 << 10);
+  if (!server) GTEST_SKIP() << why;
+  const std::string user = server->user();
+  ASSERT_EQ(Shell("head -c 10485760 /dev/zero > '" + dir / "big" + "'"), 0);
+  testsupport::ChildProcess upload({"curl", "-s", "-T", dir / "big", "--user", user + ":" + server->password(),
+                                    "ftp://" + server->host() + "/big"},
+                                   dir / "curl.out");
+  ASSERT_TRUE(upload.Started());
+  // Logged in and sending: the file has begun to arrive.
+  for (int i = 0; i < 1000 && !fs::exists(server->root() + "/big"); ++i) upload.Wait(10);
+  ASSERT_TRUE(fs::exists(server->root() + "/big"));
+  server.reset();
+  EXPECT_NE(Shell("getent passwd " + user + " >/dev/null"), 0) << user;
 }
 
 }  // namespace
