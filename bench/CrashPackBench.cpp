@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bench/CommandTiming.h"
+#include "bench/LogFolder.h"
 #include "platform/zip/FtpUpload.h"
 #include "platform/zip/ZipArchive.h"
 #include "tests/support/FtpServer.h"
@@ -24,30 +24,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// 20 day folders of 10 MB log text each, lines as the logging library writes them.
-void MakeLogs(const std::string& root) {
-  uint64_t state = 88172645463325252ull;
-  for (int day = 0; day < 20; ++day) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s/log/2026-11-%02d", root.c_str(), day + 1);
-    fs::create_directories(name);
-    std::ofstream out(std::string(name) + "/LocalLog.log", std::ios::binary);
-    std::string text;
-    size_t written = 0;
-    for (uint64_t line = 0; written < 10u << 20; ++line) {
-      state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-      char buffer[200];
-      const int n = std::snprintf(buffer, sizeof buffer,
-                                  "2026-11-%02d %02d:%02d:%02d.%03d [Info] KQNet session %llu sent %llu bytes, rtt %llu ms\n",
-                                  day + 1, int(line / 3600 % 24), int(line / 60 % 60), int(line % 60), int(state % 1000),
-                                  (unsigned long long)(state % 97), (unsigned long long)(state % 65536),
-                                  (unsigned long long)(state % 400));
-      out.write(buffer, n);
-      written += size_t(n);
-    }
-  }
-}
-
 }  // namespace
 
 int main() {
@@ -59,7 +35,7 @@ int main() {
     return 1;
   }
   const std::string folder = dir / "logDoc";
-  MakeLogs(folder);
+  benchlogs::MakeLogs(folder, 20, 10);  // 200 MB
   double mb = 0;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) mb += double(entry.file_size()) / 1e6;

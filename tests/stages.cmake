@@ -787,7 +787,16 @@ corva_stages(winshell_tests
   # reached through the notice thread (which sends to the window) and the watchers'
   # callbacks, with modules posting states and meeting notices from their threads.
   TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
+  # The launch report on its worker beside device-data requests; the log upload's worker
+  # posting to the hidden window while the shell stops it.
+  TSAN AnalyticsAgent.LaunchReportAndDeviceDataMayOverlap ReportTriggers.OneUploadAtATimeAndOnlyItsFirstEndCounts
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
+  # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
+  # process, run once; the triggers run under the sanitizer in the other cases.
+  NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
+  # The analytics agent's posts to another machine, stood in for by a network namespace
+  # the test makes: run once.
+  NOASAN AnalyticsAgentTransport.*
   # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
   # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
   # sanitizer with the virtual watchers in DeviceNotifications.
@@ -807,7 +816,13 @@ corva_stages(winclient_base_tests
   # SleepKeyLogind starts a dbus-daemon and python3-dbusmock's logind (one case also an
   # Xvfb server, read back with xset) and lists its inhibitors with dbus-send:
   # multi-process, end to end, run once.
-  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.*)
+  # ReportUpload packs and uploads into a vsftpd of the test's own (with its session
+  # processes) and reads the archive back with unzip: multi-process, run once; the
+  # packing, the texts and Report.xml run under the sanitizer in the other suites.
+  # KqcoreReport runs kqcore against a vsftpd of the test's own: multi-process, run once.
+  # ReportFtpServer ends a vsftpd while curl still uploads into it: multi-process.
+  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.* ReportUpload.* ReportUploadSlow.*
+         KqcoreSysInfo.* KqcoreReport.* ReportFtpServer.*)
 corva_stages(filemanager_tests
   # The file manager's worker thread handing records to the main loop beside the session
   # manager's threads, the transfers' threads and both fixtures' event threads; the files

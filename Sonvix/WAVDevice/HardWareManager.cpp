@@ -66,6 +66,12 @@ std::string CHardWareManager::MemorySize() const {
 }
 
 std::string CHardWareManager::GraphicsDevices() const {
+  std::string text;
+  for (const std::string& description : GraphicsDeviceList()) text += description + " ";
+  return text;
+}
+
+std::vector<std::string> CHardWareManager::GraphicsDeviceList() const {
   namespace fs = std::filesystem;
   std::error_code error;
   std::vector<std::string> cards;
@@ -75,7 +81,7 @@ std::string CHardWareManager::GraphicsDevices() const {
     if (name.compare(0, 4, "card") == 0 && name.find('-') == std::string::npos) cards.push_back(name);
   }
   std::sort(cards.begin(), cards.end());
-  std::string text;
+  std::vector<std::string> list;
   for (const std::string& card : cards) {
     const std::string device = "sys/class/drm/" + card + "/device/";
     std::string driver = fs::read_symlink(m_root + device + "driver", error).filename().string();
@@ -84,9 +90,9 @@ std::string CHardWareManager::GraphicsDevices() const {
     std::string model = HexId(FirstLine(device + "device"));
     std::string description = driver.empty() ? card : driver;
     if (!vendor.empty() && !model.empty()) description += " " + vendor + ":" + model;
-    text += description + " ";
+    list.push_back(description);
   }
-  return text;
+  return list;
 }
 
 std::string CHardWareManager::OsVersion() const {

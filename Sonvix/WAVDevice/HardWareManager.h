@@ -3,6 +3,7 @@
 // files under a root directory ("/" on a live system; tests pass a fixture tree). No
 // command is run. Every value is cut to its field, always NUL-terminated.
 #include <string>
+#include <vector>
 
 #include "Sonvix/WAVDevice/IAVEnv.h"
 
@@ -21,6 +22,8 @@ class CHardWareManager {
   std::string MemorySize() const;
   // Each DRM card's driver and PCI ids ("i915 8086:46a6"), each followed by a blank.
   std::string GraphicsDevices() const;
+  // The same descriptions, one per card, in card order.
+  std::vector<std::string> GraphicsDeviceList() const;
   // PRETTY_NAME of /etc/os-release, without its quotes.
   std::string OsVersion() const;
   // First line of a file under the root, trimmed; empty when absent.

@@ -76,6 +76,8 @@ ThrowawayUser::ThrowawayUser(const std::string& shell, const std::string& home)
          Shell("echo '" + m_name + ":" + password() + "' | chpasswd -c SHA512") == 0;
 }
 
-ThrowawayUser::~ThrowawayUser() { Shell("userdel " + m_name + " 2>/dev/null"); }
+// Forced: a server's session process may still run as the user (vsftpd's outlive their
+// listener while a client holds them), and a plain userdel then leaves the account behind.
+ThrowawayUser::~ThrowawayUser() { Shell("userdel -f " + m_name + " 2>/dev/null"); }
 
 }  // namespace testsupport

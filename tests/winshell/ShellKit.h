@@ -18,16 +18,19 @@
 
 namespace shelltest {
 
-// A meeting application that is only an address and, for a group meeting, its parent.
+// A meeting application that is only an address and, for a group meeting, its parent;
+// with a meeting manager when a test gives one.
 class FakeMeeting final : public meetingcore::IMeetingApplication {
  public:
-  explicit FakeMeeting(meetingcore::IMeetingApplication* parent = nullptr) : m_parent(parent) {}
+  explicit FakeMeeting(meetingcore::IMeetingApplication* parent = nullptr,
+                       meetingmanager::IMeetingManager* manager = nullptr)
+      : m_parent(parent), m_manager(manager) {}
   meetingcore::IAppComponent* GetAppComponent() override { return nullptr; }
   meetingcore::IAppConfig* GetAppConfig() override { return nullptr; }
   bool InitComponents() override { return true; }
   void UnInitComponents() override {}
   commonutil::AppMsgPump* GetMsgPump() override { return nullptr; }
-  meetingmanager::IMeetingManager* GetMeetingManager() override { return nullptr; }
+  meetingmanager::IMeetingManager* GetMeetingManager() override { return m_manager; }
   onlinemanager::IOnlineManager* GetOnlineManager() override { return nullptr; }
   meetingcore::IServiceComponent* GetServiceComponent() override { return nullptr; }
   meetingcore::MeetingDataContainer* GetDataContainer() override { return nullptr; }
@@ -37,6 +40,7 @@ class FakeMeeting final : public meetingcore::IMeetingApplication {
 
  private:
   meetingcore::IMeetingApplication* const m_parent;
+  meetingmanager::IMeetingManager* const m_manager;
 };
 
 // The meeting core as the shell sees it, recording what the shell asks of it.

@@ -35,6 +35,10 @@
 //                                            with their indexes, then the current ones
 //   kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav
 //                                            runs the device settings' audio tests
+//   kqcore sysinfo                            prints the device description
+//   kqcore report --ftp URL --user U --password-file F FOLDER
+//                                            packs FOLDER and uploads it as a problem
+//                                            report, printing the progress
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
 //                                            writes an enciphered one (test build only),
 //                                            signed with the build's key or with PEM
@@ -52,6 +56,7 @@
 #include "tools/kqcore/DevicesCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
+#include "tools/kqcore/ReportTool.h"
 #include "tools/kqcore/ShareCommand.h"
 #include "tools/kqcore/JoinCommand.h"
 #include "tools/kqcore/StartCommand.h"
@@ -69,6 +74,8 @@ int Usage() {
                "       kqcore adapters [NAME...]\n"
                "       kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
+               "       kqcore sysinfo\n"
+               "       kqcore report --ftp URL --user U --password-file F FOLDER\n"
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
@@ -149,6 +156,8 @@ int main(int argc, char** argv) {
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "devices") == 0) return RunDevices(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "sysinfo") == 0) return RunSysInfo();
+  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return RunReport(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "audiotest") == 0) return RunAudioTest(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "share") == 0) {
     ShareOptions options;

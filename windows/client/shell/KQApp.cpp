@@ -13,6 +13,7 @@
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/shell/CorvalinkSingleton.h"
 #include "windows/client/shell/CrashFilter.h"
+#include "windows/client/shell/DockAnalysisSystem.h"
 #include "windows/client/shell/KQAppDefaultData.h"
 #include "windows/client/shell/MMNotificationClient.h"
 
@@ -62,6 +63,8 @@ KQApp::~KQApp() {
   m_center.Stop();
   StopDevices();
   if (m_devices) m_devices->BindShell(nullptr, nullptr);
+  StopReportLog();
+  if (m_launchReport.joinable()) m_launchReport.join();
 }
 
 void KQApp::StopDevices() {
@@ -125,7 +128,13 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
   // Built here rather than on a thread of its own: nothing of it waits, and a thread
   // could outlive the application object it reads.
   UpdateCrashAutoReportCmd(nullptr);
-  // The device information and the share dongle start here once their parts exist.
+  meetingcore::IAppComponent* component = app->GetAppComponent();
+  DockAnalysisSystem::Instance().Init(
+      configPath, JoinPath(programFolder, L"meetingMgrCfg.data"),
+      meetingcore::AppConfig::IsPublicEntrance(component ? component->GetLocalSettings() : nullptr));
+  // Joined at release: the launch report reads the application object.
+  m_launchReport = std::thread([] { DockAnalysisSystem::Instance().PostLaunch(); });
+  // The share dongle starts here once it exists.
 
   if (!CreateUIFrameWork()) return Fail("Can not Create UIFrameWork!!!");
   KQ_LOG("KQApp::Init UIFrameWork Start. \n");
@@ -186,6 +195,7 @@ void KQApp::Release() {
   KQ_LOG("%s()\n", "KQApp::Release");
   if (m_released) return;
   m_released = true;
+  if (m_launchReport.joinable()) m_launchReport.join();
   DestroyMeetingDiagnosis();
   if (m_front) m_front->Uninit();
   if (m_uiFrameWork && m_ownsUIFrameWork) m_uiFrameWork->Release();
@@ -251,8 +261,10 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
     case MSG_APP_MEETING_UNINIT:
       DestoryMeetingInside(meeting, false);
       break;
+    case MSG_APP_REPORT_LOG_RESULT:
+      OnReportLogResult(wParam);
+      break;
     default:
-      // MSG_APP_REPORT_LOG_RESULT is served once the log report exists.
       break;
   }
   return 0;

@@ -8,16 +8,23 @@
 // Threads: everything runs on the main thread (the one that made the window), except
 // the observer, which the notice thread calls, and UpdateModuleState, which any thread
 // may call; both hand their work to the main thread through the window. m_lock guards
-// the inside frames; the AV-device-completed flag is atomic.
+// the inside frames; the AV-device-completed flag is atomic. The reports run on the
+// notice thread, the main thread and the start-up worker: m_reportLock guards the
+// prepared report command and the report temporary folder; the log-upload idle flag is
+// changed by atomic exchange, so one upload runs at a time.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WLock.h"
 #include "platform/winport/MessageWindow.h"
+#include "windows/client/base/ReportLogUtil.h"
 #include "windows/client/shell/KQAppNotificationCenter.h"
 #include "windows/client/shell/KQModule.h"
 #include "windows/client/shell/ShellCore.h"
@@ -82,6 +89,26 @@ class KQApp final : public IModuleStateOwner {
   // The crash command (report kind 2), prepared at start-up and whenever a meeting frame
   // starts, so that a crash reports the meeting it happened in.
   bool UpdateCrashAutoReportCmd(meetingcore::IMeetingApplication* meeting);
+  void StartAgainCrash();
+  // The dead-lock report reuses the crash command prepared last (that meeting's values).
+  void ReportDeadLock(meetingcore::IMeetingApplication* meeting);
+  void ReportProductLog(meetingcore::IMeetingApplication* meeting);
+  void ReportManual(meetingcore::IMeetingApplication* meeting);
+  void SendMeetingReportInfo(meetingcore::IMeetingApplication* meeting, const std::wstring& uploadPath,
+                             const std::wstring& zipName, const std::wstring& reportTime);
+  // The log upload: true when it started or one runs already; its end arrives as
+  // MSG_APP_REPORT_LOG_RESULT (wParam 2 done, 1 failed).
+  bool ReportLog(meetingcore::IMeetingApplication* meeting);
+  void StopReportLog();
+  void PostReportLogResult(bool ok);
+  bool ReportLogIdle() const { return m_reportLogIdle.load(); }
+
+  // For tests and the program: what starts a report program (argv), what writes the
+  // dead-lock report, and where the upload's work files go.
+  using ReportStarter = std::function<void(const std::vector<std::string>& argv)>;
+  void SetReportStarter(ReportStarter starter) { m_reportStarter = std::move(starter); }
+  void SetDeadLockReporter(ReportStarter reporter) { m_deadLockReporter = std::move(reporter); }
+  kqcommon::ReportLogUtil& ReportLogWorker() { return m_reportLogUtil; }
   void UpdateModuleState(int process, int id, int state, uiframework::KQParam* param) override;
   bool OnProcessState(std::unique_ptr<uiframework::KQModule> module);
 
@@ -122,6 +149,12 @@ class KQApp final : public IModuleStateOwner {
   // The endpoint notifier's watchers end, once, whether or not the loop ran.
   void StopDevices();
   bool Fail(const char* message);
+  void OnReportLogResult(uintptr_t wParam);
+  // Ends a log upload that could not start: idle again, and the modules told.
+  bool FailReportLog();
+  // Builds a command of `kind` with the cursor position appended and starts it.
+  bool StartReportProgram(meetingcore::IMeetingApplication* meeting, int32_t kind, const char* logName,
+                          std::wstring* uploadPath, std::wstring* zipName, std::wstring* reportTime);
 
   // Declared first: destroyed last, after the centre has stopped calling the observer.
   winport::MessageWindow m_window;
@@ -142,4 +175,15 @@ class KQApp final : public IModuleStateOwner {
   bool m_terminalMode = false;
   std::atomic<int> m_linkTests{0};
   bool m_released = false;
+
+  std::mutex m_reportLock;
+  std::wstring m_reportPath;                 // m_reportLock
+  std::vector<std::wstring> m_reportArgs;    // m_reportLock
+  std::wstring m_reportTempFolder;           // m_reportLock
+  ReportStarter m_reportStarter;
+  ReportStarter m_deadLockReporter;
+  std::atomic<bool> m_reportLogIdle{true};
+  std::thread m_launchReport;
+  // Declared after the window: its thread posts to the window until it is stopped.
+  kqcommon::ReportLogUtil m_reportLogUtil;
 };

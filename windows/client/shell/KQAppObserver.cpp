@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/shell/DockAnalysisSystem.h"
 #include "windows/client/shell/KQApp.h"
 
 namespace {
@@ -83,7 +85,39 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     window.Post(MSG_APP_RECONNECT_MEETING, 0, 0);
     return;
   }
-  // "KQNotify.Post.DeadLock", ".Post.ProductLog", ".Show.ManualReport", ".Post.DeviceInfo",
-  // ".Post.LoginInfo" and ".Post.TaskElapsed" are served once the reports and the device
-  // information exist.
+  if (name == L"KQNotify.Post.DeadLock") {
+    if (HasMeeting(*notice)) m_owner->ReportDeadLock(MeetingOf(*notice));
+    return;
+  }
+  if (name == L"KQNotify.Show.ManualReport") {
+    if (HasMeeting(*notice)) m_owner->ReportManual(MeetingOf(*notice));
+    return;
+  }
+  if (name == L"KQNotify.Post.ProductLog") {
+    auto* param = dynamic_cast<uiframework::ProductLogParam*>(notice->param);
+    if (!param) return;
+    if (param->Get<1>())
+      m_owner->ReportProductLog(param->Get<0>());
+    else
+      m_owner->ReportLog(param->Get<0>());
+    return;
+  }
+  if (name == L"KQNotify.Post.DeviceInfo") {
+    uint32_t type = 0;
+    if (meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance()) {
+      AppDefaultDataRecord* last = nullptr;
+      if (app->Config().GetLastStartup(&last) && last) {
+        type = last->reserved;
+        app->Config().FreeLastStartup(last, false);
+      }
+    }
+    DockAnalysisSystem::Instance().PostDeviceData(type);
+    return;
+  }
+  if (name == L"KQNotify.Post.TaskElapsed") {
+    if (auto* param = dynamic_cast<uiframework::TaskElapsedParam*>(notice->param))
+      DockAnalysisSystem::Instance().PostTaskElapsed(param->Get<0>());
+    return;
+  }
+  // ".Post.LoginInfo" is served once the login report exists.
 }
