@@ -410,6 +410,7 @@ corva_stages(wrecordfile_tests
        ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
        FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile RecordTables.* ScreenGrabRect.*
        ScreenRecording.TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab
+       ScreenRecording.PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode
   # Their own Xvfb screen recorded in real time at 15 frames a second, frame counts and
   # durations checked.
   TIMING ScreenRecording.TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile
