@@ -259,6 +259,9 @@ void CScreenRecorder::WriteQueuedAudio() {
     m_queuedAudioBytes = 0;
   }
   if (!m_writer) return;
+  // Sound may come before the first picture after a resume: the writer starts it by the
+  // clock less the pause.
+  if (!pending.empty()) m_writer->SetPauseTime(m_totalPause.load());
   for (const QueuedAudio& block : pending) {
     m_writer->WriteStreamSample(kMp4SampleAudio, block.data.data(), static_cast<uint32_t>(block.data.size()),
                                 block.tick);

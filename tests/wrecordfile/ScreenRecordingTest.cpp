@@ -300,6 +300,29 @@ TEST_F(ScreenRecording, PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode) {
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
 }
 
+TEST_F(ScreenRecording, SoundThatFirstComesAfterAPauseStartsWhereTheClockStands) {
+  // One picture a second: the sound after the resume is written before the next picture
+  // comes, so the pause must reach the writer with the resume itself.
+  ScreenRecordParam param = Param(640, 360, true);
+  param.frameRate = 1;
+  const std::string file = Out() + "/late-sound.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+  ASSERT_TRUE(WaitForFrames(1, 20000));
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the pause, as long as the test wants it
+  ASSERT_EQ(m_recorder->PauseRecord(0), S_OK);
+  const uint8_t block[kBlockBytes] = {};
+  for (int n = 0; n < 50; ++n) ASSERT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  const uint64_t frames = Component()->FramesWritten();
+  ASSERT_TRUE(WaitForFrames(frames + 2, 20000));
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  // The sound starts about where the picture stood at the pause, not 2.5 s later.
+  const double sound = Number(Probe(file, "stream=start_time", "a"));
+  ASSERT_GE(sound, 0.0);
+  EXPECT_LT(sound, 1.5) << "the pause was counted in the sound's start";
+}
+
 TEST_F(ScreenRecording, TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts) {
   // Two recordings at once, of two halves of the screen: each grab thread writes through
   // its own recorder, so a pause, the frame and audio counts and the statistics of one
