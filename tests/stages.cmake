@@ -410,13 +410,16 @@ corva_stages(wrecordfile_tests
        ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
        FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile RecordTables.* ScreenGrabRect.*
        ScreenRecording.TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab
+       ScreenRecording.PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode
   # Their own Xvfb screen recorded in real time at 15 frames a second, frame counts and
-  # durations checked.
+  # durations checked; at one a second, where the sound starts after a 2.5 s pause
+  # (within 1.5 s of the picture).
   TIMING ScreenRecording.TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile
          ScreenRecording.APauseOfThreeSecondsShortensTheFile
          ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
          ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
          FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile
+         ScreenRecording.SoundThatFirstComesAfterAPauseStartsWhereTheClockStands
   # Real-time recordings of seconds each, whose frame counts ASan's slowdown lowers: the
   # writer, remuxer and grab suites run the same code under it.
   NOASAN ScreenRecording.* FullScreenRecording.*)

@@ -374,7 +374,10 @@ int64_t CMp4Record::ElapsedMs(uint32_t now) const {
   return elapsed > 0 ? elapsed : 0;
 }
 
+std::atomic<CMp4Record::SampleHook> CMp4Record::s_sampleHook{nullptr};
+
 HRESULT CMp4Record::WriteStreamSample(int kind, const uint8_t* data, uint32_t size, uint64_t timestamp) {
+  if (const SampleHook hook = s_sampleHook.load()) hook(kind);
   if (kind != kMp4SampleAudio && kind != kMp4SampleVideo) return S_OK;
   if (!m_headerWritten || !data) return 1;
   const uint32_t now = timestamp != 0 ? static_cast<uint32_t>(timestamp) : WBASELIB::WGetTickCount();

@@ -8,6 +8,7 @@
 // never overlap. Video time stamps are milliseconds of the clock on the frame-rate grid,
 // strictly increasing; audio ones count the samples written from where the clock stood
 // at the first block.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -84,8 +85,13 @@ class CMp4Record {
   // Drains both encoders, writes the trailer and starts the remuxer. 0.
   HRESULT Close();
 
-  // Total pause in milliseconds, set by the recorder on every resume.
+  // Total pause in milliseconds, set by the recorder before each picture.
   void SetPauseTime(uint32_t milliseconds) { m_pauseTime = milliseconds; }
+
+  // Called with the kind at the start of every WriteStreamSample, in the caller's thread
+  // and under its locks: a test holds an encode up with it. Null: none.
+  using SampleHook = void (*)(int kind);
+  static void SetSampleHookForTest(SampleHook hook) { s_sampleHook = hook; }
 
   const std::string& OutputFileName() const { return m_fileName; }
   int EncodedWidth() const { return m_encodedWidth; }
@@ -132,6 +138,7 @@ class CMp4Record {
   uint32_t m_startTick = 0;  // first sample of either kind
   bool m_started = false;
   uint32_t m_pauseTime = 0;
+  static std::atomic<SampleHook> s_sampleHook;
   int64_t m_lastVideoSlot = -1;    // frame-rate slot of the last video frame
   int64_t m_audioBasePts = -1;     // in samples; from the clock at the first audio frame
   int64_t m_audioSamplesOut = 0;   // samples handed to the encoder

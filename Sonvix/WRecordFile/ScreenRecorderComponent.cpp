@@ -104,9 +104,10 @@ HRESULT CScreenRecorder::StartRecord(const ScreenRecordParam* param, const wchar
     m_framesWritten = 0;
     m_frameCount = 0;
     m_audioBytes = 0;
-    m_frameReportTick = m_startTick;
-    m_audioReportTick = m_startTick;
+    m_frameReportTick = m_startTick.load();
+    m_audioReportTick = m_startTick.load();
     m_param = *param;
+    m_hasAudio = param->hasAudio != 0;
     m_frameBytes = param->hasVideo ? static_cast<uint32_t>(param->width) * static_cast<uint32_t>(param->height) * 4 : 0;
   }
   RECORDER_LOG(
@@ -190,7 +191,7 @@ void CScreenRecorder::OnScreenFrame(const uint8_t* data, uint32_t size, uint32_t
 
 uint64_t CScreenRecorder::TimeStamp(uint32_t now) {
   if (m_param.hasAudio) return m_audioTime.load();
-  return static_cast<uint64_t>(now - m_startTick - m_totalPause.load()) * 10000;
+  return static_cast<uint64_t>(now - m_startTick.load() - m_totalPause.load()) * 10000;
 }
 
 void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t tick) {
@@ -199,6 +200,7 @@ void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t ti
   // recording: as its first frame it would start the file that much early.
   const bool current = static_cast<int32_t>(tick - m_openTick) >= 0;
   if (!m_paused.load() && m_writer && size == m_frameBytes && current) {
+    m_writer->SetPauseTime(m_totalPause.load());
     m_writer->WriteStreamSample(kMp4SampleVideo, data, size, tick);
     ++m_framesWritten;
   }
@@ -257,6 +259,9 @@ void CScreenRecorder::WriteQueuedAudio() {
     m_queuedAudioBytes = 0;
   }
   if (!m_writer) return;
+  // Sound may come before the first picture after a resume: the writer starts it by the
+  // clock less the pause.
+  if (!pending.empty()) m_writer->SetPauseTime(m_totalPause.load());
   for (const QueuedAudio& block : pending) {
     m_writer->WriteStreamSample(kMp4SampleAudio, block.data.data(), static_cast<uint32_t>(block.data.size()),
                                 block.tick);
@@ -265,17 +270,20 @@ void CScreenRecorder::WriteQueuedAudio() {
 
 HRESULT CScreenRecorder::PauseRecord(int pause) {
   const bool flag = pause != 0;
-  WBASELIB::WAutoLock guard(&m_recordLock);
+  // Under the short audio lock only, never behind an encode: audio queued before it is
+  // still written, audio after it is not; the writing threads hand the pause time to
+  // the writer before their next picture.
+  WBASELIB::WAutoLock audio(&m_audioLock);
   if (flag == m_paused.load()) return S_OK;
-  WriteQueuedAudio();  // taken before the pause
-  m_paused = flag;
   const uint32_t now = WBASELIB::WGetTickCount();
   if (flag) {
     m_pauseStart = now;
+    m_paused = true;
     ScreenCapture_Pause(m_capture.load());
   } else {
+    // The total is in place before a picture can see the recording resumed.
     if (static_cast<int32_t>(now - m_pauseStart) > 0) m_totalPause += now - m_pauseStart;
-    if (m_writer) m_writer->SetPauseTime(m_totalPause.load());
+    m_paused = false;
     ScreenCapture_Resume(m_capture.load());
   }
   RECORDER_LOG("PauseRecord,Pause = %d,TotalPauseTime = %u.\n", flag ? 1 : 0, m_totalPause.load());
@@ -305,10 +313,10 @@ void CScreenRecorder::Teardown() {
 }
 
 uint64_t CScreenRecorder::GetRecordTime() {
-  WBASELIB::WAutoLock guard(&m_recordLock);
-  if (m_param.hasAudio) return m_audioTime.load() / kUnitsPerSecond;
+  // Read without the record lock: the request that asks must not wait for an encode.
+  if (m_hasAudio.load()) return m_audioTime.load() / kUnitsPerSecond;
   const uint32_t now = WBASELIB::WGetTickCount();
-  return static_cast<uint64_t>(now - m_startTick - m_totalPause.load()) * 10000 / kUnitsPerSecond;
+  return static_cast<uint64_t>(now - m_startTick.load() - m_totalPause.load()) * 10000 / kUnitsPerSecond;
 }
 
 uint64_t CScreenRecorder::FramesLate() {

@@ -4,13 +4,16 @@
 //
 // Threads: the interface is called from the recording control's thread, audio from the
 // audio thread, frames from the screen grab's thread. m_recordLock serialises frame and
-// audio writes with start, pause and the writer's close; the grab is stopped outside it
-// (stopping joins the grab's thread, which may be waiting for the lock).
-// The audio thread never waits for a picture's encode: it queues its block under the
-// short m_audioLock and writes the queue only when m_recordLock is free; otherwise the
-// grab's thread writes it after its picture. Pause and the writer's close write what is
-// queued first. StartRecord and StopRecord run whole under m_controlLock, so a start
-// checks for a running recording and sets it up as one step. Lock order: m_controlLock,
+// audio writes (each encodes under it) with start and the writer's close; the grab is
+// stopped outside it (stopping joins the grab's thread, which may be waiting for it).
+// Pause, resume and the record time never take it: the control thread must not wait
+// for an encode. Pause and resume go under the short m_audioLock and reach the writer
+// through atomics the grab's thread reads before its next picture.
+// The audio thread never waits for a picture's encode: it queues its block under
+// m_audioLock and writes the queue only when m_recordLock is free; otherwise the grab's
+// thread writes it after its picture. The writer's close writes what is queued first.
+// StartRecord and StopRecord run whole under m_controlLock, so a start checks for a
+// running recording and sets it up as one step. Lock order: m_controlLock,
 // m_recordLock, then m_audioLock.
 #include <atomic>
 #include <cstdint>
@@ -86,8 +89,9 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
   Mp4RecordParam m_streamDesc{};      // guarded by m_recordLock
   std::unique_ptr<CMp4Record> m_writer;        // guarded by m_recordLock
   std::atomic<ScreenRecorder*> m_capture{nullptr};
-  uint32_t m_startTick = 0;        // guarded by m_recordLock
-  uint32_t m_pauseStart = 0;       // guarded by m_recordLock
+  std::atomic<uint32_t> m_startTick{0};
+  std::atomic<bool> m_hasAudio{false};
+  uint32_t m_pauseStart = 0;       // guarded by m_audioLock
   std::atomic<uint32_t> m_totalPause{0};
   std::atomic<uint64_t> m_audioTime{0};
   uint32_t m_frameBytes = 0;       // guarded by m_recordLock

@@ -20,6 +20,7 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -116,6 +117,8 @@ class PushToNginx : public testing::Test {
     return server.RecordedFiles();
   }
 
+  // The tool's own logs go to a home of the test's, never the user's.
+  testsupport::TempHome home;
   testsupport::RtmpServer server;
   testsupport::TempDir work;
   testsupport::TempDir data;
@@ -239,6 +242,7 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
 
 // Bad arguments of the endpoint's runs: each refused before anything is started.
 TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
+  testsupport::TempHome home;
   testsupport::TempDir dir;
   const Media& media = Media::Get();
   ASSERT_TRUE(media.ok);
@@ -312,6 +316,7 @@ class RecordOnX : public testing::Test {
     return numbers;
   }
 
+  testsupport::TempHome home;
   testsupport::XvfbServer display{"640x480x24"};
   testsupport::TempDir dir;
   const std::string mp4 = dir.path() + "/screen.mp4";
@@ -323,6 +328,8 @@ TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
   EXPECT_NE(out.find("recording started"), std::string::npos) << out;
   EXPECT_NE(out.find("OnRecordOperateResponse Operation=0 Result=0"), std::string::npos) << out;
   EXPECT_NEAR(CheckedSeconds(out), 5.0, 0.5) << "seven seconds less the two of the pause";
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() + "/.local/share/Corvalink/work/log"))
+      << "the tool's logs are in the test's home, not the user's";
 
   // The record time, as the endpoint keeps it, rises with the recording.
   const std::vector<int> times = Numbers(out, std::regex("record time (\\d+)"));

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/kelpdesk/KelpdeskProcess.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
+#include "windows/common/mediachannel/ScreenRecordAudioWriter.h"
 
 using kelpdesktest::Fields;
 using kelpdesktest::KelpdeskProcess;
@@ -187,6 +193,44 @@ TEST_F(KelpdeskRequests, ASecondRecordingStopsAndReplacesTheFirst) {
   EXPECT_NE(firstStart, std::string::npos);
   EXPECT_NE(stop, std::string::npos) << "the first recorder stopped";
   EXPECT_NE(secondStart, std::string::npos) << "before the second started";
+}
+
+TEST_F(KelpdeskRequests, TheProgramEndsOnlyOnceTheLastRecordingIsFinished) {
+  // Kelpdesk is told to end mid-recording: it stops the recording and ends. The file is
+  // put in its final form on a thread of its own, here held up: its output is a pipe the
+  // test reads only later. Ending before that thread is done would cut the file.
+  meetingcore::ScreenRecordAudioWriter sound;
+  ASSERT_TRUE(sound.Start(kelpdesk.client().port()));
+  const std::string file = kelpdesk.dir() + "/ending.mp4";
+  ASSERT_EQ(kelpdesk.Request(linkcmd::kScreenRecord, SoundRecording(file), linkcmd::ReplyTo(linkcmd::kScreenRecord)).at("Result"), "0");
+  const std::vector<uint8_t> chunk(2048, 0x11);
+  for (int n = 0; n < 100; ++n) sound.Write(chunk.data(), static_cast<uint32_t>(chunk.size()));  // 6.4 s
+  int recorded = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       recorded < 6 && std::chrono::steady_clock::now() < deadline;) {
+    const Reply reply = kelpdesk.Request(linkcmd::kRecordTime, {}, linkcmd::ReplyTo(linkcmd::kRecordTime));
+    recorded = reply.count("RecordTime") ? std::stoi(reply.at("RecordTime")) : 0;
+  }
+  ASSERT_GE(recorded, 6) << "the sound reached the recording";
+  const std::string held = file + ".remux";
+  ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+
+  ASSERT_TRUE(kelpdesk.process().Signal(SIGTERM));
+  EXPECT_LT(kelpdesk.process().Wait(2'000), 0) << "Kelpdesk ended while its recording was being finished";
+  const int pipe = ::open(held.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  // Read until the program ends: the finishing thread gets its output and goes on.
+  int status = -1;
+  std::vector<char> buffer(65536);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((status = kelpdesk.process().Wait(10)) < 0 && std::chrono::steady_clock::now() < deadline) {
+    while (::read(pipe, buffer.data(), buffer.size()) > 0) {
+    }
+  }
+  ::close(pipe);
+  EXPECT_EQ(status, 0);
+  // A pipe takes no finished file: the recording is kept as its copy.
+  EXPECT_TRUE(std::filesystem::is_regular_file(file) || std::filesystem::is_regular_file(kelpdesk.dir() + "/ending_Copy.mp4"));
 }
 
 TEST_F(KelpdeskRequests, RefusesRecordPathsItMustNotWrite) {

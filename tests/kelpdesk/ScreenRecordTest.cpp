@@ -30,6 +30,8 @@ class ChunkRecorder final : public IScreenRecorder {
   HRESULT PauseRecord(int) override { return 0; }
   HRESULT StopRecord() override { return 0; }
   HRESULT WriteAudioData(const uint8_t* data, uint32_t size) override {
+    // An encoder on a loaded machine: the reader falls behind the client.
+    if (const int ms = writeMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     std::lock_guard<std::mutex> guard(lock);
     chunks.emplace_back(data, data + size);
     return 0;
@@ -52,6 +54,7 @@ class ChunkRecorder final : public IScreenRecorder {
   }
 
   std::atomic<uint32_t> refs{0};
+  std::atomic<int> writeMs{0};
   ScreenRecordParam started{};
   std::mutex lock;
   std::vector<std::vector<uint8_t>> chunks;
@@ -181,6 +184,17 @@ TEST_F(ScreenRecordAudio, StopsWhileTheClientGoesOnWriting) {
   client.join();
   stopped.wait();
   EXPECT_TRUE(inTime) << "a client that keeps writing must not hold the stop up";
+}
+
+TEST_F(ScreenRecordAudio, AStopHandsOnEveryChunkWrittenBeforeIt) {
+  ASSERT_EQ(record->StartRecord(Words(), L"/tmp/x.mp4"), 0);
+  recorder.writeMs = 1;
+  constexpr uint32_t kChunks = 300;  // six seconds of 16 kHz mono, written at once
+  for (uint32_t n = 0; n < kChunks; ++n) writer.Write(Numbered(n, 640).data(), 640);
+  record->StopRecord();
+  const auto chunks = recorder.Chunks();
+  ASSERT_EQ(chunks.size(), kChunks) << "the recording lost the sound still in the ring";
+  for (uint32_t n = 0; n < kChunks; ++n) EXPECT_EQ(chunks[n], Numbered(n, 640)) << n;
 }
 
 // The recorder as the reader's thread calls it, counting what that thread allocated.

@@ -4,12 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
+#include "Sonvix/WRecordFile/Mp4Record.h"
 #include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
 #include "tests/wrecordfile/RecordPeers.h"
 
@@ -206,6 +210,117 @@ TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
   EXPECT_GE(duration, Seconds(stopped - start) - 3.0 - 0.3);
   EXPECT_LE(duration, Seconds(stopped - called) - 3.0 + 0.3);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+}
+
+// Holds the next picture write of the grab's thread, in the recorder's record lock,
+// until released: an encode that takes as long as the test wants.
+class HeldPictureWrite {
+ public:
+  static HeldPictureWrite& Get() {
+    static HeldPictureWrite held;
+    return held;
+  }
+  static void Hook(int kind) {
+    if (kind == wrecordfile::kMp4SampleVideo) Get().Hold();
+  }
+  void Arm() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_armed = true;
+    m_entered = false;
+  }
+  bool WaitEntered(int timeoutMs) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return m_entered; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_armed = false;
+    m_changed.notify_all();
+  }
+
+ private:
+  void Hold() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!m_armed) return;
+    m_entered = true;
+    m_changed.notify_all();
+    m_changed.wait(guard, [this] { return !m_armed; });
+  }
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_armed = false;
+  bool m_entered = false;
+};
+
+TEST_F(ScreenRecording, PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode) {
+  // The link's requests steer the recording from one thread: a picture that takes long
+  // to encode must not hold up a pause, a resume or the record time behind it.
+  const ScreenRecordParam param = Param(640, 360, true);
+  const std::string file = Out() + "/held.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+  ASSERT_TRUE(WaitForFrames(1, 20000));
+  const uint8_t block[kBlockBytes] = {};
+  ASSERT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+
+  HeldPictureWrite& held = HeldPictureWrite::Get();
+  held.Arm();
+  wrecordfile::CMp4Record::SetSampleHookForTest(&HeldPictureWrite::Hook);
+  struct Unhold {
+    HeldPictureWrite& held;
+    ~Unhold() {
+      held.Release();
+      wrecordfile::CMp4Record::SetSampleHookForTest(nullptr);
+    }
+  } unhold{held};
+  ASSERT_TRUE(held.WaitEntered(20000)) << "no picture came to be written";
+
+  std::atomic<uint64_t> audioInPause{~0ull};
+  std::atomic<uint64_t> audioBefore{0};
+  auto control = std::async(std::launch::async, [&] {
+    const uint64_t seconds = m_recorder->GetRecordTime();
+    EXPECT_EQ(m_recorder->PauseRecord(1), S_OK);
+    audioBefore = Component()->AudioTime();
+    m_recorder->WriteAudioData(block, sizeof(block));  // dropped: the recording is paused
+    audioInPause = Component()->AudioTime();
+    EXPECT_EQ(m_recorder->GetRecordTime(), seconds);
+    EXPECT_EQ(m_recorder->PauseRecord(0), S_OK);
+  });
+  const bool answered = control.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  held.Release();
+  control.wait();
+  EXPECT_TRUE(answered) << "the control calls waited for the held picture";
+  EXPECT_EQ(audioInPause.load(), audioBefore.load()) << "the pause took effect at once";
+
+  // The recording goes on after the held picture, and the file is whole.
+  const uint64_t frames = Component()->FramesWritten();
+  ASSERT_TRUE(WaitForFrames(frames + 3, 20000));
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), std::vector<std::string>{"held.mp4"});
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+}
+
+TEST_F(ScreenRecording, SoundThatFirstComesAfterAPauseStartsWhereTheClockStands) {
+  // One picture a second: the sound after the resume is written before the next picture
+  // comes, so the pause must reach the writer with the resume itself.
+  ScreenRecordParam param = Param(640, 360, true);
+  param.frameRate = 1;
+  const std::string file = Out() + "/late-sound.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+  ASSERT_TRUE(WaitForFrames(1, 20000));
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the pause, as long as the test wants it
+  ASSERT_EQ(m_recorder->PauseRecord(0), S_OK);
+  const uint8_t block[kBlockBytes] = {};
+  for (int n = 0; n < 50; ++n) ASSERT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  const uint64_t frames = Component()->FramesWritten();
+  ASSERT_TRUE(WaitForFrames(frames + 2, 20000));
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  // The sound starts about where the picture stood at the pause, not 2.5 s later.
+  const double sound = Number(Probe(file, "stream=start_time", "a"));
+  ASSERT_GE(sound, 0.0);
+  EXPECT_LT(sound, 1.5) << "the pause was counted in the sound's start";
 }
 
 TEST_F(ScreenRecording, TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts) {

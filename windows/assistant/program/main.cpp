@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "base/charset.h"
 #include "gantrel/framework/framemodules.h"
@@ -22,6 +23,9 @@
 #include "windows/common/mediachannel/ChannelLog.h"
 
 namespace {
+
+// How long the end waits for recordings still being put in their final form.
+constexpr uint32_t kRemuxWaitMs = 60'000;
 
 // The crash reports' folder: "<path>Log/" when a path was given, else the log folder in
 // the user's Documents.
@@ -73,7 +77,12 @@ int main(int argc, char** argv) {
   });
   signals.detach();
   loop.Run();
+  // Stopping the stream manager stops a running recording, whose file is then put in
+  // its final form on a thread of its own: ending before it is done would cut the file.
   manager.reset();
+  if (!wrecordfile::CMp4ReMuxer::WaitIdle(kRemuxWaitMs)) {
+    kelpdesk::AssistantLog("Kelpdesk ends with a recording not yet finished.\n");
+  }
   mediachannel::SetLogSink(nullptr);
   streammanager::StreamManager::CloseFrameWork();
   crashfilter::RemoveCrashFilter();

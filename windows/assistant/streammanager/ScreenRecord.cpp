@@ -64,15 +64,24 @@ HRESULT ScreenRecord::StartRecord(const ScreenRecordWords& words, const std::wst
 
 int ScreenRecord::ThreadProcEx() {
   AssistantLog("ScreenRecord::ThreadProcEx:%x begin.\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
-  // Once stopped the reader leaves at its next pass, even while the client goes on
-  // writing: chunks taken after the stop would be dropped anyway.
-  while (m_stop.load() == 0) {
-    uint32_t length = 0;
-    if (m_channel.Take(kWaitMs, m_chunk, &length) != mediachannel::ScreenRecordAudioReader::Next::kChunk) continue;
-    if (length >= 1 && m_stop.load() == 0) m_recorder->WriteAudioData(m_chunk, length);
+  while (m_stop.load() == 0) Pass(kWaitMs);
+  // What the client wrote before the stop belongs to the recording: the ring is handed
+  // on without waiting, at most once round, so a client that goes on writing cannot
+  // hold the stop up.
+  for (uint32_t n = 0; n < mediachannel::kRecordSlotCount; ++n) {
+    if (!Pass(0)) break;
   }
   AssistantLog("ScreenRecord::ThreadProcEx:%x end.\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
   return 0;
+}
+
+bool ScreenRecord::Pass(int waitMs) {
+  uint32_t length = 0;
+  const mediachannel::ScreenRecordAudioReader::Next next = m_channel.Take(waitMs, m_chunk, &length);
+  if (next == mediachannel::ScreenRecordAudioReader::Next::kChunk && length >= 1) {
+    m_recorder->WriteAudioData(m_chunk, length);
+  }
+  return next != mediachannel::ScreenRecordAudioReader::Next::kNone;
 }
 
 void ScreenRecord::StopRecord() {

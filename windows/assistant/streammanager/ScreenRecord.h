@@ -6,6 +6,7 @@
 //
 // Threads: the stream manager's worker starts, steers and releases it; the reader thread
 // only calls the component's WriteAudioData. The stop flag is the only state they share.
+// A stop first hands on what the client wrote before it, at most one ring's worth.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -65,6 +66,9 @@ class ScreenRecord : public WBASELIB::WThread {
   uint64_t SkippedSlots() const { return m_channel.SkippedSlots(); }
 
  private:
+  // Takes one slot, waiting up to waitMs, and hands a chunk on; false when none came.
+  bool Pass(int waitMs);
+
   IComponentFactory* const m_factory;
   const uint32_t m_port;
   IScreenRecorder* m_recorder = nullptr;  // set before the reader starts, cleared after it ended
