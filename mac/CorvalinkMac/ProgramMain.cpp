@@ -102,8 +102,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   surroundings.urlSchemes = schemes;
   surroundings.openFolder = OpenWithDesktop;
   surroundings.openFile = OpenWithDesktop;
-  surroundings.launched = [&options, exitAfterLaunch] {
+  surroundings.launched = [&options, &placeholders, exitAfterLaunch] {
     if (options.launched) options.launched();
+    if (options.launchedWithPlaceholders) options.launchedWithPlaceholders(placeholders);
     std::printf("launched\n");
     std::fflush(stdout);
     if (exitAfterLaunch) QuitOnceLoginWindowShows(kLoginWindowChecks);
@@ -127,6 +128,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (!link.empty()) NSRunLoop::post([link] {
       if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
     });
+  if (options.beforeRun) options.beforeRun();
   const int status = NSApplicationMain(argc, argv);
   front.Stop();
   return status;
