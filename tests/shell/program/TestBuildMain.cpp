@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
-#include "tests/support/DiagnosticsStandIn.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeComponents.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/ShellPlaceholders.h"
