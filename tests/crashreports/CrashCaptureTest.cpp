@@ -109,6 +109,15 @@ TEST_F(CrashCapture, ThreadsAndStackOverflowLeaveReports) {
   }
 }
 
+// With capture on, 10,000 short threads ending every way a thread ends (returning,
+// pthread_exit, cancelled, std::thread, detached) each get a signal stack, end as they
+// would without one, and give it back: the address space does not grow with them.
+TEST_F(CrashCapture, ThreadsGiveTheirSignalStacksBack) {
+  shell::CrashReports reports(m_data);
+  EXPECT_EQ(CrashChild(reports, "churn"), 0) << ReadFile(m_dir / "child.out");
+  EXPECT_FALSE(std::filesystem::exists(reports.pendingPath()));
+}
+
 TEST_F(CrashCapture, DamagedPendingReportIsLoggedAndPurged) {
   shell::CrashReports reports(m_data);
   testsupport::WriteFile(reports.pendingPath(), "corva-pending-crash 1\nsignal nine\n");
