@@ -56,13 +56,23 @@ void* WaitForCancel(void* count) {
   for (;;) pause();
 }
 
-struct DetachedRun {
+struct ThreadRun {
   std::atomic<int>* count;
   std::atomic<bool> done{false};
 };
 
+// Cancelled at any instruction: the cancel signal's handler ends the thread.
+void* SpinUntilCancelled(void* raw) {
+  auto* run = static_cast<ThreadRun*>(raw);
+  pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+  ReportSignalStack(run->count);
+  run->done.store(true);
+  volatile unsigned spin = 0;
+  for (;;) spin = spin + 1u;
+}
+
 void* RunDetached(void* raw) {
-  auto* run = static_cast<DetachedRun*>(raw);
+  auto* run = static_cast<ThreadRun*>(raw);
   ReportSignalStack(run->count);
   run->done.store(true);  // the last touch of the caller's record
   return nullptr;
@@ -76,7 +86,8 @@ long VmSizeKb() {
   return -1;
 }
 
-// Joined, ended by pthread_exit, cancelled, std::thread, and detached with a small stack.
+// Joined, ended by pthread_exit, cancelled at a cancellation point or at any instruction,
+// std::thread, and detached with a small stack.
 int Churn() {
   mallopt(M_ARENA_MAX, 1);  // the threads' own allocator arenas would hide what is kept
   constexpr int kThreads = 10000, kWarmUp = 1000;
@@ -89,7 +100,7 @@ int Churn() {
   for (int i = 0; i < kThreads; ++i) {
     pthread_t thread;
     void* result = nullptr;
-    switch (i % 5) {
+    switch (i % 6) {
       case 0:
         if (pthread_create(&thread, nullptr, ReportSignalStack, &withStack) || pthread_join(thread, &result)) return 10;
         if (result != &withStack) return 11;
@@ -105,10 +116,19 @@ int Churn() {
         if (result != PTHREAD_CANCELED) return 15;
         break;
       case 3:
+      {
+        ThreadRun run{&withStack};
+        if (pthread_create(&thread, nullptr, SpinUntilCancelled, &run)) return 18;
+        while (!run.done.load()) std::this_thread::yield();
+        if (pthread_cancel(thread) || pthread_join(thread, &result)) return 19;
+        if (result != PTHREAD_CANCELED) return 20;
+        break;
+      }
+      case 4:
         std::thread([&withStack] { ReportSignalStack(&withStack); }).join();
         break;
       default: {
-        DetachedRun run{&withStack};
+        ThreadRun run{&withStack};
         if (pthread_create(&thread, &detached, RunDetached, &run)) return 16;
         while (!run.done.load()) std::this_thread::yield();
       }
@@ -118,7 +138,7 @@ int Churn() {
   std::printf("threads %d, with a signal stack %d, VmSize %ld kB after %d, %ld kB at the end\n", kThreads,
               withStack.load(), warm, kWarmUp, VmSizeKb());
   if (withStack.load() != kThreads) return 17;
-  return VmSizeKb() - warm < 32 * 1024 ? 0 : 18;
+  return VmSizeKb() - warm < 32 * 1024 ? 0 : 21;
 }
 
 }  // namespace
