@@ -422,7 +422,11 @@ TEST_F(Program, ALinkInAMeetingAsksFirstAndCancelKeepsTheMeeting) {
     ASSERT_EQ(OnDisplay("xdotool key --window " + id + " " + c.key, dir / "xdotool.txt"), 0)
         << testsupport::ReadFile(dir / "xdotool.txt");
     ASSERT_TRUE(WaitForLogText(c.answered)) << Logs();
-    EXPECT_EQ(OnDisplay(meetingMapped, dir / "xwininfo.txt") == 0, c.meetingKept) << Logs();
+    // A left meeting's window goes from the screen a scan after the answer.
+    if (c.meetingKept)
+      EXPECT_EQ(OnDisplay(meetingMapped, dir / "xwininfo.txt"), 0) << Logs();
+    else
+      EXPECT_TRUE(WaitOnDisplay("! " + meetingMapped)) << Logs();
   }
   EXPECT_EQ(LogTextCount("launch link: to the login window"), 1) << Logs();
 }
