@@ -20,6 +20,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
+#include "platform/winport/ThreadAltStack.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
@@ -69,6 +70,9 @@ void OpenWithDesktop(const std::string& path) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
+  // Before any thread starts: the meeting core's threads come up before crash capture is
+  // on, and a thread without a signal stack of its own dies of a stack overflow unreported.
+  winport::EnableThreadAltStacks();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;

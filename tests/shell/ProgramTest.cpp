@@ -75,9 +75,9 @@ class Program : public ::testing::Test {
     return child.Wait(kRunMs);
   }
   // One run that crashes with SIGSEGV once launching finished, leaving a pending report.
-  void CrashAfterLaunching() {
+  void CrashAfterLaunching(const std::string& how = "segv") {
     std::vector<std::string> crashing = Env();
-    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=segv");
+    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=" + how);
     crashing.push_back(CORVALINKMAC_PATH);
     testsupport::ChildProcess child(crashing, output);
     ASSERT_EQ(child.Wait(kRunMs), 128 + SIGSEGV) << testsupport::ReadFile(output);
@@ -258,6 +258,18 @@ TEST_F(Program, ACrashAfterLaunchingIsRenderedAtTheNextStart) {
   }
   EXPECT_TRUE(matched) << "the crash time in local time: " << shown;
   EXPECT_FALSE(leftInUtc) << "the date is rewritten, not left in UTC: " << shown;
+}
+
+// A thread started before crash capture was on (as the meeting core's are) that runs out
+// of stack still leaves a report: its handler has a signal stack of its own.
+TEST_F(Program, AStackOverflowOnAThreadStartedBeforeCaptureIsReported) {
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching("thread-overflow"));
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  const std::vector<std::string> logs = CrashLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = testsupport::ReadFile(logs[0]);
+  EXPECT_NE(text.find("Exception Type:  SIGSEGV"), std::string::npos) << text;
+  EXPECT_NE(text.find("TestBuildRecurse"), std::string::npos) << text.substr(0, 3000);
 }
 
 // The next start packs the crash log and sends it through the diagnostics stand-in's FTP

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,13 @@ extern "C" __attribute__((noinline)) int TestBuildCrashAfterLaunch(volatile int*
   return *pointer + 1;
 }
 
+extern "C" __attribute__((noinline)) int TestBuildRecurse(int depth) {
+  if (depth < 0) return 0;  // never: the stack runs out first
+  volatile char frame[512];
+  frame[0] = char(depth);
+  return TestBuildRecurse(depth + 1) + frame[0];
+}
+
 int main(int argc, char** argv) {
   testsupport::FakeComponents kit;
   kit.microphones = {L"Microphone 0"};
@@ -69,6 +77,18 @@ int main(int argc, char** argv) {
       volatile int* nothing = nullptr;
       TestBuildCrashAfterLaunch(nothing);
     };
+  // Started before launching, runs out of stack once launching finished.
+  std::promise<void> launched;
+  std::shared_future<void> launchedOnce = launched.get_future().share();
+  if (crash && std::strcmp(crash, "thread-overflow") == 0) {
+    options.beforeRun = [launchedOnce] {
+      std::thread([launchedOnce] {
+        launchedOnce.wait();
+        TestBuildRecurse(0);
+      }).detach();
+    };
+    options.launched = [&launched] { launched.set_value(); };
+  }
   if (const char* hold = std::getenv("CORVALINKMAC_HOLD_LAUNCH"); hold && *hold)
     options.beforeRun = [path = std::string(hold)] { WaitForFile(path.c_str()); };
   const char* meeting = std::getenv("CORVALINKMAC_OPEN_MEETING");
