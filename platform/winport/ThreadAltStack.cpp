@@ -13,6 +13,7 @@
 
 namespace winport {
 
+#if !CRASH_HANDLER_UNDER_SANITIZER
 namespace {
 
 constexpr size_t kThreadSignalStackBytes = 256 * 1024;
@@ -56,6 +57,7 @@ void* StartWithSignalStack(void* raw) {
 }
 
 }  // namespace
+#endif
 
 bool EnableThreadAltStacks() {
 #if CRASH_HANDLER_UNDER_SANITIZER
