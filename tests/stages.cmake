@@ -1071,7 +1071,8 @@ corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.
   TSAN SingleInstanceTest.*
   # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
-  # desktop-file-validate, trayer, xwininfo and xdotool, and one run that crashes on
+  # desktop-file-validate, trayer, xwininfo, xdotool, import and the login fleet's
+  # confserver, and one run that crashes on
   # purpose before the next renders its report and uploads it into a vsftpd; the
   # parsing and the delegate's link handling run under the sanitizer in UrlLaunchText
   # and LaunchLink.

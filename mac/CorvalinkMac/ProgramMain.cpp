@@ -20,6 +20,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
+#include "platform/winport/ThreadAltStack.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
@@ -71,6 +72,9 @@ void OpenWithDesktop(const std::string& path) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
+  // Before any thread starts: the meeting core's threads come up before crash capture is
+  // on, and a thread without a signal stack of its own dies of a stack overflow unreported.
+  winport::EnableThreadAltStacks();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;
@@ -108,8 +112,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   surroundings.urlSchemes = schemes;
   surroundings.openFolder = OpenWithDesktop;
   surroundings.openFile = OpenWithDesktop;
-  surroundings.launched = [&options, exitAfterLaunch] {
+  surroundings.launched = [&options, &placeholders, exitAfterLaunch] {
     if (options.launched) options.launched();
+    if (options.launchedWithPlaceholders) options.launchedWithPlaceholders(placeholders);
     std::printf("launched\n");
     std::fflush(stdout);
     if (exitAfterLaunch) QuitOnceLoginWindowShows(kLoginWindowChecks);
@@ -133,6 +138,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (!link.empty()) NSRunLoop::post([link] {
       if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
     });
+  if (options.beforeRun) options.beforeRun();
   const int status = NSApplicationMain(argc, argv);
   // The start-up window and its neighbours go before the core they call.
   KQWndStartupRoomCtrl::resetInstance();

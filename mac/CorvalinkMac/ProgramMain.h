@@ -8,11 +8,18 @@
 
 #include "gantrel/framework/framemodules.h"
 
+class ShellPlaceholders;
+
 namespace corvalinkmac {
 
 struct ProgramOptions {
   // Called on the main thread once the launch sequence ended (test builds add hooks).
   std::function<void()> launched;
+  // Test builds: called with the placeholder windows once the launch sequence ended.
+  std::function<void(ShellPlaceholders&)> launchedWithPlaceholders;
+  // Test builds: called on the main thread just before the application runs, once later
+  // starts can hand their messages over.
+  std::function<void()> beforeRun;
 };
 
 // The component modules the client starts the framework with, in start-up order.

@@ -88,6 +88,10 @@ NSButtonRef NSAlert::addButtonWithTitle(const std::string& title) {
   button->setTitle(title);
   button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
   button->setAction(kAlertButtonAction);
+  if (m_buttons.empty())
+    button->setKeyEquivalent("\r");
+  else if (title == "Cancel")
+    button->setKeyEquivalent("\x1b");
   m_window->contentView()->addSubview(button);
   m_buttons.push_back(button);
   Layout();

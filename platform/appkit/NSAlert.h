@@ -12,7 +12,9 @@
 // its window closes another way (its parent closed), it completes with the stop response.
 // A running sheet may take further completion handlers (joinCompletionHandler); all run
 // in the order given, with the same response, after the sheet is down.
-// Leaves out: accessory views, help, suppression buttons, key equivalents. Main thread only.
+// As on the platform, the first button is pressed by Return and a button titled "Cancel"
+// by Escape (callers give a translated Cancel its key themselves).
+// Leaves out: accessory views, help, suppression buttons. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>

@@ -123,6 +123,16 @@ void NSButton::performClick() {
   Clicked();
 }
 
+bool NSButton::performKeyEquivalent(const NSEvent& event) {
+  constexpr uint64_t kCompared = NSEventModifierFlagCommand | NSEventModifierFlagControl | NSEventModifierFlagOption |
+                                 NSEventModifierFlagShift;
+  if (m_keyEquivalent.empty() || !isEnabled() || isHidden()) return false;
+  if (event.charactersIgnoringModifiers() != m_keyEquivalent || (event.modifierFlags() & kCompared) != m_keyMask)
+    return false;
+  performClick();
+  return true;
+}
+
 void NSButton::drawRect(cairo_t* cr, NSRect) {
   if (m_type == NSButtonType::kSwitch) {
     DrawSwitch(cr);

@@ -6,8 +6,9 @@
 // application; a nil target means the responder chain.
 // A switch button (a check box) draws a box with its title on the right and turns its
 // state between off and on with each click, before the action is sent.
-// Leaves out: button types other than push and switch, mixed states, key equivalents,
-// continuous sending, the press-and-hold tracking loop (the window delivers the up).
+// A key equivalent presses the button from its window's keyboard: Return ("\r") and
+// Escape ("\x1b") with no modifier, or another key with the modifiers of its mask.
+// Leaves out: button types other than push and switch, mixed states, continuous sending, the press-and-hold tracking loop (the window delivers the up).
 #include <memory>
 #include <string>
 
@@ -95,6 +96,12 @@ class NSButton : public NSView {
   bool sendAction();
   // As a click: highlights, sends, unhighlights.
   void performClick();
+  const std::string& keyEquivalent() const { return m_keyEquivalent; }
+  void setKeyEquivalent(const std::string& key) { m_keyEquivalent = key; }
+  uint64_t keyEquivalentModifierMask() const { return m_keyMask; }
+  void setKeyEquivalentModifierMask(uint64_t mask) { m_keyMask = mask; }
+  // Clicks the button when the key is its equivalent and it is enabled.
+  bool performKeyEquivalent(const NSEvent& event) override;
 
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void mouseDown(const NSEvent& event) override;
@@ -105,6 +112,8 @@ class NSButton : public NSView {
   NSButtonCellRef m_cell;
   std::weak_ptr<NSResponder> m_target;
   std::string m_action;
+  std::string m_keyEquivalent;
+  uint64_t m_keyMask = 0;
   long m_state = 0;
   NSButtonType m_type = NSButtonType::kMomentaryPushIn;
   bool m_tracking = false;

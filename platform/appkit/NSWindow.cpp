@@ -89,6 +89,17 @@ std::shared_ptr<NSPanel> NSPanel::make(NSRect contentRect, unsigned styleMask) {
   return panel;
 }
 
+// A visible button of the window whose key equivalent is this key presses itself.
+bool NSWindow::PressButtonWithKey(const NSView& view, const NSEvent& event) {
+  const auto subviews = view.subviews();  // a click may change the tree
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if ((*it)->isHidden()) continue;
+    auto button = std::dynamic_pointer_cast<NSButton>(*it);
+    if ((button && button->performKeyEquivalent(event)) || PressButtonWithKey(**it, event)) return true;
+  }
+  return false;
+}
+
 bool NSWindow::PressDefaultButton(const NSEvent& event) {
   if (event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) return false;
   const std::string& key = event.charactersIgnoringModifiers();
@@ -453,6 +464,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
       if ((event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) &&
           ((root && root->performKeyEquivalent(event)) || OfferToMainMenu(*this, event)))
         break;
+      if (root && PressButtonWithKey(*root, event)) break;
       if (PressDefaultButton(event)) break;
       firstResponder()->keyDown(event);
       break;

@@ -209,6 +209,7 @@ class NSWindow : public NSResponder {
 
  private:
   void UpdateTracking(const NSEvent& event);
+  static bool PressButtonWithKey(const NSView& view, const NSEvent& event);
   bool PressDefaultButton(const NSEvent& event);
   void UpdateToolTip(NSPoint location);
   void LayOutChrome();

@@ -134,6 +134,8 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
   window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
+  // A window already on screen in the model comes up at once.
+  if (window->isVisible()) window->backend()->show(*window);
 }
 
 void X11Display::startPumping(uint32_t intervalMs) {

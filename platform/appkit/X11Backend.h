@@ -24,7 +24,7 @@ class X11Display : public std::enable_shared_from_this<X11Display> {
   // Opens the display named (or $DISPLAY); nil when it cannot be opened.
   static std::shared_ptr<X11Display> open(const std::string& name = {});
   ~X11Display();
-  // Gives the window a live backend on this display.
+  // Gives the window a live backend on this display, shown at once when it is visible.
   void attach(const std::shared_ptr<NSWindow>& window);
   // Reads and dispatches what the display has queued; answers how many events.
   int pumpEvents();

@@ -3,15 +3,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cairo-xlib.h>
 
+#include <algorithm>
 #include <string>
 
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSStatusItem.h"
 #include "platform/foundation/NSRunLoop.h"
 
 namespace {
 
 constexpr int kIconSide = 22;
+constexpr unsigned long kBackground = 0x2b6cb0;
 constexpr long kSystemTrayRequestDock = 0;
 constexpr long kXembedMapped = 1;
 
@@ -46,7 +50,7 @@ std::unique_ptr<X11StatusTray> X11StatusTray::create(const std::shared_ptr<NSSta
   impl->xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
   impl->foreground = WhitePixel(display, screen);
   impl->window = XCreateSimpleWindow(display, impl->root, 0, 0, kIconSide, kIconSide, 0, BlackPixel(display, screen),
-                                     0x2b6cb0);
+                                     kBackground);
   XSelectInput(display, impl->window, ButtonPressMask | ExposureMask | StructureNotifyMask);
   // A tray that starts later announces itself to the root window.
   XSelectInput(display, impl->root, StructureNotifyMask);
@@ -91,12 +95,34 @@ void X11StatusTray::Dock() {
   m_requested = true;
 }
 
+// The item's picture scaled to the window's size as the tray made it (its own
+// background colour where the picture is transparent); a disc when it has none.
 void X11StatusTray::Draw() {
   Display* display = m_impl->display;
-  GC gc = XCreateGC(display, m_impl->window, 0, nullptr);
-  XSetForeground(display, gc, m_impl->foreground);
-  XFillArc(display, m_impl->window, gc, 5, 5, kIconSide - 10, kIconSide - 10, 0, 360 * 64);
-  XFreeGC(display, gc);
+  auto item = m_item.lock();
+  NSImageRef picture = item && !item->imageName.empty() ? NSImage::imageNamed(item->imageName) : nullptr;
+  if (!picture) {
+    GC gc = XCreateGC(display, m_impl->window, 0, nullptr);
+    XSetForeground(display, gc, m_impl->foreground);
+    XFillArc(display, m_impl->window, gc, 5, 5, kIconSide - 10, kIconSide - 10, 0, 360 * 64);
+    XFreeGC(display, gc);
+    return;
+  }
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, m_impl->window, &attributes) || attributes.width <= 0 || attributes.height <= 0)
+    return;
+  cairo_surface_t* target =
+      cairo_xlib_surface_create(display, m_impl->window, attributes.visual, attributes.width, attributes.height);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_rgb(cr, ((kBackground >> 16) & 0xff) / 255.0, ((kBackground >> 8) & 0xff) / 255.0,
+                       (kBackground & 0xff) / 255.0);
+  cairo_paint(cr);
+  // Square, centred, the picture's proportions kept.
+  const double side = std::min(attributes.width, attributes.height);
+  picture->drawInRect(cr, NSRect{{(attributes.width - side) / 2, (attributes.height - side) / 2}, {side, side}}, true);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
 }
 
 void X11StatusTray::pumpEvents() {

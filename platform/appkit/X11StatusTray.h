@@ -2,8 +2,9 @@
 // A status item shown in the X11 system tray: a small window of its own, docked with the
 // XEmbed system-tray protocol when a tray owns the tray selection of the screen
 // ("_NET_SYSTEM_TRAY_S<n>"), and docked again when a tray starts later (its MANAGER
-// message). A click on it is a click on the item. Its own display connection, read on
-// the main run loop. Main thread only.
+// message). It shows the item's picture (the bundle's artwork of its image name) scaled
+// to the size the tray gives it. A click on it is a click on the item. Its own display
+// connection, read on the main run loop. Main thread only.
 #include <memory>
 #include <string>
 

@@ -17,20 +17,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/winport/CrashHandlerBuild.h"
 #include "platform/winport/ProgramPath.h"
 #include "platform/winport/SignalSafeText.h"
 #include "platform/winport/Spawn.h"
+#include "platform/winport/ThreadAltStack.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CRASH_HANDLER_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CRASH_HANDLER_UNDER_SANITIZER 1
-#endif
-#endif
-#ifndef CRASH_HANDLER_UNDER_SANITIZER
-#define CRASH_HANDLER_UNDER_SANITIZER 0
-#endif
 
 namespace winport {
 
@@ -207,6 +199,8 @@ bool InstallCrashHandler(CrashCallback callback) {
   stack.ss_sp = g_altStack;
   stack.ss_size = sizeof g_altStack;
   bool ok = sigaltstack(&stack, nullptr) == 0;
+  // Threads started from now on get one of their own.
+  ok = EnableThreadAltStacks() && ok;
   struct sigaction action {};
   action.sa_sigaction = Handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;

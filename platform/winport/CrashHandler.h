@@ -26,7 +26,8 @@ struct CrashSignal {
 using CrashCallback = void (*)(const CrashSignal& crash);
 
 // Installs the handler once (later calls only refresh); false when sigaction or the
-// alternate stack failed. The alternate stack serves the installing thread.
+// alternate stack failed. The alternate stack serves the installing thread, and every
+// thread started after it gets one of its own (ThreadAltStack.h).
 bool InstallCrashHandler(CrashCallback callback);
 // Takes a new module table (after libraries were loaded) and the current time-zone
 // offset.

@@ -85,10 +85,11 @@ TEST_F(CrashCapture, RenderedReportNamesSignalAddressAndFunction) {
   EXPECT_TRUE(reports.handlePendingReport().empty()) << "a purged report is not handled twice";
 }
 
-// A fault on a second thread, and the main thread's stack running out (the handler then
-// runs on its alternate stack), each leave a report naming the crashing function.
+// A fault on a second thread, and the main thread's or a second thread's stack running
+// out (the handler then runs on that thread's alternate stack), each leave a report
+// naming the crashing function.
 TEST_F(CrashCapture, ThreadsAndStackOverflowLeaveReports) {
-  for (const char* mode : {"thread", "overflow"}) {
+  for (const char* mode : {"thread", "overflow", "thread-overflow"}) {
     SCOPED_TRACE(mode);
     shell::CrashReports reports(m_data);
     ASSERT_EQ(CrashChild(reports, mode), 128 + SIGSEGV) << ReadFile(m_dir / "child.out");
@@ -106,6 +107,15 @@ TEST_F(CrashCapture, ThreadsAndStackOverflowLeaveReports) {
       EXPECT_NE(pending->thread, pending->pid) << "the crashing thread, not the main one";
     }
   }
+}
+
+// With capture on, 10,000 short threads ending every way a thread ends (returning,
+// pthread_exit, cancelled, std::thread, detached) each get a signal stack, end as they
+// would without one, and give it back: the address space does not grow with them.
+TEST_F(CrashCapture, ThreadsGiveTheirSignalStacksBack) {
+  shell::CrashReports reports(m_data);
+  EXPECT_EQ(CrashChild(reports, "churn"), 0) << ReadFile(m_dir / "child.out");
+  EXPECT_FALSE(std::filesystem::exists(reports.pendingPath()));
 }
 
 TEST_F(CrashCapture, DamagedPendingReportIsLoggedAndPurged) {

@@ -48,6 +48,7 @@ class FakeShellWindows final : public IShellWindows {
 struct AskedAlert {
   std::string message, informative;
   NSAlert::CompletionHandler answer;
+  std::vector<std::string> titles, keys;  // the buttons', in order
 };
 
 class LaunchLink : public ::testing::Test {
@@ -65,7 +66,12 @@ class LaunchLink : public ::testing::Test {
     surroundings.urlSchemes = {"corvalink"};
     delegate->setSurroundings(std::move(surroundings));
     NSAlert::setBeginSheetHook([this](NSAlert& alert, const std::shared_ptr<NSWindow>&, NSAlert::CompletionHandler done) {
-      asked.push_back({alert.messageText(), alert.informativeText(), std::move(done)});
+      AskedAlert seen{alert.messageText(), alert.informativeText(), std::move(done), {}, {}};
+      for (const auto& button : alert.buttons()) {
+        seen.titles.push_back(button->title());
+        seen.keys.push_back(button->keyEquivalent());
+      }
+      asked.push_back(std::move(seen));
     });
     delegate->applicationWillFinishLaunching(nullptr);
   }
@@ -155,6 +161,27 @@ TEST_F(LaunchLink, ALinkOnTheHomeWindowAsksBeforeLoggingOut) {
   asked[0].answer(NSAlert::kAlertFirstButtonReturn);
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"quitStartup", "back2Login"}));
   EXPECT_EQ(LinkLogins(), 1);
+}
+
+// In every language the question's OK answers Return and its Cancel Escape: Escape
+// never leaves the meeting, also where Cancel is not titled "Cancel".
+TEST_F(LaunchLink, TheQuestionsCancelAnswersEscapeInEveryLanguage) {
+  delegate->applicationDidFinishLaunching(nullptr);
+  windows.step = IShellWindows::kStepInMeeting;
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    KQCommonString::instance().onLanguage(language);
+    asked.clear();
+    app->deliverURLEvent("corvalink://roomID(100200)nickName(n)svrAddress(127.0.0.1)");
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].titles.size(), 2u);
+    EXPECT_EQ(asked[0].titles[1], KQCommonString::getCommonStringByKey("urlLaunch_Confirm_Cancel")->utf8());
+    EXPECT_EQ(asked[0].keys, (std::vector<std::string>{"\r", "\x1b"}));
+    asked[0].answer(NSAlert::kAlertFirstButtonReturn + 1);
+    EXPECT_EQ(windows.step, IShellWindows::kStepInMeeting);
+  }
+  KQCommonString::instance().onLanguage("en");
+  EXPECT_EQ(LinkLogins(), 0);
 }
 
 }  // namespace

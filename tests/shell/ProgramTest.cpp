@@ -1,13 +1,17 @@
 // The program's test build under Xvfb, each run with a home, runtime and XDG folders of
 // the test's own: the first launch seeds the settings and the built-in server, a second
 // keeps what changed; the two flags; standard error's file; a link opened through
-// xdg-open reaches the running instance through a second start that exits; the status
-// item docks in trayer's tray and a click brings a window forward; a crash after launching
-// is rendered at the next start.
+// xdg-open reaches the running instance through a second start that exits, and signs in
+// on the login fleet; links handed over while launching sign in once; a link in a
+// meeting asks first, Escape keeping the meeting and Return leaving it; the status item
+// docks in trayer's tray with its picture and a click brings a window forward; a crash
+// after launching is rendered at the next start.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/crash/CrashText.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -23,6 +28,8 @@
 #include "platform/foundation/NSDate.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/LoginFleet.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/ZoneAndClock.h"
@@ -68,9 +75,9 @@ class Program : public ::testing::Test {
     return child.Wait(kRunMs);
   }
   // One run that crashes with SIGSEGV once launching finished, leaving a pending report.
-  void CrashAfterLaunching() {
+  void CrashAfterLaunching(const std::string& how = "segv") {
     std::vector<std::string> crashing = Env();
-    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=segv");
+    crashing.push_back("CORVALINKMAC_CRASH_AFTER_LAUNCH=" + how);
     crashing.push_back(CORVALINKMAC_PATH);
     testsupport::ChildProcess child(crashing, output);
     ASSERT_EQ(child.Wait(kRunMs), 128 + SIGSEGV) << testsupport::ReadFile(output);
@@ -94,8 +101,84 @@ class Program : public ::testing::Test {
   }
   bool WaitForLogText(const std::string& text) {
     for (int waited = 0; waited < kProgramWaitMs; waited += 100) {
-      for (const auto& file : LogFiles())
-        if (testsupport::ReadFile(file).find(text) != std::string::npos) return true;
+      if (LogTextCount(text) > 0) return true;
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    }
+    return false;
+  }
+  // How often the logs hold the text.
+  int LogTextCount(const std::string& text) const {
+    int count = 0;
+    for (const auto& file : LogFiles()) {
+      const std::string log = testsupport::ReadFile(file);
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    }
+    return count;
+  }
+  std::string Logs() const {
+    std::string all;
+    for (const auto& file : LogFiles()) all += testsupport::ReadFile(file);
+    return all;
+  }
+  // The test build as the desktop's handler of corvalink links, in the test's XDG folders.
+  void InstallLinkHandler() {
+    const std::string entry = dir / "data/applications/corvalinkmac-test.desktop";
+    fs::create_directories(dir / "data/applications");
+    std::string desktop =
+        testsupport::ReadFile(std::string(CORVA_SHELL_BUILD_DIR) + "/mac/CorvalinkMac/corvalinkmac.desktop");
+    ASSERT_FALSE(desktop.empty());
+    const size_t exec = desktop.find("Exec=");
+    desktop.replace(exec, desktop.find('\n', exec) - exec, std::string("Exec=") + CORVALINKMAC_PATH + " %u");
+    testsupport::WriteFile(entry, desktop);
+    {
+      testsupport::ChildProcess validate({"desktop-file-validate", entry}, dir / "validate.txt");
+      EXPECT_EQ(validate.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "validate.txt");
+    }
+    std::vector<std::string> mime = Env();
+    mime.insert(mime.end(), {"xdg-mime", "default", "corvalinkmac-test.desktop", "x-scheme-handler/corvalink"});
+    testsupport::ChildProcess setDefault(mime, dir / "mime.txt");
+    ASSERT_EQ(setDefault.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "mime.txt");
+  }
+  // Opens the link as the desktop does; xdg-open's exit code (the second start's).
+  int XdgOpen(const std::string& link) {
+    std::vector<std::string> open = Env();
+    open.insert(open.end(), {"xdg-open", link});
+    testsupport::ChildProcess opener(open, dir / "opener.txt");
+    return opener.Wait(kRunMs);
+  }
+  // The program against the fleet: its bundle (the fleet's settings and loopback
+  // addresses) and the diagnostics stand-in, which reaches the fleet's centre.
+  std::vector<std::string> FleetCommand(const testsupport::LoginFleet& fleet, const std::vector<std::string>& env,
+                                        const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = Env();
+    argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_DIAGNOSTICS=standin"});
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(CORVALINKMAC_PATH);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+  // The fleet with confserver as its entrance; its bundle gains the program's
+  // information dictionary (the application and delegate classes, the link schemes).
+  static void StartFleet(testsupport::LoginFleet& fleet) {
+    ASSERT_TRUE(fleet.Started());
+    ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH)) << fleet.RoomServerOutput();
+    fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  }
+  // alice's account on the fleet, its entrance being confserver.
+  static std::string AccountLink(const testsupport::LoginFleet& fleet) {
+    return "corvalink://userName(alice)userPwd(alice-password-1)userType(1)svrAddress(127.0.0.1)svrPort(" +
+           std::to_string(fleet.RoomServerPort()) + ")";
+  }
+  // A shell line run on the test's display; its exit code.
+  int OnDisplay(const std::string& line, const std::string& outputFile) {
+    std::vector<std::string> argv = Env();
+    argv.insert(argv.end(), {"sh", "-c", line});
+    return testsupport::ChildProcess(argv, outputFile).Wait(kProgramWaitMs);
+  }
+  // Until the line succeeds on the display (the windows appear a scan after they are made).
+  bool WaitOnDisplay(const std::string& line) {
+    for (int waited = 0; waited < kProgramWaitMs; waited += 100) {
+      if (OnDisplay(line, dir / "display.txt") == 0) return true;
       testsupport::WaitForFileText("/dev/null", "never", 100);
     }
     return false;
@@ -177,6 +260,18 @@ TEST_F(Program, ACrashAfterLaunchingIsRenderedAtTheNextStart) {
   EXPECT_FALSE(leftInUtc) << "the date is rewritten, not left in UTC: " << shown;
 }
 
+// A thread started before crash capture was on (as the meeting core's are) that runs out
+// of stack still leaves a report: its handler has a signal stack of its own.
+TEST_F(Program, AStackOverflowOnAThreadStartedBeforeCaptureIsReported) {
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching("thread-overflow"));
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  const std::vector<std::string> logs = CrashLogs();
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string text = testsupport::ReadFile(logs[0]);
+  EXPECT_NE(text.find("Exception Type:  SIGSEGV"), std::string::npos) << text;
+  EXPECT_NE(text.find("TestBuildRecurse"), std::string::npos) << text.substr(0, 3000);
+}
+
 // The next start packs the crash log and sends it through the diagnostics stand-in's FTP
 // client to a vsftpd of the test's own, named by the build settings of a bundle copy.
 TEST_F(Program, TheNextStartUploadsTheCrashOnce) {
@@ -241,35 +336,111 @@ TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheD
 }
 
 TEST_F(Program, ALinkOpenedWithXdgOpenAndAPlainSecondStartReachTheRunningInstance) {
-  const std::string entry = dir / "data/applications/corvalinkmac-test.desktop";
-  fs::create_directories(dir / "data/applications");
-  std::string desktop = testsupport::ReadFile(std::string(CORVA_SHELL_BUILD_DIR) + "/mac/CorvalinkMac/corvalinkmac.desktop");
-  ASSERT_FALSE(desktop.empty());
-  const size_t exec = desktop.find("Exec=");
-  desktop.replace(exec, desktop.find('\n', exec) - exec, std::string("Exec=") + CORVALINKMAC_PATH + " %u");
-  testsupport::WriteFile(entry, desktop);
-  {
-    testsupport::ChildProcess validate({"desktop-file-validate", entry}, dir / "validate.txt");
-    EXPECT_EQ(validate.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "validate.txt");
-  }
-  std::vector<std::string> mime = Env();
-  mime.insert(mime.end(), {"xdg-mime", "default", "corvalinkmac-test.desktop", "x-scheme-handler/corvalink"});
-  {
-    testsupport::ChildProcess setDefault(mime, dir / "mime.txt");
-    ASSERT_EQ(setDefault.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "mime.txt");
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallLinkHandler());
   testsupport::ChildProcess running(Command({}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
-  std::vector<std::string> open = Env();
-  open.insert(open.end(), {"xdg-open", "corvalink://userName(u)userPwd(p)userType(1)"});
-  testsupport::ChildProcess opener(open, dir / "opener.txt");
-  EXPECT_EQ(opener.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "opener.txt");
+  EXPECT_EQ(XdgOpen("corvalink://userName(u)userPwd(p)userType(1)"), 0) << testsupport::ReadFile(dir / "opener.txt");
   EXPECT_TRUE(WaitForLogText("launch link: to the login window (login type 0)"));
   // A start without a link asks the running instance to come forward, and ends.
   testsupport::ChildProcess again(Command({}), dir / "again.txt");
   EXPECT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "again.txt");
   EXPECT_TRUE(WaitForLogText("reopen at step"));
   EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
+}
+
+// The running program takes a link that xdg-open handed over through a second start,
+// and signs in with it: the fleet's front server gets alice's password grant once, and
+// the home window comes.
+TEST_F(Program, ALinkOpenedWithXdgOpenSignsInOnTheFleet) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  ASSERT_NO_FATAL_FAILURE(InstallLinkHandler());
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  EXPECT_EQ(fleet.Front().GrantRequests("password"), 0);
+  ASSERT_EQ(XdgOpen(AccountLink(fleet)), 0) << testsupport::ReadFile(dir / "opener.txt");
+  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
+  EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
+}
+
+// Links handed over before launching finished (the start's own, and the same again from
+// a later start while the launch is held) are used by the launch's own login, once.
+TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string link = AccountLink(fleet);
+  const std::string go = dir / "go";
+  testsupport::ChildProcess running(FleetCommand(fleet, {"CORVALINKMAC_HOLD_LAUNCH=" + go}, {link}), output);
+  // The instance listens before its launch is let go.
+  const std::string socket = dir / "run" + "/corvalinkmac-" + std::to_string(getuid()) + ".sock";
+  bool listening = false;
+  for (int waited = 0; waited < kRunMs && !listening; waited += 100) {
+    listening = fs::exists(socket);
+    if (!listening) testsupport::WaitForFileText("/dev/null", "never", 100);
+  }
+  ASSERT_TRUE(listening) << testsupport::ReadFile(output);
+  {
+    testsupport::ChildProcess again(FleetCommand(fleet, {}, {link}), dir / "again.txt");
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "again.txt");
+  }
+  EXPECT_FALSE(testsupport::WaitForFileText(output, "launched", 0)) << "held until the links were in";
+  testsupport::WriteFile(go, "");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  EXPECT_EQ(LogTextCount("launch link: to the login window"), 1) << Logs();
+  EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
+}
+
+// In a meeting (the placeholder meeting window of the test build) a link asks first:
+// Escape presses Cancel and keeps the meeting, Return presses OK, which leaves it and
+// takes the link to the login window.
+TEST_F(Program, ALinkInAMeetingAsksFirstAndCancelKeepsTheMeeting) {
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVALINKMAC_OPEN_MEETING=1", CORVALINKMAC_PATH});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("placeholder window: Meeting window")) << Logs();
+  const std::string meetingMapped = "xwininfo -name 'Meeting window' | grep -q IsViewable";
+  struct Case {
+    const char* key;
+    const char* answered;
+    bool meetingKept;
+  } cases[] = {
+      {"Escape", "launch link: the user kept step 3", true},
+      {"Return", "launch link: to the login window", false},
+  };
+  int asked = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(WaitOnDisplay(meetingMapped)) << "in the meeting";
+    testsupport::ChildProcess again(Command({"corvalink://roomID(100200)nickName(n)svrAddress(other.example.com)"}),
+                                    dir / "again.txt");
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "again.txt");
+    ++asked;
+    for (int waited = 0; waited < kProgramWaitMs && LogTextCount("launch link: asking before leaving step 3") < asked;
+         waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    ASSERT_EQ(LogTextCount("launch link: asking before leaving step 3"), asked) << Logs();
+    EXPECT_EQ(LogTextCount(c.answered), 0) << "nothing is left before the answer";
+    // The question: the one nameless window on screen as wide as an alert.
+    const std::string question = dir / "question.txt";
+    ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name '^$'); do xwininfo -id $w | grep -q 'Width: " +
+                              std::to_string(int(NSAlert::kWidth)) + "$' && echo $w; done > '" + question +
+                              "'; test $(wc -l < '" + question + "') = 1"))
+        << testsupport::ReadFile(question);
+    std::string id = testsupport::ReadFile(question);
+    id.erase(id.find_last_not_of("\n") + 1);
+    ASSERT_EQ(OnDisplay("xdotool key --window " + id + " " + c.key, dir / "xdotool.txt"), 0)
+        << testsupport::ReadFile(dir / "xdotool.txt");
+    ASSERT_TRUE(WaitForLogText(c.answered)) << Logs();
+    // A left meeting's window goes from the screen a scan after the answer.
+    if (c.meetingKept)
+      EXPECT_EQ(OnDisplay(meetingMapped, dir / "xwininfo.txt"), 0) << Logs();
+    else
+      EXPECT_TRUE(WaitOnDisplay("! " + meetingMapped)) << Logs();
+  }
+  EXPECT_EQ(LogTextCount("launch link: to the login window"), 1) << Logs();
 }
 
 TEST_F(Program, TheStatusItemDocksInTheTrayAndAClickBringsAWindowForward) {
@@ -307,6 +478,26 @@ TEST_F(Program, TheStatusItemDocksInTheTrayAndAClickBringsAWindowForward) {
   EXPECT_EQ(testsupport::ReadFile(dir / "parent.txt").find("Parent window id: 0x0 (the root window)"),
             std::string::npos)
       << "docked, not on the root window: " << testsupport::ReadFile(dir / "parent.txt");
+  // The icon is the "statusBarLogo_b" artwork scaled to the window the tray gave it: the
+  // logo's blue beside the camera, the camera white (a picture taken once it is drawn).
+  const std::string shot = dir / "icon.png";
+  uint32_t blue = 0, white = 0;
+  for (int waited = 0; waited < kProgramWaitMs; waited += 100) {
+    if (OnDisplay("import -window " + id + " '" + shot + "'", dir / "import.txt") == 0) {
+      testsupport::PngPicture picture(shot);
+      if (picture.ok()) {
+        const int side = std::min(picture.width(), picture.height());
+        const int left = (picture.width() - side) / 2, top = (picture.height() - side) / 2;
+        blue = picture.at(left + side * 5 / 44, top + side / 2);
+        white = picture.at(left + side * 17 / 44, top + side / 2);
+        if (testsupport::ChannelDistance(blue, 0x2D71D7) <= 8 && testsupport::ChannelDistance(white, 0xFFFFFF) <= 8)
+          break;
+      }
+    }
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  }
+  EXPECT_LE(testsupport::ChannelDistance(blue, 0x2D71D7), 8) << std::hex << blue;
+  EXPECT_LE(testsupport::ChannelDistance(white, 0xFFFFFF), 8) << std::hex << white;
   std::vector<std::string> click = Env();
   click.insert(click.end(), {"xdotool", "mousemove", "--window", id, "5", "5", "click", "1"});
   EXPECT_EQ(testsupport::ChildProcess(click, dir / "click.txt").Wait(kProgramWaitMs), 0);

@@ -4,16 +4,64 @@
 // CORVALINKMAC_CRASH_AFTER_LAUNCH=segv makes it read through a null pointer in
 // TestBuildCrashAfterLaunch once launching finished (crash capture is on by then), so
 // that the next start has a crash of its own to report. CORVALINKMAC_DIAGNOSTICS=standin
-// installs the diagnostics stand-in, whose FTP client takes the crash upload.
+// installs the diagnostics stand-in, whose FTP client takes the crash upload (and whose
+// centre requests reach a login fleet's configuration centre).
+// CORVALINKMAC_HOLD_LAUNCH=FILE holds the launch (30 s at most) until FILE exists, while
+// later starts can already hand their links over, so that they arrive before launching
+// finished. CORVALINKMAC_OPEN_MEETING=1 opens the placeholder meeting window once the
+// login window came after launching (it sets the login step as it shows), so that a
+// link finds the program in a meeting.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <string>
+#include <thread>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeComponents.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/shell/ShellPlaceholders.h"
+
+namespace {
+
+constexpr auto kHoldLimit = std::chrono::seconds(30);
+
+void WaitForFile(const char* path) {
+  const auto end = std::chrono::steady_clock::now() + kHoldLimit;
+  struct stat info {};
+  while (stat(path, &info) != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+constexpr uint32_t kLoginCheckMs = 50;
+constexpr int kLoginChecks = 600;
+
+void OpenMeetingOnceLoginShows(ShellPlaceholders* windows, int checksLeft) {
+  auto login = KQWndLoginCtrl::instance()->window();
+  if (!(login && login->isVisible()) && checksLeft > 0) {
+    NSRunLoop::postAfter(kLoginCheckMs, [windows, checksLeft] { OpenMeetingOnceLoginShows(windows, checksLeft - 1); });
+    return;
+  }
+  windows->openPlaceholderMeeting();
+}
+
+}  // namespace
 
 extern "C" __attribute__((noinline)) int TestBuildCrashAfterLaunch(volatile int* pointer) {
   return *pointer + 1;
+}
+
+extern "C" __attribute__((noinline)) int TestBuildRecurse(int depth) {
+  if (depth < 0) return 0;  // never: the stack runs out first
+  volatile char frame[512];
+  frame[0] = char(depth);
+  return TestBuildRecurse(depth + 1) + frame[0];
 }
 
 int main(int argc, char** argv) {
@@ -29,5 +77,22 @@ int main(int argc, char** argv) {
       volatile int* nothing = nullptr;
       TestBuildCrashAfterLaunch(nothing);
     };
+  // Started before launching, runs out of stack once launching finished.
+  std::promise<void> launched;
+  std::shared_future<void> launchedOnce = launched.get_future().share();
+  if (crash && std::strcmp(crash, "thread-overflow") == 0) {
+    options.beforeRun = [launchedOnce] {
+      std::thread([launchedOnce] {
+        launchedOnce.wait();
+        TestBuildRecurse(0);
+      }).detach();
+    };
+    options.launched = [&launched] { launched.set_value(); };
+  }
+  if (const char* hold = std::getenv("CORVALINKMAC_HOLD_LAUNCH"); hold && *hold)
+    options.beforeRun = [path = std::string(hold)] { WaitForFile(path.c_str()); };
+  const char* meeting = std::getenv("CORVALINKMAC_OPEN_MEETING");
+  if (meeting && std::strcmp(meeting, "1") == 0)
+    options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { OpenMeetingOnceLoginShows(&windows, kLoginChecks); };
   return corvalinkmac::ProgramMain(argc, argv, options);
 }

@@ -310,7 +310,7 @@ void AppDelegate::LeaveCurrentStepThen(std::function<void()> then) {
     alert->setAlertStyle(NSAlertStyle::kWarning);
   }
   alert->addButtonWithTitle(CommonText("urlLaunch_Confirm_OK"));
-  alert->addButtonWithTitle(CommonText("urlLaunch_Confirm_Cancel"));
+  alert->addButtonWithTitle(CommonText("urlLaunch_Confirm_Cancel"))->setKeyEquivalent("\x1b");
   std::shared_ptr<NSWindow> parent = step == IShellWindows::kStepInMeeting ? windows->meetingWindow() : windows->homeWindow();
   m_askingForLink = true;
   auto weak = std::weak_ptr<AppDelegate>(std::static_pointer_cast<AppDelegate>(shared_from_this()));
