@@ -327,11 +327,12 @@ TEST_F(AecQueueTest, ControlCallersRacingStopAndStartAllReturn) {
       }
     });
   }
+  std::vector<int> accepted;  // written by the capture thread, read after it ends
   std::thread capture([&] {
     std::vector<uint8_t> frame(AecQueue::kFrameBytes);
     for (int i = 0; i < 2000 && !done.load(); ++i) {
       std::memset(frame.data(), i & 0xFF, frame.size());
-      queue.PostFrame(frame.data());
+      if (queue.PostFrame(frame.data())) accepted.push_back(i);
       if (i % 7 == 0) queue.PostNotice();
       std::this_thread::yield();
     }
@@ -347,11 +348,15 @@ TEST_F(AecQueueTest, ControlCallersRacingStopAndStartAllReturn) {
   EXPECT_GT(tasksRun.load(), 0);
   EXPECT_FALSE(offThread);
   EXPECT_FALSE(torn);
-  // Accepted frames come out in the order they went in, numbers wrapping at 256.
+  // Handled frames are accepted ones in the order they went in. The frames carry their
+  // number modulo 256, so they are matched against the accepted list in order: a run of
+  // exactly 256 dropped frames is no fault.
   const std::vector<int> seen = Frames();
-  for (size_t i = 1; i < seen.size(); ++i) {
-    const int step = (seen[i] - seen[i - 1] + 256) % 256;
-    ASSERT_GT(step, 0) << "at " << i;
+  size_t next = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    while (next < accepted.size() && (accepted[next] & 0xFF) != seen[i]) ++next;
+    ASSERT_LT(next, accepted.size()) << "frame " << i << " (" << seen[i] << ") out of order or never accepted";
+    ++next;
   }
 }
 
