@@ -93,30 +93,35 @@ int WThread::PostMessage(uint32_t type, void* data, uint64_t value) {
 }
 
 int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
-  const uint32_t start = WGetTickCount();
-  uint32_t elapsed = 0;
+  if (milliseconds != 0xFFFFFFFFu) return GetMessageUntil(WGetTickCount() + milliseconds, out);
   for (;;) {
-    const uint32_t left = milliseconds - elapsed;
-    WBASE_MSG* msg = m_queue.PopMsg(int(left < 50 ? left : 50), nullptr);
-    if (m_stop.load()) {
-      if (msg) {
-        DiscardMessage(*msg);
-        m_pool.Free(msg);
-      }
-      return 0;
-    }
-    if (msg) {
-      if (out) *out = *msg;
-      m_pool.Free(msg);
-      return 1;
-    }
-    if (milliseconds == 0xFFFFFFFFu) continue;
-    // Stop once the time is up: waiting on for an elapsed count past it would poll an
-    // empty queue with no wait at all until the next tick.
-    elapsed = WGetTickCount() - start;
-    if (elapsed >= milliseconds) break;
+    const int got = TakeMessage(50, out);
+    if (got != 2) return got;
   }
-  return 2;
+}
+
+int WThread::GetMessageUntil(uint32_t deadline, WBASE_MSG* out) {
+  for (;;) {
+    const int32_t left = int32_t(deadline - WGetTickCount());
+    // Polled in slices so that a clock moved by hand is noticed.
+    const int got = TakeMessage(left <= 0 ? 0 : (left < 50 ? left : 50), out);
+    if (got != 2 || left <= 0) return got;
+  }
+}
+
+int WThread::TakeMessage(int milliseconds, WBASE_MSG* out) {
+  WBASE_MSG* msg = m_queue.PopMsg(milliseconds, nullptr);
+  if (m_stop.load()) {
+    if (msg) {
+      DiscardMessage(*msg);
+      m_pool.Free(msg);
+    }
+    return 0;
+  }
+  if (!msg) return 2;
+  if (out) *out = *msg;
+  m_pool.Free(msg);
+  return 1;
 }
 
 int WThread::PeekMessage(WBASE_MSG* out) {

@@ -53,6 +53,10 @@ class WThread {
   // 0 stop signalled (a message taken then goes to DiscardMessage), 1 message copied to
   // *out, 2 time ran out (0xFFFFFFFF: no limit).
   int GetMessage(uint32_t milliseconds, WBASE_MSG* out);
+  // As GetMessage, but the time runs out at the tick `deadline` (WGetTickCount), however
+  // long the caller took to get here: a wait computed from a tick read earlier cannot
+  // overshoot when the clock moves in between.
+  int GetMessageUntil(uint32_t deadline, WBASE_MSG* out);
   // 1 and a copy when a message was queued, else 0; ignores the stop flag.
   int PeekMessage(WBASE_MSG* out);
   // 0 as soon as stop is signalled, 2 when the time ran out.
@@ -79,6 +83,8 @@ class WThread {
   static int PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
                             const WBASE_NOTIFY* notify);
   void Join();
+  // One pop of at most `milliseconds`, with GetMessage's results.
+  int TakeMessage(int milliseconds, WBASE_MSG* out);
 
   std::atomic<int> m_autoDelete{0};
   int m_exitCode = 0;

@@ -1,6 +1,10 @@
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -26,6 +30,39 @@ namespace {
 
 // The first packets are enough to learn where each stream starts.
 constexpr int kPlanPackets = 10000;
+
+// Renames `from` to `to` unless `to` exists; errno EEXIST then.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: look first (a race with another writer is left).
+  if (access(to.c_str(), F_OK) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Moves the finished file into place without replacing a file already there (a user's,
+// or an earlier recording of the same name): "name (1).mp4" and on. `*output` becomes
+// the name used.
+bool MoveIntoPlace(const std::string& temp, std::string* output) {
+  const std::string wanted = *output;
+  const size_t dot = wanted.find_last_of('.');
+  const size_t slash = wanted.find_last_of('/');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = hasExtension ? wanted.substr(0, dot) : wanted;
+  const std::string extension = hasExtension ? wanted.substr(dot) : "";
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = n == 0 ? wanted : stem + " (" + std::to_string(n) + ")" + extension;
+    if (RenameWithoutReplacing(temp, name)) {
+      *output = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -245,7 +282,7 @@ bool CMp4ReMuxer::Remux() {
     // The file plays as it is, with the priming's silence at the audio's start.
     REMUX_LOG("Could not trim the audio priming of '%s'\n", m_tempName.c_str());
   }
-  if (ok && std::rename(m_tempName.c_str(), m_outputName.c_str()) != 0) {
+  if (ok && !MoveIntoPlace(m_tempName, &m_outputName)) {
     REMUX_LOG("Could not rename '%s' into place\n", m_tempName.c_str());
     ok = false;
   }

@@ -21,8 +21,24 @@ struct CodedFrameHeader {
   uint32_t Width8() const { return uint32_t((word >> 8) & 0xFFF); }
   uint32_t Height8() const { return uint32_t((word >> 20) & 0xFFF); }
   uint32_t Tick() const { return uint32_t((word >> 32) & 0x7FFFFFF); }
-  static CodedFrameHeader Read(const uint8_t* bytes);
-  void Write(uint8_t* bytes) const;
+  // Bytes of extension after the word (bits 61-63).
+  uint32_t ExtensionLength() const { return uint32_t(word >> 61); }
+
+  // The word of a coded frame: marker set, sizes in units of 8, the tick's low 27 bits.
+  static constexpr CodedFrameHeader Make(uint32_t codecId, bool key, uint32_t width, uint32_t height,
+                                         uint32_t tick) {
+    return CodedFrameHeader{uint64_t(codecId & 0xF) | (key ? uint64_t(1) << 4 : 0) | uint64_t(1) << 5 |
+                            uint64_t(width / 8 & 0xFFF) << 8 | uint64_t(height / 8 & 0xFFF) << 20 |
+                            uint64_t(tick & 0x7FFFFFF) << 32};
+  }
+  static CodedFrameHeader Read(const uint8_t* bytes) {
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
+    return CodedFrameHeader{word};
+  }
+  void Write(uint8_t* bytes) const {
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(word >> (8 * i));
+  }
 };
 
 class IVideoFrameParser : public IUnknown {

@@ -8,16 +8,6 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 
-CodedFrameHeader CodedFrameHeader::Read(const uint8_t* bytes) {
-  uint64_t word = 0;
-  for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
-  return CodedFrameHeader{word};
-}
-
-void CodedFrameHeader::Write(uint8_t* bytes) const {
-  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(word >> (8 * i));
-}
-
 namespace videotools {
 
 namespace {
@@ -46,7 +36,9 @@ HRESULT VideoFrameParser::NonDelegatingQueryInterface(REFIID iid, void** out) {
   return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
-uint8_t VideoFrameParser::InitialHeader() const { return m_fourcc == kH265 ? 0x29 : 0x23; }
+uint32_t VideoFrameParser::CodecId() const { return m_fourcc == kH265 ? 9 : 3; }
+
+uint64_t VideoFrameParser::InitialHeader() const { return CodedFrameHeader::Make(CodecId(), false, 0, 0, 0).word; }
 
 void VideoFrameParser::ReserveHeader() {
   m_buffer.insert(m_buffer.begin(), kHeaderBytes, 0);
@@ -149,9 +141,7 @@ bool VideoFrameParser::GetFrame(uint8_t** data, uint32_t* length) {
   if (!data || !length) return false;
   WBASELIB::WAutoLock guard(&m_parseLock);
   if (!m_sliceFound || !m_complete) return false;
-  uint64_t word = InitialHeader();
   if (m_key) {
-    word |= 0x10;
     const uint8_t* from = m_buffer.data() + kHeaderBytes;
     const int bytes = std::min(kSpsSearchBytes, int(m_frameEnd - kHeaderBytes));
     int width = 0;
@@ -166,10 +156,8 @@ bool VideoFrameParser::GetFrame(uint8_t** data, uint32_t* length) {
       m_height = height;
     }
   }
-  word |= (uint64_t(m_width / 8) & 0xFFF) << 8;
-  word |= (uint64_t(m_height / 8) & 0xFFF) << 20;
-  word |= uint64_t(WBASELIB::WGetTickCount() & 0x7FFFFFF) << 32;
-  CodedFrameHeader{word}.Write(m_buffer.data());
+  CodedFrameHeader::Make(CodecId(), m_key, uint32_t(m_width), uint32_t(m_height), WBASELIB::WGetTickCount())
+      .Write(m_buffer.data());
   *data = m_buffer.data();
   *length = m_frameEnd;
   return true;

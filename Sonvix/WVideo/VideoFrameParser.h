@@ -34,7 +34,8 @@ class VideoFrameParser final : public IVideoFrameParser, public FRAMEWORKSDK::CF
   uint32_t GetBufferedLength();
 
  private:
-  uint8_t InitialHeader() const;
+  uint32_t CodecId() const;
+  uint64_t InitialHeader() const;
   void ReserveHeader();
   void Empty();
   bool FindFirstSlice();

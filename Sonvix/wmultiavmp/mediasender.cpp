@@ -10,6 +10,7 @@
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
+#include "Sonvix/WVideo/IVideoFrameParser.h"
 #include "base/WClock.h"
 
 namespace wmultiavmp {
@@ -43,10 +44,7 @@ uint32_t WriteVideoHeader(uint8_t* out, bool v1, uint8_t codecByte, uint8_t fram
     PutU32(out + 3, timestamp);
     return 7;
   }
-  const uint64_t word = uint64_t(codec) | (uint64_t(frameType & 1) << 4) | (uint64_t(1) << 5) |
-                        (uint64_t((width / 8) & 0xFFF) << 8) | (uint64_t((height / 8) & 0xFFF) << 20) |
-                        (uint64_t(timestamp & 0x7FFFFFF) << 32);
-  for (int i = 0; i < 8; ++i) out[i] = uint8_t(word >> (8 * i));
+  CodedFrameHeader::Make(codec, (frameType & 1) != 0, width, height, timestamp).Write(out);
   return 8;
 }
 

@@ -20,8 +20,22 @@ std::atomic<IWLog*> g_testLog{nullptr};
 // (An OAuth client's key is its public id; its secret is masked.)
 constexpr const char* kSecretWords[] = {"password", "pwd",    "token",  "secret",  "authorization", "invitecode",
                                        "appkey",   "app_key", "apikey", "api_key", "signature"};
+// Names secret only as a whole key: a request signature's "sign", but not "signIn" or
+// "design".
+constexpr const char* kSecretKeys[] = {"sign"};
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+// The first place from `at` where `key` stands as a whole key, or npos.
+size_t FindWholeKey(const std::string& lower, const char* key, size_t at) {
+  const size_t length = std::char_traits<char>::length(key);
+  for (size_t hit = lower.find(key, at); hit != std::string::npos; hit = lower.find(key, hit + 1)) {
+    const bool startsKey = hit == 0 || !IsKeyChar(lower[hit - 1]);
+    const bool endsKey = hit + length == lower.size() || !IsKeyChar(lower[hit + length]);
+    if (startsKey && endsKey) return hit;
+  }
+  return std::string::npos;
+}
 
 std::string Lower(const std::string& text) {
   std::string out(text);
@@ -90,6 +104,13 @@ std::string MaskSecrets(const std::string& text) {
       if (hit < found) {
         found = hit;
         wordLength = std::char_traits<char>::length(word);
+      }
+    }
+    for (const char* key : kSecretKeys) {
+      const size_t hit = FindWholeKey(lower, key, at);
+      if (hit < found) {
+        found = hit;
+        wordLength = std::char_traits<char>::length(key);
       }
     }
     if (found == std::string::npos) break;

@@ -65,11 +65,11 @@ int AudioEnergy::ThreadProcEx() {
     const uint32_t now = WBASELIB::WGetTickCount();
     // Far behind (a suspended process): start again from now rather than catch up.
     if (int32_t(now - next) > int32_t(kPeriodMs)) next = now;
-    for (;;) {
-      const int32_t left = int32_t(next - WBASELIB::WGetTickCount());
-      if (left <= 0) break;
+    // To the tick itself: a wait for "next - now" would start its own count late when
+    // the clock moves between the two reads.
+    while (int32_t(next - WBASELIB::WGetTickCount()) > 0) {
       // Stop wakes the wait at once.
-      if (GetMessage(uint32_t(left), nullptr) == 0) return 0;
+      if (GetMessageUntil(next, nullptr) == 0) return 0;
     }
     if (IsStopSignalled()) return 0;
   }

@@ -3,9 +3,11 @@
 #include <sys/msg.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/SimpleMsgQueue.h"
@@ -115,6 +117,39 @@ TEST(WThread, GetMessageTimesOut) {
   start = WGetTickCount();
   EXPECT_EQ(idle.GetMessage(100, &m), 2);
   EXPECT_GE(WGetTickCount() - start, 100u);
+}
+
+// The deadline is a tick, not a span: a wait whose deadline the clock has already passed
+// ends at once, and one under way ends when the clock is moved past it by hand.
+TEST(WThread, GetMessageUntilEndsAtTheTickItself) {
+  WThread idle;
+  WBASE_MSG m;
+  platform::FreezeClockForTest();
+  const uint32_t deadline = WGetTickCount() + 100;
+  platform::AdvanceClockForTest(150 * 1000);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(idle.GetMessageUntil(deadline, &m), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+
+  const uint32_t later = WGetTickCount() + 100;
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::AdvanceClockForTest(100 * 1000);
+    // Should the wait miss the moved clock, end it so that the test fails, not hangs.
+    for (int i = 0; i < 300 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) platform::AdvanceClockForTest(int64_t(1000) * 1000 * 1000);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(idle.GetMessageUntil(later, &m), 2);
+  done = true;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  mover.join();
+
+  idle.PostMessage(42, nullptr, 7);
+  EXPECT_EQ(idle.GetMessageUntil(WGetTickCount() + 1000, &m), 1);
+  EXPECT_EQ(m.type, 42u);
+  platform::ResetClockForTest();
 }
 
 // Calls GetMessage from the thread under test, on behalf of the test body.

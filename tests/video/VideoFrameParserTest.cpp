@@ -303,3 +303,34 @@ TEST_F(FrameParser, OneThreadFeedsWhileAnotherTakesFrames) {
 }
 
 }  // namespace
+
+// The header word every writer of coded frames composes: the fields read back as given,
+// sizes in units of 8 cut to 12 bits, the tick to 27.
+TEST(CodedFrameHeaderWord, FieldsReadBackAndAreCutToTheirWidths) {
+  const struct {
+    uint32_t codec;
+    bool key;
+    uint32_t width, height, tick;
+    uint64_t word;
+  } cases[] = {
+      {3, true, 1920, 1080, 12345, 0x30390870F033ull},
+      {9, false, 640, 360, 0, 0x2D05029ull},
+      {3, false, 32767, 8, 0xFFFFFFFFu, 0x7FFFFFF001FFF23ull},
+  };
+  for (const auto& c : cases) {
+    const CodedFrameHeader header = CodedFrameHeader::Make(c.codec, c.key, c.width, c.height, c.tick);
+    uint8_t bytes[8];
+    header.Write(bytes);
+    const CodedFrameHeader back = CodedFrameHeader::Read(bytes);
+    EXPECT_EQ(header.word, c.word);
+    EXPECT_EQ(back.word, header.word);
+    EXPECT_EQ(back.CodecId(), c.codec);
+    EXPECT_EQ(back.Key(), c.key);
+    EXPECT_TRUE(back.Marker());
+    EXPECT_EQ(back.Width8(), (c.width / 8) & 0xFFF);
+    EXPECT_EQ(back.Height8(), (c.height / 8) & 0xFFF);
+    EXPECT_EQ(back.Tick(), c.tick & 0x7FFFFFF);
+    EXPECT_EQ(back.ExtensionLength(), 0u);
+    EXPECT_EQ(bytes[0], uint8_t(c.word)) << "little-endian";
+  }
+}

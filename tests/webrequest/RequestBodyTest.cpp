@@ -95,6 +95,10 @@ TEST(RequestBody, SecretsAreMaskedInTraceText) {
       {"{\"appkey\":\"k123\",\"version\":\"5.1\"}", "{\"appkey\":\"***\",\"version\":\"5.1\"}"},
       {"app_key=k1&apiKey=k2&oauthKey=id-1&v=1", "app_key=***&apiKey=***&oauthKey=id-1&v=1"},
       {"{\"signature\":\"ab12\",\"in\":\"x\"}", "{\"signature\":\"***\",\"in\":\"x\"}"},
+      // A request's signature: masked as a whole key only.
+      {"{\"appkey\":\"k\",\"sign\":\"9f86d0\",\"timestamp\":1}", "{\"appkey\":\"***\",\"sign\":\"***\",\"timestamp\":1}"},
+      {"a=1&sign=9f86d0&b=2", "a=1&sign=***&b=2"},
+      {"{\"isSignIn\":true,\"design\":\"flat\",\"sign_up\":1}", "{\"isSignIn\":true,\"design\":\"flat\",\"sign_up\":1}"},
   };
   for (const auto& c : cases) EXPECT_EQ(webrequest::MaskSecrets(c.text), c.masked) << c.text;
 }

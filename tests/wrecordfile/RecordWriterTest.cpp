@@ -314,6 +314,19 @@ TEST(Mp4Remuxer, AStemWithUnderscoreInANonAsciiFolderEndsAsTheFinalFileOnly) {
   EXPECT_LT(moov, mdat);
 }
 
+TEST(Mp4Remuxer, AFileAlreadyAtTheFinalNameIsKept) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "talk.mp4", "the user's own file");
+  testsupport::WriteFile(dir / "talk (1).mp4", "and another");
+  RecordAudio(dir / "talk", 1.0);
+  ASSERT_TRUE(CMp4ReMuxer::WaitIdle(kWriterRemuxWaitMs));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"talk (1).mp4", "talk (2).mp4", "talk.mp4"}));
+  EXPECT_EQ(testsupport::ReadFile(dir / "talk.mp4"), "the user's own file");
+  EXPECT_EQ(testsupport::ReadFile(dir / "talk (1).mp4"), "and another");
+  const std::vector<std::string> boxes = recordtest::TopLevelBoxes(dir / "talk (2).mp4");
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moov"), boxes.end());
+}
+
 TEST(Mp4Remuxer, AFaultMidwayLeavesTheCopyAndNoFinalFile) {
   testsupport::TempDir dir;
   recordtest::RecordLogCapture log;

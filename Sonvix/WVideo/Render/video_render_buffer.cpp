@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sonvix/WVideo/IVideoFrameParser.h"
 #include "Sonvix/WVideo/Render/render_clock.h"
 #include "Sonvix/WVideo/WVideo.h"
 
@@ -38,14 +39,13 @@ uint32_t WaitFor(int64_t distance, double speed) {
 
 bool ParseCodedFrameHeader(const uint8_t* frame, uint32_t length, CodedFrameHeader* out) {
   if (!frame || !out || length < kCodedFrameHeaderSize) return false;
-  uint64_t word = 0;
-  for (int i = 7; i >= 0; --i) word = (word << 8) | frame[i];
-  out->codecId = uint8_t(word & 0x0F);
-  out->keyFrame = (word >> 4) & 1;
-  out->width8 = uint32_t((word >> 8) & 0xFFF);
-  out->height8 = uint32_t((word >> 20) & 0xFFF);
-  out->timestamp = uint32_t((word >> 32) & 0x7FFFFFF);
-  out->extensionLength = uint8_t(word >> 61);
+  const ::CodedFrameHeader word = ::CodedFrameHeader::Read(frame);
+  out->codecId = uint8_t(word.CodecId());
+  out->keyFrame = word.Key();
+  out->width8 = word.Width8();
+  out->height8 = word.Height8();
+  out->timestamp = word.Tick();
+  out->extensionLength = uint8_t(word.ExtensionLength());
   return true;
 }
 

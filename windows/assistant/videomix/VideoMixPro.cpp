@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kMaxFrameRate = 60;
 constexpr uint32_t kHeaderBytes = 8;
-constexpr uint64_t kMarkerBit = 1u << 5;
 constexpr YuvColour kCanvasColour{16, 128, 128};
 
 uint32_t FrameRateOf(const MixerSettings& settings) {
@@ -232,10 +231,8 @@ bool VideoMixPro::EncodeCanvas(bool forceKey) {
   }
   if (bytes == 0) return false;
   m_frame.resize(kHeaderBytes + bytes);
-  CodedFrameHeader header{uint64_t(3) | (key ? uint64_t(1) << 4 : 0) | kMarkerBit |
-                          uint64_t(uint32_t(m_canvas.Width()) / 8 & 0xFFF) << 8 |
-                          uint64_t(uint32_t(m_canvas.Height()) / 8 & 0xFFF) << 20 |
-                          uint64_t(WBASELIB::WGetTickCount() & 0x7FFFFFF) << 32};
+  const CodedFrameHeader header = CodedFrameHeader::Make(3, key, uint32_t(m_canvas.Width()),
+                                                         uint32_t(m_canvas.Height()), WBASELIB::WGetTickCount());
   header.Write(m_frame.data());
   size_t at = kHeaderBytes;
   for (uint32_t i = 0; i < out.layerCount && i < kVideoEncodedLayers; ++i) {
