@@ -12,9 +12,10 @@ by 1/256 hold, and exported as int8 C++ tables.
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
 Runs on Debian's python3-torch and python3-numpy; not run by CI. The defaults, which made the
-committed tables in one run from scratch, fit in about a quarter of an hour on two cores; the
-note written above the tables says the recipe and how long the run took. Seeded: the same tools give the same
-tables. --mixes keeps the feature records made, so a second run skips making them again.
+committed tables in one run from scratch, fit in about a quarter of an hour on two idle
+cores; the note written above the tables says the recipe and how long the run took. Seeded:
+the same tools give the same tables. --mixes keeps the feature records made, so a second run
+skips making them again.
 --init starts from the tables of an earlier output (to go on training with another target);
 --out is then written after every epoch, so a run stopped early still leaves its last
 epoch's tables.
