@@ -176,8 +176,8 @@ struct QualityCase {
   const char* noise;  // sox synth
   double snrDb;
   bool checked;  // false: a noise kind the weights never saw, figures printed only
-  // At 10 dB SNR the committed weights gain some 0.1 dB less segmental SNR than speexdsp
-  // (3.4 against 3.5) while taking the floor to digital silence; printed, not checked.
+  // At 10 dB SNR the committed weights gain up to 0.2 dB less segmental SNR than speexdsp
+  // (3.4 against 3.6) while taking the floor to digital silence; printed, not checked.
   bool segSnrAtLeastSpeex;
 };
 

@@ -292,11 +292,12 @@ TEST(RnnSuppress, CommittedWeightsMatchTheTrainersNote) {
   const size_t at = source.find(mark);
   ASSERT_NE(at, std::string::npos) << "no note of the tables' hash";
   EXPECT_EQ(std::stoull(source.substr(at + mark.size(), 16), nullptr, 16), hash);
-  // Written by the torch trainer, with its data recipe and loss noted before the tables.
+  // Written by the torch trainer, with its data recipe, loss and run time noted before the tables.
   const size_t written = source.find("// Written by train_denoise_weights.py with torch (seed ");
   EXPECT_EQ(written, 0u) << "not the torch trainer's output";
   for (const char* note :
-       {"// Data: espeak-ng speech", "// Targets: per band sqrt(E_speech / E_mix)", "the Wiener gain", "Loss: "}) {
+       {"// Data: espeak-ng speech", "// Targets: per band sqrt(E_speech / E_mix)", "the Wiener gain", "Loss: ",
+        "// Run time: "}) {
     const size_t noted = source.find(note);
     EXPECT_LT(noted, at) << "no note of the recipe: " << note;
   }

@@ -11,14 +11,14 @@ by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
-Runs on Debian's python3-torch and python3-numpy, on two threads; not run by CI (some half
-an hour). Seeded: the same tools give the same tables. --mixes keeps the feature records
-made, so a second run skips making them again. --init starts from the tables of an earlier
-output (to go on training a committed model with another target); --out is then written after
-every epoch, so a run stopped early still leaves its last epoch's tables. The committed
-tables: 20 epochs from scratch on the gains' square roots (the trainer of that time), then
---init of those with --epochs 4 --learning-rate 1e-3 --speech-cost 1 --threads 1; both notes
-are in the header.
+Runs on Debian's python3-torch and python3-numpy; not run by CI. The defaults, which made the
+committed tables in one run from scratch, fit in about a quarter of an hour on two idle
+cores; the note written above the tables says the recipe and how long the run took. Seeded:
+the same tools give the same tables. --mixes keeps the feature records made, so a second run
+skips making them again.
+--init starts from the tables of an earlier output (to go on training with another target);
+--out is then written after every epoch, so a run stopped early still leaves its last
+epoch's tables.
 """
 import argparse
 import math
@@ -26,6 +26,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 import numpy as np
@@ -36,7 +37,7 @@ RATE = 48000
 FEATURES, BANDS = 42, 22
 RECORD = FEATURES + BANDS + 2
 WMAX, WMIN = 127 / 256, -128 / 256
-SPEECH_COST = 2.0
+SPEECH_COST = 1.0
 VAD_COST = 0.1
 LEARNING_RATE = 3e-3
 SEQUENCE = 200
@@ -300,12 +301,15 @@ def named_tables(net):
     ]
 
 
-def export(net, path, minutes, epochs, threads, recipe_args, start=()):
+def export(net, path, minutes, epochs, threads, recipe_args, took, start=()):
+    """took: seconds making the mixes, seconds training and the cores used, for the note."""
     q = [(name, quantize(p).reshape(-1)) for name, p in named_tables(net)]
     digest = fnv1a64(b"".join(t.tobytes() for _, t in q))
     lines = ["// Written by train_denoise_weights.py with torch (seed %d, %d minutes of mixes, %s, "
              "torch threads: %d); do not edit." % (SEED, minutes, epochs, threads)]
     lines += ["// " + line for line in recipe(*recipe_args).split("\n") + list(start)]
+    lines += ["// Run time: %.1f minutes making the mixes and their features, %.1f minutes training, "
+              "on %d core%s." % (took[0] / 60, took[1] / 60, took[2], "" if took[2] == 1 else "s")]
     lines += ["// Tables (in the order below, as bytes) FNV-1a 64: 0x%016x" % digest,
               '#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"', "", "namespace {"]
     for name, t in q:
@@ -367,7 +371,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                       "RnnModelWeights.cpp"))
     parser.add_argument("--mixes", help="directory keeping the feature records between runs")
-    parser.add_argument("--threads", type=int, default=2, help="torch threads; sums may round differently")
+    parser.add_argument("--threads", type=int, default=1, help="torch threads; sums may round differently")
     parser.add_argument("--init", help="a generated weights source to start from")
     parser.add_argument("--learning-rate", type=float, default=LEARNING_RATE, help="one-cycle peak")
     parser.add_argument("--speech-cost", type=float, default=SPEECH_COST, help="cost of a gain below the target")
@@ -375,7 +379,9 @@ def main():
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
     torch.manual_seed(SEED)
+    began = time.monotonic()
     records = load_records(args.aectool, args.minutes, args.mixes)
+    made = time.monotonic() - began
     xs, ys, vs = [], [], []
     for r in records:
         r = r[r[:, -1] == 0]  # the network does not run on silent frames
@@ -389,14 +395,20 @@ def main():
     start = load_init(net, args.init) if args.init else []
     gen = torch.Generator().manual_seed(SEED)
 
+    cores = len(os.sched_getaffinity(0))
+    trained = time.monotonic()
+
+    def took():
+        return (made, time.monotonic() - trained, cores)
+
     def after_epoch(epoch):
         if args.init:
             export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
-                   recipe_args, start)
+                   recipe_args, took(), start)
 
     recipe_args = (args.learning_rate, args.speech_cost)
     train(net, X, Y, V, args.epochs, gen, args.learning_rate, (args.speech_cost,), after_epoch)
-    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, start)
+    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, took(), start)
 
 
 if __name__ == "__main__":
