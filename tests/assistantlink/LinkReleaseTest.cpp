@@ -28,17 +28,20 @@ std::string SlowEndingAssistant(const testsupport::TempDir& folder) {
 }
 
 // At its release the endpoint gives an assistant that recorded the time to finish its
-// recording; one that never recorded is ended as a silent one is.
+// recording; one that never recorded, or that fell silent since (hung or stopped), is
+// ended as a silent one is, so that it cannot hold the client's exit up.
 TEST(LinkRelease, AnAssistantThatRecordedIsGivenTheTimeToFinish) {
   struct Case {
     const char* what;
     int recordResult;  // the 4352's; -1: no recording asked for
+    bool silent;       // nothing heard from it for longer than the link allows
     bool finished;
   };
   const Case cases[] = {
-      {"a recording was started", 0, true},
-      {"the recording was refused", -2147467259, false},
-      {"nothing was recorded", -1, false},
+      {"a recording was started", 0, false, true},
+      {"a recording was started, then the assistant fell silent", 0, true, false},
+      {"the recording was refused", -2147467259, false, false},
+      {"nothing was recorded", -1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -56,6 +59,7 @@ TEST(LinkRelease, AnAssistantThatRecordedIsGivenTheTimeToFinish) {
                                                          [&](uint32_t r) { result = r; }));
       ASSERT_TRUE(WaitUntil([&] { return result.load() != -1; }));
     }
+    if (c.silent) linktest::g_tick += meetingcore::StreamMsgProcessor::kSilenceMs + 1;
     endpoint.link->Release();
     EXPECT_EQ(std::filesystem::exists(endpoint.data.path() + "/finished"), c.finished);
     EXPECT_EQ(endpoint.link->GetAssistantPid(), 0) << "collected either way";

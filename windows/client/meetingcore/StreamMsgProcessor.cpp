@@ -157,9 +157,12 @@ void StreamMsgProcessor::Release() {
     if (session != 0 && m_sessions) m_sessions->CloseSession(session);
   m_openSessions.clear();
   // Only here, not at a restart of a silent assistant: ending one that is still writing
-  // out a recording would cut the file.
+  // out a recording would cut the file. One that fell silent (hung or stopped) is not
+  // finishing anything and would only hold the client's exit up. The link thread is
+  // stopped, so its clock is ours to read.
+  const bool finishing = m_recorded.load() && m_options.tick() - m_lastHeard <= kSilenceMs;
   std::lock_guard<std::mutex> hold(m_assistantLock);
-  if (m_assistant > 0) winport::EndChild(m_assistant, m_recorded.load() ? kFinishGraceMs : kEndGraceMs);
+  if (m_assistant > 0) winport::EndChild(m_assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   m_assistant = 0;
 }
 

@@ -159,7 +159,7 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   std::atomic<int32_t> m_contextId{0};
   // The running assistant started a recording (it may still be finishing it).
   std::atomic<bool> m_recorded{false};
-  // Link thread only.
+  // Link thread only (and Release, once it stopped).
   uint32_t m_lastHeard = 0;
   uint32_t m_lastBeat = 0;
   uint16_t m_timeoutCount = 0;
