@@ -231,8 +231,8 @@ class HeldStopFactory final : public IComponentFactory {
   HeldStopRecorder* m_recorder;
 };
 
-// The stop is answered, and so are the requests after it, while the stopped recording
-// is still being finished; the manager's end waits for it.
+// The stop is answered, and so are the requests after it (a new start too), while the
+// stopped recording is still being finished; the manager's end waits for it.
 TEST(ContextInProcess, RequestsAreAnsweredWhileAStoppedRecordingIsFinished) {
   testsupport::TextLogRecorder log;
   kelpdesk::SetAssistantLog(&log);
@@ -259,6 +259,8 @@ TEST(ContextInProcess, RequestsAreAnsweredWhileAStoppedRecordingIsFinished) {
       EXPECT_EQ(kelpdesktest::ParseReply(client.Replies().back()).at("RecordTime"), "7")
           << "the stopped recording's time";
     }
+    ASSERT_TRUE(client.SendRequest(4096, {{"Size", "68"}, {"RecordPath", dir.path() + "/next.mp4"}}));
+    EXPECT_TRUE(client.WaitForReplies(4352, 2, 5'000)) << "a recording started next does not wait for it";
     {
       std::lock_guard<std::mutex> hold(recorder.lock);
       EXPECT_FALSE(recorder.stopped);
