@@ -1065,7 +1065,11 @@ corva_stages(assistantlink_tests
   # The real Kelpdesk started, stopped and started again by the endpoint, and sessiontool
   # as another user: programs in processes of their own, once; the endpoint's own code
   # runs under the sanitizers in ScriptedLink and LinkThreads.
-  NOASAN RealAssistant.*)
+  NOASAN RealAssistant.*
+  # A stand-in assistant in a process of its own that takes 3 s to end, against the 2 s
+  # a released assistant without a recording is given before it is killed.
+         LinkRelease.*
+  TIMING LinkRelease.*)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.

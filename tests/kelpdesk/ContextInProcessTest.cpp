@@ -5,8 +5,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
+#include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "tests/kelpdesk/KelpdeskProcess.h"
@@ -162,6 +165,111 @@ TEST(ContextInProcess, InputsComeAndGoWhileFramesFlow) {
     manager.reset();
     EXPECT_GT(replies, 0u);
     EXPECT_GT(log.CountContaining("Output::CheckResolution"), 0u) << "pictures reached the outputs";
+  }
+  kelpdesk::ClearAssistantLog();
+}
+
+
+// A recorder whose stop holds until the test lets it go, as flushing the encoders and
+// writing the file's end may on a busy machine.
+class HeldStopRecorder final : public IScreenRecorder {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  HRESULT SetRecordParam(const LegacyScreenRecordParam*, const wchar_t*) override { return E_FAIL; }
+  HRESULT PauseRecord(int) override { return 0; }
+  HRESULT StopRecord() override {
+    std::unique_lock<std::mutex> hold(lock);
+    stopping = true;
+    changed.notify_all();
+    changed.wait(hold, [this] { return letGo; });
+    stopped = true;
+    return 0;
+  }
+  HRESULT WriteAudioData(const uint8_t*, uint32_t) override { return 0; }
+  uint64_t GetRecordTime() override { return 7; }
+  HRESULT StartRecord(const ScreenRecordParam*, const wchar_t*) override { return 0; }
+  bool WaitForStopping() {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(10), [this] { return stopping; });
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> hold(lock);
+    letGo = true;
+    changed.notify_all();
+  }
+
+  std::atomic<uint32_t> refs{0};
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stopping = false;
+  bool letGo = false;
+  bool stopped = false;
+};
+
+// The test's framework, whose screen recorder is the one above.
+class HeldStopFactory final : public IComponentFactory {
+ public:
+  HeldStopFactory(IComponentFactory* framework, HeldStopRecorder* recorder)
+      : m_framework(framework), m_recorder(recorder) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override { return m_framework->QueryInterface(iid, out); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
+    if (clsid != CLSID_ScreenRecorder) return m_framework->CreateComponent(clsid, iid, outer, out);
+    m_recorder->AddRef();
+    *out = static_cast<IScreenRecorder*>(m_recorder);
+    return 0;
+  }
+  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
+    return m_framework->EnumComponents(category, callback, user);
+  }
+
+ private:
+  IComponentFactory* m_framework;
+  HeldStopRecorder* m_recorder;
+};
+
+// The stop is answered, and so are the requests after it (a new start too), while the
+// stopped recording is still being finished; the manager's end waits for it.
+TEST(ContextInProcess, RequestsAreAnsweredWhileAStoppedRecordingIsFinished) {
+  testsupport::TextLogRecorder log;
+  kelpdesk::SetAssistantLog(&log);
+  HeldStopRecorder recorder;
+  {
+    testsupport::FakeLinkClient client(testsupport::Framework());
+    ASSERT_TRUE(client.Start());
+    HeldStopFactory factory(testsupport::Framework(), &recorder);
+    auto manager = std::make_unique<streammanager::StreamManager>(client.port(), L"", [] {});
+    manager->SetFactory(&factory);
+    ASSERT_EQ(manager->Init(), 0);
+    ASSERT_NE(client.WaitForAssistant(10'000), 0);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(client.SendRequest(4096, {{"Size", "68"}, {"RecordPath", dir.path() + "/held.mp4"}}));
+    ASSERT_TRUE(client.WaitForReplies(4352, 1, 10'000));
+    ASSERT_EQ(kelpdesktest::ParseReply(client.Replies().back()).at("Result"), "0");
+
+    ASSERT_TRUE(client.SendRequest(4098, {{"Operation", "0"}}));
+    EXPECT_TRUE(recorder.WaitForStopping());
+    EXPECT_TRUE(client.WaitForReplies(4354, 1, 5'000)) << "the stop is answered while it finishes";
+    ASSERT_TRUE(client.SendRequest(4099));
+    EXPECT_TRUE(client.WaitForReplies(4355, 1, 5'000)) << "so is the next request";
+    if (client.RepliesWithId(4355) > 0) {
+      EXPECT_EQ(kelpdesktest::ParseReply(client.Replies().back()).at("RecordTime"), "7")
+          << "the stopped recording's time";
+    }
+    ASSERT_TRUE(client.SendRequest(4096, {{"Size", "68"}, {"RecordPath", dir.path() + "/next.mp4"}}));
+    EXPECT_TRUE(client.WaitForReplies(4352, 2, 5'000)) << "a recording started next does not wait for it";
+    {
+      std::lock_guard<std::mutex> hold(recorder.lock);
+      EXPECT_FALSE(recorder.stopped);
+    }
+    recorder.LetGo();
+    manager.reset();
+    std::lock_guard<std::mutex> hold(recorder.lock);
+    EXPECT_TRUE(recorder.stopped) << "the manager's end waited for the finish";
+    EXPECT_EQ(recorder.refs.load(), 0u) << "and the recorder was released";
   }
   kelpdesk::ClearAssistantLog();
 }

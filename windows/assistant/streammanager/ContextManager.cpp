@@ -36,6 +36,7 @@ ContextManager::ContextManager(IComponentFactory* factory, ISessionManager2* ses
 ContextManager::~ContextManager() {
   AssistantLog("%s()\n", "streammanager::ContextManager::~ContextManager");
   m_recorder.reset();
+  JoinFinished(true);
   std::map<int32_t, std::shared_ptr<Context>> contexts;
   {
     WBASELIB::WAutoLock guard(&m_lock);
@@ -116,6 +117,8 @@ void ContextManager::OnScreenRecord(TiXmlElement* request, uint16_t sessionId) {
     std::wstring wide = WBASELIB::Utf8ToWideString(path);
     if (Utf16Units(wide) > kMaxRecordPathUnits) wide.clear();
     m_recorder.reset();
+    m_stoppedRecordTime = 0;
+    JoinFinished(false);
     m_recorder = std::make_unique<ScreenRecord>(m_factory, m_port);
     if (wide.empty() || !IsAcceptableRecordPath(path)) {
       AssistantLog("ContextManager::OnScreenRecord, the record path is refused: it must be absolute, without "
@@ -132,15 +135,43 @@ void ContextManager::OnRecordOperation(TiXmlElement* request, uint16_t sessionId
   const int32_t operation = IntField(request, "Operation", 0);
   AssistantLog("ContextManager::OnRecordOperation:Operation=%d.\n", operation);
   if (m_recorder) {
-    if (operation == 0) m_recorder->StopRecord();
-    else if (operation == 1) m_recorder->PauseRecord();
+    if (operation == 0) {
+      // The reader stops here, so that a recording started next never shares the channel
+      // with it; the encoders' flush and the file's end are the finishing thread's.
+      m_recorder->StopReader();
+      m_stoppedRecordTime = m_recorder->GetRecordTime();
+      FinishRecording(std::move(m_recorder));
+    } else if (operation == 1) m_recorder->PauseRecord();
     else if (operation == 2) m_recorder->RestoreRecord();
   }
   Reply(sessionId, ReplyTo(kRecordOperation), {{"Operation", operation}, {"Result", 0}});
 }
 
+void ContextManager::FinishRecording(std::unique_ptr<ScreenRecord> recorder) {
+  JoinFinished(false);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  // Flushing the encoders and writing the file's end may take seconds on a busy machine.
+  std::thread thread([record = std::move(recorder), done]() mutable {
+    record->StopRecord();
+    record.reset();
+    done->store(true);
+  });
+  m_finishing.push_back(Finishing{std::move(thread), std::move(done)});
+}
+
+void ContextManager::JoinFinished(bool all) {
+  for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+    if (!all && !it->done->load()) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = m_finishing.erase(it);
+  }
+}
+
 void ContextManager::OnRecordTime(uint16_t sessionId) {
-  const uint64_t seconds = m_recorder ? m_recorder->GetRecordTime() : 0;
+  const uint64_t seconds = m_recorder ? m_recorder->GetRecordTime() : m_stoppedRecordTime;
   Reply(sessionId, ReplyTo(kRecordTime), {{"RecordTime", static_cast<int32_t>(seconds)}});
 }
 

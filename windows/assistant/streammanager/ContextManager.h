@@ -5,13 +5,17 @@
 // included; a handle is never used twice in a process.
 //
 // Threads: the stream manager's worker makes every call, one request at a time. m_lock
-// guards the context table, which tests may read from their own thread.
+// guards the context table, which tests may read from their own thread. A stopped
+// recording is finished (encoders flushed, file closed) on a thread of its own, so the
+// worker goes on answering meanwhile; the destructor waits for those threads.
 #include <tinyxml.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WLock.h"
@@ -67,6 +71,10 @@ class ContextManager {
   void RemoveInput(TiXmlElement* request, uint16_t sessionId);
   void SetOutParam(TiXmlElement* request, uint16_t sessionId);
   void DestoryContext(TiXmlElement* request);
+  // Hands the recording to a thread of its own that stops and releases it.
+  void FinishRecording(std::unique_ptr<ScreenRecord> recorder);
+  // Joins the finishing threads that are done; all of them when `all`.
+  void JoinFinished(bool all);
   // Replies with the id and the named integer fields, in order.
   void Reply(uint16_t sessionId, uint16_t id, std::initializer_list<std::pair<const char*, int32_t>> fields);
 
@@ -76,6 +84,13 @@ class ContextManager {
   IMemoryAllocator* m_allocator;
   const uint32_t m_port;
   std::unique_ptr<ScreenRecord> m_recorder;
+  // The record time of the last stopped recording, answered until the next one starts.
+  uint64_t m_stoppedRecordTime = 0;
+  struct Finishing {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Finishing> m_finishing;
   int32_t m_lastHandle = kFirstContextHandle - 1;
   WBASELIB::WLock m_lock;
   std::map<int32_t, std::shared_ptr<Context>> m_contexts;  // guarded by m_lock

@@ -86,9 +86,13 @@ bool ScreenRecord::Pass(int waitMs) {
 
 void ScreenRecord::StopRecord() {
   AssistantLog("%s()\n", "streammanager::ScreenRecord::StopRecord");
+  StopReader();
+  if (m_recorder != nullptr) m_recorder->StopRecord();
+}
+
+void ScreenRecord::StopReader() {
   m_stop.exchange(1);
   StopThread();
-  if (m_recorder != nullptr) m_recorder->StopRecord();
 }
 
 void ScreenRecord::PauseRecord() {

@@ -4,8 +4,9 @@
 // the screen-record audio channel of the link's port is read here, on a thread of its
 // own, and handed to the component chunk by chunk.
 //
-// Threads: the stream manager's worker starts, steers and releases it; the reader thread
-// only calls the component's WriteAudioData. The stop flag is the only state they share.
+// Threads: the stream manager's worker starts, steers and releases it (a stopped one may
+// be stopped and released on a finishing thread); the reader thread only calls the
+// component's WriteAudioData. The stop flag is the only state they share.
 // A stop first hands on what the client wrote before it, at most one ring's worth.
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,9 @@ class ScreenRecord : public WBASELIB::WThread {
   // made, E_INVALIDARG for a record whose Size is not 68. Any failure releases all.
   HRESULT StartRecord(const ScreenRecordWords& words, const std::wstring& path);
   void StopRecord();
+  // Stops only the sound reader, after it handed on what the client wrote before; quick.
+  // The component's own stop (StopRecord) may follow on another thread.
+  void StopReader();
   void PauseRecord();
   void RestoreRecord();
   void Release();

@@ -156,8 +156,13 @@ void StreamMsgProcessor::Release() {
   for (uint16_t session : sessions)
     if (session != 0 && m_sessions) m_sessions->CloseSession(session);
   m_openSessions.clear();
+  // Only here, not at a restart of a silent assistant: ending one that is still writing
+  // out a recording would cut the file. One that fell silent (hung or stopped) is not
+  // finishing anything and would only hold the client's exit up. The link thread is
+  // stopped, so its clock is ours to read.
+  const bool finishing = m_recorded.load() && m_options.tick() - m_lastHeard <= kSilenceMs;
   std::lock_guard<std::mutex> hold(m_assistantLock);
-  if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
+  if (m_assistant > 0) winport::EndChild(m_assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   m_assistant = 0;
 }
 
@@ -299,6 +304,7 @@ void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint3
 
 void StreamMsgProcessor::OnScreenRecordResponse(TiXmlElement* reply) {
   const uint32_t result = uint32_t(LinkReplyInt(reply, "Result", 0));
+  if (result == 0) m_recorded.store(true);
   ResultCallback callback;
   {
     std::lock_guard<std::mutex> hold(m_callbackLock);
@@ -416,6 +422,7 @@ int StreamMsgProcessor::RunAssistProcess() {
     // Two assistants would read the same channels and split their frames between them.
     if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
     m_assistant = winport::SpawnCollected({path, "-port", port, "-path", data}, &error);
+    m_recorded.store(false);
   }
   KQ_LOG("StreamMsgProcessor::RunAssistProcess (%d ms)%s %s. result=%d.\n",
          int(WBASELIB::WGetTickCount() - started), path.c_str(), ("-port " + port + " -path " + data).c_str(), error);

@@ -54,6 +54,9 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   static constexpr uint32_t kSilenceMs = 10000;
   // How long an old assistant may take to end before it is killed.
   static constexpr int kEndGraceMs = 2000;
+  // How long a released assistant that recorded may take to end: it puts its recordings
+  // in their final form first (for up to 60 s).
+  static constexpr int kFinishGraceMs = 65000;
 
   using AcceptCallback = std::function<void()>;
   using ResultCallback = std::function<void(uint32_t result)>;
@@ -154,7 +157,9 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   std::atomic<uint16_t> m_session{0};
   std::atomic<uint32_t> m_recordTime{0};
   std::atomic<int32_t> m_contextId{0};
-  // Link thread only.
+  // The running assistant started a recording (it may still be finishing it).
+  std::atomic<bool> m_recorded{false};
+  // Link thread only (and Release, once it stopped).
   uint32_t m_lastHeard = 0;
   uint32_t m_lastBeat = 0;
   uint16_t m_timeoutCount = 0;
