@@ -313,10 +313,7 @@ bool KQViewVideoItem::stopVideo() {
     videoRender->removeRender(userRenderID);
     userRenderID = 0;
   }
-  if (!isLocalUser() && state >= 1 && state <= 3) {
-    if (auto processor = mediaProcessor ? mediaProcessor() : nullptr)
-      processor->stopRecvMedia(static_cast<uint32_t>(userID), kVideoMediaType, static_cast<int32_t>(mediaID));
-  }
+  stopReceiving();
   state = 4;
   updateViewArea();
   modifyUserVideoRecvFlag(false);
@@ -329,28 +326,33 @@ bool KQViewVideoItem::stopVideoWithOutStopRecvMedia() {
   return true;
 }
 
-bool KQViewVideoItem::removeVideo() {
-  stopVideo();
+void KQViewVideoItem::clearBinding() {
   userID = mediaID = audioID = pollStateID = 0;
   state = 0;
   updateViewArea();
+}
+
+bool KQViewVideoItem::removeVideo() {
+  stopVideo();
+  clearBinding();
   return true;
 }
 
 bool KQViewVideoItem::removeVideoWithOutStopRecvMedia() {
   stopVideoWithOutStopRecvMedia();
-  userID = mediaID = audioID = pollStateID = 0;
-  state = 0;
-  updateViewArea();
+  clearBinding();
   return true;
+}
+
+void KQViewVideoItem::stopReceiving() {
+  if (isLocalUser() || state < 1 || state > 3) return;
+  if (auto processor = mediaProcessor ? mediaProcessor() : nullptr)
+    processor->stopRecvMedia(static_cast<uint32_t>(userID), kVideoMediaType, static_cast<int32_t>(mediaID));
 }
 
 void KQViewVideoItem::stopRecvMedia() {
   cancelInfoTimer();
-  if (!isLocalUser() && state >= 1 && state <= 3) {
-    if (auto processor = mediaProcessor ? mediaProcessor() : nullptr)
-      processor->stopRecvMedia(static_cast<uint32_t>(userID), kVideoMediaType, static_cast<int32_t>(mediaID));
-  }
+  stopReceiving();
   state = 4;
 }
 

@@ -140,6 +140,9 @@ class KQViewVideoItem : public NSView {
   bool isLocalUser() const;
   std::shared_ptr<KQViewVideoItem> self();
   std::weak_ptr<KQViewVideoItem> weakSelf();
+  // Stops receiving a remote stream that is loading, playing or paused.
+  void stopReceiving();
+  void clearBinding();
   void startInfoTimer();
   void cancelInfoTimer();
   void replaceTrackingRect();
