@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/ScriptedMeetingRoom.h"
@@ -25,6 +26,13 @@ using testsupport::ScriptedMeetingRoom;
 
 constexpr uint32_t kMe = 4001;
 constexpr uint32_t kGuest = 4002;
+
+// The labels are read as texts, never as glyphs: fixed metrics, and no fontconfig.
+class VideoTileEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { TextSystem::useFixedMetrics(); }
+};
+const auto* const g_videoTileEnvironment = ::testing::AddGlobalTestEnvironment(new VideoTileEnvironment);
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
