@@ -255,6 +255,23 @@ void FakeRemoteSystemSetWindow::OnVideoParamRep(uint64_t src, uint64_t dst, cons
 }
 void FakeRemoteSystemSetWindow::languageChanged() { Log(m_log, "RemoteSystemSet.languageChanged()"); }
 
+FakeDocumentsView::FakeDocumentsView(ServiceLog* log) : m_log(log), m_view(NSView::make()) {}
+void FakeDocumentsView::reloadFileList() { Log(m_log, "Documents.reloadFileList()"); }
+void FakeDocumentsView::languageChanged() { Log(m_log, "Documents.languageChanged()"); }
+void FakeDocumentsView::addDocument(const std::shared_ptr<FileListItemObj>& item, bool isDir) {
+  Log(m_log, "Documents.addDocument(" + Of(std::static_pointer_cast<NSObject>(item)) + "," + B(isDir) + ")");
+}
+void FakeDocumentsView::deleteDocument(const std::string& guid, bool isDir) {
+  Log(m_log, "Documents.deleteDocument(" + guid + "," + B(isDir) + ")");
+}
+void FakeDocumentsView::renameRep(const std::string& guid, const std::string& displayName) {
+  Log(m_log, "Documents.renameRep(" + guid + "," + displayName + ")");
+}
+void FakeDocumentsView::closeDocumentsMenu() { Log(m_log, "Documents.closeDocumentsMenu()"); }
+
+void FakeMarkTool::hiddenWindow() { Log(m_log, "MarkTool.hiddenWindow()"); }
+void FakeMarkTool::resetOriginRect() { Log(m_log, "MarkTool.resetOriginRect()"); }
+
 namespace {
 
 // A maker that keeps what it made in *last.
@@ -283,6 +300,8 @@ FakeMeetingServices::FakeMeetingServices() {
   MeetingServices::setSystemSetWindowMaker(Keeping<FakeSystemSetWindow, ISystemSetWindow>(&systemSetWindow, &log));
   MeetingServices::setRemoteSystemSetWindowMaker(
       Keeping<FakeRemoteSystemSetWindow, IRemoteSystemSetWindow>(&remoteSystemSetWindow, &log));
+  MeetingServices::setDocumentsViewCtrlMaker(Keeping<FakeDocumentsView, IDocumentsViewCtrl>(&documentsView, &log));
+  MeetingServices::setMarkToolWhiteBoard(&markTool);
 }
 
 FakeMeetingServices::~FakeMeetingServices() {
@@ -298,6 +317,8 @@ FakeMeetingServices::~FakeMeetingServices() {
   MeetingServices::setInvitationWindowMaker(nullptr);
   MeetingServices::setSystemSetWindowMaker(nullptr);
   MeetingServices::setRemoteSystemSetWindowMaker(nullptr);
+  MeetingServices::setDocumentsViewCtrlMaker(nullptr);
+  MeetingServices::setMarkToolWhiteBoard(nullptr);
 }
 
 }  // namespace testsupport

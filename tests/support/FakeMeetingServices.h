@@ -252,6 +252,32 @@ class FakeRemoteSystemSetWindow final : public IRemoteSystemSetWindow {
   ServiceLog* m_log;
 };
 
+class FakeDocumentsView final : public IDocumentsViewCtrl {
+ public:
+  explicit FakeDocumentsView(ServiceLog* log);
+  std::shared_ptr<NSView> view() override { return m_view; }
+  void reloadFileList() override;
+  void languageChanged() override;
+  void addDocument(const std::shared_ptr<FileListItemObj>& item, bool isDir) override;
+  void deleteDocument(const std::string& guid, bool isDir) override;
+  void renameRep(const std::string& guid, const std::string& displayName) override;
+  void closeDocumentsMenu() override;
+
+ private:
+  ServiceLog* m_log;
+  std::shared_ptr<NSView> m_view;
+};
+
+class FakeMarkTool final : public IMarkToolWhiteBoardCtrl {
+ public:
+  explicit FakeMarkTool(ServiceLog* log) : m_log(log) {}
+  void hiddenWindow() override;
+  void resetOriginRect() override;
+
+ private:
+  ServiceLog* m_log;
+};
+
 // Every fake above installed at once, sharing one log.
 class FakeMeetingServices {
  public:
@@ -264,6 +290,7 @@ class FakeMeetingServices {
   FakeMainMenu mainMenu{&log};
   FakeJoinDropdown joinDropdown{&log};
   FakeFileModel fileModel;
+  FakeMarkTool markTool{&log};
   // The last of each made through MeetingServices.
   std::shared_ptr<FakeExitWindow> exitWindow;
   std::shared_ptr<FakeDataArea> dataArea;
@@ -274,6 +301,7 @@ class FakeMeetingServices {
   std::shared_ptr<FakeInvitationWindow> invitationWindow;
   std::shared_ptr<FakeSystemSetWindow> systemSetWindow;
   std::shared_ptr<FakeRemoteSystemSetWindow> remoteSystemSetWindow;
+  std::shared_ptr<FakeDocumentsView> documentsView;
 };
 
 }  // namespace testsupport

@@ -287,7 +287,7 @@ HRESULT FakeVideoDevice::GetParam(Video_Param* param) {
 HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
                                     void* /*view*/) {
   const HRESULT result = Note("AddRender2");
-  if (renderId && result >= 0) *renderId = m_nextRender++;
+  if (renderId && result >= 0) *renderId = m_nextRender == 0 ? 0 : m_nextRender++;
   return result;
 }
 

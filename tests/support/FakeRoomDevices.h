@@ -354,6 +354,17 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   void SetCameraCount(int32_t count) { m_cameraCount = count; }
   // The parameters of the last StartCapture or SetParam.
   Video_Param LastParam() const { return m_param; }
+  // The id the next AddRender2 hands out (0: the render is refused with id 0); the ids
+  // after it count up from it.
+  void SetNextRenderId(uint32_t id) { m_nextRender = id; }
+  // What GetState answers for a render (zeros for any other).
+  void SetRenderState(uint32_t renderId, const VideoRenderState& state) { m_renderStates[renderId] = state; }
+  HRESULT GetState(uint32_t renderId, VideoRenderState* state) override {
+    if (!state) return E_POINTER;
+    auto found = m_renderStates.find(renderId);
+    *state = found == m_renderStates.end() ? VideoRenderState{} : found->second;
+    return S_OK;
+  }
 
  private:
   std::vector<std::wstring> m_names;
@@ -361,6 +372,7 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   int32_t m_cameraCount;
   Video_Param m_param;
   uint32_t m_nextRender = 1;
+  std::map<uint32_t, VideoRenderState> m_renderStates;
 };
 
 // Counts logouts; not reference counted (the test owns it).

@@ -152,12 +152,16 @@ void ScriptedMeetingRoom::AddParticipant(const ScriptedParticipant& participant)
   m_container.m_userMgr.AddUser(user);
 }
 
-std::unique_ptr<VideoRenderManagerAdaptor> ScriptedMeetingRoom::RemoteRender() {
+VideoRenderManagerAdaptor::Managers ScriptedMeetingRoom::RenderManagers() {
   VideoRenderManagerAdaptor::Managers managers;
   managers.remote = [this]() -> IVideoRenderManager* { return &m_render; };
   managers.local = [this](int32_t) -> IVideoRenderManager* { return &m_render; };
-  managers.localPerIndex = [] { return false; };
-  return VideoRenderManagerAdaptor::initForRemoteRenderManager(managers);
+  managers.localPerIndex = [] { return true; };
+  return managers;
+}
+
+std::unique_ptr<VideoRenderManagerAdaptor> ScriptedMeetingRoom::RemoteRender() {
+  return VideoRenderManagerAdaptor::initForRemoteRenderManager(RenderManagers());
 }
 
 std::shared_ptr<ConfDataContainerAdaptor> ScriptedMeetingRoom::DataContainer() {

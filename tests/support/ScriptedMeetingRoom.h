@@ -78,6 +78,9 @@ class ScriptedMeetingRoom {
   std::unique_ptr<AudioDeviceAdaptor> Audio() { return std::make_unique<AudioDeviceAdaptor>(&m_audio); }
   std::unique_ptr<MultiAVMPAdaptor> MultiAV() { return std::make_unique<MultiAVMPAdaptor>(&m_multiAV); }
   std::unique_ptr<VideoRenderManagerAdaptor> RemoteRender();
+  // The recording render manager as both the local (one per camera) and the remote one.
+  VideoRenderManagerAdaptor::Managers RenderManagers();
+  FakeVideoDevice& render() { return m_render; }
   std::shared_ptr<ConfRecorderAdaptor> Recorder();
 
   std::vector<std::string> Calls() const { return m_trace.Calls(); }

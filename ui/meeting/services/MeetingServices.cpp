@@ -14,6 +14,8 @@ MeetingServices::Maker<IRecordingToolItem> g_makeRecordingToolItem;
 MeetingServices::Maker<IInvitationWindow> g_makeInvitationWindow;
 MeetingServices::Maker<ISystemSetWindow> g_makeSystemSetWindow;
 MeetingServices::Maker<IRemoteSystemSetWindow> g_makeRemoteSystemSetWindow;
+MeetingServices::Maker<IDocumentsViewCtrl> g_makeDocumentsViewCtrl;
+IMarkToolWhiteBoardCtrl* g_markToolWhiteBoard = nullptr;
 
 template <class T>
 std::shared_ptr<T> Make(const MeetingServices::Maker<T>& maker) {
@@ -46,3 +48,7 @@ std::shared_ptr<ISystemSetWindow> MeetingServices::makeSystemSetWindow() { retur
 void MeetingServices::setSystemSetWindowMaker(Maker<ISystemSetWindow> maker) { g_makeSystemSetWindow = std::move(maker); }
 std::shared_ptr<IRemoteSystemSetWindow> MeetingServices::makeRemoteSystemSetWindow() { return Make(g_makeRemoteSystemSetWindow); }
 void MeetingServices::setRemoteSystemSetWindowMaker(Maker<IRemoteSystemSetWindow> maker) { g_makeRemoteSystemSetWindow = std::move(maker); }
+std::shared_ptr<IDocumentsViewCtrl> MeetingServices::makeDocumentsViewCtrl() { return Make(g_makeDocumentsViewCtrl); }
+void MeetingServices::setDocumentsViewCtrlMaker(Maker<IDocumentsViewCtrl> maker) { g_makeDocumentsViewCtrl = std::move(maker); }
+IMarkToolWhiteBoardCtrl* MeetingServices::markToolWhiteBoard() { return g_markToolWhiteBoard; }
+void MeetingServices::setMarkToolWhiteBoard(IMarkToolWhiteBoardCtrl* markTool) { g_markToolWhiteBoard = markTool; }

@@ -11,6 +11,7 @@
 #include "ui/meeting/services/DataAreaServices.h"
 #include "ui/meeting/services/HomeSettingsServices.h"
 #include "ui/meeting/services/ShellServices.h"
+#include "ui/meeting/services/WhiteboardServices.h"
 
 class MeetingServices {
  public:
@@ -42,4 +43,9 @@ class MeetingServices {
   static void setSystemSetWindowMaker(Maker<ISystemSetWindow> maker);
   static std::shared_ptr<IRemoteSystemSetWindow> makeRemoteSystemSetWindow();
   static void setRemoteSystemSetWindowMaker(Maker<IRemoteSystemSetWindow> maker);
+  static std::shared_ptr<IDocumentsViewCtrl> makeDocumentsViewCtrl();
+  static void setDocumentsViewCtrlMaker(Maker<IDocumentsViewCtrl> maker);
+  // KQMarkToolWhiteBoardCtrl shareInstance.
+  static IMarkToolWhiteBoardCtrl* markToolWhiteBoard();
+  static void setMarkToolWhiteBoard(IMarkToolWhiteBoardCtrl* markTool);
 };

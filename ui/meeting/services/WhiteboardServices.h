@@ -1,0 +1,34 @@
+#pragma once
+// What the meeting window and its panels use of the whiteboard and document windows: the
+// meeting documents list of the member panel and the mark-tool window. The whiteboard's
+// own subsystem implements them; the meeting window reaches them through MeetingServices.
+// Main thread only.
+#include <memory>
+#include <string>
+
+class FileListItemObj;
+class NSView;
+
+// KQDocumentsViewCtrl: the member panel's documentsVC.
+class IDocumentsViewCtrl {
+ public:
+  virtual ~IDocumentsViewCtrl() = default;
+  virtual std::shared_ptr<NSView> view() = 0;
+  // Rebuilds the document tree and shows it with its first level expanded.
+  virtual void reloadFileList() = 0;
+  virtual void languageChanged() = 0;
+  virtual void addDocument(const std::shared_ptr<FileListItemObj>& item, bool isDir) = 0;
+  virtual void deleteDocument(const std::string& guid, bool isDir) = 0;
+  virtual void renameRep(const std::string& guid, const std::string& displayName) = 0;
+  virtual void closeDocumentsMenu() = 0;
+};
+
+// KQMarkToolWhiteBoardCtrl: the mark-tool window, one for the process (shareInstance).
+class IMarkToolWhiteBoardCtrl {
+ public:
+  virtual ~IMarkToolWhiteBoardCtrl() = default;
+  // Hides the window with its colour and font panels.
+  virtual void hiddenWindow() = 0;
+  // Back to the edge of the whiteboard area, aware of full screen and the full area.
+  virtual void resetOriginRect() = 0;
+};
