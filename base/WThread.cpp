@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/WClock.h"
+#include "base/WThreadPool.h"
 
 namespace WBASELIB {
 
@@ -10,13 +11,13 @@ WThread::WThread(uint32_t queueCapacity) : m_queue(queueCapacity) { m_queue.SetA
 
 WThread::~WThread() {
   if (!m_running.load()) return;
-  if (pthread_equal(pthread_self(), m_handle)) return;  // auto-delete from its own body
+  if (pthread_equal(pthread_self(), BodyThread())) return;  // auto-delete from its own body
   // The class that derives from this one should have stopped the thread in its own
   // destructor: its members are gone by now, and the body may still be using them.
   std::fprintf(stderr,
                "WThread destroyed while its thread runs (thread %lu): its class did not stop it; "
                "stopping it now.\n",
-               static_cast<unsigned long>(m_handle));
+               static_cast<unsigned long>(BodyThread()));
   m_stop = true;
   PostMessage(WBASE_MSG_STOP, nullptr, 0);
   Join();
@@ -26,6 +27,15 @@ int WThread::StartThread() {
   if (m_running.load()) return 1;
   m_stop = false;
   m_running = true;
+  if (m_threadPool) {
+    {
+      std::lock_guard<std::mutex> guard(m_bodyMutex);
+      m_bodyDone = false;
+    }
+    if (m_threadPool->Run(&WThread::PooledProc, this)) return 1;
+    m_running = false;
+    return 0;
+  }
   pthread_attr_t attr;
   pthread_attr_t* attrs = nullptr;
   if (m_stackSize && pthread_attr_init(&attr) == 0) {
@@ -33,7 +43,7 @@ int WThread::StartThread() {
     // A size the system refuses leaves its default.
     pthread_attr_setstacksize(&attr, m_stackSize);
   }
-  const int failed = pthread_create(&m_handle, attrs, &WThread::ThreadProc, this);
+  const int failed = pthread_create(&m_joinHandle, attrs, &WThread::ThreadProc, this);
   if (attrs) pthread_attr_destroy(attrs);
   if (failed != 0) {
     m_running = false;
@@ -53,6 +63,23 @@ void* WThread::ThreadProc(void* self) {
   return nullptr;
 }
 
+void WThread::PooledProc(void* self) {
+  auto* t = static_cast<WThread*>(self);
+  t->m_handle = pthread_self();
+  t->m_exitCode = t->ThreadProcEx();
+  if (t->m_autoDelete.load()) {
+    t->m_running = false;
+    t->m_handle = pthread_t{};
+    delete t;
+    return;
+  }
+  // The pool's thread goes on to other bodies: no later call may take it for this one's.
+  std::lock_guard<std::mutex> guard(t->m_bodyMutex);
+  t->m_handle = pthread_t{};
+  t->m_bodyDone = true;
+  t->m_bodyEnded.notify_all();
+}
+
 void WThread::SetAutoDelete(int flag) { m_autoDelete = flag; }
 
 int WThread::GetExitCode(int* out) {
@@ -68,7 +95,12 @@ void WThread::SignalStop() {
 
 void WThread::Join() {
   if (!m_running.load()) return;
-  pthread_join(m_handle, nullptr);
+  if (m_threadPool) {
+    std::unique_lock<std::mutex> lock(m_bodyMutex);
+    m_bodyEnded.wait(lock, [this] { return m_bodyDone; });
+  } else {
+    pthread_join(m_joinHandle, nullptr);
+  }
   m_running = false;
 }
 

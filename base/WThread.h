@@ -10,13 +10,17 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "base/WBaseNotify.h"
 #include "base/WElementAllocator.h"
 #include "base/WMsgQueue.h"
 
 namespace WBASELIB {
+
+class WThreadPool;
 
 class WThread {
  public:
@@ -31,6 +35,9 @@ class WThread {
 
   // 0 when the system refused to start a thread; nonzero otherwise (also when running).
   virtual int StartThread();
+  // Runs the body on a thread of the pool from the next start on, instead of a thread
+  // of its own; stopping still waits for the body to end. The pool outlives the object.
+  void SetThreadPool(WThreadPool* pool) { m_threadPool = pool; }
   virtual void SetAutoDelete(int flag);
   virtual int SuspendThread() { return 0; }
   virtual int ResumeThread() { return 0; }
@@ -45,7 +52,8 @@ class WThread {
   // subclass whose messages own what they point at frees it here. Called on the thread
   // that lets it go.
   virtual void DiscardMessage(const WBASE_MSG& /*msg*/) {}
-  virtual pthread_t GetThreadHandle() { return m_handle; }
+  // The body's thread: its own once started; a pool's only while it runs the body.
+  virtual pthread_t GetThreadHandle() { return BodyThread(); }
   virtual int IsRunning() { return m_running.load() ? 1 : 0; }
 
   // 1 when queued; 0 when the pool is exhausted, the queue stopped or full.
@@ -80,21 +88,28 @@ class WThread {
 
  private:
   static void* ThreadProc(void* self);
+  static void PooledProc(void* self);
   static int PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
                             const WBASE_NOTIFY* notify);
   void Join();
   // One pop of at most `milliseconds`, with GetMessage's results.
   int TakeMessage(int milliseconds, WBASE_MSG* out);
+  pthread_t BodyThread() const { return m_threadPool ? m_handle.load() : m_joinHandle; }
 
   std::atomic<int> m_autoDelete{0};
   int m_exitCode = 0;
   std::atomic<bool> m_stop{false};
-  pthread_t m_handle{};
+  pthread_t m_joinHandle{};           // a thread of its own
+  std::atomic<pthread_t> m_handle{};  // a pool's thread, while it runs the body
   std::atomic<bool> m_running{false};
   // The pool is declared first so it outlives the queue, which returns entries to it.
   WElementAllocator<WBASE_MSG> m_pool{100};
   WMsgQueue<WBASE_MSG> m_queue;
   size_t m_stackSize = 0;
+  WThreadPool* m_threadPool = nullptr;
+  std::mutex m_bodyMutex;
+  std::condition_variable m_bodyEnded;
+  bool m_bodyDone = false;  // guarded by m_bodyMutex
   std::atomic<uint64_t> m_refused{0};
 };
 

@@ -59,7 +59,7 @@ corva_stages(base_tests
   # Threads, queues, timers, locks and the pools shared between threads.
   TSAN WFlexBuffer.* WMemoryAllocator.* WAutoLock.* WBaseObject.* WGetTickCount.* WLock.* WRWLock.*
        WSemaphore.* RosTimerTest.* RosTimerWrap.* SimpleMsgQueue.* WBaseNotify.* WElementAllocator.*
-       WMsgQueue.* WThread.* WTimerManager.* WPoolTemplate.* NotifyList.*
+       WMsgQueue.* WThread.* WThreadPool.* WTimerManager.* WPoolTemplate.* NotifyList.*
   # Two waiters must return within a 50 ms slice of the stop flag, a stopped thread's
   # body within 200 ms, on the real clock; a loaded machine holds a woken thread up.
   TIMING WPoolTemplate.WaitersForeverReturnWithinASliceOfStop WThread.StopEndsTheBodyWithinItsSlice)

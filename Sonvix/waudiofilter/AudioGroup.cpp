@@ -242,11 +242,32 @@ uint32_t CAudioGroup::Mix(bool selective, uint8_t* out, uint32_t len) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (selective) {
     SelectiveMix(out, len);
+    SpreadFills(len);
     return len;
   }
   PlainMix(out, len);
   if (m_measure && m_meter) m_meter->CalcEnergy(out, len);
+  SpreadFills(len);
   return len;
+}
+
+void CAudioGroup::SpreadFills(uint32_t len) {
+  uint32_t fills = 0;
+  for (auto& entry : m_sources) fills += entry.second->TakeFillCount();
+  const uint32_t share = (m_meanFillsQ8 + 255) >> 8;
+  for (auto& entry : m_sources) {
+    if (fills >= share) break;
+    if (entry.second->FillAhead(len)) ++fills;
+  }
+  m_lastFills = fills;
+  // Over 16 reads: long enough to see a packet's blocks and the reads between them.
+  const int32_t step = (int32_t(fills << 8) - int32_t(m_meanFillsQ8)) / 16;
+  m_meanFillsQ8 = uint32_t(int32_t(m_meanFillsQ8) + step);
+}
+
+uint32_t CAudioGroup::FillsInLastMix() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_lastFills;
 }
 
 void CAudioGroup::PlainMix(uint8_t* out, uint32_t len) {

@@ -62,6 +62,8 @@ class CAudioGroup {
   // The source itself, for callers holding no other reference (tests, tools). Valid
   // until it is removed.
   AudioSource* FindSourceForTest(uint32_t id);
+  // Frames the last Mix decoded or copied, its reads and its fills ahead together.
+  uint32_t FillsInLastMix();
 
  private:
   static constexpr int32_t kFail = int32_t(0x80004005);
@@ -80,6 +82,10 @@ class CAudioGroup {
   uint32_t NewId();
   void PlainMix(uint8_t* out, uint32_t len);
   void SelectiveMix(uint8_t* out, uint32_t len);
+  // Sources whose long packets fall due together would decode in the same read: after
+  // a read, sources that the next read would make decode are filled ahead until the
+  // read has made its mean share of the fills.
+  void SpreadFills(uint32_t len);
 
   bool m_measure = false;
   std::unique_ptr<CEnergyFilter> m_meter;
@@ -96,6 +102,9 @@ class CAudioGroup {
   Selected m_selection[kMaxSelected];
   uint32_t m_selectedCount = 0;
   std::vector<int32_t> m_selectiveAccumulator;
+  // Mean fills per read, in 1/256, and the fills of the last read.
+  uint32_t m_meanFillsQ8 = 0;
+  uint32_t m_lastFills = 0;
 };
 
 }  // namespace audio_filter

@@ -70,8 +70,17 @@ uint32_t AudioSource::FillFromStaging(uint8_t* out, uint32_t len) {
     uint32_t room = kStagingBytes - m_stagedLen;
     if (!Fill(m_staging.get() + m_stagedLen, &room)) break;
     m_stagedLen += room;
+    ++m_fills;
   }
   return produced;
+}
+
+bool AudioSource::FillAhead(uint32_t len) {
+  if (m_offline || m_stagedLen >= len || !m_buffer->IsReady()) return false;
+  uint32_t room = kStagingBytes - m_stagedLen;
+  if (!Fill(m_staging.get() + m_stagedLen, &room)) return false;
+  m_stagedLen += room;
+  return true;
 }
 
 void AudioSource::ApplyVolume(uint8_t* out, uint32_t len) const {

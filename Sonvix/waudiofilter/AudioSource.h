@@ -66,6 +66,16 @@ class AudioSource {
   bool IsForceMix() const { return m_forceMix; }
   void SetForceMix(bool force) { m_forceMix = force; }
   AudioSourceBuffer* Buffer() { return m_buffer.get(); }
+  // Frames decoded or copied by reads since the last call.
+  uint32_t TakeFillCount() {
+    const uint32_t fills = m_fills;
+    m_fills = 0;
+    return fills;
+  }
+  // Stages the next frame now when the next read of len bytes would have to, so a group
+  // can move that work to a read with less of it; false when nothing was staged. Only a
+  // playing real-time source fills ahead: the frames and their order stay the same.
+  bool FillAhead(uint32_t len);
 
  protected:
   static constexpr int32_t kFail = int32_t(0x80004005);
@@ -108,6 +118,7 @@ class AudioSource {
   uint32_t m_stallCount = 0;
   uint32_t m_stallTime = 0;
   uint32_t m_lastStallReport = 0;
+  uint32_t m_fills = 0;
 
  private:
   WBASELIB::WFlexBuffer m_mixScratch;

@@ -18,11 +18,6 @@ constexpr char kForbiddenHeader[] = "HTTP/1.1 403 Forbidden";
 constexpr char kUnauthorizedHeader[] = "HTTP/1.1 401 Unauthorized";
 // A task's thread hears only its stop message.
 constexpr uint32_t kTaskQueueCapacity = 4;
-// Room for libcurl, OpenSSL and the callers' reply parsing, and small enough that the C
-// library keeps the stacks of a few dozen finished tasks for the next ones (it keeps
-// 40 MB of them): a fresh stack costs a mapping, page faults and an unmapping that
-// interrupts every other core.
-constexpr size_t kTaskStackBytes = 1u << 20;
 
 WBASELIB::WLock& CreationLock() {
   static WBASELIB::WLock lock;

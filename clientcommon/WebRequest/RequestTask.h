@@ -26,6 +26,10 @@ class CRequestTask;
 
 // The message type of a task's done message.
 constexpr uint32_t kTaskDoneMessage = 3;
+// A task's stack: room for libcurl, OpenSSL and the callers' reply parsing. A task
+// started without a pool gets a thread of its own on one this size, which the C library
+// keeps for the next (it keeps 40 MB of stacks).
+constexpr size_t kTaskStackBytes = 1u << 20;
 
 // One exchange of a task, with its reply buffer. The hooks run before every exchange.
 class CRequestOperate {

@@ -40,6 +40,7 @@ uint32_t CRequestTaskManager<Target>::Start(CRequestTask* task, Target target) {
   m_table.emplace(id, Entry(task, std::move(target)));
   task->SetNotify(m_taskNotify);
   task->SetDoneQueue(&m_pool, &m_queue);
+  task->SetThreadPool(&m_workers);
   if (task->StartThread()) return id;
   m_table.erase(id);
   delete task;
@@ -61,6 +62,7 @@ void CRequestTaskManager<Target>::Shutdown() {
   // Signal every task first, so that their exchanges abort together.
   for (auto& item : left) item.second.first->SignalStop();
   for (auto& item : left) DropTask(item.first, item.second);
+  m_workers.Shutdown();
 }
 
 template <class Target>

@@ -3,8 +3,9 @@
 // running task and the caller's reply target, routes the task's notifications to that
 // target by the whole id, and retires finished tasks on a thread of its own.
 //
-// Threads: any thread queues (Start); the tasks' threads call Route; the manager's
-// thread retires tasks on their done message. m_tableLock guards the table and the
+// Threads: any thread queues (Start); the tasks run on the manager's pool of threads,
+// kept between tasks so that a request does not start and end a thread, and call Route
+// there; the manager's thread retires tasks on their done message. m_tableLock guards the table and the
 // stopping flag; entries are copied out under it and the target is called outside it.
 // Shutdown (from the owner, before destruction) refuses new tasks, stops the retiring
 // thread and retires every task still in the table, which aborts its exchange.
@@ -21,6 +22,7 @@
 #include "base/WLock.h"
 #include "base/WMsgQueue.h"
 #include "base/WThread.h"
+#include "base/WThreadPool.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/WebRequest/RequestTask.h"
 
@@ -56,6 +58,10 @@ class CRequestTaskManager : public WBASELIB::WThread {
   static int Route(uint32_t message, uint64_t value, uint64_t data, uint32_t length, uint64_t user,
                    const WBASE_NOTIFY* notify);
 
+  // Threads kept waiting for the next task: as many as the connections kept per host.
+  static constexpr size_t kIdleTaskThreads = 16;
+
+  WBASELIB::WThreadPool m_workers{kTaskStackBytes, kIdleTaskThreads};
   WBASELIB::WElementAllocator<WBASE_MSG> m_pool{100};
   WBASELIB::WMsgQueue<WBASE_MSG> m_queue{1000};  // after the pool it returns entries to
   WBASELIB::WLock m_tableLock;

@@ -246,7 +246,8 @@ void FakeHttpServer::Serve(int fd) {
     if ((reply.delayMs <= 0 || Sleep(reply.delayMs)) && !reply.closeWithoutReply) {
       std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) + "\r\n";
       for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
-      text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      text += reply.claimKeepAlive ? "\r\n" : "Connection: close\r\n\r\n";
       text += reply.body;
       SendAll(fd, text);
     }

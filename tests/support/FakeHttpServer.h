@@ -35,6 +35,7 @@ struct HttpScriptedReply {
   std::string body;
   int delayMs = 0;                  // before anything is written
   bool closeWithoutReply = false;   // reads the request, then closes
+  bool claimKeepAlive = false;      // no "Connection: close", though it closes all the same
 };
 
 class FakeHttpServer {

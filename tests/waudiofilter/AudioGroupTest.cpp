@@ -245,3 +245,50 @@ TEST(AudioGroup, SelectiveMixOfTwoSourcesMixesBothWhateverTheirLevels) {
 }
 
 }  // namespace
+
+// 50 streams whose packets arrive together, as one sender's relayed copies do: the
+// blocks due in the same pull are spread over the pulls around it, and every block is
+// still decoded once.
+TEST(AudioGroup, BlocksOfStreamsDueTogetherAreDecodedOverSeveralPulls) {
+  struct Case {
+    const char* name;
+    uint32_t packetMs;
+    bool selective;
+  };
+  const Case cases[] = {
+      {"40 ms packets, plain", 40, false},
+      {"40 ms packets, selective", 40, true},
+      {"20 ms packets, plain", 20, false},
+  };
+  constexpr uint32_t kSources = 50;
+  constexpr int kWarmPulls = 100;
+  constexpr int kPulls = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrozenClock clock;
+    Group g;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < kSources; ++i)
+      ids.push_back(g.group.AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, i + 1));
+    const uint32_t pullsPerPacket = c.packetMs / 10;
+    uint32_t maxFills = 0;
+    uint32_t totalFills = 0;
+    bool heard = false;
+    for (int pull = 0; pull < kWarmPulls + kPulls; ++pull) {
+      if (pull % pullsPerPacket == 0) {
+        const std::vector<uint8_t> packet = receivetest::OpusPacket(c.packetMs, uint32_t(pull) * 10, 60);
+        for (uint32_t id : ids) ASSERT_TRUE(g.group.WriteSourceData(id, packet.data(), uint32_t(packet.size())));
+      }
+      FrozenClock::Advance(10);
+      const std::vector<int16_t> out = g.Mix(c.selective);
+      if (pull < kWarmPulls) continue;
+      heard = heard || std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; });
+      maxFills = std::max(maxFills, g.group.FillsInLastMix());
+      totalFills += g.group.FillsInLastMix();
+    }
+    EXPECT_TRUE(heard);
+    // One 20 ms block per source every second pull: 25 a pull when spread, not 50 at once.
+    EXPECT_LE(maxFills, kSources / 2 + 1);
+    EXPECT_NEAR(double(totalFills), double(kSources * kPulls / 2), double(kSources));
+  }
+}

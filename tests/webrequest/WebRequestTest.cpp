@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "clientcommon/WebRequest/RequestTask.h"
@@ -562,6 +563,48 @@ TEST_F(WebRequestTest, EachOfManyCallersOnManyThreadsGetsItsOwnBody) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_EQ(m_server.Requests().size(), size_t(kThreads * kPerThread));
+}
+
+TEST_F(WebRequestTest, RequestsOneAfterAnotherRunOnKeptThreads) {
+  m_server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Reply(200, "{}"); });
+  const long caller = syscall(SYS_gettid);
+  std::set<long> threads;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(Exchange(REQUEST_TYPE_GET, "/ok").retCode, 0u);
+    const std::vector<webtest::RespondEvent> events = m_notify.EventsOf(m_lastId);
+    ASSERT_EQ(events.size(), 3u);
+    for (const webtest::RespondEvent& event : events)
+      EXPECT_EQ(event.thread, events.front().thread) << "one request's notifications come from one thread";
+    EXPECT_NE(events.front().thread, caller);
+    threads.insert(events.front().thread);
+  }
+  // A thread that has just finished a request may not be waiting yet when the next
+  // comes, which then gets a second; never a thread per request.
+  EXPECT_LT(threads.size(), 5u);
+}
+
+// The server answers as if it kept the connection, then closes it: the next request
+// goes out on a new one, whatever its method.
+TEST_F(WebRequestTest, AConnectionTheServerClosedAfterClaimingToKeepItIsNotUsedAgain) {
+  m_server.OnAnyPath([](const testsupport::HttpRecordedRequest& request) {
+    HttpScriptedReply reply = Reply(200, "{\"path\":\"" + request.path + "\"}");
+    reply.claimKeepAlive = true;
+    return reply;
+  });
+  const struct {
+    uint32_t type;
+    const char* path;
+  } exchanges[] = {{REQUEST_TYPE_GET, "/a"}, {REQUEST_TYPE_POST, "/b"}, {REQUEST_TYPE_PUT, "/c"},
+                   {REQUEST_TYPE_DELETE, "/d"}, {REQUEST_TYPE_GET, "/e"}, {REQUEST_TYPE_POST, "/f"}};
+  for (const auto& exchange : exchanges) {
+    SCOPED_TRACE(exchange.path);
+    const webtest::RespondEvent done = Exchange(exchange.type, exchange.path, "{\"k\":1}");
+    EXPECT_EQ(done.retCode, 0u);
+    EXPECT_EQ(done.data, "{\"path\":\"" + std::string(exchange.path) + "\"}" + std::string(1, '\0'));
+  }
+  const std::vector<testsupport::HttpRecordedRequest> requests = m_server.Requests();
+  ASSERT_EQ(requests.size(), std::size(exchanges)) << "each went out once";
+  EXPECT_EQ(m_server.Connections(), std::size(exchanges));
 }
 
 TEST_F(WebRequestTest, TraceLinesMaskSecrets) {

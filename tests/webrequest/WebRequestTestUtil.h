@@ -2,6 +2,8 @@
 // Helpers of the web request tests: the component made through the framework, a
 // recording notify interface and request records that own their texts.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,7 @@ struct RespondEvent {
   bool hasData = false;
   std::string data;  // length bytes
   uint32_t length = 0;
+  long thread = 0;  // the system's id of the thread it came on
 };
 
 class RecordingNotify final : public webrequest::IRespondNotify {
@@ -66,6 +69,7 @@ class RecordingNotify final : public webrequest::IRespondNotify {
  private:
   static std::string Text(const char* data, uint32_t length) { return data ? std::string(data, length) : ""; }
   bool Add(RespondEvent event) {
+    event.thread = syscall(SYS_gettid);
     std::lock_guard<std::mutex> guard(m_mutex);
     if (event.kind == webrequest::RESPOND_COMPLETE) ++m_completions;
     m_events.push_back(std::move(event));
