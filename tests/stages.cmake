@@ -204,6 +204,8 @@ corva_stages(avqostransfer_tests
        RelayLoopTest.*
        V1RelayLoopTest.*
        QosServerWrapperTest.TheManagerCreatesTicksAndDestroysServerWrappers
+       # Receivers added and removed on a control thread while the source's packets flow.
+       V1RelayBindingThreads.*
        # Segment blocks made on one thread and released on others after it ended.
        V1SegmentBlocks.*
        # One erasure code object read by encoders and decoders on several threads.

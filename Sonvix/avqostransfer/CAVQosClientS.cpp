@@ -218,9 +218,14 @@ void CAVQosClientS::GetNetState(int* lossRate, int* rtt, int* rttJitter) {
 }
 
 bool CAVQosClientS::MayResend(uint16_t key, uint32_t now) {
-  for (auto it = m_resends.begin(); it != m_resends.end();) {
-    // Past the encoder's retention the key names another frame.
-    it = now - it->second.first > WFecEncoder::kRetentionMs ? m_resends.erase(it) : std::next(it);
+  // Past the encoder's retention the key names another frame. One sweep a millisecond: a
+  // NACK packet names up to 640 keys, and records added since have this `now`.
+  if (!m_resendsSwept || now != m_resendsSweptAt) {
+    for (auto it = m_resends.begin(); it != m_resends.end();) {
+      it = now - it->second.first > WFecEncoder::kRetentionMs ? m_resends.erase(it) : std::next(it);
+    }
+    m_resendsSwept = true;
+    m_resendsSweptAt = now;
   }
   auto [it, added] = m_resends.try_emplace(key, Resend{0, now, now});
   Resend& resend = it->second;

@@ -108,6 +108,8 @@ class CAVQosClientS : public CAVQosClientSBase,
   WFecEncoder m_encoder;
   bool m_nackEnabled = false;
   std::map<uint16_t, Resend> m_resends;
+  bool m_resendsSwept = false;
+  uint32_t m_resendsSweptAt = 0;
   std::vector<uint8_t> m_output;
   CFramePacker m_packer;
   std::atomic<uint32_t> m_stmid{0};

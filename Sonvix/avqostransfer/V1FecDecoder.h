@@ -9,6 +9,7 @@
 // member longer than L makes the group undecodable.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
@@ -83,7 +84,8 @@ class V1FecDecoder {
   uint32_t m_codeR = 0;
   uint32_t m_codeL = 0;
   wfec_t* m_code = nullptr;
-  std::list<Pending> m_pending;  // by sequence, oldest first
+  // By sequence, oldest first; a deque allocates a block per many packets, a list a node each.
+  std::deque<Pending> m_pending;
   std::vector<uint8_t> m_scratch;
 };
 

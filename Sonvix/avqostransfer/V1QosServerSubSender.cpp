@@ -87,15 +87,22 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
         // A receiver's estimator may move it to another sub-sender inside SendSegment; the
         // set is asked only after such a change. The packet is built once for all, each
         // receiver's sequence number written into it as it goes.
+        if (m_forwardVersion != m_bindingChanges) {
+          m_forwardList.assign(m_boundReceivers.begin(), m_boundReceivers.end());
+          m_forwardVersion = m_bindingChanges;
+        }
+        // The list is held out while it is walked; a nested push (never expected) builds
+        // its own.
         std::vector<V1ReceiverItem*> bound;
-        bound.swap(m_forwardScratch);  // a nested push (never expected) gets its own
-        bound.assign(m_boundReceivers.begin(), m_boundReceivers.end());
+        bound.swap(m_forwardList);
+        m_forwardVersion = ~uint64_t{0};
         const uint64_t changes = m_bindingChanges;
         for (V1ReceiverItem* item : bound) {
           if (m_bindingChanges != changes && m_boundReceivers.count(item) == 0) continue;
           item->SendSegment(now, counter, segment, packet, length);
         }
-        bound.swap(m_forwardScratch);
+        bound.swap(m_forwardList);
+        if (m_bindingChanges == changes) m_forwardVersion = changes;
       }
     }
   }

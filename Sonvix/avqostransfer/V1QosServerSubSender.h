@@ -60,9 +60,10 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
   IAVQosMsgCallback* m_msgCallback = nullptr;
   // Ordered by insertion id would be nicer; pointers keep it simple and unique.
   std::set<V1ReceiverItem*> m_boundReceivers;
-  // The forward loop's copy of m_boundReceivers, its room kept from packet to packet, and
-  // a count of binding changes that tells the loop when a receiver may have left the set.
-  std::vector<V1ReceiverItem*> m_forwardScratch;
+  // m_boundReceivers as a list for the forward loop, rebuilt only after a binding change
+  // (m_forwardVersion against m_bindingChanges), so a packet walks no tree.
+  std::vector<V1ReceiverItem*> m_forwardList;
+  uint64_t m_forwardVersion = ~uint64_t{0};
   uint64_t m_bindingChanges = 0;
   std::set<V1ReceiverItem*> m_waitingReceivers;
   std::set<V1ReceiverItem*> m_v0Receivers;

@@ -100,7 +100,9 @@ std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint3
   const uint32_t headerLength = (bytes[0] & 1) ? kV1FirstHeaderBytes : kV1NextHeaderBytes;
   if (length < headerLength) return nullptr;
   auto segment = std::allocate_shared<V1MediaSegment>(SegmentAllocator<V1MediaSegment>(), MakeKey{});
+  std::memset(segment->m_buffer, 0, kV1FecReserveBytes);
   std::memcpy(segment->m_buffer + kV1FecReserveBytes, bytes, length);
+  std::memset(segment->m_buffer + kV1FecReserveBytes + length, 0, kV1MaxSegmentBytes - length);
   segment->m_length = length;
   segment->m_headerLength = headerLength;
   segment->m_segSeq = SegU16(bytes + 1);

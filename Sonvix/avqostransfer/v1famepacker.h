@@ -70,7 +70,8 @@ class V1MediaSegment {
   uint8_t keyFlag = 0;
 
  private:
-  uint8_t m_buffer[kV1FecReserveBytes + kV1MaxSegmentBytes] = {};
+  // Filled by Make: the copy is written once and only the rest zeroed.
+  uint8_t m_buffer[kV1FecReserveBytes + kV1MaxSegmentBytes];
   uint32_t m_length = 0;
   uint32_t m_headerLength = 0;
   uint16_t m_segSeq = 0;

@@ -184,7 +184,8 @@ __attribute__((target("ssse3"))) void PassSsse3(const Pass& p, int size) {
   if (b < size) BlockSsse3<R>(p, size - 16);
 }
 
-// 64 bytes a step for few rows, 32 for more, so that the sums stay in registers. The
+// 64 bytes a step for up to three rows, 32 for four, so that the sums stay in the 16
+// registers; the wider step loads each row's tables once for twice the bytes. The
 // instructions carry the VEX encoding, so they do not stall behind wide registers another
 // library (ISA-L) left in use.
 template <int R, int V>
@@ -226,7 +227,7 @@ __attribute__((target("avx2"), always_inline)) inline void BlockAvx2(const Pass&
 
 template <int R>
 __attribute__((target("avx2"))) void PassAvx2(const Pass& p, int size) {
-  constexpr int V = R <= 2 ? 2 : 1;
+  constexpr int V = R <= 3 ? 2 : 1;
   int b = 0;
   for (; b + 32 * V <= size; b += 32 * V) BlockAvx2<R, V>(p, b);
   for (; b + 32 <= size; b += 32) BlockAvx2<R, 1>(p, b);
@@ -238,7 +239,8 @@ __attribute__((target("avx2"))) void PassAvx2(const Pass& p, int size) {
   }
 }
 
-// 64 bytes a shuffle, as above. GCC 12 warns on the undefined upper lanes inside its own
+// 64 bytes a shuffle, as above, two vectors a step (four for one row: 32 registers hold
+// the sums, nibbles and tables). GCC 12 warns on the undefined upper lanes inside its own
 // broadcast intrinsic.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
@@ -250,13 +252,13 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void BlockAvx5
   __m512i acc[R][V];
 #pragma GCC unroll 4
   for (int r = 0; r < R; ++r) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v) acc[r][v] = _mm512_setzero_si512();
   }
   for (int u = 0; u < p.usedCount; ++u) {
     const int j = p.used[u];
     __m512i lo[V], hi[V];
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v) {
       const __m512i x = _mm512_loadu_si512(p.src[j] + b + 64 * v);
       lo[v] = _mm512_and_si512(x, nibble);
@@ -267,7 +269,7 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void BlockAvx5
       const uint8_t* t = p.tables[r] + j * 32;
       const __m512i tl = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
       const __m512i th = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
-#pragma GCC unroll 2
+#pragma GCC unroll 4
       for (int v = 0; v < V; ++v) {
         acc[r][v] = _mm512_xor_si512(
             acc[r][v], _mm512_xor_si512(_mm512_shuffle_epi8(tl, lo[v]), _mm512_shuffle_epi8(th, hi[v])));
@@ -276,16 +278,20 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline void BlockAvx5
   }
 #pragma GCC unroll 4
   for (int r = 0; r < R; ++r) {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(p.dst[r] + b + 64 * v, acc[r][v]);
   }
 }
 
 template <int R>
 __attribute__((target("avx512f,avx512bw"))) void PassAvx512(const Pass& p, int size) {
-  constexpr int V = R <= 2 ? 2 : 1;
+  constexpr int V = R == 1 ? 4 : 2;
   int b = 0;
   for (; b + 64 * V <= size; b += 64 * V) BlockAvx512<R, V>(p, b);
+  if (V > 2 && b + 128 <= size) {
+    BlockAvx512<R, 2>(p, b);
+    b += 128;
+  }
   for (; b + 64 <= size; b += 64) BlockAvx512<R, 1>(p, b);
   if (b == size) return;
   if (size >= 64) {

@@ -253,6 +253,32 @@ TEST_F(NackAnswerTest, ResendsOneFrameAtMostTenTimesAndNeverTwiceWithin8Ms) {
   EXPECT_EQ(Nack(6, 1), 1u);  // other frames are served
 }
 
+// A frame's resend count lasts the encoder's retention: past it the key names another
+// frame and is served afresh, within one NACK of 640 keys too. A clock moved back
+// starts the counts over.
+TEST_F(NackAnswerTest, ResendCountsLastTheRetentionThenTheKeyIsServedAgain) {
+  for (int i = 0; i < 10; ++i, AdvanceMs(8)) ASSERT_EQ(Nack(5, 1), 1u);
+  EXPECT_EQ(Nack(5, 1), 0u);
+  AdvanceMs(avqos_transfer::WFecEncoder::kRetentionMs - 80);
+  EXPECT_EQ(Nack(5, 1), 0u) << "the first resend is still within the retention";
+  AdvanceMs(8);
+  EXPECT_EQ(Nack(5, 1), 1u) << "served again once the retention is over";
+
+  // Forty entries of sixteen keys: blocks 0..39, four stored frames each; the same keys
+  // again in the same millisecond are within the spacing.
+  AdvanceMs(8);
+  EXPECT_EQ(Nack(0, 40, 0xFFFF), 160u);
+  EXPECT_EQ(Nack(0, 40, 0xFFFF), 0u);
+  AdvanceMs(avqos_transfer::WFecEncoder::kRetentionMs + 1);
+  EXPECT_EQ(Nack(0, 40, 0xFFFF), 160u);
+
+  AdvanceMs(8);
+  EXPECT_EQ(Nack(7, 1), 1u);
+  AdvanceMs(-4);
+  EXPECT_EQ(Nack(7, 1), 1u);
+  EXPECT_EQ(Nack(7, 1), 0u);
+}
+
 // A resend that waits in the send (a full socket) leaves the encoder to the writer thread.
 TEST_F(NackAnswerTest, ResendsAreSentOutsideTheEncoderLock) {
   std::future<void> writer;

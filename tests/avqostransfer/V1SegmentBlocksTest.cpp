@@ -27,7 +27,7 @@ BlockSegment MakeBlockSegment(uint32_t id, uint32_t length) {
   return V1MediaSegment::Make(bytes.data(), length, 0, 0, 0);
 }
 
-// Its bytes as made, and zero from its end to the end of the FEC unit.
+// Its bytes as made, and zero in the FEC reserve and from its end to the end of the unit.
 bool BlockSegmentIntact(const BlockSegment& segment, uint32_t id, uint32_t length) {
   if (!segment || segment->Length() != length) return false;
   const uint8_t* data = segment->Data();
@@ -36,6 +36,9 @@ bool BlockSegmentIntact(const BlockSegment& segment, uint32_t id, uint32_t lengt
     if (data[b] != static_cast<uint8_t>(id * 7 + b)) return false;
   }
   const uint8_t* unit = segment->FecUnit();
+  for (uint32_t b = 0; b < kV1FecReserveBytes; ++b) {
+    if (unit[b] != 0) return false;
+  }
   for (uint32_t b = kV1FecReserveBytes + length; b < kV1FecReserveBytes + kV1MaxSegmentBytes; ++b) {
     if (unit[b] != 0) return false;
   }

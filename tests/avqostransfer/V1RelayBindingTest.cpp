@@ -1,0 +1,166 @@
+// Receivers that come and go while the layered relay forwards: a receiver removed gets
+// nothing more and is never touched again (AddressSanitizer shows a freed one), one
+// added gets the packets that follow, whether the change comes between packets, from
+// inside a send, or from another thread while the source's packets flow.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
+#include "Sonvix/avqostransfer/V1QosServer.h"
+#include "platform/clock.h"
+#include "tests/avqostransfer/V1RelayTestKit.h"
+
+namespace {
+
+using namespace v1relaytest;
+
+// Media packets per channel; the hook runs inside the relay's send.
+class BindingSink final : public AVQosPacketSink {
+ public:
+  HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t, uint32_t channel, uint32_t) override {
+    ++packets[channel];
+    if (onPacket) onPacket(channel);
+    return S_OK;
+  }
+  std::map<uint32_t, size_t> packets;
+  std::function<void(uint32_t)> onPacket;
+};
+
+// One segment of frame `f`, a key frame every tenth.
+void PushFrame(avqos_transfer::V1QosServer& server, uint16_t f) {
+  const bool key = f % 10 == 0;
+  const auto bytes = SegmentBytes(true, true, f, 300, uint8_t(f), 300, f, key ? f : uint16_t(f - 1));
+  server.OnDataUnitV1MediaSeg(f, bytes.data(), uint32_t(bytes.size()), key ? 1 : 0, 0, 0, kSource, kSourceSession);
+}
+
+TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePacketsAfter) {
+  platform::FreezeClockForTest();
+  BindingSink sink;
+  avqos_transfer::CAVQosMsgParser parser;
+  parser.m_pMsgCallback = &sink;
+  {
+    avqos_transfer::V1QosServer server(2);
+    server.m_pParser = &parser;
+    server.SetCallback(&sink, nullptr);
+    avqos_transfer::V1EncInfo layers = ThreeLayers();
+    layers.snum = 1;
+    const auto info = EncBody(layers);
+    server.OnVideoEncInfoV1(info.data(), kSource, kSourceSession);
+    for (uint32_t c = 10; c < 14; ++c) server.AddReceiver(c, c, 1, 0);
+    uint16_t f = 0;
+    for (; f < 10; ++f) PushFrame(server, f);
+    for (uint32_t c = 10; c < 14; ++c) ASSERT_EQ(sink.packets[c], 10u) << c;
+
+    // Between packets: one leaves, one joins.
+    server.RemoveReceiver(11, 11);
+    for (; f < 15; ++f) PushFrame(server, f);
+    server.AddReceiver(20, 20, 1, 0);
+    for (; f < 20; ++f) PushFrame(server, f);
+    EXPECT_EQ(sink.packets[11], 10u) << "a removed receiver got packets";
+    EXPECT_EQ(sink.packets[20], 5u) << "an added receiver missed packets";
+
+    // Inside a send: the first packet to one receiver takes another out of the relay
+    // and lets a new one in while the packet is still on its way to the rest.
+    const uint32_t sender = 10, leaving = 12, joining = 22;
+    bool changed = false;
+    size_t leavingBefore = 0;
+    sink.onPacket = [&](uint32_t channel) {
+      if (changed || channel != sender) return;
+      changed = true;
+      leavingBefore = sink.packets[leaving];
+      // Added first, so that the new receiver cannot take the leaving one's place in memory.
+      server.AddReceiver(joining, joining, 1, 0);
+      server.RemoveReceiver(leaving, leaving);
+    };
+    for (; f < 30; ++f) PushFrame(server, f);
+    sink.onPacket = nullptr;
+    ASSERT_TRUE(changed);
+    EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
+    EXPECT_EQ(sink.packets[joining], 9u) << "a receiver added inside a send missed the packets after it";
+    server.AddReceiver(21, 21, 1, 0);
+    for (; f < 40; ++f) PushFrame(server, f);
+    EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
+    EXPECT_EQ(sink.packets[10], 40u);
+    EXPECT_EQ(sink.packets[13], 40u);
+    EXPECT_EQ(sink.packets[20], 25u);
+    EXPECT_EQ(sink.packets[21], 10u);
+  }
+  platform::ResetClockForTest();
+}
+
+// The wrapper's lock is all that orders the session thread's packets and the control
+// thread's receivers: a receiver removed gets no packet after RemoveReceiver returns.
+TEST(V1RelayBindingThreads, ReceiversComeAndGoFromAnotherThreadWhilePacketsFlow) {
+  constexpr uint32_t kFirst = 10, kReceivers = 6;
+  struct Sink final : AVQosPacketSink {
+    HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+    HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t, uint32_t channel, uint32_t) override {
+      if (channel < kFirst || channel >= kFirst + kReceivers) return S_OK;
+      if (gone[channel - kFirst].load()) late.fetch_add(1);
+      delivered.fetch_add(1);
+      return S_OK;
+    }
+    std::atomic<bool> gone[kReceivers] = {};
+    std::atomic<int> late{0};
+    std::atomic<int> delivered{0};
+  } sink;
+  avqos_transfer::CAVQosServerWrapper wrapper(2);
+  wrapper.SetCallback(&sink, nullptr);
+  for (uint32_t c = kFirst; c < kFirst + kReceivers; ++c) wrapper.AddReceiver(c, c, 1, 0);
+
+  // The source's packets, written once.
+  std::vector<std::vector<uint8_t>> packets;
+  {
+    struct Capture final : AVQosPacketSink {
+      HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+      HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
+        out->emplace_back(p, p + n);
+        return S_OK;
+      }
+      std::vector<std::vector<uint8_t>>* out = nullptr;
+    } capture;
+    capture.out = &packets;
+    avqos_transfer::CAVQosMsgParser writer;
+    writer.m_pMsgCallback = &capture;
+    for (uint16_t f = 0; f < 3000; ++f) {
+      const bool key = f % 10 == 0;
+      const auto bytes = SegmentBytes(true, true, f, 300, uint8_t(f), 300, f, key ? f : uint16_t(f - 1));
+      writer.WriteDataUnitV1MediaSeg(bytes.data(), uint32_t(bytes.size()), 2, key ? 1 : 0, 0, 0, f, kSource,
+                                     kSourceSession);
+    }
+  }
+
+  std::atomic<bool> flowing{true};
+  std::thread source([&] {
+    for (const auto& packet : packets) {
+      wrapper.WriteDataUnit(packet.data(), uint32_t(packet.size()), kSource, kSourceSession);
+    }
+    flowing = false;
+  });
+  int changes = 0;
+  while (flowing.load() || changes < 50) {
+    const uint32_t index = uint32_t(changes) % kReceivers;
+    const uint32_t c = kFirst + index;
+    wrapper.RemoveReceiver(c, c);
+    sink.gone[index] = true;
+    wrapper.PauseReceiver(kFirst + (index + 1) % kReceivers, 0, changes % 2 == 0);
+    std::this_thread::yield();
+    sink.gone[index] = false;
+    wrapper.AddReceiver(c, c, 1, 0);
+    ++changes;
+  }
+  source.join();
+  EXPECT_EQ(sink.late.load(), 0) << "packets reached receivers after their removal";
+  EXPECT_GT(sink.delivered.load(), 3000);
+}
+
+}  // namespace
