@@ -532,6 +532,23 @@ TEST_F(MeetingFrame, AfterDestroyALanguageChangeRetextsNothing) {
   EXPECT_TRUE(services.log.empty()) << Joined(services.log);
 }
 
+// The controller lives on after destroy until it is released: a permission change then
+// reaches none of its handlers.
+TEST_F(MeetingFrame, AfterDestroyAPermissionChangeReachesNothing) {
+  UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {}}}, {{"attendee", {"Audio"}}});
+  auto ctrl = Enter();
+  ASSERT_TRUE(services.invitationWindow);
+  ctrl->destroy();
+  services.invitationWindow->showKQWindow();
+  services.log.clear();
+  for (const char* name : {"KQOnlineInvitationNotify", kNotificationPermissionChange})
+    NSNotificationCenter::defaultCenter().postNotification(name);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(services.invitationWindow->visible);
+  EXPECT_TRUE(services.log.empty()) << Joined(services.log);
+  EXPECT_FALSE(ctrl->wnd_SheetMsg->isVisible()) << "no message for a meeting that was left";
+}
+
 // The program's shell hands over to the installed meeting window and, leaving the
 // meeting for the login window (a launch link during a meeting), leaves neither the
 // meeting nor a home window on screen; the window's own close goes home.

@@ -244,6 +244,7 @@ class KQWndMainFrameCtrl final : public KQWindowController,
 
   std::shared_ptr<MeetingRoomStateAdaptor> m_adaptor;
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
+  // The permission observers, stopped by destroy.
   std::vector<Id> m_observerTokens;
   int32_t m_productType = 0;
   int64_t m_inviteCode = 0;

@@ -98,6 +98,10 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   void handOver();
   void queueDeviceReport();
   void buildPasswordSheet();
+  // The prompt's message: hidden at the first prompt, the wrong-password text after.
+  void showPromptMessage();
+  // A prompt that came while another sheet was up, once that sheet has ended.
+  void showWaitingPasswordPrompt();
   // Drops the entry under way, its waiting hand-over and a password typed for it;
   // answers the next entry's number.
   uint64_t leaveEntry();
@@ -109,4 +113,10 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   // The entry under way; bumped when one starts or is left. Join codes and the language
   // sheet's end of an earlier entry are dropped.
   uint64_t m_entry = 0;
+  // The code of the last password prompt (3 or 4).
+  NSInteger m_promptCode = 3;
+  // A prompt waiting for another sheet to end (0: none).
+  NSInteger m_waitingPrompt = 0;
+  // lab_Msg shows the too-long notice.
+  bool m_toldTooLong = false;
 };
