@@ -265,6 +265,9 @@ TEST_F(MeetingFrame, HandOverBuildsInOrderAndSendsNothingBeforeTheMeetingStarts)
   EXPECT_EQ(room->Calls(), std::vector<std::string>{"Room.UserVideoState(4001,1,2)"});
   ASSERT_TRUE(services.dataArea);
   ASSERT_TRUE(services.recordingToolItem) << "the toolbar was built at window load";
+  EXPECT_EQ(services.recordingToolItem->elapsed->stringValue(), ConfRecorderAdaptor::instance()->clockText())
+      << "the recorder's clock shows in the recording tool item";
+  EXPECT_EQ(services.recordingToolItem->elapsed->stringValue().size(), 8u);
   EXPECT_GE(IndexOf(services.log, "SystemSet.initDefaultCarema()"), 0) << Joined(services.log);
   EXPECT_TRUE(KQDataManager::shared().isInMeeting());
   EXPECT_EQ(IMeetingWindow::instance(), ctrl.get());
@@ -414,6 +417,8 @@ TEST_F(MeetingFrame, MessagePanelShowsATextOnceAndFallsBackToItsOwnButton) {
 
   ctrl->sheetMsg("first", nullptr, nullptr, "");
   ASSERT_TRUE(ctrl->wnd_SheetMsg->isVisible());
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow(), ctrl->window()) << "a child window above the meeting window";
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow()->childWindows().size(), 1u);
   EXPECT_EQ(ctrl->btn_SheetOK->title(), KQCommonString::getCommonStringByKey("mainframeWnd_btn_IKnow")->utf8())
       << "nil button text";
   ctrl->btn_SheetOK->setTitle("changed meanwhile");
@@ -426,6 +431,7 @@ TEST_F(MeetingFrame, MessagePanelShowsATextOnceAndFallsBackToItsOwnButton) {
   ctrl->btn_SheetOK->performClick();
   EXPECT_TRUE(target->performed.empty()) << "a target without an action is not sent anything";
   EXPECT_FALSE(ctrl->wnd_SheetMsg->isVisible()) << "onIKnow closed the panel";
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow(), nullptr) << "a closed panel leaves its parent";
 
   ctrl->sheetMsg("third", &custom, target, "onRetry");
   ctrl->btn_SheetOK->performClick();
