@@ -36,7 +36,7 @@
 #include "tests/support/FakeComponents.h"
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
-#include "tools/meetingui/MeetingUiPeers.h"
+#include "tests/support/StartupFrontPeers.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiServices.h"
@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
-    KQWndStartupRoomCtrl::setPeers(std::make_unique<MeetingUiPeers>());
+    KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>(
+        [](NSInteger code, const std::string& text) { PrintLine("join %ld %s", long(code), text.c_str()); }));
     KQWndStartupRoomCtrl::install();
     if (!testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room), options["user"],
                                                           options["room-password"])) {

@@ -1,20 +1,23 @@
 #pragma once
-// The start-up room window's neighbours in meetingui: the room start-up of
-// StartupFrontService on the process's core in place of the front service (no front
-// server), an account login (so the way back is the home window), no device report, and
+// The start-up room window's neighbours for entering a room without a front server: the
+// room start-up of StartupFrontService on the process's core in place of the front
+// service, an account login (so the way back is the home window), no device report, and
 // the program's own peers for the room, the local user, interpretation and the camera
-// answer. Each join code is printed ("join CODE TEXT") before the window hears it.
-// Main thread only.
+// answer. `heard` sees each join code before the window does.
+// Needs the process's meeting core. Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "tests/support/StartupFrontService.h"
 #include "ui/meeting/StartupRoomPeers.h"
 
-class MeetingUiPeers final : public StartupRoomPeers {
+namespace testsupport {
+
+class StartupFrontPeers final : public StartupRoomPeers {
  public:
-  MeetingUiPeers();
-  ~MeetingUiPeers() override;
+  explicit StartupFrontPeers(JoinCompletion heard = nullptr);
+  ~StartupFrontPeers() override;
 
   void startupMeetingRoom(JoinCompletion completion) override;
   void cancelStartup() override;
@@ -36,6 +39,9 @@ class MeetingUiPeers final : public StartupRoomPeers {
   DeviceReportPoster deviceReportPoster() override { return nullptr; }
 
  private:
+  JoinCompletion m_heard;
   std::unique_ptr<StartupRoomPeers> m_standard = StartupRoomPeers::standard();
-  std::shared_ptr<testsupport::StartupFrontService> m_front = testsupport::StartupFrontService::make();
+  std::shared_ptr<StartupFrontService> m_front = StartupFrontService::make();
 };
+
+}  // namespace testsupport
