@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -31,6 +32,8 @@ std::string RunInfoValue(const char* key) {
 TEST(MeetingWindowsOnCore, LeavingTearsDownEverythingTheMeetingMadeAndResetsTheRunInformation) {
   auto* fleet = testsupport::FrontClientFleet::fleet;
   ASSERT_TRUE(fleet && testsupport::FrontClientFleet::client && testsupport::FrontClientFleet::client->ok());
+  // The windows' texts are measured without fontconfig, as in the other window suites.
+  TextSystem::useFixedMetrics();
   MainFrameClass frames;
   frames.install();
   std::vector<NSInteger> codes;
