@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
@@ -277,6 +278,32 @@ TEST_F(StartupRoom, APasswordPromptDuringAnotherSheetFollowsItsEnd) {
   ASSERT_TRUE(Window()->beginSheet(other));
   Window()->endSheet(other);
   EXPECT_EQ(Window()->attachedSheet(), nullptr);
+}
+
+// A prompt still waiting when the window goes (closed, or released with its controller)
+// does not come up on its own once the other sheet ends with it.
+TEST_F(StartupRoom, APromptWaitingWhenTheWindowGoesStaysAway) {
+  const std::vector<std::pair<const char*, std::function<void()>>> goes = {
+      {"released",
+       [this] {
+         ctrl.reset();
+         KQWndStartupRoomCtrl::resetInstance();
+         ctrl = KQWndStartupRoomCtrl::instance();
+         KQWndStartupRoomCtrl::install();
+       }},
+      {"closed", [this] { Window()->close(); }},
+  };
+  for (const auto& [name, go] : goes) {
+    SCOPED_TRACE(name);
+    Open();
+    auto other = NSPanel::make(NSMakeRect(0, 0, 200, 80), NSWindowStyleMaskTitled);
+    ASSERT_TRUE(Window()->beginSheet(other));
+    Code(3);
+    const auto sheet = ctrl->wnd_NeedPsd;
+    go();
+    EXPECT_FALSE(sheet->isVisible()) << "the password sheet came up over a window that went";
+    EXPECT_FALSE(other->isVisible());
+  }
 }
 
 TEST_F(StartupRoom, TheHandOverRunsInOrderAndTheRoomIsReadOnlyAfterTheMeetingStarted) {

@@ -64,6 +64,10 @@ class StartupRoomWindowDelegate final : public NSWindowDelegate {
     auto owner = m_owner.lock();
     return owner ? owner->windowShouldClose(window) : true;
   }
+  void windowWillClose(const NSNotification& notification) override {
+    auto owner = m_owner.lock();
+    if (owner && notification.object() == owner->window()) owner->dropWaitingPasswordPrompt();
+  }
   NSRect windowWillPositionSheet(NSWindow& window, NSWindow&, NSRect rect) override {
     auto owner = m_owner.lock();
     return owner ? owner->willPositionSheet(window, rect) : rect;
@@ -286,6 +290,8 @@ void KQWndStartupRoomCtrl::showWaitingPasswordPrompt() {
   if (!m_waitingPrompt || window()->attachedSheet()) return;
   needInputPassword(std::exchange(m_waitingPrompt, 0));
 }
+
+void KQWndStartupRoomCtrl::dropWaitingPasswordPrompt() { m_waitingPrompt = 0; }
 
 void KQWndStartupRoomCtrl::showPromptMessage() {
   lab_Msg->setStringValue(StartupText("startupMeetingRoomWnd_lab_Msg"));

@@ -55,6 +55,9 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   // Answers YES; during entry a close by the user goes back and cancels the entry.
   bool windowShouldClose(NSWindow& window);
   NSRect willPositionSheet(NSWindow& window, NSRect rect);
+  // The window is closing: the sheet it still shows ends with it, and a prompt waiting
+  // for that end must not come up over a window that is gone.
+  void dropWaitingPasswordPrompt();
 
   // The steps of the join codes.
   void startupRoomState(const std::string& text);
