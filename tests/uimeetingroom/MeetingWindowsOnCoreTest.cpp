@@ -67,7 +67,9 @@ TEST(MeetingWindowsOnCore, LeavingTearsDownEverythingTheMeetingMadeAndResetsTheR
     meeting->sheetMsg("a message up as the meeting ends", nullptr, nullptr, "");
     meeting->quitMeetingRoom();
   }
-  NSRunLoop::runUntil([] { return false; }, 200);
+  // The teardown's last steps run from the main queue: waited for, with a bound.
+  NSRunLoop::runUntil([&ctrl] { return !KQWndMainFrameCtrl::bExistInstance() && ctrl.expired(); }, kEnterWaitMs);
+  NSRunLoop::runUntilIdle();
   EXPECT_FALSE(KQWndMainFrameCtrl::bExistInstance());
   EXPECT_TRUE(ctrl.expired()) << "the controller outlived the meeting";
   for (const auto& panel : panels) EXPECT_TRUE(panel.expired());
@@ -78,7 +80,7 @@ TEST(MeetingWindowsOnCore, LeavingTearsDownEverythingTheMeetingMadeAndResetsTheR
   // Nothing of the meeting hears these any more.
   for (const char* name : {kAppLanguageChanged, kNotificationPermissionChange, kNotificationGiveUpHost})
     NSNotificationCenter::defaultCenter().postNotification(name);
-  NSRunLoop::runUntil([] { return false; }, 100);
+  NSRunLoop::runUntilIdle();
 
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
