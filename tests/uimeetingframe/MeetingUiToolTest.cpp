@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -23,6 +25,18 @@ std::string JoinScript() {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// join.script with a room login that answers only with the room's password and asks
+// for it (8457) otherwise.
+std::string PasswordScript() {
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    if (line.rfind("6501 ", 0) == 0) line.insert(line.find(' ', 5), ",if=RoomPassword:open-sesame");
+    script += line + "\n";
+  }
+  return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
 }
 
 // The lines of the tool's output that start with `prefix`, in order.
@@ -51,8 +65,10 @@ class MeetingUiTool : public ::testing::Test {
     m_port = testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
     return m_port != 0;
   }
-  void Start(const std::vector<std::string>& extra = {}) {
+  // Headless with its pictures in the test's folder, or live on `display`.
+  void Start(const std::vector<std::string>& extra = {}, const std::string& display = {}) {
     std::vector<std::string> command = {"/usr/bin/env",
+                                        "DISPLAY=" + display,
                                         "HOME=" + m_dir.path(),
                                         "CORVALINK_HOME=" + m_dir.path(),
                                         "XDG_CONFIG_HOME=" + (m_dir / "xdg"),
@@ -68,9 +84,12 @@ class MeetingUiTool : public ::testing::Test {
                                         "--room",
                                         "801",
                                         "--user",
-                                        "alice",
-                                        "--png-dir",
-                                        m_dir.path()};
+                                        "alice"};
+    if (display.empty()) {
+      command.insert(command.end(), {"--png-dir", m_dir.path()});
+    } else {
+      command.push_back("--live");
+    }
     command.insert(command.end(), extra.begin(), extra.end());
     m_tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{m_dir / "tool.out", false, true});
     ASSERT_TRUE(m_tool->Started());
@@ -115,16 +134,7 @@ TEST_F(MeetingUiTool, EntersThroughTheStagesShowsTheMeetingAndLeavesWithTheRunIn
 }
 
 TEST_F(MeetingUiTool, APasswordRoomTakesAWrongPasswordThenTheRightOne) {
-  // join.script's room login answers only with the room's password, and asks for it
-  // (8457) otherwise.
-  std::istringstream join(JoinScript());
-  std::string script;
-  for (std::string line; std::getline(join, line);) {
-    if (line.rfind("6501 ", 0) == 0) line.insert(line.find(' ', 5), ",if=RoomPassword:open-sesame");
-    script += line + "\n";
-  }
-  script += "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
-  ASSERT_TRUE(Serve(script)) << ServerOutput();
+  ASSERT_TRUE(Serve(PasswordScript())) << ServerOutput();
   Start();
   ASSERT_TRUE(WaitFor("join 3")) << Printed() << ServerOutput();
   Send("png password");
@@ -157,6 +167,27 @@ TEST_F(MeetingUiTool, ARefusedEntryShowsTheAlertAndOkGoesHome) {
   EXPECT_GT(alerts[0].size(), std::string("alert ").size()) << "the alert tells why";
   Send("ok");
   ASSERT_TRUE(WaitFor("home")) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// Live, the sheets come up on the display with their window: a person sees the prompt.
+TEST_F(MeetingUiTool, LiveThePasswordSheetComesUpOnTheDisplay) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(PasswordScript())) << ServerOutput();
+  Start({}, xvfb.display());
+  ASSERT_TRUE(WaitFor("join 3")) << Printed() << ServerOutput();
+  // The tool's mapped windows (by _NET_WM_PID): the start-up window and its sheet.
+  const std::string search =
+      "DISPLAY=" + xvfb.display() + " xdotool search --onlyvisible --pid " + std::to_string(m_tool->pid()) + " | wc -l";
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((shown = testsupport::ShellOutput(search)) != "2\n" && std::chrono::steady_clock::now() < deadline)
+    usleep(50 * 1000);
+  EXPECT_EQ(shown, "2\n") << "the password sheet is not on the display";
+  Send("password open-sesame");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

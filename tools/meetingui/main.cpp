@@ -14,12 +14,14 @@
 //   leave            leaves the meeting (or the start-up) and ends the program
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments,
 // 1 when the core does not start.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
@@ -121,20 +123,20 @@ class MeetingUi {
   // What came up since the last look, told once each.
   void Watch() {
     auto startup = KQWndStartupRoomCtrl::instance();
-    if (m_display && !m_startupAttached) {
-      m_display->attach(startup->window());
-      m_startupAttached = true;
-    }
+    ShowLive(startup->window());
+    ShowLive(startup->window()->attachedSheet());
     if (startup->alert != m_alert) {
       m_alert = startup->alert;
       if (m_alert) PrintLine("alert %s", m_alert->informativeText().c_str());
     }
     const bool meeting = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
                          KQWndMainFrameCtrl::instance()->window()->isVisible();
-    if (meeting && !m_meetingShown) {
+    if (meeting) {
       auto window = KQWndMainFrameCtrl::instance()->window();
-      if (m_display) m_display->attach(window);
-      PrintLine("meeting shown");
+      ShowLive(window);
+      ShowLive(window->attachedSheet());
+      for (const auto& child : window->childWindows()) ShowLive(child);
+      if (!m_meetingShown) PrintLine("meeting shown");
     }
     m_meetingShown = meeting;
   }
@@ -158,8 +160,18 @@ class MeetingUi {
   }
 
   std::string m_pngDir;
+  // Live: a window, its sheets and child windows get their window on the display when
+  // first seen, once each.
+  void ShowLive(const std::shared_ptr<NSWindow>& window) {
+    if (!m_display || !window) return;
+    std::erase_if(m_live, [](const std::weak_ptr<NSWindow>& seen) { return seen.expired(); });
+    if (std::any_of(m_live.begin(), m_live.end(), [&](const auto& seen) { return seen.lock() == window; })) return;
+    m_live.push_back(window);
+    m_display->attach(window);
+  }
+
   std::shared_ptr<X11Display> m_display;
-  bool m_startupAttached = false;
+  std::vector<std::weak_ptr<NSWindow>> m_live;
   bool m_meetingShown = false;
   NSAlertRef m_alert;
 };
