@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     startup->startupMeetingRoom();
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);
-    InputLines input;
+    static InputLines* input = new InputLines;  // its reader may still be in a read when main ends
     platform::MainLoop& loop = platform::ProcessMainLoop();
     if (display) display->startPumping(10);
     for (bool going = true; going && !g_stop;) {
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
       ui.Watch();
       std::string line;
       bool ended = false;
-      while (going && input.Take(&line, &ended)) going = ui.Command(line);
+      while (going && input->Take(&line, &ended)) going = ui.Command(line);
       if (going && ended) going = ui.Command("leave");
     }
     if (g_stop) status = 1;
