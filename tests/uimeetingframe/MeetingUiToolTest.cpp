@@ -39,6 +39,8 @@ std::string PasswordScript() {
   return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
 }
 
+std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 // The lines of the tool's output that start with `prefix`, in order.
 std::vector<std::string> Lines(const std::string& printed, const std::string& prefix) {
   std::vector<std::string> lines;
@@ -119,9 +121,16 @@ TEST_F(MeetingUiTool, EntersThroughTheStagesShowsTheMeetingAndLeavesWithTheRunIn
   EXPECT_EQ(Lines(Printed(), "join 0 "), stages) << Printed();
   EXPECT_EQ(Lines(Printed(), "join 5"), std::vector<std::string>{"join 5 "}) << Printed();
   EXPECT_NE(ServerOutput().find(" id 6501 "), std::string::npos) << ServerOutput();
+  // A picture's name is a file name in the picture folder, never a path out of it.
+  const std::string outside = m_dir.path() + "/../" + Basename(m_dir.path()) + "-outside.png";
+  Send("png ../" + Basename(m_dir.path()) + "-outside");
   Send("png meeting");
-  ASSERT_TRUE(WaitFor("png ")) << Printed();
+  ASSERT_TRUE(WaitFor("png /")) << Printed();
   EXPECT_GT(testsupport::ReadFile(m_dir / "meeting.png").size(), 1000u) << Printed();
+  const bool escaped = access(outside.c_str(), F_OK) == 0;
+  unlink(outside.c_str());
+  EXPECT_FALSE(escaped) << "a picture was written outside its folder";
+  EXPECT_EQ(Lines(Printed(), "FAIL png takes a file name").size(), 1u) << Printed();
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
   EXPECT_EQ(Lines(Printed(), "runinfo "),

@@ -8,7 +8,7 @@
 // up, "meeting shown" once the meeting window is up, "home" when the way back shows the
 // home window, and "runinfo KEY=VALUE" for the run information after a leave.
 // Standard input takes one command a line:
-//   png NAME         the front window's picture (with its sheet) as DIR/NAME.png
+//   png NAME         the front window's picture (with its sheet) as DIR/NAME.png (a file name)
 //   password TEXT    typed into the password sheet, then OK
 //   ok               OK on the error alert
 //   leave            leaves the meeting (or the start-up) and ends the program
@@ -101,7 +101,10 @@ class MeetingUi {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     auto startup = KQWndStartupRoomCtrl::instance();
     if (verb == "leave") return Leave();
-    if (verb == "png" && !rest.empty() && rest.find('/') == std::string::npos) {
+    if (verb == "png") {
+      // A name in the picture folder: no way out of it, and no NUL to cut the path short.
+      if (rest.empty() || rest.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        return PrintLine("FAIL png takes a file name: %s", rest.c_str()), true;
       if (m_pngDir.empty()) return PrintLine("png needs --png-dir"), true;
       auto window = FrontWindow();
       window->displayIfNeeded();
