@@ -1046,7 +1046,9 @@ corva_stages(uimeetingframe_tests
   # headless under the sanitizer in MeetingFrame.*.
   # The help link starts the stub browser in another process; the address rule it
   # applies runs under ASan (MeetingFrameHelp).
-  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.*)
+  # meetingui against confserver: two programs of their own; the teardown's leftovers are
+  # checked in process under ASan (MeetingFrame.LeavingReleases...).
+  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.*)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts to the main loop.

@@ -241,6 +241,8 @@ bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet, std::function<
   m_sheet = sheet;
   m_sheetCompletion = std::move(completion);
   sheet->m_sheetParent = std::static_pointer_cast<NSWindow>(shared_from_this());
+  // A sheet hangs from its parent's title bar and shows none of its own.
+  if (sheet->m_titlebarContainer) sheet->m_titlebarContainer->setHidden(true);
   PlaceSheet();
   sheet->makeKeyAndOrderFront();
   return true;
@@ -250,8 +252,10 @@ void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
   if (!sheet || sheet != m_sheet) return;
   m_sheet.reset();
   sheet->m_sheetParent.reset();
+  if (sheet->m_titlebarContainer) sheet->m_titlebarContainer->setHidden(false);
   sheet->orderOut();
   if (auto completion = std::exchange(m_sheetCompletion, nullptr)) completion();
+  NSNotificationCenter::defaultCenter().postNotification("NSWindowDidEndSheetNotification", shared_from_this());
 }
 
 void NSWindow::addChildWindow(const std::shared_ptr<NSWindow>& child, NSWindowOrderingMode place) {

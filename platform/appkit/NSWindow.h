@@ -19,6 +19,8 @@
 // Sheets are child windows attached under the parent's title bar (where the delegate's
 // windowWillPositionSheet puts them); they move with the parent only when it is shown.
 // Closing the parent closes its sheet; a sheet that closes is detached from its parent.
+// A sheet draws no title bar while attached; its end posts
+// "NSWindowDidEndSheetNotification" with the parent, after the completion.
 // Closing a window ends the modal session it runs.
 // Child windows are ordered above their parent: showing the parent shows its visible
 // children again after it (a live backend raises them above it and marks them transient

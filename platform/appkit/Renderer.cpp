@@ -194,3 +194,21 @@ bool Renderer::writePNG(NSWindow& window, const std::string& path) {
   cairo_surface_destroy(surface);
   return ok;
 }
+
+bool Renderer::writePNGWithSheet(NSWindow& window, const std::string& path) {
+  cairo_surface_t* surface = renderWindow(window);
+  if (auto sheet = window.attachedSheet()) {
+    cairo_surface_t* over = renderWindow(*sheet);
+    // Rows from the top of the parent's picture.
+    const double x = sheet->frame().origin.x - window.frame().origin.x;
+    const double y = window.frame().maxY() - sheet->frame().maxY();
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, over, x, y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(over);
+  }
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}

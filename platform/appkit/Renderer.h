@@ -17,5 +17,7 @@ class Renderer {
   // A new ARGB32 surface of the window's content size; the caller destroys it.
   static cairo_surface_t* renderWindow(NSWindow& window);
   static bool writePNG(NSWindow& window, const std::string& path);
+  // The window's picture with its attached sheet drawn over it, where the sheet hangs.
+  static bool writePNGWithSheet(NSWindow& window, const std::string& path);
   static void drawView(NSView& view, cairo_t* cr);
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
@@ -114,12 +115,15 @@ TEST_F(StartupRoom, ShowingStartsTheLoadingAndSetsStepFour) {
   EXPECT_EQ(preferences.closed, 1) << "the preferences window closes";
 }
 
-TEST_F(StartupRoom, AProgressTextThatFitsLeavesTheWidth) {
+double MidX(const NSRect& r) { return r.origin.x + r.size.width / 2; }
+
+TEST_F(StartupRoom, AProgressTextThatFitsLeavesTheWidthAndStaysCentred) {
   Open();
   const double width = Window()->frame().size.width;
   Code(0, "Connecting");
   EXPECT_EQ(ctrl->lab_State->stringValue(), "Connecting");
   EXPECT_EQ(Window()->frame().size.width, width);
+  EXPECT_EQ(MidX(ctrl->lab_State->frame()), width / 2) << "the text moved off the middle";
 }
 
 TEST_F(StartupRoom, ALongProgressTextWidensByTheLabelsGrowthCentresAndTheNextShowRestores) {
@@ -137,9 +141,13 @@ TEST_F(StartupRoom, ALongProgressTextWidensByTheLabelsGrowthCentresAndTheNextSho
   EXPECT_EQ(after.origin, NSScreen::centredOrigin(after.size, after.origin)) << "centred";
   Code(0, "short");
   EXPECT_EQ(Window()->frame().size.width, after.size.width) << "never shrinks while up";
+  EXPECT_EQ(MidX(ctrl->lab_State->frame()), after.size.width / 2);
+  Code(0, text);
+  EXPECT_EQ(Window()->frame().size.width, after.size.width) << "the same text again needs no more room";
   Window()->orderOut();
   ctrl->showKQWindow();
   EXPECT_EQ(Window()->frame().size.width, double(ctrl->defaultWindowWidth));
+  EXPECT_EQ(MidX(ctrl->lab_State->frame()), double(ctrl->defaultWindowWidth) / 2);
 }
 
 TEST_F(StartupRoom, PasswordCodesShowTheSheetWithTheMessageHiddenOrShownAndOkPassesTheText) {
@@ -212,6 +220,90 @@ TEST_F(StartupRoom, ThePasswordKeepsSixteenCharactersCutOnACharacterBoundaryAndS
   }
   Code(4);
   EXPECT_EQ(ctrl->lab_Msg->stringValue(), Text("startupMeetingRoomWnd_lab_Msg")) << "the next prompt's own message";
+}
+
+// Deleting back to 16 characters puts the prompt's own message back at once.
+TEST_F(StartupRoom, TheTooLongNoticeGoesWhenTheTextFitsAgain) {
+  for (const NSInteger code : {NSInteger(3), NSInteger(4)}) {
+    SCOPED_TRACE(code);
+    Open();
+    Code(code);
+    Type(*ctrl, std::string(17, 'a'));
+    ASSERT_EQ(ctrl->lab_Msg->stringValue(), Text("startupMeetingRoomWnd_lab_PsdTooLong"));
+    ctrl->edit_RoomPsd->currentEditor()->deleteBackward();
+    EXPECT_EQ(ctrl->edit_RoomPsd->stringValue(), std::string(15, 'a'));
+    EXPECT_EQ(ctrl->lab_Msg->stringValue(), Text("startupMeetingRoomWnd_lab_Msg"));
+    EXPECT_EQ(ctrl->lab_Msg->isHidden(), code == 3);
+    ctrl->btn_Ok->performClick();
+  }
+}
+
+// A view is drawn when neither it nor a view above it is hidden.
+bool Drawn(std::shared_ptr<NSView> view) {
+  for (; view; view = view->superview())
+    if (view->isHidden()) return false;
+  return true;
+}
+
+TEST_F(StartupRoom, ThePasswordSheetShowsNoWindowButtons) {
+  Open();
+  Code(3);
+  ASSERT_EQ(Window()->attachedSheet(), ctrl->wnd_NeedPsd);
+  for (const NSWindowButton kind : {NSWindowButton::kClose, NSWindowButton::kMiniaturize, NSWindowButton::kZoom})
+    EXPECT_FALSE(Drawn(ctrl->wnd_NeedPsd->standardWindowButton(kind))) << int(kind);
+  EXPECT_TRUE(Drawn(Window()->standardWindowButton(NSWindowButton::kClose))) << "the window keeps its own";
+}
+
+TEST_F(StartupRoom, APasswordPromptDuringAnotherSheetFollowsItsEnd) {
+  Open();
+  auto other = NSPanel::make(NSMakeRect(0, 0, 200, 80), NSWindowStyleMaskTitled);
+  ASSERT_TRUE(Window()->beginSheet(other));
+  Code(4);
+  EXPECT_EQ(Window()->attachedSheet(), other);
+  EXPECT_FALSE(ctrl->load_Load->bAnimating());
+  Window()->endSheet(other);
+  EXPECT_EQ(Window()->attachedSheet(), ctrl->wnd_NeedPsd) << "the waiting prompt was lost";
+  EXPECT_FALSE(ctrl->lab_Msg->isHidden()) << "shown as the wrong-password prompt it was";
+  ctrl->edit_RoomPsd->setStringValue("secret");
+  ctrl->btn_Ok->performClick();
+  EXPECT_EQ(script.passwords.back(), "secret");
+
+  // A prompt of an entry that was left while it waited stays away.
+  ASSERT_TRUE(Window()->beginSheet(other));
+  Code(3);
+  ctrl->quitStartup();
+  EXPECT_EQ(Window()->attachedSheet(), nullptr);
+  ctrl->showKQWindow();
+  ctrl->startupMeetingRoom();
+  ASSERT_TRUE(Window()->beginSheet(other));
+  Window()->endSheet(other);
+  EXPECT_EQ(Window()->attachedSheet(), nullptr);
+}
+
+// A prompt still waiting when the window goes (closed, or released with its controller)
+// does not come up on its own once the other sheet ends with it.
+TEST_F(StartupRoom, APromptWaitingWhenTheWindowGoesStaysAway) {
+  const std::vector<std::pair<const char*, std::function<void()>>> goes = {
+      {"released",
+       [this] {
+         ctrl.reset();
+         KQWndStartupRoomCtrl::resetInstance();
+         ctrl = KQWndStartupRoomCtrl::instance();
+         KQWndStartupRoomCtrl::install();
+       }},
+      {"closed", [this] { Window()->close(); }},
+  };
+  for (const auto& [name, go] : goes) {
+    SCOPED_TRACE(name);
+    Open();
+    auto other = NSPanel::make(NSMakeRect(0, 0, 200, 80), NSWindowStyleMaskTitled);
+    ASSERT_TRUE(Window()->beginSheet(other));
+    Code(3);
+    const auto sheet = ctrl->wnd_NeedPsd;
+    go();
+    EXPECT_FALSE(sheet->isVisible()) << "the password sheet came up over a window that went";
+    EXPECT_FALSE(other->isVisible());
+  }
 }
 
 TEST_F(StartupRoom, TheHandOverRunsInOrderAndTheRoomIsReadOnlyAfterTheMeetingStarted) {
@@ -374,7 +466,7 @@ TEST_F(StartupRoom, ClosingWhileTheCameraAnswerIsAwaitedDropsTheHandOver) {
 TEST_F(StartupRoom, ClosingThePasswordSheetOnlyEndsIt) {
   Open();
   Code(3);
-  ctrl->wnd_NeedPsd->standardWindowButton(NSWindowButton::kClose)->performClick();
+  ctrl->wnd_NeedPsd->performAction("performClose:", nullptr);
   EXPECT_EQ(Window()->attachedSheet(), nullptr);
   EXPECT_TRUE(Window()->isVisible());
   EXPECT_TRUE(log.empty());

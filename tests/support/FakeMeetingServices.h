@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSTextField.h"
 #include "ui/meeting/services/MeetingServices.h"
 
 class NSButton;
@@ -214,10 +215,10 @@ class FakeRecordingToolItem final : public IRecordingToolItem {
   void setRestoreBlk(std::function<void()> block) override { restoreBlk = std::move(block); }
   void setStopBlk(std::function<void()> block) override { stopBlk = std::move(block); }
   void stopRecord() override;
-  std::string timePerform() override { return elapsed; }
+  std::shared_ptr<NSTextField> timePerform() override { return elapsed; }
 
   std::function<void()> pauseBlk, restoreBlk, stopBlk;
-  std::string elapsed = "00:00:00";
+  std::shared_ptr<NSTextField> elapsed = NSTextField::make(NSMakeRect(0, 0, 60, 16));
 
  private:
   ServiceLog* m_log;

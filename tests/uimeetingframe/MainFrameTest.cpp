@@ -265,6 +265,9 @@ TEST_F(MeetingFrame, HandOverBuildsInOrderAndSendsNothingBeforeTheMeetingStarts)
   EXPECT_EQ(room->Calls(), std::vector<std::string>{"Room.UserVideoState(4001,1,2)"});
   ASSERT_TRUE(services.dataArea);
   ASSERT_TRUE(services.recordingToolItem) << "the toolbar was built at window load";
+  EXPECT_EQ(services.recordingToolItem->elapsed->stringValue(), ConfRecorderAdaptor::instance()->clockText())
+      << "the recorder's clock shows in the recording tool item";
+  EXPECT_EQ(services.recordingToolItem->elapsed->stringValue().size(), 8u);
   EXPECT_GE(IndexOf(services.log, "SystemSet.initDefaultCarema()"), 0) << Joined(services.log);
   EXPECT_TRUE(KQDataManager::shared().isInMeeting());
   EXPECT_EQ(IMeetingWindow::instance(), ctrl.get());
@@ -414,6 +417,8 @@ TEST_F(MeetingFrame, MessagePanelShowsATextOnceAndFallsBackToItsOwnButton) {
 
   ctrl->sheetMsg("first", nullptr, nullptr, "");
   ASSERT_TRUE(ctrl->wnd_SheetMsg->isVisible());
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow(), ctrl->window()) << "a child window above the meeting window";
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow()->childWindows().size(), 1u);
   EXPECT_EQ(ctrl->btn_SheetOK->title(), KQCommonString::getCommonStringByKey("mainframeWnd_btn_IKnow")->utf8())
       << "nil button text";
   ctrl->btn_SheetOK->setTitle("changed meanwhile");
@@ -426,6 +431,7 @@ TEST_F(MeetingFrame, MessagePanelShowsATextOnceAndFallsBackToItsOwnButton) {
   ctrl->btn_SheetOK->performClick();
   EXPECT_TRUE(target->performed.empty()) << "a target without an action is not sent anything";
   EXPECT_FALSE(ctrl->wnd_SheetMsg->isVisible()) << "onIKnow closed the panel";
+  EXPECT_EQ(ctrl->wnd_SheetMsg->parentWindow(), nullptr) << "a closed panel leaves its parent";
 
   ctrl->sheetMsg("third", &custom, target, "onRetry");
   ctrl->btn_SheetOK->performClick();
@@ -530,6 +536,23 @@ TEST_F(MeetingFrame, AfterDestroyALanguageChangeRetextsNothing) {
   platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_TRUE(log.empty()) << Joined(log);
   EXPECT_TRUE(services.log.empty()) << Joined(services.log);
+}
+
+// The controller lives on after destroy until it is released: a permission change then
+// reaches none of its handlers.
+TEST_F(MeetingFrame, AfterDestroyAPermissionChangeReachesNothing) {
+  UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {}}}, {{"attendee", {"Audio"}}});
+  auto ctrl = Enter();
+  ASSERT_TRUE(services.invitationWindow);
+  ctrl->destroy();
+  services.invitationWindow->showKQWindow();
+  services.log.clear();
+  for (const char* name : {"KQOnlineInvitationNotify", kNotificationPermissionChange})
+    NSNotificationCenter::defaultCenter().postNotification(name);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(services.invitationWindow->visible);
+  EXPECT_TRUE(services.log.empty()) << Joined(services.log);
+  EXPECT_FALSE(ctrl->wnd_SheetMsg->isVisible()) << "no message for a meeting that was left";
 }
 
 // The program's shell hands over to the installed meeting window and, leaving the

@@ -87,23 +87,6 @@ void PrintSheetTextRects(const GalleryPage& page) {
   }
 }
 
-// The window's picture with its attached sheet drawn over it.
-bool WritePNGWithSheet(NSWindow& window, const std::string& path) {
-  cairo_surface_t* surface = Renderer::renderWindow(window);
-  if (auto sheet = window.attachedSheet()) {
-    cairo_surface_t* over = Renderer::renderWindow(*sheet);
-    const NSPoint at = SheetOffset(window, *sheet);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, over, at.x, at.y);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(over);
-  }
-  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
-}
-
 void PrintNamedViews(const GalleryPage& page) {
   for (const auto& [name, view] : page.namedViews)
     std::printf("view %s %s\n", name.c_str(), RectText(*view).c_str());
@@ -188,7 +171,7 @@ int main(int argc, char** argv) {
     page.window->displayIfNeeded();
     if (redraws > 0) RedrawAndReport(page, redraws);
     // Drawn first: views that lay themselves out while drawing are in place after it.
-    if (!(page.drawSheet ? WritePNGWithSheet(*page.window, png) : Renderer::writePNG(*page.window, png))) {
+    if (!(page.drawSheet ? Renderer::writePNGWithSheet(*page.window, png) : Renderer::writePNG(*page.window, png))) {
       std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());
       return 1;
     }

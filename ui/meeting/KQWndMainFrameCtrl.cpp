@@ -241,17 +241,16 @@ void KQWndMainFrameCtrl::addObservers() {
       if (auto ctrl = weak.lock()) ((*ctrl).*handler)();
     };
   };
-  kq_addObserverWithPermissions(me, {}, on(&KQWndMainFrameCtrl::updateUserRightData));
-  kq_addObserverWithPermissions(me, SharePermissionHelper::mainVCShareNotifyName(),
-                                on(&KQWndMainFrameCtrl::updateUIWithSharePermission));
-  kq_addObserverWithPermissions(me, LocalPermissionHelper::meetingRecordNotifyName(),
-                                on(&KQWndMainFrameCtrl::updateUIWithLocalPermission));
-  kq_addObserverWithPermissions(me, LocalPermissionHelper::audioAndVideoSettingNotifyName(),
-                                on(&KQWndMainFrameCtrl::updateUIWithLocalPermission));
-  kq_addObserverWithPermissions(me, LocalPermissionHelper::meetingServerRecordNotifyName(),
-                                on(&KQWndMainFrameCtrl::updateUIWithServerRecord));
-  kq_addObserverWithPermissions(me, InvitationPermissionHelper::invitationNotifyName(),
-                                on(&KQWndMainFrameCtrl::updateInvitation));
+  // Kept so that destroy stops them: the controller outlives its meeting until released.
+  auto observe = [&](const std::vector<Id>& types, void (KQWndMainFrameCtrl::*handler)()) {
+    for (Id& token : kq_addObserverWithPermissions(me, types, on(handler))) m_observerTokens.push_back(std::move(token));
+  };
+  observe({}, &KQWndMainFrameCtrl::updateUserRightData);
+  observe(SharePermissionHelper::mainVCShareNotifyName(), &KQWndMainFrameCtrl::updateUIWithSharePermission);
+  observe(LocalPermissionHelper::meetingRecordNotifyName(), &KQWndMainFrameCtrl::updateUIWithLocalPermission);
+  observe(LocalPermissionHelper::audioAndVideoSettingNotifyName(), &KQWndMainFrameCtrl::updateUIWithLocalPermission);
+  observe(LocalPermissionHelper::meetingServerRecordNotifyName(), &KQWndMainFrameCtrl::updateUIWithServerRecord);
+  observe(InvitationPermissionHelper::invitationNotifyName(), &KQWndMainFrameCtrl::updateInvitation);
   bl_addNotificationWithName(me, kNotificationGiveUpHost, nullptr, [weak](const NSNotification&) {
     if (auto ctrl = weak.lock()) ctrl->hostGivenUp();
   });
@@ -498,6 +497,7 @@ void KQWndMainFrameCtrl::destroy() {
   preInitState.reset();
   stopSignInTimer();
   hideCaption();
+  for (const Id& token : std::exchange(m_observerTokens, {})) NSNotificationCenter::defaultCenter().removeObserver(token.get());
   if (m_registered && IMeetingWindow::instance() == this) IMeetingWindow::setInstance(nullptr);
   m_registered = false;
 }

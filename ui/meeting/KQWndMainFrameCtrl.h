@@ -35,6 +35,11 @@ class RoomWndStateObj;
 class AudioDeviceAdaptor;
 class InfoAlertWindowController;
 class ConfRecorderAdaptor;
+class DispatchTimerSource;
+class KQMenuCell;
+class KQMenuController;
+class NSAlert;
+class NSDate;
 
 class KQWndMainFrameCtrl final : public KQWindowController,
                                  public MeetingRoomStateDelegate,
@@ -223,6 +228,16 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   std::weak_ptr<KQWidgetToolBarItem> lastToolBarItem;
   std::vector<std::string> shareMenuTitles;
 
+  // Filled by the features that use them: the share, more and translation menus and
+  // their cells; sign-in, reconnection and removal timers; the howling guard's start.
+  std::shared_ptr<KQMenuController> shareMenu, moreMenu, TranslationMenu;
+  std::shared_ptr<KQMenuCell> applyAdmin, vncShare, docShare, wbShare;
+  std::shared_ptr<DispatchTimerSource> signInTimer, reconnectTimer, kickedTimer;
+  std::weak_ptr<NSTextField> signInHintLabel;
+  std::weak_ptr<NSButton> signInButton;
+  std::shared_ptr<NSAlert> networkReconnectAlert;
+  std::shared_ptr<NSDate> howlAudioTimeStart;
+
  protected:
   void loadWindow() override;
   void windowDidLoad() override;
@@ -244,6 +259,7 @@ class KQWndMainFrameCtrl final : public KQWindowController,
 
   std::shared_ptr<MeetingRoomStateAdaptor> m_adaptor;
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
+  // The permission observers, stopped by destroy.
   std::vector<Id> m_observerTokens;
   int32_t m_productType = 0;
   int64_t m_inviteCode = 0;

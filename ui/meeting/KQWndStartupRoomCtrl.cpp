@@ -1,5 +1,6 @@
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -62,6 +63,10 @@ class StartupRoomWindowDelegate final : public NSWindowDelegate {
   bool windowShouldClose(NSWindow& window) override {
     auto owner = m_owner.lock();
     return owner ? owner->windowShouldClose(window) : true;
+  }
+  void windowWillClose(const NSNotification& notification) override {
+    auto owner = m_owner.lock();
+    if (owner && notification.object() == owner->window()) owner->dropWaitingPasswordPrompt();
   }
   NSRect windowWillPositionSheet(NSWindow& window, NSWindow&, NSRect rect) override {
     auto owner = m_owner.lock();
@@ -127,6 +132,13 @@ void KQWndStartupRoomCtrl::loadWindow() {
   w->setDelegate(m_delegate);
   setWindow(w);
   buildPasswordSheet();
+  std::weak_ptr<KQWndStartupRoomCtrl> weak = self;
+  NSNotificationCenter::defaultCenter().addObserver(
+      self,
+      [weak](NSObject&, const NSNotification&) {
+        if (auto ctrl = weak.lock()) ctrl->showWaitingPasswordPrompt();
+      },
+      "NSWindowDidEndSheetNotification", w);
 }
 
 void KQWndStartupRoomCtrl::buildPasswordSheet() {
@@ -187,6 +199,9 @@ void KQWndStartupRoomCtrl::onBeforShowWindow() {
   if (frame.size.width > double(defaultWindowWidth)) {
     frame.size.width = double(defaultWindowWidth);
     w->setFrame(frame);
+    NSRect label = lab_State->frame();
+    label.size.width = frame.size.width - 2 * label.origin.x;
+    lab_State->setFrame(label);
   }
 }
 
@@ -212,6 +227,7 @@ void KQWndStartupRoomCtrl::startupMeetingRoom() {
 uint64_t KQWndStartupRoomCtrl::leaveEntry() {
   // A password typed for this room is not offered to the next prompt.
   edit_RoomPsd->setStringValue("");
+  m_waitingPrompt = 0;
   ++m_handOver;
   return ++m_entry;
 }
@@ -240,23 +256,47 @@ void KQWndStartupRoomCtrl::startupRoomState(const std::string& text) {
   const double oldWidth = std::trunc(lab_State->frame().size.width);
   lab_State->setStringValue(text);
   lab_State->sizeToFit();
-  const NSRect label = lab_State->frame();
+  NSRect label = lab_State->frame();
   const double right = std::trunc(label.origin.x) + std::trunc(label.size.width);
   auto w = window();
   NSRect frame = w->frame();
-  if (right <= frame.size.width) return;
-  frame.size.width += std::trunc(label.size.width) - oldWidth;
-  w->setFrame(frame);
-  w->center();
+  if (right > frame.size.width) {
+    frame.size.width += std::trunc(label.size.width) - oldWidth;
+    w->setFrame(frame);
+    w->center();
+  }
+  // A shorter text leaves the label its span of the window, so the centred text stays
+  // in the middle instead of moving to the label's left edge.
+  label.size.width = std::max(label.size.width, frame.size.width - 2 * label.origin.x);
+  lab_State->setFrame(label);
 }
 
 void KQWndStartupRoomCtrl::needInputPassword(NSInteger code) {
-  lab_Msg->setStringValue(StartupText("startupMeetingRoomWnd_lab_Msg"));
-  lab_Msg->setHidden(code == 3);
-  auto w = window();
-  if (w->attachedSheet() != wnd_NeedPsd) w->beginSheet(wnd_NeedPsd);
-  wnd_NeedPsd->makeFirstResponder(edit_RoomPsd);
+  m_promptCode = code;
+  showPromptMessage();
   load_Load->stopLoading();
+  auto w = window();
+  auto shown = w->attachedSheet();
+  if (shown && shown != wnd_NeedPsd) {
+    // Another sheet is up: the prompt follows when it ends.
+    m_waitingPrompt = code;
+    return;
+  }
+  if (!shown) w->beginSheet(wnd_NeedPsd);
+  wnd_NeedPsd->makeFirstResponder(edit_RoomPsd);
+}
+
+void KQWndStartupRoomCtrl::showWaitingPasswordPrompt() {
+  if (!m_waitingPrompt || window()->attachedSheet()) return;
+  needInputPassword(std::exchange(m_waitingPrompt, 0));
+}
+
+void KQWndStartupRoomCtrl::dropWaitingPasswordPrompt() { m_waitingPrompt = 0; }
+
+void KQWndStartupRoomCtrl::showPromptMessage() {
+  lab_Msg->setStringValue(StartupText("startupMeetingRoomWnd_lab_Msg"));
+  lab_Msg->setHidden(m_promptCode == 3);
+  m_toldTooLong = false;
 }
 
 NSRect KQWndStartupRoomCtrl::willPositionSheet(NSWindow& window, NSRect rect) {
@@ -276,11 +316,16 @@ std::string KQWndStartupRoomCtrl::firstCharacters(const std::string& text, unsig
 
 void KQWndStartupRoomCtrl::controlTextDidChange(const NSNotification& notification) {
   if (notification.object() != edit_RoomPsd) return;
-  if (edit_RoomPsd->string().length() <= kRoomPasswordLength) return;
+  if (edit_RoomPsd->string().length() <= kRoomPasswordLength) {
+    // The text fits again: the notice gives way to the prompt's own message.
+    if (m_toldTooLong) showPromptMessage();
+    return;
+  }
   edit_RoomPsd->setStringValue(firstCharacters(edit_RoomPsd->stringValue(), kRoomPasswordLength));
   // The cut is told on the sheet rather than passing silently.
   lab_Msg->setStringValue(StartupText("startupMeetingRoomWnd_lab_PsdTooLong"));
   lab_Msg->setHidden(false);
+  m_toldTooLong = true;
 }
 
 void KQWndStartupRoomCtrl::onEnterPsdOK() {

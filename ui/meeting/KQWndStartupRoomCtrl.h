@@ -55,6 +55,9 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   // Answers YES; during entry a close by the user goes back and cancels the entry.
   bool windowShouldClose(NSWindow& window);
   NSRect willPositionSheet(NSWindow& window, NSRect rect);
+  // The window is closing: the sheet it still shows ends with it, and a prompt waiting
+  // for that end must not come up over a window that is gone.
+  void dropWaitingPasswordPrompt();
 
   // The steps of the join codes.
   void startupRoomState(const std::string& text);
@@ -98,6 +101,10 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   void handOver();
   void queueDeviceReport();
   void buildPasswordSheet();
+  // The prompt's message: hidden at the first prompt, the wrong-password text after.
+  void showPromptMessage();
+  // A prompt that came while another sheet was up, once that sheet has ended.
+  void showWaitingPasswordPrompt();
   // Drops the entry under way, its waiting hand-over and a password typed for it;
   // answers the next entry's number.
   uint64_t leaveEntry();
@@ -109,4 +116,10 @@ class KQWndStartupRoomCtrl final : public KQWindowController, public NSTextField
   // The entry under way; bumped when one starts or is left. Join codes and the language
   // sheet's end of an earlier entry are dropped.
   uint64_t m_entry = 0;
+  // The code of the last password prompt (3 or 4).
+  NSInteger m_promptCode = 3;
+  // A prompt waiting for another sheet to end (0: none).
+  NSInteger m_waitingPrompt = 0;
+  // lab_Msg shows the too-long notice.
+  bool m_toldTooLong = false;
 };

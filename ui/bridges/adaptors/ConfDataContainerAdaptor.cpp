@@ -57,7 +57,10 @@ ConfDataContainerAdaptor::~ConfDataContainerAdaptor() {
 }
 
 bool ConfDataContainerAdaptor::initDataContainer() {
-  const std::string bundleConfig = NSBundle::mainBundle()->pathForResource("config", "xml");
+  return initDataContainerWithConfig(NSBundle::mainBundle()->pathForResource("config", "xml"));
+}
+
+bool ConfDataContainerAdaptor::initDataContainerWithConfig(const std::string& bundleConfig) {
   if (bundleConfig.empty()) return false;
   // A started container is not started again, and its configuration is not read anew
   // under the running core: NO, and the first start's handles stay.

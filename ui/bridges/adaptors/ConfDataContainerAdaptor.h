@@ -41,6 +41,8 @@ class ConfDataContainerAdaptor final : public NSObject, public IAppLanguageStore
   // setting no handle, when the configuration does not load or the core does not start;
   // NO, changing nothing, while the container is already started.
   bool initDataContainer();
+  // The same over the configuration file given (tools that run without a bundle).
+  bool initDataContainerWithConfig(const std::string& configPath);
   void releaseDataContainer();
   void destroyComponent();
   void exitRoom();

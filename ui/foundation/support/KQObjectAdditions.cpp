@@ -139,17 +139,21 @@ Id kq_observeWithNotification(const Id& receiver, const std::string& name, const
   return token;
 }
 
-void kq_addObserverWithPermissions(const Id& receiver, const std::vector<Id>& permissionTypes,
-                                   std::function<void(const Id& observer, const NSNotification& note)> handler) {
+std::vector<Id> kq_addObserverWithPermissions(const Id& receiver, const std::vector<Id>& permissionTypes,
+                                              std::function<void(const Id& observer, const NSNotification& note)> handler) {
+  std::vector<Id> tokens;
   IRolePermissionNames* names = UiServices::permissionNames();
   for (const auto& item : permissionTypes) {
     auto number = ns_cast<NSNumber>(item);
     if (!number || !names) continue;
     auto name = names->permissionName(number->integerValue());
     if (!name) continue;
-    kq_observeWithNotification(receiver, "KQ" + *name + "Notify", nullptr, handler);
+    if (auto token = kq_observeWithNotification(receiver, "KQ" + *name + "Notify", nullptr, handler))
+      tokens.push_back(token);
   }
-  kq_observeWithNotification(receiver, kNotificationPermissionChange, nullptr, handler);
+  if (auto token = kq_observeWithNotification(receiver, kNotificationPermissionChange, nullptr, handler))
+    tokens.push_back(token);
+  return tokens;
 }
 
 std::shared_ptr<BLProxy> BLProxy::proxyWithTarget(const Id& target) {

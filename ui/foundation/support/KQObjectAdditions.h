@@ -58,8 +58,9 @@ Id kq_observeWithNotification(const Id& receiver, const std::string& name, const
                               std::function<void(const Id& observer, const NSNotification& note)> block,
                               NSOperationQueue* queue = nullptr);
 // Observes "KQ<name>Notify" for each permission type that has a name, then
-// kNotificationPermissionChange, all on the main queue.
-void kq_addObserverWithPermissions(const Id& receiver, const std::vector<Id>& permissionTypes,
+// kNotificationPermissionChange, all on the main queue. Answers the centre's tokens, for
+// a receiver that stops listening before it goes.
+std::vector<Id> kq_addObserverWithPermissions(const Id& receiver, const std::vector<Id>& permissionTypes,
                                    std::function<void(const Id& observer, const NSNotification& note)> handler);
 
 // A weak stand-in for an object. Nothing sends messages through one; what a call does

@@ -24,6 +24,8 @@ void KQWndMainFrameCtrl::sheetMsg(const std::string& message, const std::string*
     btn_SheetOK->setTarget(std::static_pointer_cast<NSResponder>(NSObject::shared_from_this()));
     btn_SheetOK->setAction("onIKnow");
   }
+  // Above the meeting window and raised with it, without a modal session.
+  w->addChildWindow(wnd_SheetMsg, NSWindowOrderingMode::kAbove);
   showWindow(nullptr);
   wnd_SheetMsg->makeKeyAndOrderFront();
   wnd_SheetMsg->center();

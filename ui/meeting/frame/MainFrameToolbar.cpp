@@ -147,6 +147,7 @@ void KQWndMainFrameCtrl::buildRecordingToolItem(const std::shared_ptr<KQWidgetTo
   playRecordItem->setItemImages(img.recordTool[0], img.recordTool[1], img.recordTool[2], img.recordTool[3],
                                 img.recordTool[4], img.recordTool[5]);
   playRecordItem->setText(ToolText("record_Pause"), ToolText("record_Stop"), ToolText("record_Restore"));
+  if (confRecorder) confRecorder->setTimerLabel(playRecordItem->timePerform());
   std::weak_ptr<KQWndMainFrameCtrl> weak = self();
   playRecordItem->setPauseBlk([weak] {
     if (auto ctrl = weak.lock(); ctrl && ctrl->confRecorder) ctrl->confRecorder->pauseRecord();

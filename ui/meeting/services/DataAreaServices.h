@@ -12,6 +12,7 @@
 
 class DataBlockObj;
 class NSImage;
+class NSTextField;
 class NSView;
 class NSWindow;
 class OperateRightsDataObj;
@@ -120,6 +121,6 @@ class IRecordingToolItem {
   virtual void setStopBlk(std::function<void()> block) = 0;
   // Runs the stop block and resets the pause button.
   virtual void stopRecord() = 0;
-  // The elapsed-time label (timePerform).
-  virtual std::string timePerform() = 0;
+  // The elapsed-time label; the recorder writes its clock into it.
+  virtual std::shared_ptr<NSTextField> timePerform() = 0;
 };

@@ -1,0 +1,204 @@
+// meetingui end to end: the start-up room window and the meeting window on the tool's own
+// meeting core, entering a room of confserver (front and room applications 20 and 11,
+// join.script) on loopback: the stage texts, the password prompts, a refused entry, the
+// meeting window's picture and the teardown of a leave.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+std::string JoinScript() {
+  std::ifstream in(std::string(CORVA_TEST_DATA) + "/confserver/join.script");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// join.script with a room login that answers only with the room's password and asks
+// for it (8457) otherwise.
+std::string PasswordScript() {
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    if (line.rfind("6501 ", 0) == 0) line.insert(line.find(' ', 5), ",if=RoomPassword:open-sesame");
+    script += line + "\n";
+  }
+  return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+}
+
+std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The lines of the tool's output that start with `prefix`, in order.
+std::vector<std::string> Lines(const std::string& printed, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+class MeetingUiTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteFile(m_dir / "config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+  }
+  // confserver on the script: false when it did not listen.
+  bool Serve(const std::string& script) {
+    testsupport::WriteFile(m_dir / "room.script", script);
+    m_server = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
+                                 m_dir / "room.script"},
+        m_dir / "server.out");
+    m_port = testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
+    return m_port != 0;
+  }
+  // Headless with its pictures in the test's folder, or live on `display`.
+  void Start(const std::vector<std::string>& extra = {}, const std::string& display = {}) {
+    std::vector<std::string> command = {"/usr/bin/env",
+                                        "DISPLAY=" + display,
+                                        "HOME=" + m_dir.path(),
+                                        "CORVALINK_HOME=" + m_dir.path(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "xdg"),
+                                        "LANGUAGE=en",
+                                        "LANG=C.UTF-8",
+                                        MEETINGUI_PATH,
+                                        "--config",
+                                        m_dir / "config.xml",
+                                        "--data",
+                                        m_dir / "data",
+                                        "--link",
+                                        "TCP:127.0.0.1:" + std::to_string(m_port) + ";",
+                                        "--room",
+                                        "801",
+                                        "--user",
+                                        "alice"};
+    if (display.empty()) {
+      command.insert(command.end(), {"--png-dir", m_dir.path()});
+    } else {
+      command.push_back("--live");
+    }
+    command.insert(command.end(), extra.begin(), extra.end());
+    m_tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{m_dir / "tool.out", false, true});
+    ASSERT_TRUE(m_tool->Started());
+  }
+  bool WaitFor(const std::string& text) { return testsupport::WaitForFileText(m_dir / "tool.out", text, kWaitMs); }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(m_tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  std::string Printed() const { return testsupport::ReadFile(m_dir / "tool.out"); }
+  std::string ServerOutput() const { return testsupport::ReadFile(m_dir / "server.out"); }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+  std::unique_ptr<testsupport::ChildProcess> m_tool;
+  uint16_t m_port = 0;
+};
+
+TEST_F(MeetingUiTool, EntersThroughTheStagesShowsTheMeetingAndLeavesWithTheRunInformationReset) {
+  ASSERT_TRUE(Serve(JoinScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const std::vector<std::string> stages = {
+      "join 0 Connecting to the meeting server…", "join 0 Checking your account…", "join 0 Checking the room…",
+      "join 0 Connecting to the meeting server…", "join 0 Signing in to the room…", "join 0 Signed in to the room.",
+      "join 0 Starting the audio…",              "join 0 Starting the video…",      "join 0 Setting up the room…"};
+  EXPECT_EQ(Lines(Printed(), "join 0 "), stages) << Printed();
+  EXPECT_EQ(Lines(Printed(), "join 5"), std::vector<std::string>{"join 5 "}) << Printed();
+  EXPECT_NE(ServerOutput().find(" id 6501 "), std::string::npos) << ServerOutput();
+  // A picture's name is a file name in the picture folder, never a path out of it.
+  const std::string outside = m_dir.path() + "/../" + Basename(m_dir.path()) + "-outside.png";
+  Send("png ../" + Basename(m_dir.path()) + "-outside");
+  Send("png meeting");
+  ASSERT_TRUE(WaitFor("png /")) << Printed();
+  EXPECT_GT(testsupport::ReadFile(m_dir / "meeting.png").size(), 1000u) << Printed();
+  const bool escaped = access(outside.c_str(), F_OK) == 0;
+  unlink(outside.c_str());
+  EXPECT_FALSE(escaped) << "a picture was written outside its folder";
+  EXPECT_EQ(Lines(Printed(), "FAIL png takes a file name").size(), 1u) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+  EXPECT_EQ(Lines(Printed(), "runinfo "),
+            (std::vector<std::string>{"runinfo configLastloginSrvAddr=;", "runinfo configRoomSrvAddr=;",
+                                      "runinfo configRoomID=0", "runinfo configRoomName=;", "runinfo configUserRight=0",
+                                      "runinfo configDataState=0"}))
+      << Printed();
+  EXPECT_EQ(Lines(Printed(), "left the meeting"), std::vector<std::string>{"left the meeting"}) << Printed();
+  EXPECT_EQ(Lines(Printed(), "home"), std::vector<std::string>{"home"}) << "leaving goes home";
+}
+
+TEST_F(MeetingUiTool, APasswordRoomTakesAWrongPasswordThenTheRightOne) {
+  ASSERT_TRUE(Serve(PasswordScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("join 3")) << Printed() << ServerOutput();
+  Send("png password");
+  ASSERT_TRUE(WaitFor("png ")) << Printed();
+  Send("password not-it");
+  ASSERT_TRUE(WaitFor("join 4")) << Printed() << ServerOutput();
+  Send("password open-sesame");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  std::vector<std::string> codes;
+  for (const std::string& line : Lines(Printed(), "join "))
+    if (line.rfind("join 0 ", 0) != 0) codes.push_back(line);
+  EXPECT_EQ(codes, (std::vector<std::string>{"join 3 ", "join 4 ", "join 5 "})) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+TEST_F(MeetingUiTool, ARefusedEntryShowsTheAlertAndOkGoesHome) {
+  std::string script = JoinScript();
+  const std::string entered = "<cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/>";
+  const size_t at = script.find(entered);
+  ASSERT_NE(at, std::string::npos);
+  script.replace(at, entered.size(), "<cmd id=\"6601\" ver=\"3.0\"><Result val=\"8450\"/>");
+  ASSERT_TRUE(Serve(script)) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("alert ")) << Printed() << ServerOutput();
+  EXPECT_EQ(Lines(Printed(), "meeting shown"), std::vector<std::string>{});
+  EXPECT_EQ(Lines(Printed(), "home"), std::vector<std::string>{}) << "home only after OK";
+  const std::vector<std::string> alerts = Lines(Printed(), "alert ");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_GT(alerts[0].size(), std::string("alert ").size()) << "the alert tells why";
+  Send("ok");
+  ASSERT_TRUE(WaitFor("home")) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// Live, the sheets come up on the display with their window: a person sees the prompt.
+TEST_F(MeetingUiTool, LiveThePasswordSheetComesUpOnTheDisplay) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(PasswordScript())) << ServerOutput();
+  Start({}, xvfb.display());
+  ASSERT_TRUE(WaitFor("join 3")) << Printed() << ServerOutput();
+  // The tool's mapped windows (by _NET_WM_PID): the start-up window and its sheet.
+  const std::string search =
+      "DISPLAY=" + xvfb.display() + " xdotool search --onlyvisible --pid " + std::to_string(m_tool->pid()) + " | wc -l";
+  std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((shown = testsupport::ShellOutput(search)) != "2\n" && std::chrono::steady_clock::now() < deadline)
+    usleep(50 * 1000);
+  EXPECT_EQ(shown, "2\n") << "the password sheet is not on the display";
+  Send("password open-sesame");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+}  // namespace
