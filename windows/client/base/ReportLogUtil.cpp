@@ -90,6 +90,7 @@ void ReportLogUtil::Setup(const wchar_t* server, uint32_t port, const wchar_t* u
   m_archiveName = Utf8(archiveName);
   m_target = std::move(target);
   m_kind = 6;
+  m_result = 0;
 }
 
 void ReportLogUtil::SetTempRoot(const std::string& folder) {
@@ -112,7 +113,6 @@ void ReportLogUtil::Progress(uintptr_t wParam, intptr_t lParam) {
 }
 
 int ReportLogUtil::ThreadProcEx() {
-  m_result = 0;
   std::string archive, remote;
   uintptr_t result = kReportUploadFailed;
   if (Pack(&archive, &remote)) {

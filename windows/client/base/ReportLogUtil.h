@@ -53,8 +53,8 @@ class ReportLogUtil : public WBASELIB::WThread {
              const wchar_t* archiveName, ReportProgressTarget target);
   void SetCancel(bool cancel) { m_cancel = cancel; }
   uint32_t Kind() const { return m_kind; }
-  // The end of the last run, kept before it is signalled (a mode 1 target learns it
-  // here): kReportUploadDone or kReportUploadFailed, 0 while none has ended.
+  // The end of the run, kept before it is signalled (a mode 1 target learns it here):
+  // kReportUploadDone or kReportUploadFailed; 0 from Setup until the run ends.
   uintptr_t Result() const { return m_result.load(); }
 
   // Where the work folder and the archive go; the data root's "ReportTemp/" unless set.
