@@ -177,6 +177,64 @@ TEST_F(LinkTest, ASilentConfigurationHomeDoesNotHoldTheNoticeThread) {
   EXPECT_TRUE(codes.WaitFor(0).empty()) << "a released shell tells nobody";
 }
 
+// Holds the notice thread until the shell's release has released the agent (its start
+// forgotten: a probe event no longer reaches the collector), starts the agent again as a
+// late module might, then delivers the diagnosis module's link test on the notice thread
+// as the thread would: a request the shell handles after the agent's release.
+class LinkTestAfterAgentRelease final : public uiframework::KQNotificationObserver {
+ public:
+  LinkTestAfterAgentRelease(KQAppNotificationCenter& center, testsupport::FakeHttpServer& collect,
+                            std::string configHome)
+      : m_center(center), m_collect(collect), m_configHome(std::move(configHome)) {}
+  void OnNotification(uiframework::KQNotice*) override {
+    entered = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!released && std::chrono::steady_clock::now() < deadline) {
+      const size_t before = m_collect.Requests().size();
+      UMSAgent::OnPostEvent("probe");
+      released = m_collect.Requests().size() == before;
+    }
+    if (!released) return;
+    UMSAgent::OnAppStart("d", "k", "p", "v", nullptr);
+    UMSAgent::SetHomePageUrl(m_collect.Url("/collect").c_str(), m_configHome.c_str(), "");
+    uiframework::KQNotice test;
+    test.process = KQAppNotificationCenter::kDiagnosis;
+    test.notify = L"KQNotify.Network.Test";
+    m_center.OnNoticeProcess(&test);
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+
+ private:
+  KQAppNotificationCenter& m_center;
+  testsupport::FakeHttpServer& m_collect;
+  const std::string m_configHome;
+};
+
+// A link test asked for while the shell is being released starts no worker: nothing
+// would wait for it, and it would tell a shell that is gone.
+TEST_F(LinkTest, NoTestStartsOnceTheShellIsReleasing) {
+  testsupport::FakeHttpServer collect, home;
+  ASSERT_TRUE(collect.Listening());
+  ASSERT_TRUE(home.Listening());
+  ASSERT_TRUE(UMSAgent::OnAppStart("d", "k", "p", "v", nullptr));
+  UMSAgent::SetHomePageUrl(collect.Url("/collect").c_str(), home.Url("/config").c_str(), "");
+  LinkTestAfterAgentRelease late(shell->Center(), collect, home.Url("/config"));
+  uiframework::KQNotificationCenter* other = ModuleInterface(KQAppNotificationCenter::kOtherModule);
+  other->AddObserver(&late, L"Test.Hold");
+  other->PostNotification(L"Test.Hold", nullptr);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!late.entered.load() && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(late.entered.load()) << "the notice thread never came round";
+  shell->Release();
+  EXPECT_TRUE(late.released.load()) << "the agent was never released";
+  EXPECT_EQ(shell->LinkTestsStarted(), 0) << "a link test started after the agent's release";
+  TearDown();
+  UMSAgent::Release();  // waits for any worker still running
+  EXPECT_TRUE(codes.WaitFor(0).empty());
+}
+
 TEST_F(KQAppFrames, GroupMeetingLeftDoesNothingAndEnteredStartsItsFrame) {
   FakeMeeting main;
   FakeMeeting group(&main);

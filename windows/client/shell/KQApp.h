@@ -134,7 +134,8 @@ class KQApp final : public IModuleStateOwner {
   size_t OtherModuleCount() const { return m_modules.size(); }
   bool IsTerminalMode() const { return m_terminalMode; }
   // How often the diagnosis module had the configuration-centre link tested (each test
-  // runs on the analytics agent's worker and ends in "KQNotify.Network.Test" with its code).
+  // runs on the analytics agent's worker and ends in "KQNotify.Network.Test" with its code);
+  // a test asked for while the shell is released is not started and not counted.
   int LinkTestsStarted() const { return m_linkTests.load(); }
 
  private:
@@ -153,7 +154,10 @@ class KQApp final : public IModuleStateOwner {
    public:
     explicit UMSAgentNotify(KQApp* owner) : m_owner(owner) {}
     void OnQueryConfigCenterServer(int code) override;
-    // No post after this returns.
+    // A link test on the agent's worker; false when none started (no worker, or detached).
+    bool StartTest();
+    // No post after this returns, and no test starts that the agent's Release would not
+    // wait for.
     void Detach();
 
    private:

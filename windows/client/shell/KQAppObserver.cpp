@@ -77,9 +77,13 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     // Only the diagnosis module asks for the link test. It runs on the agent's worker:
     // a server that does not answer must not hold the notice thread.
     if (notice->process != KQAppNotificationCenter::kDiagnosis) return;
-    ++m_owner->m_linkTests;
     KQ_LOG("KQApp::TestConfigCenterLink.\n");
-    if (!UMSAgent::TestConfigCenterLink(&m_owner->m_agentNotify)) m_owner->m_agentNotify.OnQueryConfigCenterServer(0);
+    // Counted before the start: a shell going away waits for the agent when it counts one.
+    ++m_owner->m_linkTests;
+    if (!m_owner->m_agentNotify.StartTest()) {
+      --m_owner->m_linkTests;
+      m_owner->m_agentNotify.OnQueryConfigCenterServer(0);
+    }
     return;
   }
   if (name == L"KQNotify.Reconect.Meeting") {
@@ -130,6 +134,13 @@ void KQApp::UMSAgentNotify::OnQueryConfigCenterServer(int code) {
   if (!m_owner->m_notify) return;
   uiframework::IntParam param(code);
   m_owner->m_notify->PostNotification(L"KQNotify.Network.Test", &param);
+}
+
+bool KQApp::UMSAgentNotify::StartTest() {
+  // Started under the lock: a worker counted by the agent before Detach is one the
+  // agent's Release waits for; after Detach none starts, as nothing would wait for it.
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_owner && UMSAgent::TestConfigCenterLink(this);
 }
 
 void KQApp::UMSAgentNotify::Detach() {
