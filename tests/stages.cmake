@@ -792,6 +792,12 @@ corva_stages(winshell_tests
   # reached through the notice thread (which sends to the window) and the watchers'
   # callbacks, with modules posting states and meeting notices from their threads.
   TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
+  # The link test on the analytics agent's worker, telling the modules through the
+  # notice thread while the shell ends.
+  TSAN LinkTest.*
+  # The shell's end cuts a held link test short: it returns within 3 s, below the
+  # agent's 5 s request limit.
+  TIMING LinkTest.ASilentConfigurationHomeDoesNotHoldTheNoticeThread
   # The launch report on its worker beside device-data requests; the log upload's worker
   # posting to the hidden window while the shell stops it.
   TSAN AnalyticsAgent.LaunchReportAndDeviceDataMayOverlap ReportTriggers.OneUploadAtATimeAndOnlyItsFirstEndCounts

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system_texts.h"
+
 namespace jwutil {
 
 namespace {
@@ -16,19 +18,6 @@ std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(blanks);
   if (begin == std::string::npos) return "";
   return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-}
-
-// The value after "key<blanks>:" of the first line that starts with the key.
-std::string KeyedValue(const std::string& path, const std::string& key, char separator) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
-    size_t at = line.find(separator, key.size());
-    if (at == std::string::npos || Trim(line.substr(key.size(), at - key.size())) != "") continue;
-    return Trim(line.substr(at + 1));
-  }
-  return "";
 }
 
 template <size_t N>
@@ -55,10 +44,12 @@ std::string CHardWareManager::FirstLine(const std::string& path) const {
   return Trim(line);
 }
 
-std::string CHardWareManager::CpuName() const { return KeyedValue(m_root + "proc/cpuinfo", "model name", ':'); }
+std::string CHardWareManager::CpuName() const {
+  return platform::ColonValue(platform::ReadSystemText(m_root + "proc/cpuinfo"), "model name");
+}
 
 std::string CHardWareManager::MemorySize() const {
-  std::string value = KeyedValue(m_root + "proc/meminfo", "MemTotal", ':');
+  std::string value = platform::ColonValue(platform::ReadSystemText(m_root + "proc/meminfo"), "MemTotal");
   unsigned long long kilobytes = 0;
   if (value.empty() || std::sscanf(value.c_str(), "%llu", &kilobytes) != 1 || kilobytes == 0) return "";
   const unsigned long long perGb = 1024ull * 1024ull;
@@ -96,10 +87,7 @@ std::vector<std::string> CHardWareManager::GraphicsDeviceList() const {
 }
 
 std::string CHardWareManager::OsVersion() const {
-  std::string value = KeyedValue(m_root + "etc/os-release", "PRETTY_NAME", '=');
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-    value = value.substr(1, value.size() - 2);
-  return value;
+  return platform::OsReleaseValue(platform::ReadSystemText(m_root + "etc/os-release"), "PRETTY_NAME");
 }
 
 void CHardWareManager::Probe(HardwareInfo* info) const {

@@ -84,6 +84,24 @@ TEST_F(HostFixture, MissingFilesLeaveEmptyFieldsAndLongValuesAreCut) {
   EXPECT_EQ(std::string(info.gpuInfo).substr(0, 19), "amdgpu 1002:73bf am");
 }
 
+// The operating system's name is read as os-release defines its values: quotes of
+// either kind removed, escapes inside double quotes resolved, a longer key not taken.
+TEST_F(HostFixture, OsVersionIsReadAsOsReleaseQuotesIt) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"PRETTY_NAME_EXTRA=\"wrong\"\nPRETTY_NAME=\"Corva \\\"Edge\\\" 1\"\n", "Corva \"Edge\" 1"},
+      {"PRETTY_NAME='Single Quoted'\n", "Single Quoted"},
+      {"PRETTY_NAME=Plain\n", "Plain"},
+      {"NAME=Only\n", ""},
+  };
+  for (const auto& c : cases) {
+    Write("etc/os-release", c.text);
+    EXPECT_STREQ(Probe().osVer, c.expected) << c.text;
+  }
+}
+
 TEST_F(HostFixture, TheToolPrintsTheRecordOfATree) {
   Write("proc/cpuinfo", "model name\t: Test CPU 3000\n");
   Card("card0", "i915", "0x8086", "0x46a6");

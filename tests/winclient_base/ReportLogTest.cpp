@@ -236,6 +236,27 @@ class ProgressLog {
   std::vector<Seen> m_seen;
 };
 
+// A worker whose work folder cannot be made ends at once, and its end sets the event of
+// a mode 1 target: the one thing that waiter can learn.
+TEST(ReportProgressEvent, AFailedPackSetsTheEventOnce) {
+  testsupport::TempDir dir;
+  WriteFile(dir / "plain-file", "x");
+  WBASELIB::WSemaphore event(0, 1);
+  kqcommon::ReportProgressTarget target;
+  target.mode = 1;
+  target.event = &event;
+  kqcommon::ReportLogUtil worker;
+  worker.SetTempRoot(dir / "plain-file/work");
+  worker.AddFile(WBASELIB::Utf8ToWideString(dir / "plain-file").c_str());
+  worker.Setup(L"127.0.0.1", 21, L"u", L"p", L"reports", L"{ID}", L"2026-12-18", L"r.zip", std::move(target));
+  worker.SetCancel(false);
+  ASSERT_TRUE(worker.StartThread());
+  EXPECT_EQ(event.Wait(20000), 0);
+  EXPECT_EQ(worker.Result(), kqcommon::kReportUploadFailed);
+  worker.StopThread();
+  EXPECT_NE(event.Wait(0), 0) << "nothing but the end was signalled";
+}
+
 class ReportUpload : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -342,6 +363,27 @@ TEST_F(ReportUpload, AServerStoppedBeforeTheUploadFails) {
   Setup(Password());
   m_server.reset();
   EXPECT_EQ(Run(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
+}
+
+// Mode 1: the worker sets an event at each step and at its end; the waiter learns no
+// value, only that the worker moved on.
+TEST_F(ReportUpload, AnEventTargetIsSetUntilTheWorkerHasEnded) {
+  WriteFile(m_dir / "log/a.log", "a");
+  Add(m_dir / "log");
+  WBASELIB::WSemaphore event(0, 1);
+  kqcommon::ReportProgressTarget target;
+  target.mode = 1;
+  target.event = &event;
+  m_worker.Setup(L"127.0.0.1", m_server->port(), WBASELIB::Utf8ToWideString(m_server->user()).c_str(),
+                 Password().c_str(), L"reports/Linux", L"{REPORT-ID}", L"2026-12-18", L"report-1.zip",
+                 std::move(target));
+  m_worker.SetCancel(false);
+  ASSERT_TRUE(m_worker.StartThread());
+  int sets = 0;
+  while (m_worker.Result() == 0 && event.Wait(30000) == 0) ++sets;
+  EXPECT_GE(sets, 1);
+  EXPECT_EQ(m_worker.Result(), kqcommon::kReportUploadDone);
+  EXPECT_TRUE(fs::exists(Landed()));
 }
 
 // A slow line, so that a cancel reaches the transfer while it runs.

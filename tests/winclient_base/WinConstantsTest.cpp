@@ -20,8 +20,16 @@ TEST(UrlParts, HostAndPortTable) {
       {"meet.example.org", "meet.example.org", 0},
       {"tcp://", "", 0},
       {"tcp://host:/x", "host", 0},
-      {"tcp://host:99999999999/x", "host", 0},
-      {"tcp://host:12a/x", "host", 0},
+      // A port that is no port makes the whole text no address.
+      {"tcp://host:99999999999/x", "", 0},
+      {"tcp://host:12a/x", "", 0},
+      // The server the FTP client would reach, not the text before the first ":".
+      {"ftp://reporter:pw@ftp.example:2121/in", "ftp.example", 2121},
+      {"ftp://[::1]:2121/in", "[::1]", 2121},
+      {"ftp://[::1]/in", "[::1]", 0},
+      {"FTP://Reports.Example:21", "Reports.Example", 21},
+      {"reports.example:2121/in", "reports.example", 2121},
+      {"ftp://[::1/in", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -285,7 +285,15 @@ TEST(AnalyticsAgentTransport, TheKeyTravelsOverPlainHttpToThisMachineOnly) {
         {"HTTP://localhost@192.0.2.1:" + port + "/collect", 0, 0},
         {"http://127.0.0.1:" + port + "@192.0.2.1:" + port + "/collect", 0, 0},
         {"https://192.0.2.1:" + port + "/collect", 1, 0},
+        {"http://[::ffff:192.0.2.1]:" + port + "/collect", 0, 0},
+        {"192.0.2.1:" + port + "/collect", 0, 0},
         {local.Url("/collect"), 0, 1},
+        // Odd forms of this machine's own address still reach it.
+        {"HTTP://" + local.Url("/collect").substr(7), 0, 1},
+        {"http://user:pw@" + local.Url("/collect").substr(7), 0, 1},
+        {"http://evil.example\\@" + local.Url("/collect").substr(7), 0, 1},
+        // No scheme: not sent at all.
+        {local.Url("/collect").substr(7), 0, 0},
     };
     for (const auto& c : cases) {
       const int connectionsBefore = remote.Connections();

@@ -2,8 +2,12 @@
 // over the headless UI framework stand-in.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/SilentListener.h"
 #include "tests/winshell/ShellKit.h"
 #include "windows/client/shell/CrashFilter.h"
 
@@ -101,6 +105,134 @@ TEST_F(KQAppFrames, OnlyTheDiagnosisModuleStartsTheLinkTest) {
   ModuleInterface(KQAppNotificationCenter::kDiagnosis)->PostNotification(L"KQNotify.Network.Test", nullptr);
   Settle();
   EXPECT_EQ(shell->LinkTestsStarted(), 1);
+}
+
+// "KQNotify.Network.Test" codes as a module sees them.
+class LinkTestCodes final : public uiframework::KQNotificationObserver {
+ public:
+  void OnNotification(uiframework::KQNotice* notice) override {
+    auto* code = dynamic_cast<uiframework::IntParam*>(notice->param);
+    if (!code) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_codes.push_back(code->Get<0>());
+    m_changed.notify_all();
+  }
+  std::vector<int> WaitFor(size_t count) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return m_codes.size() >= count; });
+    return m_codes;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<int> m_codes;
+};
+
+class LinkTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ModuleInterface(KQAppNotificationCenter::kOtherModule)->AddObserver(&codes, L"KQNotify.Network.Test");
+  }
+  void Start(const std::string& configHome) {
+    ASSERT_TRUE(UMSAgent::OnAppStart("d", "k", "p", "v", nullptr));
+    UMSAgent::SetHomePageUrl("", configHome.c_str(), "");
+  }
+  void Ask() { ModuleInterface(KQAppNotificationCenter::kDiagnosis)->PostNotification(L"KQNotify.Network.Test", nullptr); }
+
+  LinkTestCodes codes;
+};
+
+TEST_F(LinkTest, TheConfigurationHomesAnswerReachesTheModules) {
+  testsupport::FakeHttpServer home;
+  ASSERT_TRUE(home.Listening());
+  home.OnPath("/config", {testsupport::HttpScriptedReply{}, testsupport::HttpScriptedReply{503, {}, "", 0, false}});
+  Start(home.Url("/config"));
+  Ask();
+  EXPECT_EQ(codes.WaitFor(1), std::vector<int>{200});
+  Ask();
+  EXPECT_EQ(codes.WaitFor(2), (std::vector<int>{200, 503}));
+  UMSAgent::SetHomePageUrl("", "", "");
+  Ask();
+  EXPECT_EQ(codes.WaitFor(3), (std::vector<int>{200, 503, 0})) << "no configuration home: no answer";
+  EXPECT_EQ(shell->LinkTestsStarted(), 3);
+}
+
+// A configuration home that never answers holds only the agent's worker: the notice
+// thread goes on delivering, and the shell's end cuts the request short.
+TEST_F(LinkTest, ASilentConfigurationHomeDoesNotHoldTheNoticeThread) {
+  testsupport::SilentListener silent;
+  ASSERT_NE(silent.Port(), 0);
+  Start("http://127.0.0.1:" + std::to_string(silent.Port()) + "/config");
+  Ask();
+  // Run on the notice thread, the test would have ended (no answer: 0) before the
+  // notices behind it were delivered.
+  Settle();
+  EXPECT_EQ(shell->LinkTestsStarted(), 1);
+  EXPECT_TRUE(codes.WaitFor(0).empty()) << "the request is still held";
+  const auto ending = std::chrono::steady_clock::now();
+  TearDown();
+  EXPECT_LT(std::chrono::steady_clock::now() - ending, std::chrono::seconds(3)) << "the request was cut short";
+  EXPECT_TRUE(codes.WaitFor(0).empty()) << "a released shell tells nobody";
+}
+
+// Holds the notice thread until the shell's release has released the agent (its start
+// forgotten: a probe event no longer reaches the collector), starts the agent again as a
+// late module might, then delivers the diagnosis module's link test on the notice thread
+// as the thread would: a request the shell handles after the agent's release.
+class LinkTestAfterAgentRelease final : public uiframework::KQNotificationObserver {
+ public:
+  LinkTestAfterAgentRelease(KQAppNotificationCenter& center, testsupport::FakeHttpServer& collect,
+                            std::string configHome)
+      : m_center(center), m_collect(collect), m_configHome(std::move(configHome)) {}
+  void OnNotification(uiframework::KQNotice*) override {
+    entered = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!released && std::chrono::steady_clock::now() < deadline) {
+      const size_t before = m_collect.Requests().size();
+      UMSAgent::OnPostEvent("probe");
+      released = m_collect.Requests().size() == before;
+    }
+    if (!released) return;
+    UMSAgent::OnAppStart("d", "k", "p", "v", nullptr);
+    UMSAgent::SetHomePageUrl(m_collect.Url("/collect").c_str(), m_configHome.c_str(), "");
+    uiframework::KQNotice test;
+    test.process = KQAppNotificationCenter::kDiagnosis;
+    test.notify = L"KQNotify.Network.Test";
+    m_center.OnNoticeProcess(&test);
+  }
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+
+ private:
+  KQAppNotificationCenter& m_center;
+  testsupport::FakeHttpServer& m_collect;
+  const std::string m_configHome;
+};
+
+// A link test asked for while the shell is being released starts no worker: nothing
+// would wait for it, and it would tell a shell that is gone.
+TEST_F(LinkTest, NoTestStartsOnceTheShellIsReleasing) {
+  testsupport::FakeHttpServer collect, home;
+  ASSERT_TRUE(collect.Listening());
+  ASSERT_TRUE(home.Listening());
+  ASSERT_TRUE(UMSAgent::OnAppStart("d", "k", "p", "v", nullptr));
+  UMSAgent::SetHomePageUrl(collect.Url("/collect").c_str(), home.Url("/config").c_str(), "");
+  LinkTestAfterAgentRelease late(shell->Center(), collect, home.Url("/config"));
+  uiframework::KQNotificationCenter* other = ModuleInterface(KQAppNotificationCenter::kOtherModule);
+  other->AddObserver(&late, L"Test.Hold");
+  other->PostNotification(L"Test.Hold", nullptr);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!late.entered.load() && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(late.entered.load()) << "the notice thread never came round";
+  shell->Release();
+  EXPECT_TRUE(late.released.load()) << "the agent was never released";
+  EXPECT_EQ(shell->LinkTestsStarted(), 0) << "a link test started after the agent's release";
+  TearDown();
+  UMSAgent::Release();  // waits for any worker still running
+  EXPECT_TRUE(codes.WaitFor(0).empty());
 }
 
 TEST_F(KQAppFrames, GroupMeetingLeftDoesNothingAndEnteredStartsItsFrame) {

@@ -17,7 +17,10 @@
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "tests/winshell/ShellKit.h"
 #include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingManagerComponent.h"
+#include "windows/client/shell/ReportCommand.h"
 
 namespace shelltest {
 namespace {
@@ -38,6 +41,7 @@ class ReportingManager final : public meetingmanager::IMeetingManager {
   void Report(const meetingmanager::MeetingReportRecord* record) override {
     std::lock_guard<std::mutex> hold(m_lock);
     m_uploadPaths.push_back(record->report1);
+    m_records.push_back(*record);
   }
   void UnInit() override {}
   void Stop() override {}
@@ -45,11 +49,16 @@ class ReportingManager final : public meetingmanager::IMeetingManager {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_uploadPaths;
   }
+  std::vector<meetingmanager::MeetingReportRecord> Records() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_records;
+  }
   FourStringRecord settings;
 
  private:
   std::mutex m_lock;
   std::vector<std::wstring> m_uploadPaths;
+  std::vector<meetingmanager::MeetingReportRecord> m_records;
 };
 
 // "KQNotify.Report.Log.Result" and "KQNotify.Online.Service" as the modules see them.
@@ -181,6 +190,42 @@ TEST_F(ReportTriggers, AFailureOnTheWayPostsFalseAtOnceAndLeavesTheUploadIdle) {
   EXPECT_EQ(results.Seen(), std::vector<std::string>{"result false"});
 }
 
+TEST_F(ReportTriggers, AFailedReportBuilderPostsFalseAtOnceAndStartsNothing) {
+  int builds = 0;
+  shell->SetManualReportBuilder([&](meetingcore::IMeetingApplication*, ReportLogRecord*, std::wstring*, std::wstring*,
+                                    std::wstring*) {
+    ++builds;
+    return 0;
+  });
+  // Asked by a module, as the user interface does.
+  uiframework::ProductLogParam request(&meeting, false, "");
+  ModuleInterface(KQAppNotificationCenter::kFrontFrame)->PostNotification(L"KQNotify.Post.ProductLog", &request);
+  Settle();
+  EXPECT_EQ(builds, 1);
+  EXPECT_TRUE(shell->ReportLogIdle());
+  EXPECT_EQ(results.Seen(), std::vector<std::string>{"result false"});
+  EXPECT_TRUE(manager.UploadPaths().empty()) << "the meeting manager hears of no report";
+  EXPECT_FALSE(shell->ReportLogWorker().IsRunning());
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find('{'), std::string::npos) << "no report folder: " << entry.path();
+
+  // Idle again: the next request builds and starts.
+  shell->SetManualReportBuilder(nullptr);
+  testsupport::SilentListener silent;
+  manager.settings.first = "ftp://127.0.0.1:" + std::to_string(silent.Port());
+  EXPECT_TRUE(shell->ReportLog(&meeting));
+  EXPECT_FALSE(shell->ReportLogIdle());
+}
+
+TEST_F(ReportTriggers, AWorkFolderThatCannotBeMadeEndsTheUploadWithFalse) {
+  testsupport::WriteFile(m_dir / "plain-file", "x");
+  shell->ReportLogWorker().SetTempRoot(m_dir / "plain-file/work");
+  ASSERT_TRUE(shell->ReportLog(&meeting)) << "the worker started; it fails on its own thread";
+  ASSERT_TRUE(WaitForResult(20));
+  EXPECT_EQ(results.Seen(), std::vector<std::string>{"result false"});
+  EXPECT_TRUE(shell->ReportLogIdle());
+}
+
 TEST_F(ReportTriggers, ADeadLockReportUsesTheCrashCommandOfTheLastMeetingStart) {
   std::vector<std::string> reported;
   shell->SetDeadLockReporter([&](const std::vector<std::string>& argv) { reported = argv; });
@@ -227,6 +272,42 @@ TEST_F(ReportTriggers, ProductLogAndManualReportsStartTheProgramWithTheCursorPos
   EXPECT_NE(seen[0].find("online reports/"), std::string::npos) << seen[0];
   EXPECT_NE(seen[0].find("/onlineservice/"), std::string::npos) << seen[0];
   ExpectNoPasswordLogged();
+}
+
+TEST_F(ReportTriggers, TheMeetingReportCarriesTheMeetingsLoginAndRoom) {
+  meetingcore::MeetingDataContainer data;
+  data.Init(nullptr, nullptr);  // its configuration; no pump, so no sessions
+  ASSERT_NE(data.GetMeetingConfig(), nullptr);
+  meetingcore::LoginParam login;
+  login.account_type = 1;
+  login.user_name = L"alice";
+  login.room_id = 801;
+  login.room_node_id = "node-7";
+  data.GetMeetingConfig()->WriteLoginParam(login);
+  meetingcore::RoomInfo room;
+  room.dwRoomID = 801;
+  room.dwRoomUserID = 4242;
+  data.GetMeetingConfig()->WriteRoomInfo(room);
+  FakeMeeting inRoom(nullptr, &manager, &data);
+  shell->SetReportStarter([](const std::vector<std::string>&) {});
+
+  shell->ReportProductLog(&inRoom);
+  shell->ReportProductLog(&meeting);  // no data container: the meeting's fields stay empty
+  const std::vector<meetingmanager::MeetingReportRecord> records = manager.Records();
+  ASSERT_EQ(records.size(), 2u);
+  const meetingmanager::MeetingReportRecord& told = records[0];
+  EXPECT_EQ(told.flag, 1);
+  EXPECT_EQ(told.name, L"alice");
+  EXPECT_EQ(told.number, 801);
+  EXPECT_EQ(told.text, L"node-7");
+  EXPECT_EQ(told.number2, 4242);
+  EXPECT_EQ(told.constantOne, 1);
+  EXPECT_NE(told.report1.find(L"/manual/"), std::wstring::npos);
+  EXPECT_FALSE(told.report2.empty());
+  EXPECT_FALSE(told.report3.empty());
+  EXPECT_EQ(records[1].flag, 0);
+  EXPECT_EQ(records[1].name, L"");
+  EXPECT_EQ(records[1].number2, 0);
 }
 
 TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {

@@ -23,8 +23,9 @@ namespace shelltest {
 class FakeMeeting final : public meetingcore::IMeetingApplication {
  public:
   explicit FakeMeeting(meetingcore::IMeetingApplication* parent = nullptr,
-                       meetingmanager::IMeetingManager* manager = nullptr)
-      : m_parent(parent), m_manager(manager) {}
+                       meetingmanager::IMeetingManager* manager = nullptr,
+                       meetingcore::MeetingDataContainer* data = nullptr)
+      : m_parent(parent), m_manager(manager), m_data(data) {}
   meetingcore::IAppComponent* GetAppComponent() override { return nullptr; }
   meetingcore::IAppConfig* GetAppConfig() override { return nullptr; }
   bool InitComponents() override { return true; }
@@ -33,7 +34,7 @@ class FakeMeeting final : public meetingcore::IMeetingApplication {
   meetingmanager::IMeetingManager* GetMeetingManager() override { return m_manager; }
   onlinemanager::IOnlineManager* GetOnlineManager() override { return nullptr; }
   meetingcore::IServiceComponent* GetServiceComponent() override { return nullptr; }
-  meetingcore::MeetingDataContainer* GetDataContainer() override { return nullptr; }
+  meetingcore::MeetingDataContainer* GetDataContainer() override { return m_data; }
   meetingcore::IStartupMeetingAction* GetStartupAction() override { return nullptr; }
   meetingcore::IAction* GetAction(int) override { return nullptr; }
   meetingcore::IMeetingApplication* GetParentMeeting() override { return m_parent; }
@@ -41,6 +42,7 @@ class FakeMeeting final : public meetingcore::IMeetingApplication {
  private:
   meetingcore::IMeetingApplication* const m_parent;
   meetingmanager::IMeetingManager* const m_manager;
+  meetingcore::MeetingDataContainer* const m_data;
 };
 
 // The meeting core as the shell sees it, recording what the shell asks of it.

@@ -10,32 +10,29 @@
 #include "base/LogSafeText.h"
 #include "base/XmlChild.h"
 #include "platform/atomic_file.h"
+#include "platform/url/UrlSplit.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace {
 
-struct UrlParts {
+struct WebUrl {
   std::string scheme;     // lower case
-  std::string authority;  // host and port, lower case
+  std::string authority;  // host and the port it names, lower case
 };
 
-bool SplitUrl(const std::string& url, UrlParts* parts) {
+bool SplitWebUrl(const std::string& url, WebUrl* web) {
   // Addresses are ASCII; anything else would also end up as bytes the file cannot hold.
   for (unsigned char c : url)
     if (c <= 0x20 || c >= 0x7f) return false;
-  const size_t sep = url.find("://");
-  if (sep == std::string::npos) return false;
-  std::string scheme = url.substr(0, sep);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (scheme != "http" && scheme != "https") return false;
-  const size_t start = sep + 3;
-  const size_t end = url.find_first_of("/?#", start);
-  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  platform::UrlParts parts;
+  if (!platform::SplitUrl(url, &parts)) return false;
+  if (parts.scheme != "http" && parts.scheme != "https") return false;
   // A user part lets a path that looks relative name another host.
-  if (authority.empty() || authority.find('@') != std::string::npos || authority.front() == ':') return false;
+  if (parts.userInfo) return false;
+  std::string authority = parts.port.empty() ? parts.host : parts.host + ":" + parts.port;
   std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
-  parts->scheme = std::move(scheme);
-  parts->authority = std::move(authority);
+  web->scheme = std::move(parts.scheme);
+  web->authority = std::move(authority);
   return true;
 }
 
@@ -73,17 +70,17 @@ void UpdateSection(TiXmlElement* section, const char* logFormat, std::map<std::s
 }  // namespace
 
 bool IsAbsoluteWebUrl(const std::string& url) {
-  UrlParts parts;
-  return SplitUrl(url, &parts);
+  WebUrl web;
+  return SplitWebUrl(url, &web);
 }
 
 bool IsAcceptableTokenUrl(const std::string& url, bool publicLogin, const std::string& configUrl) {
-  UrlParts parts;
-  if (!SplitUrl(url, &parts)) return false;
-  if (parts.scheme == "https") return true;
+  WebUrl web;
+  if (!SplitWebUrl(url, &web)) return false;
+  if (web.scheme == "https") return true;
   if (publicLogin) return false;
-  UrlParts centre;
-  return SplitUrl(configUrl, &centre) && centre.scheme == parts.scheme && centre.authority == parts.authority;
+  WebUrl centre;
+  return SplitWebUrl(configUrl, &centre) && centre.scheme == web.scheme && centre.authority == web.authority;
 }
 
 bool IsServiceKind(const std::string& kind) {

@@ -90,6 +90,7 @@ void ReportLogUtil::Setup(const wchar_t* server, uint32_t port, const wchar_t* u
   m_archiveName = Utf8(archiveName);
   m_target = std::move(target);
   m_kind = 6;
+  m_result = 0;
 }
 
 void ReportLogUtil::SetTempRoot(const std::string& folder) {
@@ -106,6 +107,7 @@ std::string ReportLogUtil::RemoteFolder(uint32_t kind, const std::string& folder
 }
 
 void ReportLogUtil::Progress(uintptr_t wParam, intptr_t lParam) {
+  if (m_target.mode == 1 && m_target.event) m_target.event->Release(1);
   if (m_target.mode == 3 && m_target.window) m_target.window->Post(m_target.message, wParam, lParam);
   if (m_target.mode == 2 && m_target.post) m_target.post(m_target.message, wParam, lParam);
 }
@@ -123,6 +125,7 @@ int ReportLogUtil::ThreadProcEx() {
   }
   // A worker its owner stopped tells nobody: the owner has moved on, and a late end
   // could be taken for the next upload's.
+  m_result = result;
   if (!IsStopSignalled()) Progress(result, 0);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/WSemaphore.h"
 #include "base/WThread.h"
 
 namespace winport {
@@ -23,10 +24,12 @@ class MessageWindow;
 
 namespace kqcommon {
 
-// Where progress goes: mode 2 to a thread's queue (`post`), mode 3 to a window; any
-// other mode sends nothing.
+// Where progress goes: mode 1 sets `event` (an auto-reset event: one count at most,
+// carrying nothing; the end is then read from Result()), mode 2 to a thread's queue (`post`), mode 3 to a window; any other
+// mode sends nothing.
 struct ReportProgressTarget {
   uint32_t mode = 0;
+  WBASELIB::WSemaphore* event = nullptr;
   winport::MessageWindow* window = nullptr;
   std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)> post;
   uint32_t message = 0;
@@ -50,6 +53,9 @@ class ReportLogUtil : public WBASELIB::WThread {
              const wchar_t* archiveName, ReportProgressTarget target);
   void SetCancel(bool cancel) { m_cancel = cancel; }
   uint32_t Kind() const { return m_kind; }
+  // The end of the run, kept before it is signalled (a mode 1 target learns it here):
+  // kReportUploadDone or kReportUploadFailed; 0 from Setup until the run ends.
+  uintptr_t Result() const { return m_result.load(); }
 
   // Where the work folder and the archive go; the data root's "ReportTemp/" unless set.
   void SetTempRoot(const std::string& folder);
@@ -73,6 +79,7 @@ class ReportLogUtil : public WBASELIB::WThread {
   std::string m_server, m_user, m_password, m_remoteFolder, m_remoteSubPath, m_archiveName, m_localFolder;
   ReportProgressTarget m_target;
   std::atomic<bool> m_cancel{false};
+  std::atomic<uintptr_t> m_result{0};
   std::string m_tempRoot;
   long m_timeoutMs = 60000;
 };

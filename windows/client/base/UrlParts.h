@@ -1,10 +1,10 @@
 #pragma once
-// Host and port of a server address such as "tcp://10.0.0.5:1089/x". Pure functions.
+// Host and port of a server address such as "tcp://10.0.0.5:1089/x" or "10.0.0.5:1089",
+// read as libcurl reads a URL (a user name before the host is skipped, an IPv6 literal
+// keeps its brackets). Pure functions.
 #include <string>
 
-// The text after "://" (or from the start without one) up to the first ":" or "/";
-// empty when nothing is left.
+// Empty when the text is no URL.
 std::string GetUrlHost(const std::string& url);
-// The decimal number between the last ":" and the next "/" (or the end); 0 when there
-// is no ":", nothing between, or no number.
+// The port the text names; 0 when it names none or is no URL.
 int GetUrlPort(const std::string& url);

@@ -20,14 +20,14 @@ inline constexpr IID IID_IMeetingManager = {
 
 // The shell's meeting report; the component copies what it keeps during the call.
 struct MeetingReportRecord {
-  int32_t flag = 0;
-  std::wstring name;
+  int32_t flag = 0;     // the login's account kind
+  std::wstring name;    // the login's user name
   std::wstring productName;
   std::wstring productVersion;
   std::wstring deviceId;
-  int32_t number = 0;
-  std::wstring text;
-  int32_t number2 = 0;
+  int32_t number = 0;   // the login's room id
+  std::wstring text;    // the login's room node id
+  int32_t number2 = 0;  // the user's id in the room (room record)
   std::wstring report1;
   std::wstring report2;
   std::wstring report3;

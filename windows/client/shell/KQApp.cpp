@@ -57,6 +57,9 @@ KQApp::KQApp(platform::MainLoop& loop, MMNotificationClient* devices) : m_window
 }
 
 KQApp::~KQApp() {
+  // A link test's worker holds the shell's callback: it must be done before it goes.
+  m_agentNotify.Detach();
+  if (!m_released && m_linkTests.load() != 0) UMSAgent::Release();
   // The observer must not run on a shell that is going away, nor a watcher's callback
   // on its window.
   m_window.Close();
@@ -201,6 +204,9 @@ void KQApp::Release() {
   if (m_uiFrameWork && m_ownsUIFrameWork) m_uiFrameWork->Release();
   m_uiFrameWork = nullptr;
   m_front = nullptr;
+  // A link test still running tells nobody; the agent waits for it.
+  m_agentNotify.Detach();
+  UMSAgent::Release();
   {
     WBASELIB::WAutoLock hold(&m_lock);
     m_insideFrames.clear();

@@ -29,8 +29,10 @@
 #include "windows/client/shell/KQModule.h"
 #include "windows/client/shell/ShellCore.h"
 #include "windows/client/shell/UIFrameWork.h"
+#include "windows/client/standins/umsagent/UMSAgent.h"
 
 class MMNotificationClient;
+struct ReportLogRecord;
 
 // Hidden-window messages.
 inline constexpr uint32_t MSG_APP_MODULE_EVENT = 6024;
@@ -108,6 +110,11 @@ class KQApp final : public IModuleStateOwner {
   using ReportStarter = std::function<void(const std::vector<std::string>& argv)>;
   void SetReportStarter(ReportStarter starter) { m_reportStarter = std::move(starter); }
   void SetDeadLockReporter(ReportStarter reporter) { m_deadLockReporter = std::move(reporter); }
+  // What fills the log upload's record (BuildManualReportInfo unless set): 0 is a failure.
+  using ManualReportBuilder = std::function<int(meetingcore::IMeetingApplication* meeting, ReportLogRecord* record,
+                                                std::wstring* uploadPath, std::wstring* zipName,
+                                                std::wstring* reportTime)>;
+  void SetManualReportBuilder(ManualReportBuilder builder) { m_manualReportBuilder = std::move(builder); }
   kqcommon::ReportLogUtil& ReportLogWorker() { return m_reportLogUtil; }
   void UpdateModuleState(int process, int id, int state, uiframework::KQParam* param) override;
   bool OnProcessState(std::unique_ptr<uiframework::KQModule> module);
@@ -126,7 +133,9 @@ class KQApp final : public IModuleStateOwner {
   size_t InsideFrameCount();
   size_t OtherModuleCount() const { return m_modules.size(); }
   bool IsTerminalMode() const { return m_terminalMode; }
-  // How often the diagnosis module had the configuration-centre link tested.
+  // How often the diagnosis module had the configuration-centre link tested (each test
+  // runs on the analytics agent's worker and ends in "KQNotify.Network.Test" with its code);
+  // a test asked for while the shell is released is not started and not counted.
   int LinkTestsStarted() const { return m_linkTests.load(); }
 
  private:
@@ -137,6 +146,23 @@ class KQApp final : public IModuleStateOwner {
 
    private:
     KQApp* const m_owner;
+  };
+
+  // The link test's result, told on the analytics agent's worker: posted to the modules
+  // as "KQNotify.Network.Test" while the shell has not been released.
+  class UMSAgentNotify final : public UMSAgent::NetworkTestCallback {
+   public:
+    explicit UMSAgentNotify(KQApp* owner) : m_owner(owner) {}
+    void OnQueryConfigCenterServer(int code) override;
+    // A link test on the agent's worker; false when none started (no worker, or detached).
+    bool StartTest();
+    // No post after this returns, and no test starts that the agent's Release would not
+    // wait for.
+    void Detach();
+
+   private:
+    std::mutex m_lock;
+    KQApp* m_owner;  // m_lock
   };
 
   void OnStartupLoaded();
@@ -174,6 +200,7 @@ class KQApp final : public IModuleStateOwner {
   std::atomic<bool> m_avDeviceCompleted{false};
   bool m_terminalMode = false;
   std::atomic<int> m_linkTests{0};
+  UMSAgentNotify m_agentNotify{this};
   bool m_released = false;
 
   std::mutex m_reportLock;
@@ -182,6 +209,7 @@ class KQApp final : public IModuleStateOwner {
   std::wstring m_reportTempFolder;           // m_reportLock
   ReportStarter m_reportStarter;
   ReportStarter m_deadLockReporter;
+  ManualReportBuilder m_manualReportBuilder;
   std::atomic<bool> m_reportLogIdle{true};
   std::thread m_launchReport;
   // Declared after the window: its thread posts to the window until it is stopped.

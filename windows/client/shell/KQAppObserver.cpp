@@ -74,11 +74,16 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     return;
   }
   if (name == L"KQNotify.Network.Test") {
-    // Only the diagnosis module asks for the link test; the analytics agent that runs it
-    // comes with the device information.
+    // Only the diagnosis module asks for the link test. It runs on the agent's worker:
+    // a server that does not answer must not hold the notice thread.
     if (notice->process != KQAppNotificationCenter::kDiagnosis) return;
-    ++m_owner->m_linkTests;
     KQ_LOG("KQApp::TestConfigCenterLink.\n");
+    // Counted before the start: a shell going away waits for the agent when it counts one.
+    ++m_owner->m_linkTests;
+    if (!m_owner->m_agentNotify.StartTest()) {
+      --m_owner->m_linkTests;
+      m_owner->m_agentNotify.OnQueryConfigCenterServer(0);
+    }
     return;
   }
   if (name == L"KQNotify.Reconect.Meeting") {
@@ -120,4 +125,25 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
     return;
   }
   // ".Post.LoginInfo" is served once the login report exists.
+}
+
+void KQApp::UMSAgentNotify::OnQueryConfigCenterServer(int code) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!m_owner) return;
+  KQ_LOG("UMSAgentNotify::OnQueryConfigCenterServer nCode:%ds.\n", code);
+  if (!m_owner->m_notify) return;
+  uiframework::IntParam param(code);
+  m_owner->m_notify->PostNotification(L"KQNotify.Network.Test", &param);
+}
+
+bool KQApp::UMSAgentNotify::StartTest() {
+  // Started under the lock: a worker counted by the agent before Detach is one the
+  // agent's Release waits for; after Detach none starts, as nothing would wait for it.
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_owner && UMSAgent::TestConfigCenterLink(this);
+}
+
+void KQApp::UMSAgentNotify::Detach() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_owner = nullptr;
 }

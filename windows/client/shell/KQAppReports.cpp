@@ -10,10 +10,13 @@
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/ReportXml.h"
 #include "windows/client/base/WinFolders.h"
+#include "windows/client/base/WinText.h"
 #include "windows/client/meetingcore/AppComponent.h"
 #include "windows/client/meetingcore/AppConfig.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingManagerComponent.h"
 #include "windows/client/shell/CrashFilter.h"
 #include "windows/client/shell/KQApp.h"
@@ -119,6 +122,26 @@ void KQApp::SendMeetingReportInfo(meetingcore::IMeetingApplication* meeting, con
       record.deviceId = product->strDeviceID;
     }
   }
+  // The meeting's own facts: how the user signed in (account kind, name, room number and
+  // node) and the user's id in the room. Copies, taken under the configuration's lock.
+  meetingcore::MeetingDataContainer* data = meeting->GetDataContainer();
+  if (meetingcore::MeetingConfig* config = data ? data->GetMeetingConfig() : nullptr) {
+    meetingcore::LoginParam* login = nullptr;
+    if (config->GetLoginParam(&login) && login) {
+      record.flag = login->account_type;
+      record.name = login->user_name;
+      record.number = int32_t(login->room_id);
+      wchar_t node[260] = {};
+      WBASELIB::win::AnsiToWide(login->room_node_id.c_str(), node, 260);
+      record.text = node;
+      config->FreeLoginParam(login, false);
+    }
+    meetingcore::RoomInfo* room = nullptr;
+    if (config->GetRoomInfo(&room) && room) {
+      record.number2 = int32_t(room->dwRoomUserID);
+      config->FreeRoomInfo(room, false);
+    }
+  }
   record.report1 = uploadPath;
   record.report2 = zipName;
   record.report3 = reportTime;
@@ -139,7 +162,12 @@ bool KQApp::ReportLog(meetingcore::IMeetingApplication* meeting) {
   const std::vector<kqcommon::ReportError> errors{{6, L"manual"}};
   ReportLogRecord record;
   std::wstring uploadPath, zipName, reportTime;
-  if (!BuildManualReportInfo(meeting, &record, &uploadPath, &zipName, &reportTime)) return FailReportLog();
+  const int built = m_manualReportBuilder ? m_manualReportBuilder(meeting, &record, &uploadPath, &zipName, &reportTime)
+                                          : BuildManualReportInfo(meeting, &record, &uploadPath, &zipName, &reportTime);
+  if (!built) {
+    KQ_LOG("KQApp::ReportLog: no report record.\n");
+    return FailReportLog();
+  }
   SendMeetingReportInfo(meeting, uploadPath, zipName, reportTime);
 
   std::wstring version = L"0.0.0.0", product;

@@ -6,9 +6,15 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/url/UrlSplit.h"
 
 namespace UMSAgent {
 namespace {
@@ -23,6 +29,15 @@ std::mutex g_lock;
 AgentState g_state;  // guarded by g_lock
 
 constexpr long kTimeoutMs = 5000;
+
+// The link-test workers: counted so that Release can wait for them, and cut short by
+// `g_stopping`.
+std::mutex g_workersLock;
+std::condition_variable g_workersDone;
+int g_workers = 0;  // guarded by g_workersLock
+std::atomic<bool> g_stopping{false};
+
+int AbortWhenStopping(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stopping.load() ? 1 : 0; }
 
 AgentState Snapshot() {
   std::lock_guard<std::mutex> hold(g_lock);
@@ -41,6 +56,8 @@ long Request(const std::string& url, const std::string* body) {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenStopping);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   if (body) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
@@ -65,23 +82,19 @@ void Text(JsonWriter& json, const char* key, const char* value) {
 
 // Whether a post may carry the application key to `url`: over HTTPS, or over plain HTTP
 // only to this machine itself (a loopback address or "localhost"), where nothing
-// crosses a network.
+// crosses a network. The URL is read as libcurl reads it for the post.
 bool KeyMayTravelTo(const std::string& url) {
-  std::string lower = url;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (lower.rfind("https://", 0) == 0) return true;
-  if (lower.rfind("http://", 0) != 0) return false;
-  std::string host = lower.substr(7, lower.find_first_of("/?#", 7) - 7);
-  const size_t at = host.rfind('@');
-  if (at != std::string::npos) host.erase(0, at + 1);
-  if (!host.empty() && host.front() == '[') {
-    const size_t close = host.find(']');
-    if (close == std::string::npos) return false;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.substr(1, close - 1).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-  }
-  host = host.substr(0, host.find(':'));
+  platform::UrlParts parts;
+  if (!platform::SplitUrl(url, &parts)) return false;
+  if (parts.scheme == "https") return true;
+  if (parts.scheme != "http") return false;
+  std::string host = parts.host;
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   if (host == "localhost") return true;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+  }
   in_addr v4{};
   return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
@@ -171,14 +184,50 @@ void OnPostTaskElapsed(const char* text) {
   Post("taskelapsed", [&](JsonWriter& json, const AgentState&) { Text(json, "task", text); });
 }
 
-bool TestConfigCenterLink() {
+namespace {
+
+long ConfigHomeStatus() {
   const AgentState state = Snapshot();
-  if (state.configHome.empty()) return false;
-  const long status = Request(state.configHome, nullptr);
+  return state.configHome.empty() ? 0 : Request(state.configHome, nullptr);
+}
+
+}  // namespace
+
+bool TestConfigCenterLink() {
+  const long status = ConfigHomeStatus();
   return status >= 200 && status <= 299;
 }
 
+bool TestConfigCenterLink(NetworkTestCallback* callback) {
+  {
+    std::lock_guard<std::mutex> hold(g_workersLock);
+    ++g_workers;
+  }
+  const auto finished = [] {
+    std::lock_guard<std::mutex> hold(g_workersLock);
+    --g_workers;
+    g_workersDone.notify_all();
+  };
+  try {
+    std::thread([callback, finished] {
+      const int code = int(ConfigHomeStatus());
+      if (callback) callback->OnQueryConfigCenterServer(code);
+      finished();
+    }).detach();
+  } catch (const std::system_error&) {
+    finished();
+    return false;
+  }
+  return true;
+}
+
 void Release() {
+  g_stopping = true;
+  {
+    std::unique_lock<std::mutex> hold(g_workersLock);
+    g_workersDone.wait(hold, [] { return g_workers == 0; });
+  }
+  g_stopping = false;
   std::lock_guard<std::mutex> hold(g_lock);
   g_state = AgentState{};
 }

@@ -24,8 +24,24 @@ void Enable(bool enable);
 // Null texts are sent as JSON null.
 void PostDeviceData(const char* deviceId, uint32_t deviceType, const std::array<const char*, 14>& texts);
 void OnPostTaskElapsed(const char* text);
-// Whether the configuration home answers (an HTTP 2xx to a GET).
+// Told the result of a link test, on the agent's worker that ran it.
+class NetworkTestCallback {
+ public:
+  // The HTTP status the configuration home answered a GET with; 0 when none came (no
+  // configuration home, no connection, no reply in time).
+  virtual void OnQueryConfigCenterServer(int code) = 0;
+
+ protected:
+  ~NetworkTestCallback() = default;
+};
+
+// Whether the configuration home answers (an HTTP 2xx to a GET); blocks the caller.
 bool TestConfigCenterLink();
+// The same test on a worker of the agent, which tells `callback` the result; false when
+// no worker could start. The callback must stay valid until Release.
+bool TestConfigCenterLink(NetworkTestCallback* callback);
+// Forgets the start and the home pages; waits for the link-test workers, cutting their
+// requests short.
 void Release();
 
 }  // namespace UMSAgent
