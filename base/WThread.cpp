@@ -96,6 +96,8 @@ void WThread::SignalStop() {
 void WThread::Join() {
   if (!m_running.load()) return;
   if (m_threadPool) {
+    // From its own body: the body cannot end while it waits here.
+    if (pthread_equal(pthread_self(), m_handle.load())) return;
     std::unique_lock<std::mutex> lock(m_bodyMutex);
     m_bodyEnded.wait(lock, [this] { return m_bodyDone; });
   } else {

@@ -141,4 +141,33 @@ TEST(WThreadPool, ShutdownFromABodyReturnsAndTheOthersAreJoined) {
   pool.reset();  // its thread may still be ending: it holds what it needs
 }
 
+// A body that stops itself before it returns, as a component closed from its own
+// callback does; the owner stops it again later.
+class StopsItself : public WThread {
+ public:
+  StopsItself() : WThread(4) {}
+  ~StopsItself() override { StopThread(); }
+  int ThreadProcEx() override {
+    StopThread();
+    ended = true;
+    return 0;
+  }
+  std::atomic<bool> ended{false};
+};
+
+TEST(WThreadPool, ABodyThatStopsItsOwnThreadReturns) {
+  auto pool = std::make_unique<WThreadPool>(0, 2);
+  auto body = std::make_unique<StopsItself>();
+  body->SetThreadPool(pool.get());
+  ASSERT_NE(body->StartThread(), 0);
+  if (!WaitUntil(body->ended)) {
+    // Both would wait for the stuck body when destroyed.
+    (void)body.release();
+    (void)pool.release();
+    FAIL() << "StopThread from the body waits for the body itself";
+  }
+  body->StopThread();
+  EXPECT_EQ(body->IsRunning(), 0);
+}
+
 }  // namespace

@@ -292,3 +292,41 @@ TEST(AudioGroup, BlocksOfStreamsDueTogetherAreDecodedOverSeveralPulls) {
     EXPECT_NEAR(double(totalFills), double(kSources * kPulls / 2), double(kSources));
   }
 }
+
+// A stream mixed beside 49 muted ones that fall due with it, so that it is decoded ahead
+// on some pulls: every sample is heard once, in order, from its start on. (A plain mix:
+// the selective one leaves so quiet a stream out.)
+TEST(AudioGroup, AStreamDecodedAheadPlaysEverySampleOnceInOrder) {
+  constexpr uint32_t kBlock = 2 * k10MsSamples;
+  constexpr int kPulls = 300;
+  const auto ramp = [](uint32_t n) { return int16_t(int32_t(n * 7 % 2000) - 1000); };
+  FrozenClock clock;
+  Group g;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 50; ++i) ids.push_back(g.AddRaw());
+  for (size_t i = 1; i < ids.size(); ++i) g.group.SetSourceVolume(ids[i], 0);
+  uint32_t written = 0;
+  uint32_t maxFills = 0;
+  std::vector<int16_t> heard;
+  for (int pull = 0; pull < kPulls; ++pull) {
+    if (pull % 2 == 0) {
+      std::vector<int16_t> block(kBlock);
+      for (int16_t& s : block) s = ramp(written++);
+      for (uint32_t id : ids) g.WriteRaw(id, block);
+    }
+    FrozenClock::Advance(10);
+    const std::vector<int16_t> out = g.Mix(false);
+    heard.insert(heard.end(), out.begin(), out.end());
+    // Past the start, when every source begins at once.
+    if (pull >= 100) maxFills = std::max(maxFills, g.group.FillsInLastMix());
+  }
+  EXPECT_LE(maxFills, 26u) << "the group spread its fills";
+  const auto first = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+  ASSERT_NE(first, heard.end());
+  const size_t start = size_t(first - heard.begin());
+  EXPECT_GT(heard.size() - start, size_t(kPulls / 2) * k10MsSamples);
+  size_t differing = 0;
+  // The mix's gain may take a step off a sample; a sample lost, repeated or moved is 7 off.
+  for (size_t i = start; i < heard.size(); ++i) differing += std::abs(heard[i] - ramp(uint32_t(i - start))) > 3;
+  EXPECT_EQ(differing, 0u);
+}
