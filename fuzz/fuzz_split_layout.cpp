@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& grid = *virt.areaModel;
   check(grid.rowCount >= 1 && grid.rowCount <= KQVirtualSplitScreenModel::kMaxGridSide);
   check(grid.colmnCount >= 1 && grid.colmnCount <= KQVirtualSplitScreenModel::kMaxGridSide);
+  // Custom items and fillers each at most one per atom.
+  check(virt.videoItemModels.size() <= 2 * grid.atomCount);
   for (const auto& item : virt.videoItemModels) {
     const uint64_t origin = static_cast<uint64_t>(item->originIndex);
     check(origin < grid.atomCount);

@@ -142,6 +142,9 @@ TEST(SplitScreenGeometry, AcceptedStringsAndTheirItems) {
       {"2x3|2x2", {0}},                                 // one 2x2 filler, the rest too small
       {"2x4|2x2", {0, 2}},
       {"16x16|16x16", {0}},
+      // Overlapping entries are kept, but no more of them than the grid has atoms.
+      {"2x2|1x1;0:2x2,0:2x2,0:2x2,0:2x2,0:2x2,0:2x2", {0, 0, 0, 0}},
+      {"1x2|1x1;1:1x1,0:1x2,1:1x1", {0, 1}},
   };
   for (const auto& c : cases) {
     KQSplitScreenModel model;

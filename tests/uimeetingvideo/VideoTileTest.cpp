@@ -239,6 +239,29 @@ TEST_F(VideoTile, TakingOverCarriesStateRenderAndPictureInEveryState) {
   }
 }
 
+// Emptying a tile writes both hide flags: a user bound to it later shows no overlay until
+// the video area asks for one.
+TEST_F(VideoTile, AnEmptiedTileKeepsItsOverlaysHiddenUntilAskedAgain) {
+  room.render().SetNextRenderId(7);
+  auto tile = makeTile(kGuest, 0);
+  tile->setHiddenUserNameAndVideoInfo(false, false);
+  ASSERT_TRUE(tile->startVideo());
+  ASSERT_FALSE(tile->lab_UserName->isHidden());
+  tile->removeVideo();
+  EXPECT_TRUE(tile->isHideUserName);
+  EXPECT_TRUE(tile->isHideVideoInfo);
+
+  ASSERT_TRUE(tile->setUserVideo(1, 0));
+  ASSERT_TRUE(tile->startVideo());
+  EXPECT_TRUE(tile->lab_UserName->isHidden());
+  EXPECT_TRUE(tile->imgView_InfoBg->isHidden());
+  tile->setHiddenUserName(false);
+  EXPECT_FALSE(tile->lab_UserName->isHidden());
+  EXPECT_FALSE(tile->imgView_InfoBg->isHidden());
+  tile->removeVideo();
+  tile->destroy();
+}
+
 TEST_F(VideoTile, ARenderIdOfZeroAnswersNo) {
   room.render().SetNextRenderId(0);
   auto empty = makeTile(kGuest, 0);

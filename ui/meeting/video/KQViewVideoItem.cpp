@@ -533,14 +533,9 @@ void KQViewVideoItem::updateViewArea() {
   if (!view_NoVideo) return;
   const int32_t s = state >= 1 && state <= 4 ? state : 0;
   setHiddenLoading(s != 1);
-  if (s == 0) {
-    lab_UserName->setHidden(true);
-    lab_VideoInfo->setHidden(true);
-    imgView_InfoBg->setHidden(true);
-  } else {
-    // The overlays' flags: a stopped tile keeps its information hidden until asked again.
-    setHiddenUserNameAndVideoInfo(isHideUserName, s == 4 ? true : isHideVideoInfo);
-  }
+  // The overlays' flags: an empty tile keeps both overlays hidden and a stopped one its
+  // information, until the video area asks for them again.
+  setHiddenUserNameAndVideoInfo(s == 0 || isHideUserName, s == 0 || s == 4 || isHideVideoInfo);
   setHiddenFunctionArea(s == 0 || s == 2 || !isShowFunctionArea);
   view_VideoData->setHidden(s != 2);
   if (view_VideoParent) view_VideoParent->setHidden(s != 2);

@@ -80,6 +80,9 @@ bool KQVirtualSplitScreenModel::parseCustomVideoByString(std::string_view custom
 }
 
 bool KQVirtualSplitScreenModel::parseCustomVideoItemByString(std::string_view entry) {
+  // Overlapping entries are allowed, so only a cap keeps a long string from another
+  // participant from asking for thousands of tiles: no more custom items than atoms.
+  if (customVideoItemModel.size() >= areaModel->atomCount) return false;
   auto pieces = splitLayoutPart(entry, ':');
   if (pieces.size() != 2) return false;
   uint64_t origin = static_cast<uint64_t>(readLayoutNumber(pieces[0]));

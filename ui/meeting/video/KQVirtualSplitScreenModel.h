@@ -18,8 +18,9 @@ class KQVirtualSplitScreenModel {
   // Grids with a side above this are refused; the catalogue's largest is 8.
   static constexpr uint64_t kMaxGridSide = 16;
 
-  // NO when the string is refused; a custom entry that does not parse or does not fit the
-  // grid is left out and the string still accepted.
+  // NO when the string is refused; a custom entry that does not parse, does not fit the
+  // grid or comes after as many custom items as the grid has atoms is left out and the
+  // string still accepted.
   bool buildVirtualSplitScreenModelByString(std::string_view layout);
 
   bool parseAreaModelByString(std::string_view area);
