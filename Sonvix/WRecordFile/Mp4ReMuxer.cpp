@@ -1,6 +1,7 @@
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +44,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Moves the finished file into place without replacing a file already there (a user's,
-// or an earlier recording of the same name): "name (1).mp4" and on. `*output` becomes
+// Moves the finished file into place without replacing a file with content already there
+// (a user's, or an earlier recording of the same name): "name (1).mp4" and on. `*output` becomes
 // the name used.
 bool MoveIntoPlace(const std::string& temp, std::string* output) {
   const std::string wanted = *output;
@@ -60,6 +61,14 @@ bool MoveIntoPlace(const std::string& temp, std::string* output) {
       return true;
     }
     if (errno != EEXIST) return false;
+    // An empty file holds nothing to lose: the name reserved for this recording when it
+    // started.
+    struct stat there {};
+    if (n == 0 && lstat(name.c_str(), &there) == 0 && S_ISREG(there.st_mode) && there.st_size == 0) {
+      if (std::rename(temp.c_str(), name.c_str()) != 0) return false;
+      *output = name;
+      return true;
+    }
   }
   return false;
 }

@@ -327,6 +327,18 @@ TEST(Mp4Remuxer, AFileAlreadyAtTheFinalNameIsKept) {
   EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moov"), boxes.end());
 }
 
+// The recorder reserves the final name with an empty file when it starts: that one is
+// taken over.
+TEST(Mp4Remuxer, AnEmptyFileAtTheFinalNameIsTakenOver) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "talk.mp4", "");
+  RecordAudio(dir / "talk", 1.0);
+  ASSERT_TRUE(CMp4ReMuxer::WaitIdle(kWriterRemuxWaitMs));
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"talk.mp4"});
+  const std::vector<std::string> boxes = recordtest::TopLevelBoxes(dir / "talk.mp4");
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moov"), boxes.end());
+}
+
 TEST(Mp4Remuxer, AFaultMidwayLeavesTheCopyAndNoFinalFile) {
   testsupport::TempDir dir;
   recordtest::RecordLogCapture log;
