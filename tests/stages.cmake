@@ -470,8 +470,8 @@ corva_stages(uistandin_tests
   TSAN RunLoopThreads.* UserDefaultsThreads.*
   # A multicast subject sent to from one thread while owners end on another.
   SignalThreads.*
-  # Child windows on an Xvfb display of the test's own.
-  NOASAN ChildWindowsLive.*)
+  # Child windows and video views' native windows on an Xvfb display of the test's own.
+  NOASAN ChildWindowsLive.* NativeVideoViewLive.*)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
