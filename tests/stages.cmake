@@ -1099,3 +1099,7 @@ corva_stages(crashreports_tests
   TSAN CrashUpload.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
+
+corva_stages(uimeetingvideo_tests
+  # The tile over the real render manager and platform render on an Xvfb of its own.
+  NOASAN VideoTileRender.*)
