@@ -14,6 +14,7 @@
 
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "Sonvix/WVideo/Render/render_proxy_base.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
@@ -103,6 +104,7 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     NSRunLoop::runUntilIdle();
     window.reset();
     if (manager) manager->NonDelegatingRelease();
+    wvideo::SetPlatformRenderFactory(nullptr);
     WVideo_Release();
     NSRunLoop::runUntilIdle();
   }
