@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSVideoView.h"
@@ -55,6 +56,7 @@ std::shared_ptr<NSTextField> overlayLabel(NSRect frame) {
   auto label = NSTextField::make(frame);
   label->setEditable(false);
   label->setBordered(false);
+  label->setTextColor(NSColor::whiteColor());
   label->setHidden(true);
   return label;
 }
@@ -137,6 +139,8 @@ void KQViewVideoItem::buildSubviews(NSRect frame) {
   view_VideoData->setHidden(true);
   // The render draws into its native window (none headless: the render keeps its frames).
   view_VideoParent = NSVideoView::make(full);
+  view_VideoParent->setWantsLayer(true);
+  view_VideoParent->layer().backgroundColor = NSColor::blackColor();
   view_VideoParent->setAutoresizingMask(kStretch);
   view_VideoParent->setHidden(true);
   view_VideoData->addSubview(view_VideoParent);
