@@ -23,7 +23,7 @@
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/XvfbServer.h"
+#include "tests/uistandin/LiveDisplayTest.h"
 
 namespace {
 
@@ -49,20 +49,13 @@ struct Geometry {
   bool viewable = false;
 };
 
-class NativeVideoViewLive : public ::testing::Test {
+class NativeVideoViewLive : public LiveDisplayTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(xvfb.display().empty());
-    display = X11Display::open(xvfb.display());
-    ASSERT_TRUE(display);
-    probe = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_TRUE(probe);
-  }
   void TearDown() override {
     for (auto& w : windows) w->close();
     windows.clear();
     NSRunLoop::runUntilIdle();
-    if (probe) XCloseDisplay(probe);
+    LiveDisplayTest::TearDown();
   }
   // A borderless window whose X window sits at (x, y) from the screen's top left.
   std::shared_ptr<NSWindow> Shown(double x, double y, double w, double h) {
@@ -100,9 +93,6 @@ class NativeVideoViewLive : public ::testing::Test {
     return pixel;
   }
 
-  testsupport::XvfbServer xvfb{"800x600x24"};
-  std::shared_ptr<X11Display> display;
-  Display* probe = nullptr;
   std::vector<std::shared_ptr<NSWindow>> windows;
 };
 
