@@ -220,15 +220,35 @@ TEST_F(NativeVideoViewLive, EachCursorShapeShowsItsOwnGlyphOverTheWindow) {
   Settle();
   XTestFakeMotionEvent(probe, -1, 50, 50, CurrentTime);
   XSync(probe, False);
+  // The glyph under the pointer once the server shows another cursor than `serial` (the
+  // display sets it from its own connection).
+  const auto nextGlyph = [&](unsigned long* serial) {
+    std::vector<unsigned long> pixels;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+      XFixesCursorImage* image = XFixesGetCursorImage(probe);
+      if (!image) break;
+      const bool changed = image->cursor_serial != *serial;
+      if (changed) {
+        *serial = image->cursor_serial;
+        pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+      }
+      XFree(image);
+      if (changed) break;
+    }
+    return pixels;
+  };
+  unsigned long serial = 0;
+  if (XFixesCursorImage* image = XFixesGetCursorImage(probe)) {
+    serial = image->cursor_serial;
+    XFree(image);
+  }
   std::vector<std::vector<unsigned long>> glyphs;
   for (NSCursor* cursor : {&NSCursor::openHandCursor(), &NSCursor::pointingHandCursor(), &NSCursor::arrowCursor()}) {
     cursor->set();
     EXPECT_EQ(&NSCursor::currentCursor(), cursor);
-    XSync(probe, False);
-    XFixesCursorImage* image = XFixesGetCursorImage(probe);
-    ASSERT_TRUE(image);
-    glyphs.emplace_back(image->pixels, image->pixels + size_t(image->width) * image->height);
-    XFree(image);
+    glyphs.push_back(nextGlyph(&serial));
+    ASSERT_FALSE(glyphs.back().empty()) << "the cursor over the window did not change";
   }
   EXPECT_NE(glyphs[0], glyphs[1]);
   EXPECT_NE(glyphs[1], glyphs[2]);
