@@ -1101,5 +1101,6 @@ corva_stages(crashreports_tests
   TIMING FtpTransferSlow.*)
 
 corva_stages(uimeetingvideo_tests
-  # The tile over the real render manager and platform render on an Xvfb of its own.
-  NOASAN VideoTileRender.*)
+  # The tile over the real render manager, the real video device's preview and the
+  # platform render on an Xvfb of its own.
+  NOASAN VideoTileRender.* VideoTileCamera.*)
