@@ -22,6 +22,7 @@
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TestFramework.h"
+#include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
 
@@ -74,11 +75,10 @@ class VideoTileCamera : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
       }
     });
-    display = X11Display::open(screen.display());
-    ASSERT_TRUE(display);
-    window = NSWindow::make(NSMakeRect(0, 1080 - kHeight, kWidth, kHeight));
-    display->attach(window);
-    window->makeKeyAndOrderFront();
+    auto shown = tiletest::ShowTileWindow(screen.display(), kWidth, kHeight);
+    display = shown.display;
+    window = shown.window;
+    ASSERT_TRUE(display && window);
   }
   void TearDown() override {
     if (tile) {

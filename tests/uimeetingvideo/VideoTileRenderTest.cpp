@@ -23,6 +23,7 @@
 #include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
+#include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
 #include "tools/common/CodedFrames.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
@@ -87,11 +88,10 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     manager = new av_device::CVideoRenderManager(nullptr, nullptr, &hr);
     manager->NonDelegatingAddRef();
 
-    display = X11Display::open(screen.display());
-    ASSERT_TRUE(display);
-    window = NSWindow::make(NSMakeRect(0, 1080 - kHeight, kWidth, kHeight));
-    display->attach(window);
-    window->makeKeyAndOrderFront();
+    auto shown = tiletest::ShowTileWindow(screen.display(), kWidth, kHeight);
+    display = shown.display;
+    window = shown.window;
+    ASSERT_TRUE(display && window);
   }
 
   void TearDown() override {
