@@ -470,8 +470,8 @@ corva_stages(uistandin_tests
   TSAN RunLoopThreads.* UserDefaultsThreads.*
   # A multicast subject sent to from one thread while owners end on another.
   SignalThreads.*
-  # Child windows on an Xvfb display of the test's own.
-  NOASAN ChildWindowsLive.*)
+  # Child windows and video views' native windows on an Xvfb display of the test's own.
+  NOASAN ChildWindowsLive.* NativeVideoViewLive.*)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
@@ -1099,3 +1099,8 @@ corva_stages(crashreports_tests
   TSAN CrashUpload.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
+
+corva_stages(uimeetingvideo_tests
+  # The tile over the real render manager, the real video device's preview and the
+  # platform render on an Xvfb of its own.
+  NOASAN VideoTileRender.* VideoTileCamera.*)

@@ -30,6 +30,7 @@
 // held; a hidden or disabled one lets the key go to the first responder.
 // NSPanel is a window of the panel class (a sheet's usual kind).
 // Leaves out: resizing by the user, several screens, toolbars, sheet animation.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,8 @@ class NSTitlebarAccessoryViewController : public NSViewController {
 };
 
 // Where a window's pixels go; the window tells it what changed.
+class NSVideoView;
+
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
@@ -84,6 +87,9 @@ class WindowBackend {
   virtual void needsDisplay(NSWindow& window) = 0;
   // The frame moved or changed size.
   virtual void frameChanged(NSWindow&) {}
+  // The native window of a video view in this window (NSVideoView.h); 0 when the backend
+  // has none.
+  virtual uintptr_t nativeWindowOf(NSVideoView&) { return 0; }
 };
 
 class NSWindow : public NSResponder {

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <cairo-xlib.h>
 
 #include <algorithm>
@@ -13,8 +14,11 @@
 #include <map>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSCursor.h"
+#include "platform/appkit/NSVideoView.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Clipboard.h"
+#include "platform/appkit/X11NativeViews.h"
 #include "platform/foundation/NSRunLoop.h"
 
 struct X11Display::Impl {
@@ -27,6 +31,9 @@ struct X11Display::Impl {
   int lastClickX = -100, lastClickY = -100;
   long clickCount = 0;
   std::shared_ptr<X11Clipboard> clipboard;
+  std::unique_ptr<X11NativeViews> nativeViews;
+  std::map<NSCursor::Shape, Cursor> cursors;
+  Cursor cursor = 0;  // the one shown over every window; 0 until one is set
 };
 
 namespace {
@@ -73,8 +80,15 @@ class LiveBackend final : public WindowBackend {
     cairo_destroy(cr);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
+    m_impl.nativeViews->sync(window, m_id, picture);
     cairo_surface_destroy(picture);
     XFlush(m_impl.display);
+  }
+  uintptr_t nativeWindowOf(NSVideoView& view) override {
+    const uintptr_t id = m_impl.nativeViews->windowFor(view, m_id, view.window()->frame().size.height);
+    // Placed and mapped with the next drawing of the window.
+    view.setNeedsDisplay();
+    return id;
   }
 
  private:
@@ -97,11 +111,32 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
   impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
   impl->clipboard = std::make_shared<X11Clipboard>(display);
+  impl->nativeViews = std::make_unique<X11NativeViews>(display);
   NSPasteboard::generalPasteboard().setBackend(impl->clipboard);
-  return std::make_shared<X11Display>(std::move(impl));
+  auto opened = std::make_shared<X11Display>(std::move(impl));
+  std::weak_ptr<X11Display> weak = opened;
+  NSCursor::setBackend([weak](NSCursor::Shape shape) {
+    if (auto self = weak.lock()) self->showCursor(shape);
+  });
+  return opened;
+}
+
+void X11Display::showCursor(NSCursor::Shape shape) {
+  Display* d = m_impl->display;
+  Cursor& cursor = m_impl->cursors[shape];
+  if (!cursor) {
+    const unsigned glyph = shape == NSCursor::Shape::kOpenHand       ? XC_hand1
+                           : shape == NSCursor::Shape::kPointingHand ? XC_hand2
+                                                                     : XC_left_ptr;
+    cursor = XCreateFontCursor(d, glyph);
+  }
+  m_impl->cursor = cursor;
+  for (const auto& [id, window] : m_impl->windows) XDefineCursor(d, id, cursor);
+  XFlush(d);
 }
 
 X11Display::~X11Display() {
+  NSCursor::setBackend(nullptr);
   if (m_impl->clipboard) {
     NSPasteboard::generalPasteboard().setBackend(nullptr);
     m_impl->clipboard.reset();
@@ -131,6 +166,7 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   const long pid = getpid();
   XChangeProperty(d, id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (m_impl->cursor) XDefineCursor(d, id, m_impl->cursor);
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
   window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
@@ -243,6 +279,8 @@ int X11Display::pumpEvents() {
       }
         break;
       case LeaveNotify: {
+        // Into a native view's window (NSVideoView): still inside.
+        if (ev.xcrossing.detail == NotifyInferior) break;
         // The pointer left: a move to where it went, outside, ends every hover.
         auto motion = NSEvent::mouseEvent(NSEventType::kMouseMoved, inWindow(ev.xcrossing.x, ev.xcrossing.y),
                                           modifierFlagsFromState(ev.xcrossing.state), 0, window);

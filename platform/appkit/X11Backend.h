@@ -11,11 +11,15 @@
 // window is marked transient for its parent and raised above it whenever the parent is
 // shown.
 // While the display is open, the general pasteboard is its CLIPBOARD selection.
+// Video views (NSVideoView) get native child windows, with the views over them shown
+// above the picture (X11NativeViews.h). NSCursor's shapes come from the X cursor font.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/appkit/NSCursor.h"
 
 class NSWindow;
 
@@ -34,6 +38,9 @@ class X11Display : public std::enable_shared_from_this<X11Display> {
   // The X window id of an attached window (0 when none).
   unsigned long windowId(const NSWindow& window) const;
   static uint64_t modifierFlagsFromState(unsigned state);
+  // Shows the cursor over every attached window (NSCursor set goes here while the
+  // display is open).
+  void showCursor(NSCursor::Shape shape);
 
   struct Impl;
   explicit X11Display(std::unique_ptr<Impl> impl);

@@ -77,8 +77,10 @@ class VideoTile : public ::testing::Test {
     return channel.bRecvVideo;
   }
 
-  // Waits for the camera-access answer, which comes back through a worker thread.
-  void settleAccess() { NSRunLoop::runUntil([] { return false; }, 50); }
+  // Waits for the tile's camera-access answer, which comes back through a worker thread.
+  static void settleAccess(const KQViewVideoItem& tile) {
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return !tile.isAwaitingCameraAccess(); }, 10000));
+  }
 
   ScriptedMeetingRoom room{{{kMe, "me", "attendee", 1, 0, 1, {0, 1}},
                             {kGuest, "guest", "attendee", 1, 0, 1, {0, 1}},
@@ -393,7 +395,7 @@ TEST_F(VideoTile, PausingTheLocalStoppedTileRestartsItsOwnCamera) {
 TEST_F(VideoTile, TheLocalTilePlaysTwoSecondsAfterCameraAccess) {
   auto tile = makeTile(kMe, 0);
   ASSERT_TRUE(tile->startVideo());
-  settleAccess();
+  settleAccess(*tile);
   NSRunLoop::advance(1999);
   EXPECT_EQ(tile->state, 1);
   NSRunLoop::advance(1);
@@ -409,12 +411,12 @@ TEST_F(VideoTile, ReleasedTilesAreNotTouchedByTheirPendingSteps) {
   auto local = makeTile(kMe, 0);
   ASSERT_TRUE(local->startVideo());
   local->setHiddenVideoInfo(false);
+  settleAccess(*local);
   auto share = KQViewVideoItem::initWithFrame(NSMakeRect(0, 0, 320, 180));
   share->isMediaoShareVideo = true;
   share->state = 1;
   share->setHiddenLoading(false);
   ASSERT_TRUE(share->loadingView);
-  settleAccess();
 
   std::weak_ptr<KQViewVideoItem> localGone = local, shareGone = share;
   local.reset();
@@ -429,12 +431,52 @@ TEST_F(VideoTile, LeavingTheRoomDestroysTilesWithStepsPending) {
   auto tile = makeTile(kMe, 0);
   ASSERT_TRUE(tile->startVideo());
   tile->setHiddenVideoInfo(false);
-  settleAccess();
+  settleAccess(*tile);
   NSNotificationCenter::defaultCenter().postNotification(kNotificationExitRoom);
   EXPECT_FALSE(tile->videoRender);
   EXPECT_FALSE(tile->view_NoVideo);
   NSRunLoop::advance(5000);
   EXPECT_FALSE(DispatchTimerManager::sharedInstance().isTimerRunning(tile->videoInfoTimerName()));
+}
+
+// A destroyed tile that is still held (the video area keeps its pool) is not moved to
+// playing by the step of its last start.
+TEST_F(VideoTile, ADestroyedTileStillHeldIsNotMovedByItsPendingStep) {
+  auto tile = makeTile(kMe, 0);
+  ASSERT_TRUE(tile->startVideo());
+  settleAccess(*tile);
+  tile->destroy();
+  NSRunLoop::advance(2000);
+  EXPECT_EQ(tile->state, 1);
+}
+
+// The step of a start stopped early belongs to that start: the next start plays two
+// seconds after its own access answer, not at the old step's time.
+TEST_F(VideoTile, AStepOfAnEarlierStartDoesNotEndALaterOnesLoading) {
+  auto tile = makeTile(kMe, 0);
+  ASSERT_TRUE(tile->startVideo());
+  settleAccess(*tile);  // first step due at 2000
+  NSRunLoop::advance(500);
+  tile->stopVideo();
+  ASSERT_TRUE(tile->startVideo());
+  settleAccess(*tile);  // second step due at 2500
+  NSRunLoop::advance(1500);
+  EXPECT_EQ(tile->state, 1);
+  NSRunLoop::advance(499);
+  EXPECT_EQ(tile->state, 1);
+  NSRunLoop::advance(1);
+  EXPECT_EQ(tile->state, 2);
+  tile->removeVideo();
+  tile->destroy();
+}
+
+TEST_F(VideoTile, DestroyLeavesNoSubviews) {
+  room.render().SetNextRenderId(7);
+  auto tile = makeTile(kGuest, 0);
+  ASSERT_TRUE(tile->startVideo());
+  tile->setHiddenUserNameAndVideoInfo(false, false);
+  tile->destroy();
+  EXPECT_TRUE(tile->subviews().empty());
 }
 
 class RecordingDelegate final : public KQViewVideoItemDelegate {

@@ -17,7 +17,7 @@
 #include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/XvfbServer.h"
+#include "tests/uistandin/LiveDisplayTest.h"
 
 namespace {
 
@@ -153,22 +153,7 @@ std::vector<Window> Stacking(Display* d) {
 
 // An Xvfb display of the test's own, the windows' connection to it and a second one that
 // looks on as another client does.
-class ChildWindowsLive : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(xvfb.display().empty());
-    display = X11Display::open(xvfb.display());
-    ASSERT_TRUE(display);
-    probe = XOpenDisplay(xvfb.display().c_str());
-    ASSERT_TRUE(probe);
-  }
-  void TearDown() override {
-    if (probe) XCloseDisplay(probe);
-  }
-  testsupport::XvfbServer xvfb{"800x600x24"};
-  std::shared_ptr<X11Display> display;
-  Display* probe = nullptr;
-};
+class ChildWindowsLive : public LiveDisplayTest {};
 
 TEST_F(ChildWindowsLive, AChildStaysAboveItsRaisedParentAndIsTransientForIt) {
   {

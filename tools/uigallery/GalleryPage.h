@@ -65,3 +65,5 @@ GalleryPage MakeJoinHomePage();
 // The start-up room window with a progress text, alone and with its password sheet.
 GalleryPage MakeStartupRoomPage();
 GalleryPage MakeStartupRoomPasswordPage();
+// The video tile in each state over a scripted room's recording adaptors.
+GalleryPage MakeTilesPage();

@@ -2,7 +2,7 @@
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
 // buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
 // login-settings, account, join-login, join-home, the start-up room window alone and
-// with its password sheet (startup, startup-password), and the application's menu, about,
+// with its password sheet (startup, startup-password), the video tile in each state (tiles), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
@@ -48,7 +48,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|"
                "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
                                                           {"join-login", MakeJoinLoginPage},
                                                           {"join-home", MakeJoinHomePage},
                                                           {"startup", MakeStartupRoomPage},
-                                                          {"startup-password", MakeStartupRoomPasswordPage}};
+                                                          {"startup-password", MakeStartupRoomPasswordPage},
+                                                          {"tiles", MakeTilesPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();

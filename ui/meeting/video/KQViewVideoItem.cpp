@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
+#include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSVideoView.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/app/KQMediaAuthorizationManager.h"
@@ -53,6 +56,7 @@ std::shared_ptr<NSTextField> overlayLabel(NSRect frame) {
   auto label = NSTextField::make(frame);
   label->setEditable(false);
   label->setBordered(false);
+  label->setTextColor(NSColor::whiteColor());
   label->setHidden(true);
   return label;
 }
@@ -133,7 +137,10 @@ void KQViewVideoItem::buildSubviews(NSRect frame) {
   view_VideoData = NSView::make(full);
   view_VideoData->setAutoresizingMask(kStretch);
   view_VideoData->setHidden(true);
-  view_VideoParent = NSView::make(full);
+  // The render draws into its native window (none headless: the render keeps its frames).
+  view_VideoParent = NSVideoView::make(full);
+  view_VideoParent->setWantsLayer(true);
+  view_VideoParent->layer().backgroundColor = NSColor::blackColor();
   view_VideoParent->setAutoresizingMask(kStretch);
   view_VideoParent->setHidden(true);
   view_VideoData->addSubview(view_VideoParent);
@@ -177,8 +184,9 @@ std::weak_ptr<KQViewVideoItem> KQViewVideoItem::weakSelf() {
 
 void KQViewVideoItem::destroy() {
   cancelInfoTimer();
-  for (auto* view : {&view_NoVideo, &view_PauseVideo, &view_VideoData, &view_VideoParent})
-    if (*view) (*view)->removeFromSuperview();
+  ++m_loadGeneration;
+  for (const auto& view : std::vector(subviews())) view->removeFromSuperview();
+  if (view_VideoParent) view_VideoParent->removeFromSuperview();
   view_NoVideo.reset();
   imgView_NoVideo_Bg.reset();
   imgView_NoVideo_Logo.reset();
@@ -232,7 +240,7 @@ bool KQViewVideoItem::startVideo() {
   videoRender = std::move(render);
   if (!videoRender || !view_VideoParent) return false;
   uint32_t renderId = 0;
-  videoRender->addRender(view_VideoParent.get(), &renderId, weakSelf(), [](NSObject& target, const NSDictionary&) {
+  videoRender->addRender(renderWindow(), &renderId, weakSelf(), [](NSObject& target, const NSDictionary&) {
     auto& tile = static_cast<KQViewVideoItem&>(target);
     if (auto receiver = tile.m_eventTarget.lock()) receiver->videoDataCallback();
   });
@@ -252,7 +260,14 @@ bool KQViewVideoItem::startVideoWithOutRecvMedia() {
   return true;
 }
 
+void* KQViewVideoItem::renderWindow() const {
+  auto* native = dynamic_cast<NSVideoView*>(view_VideoParent.get());
+  return native ? reinterpret_cast<void*>(native->nativeWindow()) : nullptr;
+}
+
 void KQViewVideoItem::startLoadingVideo(bool isLocal) {
+  // A step of an earlier start (or of a tile since destroyed) finds another generation.
+  const uint64_t generation = ++m_loadGeneration;
   if (!isLocal) {
     if (state != 1 && state != 2) {
       if (auto processor = mediaProcessor ? mediaProcessor() : nullptr)
@@ -263,14 +278,19 @@ void KQViewVideoItem::startLoadingVideo(bool isLocal) {
     return;
   }
   state = 1;
+  ++m_accessAnswersPending;
   std::weak_ptr<KQViewVideoItem> weak = weakSelf();
-  KQMediaAuthorizationManager::requestAccessForMediaType(KQMediaAuthorizationManager::MediaType::kVideo,
-                                                         [weak](bool granted) {
-                                                           if (!granted) return;
-                                                           NSRunLoop::postAfter(kLocalLoadingMs, [weak] {
-                                                             if (auto tile = weak.lock()) tile->onVideoTimeOut();
-                                                           });
-                                                         });
+  KQMediaAuthorizationManager::requestAccessForMediaType(
+      KQMediaAuthorizationManager::MediaType::kVideo, [weak, generation](bool granted) {
+        auto tile = weak.lock();
+        if (!tile) return;
+        --tile->m_accessAnswersPending;
+        if (!granted || tile->m_loadGeneration != generation) return;
+        NSRunLoop::postAfter(kLocalLoadingMs, [weak, generation] {
+          auto later = weak.lock();
+          if (later && later->m_loadGeneration == generation) later->onVideoTimeOut();
+        });
+      });
 }
 
 void KQViewVideoItem::completeLoadingVideo() {
@@ -304,7 +324,6 @@ bool KQViewVideoItem::pauseVideo() {
 }
 
 bool KQViewVideoItem::stopVideo() {
-  cancelInfoTimer();
   if (view_VideoParent) {
     auto subviews = view_VideoParent->subviews();
     for (const auto& view : subviews) view->removeFromSuperview();
@@ -313,8 +332,7 @@ bool KQViewVideoItem::stopVideo() {
     videoRender->removeRender(userRenderID);
     userRenderID = 0;
   }
-  stopReceiving();
-  state = 4;
+  stopRecvMedia();
   updateViewArea();
   modifyUserVideoRecvFlag(false);
   return true;

@@ -29,7 +29,8 @@ class KQViewVideoItem : public NSView {
   explicit KQViewVideoItem(NSRect frame);
   ~KQViewVideoItem() override;
 
-  // Drops the subviews, the delegate and the render; cancels the information timer.
+  // Drops the subviews, the delegate and the render; cancels the information timer and
+  // the pending loading step.
   void destroy();
 
   // NO, and the binding cleared, when the user manager does not know the user.
@@ -78,6 +79,8 @@ class KQViewVideoItem : public NSView {
   void videoDataCallback();
   // The name of the information timer while a render exists: one per tile and render.
   std::string videoInfoTimerName() const;
+  // A local start still waits for the answer to its camera-access request.
+  bool isAwaitingCameraAccess() const { return m_accessAnswersPending > 0; }
 
   void mouseEntered(const NSEvent& event) override;
   void mouseExited(const NSEvent& event) override;
@@ -138,6 +141,8 @@ class KQViewVideoItem : public NSView {
  private:
   void buildSubviews(NSRect frame);
   bool isLocalUser() const;
+  // The native window of the render view, as the render manager takes a window.
+  void* renderWindow() const;
   std::shared_ptr<KQViewVideoItem> self();
   std::weak_ptr<KQViewVideoItem> weakSelf();
   // Stops receiving a remote stream that is loading, playing or paused.
@@ -150,6 +155,8 @@ class KQViewVideoItem : public NSView {
   std::weak_ptr<KQViewVideoItem> m_eventTarget;
 
   const uint64_t m_serial;  // tells tiles apart in timer names
+  uint64_t m_loadGeneration = 0;  // one per start; destroy moves it on too
+  int m_accessAnswersPending = 0;
   std::string m_runningTimer;
   bool m_observingExit = false;
 };

@@ -1,0 +1,173 @@
+#include "platform/appkit/X11NativeViews.h"
+
+#include <cairo-xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/appkit/NSVideoView.h"
+#include "platform/appkit/NSWindow.h"
+
+namespace {
+
+struct XRectangleOf {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// A rectangle of window coordinates (bottom-left origin) on the X window, edges rounded.
+XRectangleOf ToX(NSRect r, double windowHeight) {
+  const long left = std::lround(r.origin.x), right = std::lround(r.maxX());
+  const long top = std::lround(windowHeight - r.maxY()), bottom = std::lround(windowHeight - r.origin.y);
+  return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+NSRect Intersect(NSRect a, NSRect b) {
+  const double x0 = std::max(a.origin.x, b.origin.x), y0 = std::max(a.origin.y, b.origin.y);
+  const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return NSMakeRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool Shown(const NSView& view) { return !view.isHidden() && view.alphaValue() > 0; }
+
+bool HoldsVideo(const NSView& view) {
+  if (!Shown(view)) return false;
+  if (dynamic_cast<const NSVideoView*>(&view)) return true;
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [](const std::shared_ptr<NSView>& sub) { return HoldsVideo(*sub); });
+}
+
+struct Placed {
+  NSView* video = nullptr;  // null for an overlay
+  NSRect rect;              // window coordinates
+};
+
+// The video views and the overlapping views drawn after them, bottom to top. A view
+// over a picture is taken whole (its subviews are in its part of the drawing), unless
+// it holds a video view itself.
+void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictures) {
+  if (!Shown(view)) return;
+  const NSRect rect = view.convertRectToView(view.bounds(), nullptr);
+  if (dynamic_cast<NSVideoView*>(&view)) {
+    out.push_back({&view, rect});
+    pictures.push_back(rect);
+  } else if (!pictures.empty() && !HoldsVideo(view)) {
+    bool over = false;
+    for (const NSRect& picture : pictures) {
+      const NSRect part = Intersect(rect, picture);
+      if (part.size.width <= 0) continue;
+      out.push_back({nullptr, part});
+      over = true;
+    }
+    if (over) return;
+  }
+  for (const auto& sub : std::vector(view.subviews())) Collect(*sub, out, pictures);
+}
+
+}  // namespace
+
+Window X11NativeViews::windowFor(NSVideoView& view, Window top, double windowHeight) {
+  Video& entry = m_videos[&view];
+  if (entry.id && entry.view.expired()) {
+    // Another view at the address of one that is gone.
+    XDestroyWindow(m_display, entry.id);
+    entry = {};
+  }
+  const XRectangleOf at = ToX(view.convertRectToView(view.bounds(), nullptr), windowHeight);
+  if (!entry.id) {
+    entry.view = std::static_pointer_cast<NSView>(view.shared_from_this());
+    entry.id = XCreateSimpleWindow(m_display, top, at.x, at.y, unsigned(std::max(1, at.width)),
+                                   unsigned(std::max(1, at.height)), 0, 0, BlackPixel(m_display, DefaultScreen(m_display)));
+    entry.top = top;
+  } else if (entry.top != top) {
+    XReparentWindow(m_display, entry.id, top, at.x, at.y);
+    entry.top = top;
+    entry.mapped = false;
+  }
+  // The render opens the window on a connection of its own: it must exist there now.
+  XSync(m_display, False);
+  return entry.id;
+}
+
+void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture) {
+  const double height = window.frame().size.height;
+  std::vector<Placed> placed;
+  std::vector<NSRect> pictures;
+  if (auto root = window.rootView()) Collect(*root, placed, pictures);
+
+  Top& state = m_tops[top];
+  std::vector<Window> bottomUp;
+  std::set<const NSView*> shown;
+  size_t overlays = 0;
+  for (const Placed& p : placed) {
+    const XRectangleOf at = ToX(p.rect, height);
+    if (p.video) {
+      const Window id = windowFor(static_cast<NSVideoView&>(*p.video), top, height);
+      Video& entry = m_videos[p.video];
+      if (at.empty()) continue;
+      shown.insert(p.video);
+      XMoveResizeWindow(m_display, id, at.x, at.y, unsigned(at.width), unsigned(at.height));
+      if (!entry.mapped) XMapWindow(m_display, id);
+      entry.mapped = true;
+      bottomUp.push_back(id);
+      continue;
+    }
+    if (at.empty()) continue;
+    if (overlays == state.overlays.size()) {
+      XSetWindowAttributes attributes{};
+      attributes.background_pixmap = None;  // keeps its drawing when exposed again
+      state.overlays.push_back(XCreateWindow(m_display, top, at.x, at.y, unsigned(at.width), unsigned(at.height), 0,
+                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes));
+    }
+    const Window id = state.overlays[overlays++];
+    XMoveResizeWindow(m_display, id, at.x, at.y, unsigned(at.width), unsigned(at.height));
+    XMapWindow(m_display, id);
+    cairo_surface_t* target = cairo_xlib_surface_create(
+        m_display, id, DefaultVisual(m_display, DefaultScreen(m_display)), at.width, at.height);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_surface(cr, picture, -at.x, -at.y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    bottomUp.push_back(id);
+  }
+  for (size_t i = overlays; i < state.overlays.size(); ++i) XUnmapWindow(m_display, state.overlays[i]);
+
+  for (auto it = m_videos.begin(); it != m_videos.end();) {
+    Video& entry = it->second;
+    if (entry.view.expired()) {
+      XDestroyWindow(m_display, entry.id);
+      it = m_videos.erase(it);
+      continue;
+    }
+    if (entry.top == top && entry.mapped && !shown.count(it->first)) {
+      XUnmapWindow(m_display, entry.id);
+      entry.mapped = false;
+    }
+    ++it;
+  }
+
+  if (!shown.empty()) {
+    const NSSize size = window.frame().size;
+    const auto w = unsigned(std::max(1.0, std::ceil(size.width))), h = unsigned(std::max(1.0, std::ceil(size.height)));
+    if (!state.input) {
+      state.input = XCreateWindow(m_display, top, 0, 0, w, h, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    }
+    XMoveResizeWindow(m_display, state.input, 0, 0, w, h);
+    XMapWindow(m_display, state.input);
+    bottomUp.push_back(state.input);
+  } else if (state.input) {
+    XUnmapWindow(m_display, state.input);
+  }
+  if (!bottomUp.empty()) {
+    std::vector<Window> topDown(bottomUp.rbegin(), bottomUp.rend());
+    XRaiseWindow(m_display, topDown.front());
+    XRestackWindows(m_display, topDown.data(), int(topDown.size()));
+  }
+  // The render draws from another connection: the places must hold before it draws again.
+  XSync(m_display, False);
+}
