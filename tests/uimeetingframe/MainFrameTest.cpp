@@ -19,6 +19,7 @@
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
@@ -293,6 +294,11 @@ struct InitialStateRow {
 // The window's own video area (not the recording panel): it fills the centre, and the
 // room's videos reach its tiles through the panel's entry points.
 TEST_F(MeetingFrame, TheVideoAreaFillsTheCentreAndTakesTheRoomsVideos) {
+  // The tiles measure their names: fixed metrics, no fontconfig, for this test only.
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
   MeetingPanelFactory::setVideoAreaMaker(nullptr);
   UseRoom({{kLocal, "me", "attendee", 1, 0, 1, {}}, {kGuest, "guest", "attendee", 1, 0, 1, {0}}});
   auto ctrl = Enter();
