@@ -76,6 +76,8 @@ class AreaConfiguration final {
     room.bEnableMultiVideo = multiVideo;
     m_container->SetRoomConfig(room);
   }
+  // A configuration that cannot be read: no limits are known.
+  void Unreadable() { ConfDataContainerAdaptor::getInstance()->config = nullptr; }
   void ReceiveLimits(uint32_t chair, uint32_t attendee) {
     ClientConfigObj config;
     m_adaptor->ReadClientConfig(&config);
@@ -498,6 +500,14 @@ TEST_F(VideoArea, TheReceiveLimitStopsAndEmptiesBeforeANewVideo) {
     EXPECT_EQ(States(), row.states);
     area->destroy();
   }
+}
+
+TEST_F(VideoArea, WithoutAReadableConfigurationNoVideoIsStopped) {
+  Load(9, 9);
+  for (uint32_t user = 4002; user <= 4006; ++user) area->addUserVideo(user, 0);
+  config.Unreadable();
+  EXPECT_TRUE(area->onUserVideoState(4007, 2, 0));
+  EXPECT_EQ(States(), (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
 // ---- Leaving and look-ups ----
