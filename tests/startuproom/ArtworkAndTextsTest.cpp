@@ -19,7 +19,7 @@ std::vector<std::string> FourStates(const std::string& stem, const char* sep = "
 
 TEST(MeetingArtwork, EveryNamedPictureIsFound) {
   std::vector<std::string> names = {"img-selectroom-titlebar", "img-toolbar-chat-notice", "img-toolbar-exit-normal",
-                                    "img_toolbar_record_normal", "img-toolbar_record_hot", "img-toolbar_record_pressed",
+                                    "img_toolbar_record_normal", "img-toolbar_record_hot", "img-toolbar_record_pressed", "img-video-fullscreen",
                                     "img-toolbar_record_disable"};
   for (const char* stem : {"applyspeak", "applyspeaking", "speaking", "applymain", "applymaining", "maining", "share",
                            "chat", "wndlayout", "translate", "invite", "record2"})

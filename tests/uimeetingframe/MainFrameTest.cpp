@@ -19,6 +19,7 @@
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
@@ -55,6 +56,7 @@
 #include "ui/foundation/windows/WindowAdditions.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/VideoAreaPanel.h"
 
 namespace {
 
@@ -288,6 +290,39 @@ struct InitialStateRow {
   bool enableLayout;
   int layoutMode, tabData, splitData;
 };
+
+// The window's own video area (not the recording panel): it fills the centre, and the
+// room's videos reach its tiles through the panel's entry points.
+TEST_F(MeetingFrame, TheVideoAreaFillsTheCentreAndTakesTheRoomsVideos) {
+  // The tiles measure their names: fixed metrics, no fontconfig, for this test only.
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
+  MeetingPanelFactory::setVideoAreaMaker(nullptr);
+  UseRoom({{kLocal, "me", "attendee", 1, 0, 1, {}}, {kGuest, "guest", "attendee", 1, 0, 1, {0}}});
+  auto ctrl = Enter();
+  auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(ctrl->viewCtrl_VideoArea);
+  ASSERT_TRUE(panel) << "the window makes its video area";
+  ASSERT_TRUE(services.layoutForLCR);
+  auto centre = services.layoutForLCR->view_Center();
+  EXPECT_EQ(panel->view()->superview(), centre);
+  EXPECT_EQ(panel->view()->frame().size.width, centre->bounds().size.width);
+  EXPECT_EQ(panel->view()->frame().size.height, centre->bounds().size.height);
+  auto area = panel->area();
+  area->renderManagers = room->RenderManagers();
+  area->mediaProcessor = [this] { return room->MultiAV(); };
+  area->setSplitAndWndState(4, ctrl->MainframeWndState);
+  ctrl->viewCtrl_VideoArea->addUserVideo(kGuest, 0);
+  ASSERT_FALSE(area->viewContainer_VideoItems.empty());
+  EXPECT_EQ(area->viewContainer_VideoItems[0]->userID, kGuest);
+  EXPECT_TRUE(ctrl->viewCtrl_VideoArea->onUserVideoState(kGuest, 0, 0));
+  EXPECT_EQ(area->viewContainer_VideoItems[0]->userID, 0) << "a stopped camera empties its tile";
+  EXPECT_FALSE(ctrl->viewCtrl_VideoArea->onUserVideoState(kGuest, 2, 9)) << "no such camera";
+  ctrl->viewCtrl_VideoArea->addUserVideo(kGuest, 0);
+  ctrl->viewCtrl_VideoArea->OnUserLeave(kGuest);
+  EXPECT_EQ(area->viewContainer_VideoItems[0]->userID, 0) << "a leave empties its tile";
+}
 
 TEST_F(MeetingFrame, InitialWindowStateFollowsTheClientConfiguration) {
   const InitialStateRow rows[] = {

@@ -1,11 +1,15 @@
 // meetingui end to end: the start-up room window and the meeting window on the tool's own
 // meeting core, entering a room of confserver (front and room applications 20 and 11,
 // join.script) on loopback: the stage texts, the password prompts, a refused entry, the
-// meeting window's picture and the teardown of a leave.
+// meeting window's picture and the teardown of a leave; the video area's commands and
+// its pictures in three layouts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 
@@ -37,6 +42,62 @@ std::string PasswordScript() {
     script += line + "\n";
   }
   return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+}
+
+// join.script whose room has two more participants, 4002 and 4003, each broadcasting
+// camera 0.
+std::string TwoCamerasScript() {
+  std::string users;
+  for (const char* id : {"4002", "4003"})
+    users += std::string("<User><UserID val=\"") + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + id +
+             "\"/><DisplayName val=\"u" + id +
+             "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/><Name "
+             "val=\"cam\"/><State val=\"2\"/></Video></User>";
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    script += line + "\n";
+    if (line.find("<RoleEnd/>") != std::string::npos) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
+  }
+  return script;
+}
+
+// The black region of a picture: the bounding box of its pure black pixels.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+Box BlackBox(const testsupport::PngPicture& png) {
+  Box box;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x)
+      if (png.at(x, y) == 0) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// The runs of tile colour along a row or a column of the box: their lengths, in order.
+// Anything but black is a tile; black between them is a border.
+std::vector<int> TileRuns(const testsupport::PngPicture& png, const Box& box, bool alongRow, int at) {
+  std::vector<int> runs;
+  int run = 0;
+  const int from = alongRow ? box.left : box.top, to = alongRow ? box.right : box.bottom;
+  for (int i = from; i <= to; ++i) {
+    const uint32_t pixel = alongRow ? png.at(i, at) : png.at(at, i);
+    if (pixel != 0) {
+      ++run;
+    } else if (run > 0) {
+      runs.push_back(run);
+      run = 0;
+    }
+  }
+  if (run > 0) runs.push_back(run);
+  return runs;
 }
 
 std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -176,6 +237,102 @@ TEST_F(MeetingUiTool, ARefusedEntryShowsTheAlertAndOkGoesHome) {
   EXPECT_GT(alerts[0].size(), std::string("alert ").size()) << "the alert tells why";
   Send("ok");
   ASSERT_TRUE(WaitFor("home")) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The last "tiles" line the tool printed.
+std::string LastTiles(const std::string& printed) {
+  const auto lines = Lines(printed, "tiles ");
+  return lines.empty() ? std::string() : lines.back();
+}
+
+TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  size_t seen = 0;
+  // Sends a command and answers the tiles line it printed (the first 6 positions).
+  auto command = [&](const std::string& line) {
+    Send(line);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    std::vector<std::string> answers;
+    while ((answers = Lines(Printed(), "tiles ")).size() + Lines(Printed(), "FAIL").size() <= seen &&
+           std::chrono::steady_clock::now() < deadline)
+      usleep(20 * 1000);
+    ++seen;
+    // The first six positions (the pool has the room's broadcast count of tiles), each
+    // as P:USER/MEDIA with its hidden mark: the tiles get no render of their own here
+    // (the render manager needs a native video view), so their state is not compared.
+    std::istringstream words(LastTiles(Printed()));
+    std::string word, shown;
+    for (int i = 0; i < 8 && words >> word; ++i) {
+      const size_t media = word.find('/');
+      const size_t state = media == std::string::npos ? media : word.find('/', media + 1);
+      if (state != std::string::npos) {
+        size_t end = state + 1;
+        while (end < word.size() && std::isdigit(static_cast<unsigned char>(word[end]))) ++end;
+        word.erase(state, end - state);
+      }
+      shown += (shown.empty() ? "" : " ") + word;
+    }
+    return shown;
+  };
+  auto picture = [&](const std::string& name) {
+    Send("png " + name);
+    EXPECT_TRUE(WaitFor("png " + m_dir.path() + "/" + name + ".png")) << Printed();
+    return m_dir / (name + ".png");
+  };
+
+  EXPECT_EQ(command("layout 4"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4003 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
+  {
+    testsupport::PngPicture png(picture("layout4"));
+    ASSERT_TRUE(png.ok());
+    const Box region = BlackBox(png);
+    ASSERT_GT(region.width(), 600) << "the black region";
+    ASSERT_GT(region.height(), 400);
+    // Two tiles across and two down, one-point black borders between and around them.
+    for (int at : {region.top + region.height() / 4, region.top + 3 * region.height() / 4}) {
+      const auto runs = TileRuns(png, region, true, at);
+      ASSERT_EQ(runs.size(), 2u) << at;
+      EXPECT_LE(std::abs(runs[0] - runs[1]), 1);
+      EXPECT_EQ(runs[0] + runs[1] + 3, region.width());
+    }
+    const auto down = TileRuns(png, region, false, region.left + region.width() / 4);
+    ASSERT_EQ(down.size(), 2u);
+    EXPECT_EQ(down[0] + down[1] + 3, region.height());
+  }
+  // Only a tile that plays or loads can be dragged or paused; without a render the
+  // tiles stay put (the model tests drag and pause playing tiles).
+  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"})
+    EXPECT_EQ(command(still), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << still;
+  EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("layout 3"), "tiles 3 0:- 1:4003/0 2:-h 3:-h 4:-h 5:-h");
+  {
+    testsupport::PngPicture png(picture("pip"));
+    ASSERT_TRUE(png.ok());
+    const Box region = BlackBox(png);
+    ASSERT_GT(region.width(), 600);
+    // The large tile covers the region inside its border; the small one lies over it.
+    for (int at : {region.top + region.height() / 6, region.top + 5 * region.height() / 6})
+      EXPECT_EQ(TileRuns(png, region, true, at), std::vector<int>{region.width() - 2}) << at;
+  }
+  EXPECT_EQ(command("layout 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  {
+    testsupport::PngPicture png(picture("layout1"));
+    ASSERT_TRUE(png.ok());
+    const Box region = BlackBox(png);
+    ASSERT_GT(region.width(), 600);
+    EXPECT_EQ(TileRuns(png, region, true, region.top + region.height() / 2), std::vector<int>{region.width() - 2});
+    EXPECT_EQ(TileRuns(png, region, false, region.left + region.width() / 2), std::vector<int>{region.height() - 2});
+  }
+  EXPECT_EQ(command("layout 5"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(Lines(Printed(), "FAIL layout 5"), std::vector<std::string>{"FAIL layout 5: no such layout"});
+  EXPECT_EQ(command("drag x 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(Lines(Printed(), "FAIL drag takes").size(), 1u) << Printed();
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

@@ -11,15 +11,24 @@
 //   png NAME         the front window's picture (with its sheet) as DIR/NAME.png (a file name)
 //   password TEXT    typed into the password sheet, then OK
 //   ok               OK on the error alert
+//   recv USER MEDIA  the video area receives the user's camera into a tile
+//   stop USER MEDIA  the video area stops receiving it and empties its tile
+//   pause POSITION   pauses (or resumes) the tile at that position
+//   drag FROM TO     drags the tile at FROM onto the tile at TO
+//   layout N         the video area's layout of split type N
 //   leave            leaves the meeting (or the start-up) and ends the program
+// After each video-area command it prints "tiles SPLIT P:USER/MEDIA/STATE ..." for every
+// tile of the pool ("P:-" for an empty one, "h" after a hidden one).
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments,
 // 1 when the core does not start.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +55,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/VideoAreaPanel.h"
 
 using tools::PrintLine;
 
@@ -117,6 +127,8 @@ class MeetingUi {
     } else if (verb == "ok") {
       if (!startup->alert) return PrintLine("no alert"), true;
       startup->alert->buttons().at(0)->performClick();
+    } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "layout") {
+      VideoAreaCommand(verb, rest);
     } else if (!verb.empty()) {
       PrintLine("unknown command: %s", line.c_str());
     }
@@ -139,7 +151,12 @@ class MeetingUi {
       ShowLive(window);
       ShowLive(window->attachedSheet());
       for (const auto& child : window->childWindows()) ShowLive(child);
-      if (!m_meetingShown) PrintLine("meeting shown");
+      if (!m_meetingShown) {
+        // The window state recorded at entry, applied to the video area as the window's
+        // states will be.
+        if (auto area = VideoArea()) area->setWndState(KQWndMainFrameCtrl::instance()->MainframeWndState);
+        PrintLine("meeting shown");
+      }
     }
     m_meetingShown = meeting;
   }
@@ -160,6 +177,65 @@ class MeetingUi {
       PrintLine("left the start-up");
     }
     return false;
+  }
+
+  static std::shared_ptr<KQViewVideoAreaCtrl> VideoArea() {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return nullptr;
+    auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(KQWndMainFrameCtrl::instance()->viewCtrl_VideoArea);
+    return panel ? panel->area() : nullptr;
+  }
+
+  // Whole numbers only: the rest of the line must be digits (a sign allowed).
+  static bool Numbers(const std::string& text, std::vector<long long>* out) {
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+      char* end = nullptr;
+      const long long value = std::strtoll(word.c_str(), &end, 10);
+      if (word.empty() || *end != '\0') return false;
+      out->push_back(value);
+    }
+    return true;
+  }
+
+  void VideoAreaCommand(const std::string& verb, const std::string& rest) {
+    auto area = VideoArea();
+    if (!area) return PrintLine("FAIL %s: no video area", verb.c_str());
+    std::vector<long long> args;
+    const size_t wanted = verb == "recv" || verb == "stop" || verb == "drag" ? 2 : 1;
+    if (!Numbers(rest, &args) || args.size() != wanted)
+      return PrintLine("FAIL %s takes %zu number%s: %s", verb.c_str(), wanted, wanted == 1 ? "" : "s", rest.c_str());
+    const auto& tiles = area->viewContainer_VideoItems;
+    auto position = [&](long long p) { return p >= 0 && p < static_cast<long long>(tiles.size()); };
+    if (verb == "recv") {
+      area->addUserVideo(uint64_t(args[0]), uint64_t(args[1]));
+    } else if (verb == "stop") {
+      area->removeUserVideo(uint64_t(args[0]), uint64_t(args[1]));
+    } else if (verb == "pause") {
+      if (!position(args[0])) return PrintLine("FAIL pause: no tile %lld", args[0]);
+      tiles[size_t(args[0])]->pauseVideo();
+    } else if (verb == "drag") {
+      if (!position(args[0]) || !position(args[1])) return PrintLine("FAIL drag: no such tiles");
+      auto from = tiles[size_t(args[0])], to = tiles[size_t(args[1])];
+      const NSRect b = to->bounds();
+      const NSPoint drop = to->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr);
+      area->onVideoItemBeginDrag(from, from->convertPointToView({1, 1}, nullptr));
+      area->onVideoItemDragIng(drop);
+      area->onVideoItemEndDrag(from, drop);
+    } else if (verb == "layout") {
+      auto state = KQWndMainFrameCtrl::instance()->MainframeWndState;
+      area->setSplitAndWndState(int32_t(args[0]), state);
+      if (area->data_SplitScreenModel->splitType != args[0]) return PrintLine("FAIL layout %lld: no such layout", args[0]);
+    }
+    std::string line = "tiles " + std::to_string(area->data_SplitScreenModel->splitType);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      const auto& tile = *tiles[i];
+      line += " " + std::to_string(i) + ":";
+      line += tile.userID == 0 ? "-"
+                               : std::to_string(tile.userID) + "/" + std::to_string(tile.mediaID) + "/" +
+                                     std::to_string(tile.state);
+      if (tile.isHidden()) line += "h";
+    }
+    PrintLine("%s", line.c_str());
   }
 
   std::string m_pngDir;

@@ -225,8 +225,12 @@ void KQWndMainFrameCtrl::placeViews() {
   };
   if (viewCtrl_LayoutForLCR && viewCtrl_MeetingDataArea)
     fill(viewCtrl_LayoutForLCR->view_Left(), viewCtrl_MeetingDataArea->view());
-  if (viewCtrl_LayoutForLCR && viewCtrl_VideoArea)
-    fill(viewCtrl_LayoutForLCR->view_Center(), viewCtrl_VideoArea->view());
+  // The video area is the centre: the three-column container's, or the whole meeting
+  // area while there is no container.
+  if (auto video = viewCtrl_VideoArea ? viewCtrl_VideoArea->view() : nullptr) {
+    fill(viewCtrl_LayoutForLCR ? viewCtrl_LayoutForLCR->view_Center() : view_MeetingArea, video);
+    video->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
+  }
   if (auto status = viewCtrl_StatusBar ? viewCtrl_StatusBar->view() : nullptr) {
     setBl_backgroundColor(*status, NSColor::whiteColor());
     status->setFrameOrigin({0, 0});

@@ -1,6 +1,7 @@
 #include "ui/meeting/MeetingPanels.h"
 
 #include "platform/appkit/NSView.h"
+#include "ui/meeting/VideoAreaPanel.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ Slot<IStatusBarPanel> g_statusBar;
 std::shared_ptr<IMeetingLayoutForLR> MeetingPanelFactory::makeLayoutForLR() { return g_layoutForLR.make(); }
 std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() { return g_meetingUser.make(); }
 std::shared_ptr<IChatPanel> MeetingPanelFactory::makeChat() { return g_chat.make(); }
-std::shared_ptr<IVideoAreaPanel> MeetingPanelFactory::makeVideoArea() { return g_videoArea.make(); }
+std::shared_ptr<IVideoAreaPanel> MeetingPanelFactory::makeVideoArea() {
+  return g_videoArea.maker ? g_videoArea.maker() : VideoAreaPanel::make();
+}
 std::shared_ptr<IStatusBarPanel> MeetingPanelFactory::makeStatusBar() { return g_statusBar.make(); }
 void MeetingPanelFactory::setLayoutForLRMaker(Maker<IMeetingLayoutForLR> maker) { g_layoutForLR.maker = std::move(maker); }
 void MeetingPanelFactory::setMeetingUserMaker(Maker<IMeetingUserPanel> maker) { g_meetingUser.maker = std::move(maker); }

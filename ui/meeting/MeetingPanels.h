@@ -1,7 +1,8 @@
 #pragma once
 // The panels and side windows the meeting window creates and owns, made by one factory.
 // The panel classes of the meeting window itself (layout-left-right, member list, chat,
-// video area, status bar) are shells here with the operations the window calls; the data
+// status bar) are shells here with the operations the window calls; the video area is
+// KQViewVideoAreaCtrl (VideoAreaPanel.h); the data
 // area, the three-column container and the five side windows come from MeetingServices.
 // Tests replace any maker to install recording panels. Main thread only.
 #include <cstdint>
@@ -42,6 +43,11 @@ class IChatPanel : public IMeetingPanel {};
 class IVideoAreaPanel : public IMeetingPanel {
  public:
   virtual void onLocalSystemSetBtn() {}
+  // The room's videos: a user's camera to place, a camera's new state (YES when the user
+  // and the camera were found), a user who left.
+  virtual void addUserVideo(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
+  virtual bool onUserVideoState(uint64_t /*userId*/, uint8_t /*state*/, uint64_t /*mediaId*/) { return false; }
+  virtual void OnUserLeave(uint64_t /*userId*/) {}
 };
 
 // KQViewStatusBarCtrl.
