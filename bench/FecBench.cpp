@@ -1,7 +1,9 @@
 // Throughput of the FEC erasure code beside ISA-L on the same matrix and buffers, in MB/s
 // of protected data (k data packets of L bytes per group): making r repair packets, and
 // rebuilding one and r lost data packets. Ends with one ratio line per shape: ours over
-// ISA-L's (above 1: faster). A small driver: each measure runs for about 40 ms.
+// ISA-L's (above 1: faster). A small driver: ours and ISA-L's take turns, five rounds of
+// about 16 ms each, and each prints its median round, so that a change of clock or load
+// during the run (and the first shape's warm-up) falls on both alike.
 #include <isa-l/erasure_code.h>
 
 #include <chrono>
@@ -13,24 +15,38 @@
 #include <vector>
 
 #include "Sonvix/avqostransfer/wfec.h"
+#include "bench/Percentile.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `work` (one group) until 40 ms passed; MB/s of k * L bytes per call.
+constexpr int kRounds = 5;
+
+// Runs `work` (one group) until 16 ms passed; MB/s of k * L bytes per call.
 double MegabytesPerSecond(const std::function<void()>& work, size_t groupBytes) {
   for (int i = 0; i < 3; ++i) work();
   size_t calls = 0;
   const auto start = Clock::now();
   auto now = start;
-  while (now - start < std::chrono::milliseconds(40)) {
+  while (now - start < std::chrono::milliseconds(16)) {
     for (int i = 0; i < 8; ++i) work();
     calls += 8;
     now = Clock::now();
   }
   const double seconds = std::chrono::duration<double>(now - start).count();
   return static_cast<double>(calls * groupBytes) / seconds / 1e6;
+}
+
+// Ours and the peer's in turns; the median MB/s of each into out[0] and out[1].
+void Compare(const std::function<void()>& ours, const std::function<void()>& peer, size_t groupBytes, double* out) {
+  std::vector<double> rounds[2];
+  for (int i = 0; i < kRounds; ++i) {
+    rounds[0].push_back(MegabytesPerSecond(ours, groupBytes));
+    rounds[1].push_back(MegabytesPerSecond(peer, groupBytes));
+  }
+  out[0] = bench::Percentile(&rounds[0], 500);
+  out[1] = bench::Percentile(&rounds[1], 500);
 }
 
 struct Shape {
@@ -57,19 +73,18 @@ Result Measure(const Shape& s) {
   Result result{};
 
   // Encoding: r repair packets, in one call as the encoders make them.
-  result.encode[0] =
-      MegabytesPerSecond([&] { wfec_encode_repairs(code.get(), data.data(), repairs.data(), k, r, size); }, groupBytes);
   std::vector<uint8_t> tables(32 * k * r);
   ec_init_tables(k, r, const_cast<uint8_t*>(wfec_matrix(code.get())) + k * k, tables.data());
-  result.encode[1] = MegabytesPerSecond([&] { ec_encode_data(size, k, r, tables.data(), dataMutable.data(), repairs.data()); },
-                                        groupBytes);
+  Compare([&] { wfec_encode_repairs(code.get(), data.data(), repairs.data(), k, r, size); },
+          [&] { ec_encode_data(size, k, r, tables.data(), dataMutable.data(), repairs.data()); }, groupBytes,
+          result.encode);
 
   // Decoding: the first `lost` data packets replaced by repair packets.
   auto decode = [&](int lost, double* out) {
     std::vector<std::vector<uint8_t>> work(k, std::vector<uint8_t>(size));
     std::vector<uint8_t*> pkt(k);
     std::vector<int> index(k);
-    out[0] = MegabytesPerSecond([&] {
+    const auto ours = [&] {
       for (int i = 0; i < k; ++i) {
         const int source = i < lost ? k + i : i;
         std::memcpy(work[i].data(), packets[source].data(), size);
@@ -77,12 +92,12 @@ Result Measure(const Shape& s) {
         index[i] = source;
       }
       wfec_decode(code.get(), pkt.data(), index.data(), size);
-    }, groupBytes);
+    };
     // ISA-L: invert the same decoding matrix, then make the lost packets from the rows.
     std::vector<uint8_t*> present(k), rebuilt(lost);
     std::vector<std::vector<uint8_t>> outputs(lost, std::vector<uint8_t>(size));
     std::vector<uint8_t> matrix(k * k), inverse(k * k), rows(lost * k), decodeTables(32 * k * lost);
-    out[1] = MegabytesPerSecond([&] {
+    const auto peer = [&] {
       for (int i = 0; i < k; ++i) {
         const int source = i < lost ? k + i : i;
         std::memcpy(work[i].data(), packets[source].data(), size);
@@ -94,7 +109,8 @@ Result Measure(const Shape& s) {
       for (int i = 0; i < lost; ++i) rebuilt[i] = outputs[i].data();
       ec_init_tables(k, lost, rows.data(), decodeTables.data());
       ec_encode_data(size, k, lost, decodeTables.data(), present.data(), rebuilt.data());
-    }, groupBytes);
+    };
+    Compare(ours, peer, groupBytes, out);
   };
   decode(1, result.decodeOne);
   decode(r, result.decodeAll);

@@ -1,9 +1,12 @@
 // CPU of the layered-video relay per second of stream, beside a plain forwarder of the
 // same bytes measured in the same run. One source of two spatial layers (about 1 Mbit/s,
-// 30 frames a second, 1,000-byte segments) goes to N receivers with ample windows; the
+// 30 frames a second, 1,000-byte segments) goes to N receivers with ample windows, each
+// reporting its state once a second as receivers do (a silent one gets no media); the
 // relay gives each its own sequence, V1 FEC and retransmission store, the forwarder only
 // copies every packet into each receiver's send buffer. The clock is stepped, so a
-// "stream second" is 30 frames fed as fast as the relay takes them. Ends with one ratio
+// "stream second" is 30 frames fed as fast as the relay takes them. Each N runs 120
+// stream seconds, relay and forwarder in turns, five times; the medians are printed, so
+// that a moment of load on the machine moves one run, not the figure. Ends with one ratio
 // line per N: relay CPU over forwarder CPU (below is cheaper).
 #include <time.h>
 
@@ -13,12 +16,14 @@
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/V1QosServer.h"
+#include "bench/Percentile.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
 
 namespace {
 
-constexpr int kSeconds = 20;
+constexpr int kSeconds = 120;
+constexpr int kRuns = 5;
 constexpr int kFps = 30;
 constexpr uint32_t kSegmentPayload = 1000;
 
@@ -88,6 +93,9 @@ Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers
   const auto info = v1relaytest::EncBody(layers);
   server.OnVideoEncInfoV1(info.data(), v1relaytest::kSource, v1relaytest::kSourceSession);
   for (uint32_t r = 0; r < receivers; ++r) server.AddReceiver(10 + r, 10 + r, 1, 0);
+  QosState report;
+  report.remb = 20000;  // kbit/s: the receivers' links are not the limit
+  report.recvBitrate = 5000;
   uint16_t seq = 0;
   const double start = CpuSeconds();
   for (int s = 0; s < kSeconds; ++s) {
@@ -99,6 +107,7 @@ Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers
       platform::AdvanceClockForTest(33333);
       if (f % 3 == 0) server.OnTimer();
     }
+    for (uint32_t r = 0; r < receivers; ++r) server.OnState(report, uint16_t(s), 10 + r, 10 + r, 0);
   }
   return {(CpuSeconds() - start) / kSeconds, sink.bytes};
 }
@@ -131,11 +140,19 @@ int main() {
   std::vector<std::pair<uint32_t, double>> ratios;
   RelayRun(frames, 1);  // warm-up: first allocations and page faults
   for (uint32_t n : {1u, 4u, 16u}) {
-    const Run relay = RelayRun(frames, n);
-    const Run forward = ForwardRun(frames, n);
-    std::printf("%-10u %18.1f %18.1f %14.1f %14.1f\n", n, relay.cpuPerStreamSecond * 1e6,
-                forward.cpuPerStreamSecond * 1e6, double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
-    ratios.emplace_back(n, relay.cpuPerStreamSecond / std::max(forward.cpuPerStreamSecond, 1e-9));
+    std::vector<double> relayCpu, forwardCpu;
+    Run relay{}, forward{};
+    for (int run = 0; run < kRuns; ++run) {
+      relay = RelayRun(frames, n);
+      forward = ForwardRun(frames, n);
+      relayCpu.push_back(relay.cpuPerStreamSecond);
+      forwardCpu.push_back(forward.cpuPerStreamSecond);
+    }
+    const double relayMedian = bench::Percentile(&relayCpu, 500);
+    const double forwardMedian = bench::Percentile(&forwardCpu, 500);
+    std::printf("%-10u %18.1f %18.1f %14.1f %14.1f\n", n, relayMedian * 1e6, forwardMedian * 1e6,
+                double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
+    ratios.emplace_back(n, relayMedian / std::max(forwardMedian, 1e-9));
   }
   for (const auto& [n, ratio] : ratios) std::printf("ratio relay/forwarder CPU, %u receivers: %.1f\n", n, ratio);
   platform::ResetClockForTest();

@@ -112,17 +112,102 @@ bool V1PacketLostState::InsertItem(uint32_t now, uint16_t sequence, uint32_t len
   m_lastBiggest = -1;
   for (auto it = m_items.end(); it != m_items.begin();) {
     --it;
+    const size_t at = static_cast<size_t>(it - m_items.begin());
     if (it->sequence == sequence) {
       ++it->repeats;
+      if (at >= 1 && at < m_judged) ++m_duplicates;
       return true;
     }
     if (IsNewer(sequence, it->sequence)) {
+      // Between judged items it changes their figures: they are counted again. At the
+      // edge of the judged part it is judged with the others after it.
+      if (at + 1 < m_judged) Forget();
       m_items.insert(it + 1, Item{now, length, kind, 0, sequence});
       return false;
     }
   }
+  Forget();
   m_items.push_front(Item{now, length, kind, 0, sequence});
   return false;
+}
+
+V1PacketLostState::Share V1PacketLostState::ShareOf(size_t i) const {
+  const Item& item = m_items[i];
+  Share share{0, 0, 0, 0};
+  if (item.kind == kRebuilt) {
+    share.lost = 1;
+    share.rebuilt = 1;
+  } else if (item.kind == kRetransmitted) {
+    share.lost = 1;
+    share.retransmitted = 1;
+  }
+  // Between neighbours g apart, g - 1 numbers are missing.
+  const uint32_t gap = static_cast<uint16_t>(item.sequence - m_items[i - 1].sequence);
+  if (gap > 1) {
+    share.lost += gap - 1;
+    share.burst = gap - 1;
+  }
+  return share;
+}
+
+void V1PacketLostState::JudgeFrom(uint32_t now, uint32_t delay) {
+  const int64_t before = int64_t{now} - int64_t{delay};
+  // A shorter threshold (a longer delay, a clock moved back) may take judged items back.
+  if (m_recountAlways || m_judged == 0 || before < m_judgedBefore) {
+    m_judged = 1;
+    m_lost = m_rebuilt = m_retransmitted = m_duplicates = 0;
+    m_burst = m_burstCount = 0;
+  }
+  bool wrapped = false;
+  for (; m_judged < m_items.size(); ++m_judged) {
+    const Item& item = m_items[m_judged];
+    if (item.arrival + delay > now) break;
+    wrapped |= item.arrival > UINT32_MAX - delay;
+    const Share share = ShareOf(m_judged);
+    m_lost += share.lost;
+    m_rebuilt += share.rebuilt;
+    m_retransmitted += share.retransmitted;
+    m_duplicates += item.repeats;
+    if (share.burst > m_burst) {
+      m_burst = share.burst;
+      m_burstCount = 1;
+    } else if (share.burst != 0 && share.burst == m_burst) {
+      ++m_burstCount;
+    }
+  }
+  m_judgedBefore = before;
+  // An arrival whose sum with the delay wrapped is mature for no threshold: keep nothing.
+  if (wrapped) Forget();
+}
+
+void V1PacketLostState::RecountBurst() {
+  m_burst = m_burstCount = 0;
+  for (size_t i = 1; i < m_judged; ++i) {
+    const uint32_t burst = ShareOf(i).burst;
+    if (burst > m_burst) {
+      m_burst = burst;
+      m_burstCount = 1;
+    } else if (burst != 0 && burst == m_burst) {
+      ++m_burstCount;
+    }
+  }
+}
+
+// The front leaves the window: its neighbour, now the front, no longer counts.
+void V1PacketLostState::DropJudgedFront() {
+  if (m_judged >= 2) {
+    const Share share = ShareOf(1);
+    m_lost -= share.lost;
+    m_rebuilt -= share.rebuilt;
+    m_retransmitted -= share.retransmitted;
+    m_duplicates -= m_items[1].repeats;
+    --m_judged;
+    m_items.pop_front();
+    if (share.burst != 0 && share.burst == m_burst && --m_burstCount == 0) RecountBurst();
+    return;
+  }
+  m_items.pop_front();
+  if (m_items.empty()) Forget();
 }
 
 uint16_t V1PacketLostState::MatureSpan(uint32_t now, uint32_t delay) const {
@@ -144,38 +229,19 @@ void V1PacketLostState::GetLossStatistic(uint32_t now, QosState* record, uint32_
     record->lossBurst = 0;
     return;
   }
-  uint32_t lost = 0, rebuilt = 0, retransmitted = 0, duplicates = 0, burst = 0;
-  uint16_t previous = m_items.front().sequence;
-  for (size_t i = 1; i < m_items.size(); ++i) {
-    const Item& item = m_items[i];
-    if (item.arrival + delay > now) break;
-    duplicates += item.repeats;
-    if (item.kind == kRebuilt) {
-      ++lost;
-      ++rebuilt;
-    } else if (item.kind == kRetransmitted) {
-      ++lost;
-      ++retransmitted;
-    }
-    // Between neighbours g apart, g - 1 numbers are missing.
-    const uint32_t gap = static_cast<uint16_t>(item.sequence - previous);
-    if (gap > 1) {
-      lost += gap - 1;
-      burst = std::max(burst, gap - 1);
-    }
-    previous = item.sequence;
-  }
-  record->lossBurst = burst;
+  JudgeFrom(now, delay);
+  const uint32_t lost = m_lost, rebuilt = m_rebuilt, retransmitted = m_retransmitted;
+  record->lossBurst = m_burst;
   record->lossRate = std::min<uint32_t>(CeilPercent(lost, span), 100);
   const uint32_t unrepaired = lost > rebuilt + retransmitted ? lost - rebuilt - retransmitted : 0;
   record->fecLossRate = CeilPercent(unrepaired, span);
   record->reserved[0] = lost & 0xFFFF;
   record->reserved[1] = rebuilt;
   record->reserved[2] = retransmitted;
-  record->reserved[3] = duplicates;
+  record->reserved[3] = m_duplicates;
   while (!m_items.empty() && now - m_items.front().arrival >= 1200) {
     m_floor = m_items.front().sequence;
-    m_items.pop_front();
+    DropJudgedFront();
     m_purgeTime = now;
   }
   m_statisticsTime = now;
@@ -185,6 +251,7 @@ void V1PacketLostState::Reset() {
   m_purgeTime = 0;
   if (!m_items.empty()) m_lastBiggest = m_floor = m_items.back().sequence;
   m_items.clear();
+  Forget();
 }
 
 }  // namespace avqos_transfer

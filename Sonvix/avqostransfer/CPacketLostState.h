@@ -6,7 +6,10 @@
 // the receive path and the owner's timer both call it.
 // V1PacketLostState keeps a window of recent segment numbers with arrival time and
 // kind, refuses duplicates and stale segments, and judges loss only on numbers old
-// enough that no repair can still come. No lock: owners call it under their own.
+// enough that no repair can still come. The figures of the judged part are kept as
+// segments come of age and leave the window; only a change inside that part (a late
+// segment between judged ones, a longer delay) counts the window again. No lock: owners
+// call it under their own.
 #include <cstdint>
 #include <deque>
 
@@ -55,6 +58,8 @@ class V1PacketLostState {
   static uint32_t MatureDelay(uint32_t rtt) { return rtt * 3 < 242 ? 120 : rtt * 3 / 2; }
   static bool IsNewer(uint16_t a, uint16_t b);
   size_t Size() const { return m_items.size(); }
+  // Counts the whole window for every statistic, as a reference for the kept figures.
+  void SetRecountForTest(bool on) { m_recountAlways = on; }
 
  private:
   struct Item {
@@ -64,13 +69,31 @@ class V1PacketLostState {
     uint32_t repeats;
     uint16_t sequence;
   };
+  // What item i (>= 1) adds to the figures beside its older neighbour.
+  struct Share {
+    uint32_t lost, rebuilt, retransmitted, burst;
+  };
+  Share ShareOf(size_t i) const;
   uint16_t MatureSpan(uint32_t now, uint32_t delay) const;
+  void Forget() { m_judged = 0; }
+  void JudgeFrom(uint32_t now, uint32_t delay);
+  void RecountBurst();
+  void DropJudgedFront();
 
   uint32_t m_purgeTime = 0;
   uint32_t m_statisticsTime = 0;
   int32_t m_lastBiggest = -1;
   int32_t m_floor = -1;  // newest sequence purged or reset away; -1 before any
   std::deque<Item> m_items;
+
+  // Items [1, m_judged) were judged mature (0: nothing kept, count again) at the
+  // threshold m_judgedBefore (arrival <= now - delay); their sums, the longest lost run
+  // among them and how many of them have a run that long.
+  size_t m_judged = 0;
+  int64_t m_judgedBefore = 0;
+  uint32_t m_lost = 0, m_rebuilt = 0, m_retransmitted = 0, m_duplicates = 0;
+  uint32_t m_burst = 0, m_burstCount = 0;
+  bool m_recountAlways = false;
 };
 
 }  // namespace avqos_transfer

@@ -53,7 +53,7 @@ void V1NackBuffer::EvictOverCap() {
   const uint64_t cap = ByteCap();
   // The newest segment stays: probes and the latest repair need it.
   while (m_storedBytes > cap && m_entries.size() > 1) {
-    m_storedBytes -= m_entries.front().segment->Length();
+    m_storedBytes -= m_entries.front().length;
     m_entries.pop_front();
   }
 }
@@ -68,7 +68,7 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
   const uint32_t length = segment->Length();
   const int64_t keepMs = static_cast<int64_t>(m_rtt) + kKeepBeyondRttMs;
   while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.front().storedTime) > keepMs) {
-    m_storedBytes -= m_entries.front().segment->Length();
+    m_storedBytes -= m_entries.front().length;
     m_entries.pop_front();
   }
   m_forwarded.Add(now, length);
@@ -78,8 +78,9 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
     auto prev = std::prev(it);
     if (!V1SeqNewer(prev->seq, seq)) {
       if (prev->seq == seq) {
-        m_storedBytes = m_storedBytes - prev->segment->Length() + length;
+        m_storedBytes = m_storedBytes - prev->length + length;
         prev->segment = std::move(segment);
+        prev->length = length;
         EvictOverCap();
         return;
       }
@@ -87,7 +88,7 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
     }
     it = prev;
   }
-  m_entries.insert(it, {std::move(segment), now, 0, seq, 0});
+  m_entries.insert(it, {std::move(segment), now, 0, length, seq, 0});
   m_storedBytes += length;
   EvictOverCap();
 }

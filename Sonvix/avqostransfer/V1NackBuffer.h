@@ -77,6 +77,8 @@ class V1NackBuffer {
     std::shared_ptr<V1MediaSegment> segment;
     uint32_t storedTime;
     uint32_t lastResendTime;
+    // The segment's length: the store's byte count never reads a segment that went cold.
+    uint32_t length;
     uint16_t seq;
     uint16_t resendCount;
   };

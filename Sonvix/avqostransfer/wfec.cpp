@@ -1,6 +1,7 @@
 #include "Sonvix/avqostransfer/wfec.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ struct wfec_t {
   int n = 0;
   std::unique_ptr<uint8_t[]> matrix;  // n x k, rows 0..k-1 the identity
   std::unique_ptr<uint8_t[]> tables;  // nibble tables of the repair rows, 32 bytes a coefficient
+  bool denseRepairs = false;          // no repair row has a zero coefficient
 };
 
 namespace {
@@ -143,13 +145,18 @@ void NibbleTables(const uint8_t* const* coeffs, int rows, int count, uint8_t* ou
 struct Pass {
   uint8_t* dst[kRowsPerPass];
   const uint8_t* tables[kRowsPerPass];  // row r's tables, 32 bytes a source
-  const uint8_t* coeffs[kRowsPerPass];  // for lengths below one vector
   int rows = 0;
   const uint8_t* const* src = nullptr;
-  int count = 0;
-  int used[256];  // source indices
+  const int* used = nullptr;  // source indices
   int usedCount = 0;
 };
+
+// Every source index in order: the sources of rows without a zero coefficient.
+constexpr std::array<int, 256> kEverySource = [] {
+  std::array<int, 256> all{};
+  for (int j = 0; j < 256; ++j) all[j] = j;
+  return all;
+}();
 
 #ifdef WFEC_HAVE_SSSE3
 template <int R>
@@ -318,26 +325,32 @@ void RunPass(const Pass& p, int simd, int size) {
 
 // rows outputs: dst[r] = sum of coeffs[r][j] * src[j] over `size` bytes. `tables` holds
 // the rows' nibble tables (NibbleTables layout). The shuffle loops make up to
-// kRowsPerPass rows in one pass over the sources.
+// kRowsPerPass rows in one pass over the sources. `dense`: no coefficient is zero, so
+// no source needs skipping (a repair packet of a few kilobytes feels every step here).
 void DotProductRows(uint8_t* const* dst, const uint8_t* const* src, const uint8_t* const* coeffs,
-                    const uint8_t* tables, int rows, int count, int size) {
+                    const uint8_t* tables, int rows, int count, int size, bool dense) {
 #ifdef WFEC_HAVE_SSSE3
   const int simd = g_simd.load(std::memory_order_relaxed);
   if (simd != WFEC_SIMD_NONE && size >= 16) {
+    int used[256];
     for (int first = 0; first < rows; first += kRowsPerPass) {
       Pass p;
       p.rows = std::min(kRowsPerPass, rows - first);
       p.src = src;
-      p.count = count;
       for (int r = 0; r < p.rows; ++r) {
         p.dst[r] = dst[first + r];
-        p.coeffs[r] = coeffs[first + r];
         p.tables[r] = tables + static_cast<size_t>(first + r) * count * 32;
       }
-      for (int j = 0; j < count; ++j) {
-        bool any = false;
-        for (int r = 0; r < p.rows; ++r) any = any || p.coeffs[r][j] != 0;
-        if (any) p.used[p.usedCount++] = j;
+      if (dense) {
+        p.used = kEverySource.data();
+        p.usedCount = count;
+      } else {
+        p.used = used;
+        for (int j = 0; j < count; ++j) {
+          bool any = false;
+          for (int r = 0; r < p.rows; ++r) any = any || coeffs[first + r][j] != 0;
+          if (any) used[p.usedCount++] = j;
+        }
       }
       switch (p.rows) {
         case 1: RunPass<1>(p, simd, size); break;
@@ -350,6 +363,7 @@ void DotProductRows(uint8_t* const* dst, const uint8_t* const* src, const uint8_
   }
 #endif
   (void)tables;
+  (void)dense;
   DotProductRowsTable(dst, src, coeffs, rows, count, 0, size);
 }
 
@@ -430,6 +444,7 @@ wfec_t* wfec_new(int k, int n) {
       code->matrix[r * k + c] = sum;
     }
   }
+  code->denseRepairs = std::none_of(&code->matrix[k * k], &code->matrix[n * k], [](uint8_t c) { return c == 0; });
   if (n > k) {
     code->tables.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n - k) * k * 32]);
     if (!code->tables) return nullptr;
@@ -459,7 +474,8 @@ void wfec_encode_repairs(const wfec_t* code, const uint8_t* const* data, uint8_t
   if (count <= 0) return;
   const uint8_t* coeffs[256];
   for (int r = 0; r < count; ++r) coeffs[r] = &code->matrix[(first + r) * k];
-  DotProductRows(dst, data, coeffs, &code->tables[static_cast<size_t>(first - k) * k * 32], count, k, size);
+  DotProductRows(dst, data, coeffs, &code->tables[static_cast<size_t>(first - k) * k * 32], count, k, size,
+                 code->denseRepairs);
 }
 
 int wfec_decoding_inverse(const wfec_t* code, const int* index, uint8_t* inverse) {
@@ -505,7 +521,7 @@ int wfec_decode(const wfec_t* code, uint8_t** pkt, int* index, int size) {
   uint8_t* outputs[256] = {};
   for (int h = 0; h < holes; ++h) outputs[h] = &rebuilt[static_cast<size_t>(h) * size];
   NibbleTables(rows, holes, k, tables.get());  // unused by the table loops, cheap beside the data
-  DotProductRows(outputs, pkt, rows, tables.get(), holes, k, size);
+  DotProductRows(outputs, pkt, rows, tables.get(), holes, k, size, false);
   for (int h = 0; h < holes; ++h) std::memcpy(pkt[holeAt[h]], outputs[h], size);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "Sonvix/avqostransfer/CPacketLostState.h"
@@ -206,6 +208,83 @@ TEST(V1PacketLostStateTest, StaleAndDuplicateSegmentsAreRefused) {
   EXPECT_TRUE(state.InsertItem(600, 104, 10));
   EXPECT_TRUE(log.HasPrefix("InsertItem, nCurSeqNum:104, m_nLastBiggestSeqNum:105, DISCARD"));
   EXPECT_FALSE(state.InsertItem(600, 106, 10));
+}
+
+// The figures kept as segments come and go equal a count of the whole window at every
+// statistic, over random streams: losses, reordering, late repairs between judged
+// segments, duplicates, an RTT that moves the delay both ways, resets, a sequence wrap and
+// a clock moved back.
+TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    int lossPercent, latePercent, duplicatePercent;
+    uint32_t rttMax;  // the RTT moves between 0 and this
+    uint16_t firstSeq;
+    int resetPerMille, clockBackPerMille;
+  };
+  const Case cases[] = {
+      {"clean", 1, 0, 0, 0, 0, 100, 0, 0},
+      {"lossy", 2, 10, 0, 0, 0, 200, 0, 0},
+      {"bursts and repairs", 3, 25, 30, 5, 0, 65000, 0, 0},
+      {"moving delay", 4, 8, 20, 3, 400, 500, 0, 0},
+      {"resets and clock", 5, 12, 25, 5, 300, 65500, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(c.seed);
+    const auto chance = [&](int perMille) { return int(rng() % 1000) < perMille; };
+    V1PacketLostState kept, counted;
+    counted.SetRecountForTest(true);
+    const auto insert = [&](uint32_t now, uint16_t seq, uint32_t kind) {
+      const bool a = kept.InsertItem(now, seq, 1000, kind);
+      const bool b = counted.InsertItem(now, seq, 1000, kind);
+      EXPECT_EQ(a, b) << "seq " << seq;
+    };
+    uint32_t now = 1000;
+    uint16_t next = c.firstSeq;
+    std::vector<uint16_t> missing;
+    uint32_t rtt = 0;
+    int statistics = 0;
+    for (int step = 0; step < 6000; ++step) {
+      now += rng() % 12;
+      if (chance(c.clockBackPerMille)) now -= 300;
+      // Late repairs of earlier gaps land between segments already judged.
+      if (!missing.empty() && chance(c.latePercent * 10)) {
+        const size_t at = rng() % missing.size();
+        insert(now, missing[at], rng() % 2 ? V1PacketLostState::kRebuilt : V1PacketLostState::kRetransmitted);
+        missing.erase(missing.begin() + std::ptrdiff_t(at));
+      }
+      const int burst = chance(c.lossPercent * 10) ? 1 + int(rng() % 6) : 0;
+      for (int i = 0; i < burst; ++i) missing.push_back(next++);
+      if (missing.size() > 200) missing.erase(missing.begin(), missing.begin() + 100);
+      insert(now, next, V1PacketLostState::kAsSent);
+      if (chance(c.duplicatePercent * 10)) insert(now, next, V1PacketLostState::kAsSent);
+      ++next;
+      ASSERT_FALSE(HasFailure()) << "step " << step;
+      if (chance(c.resetPerMille)) {
+        kept.Reset();
+        counted.Reset();
+      }
+      if (step % 9 == 0) {
+        if (c.rttMax > 0) rtt = rng() % (c.rttMax + 1);
+        QosState a, b;
+        kept.GetLossStatistic(now, &a, rtt);
+        counted.GetLossStatistic(now, &b, rtt);
+        const std::string where = "step " + std::to_string(step);
+        ASSERT_EQ(a.lossRate, b.lossRate) << where;
+        ASSERT_EQ(a.fecLossRate, b.fecLossRate) << where;
+        ASSERT_EQ(a.lossBurst, b.lossBurst) << where;
+        ASSERT_EQ(a.recvBitrate, b.recvBitrate) << where;
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(a.reserved[i], b.reserved[i]) << where << " field " << i;
+        ASSERT_EQ(kept.Size(), counted.Size()) << where;
+        statistics += a.lossRate > 0;
+      }
+    }
+    if (c.lossPercent > 0) {
+      EXPECT_GT(statistics, 100) << "the stream showed loss";
+    }
+  }
 }
 
 TEST(V1PacketLostStateTest, SerialOrder) {
