@@ -161,8 +161,15 @@ void StreamMsgProcessor::Release() {
   // finishing anything and would only hold the client's exit up. The link thread is
   // stopped, so its clock is ours to read.
   const bool finishing = m_recorded.load() && m_options.tick() - m_lastHeard <= kSilenceMs;
+  // The wait (up to 65 s) runs without the lock, so asking for the pid meanwhile does not
+  // wait with it; with the link thread stopped nothing else starts or ends an assistant.
+  pid_t assistant = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_assistantLock);
+    assistant = m_assistant;
+  }
+  if (assistant > 0) winport::EndChild(assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   std::lock_guard<std::mutex> hold(m_assistantLock);
-  if (m_assistant > 0) winport::EndChild(m_assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   m_assistant = 0;
 }
 
