@@ -160,9 +160,17 @@ void StreamMsgProcessor::Release() {
   // out a recording would cut the file. One that fell silent (hung or stopped) is not
   // finishing anything and would only hold the client's exit up. The link thread is
   // stopped, so its clock is ours to read.
-  const bool finishing = m_recorded.load() && m_options.tick() - m_lastHeard <= kSilenceMs;
+  const bool finishing =
+      (m_recorded.load() || m_recordAsked.load()) && m_options.tick() - m_lastHeard <= kSilenceMs;
+  // The wait (up to 65 s) runs without the lock, so asking for the pid meanwhile does not
+  // wait with it; with the link thread stopped nothing else starts or ends an assistant.
+  pid_t assistant = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_assistantLock);
+    assistant = m_assistant;
+  }
+  if (assistant > 0) winport::EndChild(assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   std::lock_guard<std::mutex> hold(m_assistantLock);
-  if (m_assistant > 0) winport::EndChild(m_assistant, finishing ? kFinishGraceMs : kEndGraceMs);
   m_assistant = 0;
 }
 
@@ -305,6 +313,7 @@ void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint3
 void StreamMsgProcessor::OnScreenRecordResponse(TiXmlElement* reply) {
   const uint32_t result = uint32_t(LinkReplyInt(reply, "Result", 0));
   if (result == 0) m_recorded.store(true);
+  m_recordAsked.store(false);
   ResultCallback callback;
   {
     std::lock_guard<std::mutex> hold(m_callbackLock);
@@ -423,6 +432,7 @@ int StreamMsgProcessor::RunAssistProcess() {
     if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
     m_assistant = winport::SpawnCollected({path, "-port", port, "-path", data}, &error);
     m_recorded.store(false);
+    m_recordAsked.store(false);
   }
   KQ_LOG("StreamMsgProcessor::RunAssistProcess (%d ms)%s %s. result=%d.\n",
          int(WBASELIB::WGetTickCount() - started), path.c_str(), ("-port " + port + " -path " + data).c_str(), error);
@@ -466,7 +476,11 @@ bool StreamMsgProcessor::SendStartRecordRequest(const ScreenRecordParam& param, 
   m_recordTime.store(0);
   TiXmlElement cmd("cmd");
   BuildScreenRecordCmd(&cmd, param, path);
-  return SendCmd(&cmd);
+  // Marked before it leaves: the answer, which clears the mark, may come at once.
+  m_recordAsked.store(true);
+  if (SendCmd(&cmd)) return true;
+  m_recordAsked.store(false);
+  return false;
 }
 
 bool StreamMsgProcessor::SendRecordOperation(int32_t operation) {

@@ -159,6 +159,9 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   std::atomic<int32_t> m_contextId{0};
   // The running assistant started a recording (it may still be finishing it).
   std::atomic<bool> m_recorded{false};
+  // A recording was asked of the running assistant and not answered yet: it may have
+  // started one.
+  std::atomic<bool> m_recordAsked{false};
   // Link thread only (and Release, once it stopped).
   uint32_t m_lastHeard = 0;
   uint32_t m_lastBeat = 0;
