@@ -330,3 +330,53 @@ TEST(AudioGroup, AStreamDecodedAheadPlaysEverySampleOnceInOrder) {
   for (size_t i = start; i < heard.size(); ++i) differing += std::abs(heard[i] - ramp(uint32_t(i - start))) > 3;
   EXPECT_EQ(differing, 0u);
 }
+
+// The same streams due together: which source is decoded ahead turns over the pulls, so
+// over many pulls each takes about the same number of fills ahead, not the lowest ids
+// every time.
+TEST(AudioGroup, FillsAheadAreSharedEvenlyAmongTheSources) {
+  struct Case {
+    const char* name;
+    uint32_t sources;
+    uint32_t packetMs;
+    bool selective;
+  };
+  const Case cases[] = {
+      {"50 sources, 40 ms packets, plain", 50, 40, false},
+      {"50 sources, 20 ms packets, selective", 50, 20, true},
+      {"7 sources, 60 ms packets, plain", 7, 60, false},
+  };
+  constexpr int kWarmPulls = 100;
+  constexpr int kPulls = 1200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrozenClock clock;
+    Group g;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < c.sources; ++i)
+      ids.push_back(g.group.AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, i + 1));
+    const uint32_t pullsPerPacket = c.packetMs / 10;
+    std::vector<uint32_t> before(ids.size());
+    for (int pull = 0; pull < kWarmPulls + kPulls; ++pull) {
+      if (pull == kWarmPulls)
+        for (size_t i = 0; i < ids.size(); ++i) before[i] = g.group.FindSourceForTest(ids[i])->FilledAheadCount();
+      if (pull % pullsPerPacket == 0) {
+        const std::vector<uint8_t> packet = receivetest::OpusPacket(c.packetMs, uint32_t(pull) * 10, 60);
+        for (uint32_t id : ids) ASSERT_TRUE(g.group.WriteSourceData(id, packet.data(), uint32_t(packet.size())));
+      }
+      FrozenClock::Advance(10);
+      g.Mix(c.selective);
+    }
+    uint32_t total = 0, least = UINT32_MAX, most = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const uint32_t ahead = g.group.FindSourceForTest(ids[i])->FilledAheadCount() - before[i];
+      total += ahead;
+      least = std::min(least, ahead);
+      most = std::max(most, ahead);
+    }
+    const double mean = double(total) / double(ids.size());
+    ASSERT_GT(mean, 10.0) << "the group filled ahead at all";
+    EXPECT_GE(double(least), 0.8 * mean);
+    EXPECT_LE(double(most), 1.2 * mean);
+  }
+}
