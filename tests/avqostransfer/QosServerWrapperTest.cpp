@@ -20,19 +20,7 @@ using namespace v1relaytest;
 
 namespace serverwrapper_test {
 
-// Packets a source writes, captured as bytes.
-class Capture final : public AVQosPacketSink {
- public:
-  std::vector<std::vector<uint8_t>> packets;
-  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-};
+using Capture = qostest::PacketBytes;
 
 std::vector<uint8_t> V0DataUnit() {
   Capture capture;
