@@ -13,6 +13,7 @@
 #include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
+#include "tests/support/TempHome.h"
 
 using avqos_transfer::CAVQosServerBase;
 using avqos_transfer::CAVQosServerWrapper;
@@ -150,6 +151,7 @@ TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesAnswerZeroOrFailAndPackets
 }
 
 TEST(QosServerWrapperTest, TheManagerCreatesTicksAndDestroysServerWrappers) {
+  testsupport::TempHome home;  // the manager writes its parameter file into Documents
   ASSERT_EQ(avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1), 1);
   CAVQosServerWrapper* wrapper = avqos_transfer::CAVQosManager::CreateServer(2);
   ASSERT_NE(wrapper, nullptr);
