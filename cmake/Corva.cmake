@@ -162,6 +162,13 @@ function(corva_test_tool name macro tool)
   add_dependencies(${name} ${tool})
 endfunction()
 
+# The lines of a CTest include file that give its tests their homes (cmake/CorvaTestHome.cmake).
+function(corva_test_home_preamble out)
+  string(CONCAT text "set(corva_test_homes_base [==[${CMAKE_BINARY_DIR}/test-homes]==])\n"
+                     "include([==[${CMAKE_SOURCE_DIR}/cmake/CorvaTestHome.cmake]==])")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The program's tests become CTest tests when CTest starts (cmake/CorvaSuites.cmake):
 # one per suite, split by the labels "tsan", "noasan", "noplain" and "fullcount" named here, and one
 # per test labelled "timing". Every test also carries the program's name as a label.
@@ -182,11 +189,9 @@ function(corva_test_suites name)
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}")
   set(suites_script "${CMAKE_SOURCE_DIR}/cmake/CorvaSuites.cmake")
-  set(homes "${CMAKE_BINARY_DIR}/test-homes")
-  set(home_script "${CMAKE_SOURCE_DIR}/cmake/CorvaTestHome.cmake")
+  corva_test_home_preamble(preamble)
   string(CONFIGURE [=[
-set(corva_test_homes_base [==[@homes@]==])
-include([==[@home_script@]==])
+@preamble@
 set(corva_exe [==[$<TARGET_FILE:@name@>]==])
 set(corva_program [==[@name@]==])
 set(corva_in_stage [==[@ARG_IN_STAGE@]==])
@@ -221,11 +226,9 @@ function(corva_add_test)
     string(APPEND command " [==[${part}]==]")
   endforeach()
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_test_include.cmake")
-  set(homes "${CMAKE_BINARY_DIR}/test-homes")
-  set(home_script "${CMAKE_SOURCE_DIR}/cmake/CorvaTestHome.cmake")
+  corva_test_home_preamble(preamble)
   string(CONFIGURE [=[
-set(corva_test_homes_base [==[@homes@]==])
-include([==[@home_script@]==])
+@preamble@
 corva_test_home_environment(corva_home_environment [==[@ARG_NAME@]==])
 add_test([==[@ARG_NAME@]==]@command@)
 set_tests_properties([==[@ARG_NAME@]==] PROPERTIES LABELS [==[@ARG_LABELS@]==]
