@@ -43,6 +43,9 @@ int WThread::StartThread() {
     // A size the system refuses leaves its default.
     pthread_attr_setstacksize(&attr, m_stackSize);
   }
+  // The body waits for this lock, so the handle is stored before it runs (and before an
+  // auto-deleting body can delete the object).
+  std::lock_guard<std::mutex> handing(m_bodyMutex);
   pthread_t thread{};
   const int failed = pthread_create(&thread, attrs, &WThread::ThreadProc, this);
   if (attrs) pthread_attr_destroy(attrs);
@@ -56,8 +59,7 @@ int WThread::StartThread() {
 
 void* WThread::ThreadProc(void* self) {
   auto* t = static_cast<WThread*>(self);
-  // Also stored by the starter once pthread_create returns; the body may ask before.
-  t->m_handle = pthread_self();
+  { std::lock_guard<std::mutex> handed(t->m_bodyMutex); }
   t->m_exitCode = t->ThreadProcEx();
   if (t->m_autoDelete.load()) {
     pthread_detach(pthread_self());

@@ -109,6 +109,7 @@ class WThread {
   WMsgQueue<WBASE_MSG> m_queue;
   size_t m_stackSize = 0;
   WThreadPool* m_threadPool = nullptr;
+  // Guards m_bodyDone; held by StartThread until a thread of its own has its handle.
   std::mutex m_bodyMutex;
   std::condition_variable m_bodyEnded;
   bool m_bodyDone = false;  // guarded by m_bodyMutex
