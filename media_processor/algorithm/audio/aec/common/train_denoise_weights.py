@@ -11,6 +11,7 @@ by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
+                                [--segment-cost S]
 Runs on Debian's python3-torch and python3-numpy; not run by CI. The defaults, which made the
 committed tables in one run from scratch, fit in about a quarter of an hour on two idle
 cores; the note written above the tables says the recipe and how long the run took. Seeded:
@@ -39,6 +40,8 @@ RECORD = FEATURES + BANDS + 2
 WMAX, WMIN = 127 / 256, -128 / 256
 SPEECH_COST = 1.0
 VAD_COST = 0.1
+SEGMENT_COST = 0.0
+GAIN_DECAY = 0.92
 LEARNING_RATE = 3e-3
 SEQUENCE = 200
 
@@ -232,8 +235,45 @@ def gain_loss(g, y, speech_cost):
     return torch.mean(w * e * e) + 0.1 * torch.mean((g - y) ** 2)
 
 
-def train(net, X, Y, V, epochs, gen, rate, loss_args, after_epoch, batch=32):
-    X, Y, V = (torch.from_numpy(a) for a in (X, Y, V))
+def mix_band_energies(f):
+    """The band energies of the mix, read back from a frame's features: features 0-5 and
+    their deltas 22-33 give this frame's first six cepstral values, 6-21 are the rest, and
+    the band DCT is orthonormal. The floors on the log energies hardly matter here."""
+    c = f[..., :BANDS].astype(np.float64)
+    a, b, d = f[..., :6], f[..., 22:28], f[..., 28:34]  # c0+c1+c2, c0-c2, c0-2c1+c2
+    c1 = (a - d) / 3
+    c[..., :6] = (a - c1 + b) / 2
+    c[..., 0] += 12
+    c[..., 1] += 4
+    i, j = np.meshgrid(np.arange(BANDS), np.arange(BANDS), indexing="ij")
+    dct = math.sqrt(2 / BANDS) * np.cos((j + 0.5) * i * math.pi / BANDS)
+    dct[0] *= math.sqrt(0.5)
+    return np.maximum(10 ** (c @ dct) - 0.01, 0).astype(np.float32)
+
+
+def decayed(g):
+    """The suppressor's limit on falling gains, applied along time (dim 0)."""
+    out, last = [], torch.zeros_like(g[0])
+    for t in range(g.shape[0]):
+        last = torch.maximum(g[t], GAIN_DECAY * last)
+        out.append(last)
+    return torch.stack(out)
+
+
+def segment_loss(g, y, e, v):
+    """Log error-to-speech energy per voiced frame, as segmental SNR counts it, of the gains
+    after the suppressor's decay limit: a gain left high before a pause holds the noise for
+    frames after it. e: the mix's band energies; y^2 e is the speech, the rest noise."""
+    gd = decayed(g)
+    speech = y * y * e
+    err = ((1 - gd) ** 2 * speech + gd * gd * (e - speech)).sum(dim=2)
+    ratio = err / (speech.sum(dim=2) + 1e-6)
+    return (torch.log10(ratio + 10 ** -3.5) * v).sum() / v.sum().clamp(min=1)
+
+
+def train(net, X, Y, V, E, epochs, gen, rate, loss_args, after_epoch, batch=32):
+    X, Y, V, E = (torch.from_numpy(a) for a in (X, Y, V, E))
+    speech_cost, segment_cost = loss_args
     opt = torch.optim.Adam(net.parameters(), lr=rate)
     steps = epochs * (len(X) // batch)
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=rate, total_steps=max(1, steps),
@@ -247,8 +287,12 @@ def train(net, X, Y, V, epochs, gen, rate, loss_args, after_epoch, batch=32):
             x = X[idx].transpose(0, 1)
             y = Y[idx].transpose(0, 1)
             vt = V[idx].transpose(0, 1)[:, :, None]
+            e = E[idx].transpose(0, 1)
             g, vad = net(x)
-            loss = gain_loss(g, y, *loss_args) + VAD_COST * bce(vad, vt)
+            loss = gain_loss(g, y, speech_cost)
+            if segment_cost:
+                loss = loss + segment_cost * segment_loss(g, y, e, vt[:, :, 0])
+            loss = loss + VAD_COST * bce(vad, vt)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
@@ -275,7 +319,11 @@ def fnv1a64(data):
     return h
 
 
-def recipe(rate, speech_cost):
+def recipe(rate, speech_cost, segment_cost):
+    segment = "" if not segment_cost else """, plus %g of
+the voiced frames' mean log10 of error to speech energy, with the gains limited to falling by
+%g a frame as the suppressor does and the mix's band energies read back from the features""" % (
+        segment_cost, GAIN_DECAY)
     return """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
 or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
 to 1 s of noise before the speech; noise by sox: %s, and babble
@@ -283,9 +331,10 @@ of four espeak voices; speech at -36 to -14 dBFS, SNR -5 to 20 dB, one mix in te
 Targets: per band sqrt(E_speech / E_mix) clipped to 0..1 and voice activity, from `aectool
 denoise --features`; silent frames left out; the network learns their square, the Wiener gain
 E_speech / E_mix. Loss: squared error of the gains' square roots, a gain below the target
-costing %g times one above, plus %g of the voice activity's binary cross-entropy; Adam with a
-one-cycle learning rate peaking at %g, sequences of %d frames.""" % (
-        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), speech_cost, VAD_COST, rate, SEQUENCE)
+costing %g times one above, plus %g of the voice activity's binary cross-entropy%s""" % (
+        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), speech_cost, VAD_COST, segment) + (
+        ";\nAdam with a one-cycle" if segment_cost else "; Adam with a\none-cycle") + (
+        " learning rate peaking at %g, sequences of %d frames." % (rate, SEQUENCE))
 
 
 def named_tables(net):
@@ -375,6 +424,8 @@ def main():
     parser.add_argument("--init", help="a generated weights source to start from")
     parser.add_argument("--learning-rate", type=float, default=LEARNING_RATE, help="one-cycle peak")
     parser.add_argument("--speech-cost", type=float, default=SPEECH_COST, help="cost of a gain below the target")
+    parser.add_argument("--segment-cost", type=float, default=SEGMENT_COST,
+                        help="weight of the voiced frames' log error to speech energy after the gain decay")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
@@ -382,14 +433,15 @@ def main():
     began = time.monotonic()
     records = load_records(args.aectool, args.minutes, args.mixes)
     made = time.monotonic() - began
-    xs, ys, vs = [], [], []
+    xs, ys, vs, es = [], [], [], []
     for r in records:
         r = r[r[:, -1] == 0]  # the network does not run on silent frames
         for at in range(0, len(r) - SEQUENCE + 1, SEQUENCE // 2):
             xs.append(r[at:at + SEQUENCE, :FEATURES])
             ys.append(r[at:at + SEQUENCE, FEATURES:FEATURES + BANDS])
             vs.append(r[at:at + SEQUENCE, FEATURES + BANDS])
-    X, Y, V = (np.array(a, dtype=np.float32) for a in (xs, ys, vs))
+            es.append(mix_band_energies(r[at:at + SEQUENCE, :FEATURES]))
+    X, Y, V, E = (np.array(a, dtype=np.float32) for a in (xs, ys, vs, es))
     print("%d sequences of %d frames" % (len(X), SEQUENCE), file=sys.stderr)
     net = Net()
     start = load_init(net, args.init) if args.init else []
@@ -406,8 +458,9 @@ def main():
             export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
                    recipe_args, took(), start)
 
-    recipe_args = (args.learning_rate, args.speech_cost)
-    train(net, X, Y, V, args.epochs, gen, args.learning_rate, (args.speech_cost,), after_epoch)
+    recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost)
+    train(net, X, Y, V, E, args.epochs, gen, args.learning_rate, (args.speech_cost, args.segment_cost),
+          after_epoch)
     export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, took(), start)
 
 
