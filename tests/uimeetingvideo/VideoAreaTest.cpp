@@ -436,6 +436,20 @@ TEST_F(VideoArea, ACameraAlreadyShownRestartsItsTile) {
   EXPECT_FALSE(area->onUserVideoState(9999, 2, 0)) << "no such user";
 }
 
+TEST_F(VideoArea, AMediaIdBeyondTheChannelsTakesNoSecondTileForTheirCamera) {
+  // The core names a camera by the media id's low 8 bits: 256 would be camera 0 again.
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  room->ClearCalls();
+  for (uint64_t media : {uint64_t(256), uint64_t(0x100000000)}) {
+    SCOPED_TRACE(media);
+    area->addUserVideo(4002, media);
+    EXPECT_FALSE(area->onUserVideoState(4002, 2, media));
+    EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0}));
+  }
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
+}
+
 // ---- Receive limit ----
 
 TEST_F(VideoArea, TheReceiveLimitStopsAndEmptiesBeforeANewVideo) {

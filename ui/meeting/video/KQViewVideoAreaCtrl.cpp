@@ -54,6 +54,9 @@ uint8_t channelId(uint64_t mediaId) { return static_cast<uint8_t>(mediaId); }
 
 // Channel m of the user's map; false when the map or the channel is missing.
 bool findChannel(const RoomUserInfoObj& user, uint64_t mediaId, VideoChannelObj* channel) {
+  // A larger id would name the camera of its low bits again, in a second tile whose
+  // requests reach that camera's reception.
+  if (mediaId > 0xFF) return false;
   auto map = user.vclMgr ? user.vclMgr->getChannelMap() : nullptr;
   if (!map) return false;
   for (const auto& entry : map->entries()) {
