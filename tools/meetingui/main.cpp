@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -208,7 +209,11 @@ class MeetingUi {
     auto position = [&](long long p) { return p >= 0 && p < static_cast<long long>(tiles.size()); };
     if (verb == "recv") {
       area->addUserVideo(uint64_t(args[0]), uint64_t(args[1]));
+      if (area->searchItem(uint64_t(args[0]), uint64_t(args[1])) == KQViewVideoAreaCtrl::NSNotFound)
+        return PrintLine("FAIL recv %s: no tile took it (no such user or camera, or no free tile)", rest.c_str());
     } else if (verb == "stop") {
+      if (area->searchItem(uint64_t(args[0]), uint64_t(args[1])) == KQViewVideoAreaCtrl::NSNotFound)
+        return PrintLine("FAIL stop %s: no tile shows it", rest.c_str());
       area->removeUserVideo(uint64_t(args[0]), uint64_t(args[1]));
     } else if (verb == "pause") {
       if (!position(args[0])) return PrintLine("FAIL pause: no tile %lld", args[0]);
@@ -222,6 +227,9 @@ class MeetingUi {
       area->onVideoItemDragIng(drop);
       area->onVideoItemEndDrag(from, drop);
     } else if (verb == "layout") {
+      // A number past 32 bits would otherwise wrap onto another layout.
+      if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max())
+        return PrintLine("FAIL layout %lld: no such layout", args[0]);
       auto state = KQWndMainFrameCtrl::instance()->MainframeWndState;
       area->setSplitAndWndState(int32_t(args[0]), state);
       if (area->data_SplitScreenModel->splitType != args[0]) return PrintLine("FAIL layout %lld: no such layout", args[0]);
