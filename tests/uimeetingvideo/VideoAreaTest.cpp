@@ -351,6 +351,19 @@ TEST_F(VideoArea, DragAndDrop) {
   }
 }
 
+TEST_F(VideoArea, ADropAfterTheDraggedUserLeftMovesNobody) {
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  area->addUserVideo(4003, 0);
+  area->onVideoItemBeginDrag(Tiles()[0], CentreOf(0));
+  ASSERT_TRUE(area->bDragging);
+  area->OnUserLeave(4002);
+  area->onVideoItemEndDrag(Tiles()[0], CentreOf(1));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{0, 4003, 0, 0})) << "the other user's video stays where it was";
+  EXPECT_TRUE(host->handed.empty()) << "no arrangement is spread";
+  EXPECT_FALSE(area->bDragging);
+}
+
 TEST_F(VideoArea, ANewModeBringsTheLocalPresentersTileFirst) {
   struct Row {
     const char* name;

@@ -393,7 +393,12 @@ void KQViewVideoAreaCtrl::onVideoItemEndDrag(const std::shared_ptr<KQViewVideoIt
       break;
     }
   }
-  if (swapVideoItemOnDrag(int_BeginDragIndex, int_EndDragIndex)) {
+  // The dragged tile emptied meanwhile (its user left): there is nothing to carry, and
+  // a swap would move the other tile's video and spread that arrangement.
+  const bool carried = int_BeginDragIndex >= 0 &&
+                       int_BeginDragIndex < static_cast<int64_t>(viewContainer_VideoItems.size()) &&
+                       viewContainer_VideoItems[size_t(int_BeginDragIndex)]->state != 0;
+  if (carried && swapVideoItemOnDrag(int_BeginDragIndex, int_EndDragIndex)) {
     updateVideoItemOrder();
     resetVideoPInP();
     auto list = resetVideoListByList(nullptr);
