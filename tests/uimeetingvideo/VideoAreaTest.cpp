@@ -351,6 +351,30 @@ TEST_F(VideoArea, DragAndDrop) {
   }
 }
 
+TEST_F(VideoArea, ADropOnAHiddenTileSwapsNothing) {
+  struct Row {
+    const char* name;
+    uint32_t count;
+    int32_t split;
+    size_t onto;  // a hidden position whose frame lies under the drop
+  };
+  const std::vector<Row> rows = {
+      {"the small picture-in-picture tile while nobody is in it", 4, 3, 1},
+      {"a position beyond the broadcast count", 2, 4, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host->handed.clear();
+    Load(row.count, row.split);
+    area->addUserVideo(4002, 0);
+    ASSERT_TRUE(Tiles().at(row.onto)->isHidden());
+    Drag(0, CentreOf(row.onto));
+    EXPECT_EQ(Users()[0], 4002) << "the video stays in sight";
+    EXPECT_TRUE(host->handed.empty());
+    area->destroy();
+  }
+}
+
 TEST_F(VideoArea, ADropAfterTheDraggedUserLeftMovesNobody) {
   Load(4, 4);
   area->addUserVideo(4002, 0);
