@@ -309,8 +309,10 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   }
   // Only a tile that plays or loads can be dragged or paused; without a render the
   // tiles stay put (the model tests drag and pause playing tiles).
-  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"})
+  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"}) {
     EXPECT_EQ(command(still), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << still;
+    EXPECT_EQ(Lines(Printed(), std::string("FAIL ") + still).size(), 1u) << "refused in words: " << still;
+  }
   EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("layout 3"), "tiles 3 0:- 1:4003/0 2:-h 3:-h 4:-h 5:-h");
   {

@@ -217,7 +217,9 @@ class MeetingUi {
       area->removeUserVideo(uint64_t(args[0]), uint64_t(args[1]));
     } else if (verb == "pause") {
       if (!position(args[0])) return PrintLine("FAIL pause: no tile %lld", args[0]);
-      tiles[size_t(args[0])]->pauseVideo();
+      auto& tile = *tiles[size_t(args[0])];
+      if (tile.state < 2) return PrintLine("FAIL pause %lld: the tile neither plays nor is paused", args[0]);
+      tile.pauseVideo();
     } else if (verb == "drag") {
       if (!position(args[0]) || !position(args[1])) return PrintLine("FAIL drag: no such tiles");
       auto from = tiles[size_t(args[0])], to = tiles[size_t(args[1])];
@@ -226,6 +228,7 @@ class MeetingUi {
       area->onVideoItemBeginDrag(from, from->convertPointToView({1, 1}, nullptr));
       area->onVideoItemDragIng(drop);
       area->onVideoItemEndDrag(from, drop);
+      if (from->index == args[0]) return PrintLine("FAIL drag %lld %lld: nothing moved", args[0], args[1]);
     } else if (verb == "layout") {
       // A number past 32 bits would otherwise wrap onto another layout.
       if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max())
