@@ -473,15 +473,19 @@ TEST_F(VideoArea, ACameraAlreadyShownRestartsItsTile) {
   EXPECT_FALSE(area->onUserVideoState(9999, 2, 0)) << "no such user";
 }
 
-TEST_F(VideoArea, AMediaIdBeyondTheChannelsTakesNoSecondTileForTheirCamera) {
-  // The core names a camera by the media id's low 8 bits: 256 would be camera 0 again.
+TEST_F(VideoArea, AnIdBeyondTheCoresNamesNoSecondTileForTheSameCamera) {
+  // The core names a user by 32 bits and a camera by the media id's low 8 bits: these
+  // would be user 4002's camera 0 again.
+  struct Row {
+    uint64_t user, media;
+  };
   Load(4, 4);
   area->addUserVideo(4002, 0);
   room->ClearCalls();
-  for (uint64_t media : {uint64_t(256), uint64_t(0x100000000)}) {
-    SCOPED_TRACE(media);
-    area->addUserVideo(4002, media);
-    EXPECT_FALSE(area->onUserVideoState(4002, 2, media));
+  for (const Row& row : std::vector<Row>{{4002, 256}, {4002, uint64_t(1) << 32}, {4002 + (uint64_t(1) << 32), 0}}) {
+    SCOPED_TRACE(std::to_string(row.user) + " " + std::to_string(row.media));
+    area->addUserVideo(row.user, row.media);
+    EXPECT_FALSE(area->onUserVideoState(row.user, 2, row.media));
     EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0}));
   }
   EXPECT_EQ(MediaCalls(), std::vector<std::string>{});

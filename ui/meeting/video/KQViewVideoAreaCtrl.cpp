@@ -27,9 +27,11 @@ std::shared_ptr<UserMgrAdaptor> areaUsers() {
   return container ? container->userMgr : nullptr;
 }
 
+// The core keys users by 32 bits: a larger id would read, and fill a tile with, the
+// user of its low bits.
 bool readUser(uint64_t userId, RoomUserInfoObj& user) {
   auto users = areaUsers();
-  return users && userId != 0 && users->getUser(userId, &user);
+  return users && userId != 0 && users->getUser(userId, &user) && user.dwUserID == userId;
 }
 
 // The local user's record, read anew.
