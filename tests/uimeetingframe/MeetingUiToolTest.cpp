@@ -318,6 +318,8 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4003 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
+  EXPECT_EQ(Lines(Printed(), "FAIL recv"), std::vector<std::string>{"FAIL recv 4009 0: no tile took it (no such user or "
+                                                                     "camera, or no free tile)"});
   {
     testsupport::PngPicture png(picture("layout4"));
     ASSERT_TRUE(png.ok());
@@ -337,8 +339,10 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   }
   // Only a tile that plays or loads can be dragged or paused; without a render the
   // tiles stay put (the model tests drag and pause playing tiles).
-  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"})
+  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"}) {
     EXPECT_EQ(command(still), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << still;
+    EXPECT_EQ(Lines(Printed(), std::string("FAIL ") + still).size(), 1u) << "refused in words: " << still;
+  }
   EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("layout 3"), "tiles 3 0:- 1:4003/0 2:-h 3:-h 4:-h 5:-h");
   {
@@ -361,6 +365,13 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   }
   EXPECT_EQ(command("layout 5"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
   EXPECT_EQ(Lines(Printed(), "FAIL layout 5"), std::vector<std::string>{"FAIL layout 5: no such layout"});
+  // Refused in words, and nothing changes: a number past 32 bits wraps onto no layout,
+  // and a video no tile shows has nothing to stop.
+  EXPECT_EQ(command("layout 4294967300"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(Lines(Printed(), "FAIL layout 4294967300"),
+            std::vector<std::string>{"FAIL layout 4294967300: no such layout"});
+  EXPECT_EQ(command("stop 4002 0"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(Lines(Printed(), "FAIL stop"), std::vector<std::string>{"FAIL stop 4002 0: no tile shows it"});
   EXPECT_EQ(command("drag x 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
   EXPECT_EQ(Lines(Printed(), "FAIL drag takes").size(), 1u) << Printed();
   Send("leave");

@@ -351,6 +351,43 @@ TEST_F(VideoArea, DragAndDrop) {
   }
 }
 
+TEST_F(VideoArea, ADropOnAHiddenTileSwapsNothing) {
+  struct Row {
+    const char* name;
+    uint32_t count;
+    int32_t split;
+    size_t onto;  // a hidden position whose frame lies under the drop
+  };
+  const std::vector<Row> rows = {
+      {"the small picture-in-picture tile while nobody is in it", 4, 3, 1},
+      {"a position beyond the broadcast count", 2, 4, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    host->handed.clear();
+    Load(row.count, row.split);
+    area->addUserVideo(4002, 0);
+    ASSERT_TRUE(Tiles().at(row.onto)->isHidden());
+    Drag(0, CentreOf(row.onto));
+    EXPECT_EQ(Users()[0], 4002) << "the video stays in sight";
+    EXPECT_TRUE(host->handed.empty());
+    area->destroy();
+  }
+}
+
+TEST_F(VideoArea, ADropAfterTheDraggedUserLeftMovesNobody) {
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  area->addUserVideo(4003, 0);
+  area->onVideoItemBeginDrag(Tiles()[0], CentreOf(0));
+  ASSERT_TRUE(area->bDragging);
+  area->OnUserLeave(4002);
+  area->onVideoItemEndDrag(Tiles()[0], CentreOf(1));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{0, 4003, 0, 0})) << "the other user's video stays where it was";
+  EXPECT_TRUE(host->handed.empty()) << "no arrangement is spread";
+  EXPECT_FALSE(area->bDragging);
+}
+
 TEST_F(VideoArea, ANewModeBringsTheLocalPresentersTileFirst) {
   struct Row {
     const char* name;
@@ -434,6 +471,24 @@ TEST_F(VideoArea, ACameraAlreadyShownRestartsItsTile) {
   EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0, 0, 0, 0, 0, 0})) << "a broadcast takes no second tile";
   EXPECT_FALSE(area->onUserVideoState(4002, 2, 5)) << "no such camera";
   EXPECT_FALSE(area->onUserVideoState(9999, 2, 0)) << "no such user";
+}
+
+TEST_F(VideoArea, AnIdBeyondTheCoresNamesNoSecondTileForTheSameCamera) {
+  // The core names a user by 32 bits and a camera by the media id's low 8 bits: these
+  // would be user 4002's camera 0 again.
+  struct Row {
+    uint64_t user, media;
+  };
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  room->ClearCalls();
+  for (const Row& row : std::vector<Row>{{4002, 256}, {4002, uint64_t(1) << 32}, {4002 + (uint64_t(1) << 32), 0}}) {
+    SCOPED_TRACE(std::to_string(row.user) + " " + std::to_string(row.media));
+    area->addUserVideo(row.user, row.media);
+    EXPECT_FALSE(area->onUserVideoState(row.user, 2, row.media));
+    EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0}));
+  }
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
 }
 
 // ---- Receive limit ----

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -210,11 +211,17 @@ class MeetingUi {
     auto position = [&](long long p) { return p >= 0 && p < static_cast<long long>(tiles.size()); };
     if (verb == "recv") {
       area->addUserVideo(uint64_t(args[0]), uint64_t(args[1]));
+      if (area->searchItem(uint64_t(args[0]), uint64_t(args[1])) == KQViewVideoAreaCtrl::NSNotFound)
+        return PrintLine("FAIL recv %s: no tile took it (no such user or camera, or no free tile)", rest.c_str());
     } else if (verb == "stop") {
+      if (area->searchItem(uint64_t(args[0]), uint64_t(args[1])) == KQViewVideoAreaCtrl::NSNotFound)
+        return PrintLine("FAIL stop %s: no tile shows it", rest.c_str());
       area->removeUserVideo(uint64_t(args[0]), uint64_t(args[1]));
     } else if (verb == "pause") {
       if (!position(args[0])) return PrintLine("FAIL pause: no tile %lld", args[0]);
-      tiles[size_t(args[0])]->pauseVideo();
+      auto& tile = *tiles[size_t(args[0])];
+      if (tile.state < 2) return PrintLine("FAIL pause %lld: the tile neither plays nor is paused", args[0]);
+      tile.pauseVideo();
     } else if (verb == "drag") {
       if (!position(args[0]) || !position(args[1])) return PrintLine("FAIL drag: no such tiles");
       auto from = tiles[size_t(args[0])], to = tiles[size_t(args[1])];
@@ -223,7 +230,11 @@ class MeetingUi {
       area->onVideoItemBeginDrag(from, from->convertPointToView({1, 1}, nullptr));
       area->onVideoItemDragIng(drop);
       area->onVideoItemEndDrag(from, drop);
+      if (from->index == args[0]) return PrintLine("FAIL drag %lld %lld: nothing moved", args[0], args[1]);
     } else if (verb == "layout") {
+      // A number past 32 bits would otherwise wrap onto another layout.
+      if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max())
+        return PrintLine("FAIL layout %lld: no such layout", args[0]);
       auto state = KQWndMainFrameCtrl::instance()->MainframeWndState;
       area->setSplitAndWndState(int32_t(args[0]), state);
       if (area->data_SplitScreenModel->splitType != args[0]) return PrintLine("FAIL layout %lld: no such layout", args[0]);

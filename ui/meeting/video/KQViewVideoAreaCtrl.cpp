@@ -27,9 +27,11 @@ std::shared_ptr<UserMgrAdaptor> areaUsers() {
   return container ? container->userMgr : nullptr;
 }
 
+// The core keys users by 32 bits: a larger id would read, and fill a tile with, the
+// user of its low bits.
 bool readUser(uint64_t userId, RoomUserInfoObj& user) {
   auto users = areaUsers();
-  return users && userId != 0 && users->getUser(userId, &user);
+  return users && userId != 0 && users->getUser(userId, &user) && user.dwUserID == userId;
 }
 
 // The local user's record, read anew.
@@ -54,6 +56,9 @@ uint8_t channelId(uint64_t mediaId) { return static_cast<uint8_t>(mediaId); }
 
 // Channel m of the user's map; false when the map or the channel is missing.
 bool findChannel(const RoomUserInfoObj& user, uint64_t mediaId, VideoChannelObj* channel) {
+  // A larger id would name the camera of its low bits again, in a second tile whose
+  // requests reach that camera's reception.
+  if (mediaId > 0xFF) return false;
   auto map = user.vclMgr ? user.vclMgr->getChannelMap() : nullptr;
   if (!map) return false;
   for (const auto& entry : map->entries()) {
@@ -390,7 +395,12 @@ void KQViewVideoAreaCtrl::onVideoItemEndDrag(const std::shared_ptr<KQViewVideoIt
       break;
     }
   }
-  if (swapVideoItemOnDrag(int_BeginDragIndex, int_EndDragIndex)) {
+  // The dragged tile emptied meanwhile (its user left): there is nothing to carry, and
+  // a swap would move the other tile's video and spread that arrangement.
+  const bool carried = int_BeginDragIndex >= 0 &&
+                       int_BeginDragIndex < static_cast<int64_t>(viewContainer_VideoItems.size()) &&
+                       viewContainer_VideoItems[size_t(int_BeginDragIndex)]->state != 0;
+  if (carried && swapVideoItemOnDrag(int_BeginDragIndex, int_EndDragIndex)) {
     updateVideoItemOrder();
     resetVideoPInP();
     auto list = resetVideoListByList(nullptr);
