@@ -213,7 +213,8 @@ TEST(V1PacketLostStateTest, StaleAndDuplicateSegmentsAreRefused) {
 // The figures kept as segments come and go equal a count of the whole window at every
 // statistic, over random streams: losses, reordering, late repairs between judged
 // segments, duplicates, an RTT that moves the delay both ways, resets, a sequence wrap and
-// a clock moved back.
+// a clock moved back; copies of segments already judged, jumps of thousands of numbers,
+// an RTT jumping past the window and the millisecond tick wrapping.
 TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
   struct Case {
     const char* name;
@@ -222,6 +223,9 @@ TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
     uint32_t rttMax;  // the RTT moves between 0 and this
     uint16_t firstSeq;
     int resetPerMille, clockBackPerMille;
+    int oldCopyPercent = 0;   // a copy of one of the last 200 segments sent
+    int jumpPerMille = 0;     // the sender's numbers jump by thousands
+    uint32_t startTime = 1000;
   };
   const Case cases[] = {
       {"clean", 1, 0, 0, 0, 0, 100, 0, 0},
@@ -229,6 +233,9 @@ TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
       {"bursts and repairs", 3, 25, 30, 5, 0, 65000, 0, 0},
       {"moving delay", 4, 8, 20, 3, 400, 500, 0, 0},
       {"resets and clock", 5, 12, 25, 5, 300, 65500, 3, 3},
+      {"copies of judged segments", 6, 10, 10, 0, 0, 300, 0, 0, 20},
+      {"jumps and a far RTT", 7, 10, 10, 3, 1000, 65000, 2, 0, 5, 4},
+      {"tick wraps", 8, 10, 15, 3, 200, 1000, 0, 0, 5, 0, UINT32_MAX - 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,9 +248,9 @@ TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
       const bool b = counted.InsertItem(now, seq, 1000, kind);
       EXPECT_EQ(a, b) << "seq " << seq;
     };
-    uint32_t now = 1000;
+    uint32_t now = c.startTime;
     uint16_t next = c.firstSeq;
-    std::vector<uint16_t> missing;
+    std::vector<uint16_t> missing, sent;
     uint32_t rtt = 0;
     int statistics = 0;
     for (int step = 0; step < 6000; ++step) {
@@ -258,8 +265,15 @@ TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
       const int burst = chance(c.lossPercent * 10) ? 1 + int(rng() % 6) : 0;
       for (int i = 0; i < burst; ++i) missing.push_back(next++);
       if (missing.size() > 200) missing.erase(missing.begin(), missing.begin() + 100);
+      if (chance(c.jumpPerMille)) {
+        next = static_cast<uint16_t>(next + 1000 + rng() % 40000);
+        missing.clear();
+      }
       insert(now, next, V1PacketLostState::kAsSent);
       if (chance(c.duplicatePercent * 10)) insert(now, next, V1PacketLostState::kAsSent);
+      if (!sent.empty() && chance(c.oldCopyPercent * 10)) insert(now, sent[rng() % sent.size()], V1PacketLostState::kAsSent);
+      sent.push_back(next);
+      if (sent.size() > 200) sent.erase(sent.begin());
       ++next;
       ASSERT_FALSE(HasFailure()) << "step " << step;
       if (chance(c.resetPerMille)) {
@@ -282,8 +296,30 @@ TEST(V1PacketLostStateTest, KeptFiguresEqualACountOfTheWholeWindow) {
       }
     }
     if (c.lossPercent > 0) {
-      EXPECT_GT(statistics, 100) << "the stream showed loss";
+      EXPECT_GT(statistics, 100) << "the stream showed loss " << statistics;
     }
+  }
+}
+
+// Just before the millisecond tick wraps, a segment's arrival plus a long delay wraps and
+// reads as mature; 100 ms later the RTT has fallen and the same segment is young again.
+// The kept figures must drop it as a count of the window does.
+TEST(V1PacketLostStateTest, KeptFiguresFollowAShorterDelayAcrossTheTicksWrap) {
+  V1PacketLostState kept, counted;
+  counted.SetRecountForTest(true);
+  for (V1PacketLostState* state : {&kept, &counted}) {
+    EXPECT_FALSE(state->InsertItem(UINT32_MAX - 1000, 1, 1000));
+    EXPECT_FALSE(state->InsertItem(UINT32_MAX - 250, 3, 1000));  // 2 is missing
+  }
+  const struct {
+    uint32_t now, rtt;
+  } steps[] = {{UINT32_MAX - 240, 200}, {UINT32_MAX - 140, 0}, {UINT32_MAX - 20, 0}};
+  for (const auto& step : steps) {
+    QosState a, b;
+    kept.GetLossStatistic(step.now, &a, step.rtt);
+    counted.GetLossStatistic(step.now, &b, step.rtt);
+    EXPECT_EQ(a.lossRate, b.lossRate) << "at " << step.now;
+    EXPECT_EQ(a.reserved[0], b.reserved[0]) << "at " << step.now;
   }
 }
 

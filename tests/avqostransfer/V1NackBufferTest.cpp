@@ -231,6 +231,17 @@ TEST_F(V1NackBufferTest, TheStoreKeepsAtMostEightMegabytes) {
   }
 }
 
+// A sequence stored again with another segment counts the new one's bytes, and so do the
+// expiry and the byte cap that later take it out: the count ends where the store does.
+TEST_F(V1NackBufferTest, ASegmentStoredAgainIsCountedAtItsNewLength) {
+  buffer.Add(kT, Segment(1000), 1);
+  buffer.Add(kT, Segment(300), 1);
+  EXPECT_EQ(buffer.StoredBytes(), 300u);
+  buffer.Add(kT + 5000, Segment(500), 2);  // 1 has expired
+  EXPECT_EQ(buffer.Size(), 1u);
+  EXPECT_EQ(buffer.StoredBytes(), 500u);
+}
+
 // 50 requests within one second, each for every buffered sequence, at a reported loss of
 // 50 % (4 copies a resend): one request is served for at most 64 sequences and the
 // copies stay within twice the bytes forwarded over the last second.
