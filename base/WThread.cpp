@@ -101,9 +101,10 @@ void WThread::SignalStop() {
 
 void WThread::Join() {
   if (!m_running.load()) return;
+  // From its own body: the body cannot end while it waits here, and its thread cannot
+  // join itself. It stays running, so that the owner's stop still waits for its end.
+  if (pthread_equal(pthread_self(), m_handle.load())) return;
   if (IsPooled()) {
-    // From its own body: the body cannot end while it waits here.
-    if (pthread_equal(pthread_self(), m_handle.load())) return;
     std::unique_lock<std::mutex> lock(m_bodyMutex);
     m_bodyEnded.wait(lock, [this] { return m_bodyDone; });
   } else {

@@ -43,7 +43,8 @@ class WThread {
   virtual int ResumeThread() { return 0; }
   virtual int SetThreadPriority(int /*priority*/) { return 0; }
   virtual int GetExitCode(int* out);
-  // Signals stop, joins the thread and empties the queue.
+  // Signals stop, joins the thread and empties the queue. From the body itself it cannot
+  // wait for its own end: the thread then still counts as running until its owner stops it.
   virtual void StopThread();
   // Sets the stop flag and posts message 199 to wake the body.
   virtual void SignalStop();

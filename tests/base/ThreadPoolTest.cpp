@@ -150,9 +150,13 @@ class StopsItself : public WThread {
   int ThreadProcEx() override {
     StopThread();
     ended = true;
+    // What it does after its own stop must be over when its owner's stop returns.
+    WSleep(20);
+    finished = true;
     return 0;
   }
   std::atomic<bool> ended{false};
+  std::atomic<bool> finished{false};
 };
 
 TEST(WThreadPool, ABodyThatStopsItsOwnThreadReturns) {
@@ -168,6 +172,22 @@ TEST(WThreadPool, ABodyThatStopsItsOwnThreadReturns) {
   }
   body->StopThread();
   EXPECT_EQ(body->IsRunning(), 0);
+}
+
+// The owner's stop after the body's own waits for the body's end, on a pool's thread or
+// on one of its own (which cannot join itself).
+TEST(WThreadPool, AnOwnerStopsABodyThatStoppedItselfOnceTheBodyEnded) {
+  for (const bool pooled : {true, false}) {
+    SCOPED_TRACE(pooled ? "pooled" : "a thread of its own");
+    WThreadPool pool(0, 2);
+    auto body = std::make_unique<StopsItself>();
+    if (pooled) body->SetThreadPool(&pool);
+    ASSERT_NE(body->StartThread(), 0);
+    ASSERT_TRUE(WaitUntil(body->ended));
+    body->StopThread();
+    EXPECT_TRUE(body->finished.load()) << "the owner's stop returned while the body ran";
+    EXPECT_EQ(body->IsRunning(), 0);
+  }
 }
 
 }  // namespace

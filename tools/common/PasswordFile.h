@@ -6,10 +6,17 @@
 
 namespace tools {
 
-// False when the file cannot be opened or holds no line.
+// Longer first lines are refused: the file might be anything (a device, a log), and is
+// read no further than this.
+inline constexpr std::streamsize kPasswordFileMaxLine = 4096;
+
+// False when the file cannot be opened, holds no line or its first line is too long.
 inline bool ReadPasswordFile(const char* path, std::string* password) {
-  std::ifstream file(path);
-  if (!file || !std::getline(file, *password)) return false;
+  std::ifstream file(path, std::ios::binary);
+  char line[kPasswordFileMaxLine + 1];
+  if (!file || !file.getline(line, sizeof line)) return false;
+  // The count takes in the line end when one was read.
+  password->assign(line, size_t(file.gcount() - (file.eof() ? 0 : 1)));
   if (!password->empty() && password->back() == '\r') password->pop_back();
   return true;
 }
