@@ -31,22 +31,24 @@ std::string SlowEndingAssistant(const testsupport::TempDir& folder) {
 
 // At its release the endpoint gives an assistant that recorded, or was asked to and has
 // not answered yet, the time to finish its recording; one that never recorded, or that
-// fell silent since (hung or stopped), is ended as a silent one is, so that it cannot
-// hold the client's exit up.
+// answers no heartbeat (hung or stopped, however recently it was heard), is ended as a
+// silent one is, so that it cannot hold the client's exit up.
 TEST(LinkRelease, AnAssistantThatRecordedIsGivenTheTimeToFinish) {
   struct Case {
     const char* what;
     int recordResult;  // the 4352's; -1: no recording asked for; -2: asked, not answered yet
+    bool hung;         // answers no heartbeat
     bool silent;       // nothing heard from it for longer than the link allows
     bool finished;
   };
   const Case cases[] = {
-      {"a recording was started", 0, false, true},
-      {"a recording was asked for and not answered yet", -2, false, true},
-      {"a recording was asked for, not answered, then the assistant fell silent", -2, true, false},
-      {"a recording was started, then the assistant fell silent", 0, true, false},
-      {"the recording was refused", -2147467259, false, false},
-      {"nothing was recorded", -1, false, false},
+      {"a recording was started", 0, false, false, true},
+      {"a recording was asked for and not answered yet", -2, false, false, true},
+      {"a recording was asked for, not answered, then the assistant fell silent", -2, true, true, false},
+      {"a recording was started, then the assistant fell silent", 0, true, true, false},
+      {"a recording was started, then the assistant hung a moment ago", 0, true, false, false},
+      {"the recording was refused", -2147467259, false, false, false},
+      {"nothing was recorded", -1, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,6 +59,7 @@ TEST(LinkRelease, AnAssistantThatRecordedIsGivenTheTimeToFinish) {
     ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetAssistantPid() > 0; }));
     ASSERT_TRUE(assistant.Connect(uint16_t(endpoint.link->GetPort())));
     ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetSessionId() != 0; }));
+    if (!c.hung) assistant.Answer(4105, {"<cmd id=\"4361\" />"});
     if (c.recordResult == -2) {
       ASSERT_TRUE(endpoint.link->SendStartRecordRequest(meetingcore::ScreenRecordParam{}, L"/tmp/unused.mp4",
                                                          [](uint32_t) {}));
@@ -86,6 +89,7 @@ TEST(LinkRelease, ThePidAnswersWhileTheReleaseWaits) {
   ASSERT_TRUE(assistant.Connect(uint16_t(endpoint.link->GetPort())));
   ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetSessionId() != 0; }));
   assistant.Answer(4096, {"<cmd id=\"4352\"><Result val=\"0\" /></cmd>"});
+  assistant.Answer(4105, {"<cmd id=\"4361\" />"});
   std::atomic<int64_t> result{-1};
   ASSERT_TRUE(endpoint.link->SendStartRecordRequest(meetingcore::ScreenRecordParam{}, L"/tmp/unused.mp4",
                                                      [&](uint32_t r) { result = r; }));

@@ -1,6 +1,7 @@
 #include "windows/client/meetingcore/StreamMsgProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -138,6 +139,12 @@ bool StreamMsgProcessor::Listen() {
 void StreamMsgProcessor::Release() {
   if (m_released.exchange(true)) return;
   KQ_LOG("%s()\n", "meetingcore::StreamMsgProcessor::Release");
+  // Only here, not at a restart of a silent assistant: ending one that is still writing
+  // out a recording would cut the file. One that does not answer (hung or stopped, even
+  // if it was heard a moment ago) is not finishing anything and would only hold the
+  // client's exit up. Asked while the link thread still runs, as that thread hears the
+  // answer.
+  const bool finishing = (m_recorded.load() || m_recordAsked.load()) && AnswersHeartbeat();
   // No new session may reach an endpoint that is going away.
   if (m_sessions && m_listenId > 0) m_sessions->RemoveTcpListen(m_listenId);
   if (m_sessions && m_registered) m_sessions->UnregisterApplication(kApplication);
@@ -156,12 +163,6 @@ void StreamMsgProcessor::Release() {
   for (uint16_t session : sessions)
     if (session != 0 && m_sessions) m_sessions->CloseSession(session);
   m_openSessions.clear();
-  // Only here, not at a restart of a silent assistant: ending one that is still writing
-  // out a recording would cut the file. One that fell silent (hung or stopped) is not
-  // finishing anything and would only hold the client's exit up. The link thread is
-  // stopped, so its clock is ours to read.
-  const bool finishing =
-      (m_recorded.load() || m_recordAsked.load()) && m_options.tick() - m_lastHeard <= kSilenceMs;
   // The wait (up to 65 s) runs without the lock, so asking for the pid meanwhile does not
   // wait with it; with the link thread stopped nothing else starts or ends an assistant.
   pid_t assistant = 0;
@@ -281,6 +282,11 @@ void StreamMsgProcessor::ProcessMsg(uint16_t session, const uint8_t* data, uint3
     return;
   }
   m_lastHeard = m_options.tick();
+  {
+    std::lock_guard<std::mutex> hold(m_replyLock);
+    ++m_replies;
+  }
+  m_replied.notify_all();
   KQ_LOG("StreamMsgProcessor::ProcessMsg session:%d, Command:%u.\n", int(session), unsigned(id));
   switch (id) {
     case ReplyTo(kScreenRecord):
@@ -417,6 +423,15 @@ void StreamMsgProcessor::CheckHeartbeat() {
   m_lastHeard = m_options.tick();
   WBASELIB::WAutoLock hold(&m_inputLock);
   m_inputs.clear();
+}
+
+bool StreamMsgProcessor::AnswersHeartbeat() {
+  std::unique_lock<std::mutex> hold(m_replyLock);
+  const uint64_t before = m_replies;
+  hold.unlock();
+  if (!SendHeartBeat()) return false;
+  hold.lock();
+  return m_replied.wait_for(hold, std::chrono::milliseconds(kAnswerMs), [&] { return m_replies != before; });
 }
 
 int StreamMsgProcessor::RunAssistProcess() {

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -57,6 +58,9 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   // How long a released assistant that recorded may take to end: it puts its recordings
   // in their final form first (for up to 60 s).
   static constexpr int kFinishGraceMs = 65000;
+  // How long a released assistant that recorded may take to answer a heartbeat, the sign
+  // that it is not hung and is given kFinishGraceMs.
+  static constexpr int kAnswerMs = 2000;
 
   using AcceptCallback = std::function<void()>;
   using ResultCallback = std::function<void(uint32_t result)>;
@@ -139,6 +143,8 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   void OnAddInputResponse(TiXmlElement* reply);
   void OnRemoveInputResponse(TiXmlElement* reply);
   void CheckHeartbeat();
+  // Sends a heartbeat and waits up to kAnswerMs for any reply; false when none came.
+  bool AnswersHeartbeat();
   // The booked inputs that go into the mix, in layout order, and the audio handles.
   void CollectInputs(std::list<uint32_t>* audio, std::list<LiveVideoInput>* video, const LiveOutputSettings& live);
   bool SendRequest(uint16_t id, const std::function<void(TiXmlElement*)>& fill);
@@ -162,6 +168,10 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   // A recording was asked of the running assistant and not answered yet: it may have
   // started one.
   std::atomic<bool> m_recordAsked{false};
+  // Replies handled so far: the link thread counts them, Release waits on the count.
+  std::mutex m_replyLock;
+  std::condition_variable m_replied;
+  uint64_t m_replies = 0;  // guarded by m_replyLock
   // Link thread only (and Release, once it stopped).
   uint32_t m_lastHeard = 0;
   uint32_t m_lastBeat = 0;
