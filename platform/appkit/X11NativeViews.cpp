@@ -66,6 +66,13 @@ void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictur
   for (const auto& sub : std::vector(view.subviews())) Collect(*sub, out, pictures);
 }
 
+// Video views, shown or not, that asked for their native window before their window
+// was on a display.
+void CollectAwaiting(NSView& view, std::vector<NSVideoView*>& out) {
+  if (auto* video = dynamic_cast<NSVideoView*>(&view); video && video->awaitsNativeWindow()) out.push_back(video);
+  for (const auto& sub : view.subviews()) CollectAwaiting(*sub, out);
+}
+
 }  // namespace
 
 Window X11NativeViews::windowFor(NSVideoView& view, Window top, double windowHeight) {
@@ -96,6 +103,10 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   std::vector<Placed> placed;
   std::vector<NSRect> pictures;
   if (auto root = window.rootView()) Collect(*root, placed, pictures);
+
+  std::vector<NSVideoView*> awaiting;
+  if (auto root = window.rootView()) CollectAwaiting(*root, awaiting);
+  for (NSVideoView* view : awaiting) view->nativeWindowMade(windowFor(*view, top, height));
 
   Top& state = m_tops[top];
   std::vector<Window> bottomUp;
