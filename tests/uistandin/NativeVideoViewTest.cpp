@@ -155,6 +155,31 @@ TEST_F(NativeVideoViewLive, MovesWithTheViewToAnotherWindow) {
   EXPECT_EQ(g.y, 200 - 20 - 80);
 }
 
+// A view that asked while its window was not on a display (and hidden, as a loading
+// tile's picture is) is told its window, once, when that window shows.
+TEST_F(NativeVideoViewLive, AViewThatAskedBeforeItsWindowShowedIsToldItsWindow) {
+  auto window = NSWindow::make(NSMakeRect(30, 600 - 30 - 200, 300, 200));
+  windows.push_back(window);
+  auto video = NSVideoView::make(NSMakeRect(10, 10, 160, 90));
+  video->setHidden(true);
+  window->contentView()->addSubview(video);
+  std::vector<uintptr_t> told;
+  video->setNativeWindowHandler([&](uintptr_t id) { told.push_back(id); });
+  ASSERT_EQ(video->nativeWindow(), 0u);
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  Settle();
+  window->contentView()->setNeedsDisplay();
+  Settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(video->nativeWindow(), told.front()) << "the window told is the one it keeps";
+  EXPECT_EQ(Of(told.front()).parent, display->windowId(*window));
+  EXPECT_FALSE(Of(told.front()).viewable) << "a hidden view's window stays unmapped";
+  video->setHidden(false);
+  Settle();
+  EXPECT_TRUE(Of(told.front()).viewable);
+}
+
 TEST_F(NativeVideoViewLive, ViewsDrawnAfterThePictureStayAboveIt) {
   auto window = Shown(20, 20, 300, 200);
   auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
