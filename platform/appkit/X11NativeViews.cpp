@@ -129,8 +129,12 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
     if (overlays == state.overlays.size()) {
       XSetWindowAttributes attributes{};
       attributes.background_pixmap = None;  // keeps its drawing when exposed again
+      // Uncovered parts are drawn again by the window (its Expose).
+      attributes.event_mask = ExposureMask;
       state.overlays.push_back(XCreateWindow(m_display, top, at.x, at.y, unsigned(at.width), unsigned(at.height), 0,
-                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes));
+                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
+                                             &attributes));
+      m_overlayTops[state.overlays.back()] = top;
     }
     const Window id = state.overlays[overlays++];
     XMoveResizeWindow(m_display, id, at.x, at.y, unsigned(at.width), unsigned(at.height));
@@ -181,4 +185,9 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   }
   // The render draws from another connection: the places must hold before it draws again.
   XSync(m_display, False);
+}
+
+Window X11NativeViews::topOfOverlay(Window id) const {
+  auto found = m_overlayTops.find(id);
+  return found == m_overlayTops.end() ? id : found->second;
 }

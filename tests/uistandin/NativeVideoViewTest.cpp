@@ -212,6 +212,33 @@ TEST_F(NativeVideoViewLive, ViewsDrawnAfterThePictureStayAboveIt) {
   EXPECT_EQ(PixelAt(top, 50, 200 - 170), 0x00FF00u) << "a hidden label leaves the picture";
 }
 
+// Another window passing over the picture leaves no trace on the views above it.
+TEST_F(NativeVideoViewLive, ViewsAboveThePictureComeBackAfterAWindowPassesOverThem) {
+  auto window = Shown(20, 20, 300, 200);
+  auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
+  window->contentView()->addSubview(video);
+  window->contentView()->addSubview(Coloured(NSMakeRect(10, 160, 80, 20), 1, 0, 0));
+  ASSERT_NE(video->nativeWindow(), 0u);
+  Settle();
+  const Window top = display->windowId(*window);
+  ASSERT_EQ(PixelAt(top, 50, 200 - 170), 0xFF0000u);
+  Window cover = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 200, 100, 0, 0, 0xFFFF00);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(probe, cover, CWOverrideRedirect, &attributes);
+  XMapRaised(probe, cover);
+  XSync(probe, False);
+  XDestroyWindow(probe, cover);
+  XSync(probe, False);
+  EXPECT_TRUE(NSRunLoop::runUntil(
+      [&] {
+        Settle();
+        return PixelAt(top, 50, 200 - 170) == 0xFF0000u;
+      },
+      3000))
+      << std::hex << PixelAt(top, 50, 200 - 170);
+}
+
 TEST_F(NativeVideoViewLive, TheMouseOverThePictureReachesTheViews) {
   auto window = Shown(100, 100, 300, 200);
   auto tile = std::make_shared<ClickLog>(NSMakeRect(0, 0, 300, 200));
