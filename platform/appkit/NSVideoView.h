@@ -7,6 +7,7 @@
 // Headless there is no native window: the view draws as a plain view (its background).
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/appkit/NSView.h"
@@ -20,4 +21,16 @@ class NSVideoView : public NSView {
   // window with a live backend; 0 otherwise. It stays the same while the view lives,
   // also when the view moves to another window of the same display.
   uintptr_t nativeWindow();
+
+  // Called on the main loop with the native window when an asking got 0 and the view's
+  // window has since come onto a live display (made at that window's next drawing).
+  void setNativeWindowHandler(std::function<void(uintptr_t)> handler) { m_nativeWindowHandler = std::move(handler); }
+  // For the backend: whether an asking got 0; the window made since (the handler is
+  // called from the main loop).
+  bool awaitsNativeWindow() const { return m_awaitsNativeWindow; }
+  void nativeWindowMade(uintptr_t id);
+
+ private:
+  std::function<void(uintptr_t)> m_nativeWindowHandler;
+  bool m_awaitsNativeWindow = false;
 };

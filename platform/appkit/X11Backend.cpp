@@ -207,7 +207,10 @@ int X11Display::pumpEvents() {
     XNextEvent(d, &ev);
     ++count;
     if (m_impl->clipboard && m_impl->clipboard->handleEvent(ev)) continue;
-    auto found = m_impl->windows.find(ev.xany.window);
+    Window target = ev.xany.window;
+    // An overlay over a video view was uncovered: its window draws it again.
+    if (ev.type == Expose) target = m_impl->nativeViews->topOfOverlay(target);
+    auto found = m_impl->windows.find(target);
     if (found == m_impl->windows.end()) continue;
     auto window = found->second.lock();
     if (!window) continue;

@@ -66,6 +66,13 @@ void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictur
   for (const auto& sub : std::vector(view.subviews())) Collect(*sub, out, pictures);
 }
 
+// Video views, shown or not, that asked for their native window before their window
+// was on a display.
+void CollectAwaiting(NSView& view, std::vector<NSVideoView*>& out) {
+  if (auto* video = dynamic_cast<NSVideoView*>(&view); video && video->awaitsNativeWindow()) out.push_back(video);
+  for (const auto& sub : view.subviews()) CollectAwaiting(*sub, out);
+}
+
 }  // namespace
 
 Window X11NativeViews::windowFor(NSVideoView& view, Window top, double windowHeight) {
@@ -97,6 +104,10 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   std::vector<NSRect> pictures;
   if (auto root = window.rootView()) Collect(*root, placed, pictures);
 
+  std::vector<NSVideoView*> awaiting;
+  if (auto root = window.rootView()) CollectAwaiting(*root, awaiting);
+  for (NSVideoView* view : awaiting) view->nativeWindowMade(windowFor(*view, top, height));
+
   Top& state = m_tops[top];
   std::vector<Window> bottomUp;
   std::set<const NSView*> shown;
@@ -118,8 +129,12 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
     if (overlays == state.overlays.size()) {
       XSetWindowAttributes attributes{};
       attributes.background_pixmap = None;  // keeps its drawing when exposed again
+      // Uncovered parts are drawn again by the window (its Expose).
+      attributes.event_mask = ExposureMask;
       state.overlays.push_back(XCreateWindow(m_display, top, at.x, at.y, unsigned(at.width), unsigned(at.height), 0,
-                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &attributes));
+                                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
+                                             &attributes));
+      m_overlayTops[state.overlays.back()] = top;
     }
     const Window id = state.overlays[overlays++];
     XMoveResizeWindow(m_display, id, at.x, at.y, unsigned(at.width), unsigned(at.height));
@@ -170,4 +185,9 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   }
   // The render draws from another connection: the places must hold before it draws again.
   XSync(m_display, False);
+}
+
+Window X11NativeViews::topOfOverlay(Window id) const {
+  auto found = m_overlayTops.find(id);
+  return found == m_overlayTops.end() ? id : found->second;
 }

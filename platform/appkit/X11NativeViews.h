@@ -3,7 +3,7 @@
 // a shown NSWindow gets an X child window of that window's X window, at the view's frame,
 // with the same id for the view's life (reparented when the view changes window). Each
 // view drawn after a video view and overlapping it gets a child window stacked above the
-// picture, showing that part of the window's drawing. A window without input of its own,
+// picture, showing that part of the window's drawing (drawn again when uncovered). A window without input of its own,
 // above them all, passes the mouse on to the NSWindow's X window (the render's window,
 // which takes the mouse for itself, stays under it).
 // Threads: main thread only (the display's own connection).
@@ -29,6 +29,8 @@ class X11NativeViews {
   // Places, maps and stacks the native windows of `window` (X window `top`) after a draw
   // into `picture` (the whole window); unmaps those of views no longer shown there.
   void sync(NSWindow& window, Window top, cairo_surface_t* picture);
+  // The X window an overlay window belongs to; any other window as it is.
+  Window topOfOverlay(Window id) const;
 
  private:
   struct Video {
@@ -44,4 +46,5 @@ class X11NativeViews {
   Display* m_display;
   std::map<const NSView*, Video> m_videos;
   std::map<Window, Top> m_tops;
+  std::map<Window, Window> m_overlayTops;
 };

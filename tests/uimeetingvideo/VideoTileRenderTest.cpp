@@ -109,14 +109,14 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     NSRunLoop::runUntilIdle();
   }
 
-  std::shared_ptr<KQViewVideoItem> Tile(NSRect frame) {
+  std::shared_ptr<KQViewVideoItem> Tile(NSRect frame, NSWindow* host = nullptr) {
     auto tile = KQViewVideoItem::initWithFrame(frame);
     VideoRenderManagerAdaptor::Managers managers;
     managers.remote = [this]() -> IVideoRenderManager* { return manager; };
     tile->renderManagers = managers;
     tile->mediaProcessor = [this] { return room.MultiAV(); };
     EXPECT_TRUE(tile->setUserVideo(kGuestId, 0));
-    window->contentView()->addSubview(tile);
+    (host ? host : window.get())->contentView()->addSubview(tile);
     tiles.push_back(tile);
     return tile;
   }
@@ -202,6 +202,33 @@ TEST_P(VideoTileRender, ARemoteTileShowsTheBarsBelowItsNameAndTheClipsSize) {
   const Rgb drawn = Drawn(*window, nx, ny);
   EXPECT_TRUE(Near(shot.at(nx, ny), drawn, 2)) << Text(shot.at(nx, ny)) << " want " << Text(drawn);
   EXPECT_FALSE(Near(drawn, reference.at(nx, ny), 8)) << "the overlay must differ from the picture there";
+}
+
+// A meeting window's tiles are made and started before the window shows: the render,
+// added without a window, draws into the tile's native window once the window is shown.
+TEST_P(VideoTileRender, ATileStartedBeforeItsWindowShowsDrawsOnceItShows) {
+  auto later = NSWindow::make(NSMakeRect(0, 1080 - kHeight, kWidth, kHeight));
+  auto tile = Tile(NSMakeRect(0, 0, kWidth, kHeight), later.get());
+  ASSERT_TRUE(tile->startVideo());
+  ASSERT_NE(tile->userRenderID, 0u);
+  window->close();
+  window = later;
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  Play(tile->userRenderID, [&] { return tile->state == 2; });
+
+  const int y = 200;
+  const auto barsShown = [&](const Screenshot& shot) {
+    for (int bar = 0; bar < 7; ++bar) {
+      const int x = kWidth * (2 * bar + 1) / 14;
+      if (!Near(shot.at(x, y), reference.at(x, y), 8)) return false;
+    }
+    return true;
+  };
+  const Screenshot shot = Shot(barsShown);
+  ASSERT_TRUE(shot.ok());
+  EXPECT_TRUE(barsShown(shot)) << "first bar " << Text(shot.at(kWidth / 14, y)) << " want "
+                               << Text(reference.at(kWidth / 14, y));
 }
 
 // Two live tiles swap places: each picture follows its tile to the other rectangle.

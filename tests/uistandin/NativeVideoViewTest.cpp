@@ -155,6 +155,31 @@ TEST_F(NativeVideoViewLive, MovesWithTheViewToAnotherWindow) {
   EXPECT_EQ(g.y, 200 - 20 - 80);
 }
 
+// A view that asked while its window was not on a display (and hidden, as a loading
+// tile's picture is) is told its window, once, when that window shows.
+TEST_F(NativeVideoViewLive, AViewThatAskedBeforeItsWindowShowedIsToldItsWindow) {
+  auto window = NSWindow::make(NSMakeRect(30, 600 - 30 - 200, 300, 200));
+  windows.push_back(window);
+  auto video = NSVideoView::make(NSMakeRect(10, 10, 160, 90));
+  video->setHidden(true);
+  window->contentView()->addSubview(video);
+  std::vector<uintptr_t> told;
+  video->setNativeWindowHandler([&](uintptr_t id) { told.push_back(id); });
+  ASSERT_EQ(video->nativeWindow(), 0u);
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  Settle();
+  window->contentView()->setNeedsDisplay();
+  Settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(video->nativeWindow(), told.front()) << "the window told is the one it keeps";
+  EXPECT_EQ(Of(told.front()).parent, display->windowId(*window));
+  EXPECT_FALSE(Of(told.front()).viewable) << "a hidden view's window stays unmapped";
+  video->setHidden(false);
+  Settle();
+  EXPECT_TRUE(Of(told.front()).viewable);
+}
+
 TEST_F(NativeVideoViewLive, ViewsDrawnAfterThePictureStayAboveIt) {
   auto window = Shown(20, 20, 300, 200);
   auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
@@ -185,6 +210,33 @@ TEST_F(NativeVideoViewLive, ViewsDrawnAfterThePictureStayAboveIt) {
   XFreeGC(probe, gc);
   XSync(probe, False);
   EXPECT_EQ(PixelAt(top, 50, 200 - 170), 0x00FF00u) << "a hidden label leaves the picture";
+}
+
+// Another window passing over the picture leaves no trace on the views above it.
+TEST_F(NativeVideoViewLive, ViewsAboveThePictureComeBackAfterAWindowPassesOverThem) {
+  auto window = Shown(20, 20, 300, 200);
+  auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
+  window->contentView()->addSubview(video);
+  window->contentView()->addSubview(Coloured(NSMakeRect(10, 160, 80, 20), 1, 0, 0));
+  ASSERT_NE(video->nativeWindow(), 0u);
+  Settle();
+  const Window top = display->windowId(*window);
+  ASSERT_EQ(PixelAt(top, 50, 200 - 170), 0xFF0000u);
+  Window cover = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 200, 100, 0, 0, 0xFFFF00);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(probe, cover, CWOverrideRedirect, &attributes);
+  XMapRaised(probe, cover);
+  XSync(probe, False);
+  XDestroyWindow(probe, cover);
+  XSync(probe, False);
+  EXPECT_TRUE(NSRunLoop::runUntil(
+      [&] {
+        Settle();
+        return PixelAt(top, 50, 200 - 170) == 0xFF0000u;
+      },
+      3000))
+      << std::hex << PixelAt(top, 50, 200 - 170);
 }
 
 TEST_F(NativeVideoViewLive, TheMouseOverThePictureReachesTheViews) {

@@ -246,6 +246,7 @@ bool KQViewVideoItem::startVideo() {
   });
   userRenderID = renderId;
   if (userRenderID == 0) return false;
+  handOnLateRenderWindow();
   setDefaultDisplayModel();
   startLoadingVideo(local);
   updateViewArea();
@@ -263,6 +264,17 @@ bool KQViewVideoItem::startVideoWithOutRecvMedia() {
 void* KQViewVideoItem::renderWindow() const {
   auto* native = dynamic_cast<NSVideoView*>(view_VideoParent.get());
   return native ? reinterpret_cast<void*>(native->nativeWindow()) : nullptr;
+}
+
+void KQViewVideoItem::handOnLateRenderWindow() {
+  auto* native = dynamic_cast<NSVideoView*>(view_VideoParent.get());
+  if (!native) return;
+  // The render follows its view's window, also when the view moved to another tile.
+  std::weak_ptr<VideoRenderManagerAdaptor> weakRender = videoRender;
+  const uint32_t renderId = userRenderID;
+  native->setNativeWindowHandler([weakRender, renderId](uintptr_t id) {
+    if (auto render = weakRender.lock()) render->setRenderWnd(renderId, reinterpret_cast<void*>(id));
+  });
 }
 
 void KQViewVideoItem::startLoadingVideo(bool isLocal) {

@@ -143,6 +143,8 @@ class KQViewVideoItem : public NSView {
   bool isLocalUser() const;
   // The native window of the render view, as the render manager takes a window.
   void* renderWindow() const;
+  // A render added before its view had a native window gets the window once it is made.
+  void handOnLateRenderWindow();
   std::shared_ptr<KQViewVideoItem> self();
   std::weak_ptr<KQViewVideoItem> weakSelf();
   // Stops receiving a remote stream that is loading, playing or paused.
