@@ -94,6 +94,9 @@ void CRequestTaskManager<Target>::TaskEnded(void* self, CRequestTask* task) {
     entry = std::move(it->second);
     manager->m_table.erase(it);
   }
+  // Its body is done: no stop to signal, it deletes itself when the body returns.
+  task->SetAutoDelete(1);
+  entry.first = nullptr;
   manager->RetireTaskOnDone(entry);
 }
 
