@@ -27,7 +27,7 @@ int WThread::StartThread() {
   if (m_running.load()) return 1;
   m_stop = false;
   m_running = true;
-  if (m_threadPool) {
+  if (IsPooled()) {
     {
       std::lock_guard<std::mutex> guard(m_bodyMutex);
       m_bodyDone = false;
@@ -43,17 +43,23 @@ int WThread::StartThread() {
     // A size the system refuses leaves its default.
     pthread_attr_setstacksize(&attr, m_stackSize);
   }
-  const int failed = pthread_create(&m_joinHandle, attrs, &WThread::ThreadProc, this);
+  // The body waits for this lock, so the handle is stored before it runs (and before an
+  // auto-deleting body can delete the object).
+  std::lock_guard<std::mutex> handing(m_bodyMutex);
+  pthread_t thread{};
+  const int failed = pthread_create(&thread, attrs, &WThread::ThreadProc, this);
   if (attrs) pthread_attr_destroy(attrs);
   if (failed != 0) {
     m_running = false;
     return 0;
   }
+  m_handle = thread;
   return 1;
 }
 
 void* WThread::ThreadProc(void* self) {
   auto* t = static_cast<WThread*>(self);
+  { std::lock_guard<std::mutex> handed(t->m_bodyMutex); }
   t->m_exitCode = t->ThreadProcEx();
   if (t->m_autoDelete.load()) {
     pthread_detach(pthread_self());
@@ -95,13 +101,13 @@ void WThread::SignalStop() {
 
 void WThread::Join() {
   if (!m_running.load()) return;
-  if (m_threadPool) {
+  if (IsPooled()) {
     // From its own body: the body cannot end while it waits here.
     if (pthread_equal(pthread_self(), m_handle.load())) return;
     std::unique_lock<std::mutex> lock(m_bodyMutex);
     m_bodyEnded.wait(lock, [this] { return m_bodyDone; });
   } else {
-    pthread_join(m_joinHandle, nullptr);
+    pthread_join(m_handle.load(), nullptr);
   }
   m_running = false;
 }

@@ -94,19 +94,22 @@ class WThread {
   void Join();
   // One pop of at most `milliseconds`, with GetMessage's results.
   int TakeMessage(int milliseconds, WBASE_MSG* out);
-  pthread_t BodyThread() const { return m_threadPool ? m_handle.load() : m_joinHandle; }
+  pthread_t BodyThread() const { return m_handle.load(); }
+  bool IsPooled() const { return m_threadPool != nullptr; }
 
   std::atomic<int> m_autoDelete{0};
   int m_exitCode = 0;
   std::atomic<bool> m_stop{false};
-  pthread_t m_joinHandle{};           // a thread of its own
-  std::atomic<pthread_t> m_handle{};  // a pool's thread, while it runs the body
+  // The body's thread: its own from the start on (joined by it), a pool's only while it
+  // runs the body.
+  std::atomic<pthread_t> m_handle{};
   std::atomic<bool> m_running{false};
   // The pool is declared first so it outlives the queue, which returns entries to it.
   WElementAllocator<WBASE_MSG> m_pool{100};
   WMsgQueue<WBASE_MSG> m_queue;
   size_t m_stackSize = 0;
   WThreadPool* m_threadPool = nullptr;
+  // Guards m_bodyDone; held by StartThread until a thread of its own has its handle.
   std::mutex m_bodyMutex;
   std::condition_variable m_bodyEnded;
   bool m_bodyDone = false;  // guarded by m_bodyMutex

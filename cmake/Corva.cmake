@@ -162,6 +162,13 @@ function(corva_test_tool name macro tool)
   add_dependencies(${name} ${tool})
 endfunction()
 
+# The lines of a CTest include file that give its tests their homes (cmake/CorvaTestHome.cmake).
+function(corva_test_home_preamble out)
+  string(CONCAT text "set(corva_test_homes_base [==[${CMAKE_BINARY_DIR}/test-homes]==])\n"
+                     "include([==[${CMAKE_SOURCE_DIR}/cmake/CorvaTestHome.cmake]==])")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The program's tests become CTest tests when CTest starts (cmake/CorvaSuites.cmake):
 # one per suite, split by the labels "tsan", "noasan", "noplain" and "fullcount" named here, and one
 # per test labelled "timing". Every test also carries the program's name as a label.
@@ -182,7 +189,9 @@ function(corva_test_suites name)
   set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}")
   set(suites_script "${CMAKE_SOURCE_DIR}/cmake/CorvaSuites.cmake")
+  corva_test_home_preamble(preamble)
   string(CONFIGURE [=[
+@preamble@
 set(corva_exe [==[$<TARGET_FILE:@name@>]==])
 set(corva_program [==[@name@]==])
 set(corva_in_stage [==[@ARG_IN_STAGE@]==])
@@ -198,6 +207,32 @@ set(corva_noplain [==[@ARG_NOPLAIN@]==])
 set(corva_fullcount [==[@ARG_FULLCOUNT@]==])
 set(corva_isolated [==[@ARG_ISOLATED@]==])
 include([==[@suites_script@]==])
+]=] text @ONLY)
+  file(GENERATE OUTPUT "${include}" CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
+# A test outside the programs' suites (a script, a program run with other settings):
+# added when CTest starts, with the home of its own every test gets
+# (cmake/CorvaTestHome.cmake).
+#   corva_add_test(NAME name COMMAND command... [LABELS label...] [ENVIRONMENT VAR=value...])
+function(corva_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_COMMAND)
+    message(FATAL_ERROR "corva_add_test: NAME and COMMAND are needed")
+  endif()
+  set(command "")
+  foreach(part IN LISTS ARG_COMMAND)
+    string(APPEND command " [==[${part}]==]")
+  endforeach()
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_test_include.cmake")
+  corva_test_home_preamble(preamble)
+  string(CONFIGURE [=[
+@preamble@
+corva_test_home_environment(corva_home_environment [==[@ARG_NAME@]==])
+add_test([==[@ARG_NAME@]==]@command@)
+set_tests_properties([==[@ARG_NAME@]==] PROPERTIES LABELS [==[@ARG_LABELS@]==]
+                     ENVIRONMENT "${corva_home_environment};@ARG_ENVIRONMENT@")
 ]=] text @ONLY)
   file(GENERATE OUTPUT "${include}" CONTENT "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")

@@ -135,10 +135,11 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       set(timeout 3600)
     endif()
     string(APPEND script
+      "corva_test_home_environment(corva_home_environment [==[${name}]==])\n"
       "add_test([==[${name}]==] [==[${corva_exe}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels_${id}}]==] "
       "TIMEOUT ${timeout} RUN_SERIAL ${serial_${id}} WORKING_DIRECTORY [==[${corva_dir}]==] "
-      "ENVIRONMENT CORVALINK_RESOLV_CONF=/dev/null)\n")
+      "ENVIRONMENT \"\${corva_home_environment};CORVALINK_RESOLV_CONF=/dev/null\")\n")
   endforeach()
   file(WRITE "${corva_list}" "${script}")
 endif()

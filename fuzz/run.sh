@@ -56,6 +56,10 @@ fi
 # RapidJSON's own harmless pointer arithmetic is the only report let through (see the file).
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Targets that save settings or logs write them into a home of the run's own, never the user's.
+rm -rf build-fuzz/home && mkdir -p build-fuzz/home
+export HOME=$root/build-fuzz/home XDG_CONFIG_HOME=$root/build-fuzz/home/.config \
+       XDG_DATA_HOME=$root/build-fuzz/home/.local/share XDG_CACHE_HOME=$root/build-fuzz/home/.cache
 
 run_one() {
   local target=$1

@@ -255,10 +255,16 @@ void CAudioGroup::SpreadFills(uint32_t len) {
   uint32_t fills = 0;
   for (auto& entry : m_sources) fills += entry.second->TakeFillCount();
   const uint32_t share = (m_meanFillsQ8 + 255) >> 8;
-  for (auto& entry : m_sources) {
-    if (fills >= share) break;
-    if (entry.second->FillAhead(len)) ++fills;
-  }
+  const auto from = m_sources.lower_bound(m_fillFrom);
+  auto offer = [&](auto begin, auto end) {
+    for (auto it = begin; it != end && fills < share; ++it) {
+      if (!it->second->FillAhead(len)) continue;
+      ++fills;
+      m_fillFrom = it->first + 1;
+    }
+  };
+  offer(from, m_sources.end());
+  offer(m_sources.begin(), from);
   m_lastFills = fills;
   // Over 16 reads: long enough to see a packet's blocks and the reads between them.
   const int32_t step = (int32_t(fills << 8) - int32_t(m_meanFillsQ8)) / 16;

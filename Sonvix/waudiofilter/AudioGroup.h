@@ -84,7 +84,8 @@ class CAudioGroup {
   void SelectiveMix(uint8_t* out, uint32_t len);
   // Sources whose long packets fall due together would decode in the same read: after
   // a read, sources that the next read would make decode are filled ahead until the
-  // read has made its mean share of the fills.
+  // read has made its mean share of the fills. The offers start after the source that
+  // took the last one, so every source takes its turn.
   void SpreadFills(uint32_t len);
 
   bool m_measure = false;
@@ -105,6 +106,8 @@ class CAudioGroup {
   // Mean fills per read, in 1/256, and the fills of the last read.
   uint32_t m_meanFillsQ8 = 0;
   uint32_t m_lastFills = 0;
+  // The id the next offer to fill ahead starts from.
+  uint32_t m_fillFrom = 0;
 };
 
 }  // namespace audio_filter

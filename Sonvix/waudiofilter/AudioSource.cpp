@@ -80,6 +80,7 @@ bool AudioSource::FillAhead(uint32_t len) {
   uint32_t room = kStagingBytes - m_stagedLen;
   if (!Fill(m_staging.get() + m_stagedLen, &room)) return false;
   m_stagedLen += room;
+  ++m_filledAhead;
   return true;
 }
 

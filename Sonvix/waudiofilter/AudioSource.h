@@ -76,6 +76,8 @@ class AudioSource {
   // can move that work to a read with less of it; false when nothing was staged. Only a
   // playing real-time source fills ahead: the frames and their order stay the same.
   bool FillAhead(uint32_t len);
+  // Frames FillAhead has staged since the source was made.
+  uint32_t FilledAheadCount() const { return m_filledAhead; }
 
  protected:
   static constexpr int32_t kFail = int32_t(0x80004005);
@@ -119,6 +121,7 @@ class AudioSource {
   uint32_t m_stallTime = 0;
   uint32_t m_lastStallReport = 0;
   uint32_t m_fills = 0;
+  uint32_t m_filledAhead = 0;
 
  private:
   WBASELIB::WFlexBuffer m_mixScratch;

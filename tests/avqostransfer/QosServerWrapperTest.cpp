@@ -13,6 +13,7 @@
 #include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
+#include "tests/support/TempHome.h"
 
 using avqos_transfer::CAVQosServerBase;
 using avqos_transfer::CAVQosServerWrapper;
@@ -20,19 +21,7 @@ using namespace v1relaytest;
 
 namespace serverwrapper_test {
 
-// Packets a source writes, captured as bytes.
-class Capture final : public AVQosPacketSink {
- public:
-  std::vector<std::vector<uint8_t>> packets;
-  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-};
+using Capture = qostest::PacketBytes;
 
 std::vector<uint8_t> V0DataUnit() {
   Capture capture;
@@ -162,6 +151,7 @@ TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesAnswerZeroOrFailAndPackets
 }
 
 TEST(QosServerWrapperTest, TheManagerCreatesTicksAndDestroysServerWrappers) {
+  testsupport::TempHome home;  // the manager writes its parameter file into Documents
   ASSERT_EQ(avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1), 1);
   CAVQosServerWrapper* wrapper = avqos_transfer::CAVQosManager::CreateServer(2);
   ASSERT_NE(wrapper, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// What the QoS tests share: a sink that records every packet a writer hands out, and
-// the library's log lines of one test.
+// What the QoS tests share: sinks that record every packet a writer hands out, seeded
+// losses, and the library's log lines of one test.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/IAVQos.h"
 #include "Sonvix/avqostransfer/QosLog.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
@@ -40,6 +41,34 @@ inline std::vector<std::vector<uint8_t>> FecSenderStream(int k, int r, int frame
   }
   return packets;
 }
+
+// The bytes of every packet a writer puts out, in order.
+class PacketBytes final : public AVQosPacketSink {
+ public:
+  std::vector<std::vector<uint8_t>> packets;
+  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
+    packets.emplace_back(p, p + n);
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
+    packets.emplace_back(p, p + n);
+    return S_OK;
+  }
+};
+
+// Independent losses from a fixed seed: the same on every machine.
+class SeededLoss {
+ public:
+  SeededLoss(double loss, uint64_t seed) : m_loss(loss), m_state(seed * 2 + 1) {}
+  bool Lost() {
+    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(m_state >> 11) / 9007199254740992.0 < m_loss;
+  }
+
+ private:
+  double m_loss;
+  uint64_t m_state;
+};
 
 struct SentPacket {
   std::string via;  // "qos", "unit" or "paced"

@@ -45,24 +45,11 @@ class Counter final : public AVQosPacketSink {
   }
 };
 
-// Collects what a writer puts out.
-class Bytes final : public AVQosPacketSink {
- public:
-  std::vector<std::vector<uint8_t>> packets;
-  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
-    packets.emplace_back(p, p + n);
-    return S_OK;
-  }
-};
 
 using Build = std::function<void(CAVQosMsgParser&, uint32_t channel, uint32_t session)>;
 
 std::vector<std::vector<uint8_t>> Written(const Build& build, uint32_t channel, uint32_t session) {
-  Bytes out;
+  qostest::PacketBytes out;
   CAVQosMsgParser writer;
   writer.m_pMsgCallback = &out;
   build(writer, channel, session);

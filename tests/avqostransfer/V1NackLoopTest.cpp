@@ -14,25 +14,13 @@
 
 #include "Sonvix/avqostransfer/V1NackBuffer.h"
 #include "Sonvix/avqostransfer/V1NackReq.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
 
 namespace {
 
 using avqos_transfer::QosNackReqV1Entry;
 using avqos_transfer::V1MediaSegment;
-
-// Independent losses from a fixed seed: the same on every machine.
-class SeededLoss {
- public:
-  SeededLoss(double loss, uint64_t seed) : m_loss(loss), m_state(seed * 2 + 1) {}
-  bool Lost() {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(m_state >> 11) / 9007199254740992.0 < m_loss;
-  }
-
- private:
-  double m_loss;
-  uint64_t m_state;
-};
+using qostest::SeededLoss;
 
 // A link that delays everything by `delayMs` and drops at random; deliveries in order of time.
 class LossyLink {

@@ -45,16 +45,9 @@ void PushFrame(avqos_transfer::V1QosServer& server, uint16_t f) {
 TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePacketsAfter) {
   platform::FreezeClockForTest();
   BindingSink sink;
-  avqos_transfer::CAVQosMsgParser parser;
-  parser.m_pMsgCallback = &sink;
   {
-    avqos_transfer::V1QosServer server(2);
-    server.m_pParser = &parser;
-    server.SetCallback(&sink, nullptr);
-    avqos_transfer::V1EncInfo layers = ThreeLayers();
-    layers.snum = 1;
-    const auto info = EncBody(layers);
-    server.OnVideoEncInfoV1(info.data(), kSource, kSourceSession);
+    Relay relay(sink, 1);
+    avqos_transfer::V1QosServer& server = relay.server;
     for (uint32_t c = 10; c < 14; ++c) server.AddReceiver(c, c, 1, 0);
     uint16_t f = 0;
     for (; f < 10; ++f) PushFrame(server, f);

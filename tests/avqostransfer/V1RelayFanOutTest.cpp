@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/V1QosServer.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
@@ -46,16 +45,9 @@ class HashingSink final : public AVQosPacketSink {
 TEST(V1RelayFanOut, SixteenReceiversGetTheSameBytesAsBefore) {
   platform::FreezeClockForTest();
   HashingSink sink;
-  avqos_transfer::CAVQosMsgParser parser;
-  parser.m_pMsgCallback = &sink;
   {
-    avqos_transfer::V1QosServer server(2);
-    server.m_pParser = &parser;
-    server.SetCallback(&sink, nullptr);
-    avqos_transfer::V1EncInfo layers = ThreeLayers();
-    layers.snum = 2;
-    const auto info = EncBody(layers);
-    server.OnVideoEncInfoV1(info.data(), kSource, kSourceSession);
+    Relay relay(sink, 2);
+    avqos_transfer::V1QosServer& server = relay.server;
     for (uint32_t r = 0; r < 16; ++r) server.AddReceiver(10 + r, 10 + r, 1, 0);
     // A quarter of the receivers show the small picture only; half protect their stream
     // with FEC groups of four (two repairs each) or eight (one repair).

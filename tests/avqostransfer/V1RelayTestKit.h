@@ -1,6 +1,7 @@
 #pragma once
 // What the second-generation relay tests share: a layered encoder description, crafted
-// media segments, and a wire that decodes every packet a relay writes.
+// media segments, a relay wired to a sink, and a wire that decodes every packet a relay
+// writes.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/V1LayerInfo.h"
+#include "Sonvix/avqostransfer/V1QosServer.h"
 #include "base/ByteOrder.h"
 
 namespace v1relaytest {
@@ -64,6 +66,25 @@ inline std::vector<uint8_t> SegmentBytes(bool first, bool last, uint16_t segSeq,
   bytes.insert(bytes.end(), payload, fill);
   return bytes;
 }
+
+// A relay whose packets go to `sink` (which outlives it) through its own writer. Given
+// a count of spatial layers, the source has announced ThreeLayers() cut to that many.
+struct Relay {
+  explicit Relay(AVQosPacketSink& sink) {
+    parser.m_pMsgCallback = &sink;
+    server.m_pParser = &parser;
+    server.SetCallback(&sink, nullptr);
+  }
+  Relay(AVQosPacketSink& sink, uint32_t spatialLayers) : Relay(sink) {
+    avqos_transfer::V1EncInfo layers = ThreeLayers();
+    layers.snum = spatialLayers;
+    const auto info = EncBody(layers);
+    server.OnVideoEncInfoV1(info.data(), kSource, kSourceSession);
+  }
+  // Declared first: the server goes before the writer it uses.
+  avqos_transfer::CAVQosMsgParser parser;
+  avqos_transfer::V1QosServer server{2};
+};
 
 struct MediaOut {
   uint32_t channelId;

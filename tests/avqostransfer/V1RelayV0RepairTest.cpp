@@ -16,11 +16,14 @@
 #include "Sonvix/avqostransfer/V1QosServer.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "platform/clock.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
 
 using namespace v1relaytest;
 
 namespace v1relayv0_test {
+
+using qostest::SeededLoss;
 
 constexpr uint32_t kReceiver = 5, kReceiverSession = 50;
 constexpr int kFramesPerMs = 2;  // and one more in two of every five milliseconds: 2,400 a second
@@ -28,28 +31,11 @@ constexpr uint32_t kRttMs = 120;
 constexpr uint32_t kRetryMs = 8;  // the receiver repeats its request until the repair comes
 constexpr uint32_t kSeconds = 30;
 
-// Independent losses from a fixed seed.
-class SeededLoss {
- public:
-  SeededLoss(double loss, uint64_t seed) : m_loss(loss), m_state(seed * 2 + 1) {}
-  bool Lost() {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(m_state >> 11) / 9007199254740992.0 < m_loss;
-  }
-
- private:
-  double m_loss;
-  uint64_t m_state;
-};
-
 TEST(V1RelayV0Repair, LateLossesOfALongMeetingAreRepairedAsEarlyOnes) {
   platform::FreezeClockForTest();
   Wire wire;
-  avqos_transfer::CAVQosMsgParser parser;
-  parser.m_pMsgCallback = &wire;
-  avqos_transfer::V1QosServer server(2);
-  server.m_pParser = &parser;
-  server.SetCallback(&wire, nullptr);
+  Relay relay(wire);
+  avqos_transfer::V1QosServer& server = relay.server;
   server.AddReceiver(kReceiver, kReceiverSession, 0, 0);
   SeededLoss loss(0.02, 11);
 

@@ -248,6 +248,28 @@ TEST(WThread, DestroyingARunningThreadReportsItAndStopsIt) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A body that returns at once and deletes its object: the start is done with the object
+// before the body can delete it (AddressSanitizer shows a write after the delete), and
+// the body sees its own handle.
+TEST(WThread, AnAutoDeletingThreadThatEndsAtOnceIsLeftAloneByItsStart) {
+  struct EndsAtOnce final : WBASELIB::WThread {
+    explicit EndsAtOnce(std::atomic<int>* done) : WThread(4), m_done(done) { SetAutoDelete(1); }
+    ~EndsAtOnce() override { m_done->fetch_add(1); }
+    int ThreadProcEx() override {
+      if (!pthread_equal(GetThreadHandle(), pthread_self())) m_done->fetch_add(1000);
+      return 0;
+    }
+    std::atomic<int>* m_done;
+  };
+  constexpr int kThreads = 200;
+  std::atomic<int> done{0};
+  for (int i = 0; i < kThreads; ++i) ASSERT_EQ((new EndsAtOnce(&done))->StartThread(), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done.load(), kThreads) << "every body saw its own handle and its object went";
+}
+
 TEST(WThread, ThreadNotifyPostsIntoTheQueue) {
   Recorder t;
   WBASE_NOTIFY n;

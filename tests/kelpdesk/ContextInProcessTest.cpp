@@ -13,6 +13,7 @@
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "tests/kelpdesk/KelpdeskProcess.h"
+#include "tests/kelpdesk/RecorderStandIn.h"
 #include "tests/support/TextLogRecorder.h"
 #include "windows/assistant/AssistantLog.h"
 #include "windows/assistant/streammanager/StreamManager.h"
@@ -172,13 +173,8 @@ TEST(ContextInProcess, InputsComeAndGoWhileFramesFlow) {
 
 // A recorder whose stop holds until the test lets it go, as flushing the encoders and
 // writing the file's end may on a busy machine.
-class HeldStopRecorder final : public IScreenRecorder {
+class HeldStopRecorder final : public kelpdesktest::RecorderStandIn {
  public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  HRESULT SetRecordParam(const LegacyScreenRecordParam*, const wchar_t*) override { return E_FAIL; }
-  HRESULT PauseRecord(int) override { return 0; }
   HRESULT StopRecord() override {
     std::unique_lock<std::mutex> hold(lock);
     stopping = true;
@@ -187,9 +183,7 @@ class HeldStopRecorder final : public IScreenRecorder {
     stopped = true;
     return 0;
   }
-  HRESULT WriteAudioData(const uint8_t*, uint32_t) override { return 0; }
   uint64_t GetRecordTime() override { return 7; }
-  HRESULT StartRecord(const ScreenRecordParam*, const wchar_t*) override { return 0; }
   bool WaitForStopping() {
     std::unique_lock<std::mutex> hold(lock);
     return changed.wait_for(hold, std::chrono::seconds(10), [this] { return stopping; });
@@ -200,35 +194,11 @@ class HeldStopRecorder final : public IScreenRecorder {
     changed.notify_all();
   }
 
-  std::atomic<uint32_t> refs{0};
   std::mutex lock;
   std::condition_variable changed;
   bool stopping = false;
   bool letGo = false;
   bool stopped = false;
-};
-
-// The test's framework, whose screen recorder is the one above.
-class HeldStopFactory final : public IComponentFactory {
- public:
-  HeldStopFactory(IComponentFactory* framework, HeldStopRecorder* recorder)
-      : m_framework(framework), m_recorder(recorder) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override { return m_framework->QueryInterface(iid, out); }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
-    if (clsid != CLSID_ScreenRecorder) return m_framework->CreateComponent(clsid, iid, outer, out);
-    m_recorder->AddRef();
-    *out = static_cast<IScreenRecorder*>(m_recorder);
-    return 0;
-  }
-  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
-    return m_framework->EnumComponents(category, callback, user);
-  }
-
- private:
-  IComponentFactory* m_framework;
-  HeldStopRecorder* m_recorder;
 };
 
 // The stop is answered, and so are the requests after it (a new start too), while the
@@ -240,7 +210,7 @@ TEST(ContextInProcess, RequestsAreAnsweredWhileAStoppedRecordingIsFinished) {
   {
     testsupport::FakeLinkClient client(testsupport::Framework());
     ASSERT_TRUE(client.Start());
-    HeldStopFactory factory(testsupport::Framework(), &recorder);
+    kelpdesktest::RecorderFactory factory(&recorder, testsupport::Framework());
     auto manager = std::make_unique<streammanager::StreamManager>(client.port(), L"", [] {});
     manager->SetFactory(&factory);
     ASSERT_EQ(manager->Init(), 0);

@@ -10,6 +10,7 @@
 
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "gantrel/framework/componentfactory.h"
+#include "tests/kelpdesk/RecorderStandIn.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FreePort.h"
 #include "windows/assistant/streammanager/ScreenRecord.h"
@@ -19,16 +20,11 @@ namespace {
 
 using streammanager::ScreenRecord;
 using streammanager::ScreenRecordWords;
+using kelpdesktest::RecorderFactory;
 
 // The recorder component as the reader sees it: keeps every chunk it is given.
-class ChunkRecorder final : public IScreenRecorder {
+class ChunkRecorder final : public kelpdesktest::RecorderStandIn {
  public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return ++refs; }
-  uint32_t Release() override { return --refs; }
-  HRESULT SetRecordParam(const LegacyScreenRecordParam*, const wchar_t*) override { return E_FAIL; }
-  HRESULT PauseRecord(int) override { return 0; }
-  HRESULT StopRecord() override { return 0; }
   HRESULT WriteAudioData(const uint8_t* data, uint32_t size) override {
     // An encoder on a loaded machine: the reader falls behind the client.
     if (const int ms = writeMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -36,7 +32,6 @@ class ChunkRecorder final : public IScreenRecorder {
     chunks.emplace_back(data, data + size);
     return 0;
   }
-  uint64_t GetRecordTime() override { return 0; }
   HRESULT StartRecord(const ScreenRecordParam* param, const wchar_t*) override {
     started = *param;
     return 0;
@@ -53,29 +48,10 @@ class ChunkRecorder final : public IScreenRecorder {
     return false;
   }
 
-  std::atomic<uint32_t> refs{0};
   std::atomic<int> writeMs{0};
   ScreenRecordParam started{};
   std::mutex lock;
   std::vector<std::vector<uint8_t>> chunks;
-};
-
-class RecorderFactory final : public IComponentFactory {
- public:
-  explicit RecorderFactory(IScreenRecorder* recorder) : m_recorder(recorder) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID, IUnknown*, void** out) override {
-    if (clsid != CLSID_ScreenRecorder) return E_FAIL;
-    m_recorder->AddRef();
-    *out = m_recorder;
-    return 0;
-  }
-  HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return 0; }
-
- private:
-  IScreenRecorder* m_recorder;
 };
 
 ScreenRecordWords Words() {

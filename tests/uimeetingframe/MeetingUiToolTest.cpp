@@ -61,7 +61,8 @@ class MeetingUiTool : public ::testing::Test {
   bool Serve(const std::string& script) {
     testsupport::WriteFile(m_dir / "room.script", script);
     m_server = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
+        std::vector<std::string>{"/usr/bin/env", "HOME=" + m_dir.path(), "CORVALINK_HOME=" + m_dir.path(),
+                                 CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                                  m_dir / "room.script"},
         m_dir / "server.out");
     m_port = testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
@@ -158,6 +159,35 @@ TEST_F(MeetingUiTool, APasswordRoomTakesAWrongPasswordThenTheRightOne) {
   EXPECT_EQ(codes, (std::vector<std::string>{"join 3 ", "join 4 ", "join 5 "})) << Printed();
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The room's password comes from a file, never from the command line, where the process
+// list would show it.
+TEST_F(MeetingUiTool, APasswordRoomIsEnteredWithThePasswordOfTheFileWithoutAPrompt) {
+  ASSERT_TRUE(Serve(PasswordScript())) << ServerOutput();
+  testsupport::WriteFile(m_dir / "room-password", "open-sesame\r\n");
+  Start({"--room-password-file", m_dir / "room-password"});
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  EXPECT_EQ(Lines(Printed(), "join 3"), std::vector<std::string>{}) << "asked for the password: " << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+TEST_F(MeetingUiTool, APasswordOnTheCommandLineOrAnUnreadableFileIsRefused) {
+  testsupport::WriteFile(m_dir / "empty", "");
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+  } cases[] = {
+      {"the password itself", {"--room-password", "open-sesame"}},
+      {"a missing file", {"--room-password-file", m_dir / "missing"}},
+      {"an empty file", {"--room-password-file", m_dir / "empty"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.extra);
+    EXPECT_EQ(m_tool->Wait(kWaitMs), 2) << Printed();
+  }
 }
 
 TEST_F(MeetingUiTool, ARefusedEntryShowsTheAlertAndOkGoesHome) {

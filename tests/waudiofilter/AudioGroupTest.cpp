@@ -244,6 +244,27 @@ TEST(AudioGroup, SelectiveMixOfTwoSourcesMixesBothWhateverTheirLevels) {
   EXPECT_LE(out.back(), 300);
 }
 
+// Encoded streams whose packets arrive together, as one sender's relayed copies do.
+struct StreamsDueTogether {
+  StreamsDueTogether(uint32_t sources, uint32_t ms) : pullsPerPacket(int(ms / 10)), packetMs(ms) {
+    for (uint32_t i = 0; i < sources; ++i)
+      ids.push_back(g.group.AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, i + 1));
+  }
+  // The packets due, then 10 ms later one pull of the mix.
+  std::vector<int16_t> Pull(int pull, bool selective) {
+    if (pull % pullsPerPacket == 0) {
+      const std::vector<uint8_t> packet = receivetest::OpusPacket(packetMs, uint32_t(pull) * 10, 60);
+      for (uint32_t id : ids) EXPECT_TRUE(g.group.WriteSourceData(id, packet.data(), uint32_t(packet.size())));
+    }
+    FrozenClock::Advance(10);
+    return g.Mix(selective);
+  }
+  const int pullsPerPacket;
+  const uint32_t packetMs;
+  Group g;
+  std::vector<uint32_t> ids;
+};
+
 }  // namespace
 
 // 50 streams whose packets arrive together, as one sender's relayed copies do: the
@@ -266,25 +287,16 @@ TEST(AudioGroup, BlocksOfStreamsDueTogetherAreDecodedOverSeveralPulls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FrozenClock clock;
-    Group g;
-    std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < kSources; ++i)
-      ids.push_back(g.group.AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, i + 1));
-    const uint32_t pullsPerPacket = c.packetMs / 10;
+    StreamsDueTogether streams(kSources, c.packetMs);
     uint32_t maxFills = 0;
     uint32_t totalFills = 0;
     bool heard = false;
     for (int pull = 0; pull < kWarmPulls + kPulls; ++pull) {
-      if (pull % pullsPerPacket == 0) {
-        const std::vector<uint8_t> packet = receivetest::OpusPacket(c.packetMs, uint32_t(pull) * 10, 60);
-        for (uint32_t id : ids) ASSERT_TRUE(g.group.WriteSourceData(id, packet.data(), uint32_t(packet.size())));
-      }
-      FrozenClock::Advance(10);
-      const std::vector<int16_t> out = g.Mix(c.selective);
+      const std::vector<int16_t> out = streams.Pull(pull, c.selective);
       if (pull < kWarmPulls) continue;
       heard = heard || std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; });
-      maxFills = std::max(maxFills, g.group.FillsInLastMix());
-      totalFills += g.group.FillsInLastMix();
+      maxFills = std::max(maxFills, streams.g.group.FillsInLastMix());
+      totalFills += streams.g.group.FillsInLastMix();
     }
     EXPECT_TRUE(heard);
     // One 20 ms block per source every second pull: 25 a pull when spread, not 50 at once.
@@ -329,4 +341,46 @@ TEST(AudioGroup, AStreamDecodedAheadPlaysEverySampleOnceInOrder) {
   // The mix's gain may take a step off a sample; a sample lost, repeated or moved is 7 off.
   for (size_t i = start; i < heard.size(); ++i) differing += std::abs(heard[i] - ramp(uint32_t(i - start))) > 3;
   EXPECT_EQ(differing, 0u);
+}
+
+// The same streams due together: which source is decoded ahead turns over the pulls, so
+// over many pulls each takes about the same number of fills ahead, not the lowest ids
+// every time.
+TEST(AudioGroup, FillsAheadAreSharedEvenlyAmongTheSources) {
+  struct Case {
+    const char* name;
+    uint32_t sources;
+    uint32_t packetMs;
+    bool selective;
+  };
+  const Case cases[] = {
+      {"50 sources, 40 ms packets, plain", 50, 40, false},
+      {"50 sources, 20 ms packets, selective", 50, 20, true},
+      {"7 sources, 60 ms packets, plain", 7, 60, false},
+  };
+  constexpr int kWarmPulls = 100;
+  constexpr int kPulls = 1200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrozenClock clock;
+    StreamsDueTogether streams(c.sources, c.packetMs);
+    audio_filter::CAudioGroup& group = streams.g.group;
+    std::vector<uint32_t> before(c.sources);
+    for (int pull = 0; pull < kWarmPulls + kPulls; ++pull) {
+      if (pull == kWarmPulls)
+        for (uint32_t i = 0; i < c.sources; ++i) before[i] = group.FindSourceForTest(streams.ids[i])->FilledAheadCount();
+      streams.Pull(pull, c.selective);
+    }
+    uint32_t total = 0, least = UINT32_MAX, most = 0;
+    for (uint32_t i = 0; i < c.sources; ++i) {
+      const uint32_t ahead = group.FindSourceForTest(streams.ids[i])->FilledAheadCount() - before[i];
+      total += ahead;
+      least = std::min(least, ahead);
+      most = std::max(most, ahead);
+    }
+    const double mean = double(total) / double(c.sources);
+    ASSERT_GT(mean, 10.0) << "the group filled ahead at all";
+    EXPECT_GE(double(least), 0.8 * mean);
+    EXPECT_LE(double(most), 1.2 * mean);
+  }
 }

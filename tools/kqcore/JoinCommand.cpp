@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "base/folders.h"
@@ -19,6 +18,7 @@
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "tools/common/PasswordFile.h"
 #include "tools/kqcore/RoomCommand.h"
 #include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/standins/StandinModule.h"
@@ -154,12 +154,10 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
 int RunJoin(const JoinOptions& options) {
   std::string password;
   if (options.passwordFile) {
-    std::ifstream file(options.passwordFile);
-    if (!file || !std::getline(file, password)) {
+    if (!tools::ReadPasswordFile(options.passwordFile, &password)) {
       std::fprintf(stderr, "kqcore join: %s: cannot read the password\n", options.passwordFile);
       return 1;
     }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
   }
   const ModuleFillEntry web[] = {&webrequest::WebRequestFillModuleTable};
   FrameAddStartupModules(web);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
+#include "tools/common/PasswordFile.h"
 #include "windows/client/meetingcore/EntranceServer.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
 #include "windows/client/meetingcore/KQApplication.h"
@@ -117,13 +117,11 @@ int RunEntrance(const char* link) {
 }
 
 int RunFrontLogin(const char* frontLink, const char* user, const char* passwordFile) {
-  std::ifstream file(passwordFile);
   std::string password;
-  if (!file || !std::getline(file, password)) {
+  if (!tools::ReadPasswordFile(passwordFile, &password)) {
     std::fprintf(stderr, "kqcore front-login: %s: cannot read the password\n", passwordFile);
     return 1;
   }
-  if (!password.empty() && password.back() == '\r') password.pop_back();
   Core core("front-login");
   if (!core.Start()) return 1;
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "base/charset.h"
 #include "platform/audio/AlsaBackend.h"
+#include "tools/common/PasswordFile.h"
 #include "windows/client/base/ReportLogUtil.h"
 #include "windows/client/base/ReportSysInfo.h"
 #include "windows/client/shell/SysInfo.h"
@@ -93,13 +93,11 @@ int RunReport(int argc, char** argv) {
     std::fprintf(stderr, "kqcore report: not an FTP address: %s\n", argv[3]);
     return 2;
   }
-  std::ifstream passwordFile(argv[7]);
   std::string password;
-  if (!passwordFile || !std::getline(passwordFile, password)) {
+  if (!tools::ReadPasswordFile(argv[7], &password)) {
     std::fprintf(stderr, "kqcore report: cannot read the password file %s\n", argv[7]);
     return 2;
   }
-  if (!password.empty() && password.back() == '\r') password.pop_back();
 
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -1,9 +1,10 @@
-// meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password P]
+// meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           (--live | --png-dir DIR)
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
-// meeting window. Headless, or as live windows on $DISPLAY with --live.
+// meeting window. Headless, or as live windows on $DISPLAY with --live. The room's
+// password is the first line of F.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up, "home" when the way back shows the
 // home window, and "runinfo KEY=VALUE" for the run information after a leave.
@@ -12,8 +13,8 @@
 //   password TEXT    typed into the password sheet, then OK
 //   ok               OK on the error alert
 //   leave            leaves the meeting (or the start-up) and ends the program
-// The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments,
-// 1 when the core does not start.
+// The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments
+// (an unreadable password file too), 1 when the core does not start.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/FakeComponents.h"
+#include "tools/common/PasswordFile.h"
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
 #include "tests/support/StartupFrontPeers.h"
@@ -62,7 +64,7 @@ void Stop(int) { g_stop = 1; }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password P] "
+               "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
                "(--live | --png-dir DIR)\n");
   return 2;
 }
@@ -192,12 +194,18 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
-        name != "room-password" && name != "png-dir")
+        name != "room-password-file" && name != "png-dir")
       return Usage();
   const long room = std::atol(options["room"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
       room <= 0 || room > 0xFFFFFFFFL || live == !options["png-dir"].empty())
     return Usage();
+  std::string roomPassword;
+  if (options.count("room-password-file") &&
+      !tools::ReadPasswordFile(options["room-password-file"].c_str(), &roomPassword)) {
+    std::fprintf(stderr, "meetingui: %s: cannot read the room password\n", options["room-password-file"].c_str());
+    return 2;
+  }
 
   FrameSetStartupModules(kClientModules);
   testsupport::FakeComponents kit;  // the room's engines, registered before the framework starts
@@ -229,7 +237,7 @@ int main(int argc, char** argv) {
         [](NSInteger code, const std::string& text) { PrintLine("join %ld %s", long(code), text.c_str()); }));
     KQWndStartupRoomCtrl::install();
     if (!testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room), options["user"],
-                                                          options["room-password"])) {
+                                                          roomPassword)) {
       PrintLine("FAIL no core");
       return 1;
     }
