@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "clientcommon/WebRequest/RequestTask.h"
+#include "clientcommon/WebRequest/RequestTaskManager.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "tests/support/ChildProcess.h"
@@ -681,6 +682,26 @@ TEST_F(WebRequestTest, SixteenChainedRequestsEachEndOnceAcrossAnUninit) {
     ASSERT_TRUE(chain.WaitForCompletions(100, kWaitMs));
     m_web->Uninit();
     chain.Check();
+  }
+}
+
+// A finished request leaves its manager's table by itself, long before Uninit; the
+// manager may go as soon as the completion has come, while the task's thread is still
+// in its last lines.
+TEST_F(WebRequestTest, AFinishedRequestLeavesItsManagerWithoutUninit) {
+  m_server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Reply(200, "{}"); });
+  RecordingNotify notify;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto manager = std::make_unique<webrequest::CAsynRequestExManager>(nullptr);
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/done"));
+    ASSERT_NE(manager->Start(webrequest::CreateTask(*request.get()), &notify), 0u);
+    ASSERT_TRUE(notify.WaitForCompletions(size_t(round) + 1, kWaitMs));
+    if (round % 2) continue;  // destroyed at once
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (manager->TaskCount() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(manager->TaskCount(), 0u);
   }
 }
 
