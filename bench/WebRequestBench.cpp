@@ -1,8 +1,8 @@
 // Requests per second and p50/p99 latency of the web request component with 1, 16 and
 // 64 requests in flight against a local nginx serving a 2 KB JSON file, over HTTP and
 // HTTPS, beside wrk on the same URL in the same run. Each request of the component runs
-// on a thread of its own and takes an open connection the component kept from an earlier
-// request when one is idle; wrk keeps one connection per request in flight.
+// on a thread the component keeps between requests and takes an open connection kept
+// from an earlier request when one is idle; wrk keeps one connection per request in flight.
 //   WebRequestBench [--seconds S] [--scheme http|https] [--inflight N]
 // (each measurement runs about S seconds, default 3; by default both schemes at 1, 16
 // and 64 in flight)
@@ -82,7 +82,9 @@ class Load final : public webrequest::IRespondNotify {
     if (retCode != webrequest::kWebRequestOk) ++m_failed;
     --m_outstanding;
     if (Clock::now() < m_end) QueueLocked();
-    m_changed.notify_all();
+    // Only the last completion wakes Run: a wake per completion would cost the measured
+    // side a context switch per request that wrk does not pay.
+    if (m_outstanding == 0) m_changed.notify_all();
     return true;
   }
 

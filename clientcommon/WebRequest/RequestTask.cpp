@@ -182,15 +182,9 @@ int CRequestTask::ThreadProcEx() {
     break;
   }
   if (IsStopSignalled()) return 0;
-  if (m_pDonePool && m_pDoneQueue) {
-    if (WBASE_MSG* done = m_pDonePool->Alloc()) {
-      done->type = kTaskDoneMessage;
-      done->data = nullptr;
-      done->value = m_requestId;
-      if (!m_pDoneQueue->PushMsg(done, nullptr)) m_pDonePool->Free(done);
-    }
-  }
   WebRequestLog(2, "Request[%d] Over!\n", id);
+  // Last: the hook may have this object deleted once the body returns.
+  if (m_endedHook) m_endedHook(m_endedOwner, this);
   return 0;
 }
 

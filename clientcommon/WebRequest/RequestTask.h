@@ -3,9 +3,9 @@
 // (repeating it where that is safe) and reports the reply to its manager through the
 // manager's notify record: header (kind 1), body (kind 2), completion (kind 3), each
 // with the value RequestNotifyValue(id, kind). When it ends without being stopped it
-// posts the done message (type 3, the id) into the manager's queue.
+// calls the manager's ended hook as the last thing it does, on its own thread.
 //
-// Threads: the manager creates the task and sets its notify record and done queue
+// Threads: the manager creates the task and sets its notify record and ended hook
 // before it starts the thread; afterwards only the task's thread touches the request
 // copy and the operation. A stop (SignalStop) aborts the exchange in flight and ends a
 // pause between attempts at once; nothing is reported after a stop.
@@ -24,8 +24,9 @@ namespace webrequest {
 
 class CRequestTask;
 
-// The message type of a task's done message.
-constexpr uint32_t kTaskDoneMessage = 3;
+// Called on the task's thread when its body ends without a stop; the task is not used
+// by its body afterwards, so the hook may hand it over to be deleted at the body's end.
+using TaskEndedHook = void (*)(void* owner, CRequestTask* task);
 // A task's stack: room for libcurl, OpenSSL and the callers' reply parsing. A task
 // started without a pool gets a thread of its own on one this size, which the C library
 // keeps for the next (it keeps 40 MB of stacks).
@@ -102,9 +103,9 @@ class CRequestTask : public WBASELIB::WThread {
 
   // Set by the manager before StartThread.
   void SetNotify(const WBASE_NOTIFY& notify) { m_notify = notify; }
-  void SetDoneQueue(WBASELIB::WElementAllocator<WBASE_MSG>* pool, WBASELIB::WMsgQueue<WBASE_MSG>* queue) {
-    m_pDonePool = pool;
-    m_pDoneQueue = queue;
+  void SetEndedHook(TaskEndedHook hook, void* owner) {
+    m_endedHook = hook;
+    m_endedOwner = owner;
   }
 
   int ThreadProcEx() override;
@@ -112,6 +113,9 @@ class CRequestTask : public WBASELIB::WThread {
   virtual void NotifyData(const char* text, uint32_t length);
 
   bool Stopping() const { return IsStopSignalled(); }
+  // Set by the manager, under its table lock, when it hands the completion to the caller.
+  void SetAnswered() { m_answered.store(true); }
+  bool Answered() const { return m_answered.load(); }
 
  protected:
   CRequestTask(const Request& request, uint32_t protocol);
@@ -130,9 +134,10 @@ class CRequestTask : public WBASELIB::WThread {
   std::optional<std::string> m_param;
   std::unique_ptr<CRequestOperate> m_operate;
   std::atomic<uint32_t> m_retCode{0};
+  std::atomic<bool> m_answered{false};
   WBASE_NOTIFY m_notify;
-  WBASELIB::WElementAllocator<WBASE_MSG>* m_pDonePool = nullptr;
-  WBASELIB::WMsgQueue<WBASE_MSG>* m_pDoneQueue = nullptr;
+  TaskEndedHook m_endedHook = nullptr;
+  void* m_endedOwner = nullptr;
 };
 
 class CUrlHttpRequestTask final : public CRequestTask {

@@ -6,14 +6,8 @@
 
 namespace webrequest {
 
-namespace {
-// How long the retiring loop waits for a done message before it looks at its stop flag.
-constexpr int kRetireWaitMs = 50;
-}  // namespace
-
 template <class Target>
 CRequestTaskManager<Target>::CRequestTaskManager() {
-  m_queue.SetAllocator(&m_pool);
   m_taskNotify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   m_taskNotify.pCallback = &CRequestTaskManager::Route;
   m_taskNotify.nMessage = WEBREQUEST_NOTIFY_MSG;
@@ -22,8 +16,8 @@ CRequestTaskManager<Target>::CRequestTaskManager() {
 
 template <class Target>
 CRequestTaskManager<Target>::~CRequestTaskManager() {
-  // The concrete managers shut down in their own destructors; this only makes sure.
-  StopThread();
+  // The concrete managers shut down in their own destructors, before their members go.
+  Shutdown();
 }
 
 template <class Target>
@@ -39,7 +33,7 @@ uint32_t CRequestTaskManager<Target>::Start(CRequestTask* task, Target target) {
   }
   m_table.emplace(id, Entry(task, std::move(target)));
   task->SetNotify(m_taskNotify);
-  task->SetDoneQueue(&m_pool, &m_queue);
+  task->SetEndedHook(&CRequestTaskManager::TaskEnded, this);
   task->SetThreadPool(&m_workers);
   if (task->StartThread()) return id;
   m_table.erase(id);
@@ -53,10 +47,6 @@ void CRequestTaskManager<Target>::Shutdown() {
   {
     WBASELIB::WAutoLock guard(&m_tableLock);
     m_stopping = true;
-  }
-  StopThread();
-  {
-    WBASELIB::WAutoLock guard(&m_tableLock);
     left.swap(m_table);
   }
   // Signal every task first, so that their exchanges abort together.
@@ -93,27 +83,21 @@ void CRequestTaskManager<Target>::RetireTask(Entry& entry) {
 }
 
 template <class Target>
-int CRequestTaskManager<Target>::ThreadProcEx() {
-  while (!IsStopSignalled()) {
-    WBASE_MSG* message = m_queue.PopMsg(kRetireWaitMs, nullptr);
-    if (!message) continue;
-    if (message->type == kTaskDoneMessage) {
-      Entry entry;
-      bool found = false;
-      {
-        WBASELIB::WAutoLock guard(&m_tableLock);
-        auto it = m_table.find(uint32_t(message->value));
-        if (it != m_table.end()) {
-          entry = std::move(it->second);
-          m_table.erase(it);
-          found = true;
-        }
-      }
-      if (found) RetireTaskOnDone(entry);
-    }
-    m_pool.Free(message);
+void CRequestTaskManager<Target>::TaskEnded(void* self, CRequestTask* task) {
+  auto* manager = static_cast<CRequestTaskManager*>(self);
+  Entry entry;
+  {
+    WBASELIB::WAutoLock guard(&manager->m_tableLock);
+    auto it = manager->m_table.find(task->RequestId());
+    // Gone: Shutdown took it and stops and deletes it itself.
+    if (it == manager->m_table.end() || it->second.first != task) return;
+    entry = std::move(it->second);
+    manager->m_table.erase(it);
   }
-  return 0;
+  // Its body is done: no stop to signal, it deletes itself when the body returns.
+  task->SetAutoDelete(1);
+  entry.first = nullptr;
+  manager->RetireTaskOnDone(entry);
 }
 
 template <class Target>
@@ -129,6 +113,9 @@ int CRequestTaskManager<Target>::Route(uint32_t message, uint64_t value, uint64_
     auto it = self->m_table.find(id);
     if (it == self->m_table.end()) return -1;
     entry = it->second;
+    // Decided here, under the lock Shutdown takes the table under: a completion found
+    // here is delivered, and its request is not reported dropped.
+    if (kind == RESPOND_COMPLETE) entry.first->SetAnswered();
   }
   self->Deliver(entry, id, kind, reinterpret_cast<const char*>(uintptr_t(data)), length);
   return 0;
@@ -184,6 +171,15 @@ void CAsynRequestManager::Deliver(Entry& entry, uint32_t /*id*/, uint32_t kind, 
   }
   notify.pCallback(notify.nMessage, value, uint64_t(reinterpret_cast<uintptr_t>(data)), length, notify.nUserData,
                    &notify);
+}
+
+void CAsynRequestExManager::DropTask(uint32_t id, Entry& entry) {
+  CRequestTask* task = entry.first;
+  // Read once the body has ended, or on its own thread (Uninit from its callback).
+  if (task && !pthread_equal(pthread_self(), task->GetThreadHandle())) task->StopThread();
+  const bool answered = task && task->Answered();
+  RetireTask(entry);
+  if (entry.second && !answered) entry.second->OnRequestDropped(id);
 }
 
 void CAsynRequestExManager::Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) {

@@ -1,14 +1,16 @@
 #pragma once
 // The managers of the web request component: each keeps a table from request id to the
 // running task and the caller's reply target, routes the task's notifications to that
-// target by the whole id, and retires finished tasks on a thread of its own.
+// target by the whole id, and retires each finished task on the task's own thread.
 //
 // Threads: any thread queues (Start); the tasks run on the manager's pool of threads,
 // kept between tasks so that a request does not start and end a thread, and call Route
-// there; the manager's thread retires tasks on their done message. m_tableLock guards the table and the
-// stopping flag; entries are copied out under it and the target is called outside it.
-// Shutdown (from the owner, before destruction) refuses new tasks, stops the retiring
-// thread and retires every task still in the table, which aborts its exchange.
+// there. A task that ends takes its entry out of the table and is deleted by its own
+// thread when its body returns: no other thread is woken to retire it. m_tableLock
+// guards the table and the stopping flag; entries are copied out under it and the
+// target is called outside it. Shutdown (from the owner, before destruction) refuses new
+// tasks, retires every task still in the table, which aborts its exchange, and waits
+// for the pool's threads, so no task outlives the manager.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,10 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "base/WElementAllocator.h"
 #include "base/WLock.h"
-#include "base/WMsgQueue.h"
-#include "base/WThread.h"
 #include "base/WThreadPool.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/WebRequest/RequestTask.h"
@@ -29,12 +28,14 @@
 namespace webrequest {
 
 template <class Target>
-class CRequestTaskManager : public WBASELIB::WThread {
+class CRequestTaskManager {
  public:
   using Entry = std::pair<CRequestTask*, Target>;
 
   CRequestTaskManager();
-  ~CRequestTaskManager() override;
+  virtual ~CRequestTaskManager();
+  CRequestTaskManager(const CRequestTaskManager&) = delete;
+  CRequestTaskManager& operator=(const CRequestTaskManager&) = delete;
 
   // Enters the task with its target and starts its thread: the task's id, or 0 (the task
   // deleted) when the manager is stopping or the thread could not start.
@@ -44,9 +45,8 @@ class CRequestTaskManager : public WBASELIB::WThread {
   size_t TaskCount();
 
  protected:
-  int ThreadProcEx() override;
-  // Stops and deletes the task of an entry taken out of the table; the destructor's
-  // and the retiring loop's paths, which do the same.
+  // Stops and deletes the task of an entry taken out of the table; on the task's own
+  // thread it leaves the task to delete itself when its body returns.
   virtual void RetireTask(Entry& entry);
   virtual void RetireTaskOnDone(Entry& entry) { RetireTask(entry); }
   // Retires a task still running at Shutdown, which will never complete.
@@ -57,13 +57,12 @@ class CRequestTaskManager : public WBASELIB::WThread {
  private:
   static int Route(uint32_t message, uint64_t value, uint64_t data, uint32_t length, uint64_t user,
                    const WBASE_NOTIFY* notify);
+  static void TaskEnded(void* self, CRequestTask* task);
 
   // Threads kept waiting for the next task: as many as the connections kept per host.
   static constexpr size_t kIdleTaskThreads = 16;
 
   WBASELIB::WThreadPool m_workers{kTaskStackBytes, kIdleTaskThreads};
-  WBASELIB::WElementAllocator<WBASE_MSG> m_pool{100};
-  WBASELIB::WMsgQueue<WBASE_MSG> m_queue{1000};  // after the pool it returns entries to
   WBASELIB::WLock m_tableLock;
   std::map<uint32_t, Entry> m_table;  // guarded by m_tableLock
   bool m_stopping = false;            // guarded by m_tableLock
@@ -82,7 +81,7 @@ struct SynWait {
 
 class CSynRequestManager final : public CRequestTaskManager<std::shared_ptr<SynWait>> {
  public:
-  CSynRequestManager() { StartThread(); }
+  CSynRequestManager() = default;
   ~CSynRequestManager() override { Shutdown(); }
 
  protected:
@@ -92,7 +91,7 @@ class CSynRequestManager final : public CRequestTaskManager<std::shared_ptr<SynW
 
 class CAsynRequestManager final : public CRequestTaskManager<WBASE_NOTIFY> {
  public:
-  CAsynRequestManager() { StartThread(); }
+  CAsynRequestManager() = default;
   ~CAsynRequestManager() override { Shutdown(); }
 
  protected:
@@ -101,16 +100,14 @@ class CAsynRequestManager final : public CRequestTaskManager<WBASE_NOTIFY> {
 
 class CAsynRequestExManager final : public CRequestTaskManager<IRespondNotify*> {
  public:
-  explicit CAsynRequestExManager(IRespondNotify* defaultNotify) : m_pDefaultNotify(defaultNotify) { StartThread(); }
+  explicit CAsynRequestExManager(IRespondNotify* defaultNotify) : m_pDefaultNotify(defaultNotify) {}
   ~CAsynRequestExManager() override { Shutdown(); }
   IRespondNotify* DefaultNotify() const { return m_pDefaultNotify; }
 
  protected:
-  // The caller hears that no completion will come, so it can let go of what it keeps.
-  void DropTask(uint32_t id, Entry& entry) override {
-    RetireTask(entry);
-    if (entry.second) entry.second->OnRequestDropped(id);
-  }
+  // The caller hears that no completion will come, so it can let go of what it keeps;
+  // one whose completion was already handed over hears nothing more.
+  void DropTask(uint32_t id, Entry& entry) override;
   void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) override;
 
  private:

@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
 
 #include "clientcommon/WebRequest/RequestTask.h"
+#include "clientcommon/WebRequest/RequestTaskManager.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "tests/support/ChildProcess.h"
@@ -581,6 +583,126 @@ TEST_F(WebRequestTest, RequestsOneAfterAnotherRunOnKeptThreads) {
   // A thread that has just finished a request may not be waiting yet when the next
   // comes, which then gets a second; never a thread per request.
   EXPECT_LT(threads.size(), 5u);
+}
+
+size_t ThreadsOfThisProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+// A finished request is retired by the thread that ran it: the component has no thread
+// of its own to wake for that, so it starts none before its first request.
+TEST_F(WebRequestTest, AComponentStartsNoThreadBeforeItsFirstRequest) {
+  const size_t before = ThreadsOfThisProcess();
+  webrequest::IWebRequest* web = webtest::MakeWebRequest();
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  web->Uninit();
+  web->Release();
+}
+
+// Like a caller that keeps 16 requests going: each completion queues the next from the
+// request's own thread, while Uninit comes half-way. Every request is answered once, in
+// order from one thread, or dropped; none is both, and none is left without either.
+class ChainedRequests final : public webrequest::IRespondNotify {
+ public:
+  ChainedRequests(webrequest::IWebRequest* web, std::string url) : m_web(web), m_url(std::move(url)) {}
+
+  void Start(int inflight) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (int i = 0; i < inflight; ++i) QueueLocked();
+  }
+  bool WaitForCompletions(size_t count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_completed >= count; });
+  }
+  // Called once Uninit has returned.
+  void Check() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    EXPECT_GT(m_completed, 0u);
+    for (const auto& [id, state] : m_requests) {
+      SCOPED_TRACE(id);
+      EXPECT_TRUE(state.dropped != (state.kinds == "123")) << "kinds " << state.kinds << ", dropped " << state.dropped;
+      EXPECT_LE(state.threads.size(), 1u) << "one request's notifications come from one thread";
+      EXPECT_EQ(state.threads.count(m_caller), 0u);
+    }
+  }
+
+  bool OnHeaderRespond(uint32_t id, const char*, uint32_t) override { return Add(id, '1'); }
+  bool OnDataRespond(uint32_t id, const char*, uint32_t) override { return Add(id, '2'); }
+  bool OnCompleteRespond(uint32_t id, uint32_t retCode, const char*, uint32_t) override {
+    EXPECT_EQ(retCode, 0u);
+    Add(id, '3');
+    std::lock_guard<std::mutex> guard(m_mutex);
+    ++m_completed;
+    QueueLocked();
+    m_changed.notify_all();
+    return true;
+  }
+  void OnRequestDropped(uint32_t id) override {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_requests[id].dropped = true;
+  }
+
+ private:
+  struct State {
+    std::string kinds;
+    std::set<long> threads;
+    bool dropped = false;
+  };
+  bool Add(uint32_t id, char kind) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    State& state = m_requests[id];
+    state.kinds += kind;
+    state.threads.insert(syscall(SYS_gettid));
+    return true;
+  }
+  void QueueLocked() {
+    OwnedRequest request(REQUEST_TYPE_GET, m_url);
+    // 0 once Uninit has begun.
+    if (const uint32_t id = m_web->AsynRequestEx(request.get(), this)) m_requests.try_emplace(id);
+  }
+
+  webrequest::IWebRequest* const m_web;
+  const std::string m_url;
+  const long m_caller = syscall(SYS_gettid);
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<uint32_t, State> m_requests;  // guarded by m_mutex
+  size_t m_completed = 0;                // guarded by m_mutex
+};
+
+TEST_F(WebRequestTest, SixteenChainedRequestsEachEndOnceAcrossAnUninit) {
+  m_server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Reply(200, "{}"); });
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    m_web->Init(nullptr);
+    ChainedRequests chain(m_web, m_server.Url("/chain"));
+    chain.Start(16);
+    ASSERT_TRUE(chain.WaitForCompletions(100, kWaitMs));
+    m_web->Uninit();
+    chain.Check();
+  }
+}
+
+// A finished request leaves its manager's table by itself, long before Uninit; the
+// manager may go as soon as the completion has come, while the task's thread is still
+// in its last lines.
+TEST_F(WebRequestTest, AFinishedRequestLeavesItsManagerWithoutUninit) {
+  m_server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Reply(200, "{}"); });
+  RecordingNotify notify;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto manager = std::make_unique<webrequest::CAsynRequestExManager>(nullptr);
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/done"));
+    ASSERT_NE(manager->Start(webrequest::CreateTask(*request.get()), &notify), 0u);
+    ASSERT_TRUE(notify.WaitForCompletions(size_t(round) + 1, kWaitMs));
+    if (round % 2) continue;  // destroyed at once
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (manager->TaskCount() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(manager->TaskCount(), 0u);
+  }
 }
 
 // The server answers as if it kept the connection, then closes it: the next request
