@@ -31,10 +31,11 @@ while IFS=$'\t' read -r name home config data; do
   [ -d "$home" ] || ok=0
   if [ "$ok" = 0 ]; then
     homeless+=("$name")
-  elif [ -n "${seen[$home]:-}" ]; then
-    homeless+=("$name (a home it shares)")
+  elif [ -n "${seen[$home]:-}" ] && [ "${seen[$home]}" != "$name" ]; then
+    homeless+=("$name (a home it shares with ${seen[$home]})")
   else
-    seen[$home]=1
+    # Tests of one name in two programs share it: CTest sets properties by name.
+    seen[$home]=$name
   fi
 done <"$work/homes.tsv"
 if [ "${#homeless[@]}" -gt 0 ]; then
