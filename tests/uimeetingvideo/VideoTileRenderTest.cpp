@@ -190,16 +190,23 @@ TEST_P(VideoTileRender, ARemoteTileShowsTheBarsBelowItsNameAndTheClipsSize) {
       if (!Near(shot.at(x, y), reference.at(x, y), 8)) return false;
     return true;
   };
-  const Screenshot shot = Shot(barsShown);
+  // The name overlay's pixels: as the window draws them, not the picture under them. The
+  // overlay's window is painted at the window's drawings, which follow the picture's.
+  int nx = 0, ny = 0;
+  Rgb drawn{};
+  const auto overlayShown = [&](const Screenshot& shot) {
+    const NSRect name = tile->imgView_InfoBg->frame();
+    nx = int(name.origin.x) + 3;
+    ny = kHeight - int(name.maxY()) + 3;
+    drawn = Drawn(*window, nx, ny);
+    return Near(shot.at(nx, ny), drawn, 2) && !Near(drawn, reference.at(nx, ny), 8);
+  };
+  const Screenshot shot = Shot([&](const Screenshot& s) { return barsShown(s) && overlayShown(s); });
   ASSERT_TRUE(shot.ok());
   for (int x : columns)
     EXPECT_TRUE(Near(shot.at(x, y), reference.at(x, y), 8))
         << "bar at " << x << ": " << Text(shot.at(x, y)) << " want " << Text(reference.at(x, y));
-
-  // The name overlay's pixels: as the window draws them, not the picture under them.
-  const NSRect name = tile->imgView_InfoBg->frame();
-  const int nx = int(name.origin.x) + 3, ny = kHeight - int(name.maxY()) + 3;
-  const Rgb drawn = Drawn(*window, nx, ny);
+  overlayShown(shot);
   EXPECT_TRUE(Near(shot.at(nx, ny), drawn, 2)) << Text(shot.at(nx, ny)) << " want " << Text(drawn);
   EXPECT_FALSE(Near(drawn, reference.at(nx, ny), 8)) << "the overlay must differ from the picture there";
 }
