@@ -17,8 +17,8 @@
 #include "gantrel/framework/frameworkobject.h"
 #include "platform/main_loop.h"
 #include "tests/confcontainer/ContainerFixture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/SilentListener.h"
 
 namespace containertest {
 namespace {
@@ -145,11 +145,9 @@ struct NoUpdateNotify final : IClientUpdateNotify {
 // An update check still waiting on a server that never answers uses the session
 // manager and the logger from its worker: Release ends it before they go.
 TEST_F(ContainerLifecycle, ReleaseEndsARunningUpdateCheckFirst) {
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess silent(
-      {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "EXEC:sleep 30"},
-      m_home / "silent.out");
-  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 15000));
+  testsupport::SilentListener silent;
+  const uint16_t port = silent.Port();
+  ASSERT_NE(port, 0);
   Start();
   LoginParam login;
   login.strLoginAddrLink = "TCP:127.0.0.1:" + std::to_string(port) + ";";
