@@ -112,14 +112,15 @@ TEST(KelpdeskLink, RefusesAPortNobodyOfThisUserListensOn) {
 // Another account's listener could order files written with this user's rights.
 TEST(KelpdeskLink, RefusesAListenerOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to listen as another account";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess listener({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                      "/usr/bin/python3", "-c",
-                                      "import socket,time\n"
-                                      "s=socket.socket(); s.bind(('127.0.0.1'," + std::to_string(port) +
-                                          ")); s.listen(); time.sleep(30)"},
-                                     std::string());
-  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10'000));
+  uint16_t port = 0;
+  const auto listener = testsupport::StartListeningChild(
+      [](uint16_t p) -> std::vector<std::string> {
+        return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c",
+                "import socket,time\ns=socket.socket(); s.bind(('127.0.0.1'," + std::to_string(p) +
+                    ")); s.listen(); time.sleep(30)"};
+      },
+      std::string(), &port, 20'000);
+  ASSERT_TRUE(listener);
   testsupport::ChildProcess kelpdesk(KelpdeskArgv({"-port", std::to_string(port)}), std::string());
   EXPECT_EQ(kelpdesk.Wait(10'000), 1);
 }

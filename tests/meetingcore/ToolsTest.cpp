@@ -282,16 +282,19 @@ TEST(ConfTools, ClientAsksTheEntranceServerForItsConfiguration) {
 
 TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   testsupport::WriteFile(dir / "peer.json",
                          R"({"xml": "<cmd id=\"10010\"><NewVersion val=\"3.3\"/><MinVersion val=\"3.0\"/>)"
                          R"(<DownloadURL val=\"https://dl.example/a.pkg\"/>)"
                          R"(<DownloadURL val=\"https://mirror.example/a.pkg\"/></cmd>"})");
-  testsupport::ChildProcess peer({"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-                                  "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) +
-                                      "/updatepeer/update_peer.py " + (dir / "peer.json")},
-                                 dir / "peer.out");
-  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  uint16_t port = 0;
+  const auto peer = testsupport::StartListeningChild(
+      [&](uint16_t p) -> std::vector<std::string> {
+        return {"socat", "TCP4-LISTEN:" + std::to_string(p) + ",bind=127.0.0.1,reuseaddr,fork",
+                "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " +
+                    (dir / "peer.json")};
+      },
+      dir / "peer.out", &port, 20000);
+  ASSERT_TRUE(peer);
   const std::string home = "CORVALINK_HOME=" + dir.path();
   const std::string out = dir / "client";
   testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "update-check", "--link",

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -127,6 +128,23 @@ bool WaitForChildListening(ChildProcess& child, uint16_t port, int timeoutMs) {
     if (!child.Started() || child.Wait(0) >= 0 || waited >= timeoutMs) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
   }
+}
+
+std::unique_ptr<ChildProcess> StartListeningChild(
+    const std::function<std::vector<std::string>(uint16_t port)>& argvFor, const std::string& outputPath,
+    uint16_t* port, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const uint16_t candidate = FreePort();
+    auto child = std::make_unique<ChildProcess>(argvFor(candidate), outputPath);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (WaitForChildListening(*child, candidate, int(std::max<int64_t>(left.count(), 0)))) {
+      *port = candidate;
+      return child;
+    }
+    if (!child->Exited() && child->Wait(0) < 0) return nullptr;  // still starting at the deadline
+  }
+  return nullptr;
 }
 
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 // forks end together. It dies with the test (PR_SET_PDEATHSIG) and the destructor ends
 // it (SIGTERM to the group, then SIGKILL) and reaps it: nothing outlives the test.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,5 +63,13 @@ uint16_t WaitForListeningPort(const std::string& path, int timeoutMs);
 // Waits up to timeoutMs until the child listens on the loopback TCP port; false as soon
 // as it ends first (another process took the port between FreePort and its bind).
 bool WaitForChildListening(ChildProcess& child, uint16_t port, int timeoutMs);
+
+// Starts argvFor(port) on a free loopback port and waits until it listens there, on a
+// new port when the program ends first (another process took the port before its
+// bind). The running child and its port in *port; nullptr when none listened within
+// timeoutMs.
+std::unique_ptr<ChildProcess> StartListeningChild(
+    const std::function<std::vector<std::string>(uint16_t port)>& argvFor, const std::string& outputPath,
+    uint16_t* port, int timeoutMs);
 
 }  // namespace testsupport

@@ -128,23 +128,25 @@ TEST_F(StatesTool, UpdateOffersTheVersionWithItsFlagAndNoServerIsFailure2) {
   // Below the newest: flag 0; below the minimum: flag 1.
   for (const Case& c : {Case{"3.2", "OnNeedUpdate:0"}, Case{"2.9", "OnNeedUpdate:1"}}) {
     SCOPED_TRACE(c.local);
-    const uint16_t port = testsupport::FreePort();
     testsupport::WriteFile(m_dir / "peer.json",
                            R"({"xml": "<cmd id=\"10010\"><NewVersion val=\"3.3\"/><MinVersion val=\"3.0\"/>)"
                            R"(<DownloadURL val=\"https://dl.example/a.pkg\"/>)"
                            R"(<DownloadURL val=\"https://mirror.example/a.pkg\"/></cmd>"})");
-    const std::vector<std::string> peerCommand = {
-        "socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
-        "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " + (m_dir / "peer.json")};
-    testsupport::ChildProcess peer(peerCommand, m_dir / "peer.out");
-    ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+    const auto peerCommand = [&](uint16_t port) -> std::vector<std::string> {
+      return {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+              "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " +
+                  (m_dir / "peer.json")};
+    };
+    uint16_t port = 0;
+    const auto peer = testsupport::StartListeningChild(peerCommand, m_dir / "peer.out", &port, 20000);
+    ASSERT_TRUE(peer);
     std::string printed;
     EXPECT_EQ(Run({"update", "--link", Link(port), "--version", c.local}, &printed), 0) << printed;
     EXPECT_EQ(Calls(printed),
               c.expected + " updateVersion:3.3 downloadUrl:https://dl.example/a.pkg,https://mirror.example/a.pkg\n")
         << printed;
-    peer.Signal(SIGTERM);
-    peer.Wait(5000);
+    peer->Signal(SIGTERM);
+    peer->Wait(5000);
   }
   std::string printed;
   EXPECT_EQ(Run({"update", "--link", Link(testsupport::FreePort())}, &printed), 0) << printed;

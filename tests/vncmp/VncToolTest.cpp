@@ -14,11 +14,14 @@ const uint8_t kToolIdentifier[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5
 // while the other gets every message.
 TEST(VncTool, RelayInItsOwnProcessAnswersAndForwards) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess relay({VNCTOOL_PATH, "relay", "--port", std::to_string(port), "--app", "62",
-                                   "--host-version", "4", "--backlog-limit", "1048576"},
-                                  dir / "relay.out");
-  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  uint16_t port = 0;
+  const auto relay = testsupport::StartListeningChild(
+      [](uint16_t p) -> std::vector<std::string> {
+        return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "62", "--host-version", "4",
+                "--backlog-limit", "1048576"};
+      },
+      dir / "relay.out", &port, 20000);
+  ASSERT_TRUE(relay);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   RelayEndpoint host(link, 62, 2048), viewer(link, 62, 4194304), second(link, 62, 4194304);
   ASSERT_TRUE(host.WaitCreated() && viewer.WaitCreated() && second.WaitCreated());
