@@ -9,8 +9,11 @@ build=$1 ctest=$2 work=$3
 rm -rf -- "$work"
 mkdir -p -- "$work"
 trap 'rm -rf -- "$work"' EXIT
-# The listing makes its homes under WORK, apart from those of the run it is part of.
-(cd "$build" && CORVA_TEST_HOMES="$work/homes" timeout 300 "$ctest" --show-only=json-v1) >"$work/listing.json"
+# The listing makes its homes under WORK, apart from those of the run it is part of. It
+# runs in WORK over the build's tests, so its log does not replace the log of the run
+# it is part of (CTest rewrites Testing/Temporary/LastTest.log even when only listing).
+printf 'subdirs("%s")\n' "$build" >"$work/CTestTestfile.cmake"
+(cd "$work" && CORVA_TEST_HOMES="$work/homes" timeout 300 "$ctest" --show-only=json-v1) >"$work/listing.json"
 # One line per test: name, HOME, XDG_CONFIG_HOME, XDG_DATA_HOME (jq reads the listing once;
 # cmake's JSON reader parses the whole text again for every field).
 jq -r '
