@@ -596,7 +596,8 @@ TEST_F(WebRequestTest, AComponentStartsNoThreadBeforeItsFirstRequest) {
   const size_t before = ThreadsOfThisProcess();
   webrequest::IWebRequest* web = webtest::MakeWebRequest();
   ASSERT_NE(web, nullptr);
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  // At most as many: a thread of an earlier test may still be on its way out.
+  EXPECT_LE(ThreadsOfThisProcess(), before);
   web->Uninit();
   web->Release();
 }
