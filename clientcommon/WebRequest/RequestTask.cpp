@@ -147,6 +147,7 @@ void CRequestTask::NotifyData(const char* text, uint32_t length) { Report(RESPON
 
 int CRequestTask::ThreadProcEx() {
   const int id = int(m_requestId);
+  const ScopedModuleLog log;
   WebRequestLog(2, "Request[%d] Begin ------>\n", id);
   for (int attempt = 1; !IsStopSignalled(); ++attempt) {
     if (!m_operate || !m_operate->IsReady()) break;

@@ -13,6 +13,8 @@ namespace webrequest {
 namespace {
 
 std::atomic<IWLog*> g_testLog{nullptr};
+// The module logger a ScopedModuleLog of this thread holds, if any.
+thread_local IWLog* t_heldLog = nullptr;
 
 // Lower-case parts of the names whose values are secret.
 // An invite code lets its holder into the meeting room.
@@ -70,11 +72,22 @@ size_t ValueEnd(const std::string& text, size_t at, bool quoted) {
 
 void SetWebRequestLogForTest(IWLog* log) { g_testLog.store(log); }
 
+ScopedModuleLog::ScopedModuleLog() : m_log(FrameGetModuleLogger()), m_outer(t_heldLog) {
+  if (m_log) t_heldLog = m_log;
+}
+
+ScopedModuleLog::~ScopedModuleLog() {
+  t_heldLog = m_outer;
+  if (m_log) m_log->Release();
+}
+
 void WebRequestLog(int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
   if (IWLog* log = g_testLog.load()) {
     log->LevelVPrintf(level, format, args);
+  } else if (IWLog* held = t_heldLog) {
+    held->LevelVPrintf(level, format, args);
   } else if (IWLog* module = FrameGetModuleLogger()) {
     module->LevelVPrintf(level, format, args);
     module->Release();

@@ -12,6 +12,21 @@ namespace webrequest {
 // The logger must outlive its use.
 void SetWebRequestLogForTest(IWLog* log);
 void WebRequestLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Holds the module logger for this thread's lines while it lives: a request's lines then
+// take the logger once, not once per line (its reference count shares the logger's lock
+// with its writes, which every request thread contends for).
+class ScopedModuleLog {
+ public:
+  ScopedModuleLog();
+  ~ScopedModuleLog();
+  ScopedModuleLog(const ScopedModuleLog&) = delete;
+  ScopedModuleLog& operator=(const ScopedModuleLog&) = delete;
+
+ private:
+  IWLog* m_log;
+  IWLog* m_outer;
+};
 // A trace line on standard output, flushed at once.
 void WebRequestTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -202,10 +202,11 @@ void WLogger::WriteLine(std::string text) {
       OpenFile();
     }
     m_lastLineTime = now;
-    WritePiece(TimeLine(now));
+    // One write per line: every piece written is a system call made under the lock.
+    WritePiece(TimeLine(now) + m_prefix + text);
+    return;
   }
-  WritePiece(m_prefix);
-  WritePiece(text);
+  WritePiece(m_prefix + text);
 }
 
 void WLogger::WritePiece(const std::string& text) {
