@@ -50,8 +50,10 @@ endmacro()
 set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$]==])
 
 corva_stages(platform_tests
-  # The rtnetlink watcher's thread with the lookups in a network namespace the test
-  # makes: end to end, once, plain.
+  # The rtnetlink watcher's thread calling back while the test changes the links: no
+  # other suite runs that thread, and the whole suite takes a second under TSan.
+  TSAN NetlinkReachability.*
+  # The lookups in a network namespace the test makes.
   NOASAN NetlinkReachability.*)
 
 corva_stages(base_tests
@@ -437,6 +439,14 @@ corva_stages(stsvc_tests
 corva_stages(wrecordfile_tests
   # The tables read from several threads, and the grab's rectangles.
   TSAN RecordTables.* ScreenGrabRect.*
+  # The recorder's grab, encoder and audio threads in this process, started twice at
+  # once, paused and written beside each other: the threads are these tests' subject,
+  # and no in-process suite without a screen runs them.
+       ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
+       ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
+       FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile
+       ScreenRecording.TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab
+       ScreenRecording.PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode
   # Their own Xvfb screen recorded in real time at 15 frames a second, frame counts and
   # durations checked; at one a second, where the sound starts after a 2.5 s pause
   # (within 1.5 s of the picture).
@@ -804,6 +814,10 @@ corva_stages(winsessions_tests
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it.
   TSAN NotificationCenter.* NotificationCenterThreads.*
+  # The single-instance guard's worker thread in this process handing the texts of
+  # other instances to its callback; the suite's other tests run only other processes.
+       SingletonProcesses.SecondInstancesHandTheirTextToTheFirstAndEndWith34
+       SingletonProcesses.SignalsLeftInTheEventFromAnEarlierRunAreNotTakenForASecondInstance
   # shell_peer shares blocks, mutexes and the instance claim with the test from another
   # process: multi-process, run once; the block layout and the refusals run under the
   # sanitizer in Singleton and SharedMemory.
@@ -820,8 +834,8 @@ corva_stages(winshell_tests
   # The launch report on its worker beside device-data requests; the log upload's worker
   # posting to the hidden window while the shell stops it.
   TSAN AnalyticsAgent.LaunchReportAndDeviceDataMayOverlap ReportTriggers.OneUploadAtATimeAndOnlyItsFirstEndCounts
-  # The single-instance guard and shared blocks across processes (the guard's worker
-  # handing texts to its callback among them): multi-process, once, plain.
+  # The single-instance guard and shared blocks across processes: multi-process, plain
+  # (and the guard's worker under ThreadSanitizer).
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
@@ -866,11 +880,13 @@ corva_stages(filemanager_tests
   NOASAN FileToolList.* RoomFileEntry.*)
 
 corva_stages(wvncdesktop_tests
-  # The desktop's capture thread publishing into the frame store the server reads.
-  TSAN DesktopFrameStore.*
+  # The desktop's capture thread publishing into the frame store the server reads, and
+  # rebuilt by the server's thread while the screen changes size under it (the capture
+  # thread of this process is what DesktopResize and DesktopLifecycle test).
+  TSAN DesktopFrameStore.* DesktopLifecycle.* DesktopResize.*
   # End to end on their own Xvfb (and Xephyr), with xwd, ImageMagick, xdotool, xev, xrandr
-  # and a killed child process as peers: once, plain; the frame geometry they rest on runs
-  # under the sanitizers as units, the frame store's threads under TSan.
+  # and a killed child process as peers: plain (and the capture thread's under TSan); the
+  # frame geometry they rest on runs under the sanitizers as units.
   NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.* DesktopResize.*
          DesktopCaptureAllocations.* VncToolDesktop.*
   # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
@@ -1014,11 +1030,15 @@ corva_stages(multiwhiteboard_tests
          WBToolClient.*)
 
 corva_stages(vncviewmac_tests
+  # The views' render threads handing input to the windows' callbacks while the test's
+  # thread draws, redrawing at a new size while another thread uploads, and a window
+  # destroyed on another thread while input arrives: these threads of this process are
+  # the tests' subject, and no suite without a display runs them.
+  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
+       NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns
   # Windows on an Xvfb display read back with xwd and driven with xdotool: end to end,
-  # once, in the plain stage, which also checks that input reaches only its window, that
-  # redraws at a new size never overlap an upload and that a window destroyed on another
-  # thread is gone when the call returns; ViewTables runs the views' quad and input
-  # arithmetic under the sanitizer.
+  # in the plain stage (and the threaded ones under ThreadSanitizer); ViewTables runs the
+  # views' quad and input arithmetic under the sanitizer.
   NOASAN NativeView.*)
 
 corva_stages(vncviewer_tests
@@ -1074,9 +1094,12 @@ corva_stages(uimeetingframe_tests
   NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.*)
 
 corva_stages(uimeeting_tests
-  # A pulseaudio of the test's own, driven by pactl in other processes, whose changes the
-  # sound helpers' watcher thread posts to the main loop; the device report against nginx
-  # in another process: end to end, once, plain.
+  # The sound helpers' watcher thread posts the server's changes to the main loop: that
+  # hand-over is the test's subject; the suite's other tests only set and read levels.
+  TSAN SoundHelpers.VolumeChangesArePostedOnTheMainThread
+  # A pulseaudio of the test's own, driven by pactl in other processes; the device report
+  # against nginx in another process: end to end, plain (and the watcher's hand-over
+  # under ThreadSanitizer).
   NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)
 
 corva_stages(startuproom_tests
@@ -1109,9 +1132,11 @@ corva_stages(shell_tests
   NOASAN Program.*)
 
 corva_stages(crashreports_tests
-  # The crashing child, and the FTP uploads into a vsftpd the test starts (the upload on
-  # the global queue, its steps finishing from the client's thread): once, plain.
+  # The crashing child, and the FTP uploads into a vsftpd the test starts.
   NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.*
+  # The upload runs on the global queue and its FTP steps finish from the client's
+  # thread: no in-process suite runs that hand-over without the server.
+  TSAN CrashUpload.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
 
