@@ -39,6 +39,17 @@ TEST(LinkThreads, RequestsFromThreeThreadsBesideRepliesAndARestart) {
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
+  // A failed assertion returns early: the request threads are stopped and joined on every
+  // way out, or their destructors would end the whole program.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      stop = true;
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, threads};
   for (uint32_t t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       for (uint32_t i = 0; !stop.load(); ++i) {
