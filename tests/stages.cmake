@@ -7,10 +7,11 @@
 #   TSAN     ThreadSanitizer runs it too: a threaded suite (threads, queues, timers, the
 #            framework's services, callbacks from another thread).
 #   NOASAN   the AddressSanitizer stage leaves it out: an end-to-end, multi-process or
-#            real-time suite, which runs once, in the plain stage (and under
-#            ThreadSanitizer if it is TSAN too); the unit-level suites of the same code
-#            run under the sanitizer. AddressSanitizer runs such a suite only where it
-#            sees the process under test and the inputs are short.
+#            real-time suite, which runs once, in the plain stage, and is not TSAN
+#            either; the unit-level and threaded suites of the same code run under the
+#            sanitizers. A sanitizer stage runs such a suite only where it sees the
+#            process under test, the inputs are short and no in-process suite checks
+#            the same (the reason then says so).
 #   NOPLAIN  the plain stage leaves it out, as a sanitizer stage runs it (checked: a test
 #            that no stage would run fails CTest's start).
 #   TIMING   it depends on the machine's scheduling: it runs alone, and a failed one is
@@ -38,21 +39,21 @@ endmacro()
 #   purpose, to check the base destructor's last resort: the thread may still read the
 #   object's vtable while the subclass is torn down, which is the misuse it reports.
 #   Every thread class of the tree stops its thread in its own destructor.
-# - The relay cases without loss and with 20 % loss of
-#   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
-#   transport runs the same threads, with the resends; the plain stage runs every case
-#   at full volume.
 # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
 #   fifty times to show nothing is left behind (the plain and ASan runs check that);
 #   the suite's other tests run the same start and release once.
 # - AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind likewise repeats the
 #   application components' start and release fifty times (ten under ASan, for its leak
 #   check); the suite's other tests run them once.
-set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
+# - RecorderClock's two resize cases drive a live X server with xrandr in other
+#   processes: end to end, once, plain; the suite's other tests run the clock's threads.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$]==])
 
 corva_stages(platform_tests
-  # The rtnetlink watcher's thread; the lookups run in a network namespace the test makes.
+  # The rtnetlink watcher's thread calling back while the test changes the links: no
+  # other suite runs that thread, and the whole suite takes a second under TSan.
   TSAN NetlinkReachability.*
+  # The lookups in a network namespace the test makes.
   NOASAN NetlinkReachability.*)
 
 corva_stages(base_tests
@@ -107,7 +108,7 @@ corva_stages(sessionmanager_tests
   TSAN AppManager.* DNSResolverDnsmasqTest.* DNSResolverRetryTest.* DNSResolverTest.* DnsClientDnsmasqTest.*
        DnsClientScriptedTest.* DnsClientTest.* SessionListenManager.* NetTypeTest.* RawAppManager.*
        RawAppManagerTest.* RawApplicationTraffic.* SessionAcceptTest.* SessionAckWindowTest.*
-       SessionBlockedLinkTest.* SessionUdpReconnectTest.* KcpTimeTest.* SessionDatagramTest.* SessionRelayTest.*
+       SessionBlockedLinkTest.* SessionUdpReconnectTest.* KcpTimeTest.* SessionDatagramTest.*
        SessionHousekeepingTest.* SessionListenHousekeepingTest.* SessionAckTimeoutTest.* SessionIdleTest.*
        SessionKeepAliveTest.* SessionManagerTest.* SessionNoticeReentryTest.* SessionPreCloseTest.*
        SessionProxyTest.* SessionReconnectTest.* SessionSelectionTest.* SessionHandshakeTest.* SessionNoticeTest.*
@@ -118,9 +119,9 @@ corva_stages(sessionmanager_tests
   TIMING SessionReconnectTest.AReconnectLimitThatRunsOutClosesTheSession
          SessionBlockedLinkTest.APathDownPastTheLimitClosesBothSides
          SessionListenHousekeepingTest.APersistentListenClosedUnderItListensAgainWithinOnePeriod
-  # Numbered messages through a lossy relay for minutes of sanitizer time: the datagram,
-  # transport and reconnect suites run the same session code under ASan, and TSan runs
-  # the relay's 5 % cases. SessionToolTest, SessionToolDatagramTest: sessiontool in
+  # Numbered messages through a lossy relay in real time, once, plain: the datagram,
+  # transport and reconnect suites run the same session code and its threads under both
+  # sanitizers. SessionToolTest, SessionToolDatagramTest: sessiontool in
   # another process as the peer, whose session code the in-process suites run.
   # SessionMemoryTest, SessionToolServerMemory: volume runs of the same paths.
   # SessionToolEchoTest: whole sessiontool processes at full speed; SessionFullSpeedTest
@@ -159,7 +160,11 @@ corva_stages(winrecords_tests
   # tested in process under ASan (RecordReadersTest, InteropTest) and by the fuzz target.
   NOASAN RoomXmlRead.* RoomXmlWrite.* RoomXmlTool.*)
 
-corva_stages(confconfig_tests)
+corva_stages(confconfig_tests
+  # corecli config in a process of its own: the same settings file is written and read
+  # in process under ASan by the suite's other tests.
+  NOASAN ConfigFile.NoPasswordReachesALogLineOrStandardOutput
+         ConfigFile.CorecliShowsTheSampleConfigurationAndSetsOneFieldThroughItsWriter)
 
 corva_stages(confcontainer_tests
   # The release thread, the recorder's sinks called from media threads, the translation
@@ -200,9 +205,6 @@ corva_stages(avqostransfer_tests
        QosManagerTest.ClientsComeAndGoWhileTheTickRuns
        V1ManagerLoopTest.LayeredVideoThroughLossDelayAndReorderArrivesUnchanged
        V1ManagerLoopTest.LayeredVideoOverUdpThroughTheImpairmentRelayArrivesUnchanged
-       QosSessionLoopTest.*
-       RelayLoopTest.*
-       V1RelayLoopTest.*
        QosServerWrapperTest.TheManagerCreatesTicksAndDestroysServerWrappers
        # Receivers added and removed on a control thread while the source's packets flow.
        V1RelayBindingThreads.*
@@ -224,9 +226,9 @@ corva_stages(avqostransfer_tests
          V1RelayLoopTest.EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp
          V1RelayLoopTest.AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem
   # Real time through tbf in network namespaces and through relays over loopback for
-  # seconds each (and, but for V1Bottleneck and CcKernelBottleneck, under TSan too): the
-  # loop, client, server and relay suites run the same code on simulated links under
-  # ASan. QosTool: qostool in other processes, whose code those suites run in process.
+  # seconds each, once, plain: the loop, client, server and relay suites run the same
+  # code on simulated links under ASan, and the relay's bindings, the managers and the
+  # manager loops with their threads under TSan. QosTool: qostool in other processes, whose code those suites run in process.
   # V1RelayV0Repair: a long meeting on a virtual clock, about 25 s of CPU; the receiver
   # item's answer expiry runs under ASan in V1QosServerTest.
   NOASAN V1Bottleneck.* CcKernelBottleneck.* RelayLoopTest.* QosSessionLoopTest.* V1RelayLoopTest.* QosTool.*
@@ -252,7 +254,10 @@ corva_stages(waudiofilter_tests
   TSAN AudioGroupThreads.*
   # audiotool receive over seconds of speech in its own process: EncodedAudioSource,
   # SourceBuffer and AudioGroup run the same receive side in process under ASan.
-  NOASAN ReceiveTool.*)
+  # audiotool convert, level, vad and wavcheck in processes of their own beside sox:
+  # CAudioResample, CEnergyFilter, CSilenceDetectionWebRTC and CheckWavHeader run the
+  # same code in process under ASan.
+  NOASAN ReceiveTool.* AudioTool.*)
 
 corva_stages(audiocodec_tests)
 
@@ -298,11 +303,14 @@ corva_stages(waudio_tests
        AECProcessorThreads.* AECProcessorDelay.Policy VolumeMacThreads.*
   # An audio call while a control thread holds the manager for a device call.
        AudioManagerBaseThreads.*
-  # Managers destroyed while the SDK's callbacks reach them from its real-time threads.
+  # Managers destroyed while the SDK's callbacks reach them from its real-time threads:
+  # the race is the test's subject and runs in this process for 1.5 s, so it stays
+  # under TSan although it is real time.
        RealAudioManagerDestroy.*
   # Real-time audio threads of the virtual backend for a second and a half, and audiotool's
-  # engine commands in their own process: once, plain.
-  NOASAN RealAudioManagerDestroy.* AudioToolEngine.*)
+  # engine and echo commands in their own process: once, plain; EchoDelayDetect and the
+  # AECProcessor suites run the same delay search and canceller in process under ASan.
+  NOASAN RealAudioManagerDestroy.* AudioToolEngine.* AudioToolEcho.*)
 
 corva_stages(jwp_port_tests
   # Query, runner and client threads; the connection's session, executor, timer and
@@ -315,14 +323,20 @@ corva_stages(jwp_port_tests
 
 corva_stages(webrequest_tests
   # The component's request threads against the caller's: every test that sends a request.
-  TSAN WebRequestTest.* NginxTest.* SilentPeerTest.* WebRequestModule.*)
+  TSAN WebRequestTest.* NginxTest.* SilentPeerTest.* WebRequestModule.*
+  # corecli web in a process of its own against the test's server: WebRequestTest runs
+  # the same requests in process under ASan.
+  NOASAN CoreCliWeb.*)
 
 corva_stages(meetingmanager_tests
   # The REST client's request thread and main-thread delivery, the locked stores.
   TSAN FrontClientTest.* FrontOperationTest.* RequestRaceTest.* MainThreadDelivery.*
        MeetingStoresThreadTest.*
   # The request thread's CPU time while a request waits for the sign-in.
-  TIMING FrontClientIdle.*)
+  TIMING FrontClientIdle.*
+  # corecli front login in a process of its own against the front-server stand-in:
+  # FrontClientTest and FrontOperationTest run the same client in process under ASan.
+  NOASAN CoreCliFront.*)
 
 corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
@@ -354,7 +368,15 @@ corva_stages(aec_common_tests
          AectoolCore.*
   # The echo-canceller wrapper in aectool on 24 s of espeak-ng and sox audio beside
   # webrtc-audio-processing and speexdsp; CaecFixture.* runs the wrapper under the sanitizer.
-         AectoolCancel.*)
+         AectoolCancel.*
+  # aectool's other commands in processes of their own beside speexdsp and sox
+  # (each start of the sanitized tool cost a second or more): AdaptiveFilter,
+  # TimeDelayEstimator and ClockDrift run the linear canceller under the sanitizer,
+  # PostFilter and SpeechGate the suppression and the gate, the Resampler* suites the
+  # converters, FilterBank, NoisePSD and the FFT suites the bank, the noise estimate
+  # and the transforms, SpeechDetector the detectors.
+         AectoolLinear.* AectoolSuppress.* AectoolResample.* AectoolSpeech.* AectoolGate.*
+         AectoolFft.* AectoolNoise.* AectoolBank.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.
@@ -373,7 +395,11 @@ corva_stages(videocode_tests
   TSAN CodecLoader.FirstInitFromManyThreadsLoadsTheWrappersOnce
        FFDecoder.DecodersOpenAndCloseOnManyThreads
        CodecLoader.SlotLinesAreWrittenOutsideTheControllersLock
-       CodecLoader.LoadLinesAreWrittenOutsideTheFirstInitsLock)
+       CodecLoader.LoadLinesAreWrittenOutsideTheFirstInitsLock
+  # vcodec encoding and decoding seconds of video in a process of its own beside ffmpeg:
+  # X264Encoder, OpenH264Encoder, FFEncoder and the decoder suites run the same codecs
+  # in process under ASan.
+  NOASAN VcodecTool.*)
 
 corva_stages(videoenc_tests
   # The encoder thread and its statistics.
@@ -391,7 +417,11 @@ corva_stages(videoproc_tests
          CaptureHandOver.ThePlaceholderNeverWaitsOnASlowPreview
   # Real time; the frame path suites run the same intake under ASan.
   NOASAN CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera
-         CaptureHandOver.ThePlaceholderNeverWaitsOnASlowPreview)
+         CaptureHandOver.ThePlaceholderNeverWaitsOnASlowPreview
+  # vpipe --processor encoding 90 pictures twice in a process of its own, ffprobe reading
+  # the layers: ProcessorEndToEnd runs the same processor and encoders in process under
+  # ASan.
+         VpipeProcessor.*)
 
 corva_stages(stsvc_tests
   # The engine's and the multi-core encoder's core threads.
@@ -407,10 +437,14 @@ corva_stages(stsvc_tests
   FULLCOUNT MxStSvcLifetime.*)
 
 corva_stages(wrecordfile_tests
-  # The recorder's grab, encoder and audio threads; the tables read from several threads.
-  TSAN ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
+  # The tables read from several threads, and the grab's rectangles.
+  TSAN RecordTables.* ScreenGrabRect.*
+  # The recorder's grab, encoder and audio threads in this process, started twice at
+  # once, paused and written beside each other: the threads are these tests' subject,
+  # and no in-process suite without a screen runs them.
+       ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
        ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
-       FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile RecordTables.* ScreenGrabRect.*
+       FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile
        ScreenRecording.TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab
        ScreenRecording.PauseResumeAndTheRecordTimeNeverWaitForAPictureEncode
   # Their own Xvfb screen recorded in real time at 15 frames a second, frame counts and
@@ -422,8 +456,10 @@ corva_stages(wrecordfile_tests
          ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
          FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile
          ScreenRecording.SoundThatFirstComesAfterAPauseStartsWhereTheClockStands
-  # Real-time recordings of seconds each, whose frame counts ASan's slowdown lowers: the
-  # writer, remuxer and grab suites run the same code under it.
+  # Real-time recordings of an Xvfb screen for seconds each, whose frame counts a
+  # sanitizer's slowdown lowers: once, plain, with their checks that audio writes, pauses
+  # and the record time never wait for a picture encode; the writer, remuxer and grab
+  # suites run the same code under ASan.
   NOASAN ScreenRecording.* FullScreenRecording.*)
 
 corva_stages(audio_device_tests
@@ -458,7 +494,10 @@ corva_stages(audio_device_tests
          AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
   # audiodev engine in another process with espeak-ng and sox; AudioEngine runs the engine
   # under ASan.
-         AudiodevEngine.*)
+         AudiodevEngine.*
+  # aectool limit in another process on speech: AudioLimiterTest runs the limiter under
+  # ASan.
+         AectoolLimit.*)
 
 corva_stages(onlinemanager_tests
   # Every suite here has connection or request threads call into the objects under test.
@@ -511,9 +550,9 @@ corva_stages(join_tests
   TSAN FrontRoutes.*)
 
 corva_stages(joinfleet_tests
-  # The roads wait on the background pool and deliver to the main loop; the fleet's
-  # OAuth side is a Python process of its own.
-  TSAN JoinFleet.*
+  # The fleet's OAuth side is a Python process of its own: end to end, once, plain. The
+  # roads' waits on the background pool and their delivery to the main loop run under
+  # TSan in FrontManager (uifront_tests) and FrontRoutes (join_tests).
   NOASAN JoinFleet.*)
 
 corva_stages(uidata_tests
@@ -524,10 +563,10 @@ corva_stages(uidata_tests
   NOASAN UifrontData.*)
 
 corva_stages(frontservice_tests
-  # The roads wait on the background pool and deliver to the main loop; the front
-  # server's OAuth side is a Python process of its own.
-  TSAN FrontService.* FrontManagerAgain.*
-  # uifront login in another process, with the fleet's processes of its own.
+  # The front server's OAuth side is a Python process of its own, and uifront login runs
+  # in another process with the fleet's processes: end to end, once, plain. The roads'
+  # waits on the background pool and their delivery to the main loop run under TSan in
+  # FrontManager (uifront_tests) and FrontRoutes (join_tests).
   NOASAN FrontService.* FrontManagerAgain.* UifrontLogin.*
   # A probe of the main loop's latency while the slow replies are awaited.
   TIMING FrontService.SlowFeatureAndUpdateServicesDoNotStallTheMainLoop
@@ -537,8 +576,8 @@ corva_stages(login_tests
   # The login window's roads wait on the background pool and deliver to the main loop;
   # the front server's OAuth side is a Python process of its own, and the update prompt
   # starts the stub browser in another process. The window's parts, the back button, the
-  # pane base and the language panel run headless under ASan.
-  TSAN LoginWindow.* LoginWindowBrowser.*
+  # pane base and the language panel run headless under ASan, and the roads' pool and
+  # main-loop delivery under TSan in FrontManager and FrontRoutes. End to end, once, plain.
   NOASAN LoginWindow.* LoginWindowBrowser.*)
 
 corva_stages(uimenu_tests
@@ -550,18 +589,16 @@ corva_stages(uimenu_tests
   NOASAN PrivacyPage.*)
 
 corva_stages(frontroad_tests
-  # The core's session threads, the background pool and the access connection's own
-  # threads all report to the main loop.
-  TSAN RoomRoad.*
-  # The whole roads against confserver in a process of its own, on the real core.
+  # The whole roads against confserver in a process of its own, on the real core: end to
+  # end, once, plain. The core's session threads and the access connection's threads run
+  # under TSan in the session and access suites, the pool's delivery to the main loop in
+  # FrontManager and FrontRoutes.
   NOASAN RoomRoad.*)
 
 corva_stages(loginroad_tests
-  # The core's session threads, the background pool and the access connection's own
-  # threads report to the main loop, where the login window runs.
-  TSAN LoginWindowRoad.*
   # The login window's room sign-in against confserver in a process of its own, on the
-  # real core.
+  # real core: end to end, once, plain; the threads that report to its main loop run
+  # under TSan as for RoomRoad (frontroad_tests).
   NOASAN LoginWindowRoad.*)
 
 corva_stages(uifoundation_tests
@@ -577,21 +614,14 @@ corva_stages(uibridges_tests
   # The online service fires from its connection's threads; the adaptor is made from
   # eight threads at once.
        PaasOnlineBridge.* ConfigChannelAdapterShared.*
-  # uibridge in another process: the same objects print in-process under ASan
-  # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
-  # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
-  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties
-  # uibridge core runs the recorder clock 2 s on the real clock in another process; the
-  # data-container adaptor's suites run the same code in-process under ASan.
-         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock
-  # uibridge media plays a clip on the test's Xvfb in another process; the audio and
-  # render adaptors run in-process under ASan in uiadaptors_tests, and the refused scripts
-  # of uibridge media stay under ASan.
-         UiBridgeTool.MediaListsDevicesAndEnergiesAndPlaysARenderInAWindow
-  # uibridge sound against a pulseaudio of the test's own and uibridge devreport against
-  # FakeHttpServer, each in another process; the helpers and the report run in-process in
-  # uimeeting_tests.
-         UiBridgeTool.SoundSetsAndReadsTheSoundServersDefaultDevices UiBridgeTool.DevReportPostsToTheAddressGiven
+  # uibridge in processes of its own, once, plain (each start of the sanitized tool cost
+  # seconds): the same objects print in-process under ASan (ValueObjects.* of
+  # uifoundation_tests); the round trips' conversions run there in ChatConversions,
+  # ConfigConversions and ConversionRoundTrip, the command reader and writer in
+  # meetingcore_tests and fuzz_conf_msg_parser; uibridge core's recorder clock (2 s on the real clock) in the
+  # data-container adaptor's suites; uibridge media's audio and render adaptors in
+  # uiadaptors_tests; uibridge sound's helpers and devreport's report in uimeeting_tests.
+  NOASAN UiBridgeTool.*
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
@@ -782,9 +812,12 @@ corva_stages(winsessions_tests
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
 
 corva_stages(winshell_tests
-  # The notice thread with the threads that post and register beside it, and the
-  # single-instance guard's worker thread handing texts to its callback.
-  TSAN NotificationCenter.* NotificationCenterThreads.* SingletonProcesses.*
+  # The notice thread with the threads that post and register beside it.
+  TSAN NotificationCenter.* NotificationCenterThreads.*
+  # The single-instance guard's worker thread in this process handing the texts of
+  # other instances to its callback; the suite's other tests run only other processes.
+       SingletonProcesses.SecondInstancesHandTheirTextToTheFirstAndEndWith34
+       SingletonProcesses.SignalsLeftInTheEventFromAnEarlierRunAreNotTakenForASecondInstance
   # shell_peer shares blocks, mutexes and the instance claim with the test from another
   # process: multi-process, run once; the block layout and the refusals run under the
   # sanitizer in Singleton and SharedMemory.
@@ -801,6 +834,8 @@ corva_stages(winshell_tests
   # The launch report on its worker beside device-data requests; the log upload's worker
   # posting to the hidden window while the shell stops it.
   TSAN AnalyticsAgent.LaunchReportAndDeviceDataMayOverlap ReportTriggers.OneUploadAtATimeAndOnlyItsFirstEndCounts
+  # The single-instance guard and shared blocks across processes: multi-process, plain
+  # (and the guard's worker under ThreadSanitizer).
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
@@ -846,11 +881,12 @@ corva_stages(filemanager_tests
 
 corva_stages(wvncdesktop_tests
   # The desktop's capture thread publishing into the frame store the server reads, and
-  # rebuilt by the server's thread while the screen changes size under it.
-  TSAN DesktopFrameStore.* DesktopDamage.* DesktopLifecycle.* DesktopResize.*
+  # rebuilt by the server's thread while the screen changes size under it (the capture
+  # thread of this process is what DesktopResize and DesktopLifecycle test).
+  TSAN DesktopFrameStore.* DesktopLifecycle.* DesktopResize.*
   # End to end on their own Xvfb (and Xephyr), with xwd, ImageMagick, xdotool, xev, xrandr
-  # and a killed child process as peers; the frame geometry they rest on runs under the
-  # sanitizers as units.
+  # and a killed child process as peers: plain (and the capture thread's under TSan); the
+  # frame geometry they rest on runs under the sanitizers as units.
   NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.* DesktopResize.*
          DesktopCaptureAllocations.* VncToolDesktop.*
   # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
@@ -996,7 +1032,8 @@ corva_stages(multiwhiteboard_tests
 corva_stages(vncviewmac_tests
   # The views' render threads handing input to the windows' callbacks while the test's
   # thread draws, redrawing at a new size while another thread uploads, and a window
-  # destroyed on another thread while input arrives.
+  # destroyed on another thread while input arrives: these threads of this process are
+  # the tests' subject, and no suite without a display runs them.
   TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
        NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns
   # Windows on an Xvfb display read back with xwd and driven with xdotool: end to end,
@@ -1057,10 +1094,12 @@ corva_stages(uimeetingframe_tests
   NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.*)
 
 corva_stages(uimeeting_tests
-  # The sound helpers' watcher thread posts to the main loop.
-  TSAN SoundHelpers.*
+  # The sound helpers' watcher thread posts the server's changes to the main loop: that
+  # hand-over is the test's subject; the suite's other tests only set and read levels.
+  TSAN SoundHelpers.VolumeChangesArePostedOnTheMainThread
   # A pulseaudio of the test's own, driven by pactl in other processes; the device report
-  # against nginx in another process.
+  # against nginx in another process: end to end, plain (and the watcher's hand-over
+  # under ThreadSanitizer).
   NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)
 
 corva_stages(startuproom_tests
@@ -1095,7 +1134,8 @@ corva_stages(shell_tests
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
   NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.*
-  # The upload runs on the global queue, its FTP steps finish from the client's thread.
+  # The upload runs on the global queue and its FTP steps finish from the client's
+  # thread: no in-process suite runs that hand-over without the server.
   TSAN CrashUpload.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)

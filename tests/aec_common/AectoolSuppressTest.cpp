@@ -20,7 +20,7 @@ constexpr int kRate = 48000;
 constexpr size_t kFarOnlyEnd = 10 * kRate;        // far end alone until here
 constexpr size_t kNearOnlyStart = 10 * kRate;     // then the near end alone
 constexpr size_t kDoubleTalkStart = 15 * kRate;   // then both
-constexpr size_t kLength = 21 * kRate;
+constexpr size_t kSceneLength = 21 * kRate;
 
 // The near-end talker: another voice and text than the far end's.
 testsupport::Pcm NearEndVoice() {
@@ -61,17 +61,17 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
   ASSERT_FALSE(farSpeech.samples.empty() || near.samples.empty()) << "espeak-ng or sox missing";
   const size_t nearLength = std::min(near.samples.size(), size_t(4 * kRate));
 
-  testsupport::Pcm far{kRate, 1, std::vector<int16_t>(kLength, 0)};
+  testsupport::Pcm far{kRate, 1, std::vector<int16_t>(kSceneLength, 0)};
   const testsupport::Pcm longFar = testsupport::FarEndSpeech(10);
   std::copy(longFar.samples.begin(), longFar.samples.end(), far.samples.begin());
   std::copy(farSpeech.samples.begin(), farSpeech.samples.end(), far.samples.begin() + long(kDoubleTalkStart));
-  testsupport::Pcm nearTrack{kRate, 1, std::vector<int16_t>(kLength, 0)};
+  testsupport::Pcm nearTrack{kRate, 1, std::vector<int16_t>(kSceneLength, 0)};
   for (size_t start : {kNearOnlyStart, kDoubleTalkStart + kRate / 2})
     for (size_t n = 0; n < nearLength; ++n) nearTrack.samples[start + n] = int16_t(near.samples[n] / 2);
   testsupport::Pcm mic = testsupport::RoomEcho(far, 40, -60, 11);
-  mic.samples.resize(kLength);
+  mic.samples.resize(kSceneLength);
   const std::vector<int16_t> echo = mic.samples;
-  for (size_t n = 0; n < kLength; ++n)
+  for (size_t n = 0; n < kSceneLength; ++n)
     mic.samples[n] = int16_t(std::clamp(int(mic.samples[n]) + nearTrack.samples[n], -32768, 32767));
 
   testsupport::TempDir dir;
@@ -87,7 +87,7 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
   testsupport::Pcm linear, out;
   ASSERT_TRUE(testsupport::ReadWav(dir / "linear.wav", &linear));
   ASSERT_TRUE(testsupport::ReadWav(dir / "out.wav", &out));
-  ASSERT_EQ(out.samples.size(), kLength);
+  ASSERT_EQ(out.samples.size(), kSceneLength);
 
   // Far end alone, once the linear filter has converged.
   const double linearFar = Level(linear.samples, 5 * kRate, kFarOnlyEnd);
@@ -116,7 +116,7 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
               testsupport::SegmentalSnrDb(reference, segment(webrtc), 960));
 
   const std::vector<FrameRow> rows = ReadFrames(dir / "frames.csv");
-  ASSERT_GE(rows.size(), kLength / 960);
+  ASSERT_GE(rows.size(), kSceneLength / 960);
   int farOnlyFrames = 0, farOnlySingleTalk = 0, farOnlySpeech = 0;
   int nearOnlyFrames = 0, nearOnlyIdle = 0, nearOnlySpeech = 0, nearOnlyTalk = 0;
   for (const FrameRow& row : rows) {
@@ -151,7 +151,7 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
   int doubleTalkFrames = 0, doubleTalkDetected = 0, strongNearFrames = 0, strongNearDetected = 0;
   for (const FrameRow& row : rows) {
     const size_t at = size_t(row.frame) * 960;
-    if (at + 960 > kLength || !active(far.samples, at)) continue;
+    if (at + 960 > kSceneLength || !active(far.samples, at)) continue;
     if (at < kFarOnlyEnd) {
       ++farTalkFrames;
       farTalkSingle += row.talkState == 2;

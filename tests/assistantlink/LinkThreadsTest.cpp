@@ -39,6 +39,17 @@ TEST(LinkThreads, RequestsFromThreeThreadsBesideRepliesAndARestart) {
 
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
+  // A failed assertion returns early: the request threads are stopped and joined on every
+  // way out, or their destructors would end the whole program.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+      stop = true;
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, threads};
   for (uint32_t t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       for (uint32_t i = 0; !stop.load(); ++i) {
@@ -49,17 +60,22 @@ TEST(LinkThreads, RequestsFromThreeThreadsBesideRepliesAndARestart) {
       }
     });
   }
-  ASSERT_TRUE(WaitUntil([&] { return assistant.ReceivedWithId(4103).size() >= 20; }));
+  ASSERT_TRUE(assistant.WaitForReceived(4103, 20, 10'000));
   // The assistant falls silent while the requests go on; three silent ticks restart it
   // (there is no program to start: only the restart's own work runs).
   for (uint16_t id : {4100, 4101, 4102}) assistant.Answer(id, {});
   // A reply still on its way may reset a count: the clock jumps until the restart came.
+  // Each jump waits for the next tick's line (or a restart's) as it is logged: the three
+  // threads log all along, and scanning the whole log every few milliseconds cost
+  // minutes under ThreadSanitizer.
   const auto restarts = [&] { return endpoint.log.CountContaining("StreamMsgProcessor::RunAssistProcess"); };
   for (int jump = 0; jump < 30 && restarts() < 2; ++jump) {
-    const size_t ticks = endpoint.log.CountContaining("Heart Beat Timeout Count=");
+    const size_t from = endpoint.log.Size();
     linktest::g_tick = linktest::g_tick.load() + 10'001;
-    WaitUntil([&] { return endpoint.log.CountContaining("Heart Beat Timeout Count=") > ticks || restarts() >= 2; },
-              2000);
+    endpoint.log.WaitForLine(from, [](const std::string& line) {
+      return line.find("Heart Beat Timeout Count=") != std::string::npos ||
+             line.find("StreamMsgProcessor::RunAssistProcess") != std::string::npos;
+    }, 2000);
   }
   ASSERT_GE(restarts(), 2u);
   stop = true;

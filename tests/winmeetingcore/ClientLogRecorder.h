@@ -2,6 +2,8 @@
 // Binds the client's log statements to a manager that keeps every committed line, for
 // log scans, and hands each to `onLine` when one is given (on the logging thread). Any
 // thread may log into it.
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <functional>
 #include <mutex>
@@ -29,10 +31,28 @@ class ClientLogRecorder final : public Corvalink::ILogMgr {
     for (const std::string& line : Lines()) n += line.find(part) != std::string::npos;
     return n;
   }
-  void Add(std::string line) {
+  size_t Size() {
     std::lock_guard<std::mutex> hold(m_mutex);
-    if (m_onLine) m_onLine(line);
-    m_lines.push_back(std::move(line));
+    return m_lines.size();
+  }
+  // Waits for a line from index `from` on that `match` accepts, up to timeoutMs; each
+  // line is looked at once, so a busy log costs no more than its own length.
+  bool WaitForLine(size_t from, const std::function<bool(const std::string&)>& match, int timeoutMs) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    size_t next = from;
+    return m_added.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+      for (; next < m_lines.size(); ++next)
+        if (match(m_lines[next])) return true;
+      return false;
+    });
+  }
+  void Add(std::string line) {
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      if (m_onLine) m_onLine(line);
+      m_lines.push_back(std::move(line));
+    }
+    m_added.notify_all();
   }
 
   uint64_t CreateLogger(const Corvalink::LoggerParam*, Corvalink::LogLevel) override { return 1; }
@@ -79,6 +99,7 @@ class ClientLogRecorder final : public Corvalink::ILogMgr {
 
   const std::function<void(const std::string&)> m_onLine;
   std::mutex m_mutex;
+  std::condition_variable m_added;
   std::vector<std::string> m_lines;
 };
 

@@ -286,7 +286,14 @@ TEST_F(ServerSessions, SendsThroughThePackerOnlyWithASession) {
 // main loop runs their callbacks and another thread sends on them.
 TEST(ServerSessionsLoad, FourProcessorsReceiveWhileAnotherThreadSends) {
   constexpr int kProcessors = 4;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer makes each command cost about ten times as much while the sender
+  // spins beside the pump: 2,000 a processor run the same receive, callback and send
+  // paths side by side; the AddressSanitizer stage runs the full 10,000.
+  constexpr int kCommands = 2000;
+#else
   constexpr int kCommands = 10000;
+#endif
   FakeConfServer server{Framework()};
   ASSERT_TRUE(server.Start(kAppId, SESSION_SECURITY_NONE));
   server.Server().KeepRecords(false);
