@@ -13,7 +13,6 @@
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,7 +47,7 @@ class V1NackBuffer {
   // The resend limits for a receiver the owner cannot trust (above); off by default.
   void SetReceiverBounds(bool on) { m_bounded = on; }
   void SetNackParam(uint8_t enable);
-  void Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq);
+  void Add(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq);
   void OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs);
   // Loss and FEC loss in percent, RTT in ms, from the receiver's state reports. The
   // budget of copies per request shrinks while the smoothed FEC loss rises and grows
@@ -99,10 +98,36 @@ class V1NackBuffer {
     bool m_started = false;
   };
 
+  // The entries oldest first in one array used round: a packet stored or expired moves
+  // two indices, and allocates only while the store grows to its largest.
+  class EntryRing {
+   public:
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Entry& operator[](size_t i) { return m_slots[(m_head + i) & (m_slots.size() - 1)]; }
+    const Entry& operator[](size_t i) const { return m_slots[(m_head + i) & (m_slots.size() - 1)]; }
+    Entry& front() { return (*this)[0]; }
+    Entry& back() { return (*this)[m_count - 1]; }
+    // front().storedTime, without reading the entry.
+    uint32_t OldestTime() const { return m_oldestTime; }
+    void pop_front();
+    // Puts the entry at position i (0 … size()), moving the newer ones up by one.
+    void insert(size_t i, Entry entry);
+
+   private:
+    std::vector<Entry> m_slots;  // a power of two long, or empty
+    size_t m_head = 0;
+    size_t m_count = 0;
+    uint32_t m_oldestTime = 0;
+  };
+
   int Copies(const Entry& entry) const;
   void EvictOverCap();
+  void DropOldest();
+  // Position of the entry with this sequence, or Size() when none.
+  size_t Find(uint16_t seq) const;
 
-  std::deque<Entry> m_entries;  // serial order of the sequence, each once
+  EntryRing m_entries;  // serial order of the sequence, each once
   IV1NackBufferListener* m_listener = nullptr;
   uint8_t m_enable = 1;
   int m_lossRate = 0;

@@ -310,4 +310,25 @@ TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {
   EXPECT_EQ(buffer.ProbeSend(0, 5000), 0u);
 }
 
+// The store runs round one array: entries expire from its front while it grows, and a
+// late sequence goes between the ones already there. What expires, and in what order
+// the rest is kept, must not depend on where the array's front lies.
+TEST_F(V1NackBufferTest, KeepsSerialOrderWhileItWrapsGrowsAndTakesLateSequences) {
+  AddRun(kT, 1, 60);
+  AddRun(kT + 901, 61, 100);   // 1..60 expire; the oldest entry now sits mid-array
+  AddRun(kT + 1000, 101, 300);  // grows twice with its front mid-array
+  for (uint16_t late : {310, 305, 302, 308, 301}) buffer.Add(kT + 1000, Segment(100 + late), late);
+  EXPECT_EQ(buffer.Size(), 245u);
+  buffer.Add(kT + 1802, Segment(50), 311);  // 61..100 expire, 101.. stay
+  EXPECT_EQ(buffer.Size(), 206u);
+  const Seqs asked = {60, 61, 64, 100, 101, 250, 300, 301, 302, 305, 308, 310, 303};
+  buffer.OnNackReq(kT + 1802, asked);
+  EXPECT_EQ(sent.resent, (Seqs{101, 250, 300, 301, 302, 305, 308, 310}));
+  EXPECT_EQ(sent.lengths, (std::vector<uint32_t>{201, 350, 400, 401, 402, 405, 408, 410}));
+  // Serial order: the probe takes the newest sequence, and a late one lands before it.
+  buffer.Add(kT + 1802, Segment(60), 309);
+  EXPECT_EQ(buffer.ProbeSend(0, 5000), 50u);
+  EXPECT_EQ(sent.probed, Seqs{311});
+}
+
 }  // namespace
