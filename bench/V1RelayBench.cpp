@@ -9,7 +9,8 @@
 // that a moment of load on the machine moves one run, not the figure. Ends with one ratio
 // line per N: relay CPU over forwarder CPU (below is cheaper).
 // Before the timed runs, one relay run per N folds each receiver's packets into a hash
-// and prints them: a change to the relay that keeps its output prints the same line.
+// and prints them: a change to the relay that keeps its output prints the same line
+// (the source's packets are left out: its RTT requests carry the clock).
 // Arguments: receiver counts to run (default 1 4 16), and `--runs N` turns (default 5).
 #include <time.h>
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     RelayRun(frames, n, sink);
     std::string line;
     for (const auto& [channel, hash] : sink.hashes) {
+      if (channel == v1relaytest::kSource) continue;  // its RTT requests carry the clock
       char one[40];
       std::snprintf(one, sizeof(one), " %u:%016llx", channel, static_cast<unsigned long long>(hash));
       line += one;
