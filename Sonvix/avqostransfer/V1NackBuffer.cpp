@@ -86,7 +86,7 @@ uint64_t V1NackBuffer::ByteCap() const {
 void V1NackBuffer::EvictOverCap() {
   const uint64_t cap = ByteCap();
   // The newest segment stays: probes and the latest repair need it.
-  while (m_storedBytes > cap && m_entries.size() > 1) DropOldest();
+  while ((m_storedBytes > cap || m_entries.size() > kMaxEntries) && m_entries.size() > 1) DropOldest();
 }
 
 void V1NackBuffer::Clear() {

@@ -5,7 +5,8 @@
 // the reported loss is high, and lends its newest segment for bandwidth probes. The
 // owner writes the packets in its listener.
 // What a peer reports cannot make the store unbounded: segments are kept for the RTT
-// (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate stored or 8 MB.
+// (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate stored or 8 MB, and
+// they are at most 32768 (half the sequence space, so that serial order holds).
 // A relay serves receivers it cannot trust and also turns on `SetReceiverBounds`: one
 // request is then served for at most 64 sequences, and resends stay within twice the
 // bytes forwarded over the last second (at least 16 kB). A sender's own buffer leaves
@@ -38,6 +39,8 @@ class V1NackBuffer {
   static constexpr int kMaxRttMs = 1000;
   static constexpr uint64_t kStoreSeconds = 4;
   static constexpr uint64_t kMaxStoreBytes = 8u << 20;
+  // Half the 16-bit sequence space: more would hold a sequence twice.
+  static constexpr size_t kMaxEntries = 0x8000;
   static constexpr size_t kMaxSeqsPerRequest = 64;
   static constexpr uint64_t kResendRateFactor = 2;
   // A receiver whose stream has only begun, or is thin, still gets this much repair a second.
