@@ -8,10 +8,17 @@
 // stream seconds, relay and forwarder in turns, five times; the medians are printed, so
 // that a moment of load on the machine moves one run, not the figure. Ends with one ratio
 // line per N: relay CPU over forwarder CPU (below is cheaper).
+// Before the timed runs, one relay run per N folds each receiver's packets into a hash
+// and prints them: a change to the relay that keeps its output prints the same line
+// (the source's packets are left out: its RTT requests carry the clock).
+// Arguments: receiver counts to run (default 1 4 16), and `--runs N` turns (default 5).
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
@@ -23,7 +30,7 @@
 namespace {
 
 constexpr int kSeconds = 120;
-constexpr int kRuns = 5;
+constexpr int kDefaultRuns = 5;
 constexpr int kFps = 30;
 constexpr uint32_t kSegmentPayload = 1000;
 
@@ -45,6 +52,29 @@ class CountingSink final : public AVQosPacketSink {
     return S_OK;
   }
   uint64_t bytes = 0;
+};
+
+// FNV-1a over every packet's kind, length and bytes, one running hash per receiver.
+class HashingSink final : public AVQosPacketSink {
+ public:
+  HRESULT OnQosData(const uint8_t* data, uint32_t n, uint32_t channel, uint32_t) override {
+    Fold(channel, 1, data, n);
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t, const uint8_t* data, uint32_t n, uint32_t channel, uint32_t) override {
+    Fold(channel, 2, data, n);
+    return S_OK;
+  }
+  std::map<uint32_t, uint64_t> hashes;
+
+ private:
+  void Fold(uint32_t channel, uint8_t kind, const uint8_t* data, uint32_t n) {
+    uint64_t& h = hashes.try_emplace(channel, 1469598103934665603ull).first->second;
+    auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+    mix(kind);
+    for (int i = 0; i < 4; ++i) mix(uint8_t(n >> (8 * i)));
+    for (uint32_t i = 0; i < n; ++i) mix(data[i]);
+  }
 };
 
 struct Segment {
@@ -81,8 +111,7 @@ struct Run {
   uint64_t bytesOut;
 };
 
-Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
-  CountingSink sink;
+double RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers, AVQosPacketSink& sink) {
   avqos_transfer::CAVQosMsgParser parser;
   parser.m_pMsgCallback = &sink;
   avqos_transfer::V1QosServer server(2);
@@ -109,7 +138,13 @@ Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers
     }
     for (uint32_t r = 0; r < receivers; ++r) server.OnState(report, uint16_t(s), 10 + r, 10 + r, 0);
   }
-  return {(CpuSeconds() - start) / kSeconds, sink.bytes};
+  return (CpuSeconds() - start) / kSeconds;
+}
+
+Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
+  CountingSink sink;
+  const double cpu = RelayRun(frames, receivers, sink);
+  return {cpu, sink.bytes};
 }
 
 // The peer: every packet copied into each receiver's buffer and handed to the sink.
@@ -132,17 +167,42 @@ Run ForwardRun(const std::vector<std::vector<Segment>>& frames, uint32_t receive
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  int runs = kDefaultRuns;
+  std::vector<uint32_t> counts;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::atoi(argv[i]) > 0) {
+      counts.push_back(uint32_t(std::atoi(argv[i])));
+    } else {
+      std::fprintf(stderr, "usage: %s [receivers ...] [--runs N]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (counts.empty()) counts = {1, 4, 16};
   platform::FreezeClockForTest();
   const auto frames = MakeFrames();
+  for (uint32_t n : counts) {
+    HashingSink sink;
+    RelayRun(frames, n, sink);
+    std::string line;
+    for (const auto& [channel, hash] : sink.hashes) {
+      if (channel == v1relaytest::kSource) continue;  // its RTT requests carry the clock
+      char one[40];
+      std::snprintf(one, sizeof(one), " %u:%016llx", channel, static_cast<unsigned long long>(hash));
+      line += one;
+    }
+    std::printf("bytes per receiver, %u receivers:%s\n", n, line.c_str());
+  }
   std::printf("%-10s %18s %18s %14s %14s\n", "receivers", "relay us/stream-s", "forward us/stream-s", "relay MB out",
               "forward MB out");
   std::vector<std::pair<uint32_t, double>> ratios;
   RelayRun(frames, 1);  // warm-up: first allocations and page faults
-  for (uint32_t n : {1u, 4u, 16u}) {
+  for (uint32_t n : counts) {
     std::vector<double> relayCpu, forwardCpu;
     Run relay{}, forward{};
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
       relay = RelayRun(frames, n);
       forward = ForwardRun(frames, n);
       relayCpu.push_back(relay.cpuPerStreamSecond);

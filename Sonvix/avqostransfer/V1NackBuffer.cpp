@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 
 #include "Sonvix/avqostransfer/QosLog.h"
@@ -45,6 +44,41 @@ uint64_t V1NackBuffer::SlidingSecond::Sum(uint32_t now) {
   return m_total;
 }
 
+void V1NackBuffer::EntryRing::pop_front() {
+  m_head = (m_head + 1) & (m_slots.size() - 1);
+  --m_count;
+  if (m_count > 0) m_oldestTime = front().storedTime;
+}
+
+void V1NackBuffer::EntryRing::insert(size_t i, Entry entry) {
+  if (m_count == m_slots.size()) {
+    std::vector<Entry> grown(std::max<size_t>(64, 2 * m_slots.size()));
+    for (size_t k = 0; k < m_count; ++k) grown[k] = std::move((*this)[k]);
+    m_slots.swap(grown);
+    m_head = 0;
+  }
+  ++m_count;
+  for (size_t k = m_count - 1; k > i; --k) (*this)[k] = std::move((*this)[k - 1]);
+  if (i == 0) m_oldestTime = entry.storedTime;
+  (*this)[i] = std::move(entry);
+  // The slot the next packet goes to was last written a ring's length ago.
+  if (m_count < m_slots.size()) __builtin_prefetch(&(*this)[m_count], 1);
+}
+
+void V1NackBuffer::DropOldest() {
+  Entry& oldest = m_entries.front();
+  m_storedBytes -= oldest.length;
+  oldest.segment.reset();
+  m_entries.pop_front();
+}
+
+size_t V1NackBuffer::Find(uint16_t seq) const {
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i].seq == seq) return i;
+  }
+  return m_entries.size();
+}
+
 uint64_t V1NackBuffer::ByteCap() const {
   return std::min<uint64_t>(kStoreSeconds * m_peakBytesPerSecond, kMaxStoreBytes);
 }
@@ -52,43 +86,39 @@ uint64_t V1NackBuffer::ByteCap() const {
 void V1NackBuffer::EvictOverCap() {
   const uint64_t cap = ByteCap();
   // The newest segment stays: probes and the latest repair need it.
-  while (m_storedBytes > cap && m_entries.size() > 1) {
-    m_storedBytes -= m_entries.front().length;
-    m_entries.pop_front();
-  }
+  while ((m_storedBytes > cap || m_entries.size() > kMaxEntries) && m_entries.size() > 1) DropOldest();
 }
 
 void V1NackBuffer::Clear() {
-  m_entries.clear();
+  while (!m_entries.empty()) DropOldest();
   m_storedBytes = 0;
 }
 
-void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq) {
+void V1NackBuffer::Add(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) {
   if (!segment) return;
   const uint32_t length = segment->Length();
   const int64_t keepMs = static_cast<int64_t>(m_rtt) + kKeepBeyondRttMs;
-  while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.front().storedTime) > keepMs) {
-    m_storedBytes -= m_entries.front().length;
-    m_entries.pop_front();
-  }
+  // The oldest entry's time is kept beside the ring: most packets expire nothing, and
+  // the entry itself was last touched a second ago.
+  while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.OldestTime()) > keepMs) DropOldest();
   m_forwarded.Add(now, length);
   m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Sum(now));
-  auto it = m_entries.end();
-  while (it != m_entries.begin()) {
-    auto prev = std::prev(it);
-    if (!V1SeqNewer(prev->seq, seq)) {
-      if (prev->seq == seq) {
-        m_storedBytes = m_storedBytes - prev->length + length;
-        prev->segment = std::move(segment);
-        prev->length = length;
+  size_t at = m_entries.size();
+  while (at > 0) {
+    Entry& prev = m_entries[at - 1];
+    if (!V1SeqNewer(prev.seq, seq)) {
+      if (prev.seq == seq) {
+        m_storedBytes = m_storedBytes - prev.length + length;
+        prev.segment = segment;
+        prev.length = length;
         EvictOverCap();
         return;
       }
       break;
     }
-    it = prev;
+    --at;
   }
-  m_entries.insert(it, {std::move(segment), now, 0, length, seq, 0});
+  m_entries.insert(at, {segment, now, 0, length, seq, 0});
   m_storedBytes += length;
   EvictOverCap();
 }
@@ -125,9 +155,10 @@ void V1NackBuffer::OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs) {
   int total = 0;
   for (size_t i = 0; i < served; ++i) {
     const uint16_t seq = seqs[i];
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [seq](const Entry& e) { return e.seq == seq; });
-    if (it != m_entries.end() && now - it->lastResendTime > minGap) {
-      const uint64_t length = std::max<uint32_t>(it->segment->Length(), 1);
+    const size_t at = Find(seq);
+    Entry* it = at < m_entries.size() ? &m_entries[at] : nullptr;
+    if (it != nullptr && now - it->lastResendTime > minGap) {
+      const uint64_t length = std::max<uint32_t>(it->length, 1);
       const uint64_t fits = room / length;
       if (fits == 0) break;
       const int copies = static_cast<int>(std::min<uint64_t>(Copies(*it), fits));
@@ -183,7 +214,7 @@ void V1NackBuffer::SetLimited(bool flag) {
 uint32_t V1NackBuffer::ProbeSend(uint32_t, uint32_t budgetBytes) {
   if (m_entries.empty()) return 0;
   const Entry& newest = m_entries.back();
-  const uint32_t length = newest.segment->Length();
+  const uint32_t length = newest.length;
   if (length > budgetBytes) return 0;
   // The listener may drop the entry while it sends.
   const std::shared_ptr<V1MediaSegment> segment = newest.segment;
@@ -192,10 +223,8 @@ uint32_t V1NackBuffer::ProbeSend(uint32_t, uint32_t budgetBytes) {
 }
 
 int V1NackBuffer::ResendCount(uint16_t seq) const {
-  for (const Entry& e : m_entries) {
-    if (e.seq == seq) return e.resendCount;
-  }
-  return -1;
+  const size_t at = Find(seq);
+  return at < m_entries.size() ? m_entries[at].resendCount : -1;
 }
 
 }  // namespace avqos_transfer

@@ -5,7 +5,8 @@
 // the reported loss is high, and lends its newest segment for bandwidth probes. The
 // owner writes the packets in its listener.
 // What a peer reports cannot make the store unbounded: segments are kept for the RTT
-// (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate stored or 8 MB.
+// (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate stored or 8 MB, and
+// they are at most 32768 (half the sequence space, so that serial order holds).
 // A relay serves receivers it cannot trust and also turns on `SetReceiverBounds`: one
 // request is then served for at most 64 sequences, and resends stay within twice the
 // bytes forwarded over the last second (at least 16 kB). A sender's own buffer leaves
@@ -13,7 +14,6 @@
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -39,6 +39,8 @@ class V1NackBuffer {
   static constexpr int kMaxRttMs = 1000;
   static constexpr uint64_t kStoreSeconds = 4;
   static constexpr uint64_t kMaxStoreBytes = 8u << 20;
+  // Half the 16-bit sequence space: more would hold a sequence twice.
+  static constexpr size_t kMaxEntries = 0x8000;
   static constexpr size_t kMaxSeqsPerRequest = 64;
   static constexpr uint64_t kResendRateFactor = 2;
   // A receiver whose stream has only begun, or is thin, still gets this much repair a second.
@@ -48,7 +50,7 @@ class V1NackBuffer {
   // The resend limits for a receiver the owner cannot trust (above); off by default.
   void SetReceiverBounds(bool on) { m_bounded = on; }
   void SetNackParam(uint8_t enable);
-  void Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq);
+  void Add(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq);
   void OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs);
   // Loss and FEC loss in percent, RTT in ms, from the receiver's state reports. The
   // budget of copies per request shrinks while the smoothed FEC loss rises and grows
@@ -99,10 +101,36 @@ class V1NackBuffer {
     bool m_started = false;
   };
 
+  // The entries oldest first in one array used round: a packet stored or expired moves
+  // two indices, and allocates only while the store grows to its largest.
+  class EntryRing {
+   public:
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Entry& operator[](size_t i) { return m_slots[(m_head + i) & (m_slots.size() - 1)]; }
+    const Entry& operator[](size_t i) const { return m_slots[(m_head + i) & (m_slots.size() - 1)]; }
+    Entry& front() { return (*this)[0]; }
+    Entry& back() { return (*this)[m_count - 1]; }
+    // front().storedTime, without reading the entry.
+    uint32_t OldestTime() const { return m_oldestTime; }
+    void pop_front();
+    // Puts the entry at position i (0 … size()), moving the newer ones up by one.
+    void insert(size_t i, Entry entry);
+
+   private:
+    std::vector<Entry> m_slots;  // a power of two long, or empty
+    size_t m_head = 0;
+    size_t m_count = 0;
+    uint32_t m_oldestTime = 0;
+  };
+
   int Copies(const Entry& entry) const;
   void EvictOverCap();
+  void DropOldest();
+  // Position of the entry with this sequence, or Size() when none.
+  size_t Find(uint16_t seq) const;
 
-  std::deque<Entry> m_entries;  // serial order of the sequence, each once
+  EntryRing m_entries;  // serial order of the sequence, each once
   IV1NackBufferListener* m_listener = nullptr;
   uint8_t m_enable = 1;
   int m_lossRate = 0;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -308,6 +311,147 @@ TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {
   buffer.OnNackReq(kT, {1, 2});
   EXPECT_TRUE(sent.resent.empty());
   EXPECT_EQ(buffer.ProbeSend(0, 5000), 0u);
+}
+
+// The store runs round one array: entries expire from its front while it grows, and a
+// late sequence goes between the ones already there. What expires, and in what order
+// the rest is kept, must not depend on where the array's front lies.
+TEST_F(V1NackBufferTest, KeepsSerialOrderWhileItWrapsGrowsAndTakesLateSequences) {
+  AddRun(kT, 1, 60);
+  AddRun(kT + 901, 61, 100);   // 1..60 expire; the oldest entry now sits mid-array
+  AddRun(kT + 1000, 101, 300);  // grows twice with its front mid-array
+  for (uint16_t late : {310, 305, 302, 308, 301}) buffer.Add(kT + 1000, Segment(100 + late), late);
+  EXPECT_EQ(buffer.Size(), 245u);
+  buffer.Add(kT + 1802, Segment(50), 311);  // 61..100 expire, 101.. stay
+  EXPECT_EQ(buffer.Size(), 206u);
+  const Seqs asked = {60, 61, 64, 100, 101, 250, 300, 301, 302, 305, 308, 310, 303};
+  buffer.OnNackReq(kT + 1802, asked);
+  EXPECT_EQ(sent.resent, (Seqs{101, 250, 300, 301, 302, 305, 308, 310}));
+  EXPECT_EQ(sent.lengths, (std::vector<uint32_t>{201, 350, 400, 401, 402, 405, 408, 410}));
+  // Serial order: the probe takes the newest sequence, and a late one lands before it.
+  buffer.Add(kT + 1802, Segment(60), 309);
+  EXPECT_EQ(buffer.ProbeSend(0, 5000), 50u);
+  EXPECT_EQ(sent.probed, Seqs{311});
+}
+
+// Sequences are 16 bits: a store holding more than half their space within its time
+// window (tiny segments at a high rate) would hold one sequence twice and answer a
+// request with the segment sent 65536 packets earlier. It keeps the newest half.
+TEST_F(V1NackBufferTest, KeepsAtMostHalfTheSequenceSpace) {
+  const auto early = Segment(3);
+  const auto late = Segment(4);
+  for (uint32_t i = 0; i < 65536 + 100; ++i) buffer.Add(kT, i < 65536 ? early : late, static_cast<uint16_t>(i));
+  EXPECT_EQ(buffer.Size(), 0x8000u);
+  buffer.OnNackReq(kT, {5, 99, 100, 65535 - 0x8000 + 100, 65535 - 0x8000 + 101});
+  EXPECT_EQ(sent.resent, (Seqs{5, 99, static_cast<uint16_t>(65535 - 0x8000 + 101)}));
+  EXPECT_EQ(sent.lengths, (std::vector<uint32_t>{4, 4, 3}));
+}
+
+// Random streams against a plain map of the kept segments under the same rules: front
+// expiry, late and repeated sequences, bursts that grow the store with its front
+// anywhere, sequences that wrap, requests for what is kept and for what is older or newer
+// than everything, probes and clears. Copies stay at one (loss above 99 %).
+TEST_F(V1NackBufferTest, MatchesAPlainMapOfKeptSegmentsOnRandomStreams) {
+  struct Kept {
+    uint32_t length;
+    uint32_t storedTime;
+    uint32_t lastResend = 0;
+    int resends = 0;
+  };
+  for (const uint32_t seed : {1u, 7u, 42u, 2024u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    V1NackBuffer b;
+    SentCopies s;
+    b.SetListener(&s);
+    std::map<int64_t, Kept> model;  // by unwrapped sequence
+    uint64_t modelBytes = 0;
+    int rtt = 0;
+    uint32_t now = kT;
+    int64_t top = 65000;  // the newest sequence given so far; 16 bits wrap soon
+    const auto drop = [&](std::map<int64_t, Kept>::iterator it) {
+      modelBytes -= it->second.length;
+      return model.erase(it);
+    };
+    const auto add = [&](int64_t seq) {
+      const uint32_t length = 3 + random() % 1398;
+      b.Add(now, Segment(length), static_cast<uint16_t>(seq));
+      const int64_t keep = rtt + 900;
+      while (!model.empty() && static_cast<int64_t>(now - model.begin()->second.storedTime) > keep) {
+        drop(model.begin());
+      }
+      auto [it, added] = model.try_emplace(seq, Kept{length, now});
+      if (!added) modelBytes -= it->second.length;
+      it->second.length = length;
+      modelBytes += length;
+      while (modelBytes > b.ByteCap() && model.size() > 1) drop(model.begin());
+      top = std::max(top, seq);
+    };
+    for (int step = 0; step < 20000; ++step) {
+      SCOPED_TRACE(step);
+      const uint32_t op = random() % 100;
+      now += random() % 100 < 3 ? 500 + random() % 1500 : random() % 20;
+      if (op < 55) {
+        add(top + 1 + (random() % 10 == 0 ? random() % 40 : 0));
+      } else if (op < 65) {
+        add(top - 1 - random() % 60);  // late, kept or long gone
+      } else if (op < 70 && !model.empty()) {
+        add(std::next(model.begin(), random() % model.size())->first);  // again
+      } else if (op < 72) {
+        for (uint32_t n = 50 + random() % 600; n > 0; --n) add(top + 1);
+      } else if (op < 90) {
+        std::vector<int64_t> asked;
+        for (uint32_t n = 1 + random() % 6; n > 0; --n) {
+          const uint32_t pick = random() % 4;
+          if (pick == 0 || model.empty()) {
+            asked.push_back(top + 1 + random() % 100);  // newer than the newest
+          } else if (pick == 1) {
+            asked.push_back(model.begin()->first - 1 - random() % 100);  // older than all kept
+          } else {
+            asked.push_back(std::next(model.begin(), random() % model.size())->first);
+          }
+        }
+        Seqs wire, want;
+        std::vector<uint32_t> wantLengths;
+        const uint32_t minGap = static_cast<uint32_t>(std::max(rtt, 40)) / 2;
+        for (const int64_t seq : asked) {
+          wire.push_back(static_cast<uint16_t>(seq));
+          auto it = model.find(seq);
+          if (it == model.end() || now - it->second.lastResend <= minGap) continue;
+          want.push_back(static_cast<uint16_t>(seq));
+          wantLengths.push_back(it->second.length);
+          it->second.lastResend = now;
+          ++it->second.resends;
+        }
+        s.resent.clear();
+        s.lengths.clear();
+        b.OnNackReq(now, wire);
+        ASSERT_EQ(s.resent, want);
+        ASSERT_EQ(s.lengths, wantLengths);
+      } else if (op < 95) {
+        const uint32_t budget = random() % 1500;
+        const uint32_t want =
+            model.empty() || model.rbegin()->second.length > budget ? 0 : model.rbegin()->second.length;
+        s.probed.clear();
+        ASSERT_EQ(b.ProbeSend(now, budget), want);
+        if (want != 0) {
+          ASSERT_EQ(s.probed, Seqs{static_cast<uint16_t>(model.rbegin()->first)});
+        }
+      } else if (op < 99) {
+        rtt = static_cast<int>(random() % 120);
+        b.UpdateState(100, 0, rtt);
+      } else {
+        b.Clear();
+        model.clear();
+        modelBytes = 0;
+      }
+      ASSERT_EQ(b.Size(), model.size());
+      ASSERT_EQ(b.StoredBytes(), modelBytes);
+      if (step % 64 == 0) {
+        for (const auto& [seq, kept] : model) ASSERT_EQ(b.ResendCount(static_cast<uint16_t>(seq)), kept.resends) << seq;
+      }
+    }
+  }
 }
 
 }  // namespace
