@@ -12,6 +12,7 @@
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
+#include "Sonvix/WVideo/VideoBitstream.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"
@@ -21,6 +22,9 @@
 namespace avmptool {
 
 namespace {
+
+// The video codec id of H.264 in the frame headers, which a receiving render decodes by.
+constexpr uint8_t kH264Codec = 3;
 
 std::string Get(const std::map<std::string, std::string>& options, const std::string& key) {
   auto it = options.find(key);
@@ -113,18 +117,22 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   testsupport::FakeRenderManager video(testsupport::FakeRenderManager::kVideo);
   testsupport::FakeRenderManager vnc(testsupport::FakeRenderManager::kVnc);
   testsupport::FakeAudioEncSource microphone;
-  testsupport::FakeVideoDevice cameraDevice;
-  cameraDevice.encInfo[2] = 320;
-  cameraDevice.encInfo[3] = 240;
-  testsupport::FakeVideoEncSource camera;
-  camera.device = &cameraDevice;
   PrintingSink sink;
   std::vector<qostool::AnnexBFrame> clip;
+  // The camera's size is the clip's own (its first SPS), 320x240 without one.
+  int width = 320, height = 240;
   if (const std::string file = Get(options, "video"); !file.empty()) {
     std::vector<uint8_t> bytes;
     if (qostool::ReadFileBytes(file, &bytes)) clip = qostool::CutAtAccessUnitDelimiters(bytes);
-    std::printf("video clip %zu frames\n", clip.size());
+    if (!bytes.empty()) H264_ParseSpsSize(bytes.data(), int(bytes.size()), &width, &height);
+    std::printf("video clip %zu frames %dx%d\n", clip.size(), width, height);
   }
+  testsupport::FakeVideoDevice cameraDevice;
+  cameraDevice.encInfo[2] = width;
+  cameraDevice.encInfo[3] = height;
+  cameraDevice.encInfo[6] = kH264Codec;
+  testsupport::FakeVideoEncSource camera;
+  camera.device = &cameraDevice;
   std::vector<uint32_t> audioIds, videoIds;
   std::set<uint32_t> drawn;
   Reception reception;
@@ -190,9 +198,9 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
       testsupport::FakeVideoLayer layer;
       layer.data = unit.bytes;
       layer.key = unit.key;
-      layer.width = 320;
-      layer.height = 240;
-      camera.ReplayLayered({{layer}}, 1, 40, frame * 20);
+      layer.width = uint16_t(width);
+      layer.height = uint16_t(height);
+      camera.ReplayLayered({{layer}}, kH264Codec, 40, frame * 20);
     }
     if (started) ++frame;
     // The fake renderer draws a target's first frame as soon as one is written to it.
