@@ -397,6 +397,7 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
 class VideoAreaMedia : public MeetingUiTool {
  protected:
   static constexpr int kClipWidth = 640, kClipHeight = 360;
+  static constexpr const char* kMeetingGuid = "{0a1b2c3d-0000-1111-2222-33334444abcd}";
   struct Clip {
     std::string file;
     std::vector<viewtest::Screenshot> frames;  // ffmpeg's own RGB of every picture
@@ -471,15 +472,23 @@ class VideoAreaMedia : public MeetingUiTool {
     return {};
   }
 
+  // The gateway's pause (or resume) of a user's camera 0 in this meeting, as the room
+  // client (room user 5001) sends it.
+  static std::string PauseOf(const std::string& user, bool pause) {
+    return std::string(R"(<cmd id="8707"><Pause val=")") + (pause ? "1" : "0") +
+           R"(" /><MediaType val="2" /><MediaID val="0" /><Guid val=")" + kMeetingGuid +
+           R"(" /><FrontUserID val="5001" /><SrcUserID val=")" + user + R"(" /></cmd>)";
+  }
+
   // The two cameras' room, whose AV server is the access point.
   std::string RoomScript() const {
     std::istringstream in(TwoCamerasScript());
     std::string script;
     for (std::string line; std::getline(in, line);) {
       if (line.find("<cmd id=\"6601\"") != std::string::npos)
-        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid "
-                                          "val=\"{0A1B2C3D-0000-1111-2222-33334444ABCD}\"/><Addr val=\"" +
-                                              Link(cpPort) + "\"/></AVServer>");
+        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"" +
+                                              std::string(kMeetingGuid) + "\"/><Addr val=\"" + Link(cpPort) +
+                                              "\"/></AVServer>");
       script += line + "\n";
     }
     return script;
@@ -727,7 +736,7 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   // Paused, tile 1 shows no picture and the access point hears the pause; resumed, the
   // picture comes back.
   EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/3");
-  EXPECT_TRUE(cp.WaitForCount(R"(<Pause val="1")", 1, kWaitMs));
+  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", true), 1, kWaitMs)) << Platform();
   const viewtest::Rgb pausedBg = ArtworkFill("img-video-item-pausevedio-bg");
   const viewtest::Rgb pausedLogo = ArtworkFill("img-video-item-pausevedio-logo");
   const auto pausedShown = [&](const viewtest::Screenshot& s) {
@@ -740,7 +749,7 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   EXPECT_EQ(PatternMatches(shot, inTile1, points, nullptr), 0u) << "the paused tile still shows the picture";
   EXPECT_EQ(BarsDiffer(shot, inTile0), "") << "tile 0 plays on";
   EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/2");
-  EXPECT_TRUE(cp.WaitForCount(R"(<Pause val="0")", 1, kWaitMs));
+  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", false), 1, kWaitMs)) << Platform();
   shot = Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
   EXPECT_EQ(PatternMatches(shot, inTile1, points, &wrong), points.size()) << wrong;
 
@@ -752,9 +761,10 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   // Received again, then layout 1: tile 1's position is hidden and its video paused.
   EXPECT_EQ(TileWord(Tiles("recv 4003 0"), 1).substr(0, 9), "1:4003/0/");
   ASSERT_EQ(WaitForState(1, 2).state, 2);
-  const size_t pauses = cp.CountWith(R"(<Pause val="1")");
+  const size_t pauses = cp.CountWith(PauseOf("4003", true));
   EXPECT_EQ(TileWord(Tiles("layout 1"), 1), "1:4003/0/3h");
-  EXPECT_TRUE(cp.WaitForCount(R"(<Pause val="1")", pauses + 1, kWaitMs));
+  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", true), pauses + 1, kWaitMs));
+  EXPECT_EQ(cp.CountWith(PauseOf("4002", true)), 0u) << "tile 0 stays in layout 1";
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

@@ -155,6 +155,11 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   bool started = false;
   uint32_t renderId = 1;
   uint32_t frame = 0;
+  // Video frames per second (--fps, 25 unless 1 to 60).
+  const int fpsOption = std::atoi(Get(options, "fps").c_str());
+  const int fps = fpsOption >= 1 && fpsOption <= 60 ? fpsOption : 25;
+  uint64_t videoStartUs = 0;
+  uint32_t videoFrames = 0;
   auto* impl = static_cast<wmultiavmp::CMultiAVMPImpl*>(avmp);
   while (SUCCEEDED(hr) && !*stop && (seconds <= 0 || platform::MonotonicUs() < end)) {
     const int32_t status = connection->GetStatus();
@@ -192,15 +197,19 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
     }
     // The fake microphone speaks one 20 ms frame each turn.
     if (started) microphone.Replay({testsupport::MakeAudioFrame(frame, 1, 1, testsupport::Bytes(40, 0x5A))});
-    // The camera gives the clip's next access unit every 40 ms, round and round.
-    if (started && !clip.empty() && frame % 2 == 0) {
-      const qostool::AnnexBFrame& unit = clip[(frame / 2) % clip.size()];
+    // The camera gives the clip's access units round and round at the frame rate, those
+    // due since the last turn.
+    if (started && videoStartUs == 0) videoStartUs = platform::MonotonicUs();
+    while (started && !clip.empty() &&
+           uint64_t(videoFrames) * 1000000u / uint64_t(fps) <= platform::MonotonicUs() - videoStartUs) {
+      const qostool::AnnexBFrame& unit = clip[videoFrames % clip.size()];
       testsupport::FakeVideoLayer layer;
       layer.data = unit.bytes;
       layer.key = unit.key;
       layer.width = uint16_t(width);
       layer.height = uint16_t(height);
-      camera.ReplayLayered({{layer}}, kH264Codec, 40, frame * 20);
+      camera.ReplayLayered({{layer}}, kH264Codec, uint32_t(1000 / fps), uint32_t(uint64_t(videoFrames) * 1000u / uint64_t(fps)));
+      ++videoFrames;
     }
     if (started) ++frame;
     // The fake renderer draws a target's first frame as soon as one is written to it.
