@@ -20,14 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FakeAccessPoint.h"
-#include "tests/support/FakeStreamServer.h"
-#include "tests/support/NginxServer.h"
+#include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TestFramework.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/videorendermac/XvfbScreen.h"
 
@@ -51,25 +47,14 @@ std::string PasswordScript() {
     if (line.rfind("6501 ", 0) == 0) line.insert(line.find(' ', 5), ",if=RoomPassword:open-sesame");
     script += line + "\n";
   }
-  return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  return script +
+         "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
 }
 
 // join.script whose room has two more participants, 4002 and 4003, each broadcasting
 // camera 0.
 std::string TwoCamerasScript() {
-  std::string users;
-  for (const char* id : {"4002", "4003"})
-    users += std::string("<User><UserID val=\"") + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + id +
-             "\"/><DisplayName val=\"u" + id +
-             "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/><Name "
-             "val=\"cam\"/><State val=\"2\"/></Video></User>";
-  std::istringstream join(JoinScript());
-  std::string script;
-  for (std::string line; std::getline(join, line);) {
-    script += line + "\n";
-    if (line.find("<RoleEnd/>") != std::string::npos) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
-  }
-  return script;
+  return testsupport::MediaRoomPlatform::BroadcastingUsersScript(JoinScript(), {"4002", "4003"});
 }
 
 // The black region of a picture: the bounding box of its pure black pixels.
@@ -397,7 +382,6 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
 class VideoAreaMedia : public MeetingUiTool {
  protected:
   static constexpr int kClipWidth = 640, kClipHeight = 360;
-  static constexpr const char* kMeetingGuid = "{0a1b2c3d-0000-1111-2222-33334444abcd}";
   struct Clip {
     std::string file;
     std::vector<viewtest::Screenshot> frames;  // ffmpeg's own RGB of every picture
@@ -417,23 +401,15 @@ class VideoAreaMedia : public MeetingUiTool {
     ASSERT_TRUE(screen.Started()) << "no Xvfb";
     MakeClip(bars, "smptebars");
     MakeClip(pattern, "testsrc2");
-    ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
-    ASSERT_NE(streamPort = stream.Listen("tcp"), 0);
-    testsupport::AccessPointScript script;
-    script.cpVersion = "3.1";  // the gateway hands out stream servers (8715, 8716)
-    script.answer = [this](const std::string& text) { return Answer(text); };
-    cp.SetScript(script);
-    ASSERT_NE(cpPort = cp.Listen(), 0);
-    nginx.SetAnswer("cp", R"({"code":0,"result":")" + Link(cpPort) + R"("})");
+    ASSERT_TRUE(platform.Started()) << platform.NginxError();
   }
-
-  static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
 
   void MakeClip(Clip& clip, const std::string& source) {
     clip.file = m_dir / (source + ".h264");
     ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source +
                                  "=size=640x360:rate=25 -t 2 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p "
-                                 "-g 25 -x264-params aud=1 -f h264 " + clip.file),
+                                 "-g 25 -x264-params aud=1 -f h264 " +
+                                 clip.file),
               0);
     const std::string rgb = m_dir / (source + ".rgb");
     ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + clip.file +
@@ -450,62 +426,6 @@ class VideoAreaMedia : public MeetingUiTool {
       frame.rgb.assign(bytes.begin() + long(at), bytes.begin() + long(at + size));
       clip.frames.push_back(std::move(frame));
     }
-  }
-
-  // The platform's answers: a publisher's group join sends its camera to the stream
-  // server; the room client's subscription to a camera names that stream.
-  std::vector<std::string> Answer(const std::string& text) {
-    for (const std::string user : {"4002", "4003"}) {
-      const std::string streamId = "v" + user;
-      if (text.find(R"("id":14100)") != std::string::npos &&
-          text.find(R"("group_id":"G)" + user + "\"") != std::string::npos)
-        return {R"({"business":"GS","id":14101,"result":0})",
-                R"({"business":"SS","id":18000,"stream_id":")" + streamId + R"(","stream_server":")" +
-                    Link(streamPort) + R"(","media_id":"0","media_type":2,"user_id":")" + user +
-                    R"(","send":1,"publish_token":"p)" + user + R"("})"};
-      if (text.rfind(R"(<cmd id="8715")", 0) == 0 && text.find(R"(<Recv val="1")") != std::string::npos &&
-          text.find(R"(<SrcUserID val=")" + user + "\"") != std::string::npos)
-        return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val="2"/><SrcUserID val=")" + user +
-                R"("/><MediaID val="0"/><StreamID val=")" + streamId + R"("/><SubscribeToken val="t)" + user +
-                R"("/><StreamServer val=")" + Link(streamPort) + R"("/></cmd>)"};
-    }
-    return {};
-  }
-
-  // The gateway's pause (or resume) of a user's camera 0 in this meeting, as the room
-  // client (room user 5001) sends it.
-  static std::string PauseOf(const std::string& user, bool pause) {
-    return std::string(R"(<cmd id="8707"><Pause val=")") + (pause ? "1" : "0") +
-           R"(" /><MediaType val="2" /><MediaID val="0" /><Guid val=")" + kMeetingGuid +
-           R"(" /><FrontUserID val="5001" /><SrcUserID val=")" + user + R"(" /></cmd>)";
-  }
-
-  // The two cameras' room, whose AV server is the access point.
-  std::string RoomScript() const {
-    std::istringstream in(TwoCamerasScript());
-    std::string script;
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("<cmd id=\"6601\"") != std::string::npos)
-        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"" +
-                                              std::string(kMeetingGuid) + "\"/><Addr val=\"" + Link(cpPort) +
-                                              "\"/></AVServer>");
-      script += line + "\n";
-    }
-    return script;
-  }
-
-  std::unique_ptr<testsupport::ChildProcess> Publish(const std::string& user, const Clip& clip) {
-    const std::string home = m_dir / ("home-" + user);
-    testsupport::Shell("mkdir -p " + home + "/Documents");
-    auto process = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", "HOME=" + home, "CORVALINK_HOME=" + home,
-                                 "XDG_CONFIG_HOME=" + home + "/.config", AVMPTOOL_PATH, "meeting", "--jwp",
-                                 nginx.HttpsUrl("/cp/server/address"), "--ca", nginx.CaFile(), "--app", "app",
-                                 "--token", "tok", "--user", user, "--group", "G" + user, "--publish", "video",
-                                 "--video", clip.file},
-        m_dir / ("publisher-" + user + ".txt"));
-    EXPECT_TRUE(process->Started());
-    return process;
   }
 
   // Sends a command and answers the line it printed starting with `prefix` ("" when none came).
@@ -634,8 +554,10 @@ class VideoAreaMedia : public MeetingUiTool {
     for (const auto& [x, y] : points) {
       const viewtest::Rgb seen = shot.at(at.left + int(x * at.sx), at.top + int(y * at.sy));
       const viewtest::Rgb want = pattern.frames.front().at(x, y);
-      if (Near(seen, want, 8)) ++matching;
-      else if (wrong) *wrong += std::to_string(x) + "," + std::to_string(y) + ": " + Text(seen) + " want " + Text(want) + "; ";
+      if (Near(seen, want, 8))
+        ++matching;
+      else if (wrong)
+        *wrong += std::to_string(x) + "," + std::to_string(y) + ": " + Text(seen) + " want " + Text(want) + "; ";
     }
     return matching;
   }
@@ -652,50 +574,30 @@ class VideoAreaMedia : public MeetingUiTool {
     return shot;
   }
 
-  // What the access point and the stream server saw, for a failure's message.
-  std::string Platform() {
-    std::string text = "access point:\n";
-    for (const std::string& received : cp.Texts()) text += "  " + received.substr(0, 300) + "\n";
-    text += "stream server:\n";
-    for (const auto& login : stream.Logins())
-      text += "  " + std::string(login.publisher ? "publisher " : "subscriber ") + login.streamId + "\n";
-    return text;
-  }
-
   // The flat colour of a piece of the tiles' artwork.
   static viewtest::Rgb ArtworkFill(const std::string& name) {
-    const std::string svg = testsupport::ReadFile(std::string(CORVA_SOURCE_DIR) + "/ui/resources/images/" + name + ".svg");
+    const std::string svg =
+        testsupport::ReadFile(std::string(CORVA_SOURCE_DIR) + "/ui/resources/images/" + name + ".svg");
     const size_t at = svg.find("fill=\"#");
-    viewtest::Rgb colour{-1000, -1000, -1000};
-    if (at == std::string::npos) return colour;
+    if (at == std::string::npos) return {-1000, -1000, -1000};
     const unsigned long value = std::strtoul(svg.substr(at + 7, 6).c_str(), nullptr, 16);
     return {int(value >> 16 & 0xFF), int(value >> 8 & 0xFF), int(value & 0xFF)};
   }
 
-  // The stream server's open subscriptions to a stream.
-  size_t Subscribers(const std::string& streamId) {
-    const auto open = stream.Server().OpenSessions();
-    size_t count = 0;
-    for (const auto& login : stream.Logins())
-      if (!login.publisher && login.streamId == streamId &&
-          std::find(open.begin(), open.end(), login.sessionId) != open.end())
-        ++count;
-    return count;
-  }
-
   viewtest::XvfbScreen screen;
   Clip bars, pattern;
-  testsupport::NginxServer nginx;
-  testsupport::FakeStreamServer stream{testsupport::Framework(), 1, SESSION_SECURITY_NONE};
-  testsupport::FakeAccessPoint cp{testsupport::Framework()};
-  uint16_t streamPort = 0, cpPort = 0;
+  testsupport::MediaRoomPlatform platform;
   uintptr_t windowId = 0;
 };
 
+using testsupport::MediaRoomPlatform;
+
 TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
-  ASSERT_TRUE(Serve(RoomScript())) << ServerOutput();
-  auto first = Publish("4002", bars);
-  auto second = Publish("4003", pattern);
+  ASSERT_TRUE(Serve(platform.RoomScript(JoinScript(), {"4002", "4003"}))) << ServerOutput();
+  auto first = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4002", bars.file);
+  auto second = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4003", pattern.file);
+  ASSERT_TRUE(first->Started() && second->Started());
+  testsupport::FakeAccessPoint& cp = platform.AccessPoint();
   Start({"--media"}, screen.display());
   ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
   const auto window = Lines(Printed(), "meeting window ");
@@ -711,10 +613,10 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   // Both tiles play the clips' size, and the window shows the bars in tile 0 and the
   // pattern's first quadrant in tile 1.
   const TileInfo tile0 = WaitForState(0, 2), tile1 = WaitForState(1, 2);
-  ASSERT_EQ(tile0.state, 2) << tile0.text << "\n" << Platform();
-  ASSERT_EQ(tile1.state, 2) << tile1.text << "\n" << Platform();
-  EXPECT_EQ(Subscribers("v4002"), 1u);
-  EXPECT_EQ(Subscribers("v4003"), 1u);
+  ASSERT_EQ(tile0.state, 2) << tile0.text << "\n" << platform.Trace();
+  ASSERT_EQ(tile1.state, 2) << tile1.text << "\n" << platform.Trace();
+  EXPECT_EQ(platform.Subscribers("v4002"), 1u);
+  EXPECT_EQ(platform.Subscribers("v4003"), 1u);
   ASSERT_GT(tile0.w, 100);
   Placement inTile0, inTile1;
   viewtest::Screenshot shot = Shot([&](const viewtest::Screenshot& s) {
@@ -729,14 +631,15 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   inTile1.top += tile1.y - tile0.y;
   const auto points = SteadyPoints(inTile0.sx);
   ASSERT_GE(points.size(), 20u) << "the pattern's steady points";
-  shot = Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
+  shot =
+      Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
   std::string wrong;
   EXPECT_EQ(PatternMatches(shot, inTile1, points, &wrong), points.size()) << wrong;
 
   // Paused, tile 1 shows no picture and the access point hears the pause; resumed, the
   // picture comes back.
   EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/3");
-  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", true), 1, kWaitMs)) << Platform();
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", true), 1, kWaitMs)) << platform.Trace();
   const viewtest::Rgb pausedBg = ArtworkFill("img-video-item-pausevedio-bg");
   const viewtest::Rgb pausedLogo = ArtworkFill("img-video-item-pausevedio-logo");
   const auto pausedShown = [&](const viewtest::Screenshot& s) {
@@ -744,27 +647,29 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
            Near(s.at(tile1.x + tile1.w / 4, tile1.y + tile1.h / 4), pausedBg, 8);
   };
   shot = Shot(pausedShown);
-  EXPECT_TRUE(pausedShown(shot)) << "the paused picture: " << Text(shot.at(tile1.x + tile1.w / 2, tile1.y + tile1.h / 2))
-                                 << " and " << Text(shot.at(tile1.x + tile1.w / 4, tile1.y + tile1.h / 4));
+  EXPECT_TRUE(pausedShown(shot)) << "the paused picture: "
+                                 << Text(shot.at(tile1.x + tile1.w / 2, tile1.y + tile1.h / 2)) << " and "
+                                 << Text(shot.at(tile1.x + tile1.w / 4, tile1.y + tile1.h / 4));
   EXPECT_EQ(PatternMatches(shot, inTile1, points, nullptr), 0u) << "the paused tile still shows the picture";
   EXPECT_EQ(BarsDiffer(shot, inTile0), "") << "tile 0 plays on";
   EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/2");
-  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", false), 1, kWaitMs)) << Platform();
-  shot = Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", false), 1, kWaitMs)) << platform.Trace();
+  shot =
+      Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
   EXPECT_EQ(PatternMatches(shot, inTile1, points, &wrong), points.size()) << wrong;
 
   // Stopped, tile 1 is empty and its subscription ends at the stream server.
   EXPECT_EQ(Tiles("stop 4003 0"), "tiles 4 0:4002/0/2 1:-");
-  EXPECT_TRUE(stream.WaitUntil([&] { return Subscribers("v4003") == 0; }, kWaitMs));
-  EXPECT_EQ(Subscribers("v4002"), 1u);
+  EXPECT_TRUE(platform.Streams().WaitUntil([&] { return platform.Subscribers("v4003") == 0; }, kWaitMs));
+  EXPECT_EQ(platform.Subscribers("v4002"), 1u);
 
   // Received again, then layout 1: tile 1's position is hidden and its video paused.
   EXPECT_EQ(TileWord(Tiles("recv 4003 0"), 1).substr(0, 9), "1:4003/0/");
   ASSERT_EQ(WaitForState(1, 2).state, 2);
-  const size_t pauses = cp.CountWith(PauseOf("4003", true));
+  const size_t pauses = cp.CountWith(MediaRoomPlatform::PauseOf("4003", true));
   EXPECT_EQ(TileWord(Tiles("layout 1"), 1), "1:4003/0/3h");
-  EXPECT_TRUE(cp.WaitForCount(PauseOf("4003", true), pauses + 1, kWaitMs));
-  EXPECT_EQ(cp.CountWith(PauseOf("4002", true)), 0u) << "tile 0 stays in layout 1";
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", true), pauses + 1, kWaitMs));
+  EXPECT_EQ(cp.CountWith(MediaRoomPlatform::PauseOf("4002", true)), 0u) << "tile 0 stays in layout 1";
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

@@ -208,7 +208,8 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
       layer.key = unit.key;
       layer.width = uint16_t(width);
       layer.height = uint16_t(height);
-      camera.ReplayLayered({{layer}}, kH264Codec, uint32_t(1000 / fps), uint32_t(uint64_t(videoFrames) * 1000u / uint64_t(fps)));
+      camera.ReplayLayered({{layer}}, kH264Codec, uint32_t(1000 / fps),
+                           uint32_t(uint64_t(videoFrames) * 1000u / uint64_t(fps)));
       ++videoFrames;
     }
     if (started) ++frame;
