@@ -6,7 +6,8 @@
 // server, all in this process. A publisher's group join "G<user>" sends its camera 0 to
 // the stream server as stream "v<user>"; the room client's subscription to that camera
 // (8715 with Recv 1) names the same stream. Header only: link corva_jwpsupport,
-// corva_streamserver, corva_testframework and corva_testsupport.
+// corva_streamserver and corva_testsupport (and corva_testframework for the default
+// framework).
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -27,7 +28,9 @@ class MediaRoomPlatform {
  public:
   static constexpr const char* kMeetingGuid = "{0a1b2c3d-0000-1111-2222-33334444abcd}";
 
-  MediaRoomPlatform() {
+  // On the framework of the program (the test program's own by default).
+  explicit MediaRoomPlatform(IComponentFactory* framework = Framework())
+      : m_stream(framework, 1, SESSION_SECURITY_NONE), m_cp(framework) {
     if (!m_nginx.Running() || (m_streamPort = m_stream.Listen("tcp")) == 0) return;
     AccessPointScript script;
     script.cpVersion = "3.1";  // the gateway hands out stream servers (8715, 8716)
@@ -160,8 +163,8 @@ class MediaRoomPlatform {
   }
 
   NginxServer m_nginx;
-  FakeStreamServer m_stream{Framework(), 1, SESSION_SECURITY_NONE};
-  FakeAccessPoint m_cp{Framework()};
+  FakeStreamServer m_stream;
+  FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
 };
 
