@@ -440,7 +440,7 @@ class VideoAreaMedia : public MeetingUiTool {
   }
   std::string Tiles(const std::string& line) {
     const std::string answer = Ask(line, "tiles ");
-    // The first three positions, without the states.
+    // The split and the first two positions ("tiles 4 0:4002/0/2 1:-").
     std::istringstream words(answer);
     std::string word, shown;
     for (int i = 0; i < 4 && words >> word; ++i) shown += (shown.empty() ? "" : " ") + word;
