@@ -1091,7 +1091,9 @@ corva_stages(uimeetingframe_tests
   # applies runs under ASan (MeetingFrameHelp).
   # meetingui against confserver: two programs of their own; the teardown's leftovers are
   # checked in process under ASan (MeetingFrame.LeavingReleases...).
-  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.*)
+  # The video area over the real media path: meetingui live on Xvfb, two avmptool
+  # publishers, confserver and nginx (the tiles' model runs under ASan in VideoArea.*).
+  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.* VideoAreaMedia.*)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts the server's changes to the main loop: that

@@ -284,7 +284,7 @@ class JwpGatewayBusinessTest : public JwpBusinessTest {
     testsupport::AccessPointScript script;
     script.cpVersion = cpVersion;
     ap->SetScript(script);
-    ASSERT_EQ(conn->LoginOldGw("{ABCDEF01-2345-6789-ABCD-EF0123456789}", "user", jwptest::kCheckCode, kGatewayApp,
+    ASSERT_EQ(conn->LoginOldGw(jwptest::MeetingGuid(), "user", jwptest::kCheckCode, kGatewayApp,
                                ap->AddrLink().c_str()),
               S_OK);
     ASSERT_TRUE(listener.WaitFor("login 0"));

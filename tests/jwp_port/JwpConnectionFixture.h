@@ -22,6 +22,10 @@ namespace jwp_port::jwptest {
 
 inline constexpr const char* kToken = "tokSECRET42";
 inline constexpr uint32_t kCheckCode = 987654321;
+// The meeting GUID {abcdef01-2345-6789-abcd-ef0123456789} as the gateway login takes it:
+// the 16 bytes of the GUID itself.
+inline constexpr GUID kMeetingGuid = {0xABCDEF01, 0x2345, 0x6789, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89}};
+inline const char* MeetingGuid() { return reinterpret_cast<const char*>(&kMeetingGuid); }
 inline constexpr uint16_t kGatewayApp = 7;
 
 // The framework's services, with the session manager seen through a journaling one that

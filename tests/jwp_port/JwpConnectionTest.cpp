@@ -591,7 +591,7 @@ class JwpGatewayTest : public JwpConnectionTest {
  protected:
   JwpGatewayTest() : JwpConnectionTest(kGatewayApp) {}
   HRESULT LoginGateway() {
-    return conn->LoginOldGw("{ABCDEF01-2345-6789-ABCD-EF0123456789}", "user", kCheckCode, kGatewayApp,
+    return conn->LoginOldGw(jwptest::MeetingGuid(), "user", kCheckCode, kGatewayApp,
                             ap->AddrLink().c_str());
   }
 };
@@ -612,7 +612,7 @@ TEST_F(JwpGatewayTest, LoginCarriesTheMeetingGuidUserCheckCodeAndVersion) {
   EXPECT_STREQ(conn->GetMixerUserId().c_str(), "42");
   EXPECT_EQ(conn->GetSessionAppId(), kGatewayApp);
   EXPECT_EQ(conn->JoinGroup("g1"), 2);
-  EXPECT_EQ(conn->LoginOldGw("{ABCDEF01-2345-6789-ABCD-EF0123456789}", "", 1, kGatewayApp, "x"), E_INVALIDARG);
+  EXPECT_EQ(conn->LoginOldGw(jwptest::MeetingGuid(), "", 1, kGatewayApp, "x"), E_INVALIDARG);
 }
 
 TEST_F(JwpGatewayTest, CpVersionSwitchesToAccessPointFramingAndByeDisconnects) {

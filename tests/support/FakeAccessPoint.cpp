@@ -90,6 +90,9 @@ std::vector<FakeServerAction> FakeAccessPoint::Answer(const FakeServerReceived& 
   if (observer) observer(text);
 
   std::vector<FakeServerAction> scripted;
+  if (script.answer)
+    for (const std::string& reply : script.answer(text)) scripted.push_back(FakeServerAction::Send(reply));
+  if (!scripted.empty()) return scripted;
   for (const auto& [part, reply] : script.replies) {
     if (text.find(part) != std::string::npos) scripted.push_back(FakeServerAction::Send(reply));
   }

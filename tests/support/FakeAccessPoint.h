@@ -37,6 +37,9 @@ struct AccessPointScript {
   // XML): a received text holding `first` is answered with `second`, every match in
   // order, instead of the answers above.
   std::vector<std::pair<std::string, std::string>> replies;
+  // Answers made from the received text, tried before `replies` (none: go on), for a
+  // reply that depends on more than one part of the text. Runs on the server's thread.
+  std::function<std::vector<std::string>(const std::string&)> answer;
 };
 
 class FakeAccessPoint {

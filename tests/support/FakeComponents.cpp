@@ -115,10 +115,10 @@ const ComponentClassEntry kKitClasses[] = {
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
-  // bit 1 the file manager's, bit 2 the whiteboard's three.
-  static const std::array<std::vector<ComponentClassEntry>, 8> variants = [] {
-    std::array<std::vector<ComponentClassEntry>, 8> made;
-    for (int variant = 0; variant < 8; ++variant)
+  // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three.
+  static const std::array<std::vector<ComponentClassEntry>, 16> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 16> made;
+    for (int variant = 0; variant < 16; ++variant)
       for (const ComponentClassEntry& row : kKitClasses) {
         const std::string name = row.name;
         if ((variant & 1) && name == "ScreenRecorder") continue;
@@ -126,13 +126,15 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
         if ((variant & 4) &&
             (name == "MultiWhiteBoard" || name == "MultiWBGraphicsHelper" || name == "RemoteFileConvert"))
           continue;
+        if ((variant & 8) && (name == "VideoRenderManager" || name == "MultiAVMP" || name == "JwpConnection"))
+          continue;
         made[variant].push_back(row);
       }
     return made;
   }();
   std::lock_guard<std::mutex> hold(g_kitLock);
   const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0) |
-                      (g_kit && g_kit->realWhiteBoard ? 4 : 0);
+                      (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0);
   if (table) *table = variants[variant].data();
   if (count) *count = uint32_t(variants[variant].size());
   return S_OK;

@@ -362,6 +362,10 @@ class FakeComponents {
   // The real "MultiWhiteBoard", "MultiWBGraphicsHelper" and "RemoteFileConvert" answer
   // instead of the kit's, when their module is registered (set before the framework starts).
   bool realWhiteBoard = false;
+  // The real "VideoRenderManager", "MultiAVMP" and "JwpConnection" answer instead of the
+  // kit's, when their modules are registered (set before the framework starts): the
+  // room's videos then come from stream servers and are drawn.
+  bool realMediaPath = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.

@@ -2,12 +2,16 @@
 // meeting core, entering a room of confserver (front and room applications 20 and 11,
 // join.script) on loopback: the stage texts, the password prompts, a refused entry, the
 // meeting window's picture and the teardown of a leave; the video area's commands and
-// its pictures in three layouts.
+// its pictures in three layouts; and the area over the real media path, with two
+// publishing processes, a stream server and an access point (VideoAreaMedia).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +21,11 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/videorendermac/XvfbScreen.h"
 
 namespace {
 
@@ -41,25 +47,14 @@ std::string PasswordScript() {
     if (line.rfind("6501 ", 0) == 0) line.insert(line.find(' ', 5), ",if=RoomPassword:open-sesame");
     script += line + "\n";
   }
-  return script + "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  return script +
+         "6501 stored,unless=RoomPassword:open-sesame <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
 }
 
 // join.script whose room has two more participants, 4002 and 4003, each broadcasting
 // camera 0.
 std::string TwoCamerasScript() {
-  std::string users;
-  for (const char* id : {"4002", "4003"})
-    users += std::string("<User><UserID val=\"") + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + id +
-             "\"/><DisplayName val=\"u" + id +
-             "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/><Name "
-             "val=\"cam\"/><State val=\"2\"/></Video></User>";
-  std::istringstream join(JoinScript());
-  std::string script;
-  for (std::string line; std::getline(join, line);) {
-    script += line + "\n";
-    if (line.find("<RoleEnd/>") != std::string::npos) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
-  }
-  return script;
+  return testsupport::MediaRoomPlatform::BroadcastingUsersScript(JoinScript(), {"4002", "4003"});
 }
 
 // The black region of a picture: the bounding box of its pure black pixels.
@@ -374,6 +369,307 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   EXPECT_EQ(Lines(Printed(), "FAIL stop"), std::vector<std::string>{"FAIL stop 4002 0: no tile shows it"});
   EXPECT_EQ(command("drag x 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
   EXPECT_EQ(Lines(Printed(), "FAIL drag takes").size(), 1u) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The video area over the real media path. This process plays the platform: nginx
+// answers the access-point query of two publishers (`avmptool meeting`, users 4002 and
+// 4003, each publishing camera 0 from a libx264 clip), the fake access point sends their
+// streams to the fake stream server and is the room's AV server (the older gateway) of
+// meetingui, which enters live on an Xvfb with the real render path; confserver's room
+// announces both cameras as broadcast.
+class VideoAreaMedia : public MeetingUiTool {
+ protected:
+  static constexpr int kClipWidth = 640, kClipHeight = 360;
+  struct Clip {
+    std::string file;
+    std::vector<viewtest::Screenshot> frames;  // ffmpeg's own RGB of every picture
+  };
+  struct TileInfo {
+    int state = -1, x = 0, y = 0, w = 0, h = 0;
+    std::string text;
+  };
+  // Where a tile's picture lies in the window, and its scale against the clip.
+  struct Placement {
+    int left = 0, top = 0;
+    double sx = 0, sy = 0;
+  };
+
+  void SetUp() override {
+    MeetingUiTool::SetUp();
+    ASSERT_TRUE(screen.Started()) << "no Xvfb";
+    MakeClip(bars, "smptebars");
+    MakeClip(pattern, "testsrc2");
+    ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  }
+
+  void MakeClip(Clip& clip, const std::string& source) {
+    clip.file = m_dir / (source + ".h264");
+    ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source +
+                                 "=size=640x360:rate=25 -t 2 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p "
+                                 "-g 25 -x264-params aud=1 -f h264 " +
+                                 clip.file),
+              0);
+    const std::string rgb = m_dir / (source + ".rgb");
+    ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + clip.file +
+                                 " -pix_fmt rgb24 -f rawvideo " + rgb),
+              0);
+    const std::string bytes = testsupport::ReadFile(rgb);
+    const size_t size = size_t(kClipWidth) * kClipHeight * 3;
+    ASSERT_EQ(bytes.size() % size, 0u);
+    ASSERT_GE(bytes.size() / size, 25u);
+    for (size_t at = 0; at < bytes.size(); at += size) {
+      viewtest::Screenshot frame;
+      frame.width = kClipWidth;
+      frame.height = kClipHeight;
+      frame.rgb.assign(bytes.begin() + long(at), bytes.begin() + long(at + size));
+      clip.frames.push_back(std::move(frame));
+    }
+  }
+
+  // Sends a command and answers the line it printed starting with `prefix` ("" when none came).
+  std::string Ask(const std::string& line, const std::string& prefix) {
+    const size_t before = Lines(Printed(), prefix).size();
+    Send(line);
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((lines = Lines(Printed(), prefix)).size() <= before && std::chrono::steady_clock::now() < deadline)
+      usleep(20 * 1000);
+    return lines.size() > before ? lines.back() : std::string();
+  }
+  std::string Tiles(const std::string& line) {
+    const std::string answer = Ask(line, "tiles ");
+    // The split and the first two positions ("tiles 4 0:4002/0/2 1:-").
+    std::istringstream words(answer);
+    std::string word, shown;
+    for (int i = 0; i < 4 && words >> word; ++i) shown += (shown.empty() ? "" : " ") + word;
+    return shown;
+  }
+  // The word of a tiles line for a position ("1:4003/0/2", "1:-h"), "" when none.
+  static std::string TileWord(const std::string& tiles, int position) {
+    std::istringstream words(tiles);
+    const std::string prefix = std::to_string(position) + ":";
+    for (std::string word; words >> word;)
+      if (word.rfind(prefix, 0) == 0) return word;
+    return "";
+  }
+  TileInfo Info(int position) {
+    const std::string line = Ask("info " + std::to_string(position), "info " + std::to_string(position) + " ");
+    TileInfo info;
+    int at = 0, consumed = 0;
+    if (std::sscanf(line.c_str(), "info %d %d %d %d %d %d %n", &at, &info.state, &info.x, &info.y, &info.w, &info.h,
+                    &consumed) >= 6 &&
+        consumed > 0)
+      info.text = line.substr(size_t(consumed));
+    return info;
+  }
+  // Waits until the tile reaches `state` (and, playing, has its clip's size in its text).
+  TileInfo WaitForState(int position, int state) {
+    TileInfo info;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+      info = Info(position);
+      const bool sized = info.text.size() >= 9 && info.text.substr(info.text.size() - 9) == "640 * 360";
+      if (info.state == state && (state != 2 || sized)) break;
+      usleep(100 * 1000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return info;
+  }
+
+  static bool Near(const viewtest::Rgb& a, const viewtest::Rgb& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  }
+  static std::string Text(const viewtest::Rgb& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  }
+
+  // The bars' picture in a tile: its left edge and width along the row through the
+  // tile's middle (the bars there are all bright), its top and the bars' height along the
+  // fourth bar's column, against the rows ffmpeg's picture gives that bar.
+  Placement BarsIn(const viewtest::Screenshot& shot, const TileInfo& tile) const {
+    Placement at;
+    const auto bright = [](const viewtest::Rgb& c) { return c.r + c.g + c.b > 90; };
+    const int middle = tile.y + tile.h / 2;
+    int left = -1, right = -1;
+    for (int x = tile.x; x < tile.x + tile.w; ++x)
+      if (bright(shot.at(x, middle))) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) return at;
+    at.left = left;
+    at.sx = double(right - left + 1) / kClipWidth;
+    // The fourth bar's middle: the overlays lie over the first ones.
+    const viewtest::Screenshot& reference = bars.frames.front();
+    const int column = left + (right - left) * 7 / 14, refColumn = kClipWidth * 7 / 14;
+    const viewtest::Rgb first = reference.at(refColumn, 10);
+    int refRows = 0;
+    while (refRows < kClipHeight && Near(reference.at(refColumn, refRows), first, 24)) ++refRows;
+    int top = middle, bottom = middle;
+    while (top > tile.y && Near(shot.at(column, top - 1), first, 24)) --top;
+    while (bottom + 1 < tile.y + tile.h && Near(shot.at(column, bottom + 1), first, 24)) ++bottom;
+    at.top = top;
+    at.sy = double(bottom - top + 1) / refRows;
+    return at;
+  }
+
+  // The bars, each at its middle, against ffmpeg's colours: "" when all are within 8.
+  std::string BarsDiffer(const viewtest::Screenshot& shot, const Placement& at) const {
+    std::string wrong;
+    const viewtest::Screenshot& reference = bars.frames.front();
+    const int y = kClipHeight / 3;
+    for (int bar = 0; bar < 7; ++bar) {
+      const int x = kClipWidth * (2 * bar + 1) / 14;
+      const viewtest::Rgb seen = shot.at(at.left + int(x * at.sx), at.top + int(y * at.sy));
+      if (!Near(seen, reference.at(x, y), 8))
+        wrong += "bar " + std::to_string(bar) + ": " + Text(seen) + " want " + Text(reference.at(x, y)) + "; ";
+    }
+    return wrong;
+  }
+
+  // Points of testsrc2's first quadrant whose colour, and that of their neighbourhood,
+  // is the first picture's in every picture of the clip (the pattern moves over parts).
+  std::vector<std::pair<int, int>> SteadyPoints(double scale) const {
+    std::vector<std::pair<int, int>> points;
+    const int reach = int(std::ceil(2 / scale)) + 1;
+    const viewtest::Screenshot& first = pattern.frames.front();
+    for (int y = reach; y < kClipHeight / 2 - reach; y += 12)
+      for (int x = reach; x < kClipWidth / 2 - reach; x += 12) {
+        bool steady = true;
+        for (const auto& frame : pattern.frames)
+          for (int dy = -reach; dy <= reach && steady; ++dy)
+            for (int dx = -reach; dx <= reach && steady; ++dx)
+              steady = Near(frame.at(x + dx, y + dy), first.at(x, y), 4);
+        if (steady) points.emplace_back(x, y);
+      }
+    return points;
+  }
+
+  // The pattern's steady points in tile 1, placed as the bars are in tile 0: the number
+  // within 8 of ffmpeg's colour.
+  size_t PatternMatches(const viewtest::Screenshot& shot, const Placement& at,
+                        const std::vector<std::pair<int, int>>& points, std::string* wrong) const {
+    size_t matching = 0;
+    for (const auto& [x, y] : points) {
+      const viewtest::Rgb seen = shot.at(at.left + int(x * at.sx), at.top + int(y * at.sy));
+      const viewtest::Rgb want = pattern.frames.front().at(x, y);
+      if (Near(seen, want, 8))
+        ++matching;
+      else if (wrong)
+        *wrong += std::to_string(x) + "," + std::to_string(y) + ": " + Text(seen) + " want " + Text(want) + "; ";
+    }
+    return matching;
+  }
+
+  // The window's picture once `ready` holds for it (the render draws on its own thread).
+  viewtest::Screenshot Shot(const std::function<bool(const viewtest::Screenshot&)>& ready) {
+    viewtest::Screenshot shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
+      shot = screen.Capture(windowId);
+      if (shot.ok() && ready(shot)) break;
+      usleep(100 * 1000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return shot;
+  }
+
+  // The flat colour of a piece of the tiles' artwork.
+  static viewtest::Rgb ArtworkFill(const std::string& name) {
+    const std::string svg =
+        testsupport::ReadFile(std::string(CORVA_SOURCE_DIR) + "/ui/resources/images/" + name + ".svg");
+    const size_t at = svg.find("fill=\"#");
+    if (at == std::string::npos) return {-1000, -1000, -1000};
+    const unsigned long value = std::strtoul(svg.substr(at + 7, 6).c_str(), nullptr, 16);
+    return {int(value >> 16 & 0xFF), int(value >> 8 & 0xFF), int(value & 0xFF)};
+  }
+
+  viewtest::XvfbScreen screen;
+  Clip bars, pattern;
+  testsupport::MediaRoomPlatform platform;
+  uintptr_t windowId = 0;
+};
+
+using testsupport::MediaRoomPlatform;
+
+TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
+  ASSERT_TRUE(Serve(platform.RoomScript(JoinScript(), {"4002", "4003"}))) << ServerOutput();
+  auto first = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4002", bars.file);
+  auto second = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4003", pattern.file);
+  ASSERT_TRUE(first->Started() && second->Started());
+  testsupport::FakeAccessPoint& cp = platform.AccessPoint();
+  Start({"--media"}, screen.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto window = Lines(Printed(), "meeting window ");
+  ASSERT_EQ(window.size(), 1u);
+  windowId = uintptr_t(std::strtoul(window[0].c_str() + 15, nullptr, 16));
+  ASSERT_NE(windowId, 0u);
+  ASSERT_TRUE(cp.WaitForCount(R"(<cmd id="8701")", 1, kWaitMs)) << "the room client's gateway login";
+
+  EXPECT_EQ(Tiles("layout 4"), "tiles 4 0:- 1:-");
+  EXPECT_EQ(TileWord(Tiles("recv 4002 0"), 0).substr(0, 9), "0:4002/0/");
+  EXPECT_EQ(TileWord(Tiles("recv 4003 0"), 1).substr(0, 9), "1:4003/0/");
+
+  // Both tiles play the clips' size, and the window shows the bars in tile 0 and the
+  // pattern's first quadrant in tile 1.
+  const TileInfo tile0 = WaitForState(0, 2), tile1 = WaitForState(1, 2);
+  ASSERT_EQ(tile0.state, 2) << tile0.text << "\n" << platform.Trace();
+  ASSERT_EQ(tile1.state, 2) << tile1.text << "\n" << platform.Trace();
+  EXPECT_EQ(platform.Subscribers("v4002"), 1u);
+  EXPECT_EQ(platform.Subscribers("v4003"), 1u);
+  ASSERT_GT(tile0.w, 100);
+  Placement inTile0, inTile1;
+  viewtest::Screenshot shot = Shot([&](const viewtest::Screenshot& s) {
+    inTile0 = BarsIn(s, tile0);
+    return inTile0.sx > 0 && BarsDiffer(s, inTile0).empty();
+  });
+  ASSERT_TRUE(shot.ok());
+  ASSERT_GT(inTile0.sx, 0) << "no bars in tile 0";
+  EXPECT_EQ(BarsDiffer(shot, inTile0), "");
+  inTile1 = inTile0;
+  inTile1.left += tile1.x - tile0.x;
+  inTile1.top += tile1.y - tile0.y;
+  const auto points = SteadyPoints(inTile0.sx);
+  ASSERT_GE(points.size(), 20u) << "the pattern's steady points";
+  shot =
+      Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
+  std::string wrong;
+  EXPECT_EQ(PatternMatches(shot, inTile1, points, &wrong), points.size()) << wrong;
+
+  // Paused, tile 1 shows no picture and the access point hears the pause; resumed, the
+  // picture comes back.
+  EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/3");
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", true), 1, kWaitMs)) << platform.Trace();
+  const viewtest::Rgb pausedBg = ArtworkFill("img-video-item-pausevedio-bg");
+  const viewtest::Rgb pausedLogo = ArtworkFill("img-video-item-pausevedio-logo");
+  const auto pausedShown = [&](const viewtest::Screenshot& s) {
+    return Near(s.at(tile1.x + tile1.w / 2, tile1.y + tile1.h / 2), pausedLogo, 8) &&
+           Near(s.at(tile1.x + tile1.w / 4, tile1.y + tile1.h / 4), pausedBg, 8);
+  };
+  shot = Shot(pausedShown);
+  EXPECT_TRUE(pausedShown(shot)) << "the paused picture: "
+                                 << Text(shot.at(tile1.x + tile1.w / 2, tile1.y + tile1.h / 2)) << " and "
+                                 << Text(shot.at(tile1.x + tile1.w / 4, tile1.y + tile1.h / 4));
+  EXPECT_EQ(PatternMatches(shot, inTile1, points, nullptr), 0u) << "the paused tile still shows the picture";
+  EXPECT_EQ(BarsDiffer(shot, inTile0), "") << "tile 0 plays on";
+  EXPECT_EQ(TileWord(Tiles("pause 1"), 1), "1:4003/0/2");
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", false), 1, kWaitMs)) << platform.Trace();
+  shot =
+      Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
+  EXPECT_EQ(PatternMatches(shot, inTile1, points, &wrong), points.size()) << wrong;
+
+  // Stopped, tile 1 is empty and its subscription ends at the stream server.
+  EXPECT_EQ(Tiles("stop 4003 0"), "tiles 4 0:4002/0/2 1:-");
+  EXPECT_TRUE(platform.Streams().WaitUntil([&] { return platform.Subscribers("v4003") == 0; }, kWaitMs));
+  EXPECT_EQ(platform.Subscribers("v4002"), 1u);
+
+  // Received again, then layout 1: tile 1's position is hidden and its video paused.
+  EXPECT_EQ(TileWord(Tiles("recv 4003 0"), 1).substr(0, 9), "1:4003/0/");
+  ASSERT_EQ(WaitForState(1, 2).state, 2);
+  const size_t pauses = cp.CountWith(MediaRoomPlatform::PauseOf("4003", true));
+  EXPECT_EQ(TileWord(Tiles("layout 1"), 1), "1:4003/0/3h");
+  EXPECT_TRUE(cp.WaitForCount(MediaRoomPlatform::PauseOf("4003", true), pauses + 1, kWaitMs));
+  EXPECT_EQ(cp.CountWith(MediaRoomPlatform::PauseOf("4002", true)), 0u) << "tile 0 stays in layout 1";
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

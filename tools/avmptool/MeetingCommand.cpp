@@ -12,6 +12,7 @@
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
+#include "Sonvix/WVideo/VideoBitstream.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"
@@ -21,6 +22,9 @@
 namespace avmptool {
 
 namespace {
+
+// The video codec id of H.264 in the frame headers, which a receiving render decodes by.
+constexpr uint8_t kH264Codec = 3;
 
 std::string Get(const std::map<std::string, std::string>& options, const std::string& key) {
   auto it = options.find(key);
@@ -113,18 +117,22 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   testsupport::FakeRenderManager video(testsupport::FakeRenderManager::kVideo);
   testsupport::FakeRenderManager vnc(testsupport::FakeRenderManager::kVnc);
   testsupport::FakeAudioEncSource microphone;
-  testsupport::FakeVideoDevice cameraDevice;
-  cameraDevice.encInfo[2] = 320;
-  cameraDevice.encInfo[3] = 240;
-  testsupport::FakeVideoEncSource camera;
-  camera.device = &cameraDevice;
   PrintingSink sink;
   std::vector<qostool::AnnexBFrame> clip;
+  // The camera's size is the clip's own (its first SPS), 320x240 without one.
+  int width = 320, height = 240;
   if (const std::string file = Get(options, "video"); !file.empty()) {
     std::vector<uint8_t> bytes;
     if (qostool::ReadFileBytes(file, &bytes)) clip = qostool::CutAtAccessUnitDelimiters(bytes);
-    std::printf("video clip %zu frames\n", clip.size());
+    if (!bytes.empty()) H264_ParseSpsSize(bytes.data(), int(bytes.size()), &width, &height);
+    std::printf("video clip %zu frames %dx%d\n", clip.size(), width, height);
   }
+  testsupport::FakeVideoDevice cameraDevice;
+  cameraDevice.encInfo[2] = width;
+  cameraDevice.encInfo[3] = height;
+  cameraDevice.encInfo[6] = kH264Codec;
+  testsupport::FakeVideoEncSource camera;
+  camera.device = &cameraDevice;
   std::vector<uint32_t> audioIds, videoIds;
   std::set<uint32_t> drawn;
   Reception reception;
@@ -147,6 +155,11 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   bool started = false;
   uint32_t renderId = 1;
   uint32_t frame = 0;
+  // Video frames per second (--fps, 25 unless 1 to 60).
+  const int fpsOption = std::atoi(Get(options, "fps").c_str());
+  const int fps = fpsOption >= 1 && fpsOption <= 60 ? fpsOption : 25;
+  uint64_t videoStartUs = 0;
+  uint32_t videoFrames = 0;
   auto* impl = static_cast<wmultiavmp::CMultiAVMPImpl*>(avmp);
   while (SUCCEEDED(hr) && !*stop && (seconds <= 0 || platform::MonotonicUs() < end)) {
     const int32_t status = connection->GetStatus();
@@ -184,15 +197,20 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
     }
     // The fake microphone speaks one 20 ms frame each turn.
     if (started) microphone.Replay({testsupport::MakeAudioFrame(frame, 1, 1, testsupport::Bytes(40, 0x5A))});
-    // The camera gives the clip's next access unit every 40 ms, round and round.
-    if (started && !clip.empty() && frame % 2 == 0) {
-      const qostool::AnnexBFrame& unit = clip[(frame / 2) % clip.size()];
+    // The camera gives the clip's access units round and round at the frame rate, those
+    // due since the last turn.
+    if (started && videoStartUs == 0) videoStartUs = platform::MonotonicUs();
+    while (started && !clip.empty() &&
+           uint64_t(videoFrames) * 1000000u / uint64_t(fps) <= platform::MonotonicUs() - videoStartUs) {
+      const qostool::AnnexBFrame& unit = clip[videoFrames % clip.size()];
       testsupport::FakeVideoLayer layer;
       layer.data = unit.bytes;
       layer.key = unit.key;
-      layer.width = 320;
-      layer.height = 240;
-      camera.ReplayLayered({{layer}}, 1, 40, frame * 20);
+      layer.width = uint16_t(width);
+      layer.height = uint16_t(height);
+      camera.ReplayLayered({{layer}}, kH264Codec, uint32_t(1000 / fps),
+                           uint32_t(uint64_t(videoFrames) * 1000u / uint64_t(fps)));
+      ++videoFrames;
     }
     if (started) ++frame;
     // The fake renderer draws a target's first frame as soon as one is written to it.

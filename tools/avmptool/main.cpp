@@ -49,6 +49,7 @@
 #include <string>
 #include <thread>
 
+#include "base/guid_text.h"
 #include "base/charset.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
@@ -84,7 +85,7 @@ int Usage() {
                "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n"
                "       avmptool meeting --jwp URL --app A --token T --user U [--group G] [--publish audio,video]\n"
                "                    [--subscribe USER:TYPE:ID,...] [--seconds S] [--ca FILE] [--plain-http 1]\n"
-               "                    [--video H264_FILE] [--video-out FILE]\n");
+               "                    [--video H264_FILE] [--fps N] [--video-out FILE]\n");
   return 2;
 }
 
@@ -328,7 +329,12 @@ int RunJwp(const std::map<std::string, std::string>& options) {
     hr = conn->Login(query.c_str(), &http, Get(options, "app", "").c_str(), Get(options, "token", "").c_str(), "",
                      "", user.c_str(), "", "", false, false);
   } else {
-    hr = conn->LoginOldGw(Get(options, "guid", "").c_str(), user.c_str(),
+    // The login takes the meeting GUID's 16 bytes; --guid gives its text with braces.
+    const std::string guidText = Get(options, "guid", "");
+    std::wstring wide(guidText.begin(), guidText.end());
+    GUID guid{};
+    const bool haveGuid = !wide.empty() && WBASELIB::WideStringToGuid(wide.data(), &guid) == S_OK;
+    hr = conn->LoginOldGw(haveGuid ? reinterpret_cast<const char*>(&guid) : nullptr, user.c_str(),
                           uint32_t(std::strtoul(Get(options, "check", "0").c_str(), nullptr, 10)),
                           uint16_t(std::atoi(Get(options, "sessapp", "1").c_str())), gateway.c_str());
   }

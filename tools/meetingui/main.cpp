@@ -1,13 +1,16 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
-//           (--live | --png-dir DIR)
+//           [--media] (--live | --png-dir DIR)
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
 // meeting window. Headless, or as live windows on $DISPLAY with --live. The room's
-// password is the first line of F.
+// password is the first line of F. With --media the room's videos take the real media
+// path (the access connection to the room's AV server, the media processor and the video
+// render manager); otherwise those are the fake kit's too.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
-// up, "meeting shown" once the meeting window is up, "home" when the way back shows the
-// home window, and "runinfo KEY=VALUE" for the run information after a leave.
+// up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
+// "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
+// information after a leave.
 // Standard input takes one command a line:
 //   png NAME         the front window's picture (with its sheet) as DIR/NAME.png (a file name)
 //   password TEXT    typed into the password sheet, then OK
@@ -17,6 +20,8 @@
 //   pause POSITION   pauses (or resumes) the tile at that position
 //   drag FROM TO     drags the tile at FROM onto the tile at TO
 //   layout N         the video area's layout of split type N
+//   info POSITION    prints "info P STATE X Y W H TEXT": the tile's state, its picture's
+//                    place in the window (pixels from the top left) and its information text
 //   leave            leaves the meeting (or the start-up) and ends the program
 // After each video-area command it prints "tiles SPLIT P:USER/MEDIA/STATE ..." for every
 // tile of the pool ("P:-" for an empty one, "h" after a hidden one).
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WVideo/Render/VideoRenderMac.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
@@ -76,7 +82,7 @@ void Stop(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "(--live | --png-dir DIR)\n");
+               "[--media] (--live | --png-dir DIR)\n");
   return 2;
 }
 
@@ -132,6 +138,8 @@ class MeetingUi {
       startup->alert->buttons().at(0)->performClick();
     } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "layout") {
       VideoAreaCommand(verb, rest);
+    } else if (verb == "info") {
+      TileInfo(rest);
     } else if (!verb.empty()) {
       PrintLine("unknown command: %s", line.c_str());
     }
@@ -158,6 +166,7 @@ class MeetingUi {
         // The window state recorded at entry, applied to the video area as the window's
         // states will be.
         if (auto area = VideoArea()) area->setWndState(KQWndMainFrameCtrl::instance()->MainframeWndState);
+        if (m_display) PrintLine("meeting window 0x%lx", m_display->windowId(*window));
         PrintLine("meeting shown");
       }
     }
@@ -198,6 +207,25 @@ class MeetingUi {
       out->push_back(value);
     }
     return true;
+  }
+
+  void TileInfo(const std::string& rest) {
+    auto area = VideoArea();
+    std::vector<long long> args;
+    if (!area) return PrintLine("FAIL info: no video area");
+    const auto& tiles = area->viewContainer_VideoItems;
+    if (!Numbers(rest, &args) || args.size() != 1 || args[0] < 0 || args[0] >= static_cast<long long>(tiles.size()))
+      return PrintLine("FAIL info: no tile %s", rest.c_str());
+    const auto& tile = *tiles[size_t(args[0])];
+    NSRect rect{};
+    auto window = tile.window();
+    if (tile.view_VideoParent && window) {
+      // Window coordinates are unflipped, from the frame's bottom edge.
+      rect = tile.view_VideoParent->convertRectToView(tile.view_VideoParent->bounds(), nullptr);
+      rect.origin.y = window->frame().size.height - rect.origin.y - rect.size.height;
+    }
+    PrintLine("info %lld %ld %d %d %d %d %s", args[0], long(tile.state), int(rect.origin.x), int(rect.origin.y),
+              int(rect.size.width), int(rect.size.height), tile.getVideoInfo().c_str());
   }
 
   void VideoAreaCommand(const std::string& verb, const std::string& rest) {
@@ -272,10 +300,11 @@ class MeetingUi {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  bool live = false;
+  bool live = false, media = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--live") live = true;
+    else if (arg == "--media") media = true;
     else if (arg.rfind("--", 0) == 0 && i + 1 < argc) options[arg.substr(2)] = argv[++i];
     else return Usage();
   }
@@ -298,6 +327,9 @@ int main(int argc, char** argv) {
   testsupport::FakeComponents kit;  // the room's engines, registered before the framework starts
   kit.microphones = {L"Microphone 0"};
   kit.cameras = {L"Camera 0"};
+  kit.realMediaPath = media;
+  // The render manager's pictures go to the tiles' native windows.
+  if (media) wvideo::InstallPlatformRender();
   std::string data = options["data"];
   if (data.back() != '/') data += '/';
   platform::EnsureDir(data);

@@ -121,8 +121,9 @@ uint32_t NSOpenGLVideoRenderer::buildTextureWithBuffer(const uint8_t* data, uint
   // A picture shorter than its size says is not read past its end.
   if (uint64_t(length) >= uint64_t(width) * height * 4) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // No mipmaps: the linear minification filter reads level 0 only, and building the
+    // levels of every picture is as much work as the rest of the draw on a software GPU.
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, data);
-    glGenerateMipmap(GL_TEXTURE_2D);
   }
   return _characterTexture;
 }

@@ -35,6 +35,7 @@ class IJwpConnection : public IUnknown {
   virtual HRESULT Login(const char* serverAddr, IJwpHttpClient* client, const char* appId, const char* token,
                         const char* deviceId, const char* companyId, const char* userId, const char* mutexType,
                         const char* extendInfo, bool forceLogin, bool registeredUser) = 0;
+  // meetingGuid points at the meeting's 16-byte GUID (not a text); it becomes the group id.
   virtual HRESULT LoginOldGw(const char* meetingGuid, const char* userId, uint32_t checkCode, uint16_t sessionAppId,
                              const char* serverAddrLink) = 0;
   virtual HRESULT Logout() = 0;

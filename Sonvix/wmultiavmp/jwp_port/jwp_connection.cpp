@@ -14,6 +14,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
 #include "base/WClock.h"
 #include "base/WXmlParser.h"
+#include "base/guid_text.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/framecreate.h"
 
@@ -45,19 +46,15 @@ bool HasHttpScheme(const std::string& address) {
   return lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
 }
 
-// The meeting GUID in its registry form: lower case, with braces, 38 characters; empty
-// when the text is not a GUID.
-std::string GuidText(const char* text) {
-  std::string guid = Text(text);
-  if (guid.size() == 36) guid = "{" + guid + "}";
-  if (guid.size() != 38 || guid.front() != '{' || guid.back() != '}') return {};
-  for (size_t i = 1; i < 37; ++i) {
-    char& c = guid[i];
-    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-    if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return {};
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return guid;
+// The meeting GUID (the 16 bytes at `meetingGuid`) in its registry form: lower case,
+// with braces, 38 characters; empty without one.
+std::string GuidText(const char* meetingGuid) {
+  if (meetingGuid == nullptr) return {};
+  GUID guid;
+  std::memcpy(&guid, meetingGuid, sizeof guid);
+  char text[40] = {};
+  if (WBASELIB::GuidToString(&guid, text, int(sizeof text)) != 38) return {};
+  return text;
 }
 
 std::string Masked(const uint8_t* data, uint32_t length) {

@@ -1,0 +1,171 @@
+#pragma once
+// The platform of a meeting whose cameras travel the real media path, for tests and
+// benchmarks that run `meetingui --media` beside `avmptool meeting` publishers: nginx
+// answering the publishers' access-point query, the fake access point (which is also the
+// room's AV server, an older gateway handing out stream servers) and the fake stream
+// server, all in this process. A publisher's group join "G<user>" sends its camera 0 to
+// the stream server as stream "v<user>"; the room client's subscription to that camera
+// (8715 with Recv 1) names the same stream. Header only: link corva_jwpsupport,
+// corva_streamserver and corva_testsupport (and corva_testframework for the default
+// framework).
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeAccessPoint.h"
+#include "tests/support/FakeStreamServer.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
+
+namespace testsupport {
+
+class MediaRoomPlatform {
+ public:
+  static constexpr const char* kMeetingGuid = "{0a1b2c3d-0000-1111-2222-33334444abcd}";
+
+  // On the framework of the program (the test program's own by default).
+  explicit MediaRoomPlatform(IComponentFactory* framework = Framework())
+      : m_stream(framework, 1, SESSION_SECURITY_NONE), m_cp(framework) {
+    if (!m_nginx.Running() || (m_streamPort = m_stream.Listen("tcp")) == 0) return;
+    AccessPointScript script;
+    script.cpVersion = "3.1";  // the gateway hands out stream servers (8715, 8716)
+    script.answer = [this](const std::string& text) { return Answer(text); };
+    m_cp.SetScript(script);
+    if ((m_cpPort = m_cp.Listen()) == 0) return;
+    m_nginx.SetAnswer("cp", R"({"code":0,"result":")" + Link(m_cpPort) + R"("})");
+  }
+
+  bool Started() const { return m_cpPort != 0; }
+  std::string NginxError() const { return m_nginx.ErrorLog(); }
+  FakeAccessPoint& AccessPoint() { return m_cp; }
+  FakeStreamServer& Streams() { return m_stream; }
+  static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
+
+  // A room script of confserver (join.script's form): `users` in the room, each
+  // broadcasting camera 0, and the access point as the room's AV server.
+  std::string RoomScript(const std::string& joinScript, const std::vector<std::string>& users) const {
+    std::istringstream in(BroadcastingUsersScript(joinScript, users));
+    std::string script;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("<cmd id=\"6601\"") != std::string::npos)
+        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"" +
+                                              std::string(kMeetingGuid) + "\"/><Addr val=\"" + Link(m_cpPort) +
+                                              "\"/></AVServer>");
+      script += line + "\n";
+    }
+    return script;
+  }
+
+  // `joinScript` whose room login is followed by the users, each broadcasting camera 0.
+  static std::string BroadcastingUsersScript(const std::string& joinScript, const std::vector<std::string>& users) {
+    std::string elements;
+    for (const std::string& id : users)
+      elements += "<User><UserID val=\"" + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + id +
+                  "\"/><DisplayName val=\"u" + id +
+                  "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/>"
+                  "<Name val=\"cam\"/><State val=\"2\"/></Video></User>";
+    std::istringstream join(joinScript);
+    std::string script;
+    for (std::string line; std::getline(join, line);) {
+      script += line + "\n";
+      if (line.find("<RoleEnd/>") != std::string::npos)
+        script += "6501 stored <cmd id=\"6602\">" + elements + "</cmd>\n";
+    }
+    return script;
+  }
+
+  // `avmptool meeting` publishing `clip` as camera 0 of `user`, with a home of its own
+  // under `folder`; its output goes to folder/publisher-<user>.txt.
+  std::unique_ptr<ChildProcess> Publish(const std::string& avmptool, const std::string& folder, const std::string& user,
+                                        const std::string& clip, int fps = 25) {
+    const std::string home = folder + "/home-" + user;
+    Shell("mkdir -p '" + home + "/Documents'");
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/env",
+                                                                   "HOME=" + home,
+                                                                   "CORVALINK_HOME=" + home,
+                                                                   "XDG_CONFIG_HOME=" + home + "/.config",
+                                                                   avmptool,
+                                                                   "meeting",
+                                                                   "--jwp",
+                                                                   m_nginx.HttpsUrl("/cp/server/address"),
+                                                                   "--ca",
+                                                                   m_nginx.CaFile(),
+                                                                   "--app",
+                                                                   "app",
+                                                                   "--token",
+                                                                   "tok",
+                                                                   "--user",
+                                                                   user,
+                                                                   "--group",
+                                                                   "G" + user,
+                                                                   "--publish",
+                                                                   "video",
+                                                                   "--video",
+                                                                   clip,
+                                                                   "--fps",
+                                                                   std::to_string(fps)},
+                                          folder + "/publisher-" + user + ".txt");
+  }
+
+  // The gateway's pause (or resume) of a user's camera 0 in this meeting, as a room
+  // client whose room user id is `frontUser` sends it.
+  static std::string PauseOf(const std::string& user, bool pause, const std::string& frontUser = "5001") {
+    return std::string(R"(<cmd id="8707"><Pause val=")") + (pause ? "1" : "0") +
+           R"(" /><MediaType val="2" /><MediaID val="0" /><Guid val=")" + kMeetingGuid + R"(" /><FrontUserID val=")" +
+           frontUser + R"(" /><SrcUserID val=")" + user + R"(" /></cmd>)";
+  }
+
+  // The stream server's open subscriptions to a stream.
+  size_t Subscribers(const std::string& streamId) {
+    const auto open = m_stream.Server().OpenSessions();
+    size_t count = 0;
+    for (const auto& login : m_stream.Logins())
+      if (!login.publisher && login.streamId == streamId &&
+          std::find(open.begin(), open.end(), login.sessionId) != open.end())
+        ++count;
+    return count;
+  }
+
+  // What the access point and the stream server saw, for a failure's message.
+  std::string Trace() {
+    std::string text = "access point:\n";
+    for (const std::string& received : m_cp.Texts()) text += "  " + received.substr(0, 300) + "\n";
+    text += "stream server:\n";
+    for (const auto& login : m_stream.Logins())
+      text += "  " + std::string(login.publisher ? "publisher " : "subscriber ") + login.streamId + "\n";
+    return text;
+  }
+
+ private:
+  std::vector<std::string> Answer(const std::string& text) const {
+    const auto field = [&](const std::string& part) { return text.find(part) != std::string::npos; };
+    const size_t at = text.find(R"("group_id":"G)");
+    if (field(R"("id":14100)") && at != std::string::npos) {
+      const std::string user = text.substr(at + 13, text.find('"', at + 13) - at - 13);
+      return {R"({"business":"GS","id":14101,"result":0})",
+              R"({"business":"SS","id":18000,"stream_id":"v)" + user + R"(","stream_server":")" + Link(m_streamPort) +
+                  R"(","media_id":"0","media_type":2,"user_id":")" + user + R"(","send":1,"publish_token":"p)" + user +
+                  R"("})"};
+    }
+    const size_t src = text.find(R"(<SrcUserID val=")");
+    if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
+      const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
+      return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val="2"/><SrcUserID val=")" + user +
+              R"("/><MediaID val="0"/><StreamID val="v)" + user + R"("/><SubscribeToken val="t)" + user +
+              R"("/><StreamServer val=")" + Link(m_streamPort) + R"("/></cmd>)"};
+    }
+    return {};
+  }
+
+  NginxServer m_nginx;
+  FakeStreamServer m_stream;
+  FakeAccessPoint m_cp;
+  uint16_t m_streamPort = 0, m_cpPort = 0;
+};
+
+}  // namespace testsupport
