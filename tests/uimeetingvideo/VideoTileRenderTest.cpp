@@ -17,6 +17,8 @@
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/ConfigCentreFramework.h"
@@ -45,12 +47,28 @@ std::string Text(const Rgb& c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+// The renderer's (headless) drawing of the window at a point, y down; -1s outside it.
+Rgb Drawn(NSWindow& window, int x, int y) {
+  cairo_surface_t* picture = Renderer::renderWindow(window);
+  cairo_surface_flush(picture);
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(picture) || y >= cairo_image_surface_get_height(picture)) {
+    cairo_surface_destroy(picture);
+    return {-1, -1, -1};
+  }
+  const uint8_t* row = cairo_image_surface_get_data(picture) + cairo_image_surface_get_stride(picture) * y;
+  const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+  cairo_surface_destroy(picture);
+  return {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+}
+
 class VideoTileRender : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
 
   void SetUp() override {
     ASSERT_TRUE(screen.Started()) << "no Xvfb";
+    // Labels measured as a user's window measures them: the overlay's place depends on it.
+    TextSystem::usePango();
     const std::string clip = dir / "bars.h264";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=640x360:r=25 -t 2 -c:v libx264 "
                            "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 25 -f h264 '" + clip + "'")
@@ -96,6 +114,8 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     wvideo::SetPlatformRenderFactory(nullptr);
     WVideo_Release();
     NSRunLoop::runUntilIdle();
+    // The program's other suites read their labels with fixed metrics.
+    TextSystem::useFixedMetrics();
   }
 
   std::shared_ptr<KQViewVideoItem> Tile(NSRect frame, NSWindow* host = nullptr) {
@@ -158,7 +178,7 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
   std::vector<std::shared_ptr<KQViewVideoItem>> tiles;
 };
 
-TEST_P(VideoTileRender, ARemoteTileShowsTheBarsAndTheClipsSize) {
+TEST_P(VideoTileRender, ARemoteTileShowsTheBarsBelowItsNameAndTheClipsSize) {
   auto tile = Tile(NSMakeRect(0, 0, kWidth, kHeight));
   tile->setUserName("guest", 1);
   tile->setHiddenUserNameAndVideoInfo(false, false);
@@ -179,14 +199,27 @@ TEST_P(VideoTileRender, ARemoteTileShowsTheBarsAndTheClipsSize) {
       if (!Near(shot.at(x, y), reference.at(x, y), 8)) return false;
     return true;
   };
-  const Screenshot shot = Shot(barsShown);
+  // The name overlay's pixels: as the window draws them, not the picture under them. The
+  // overlay's window is painted at the window's drawings, which follow the picture's.
+  int nx = 0, ny = 0;
+  Rgb drawn{};
+  const auto overlayShown = [&](const Screenshot& shot) {
+    const NSRect name = tile->imgView_InfoBg->frame();
+    nx = int(name.origin.x) + 3;
+    ny = kHeight - int(name.maxY()) + 3;
+    drawn = Drawn(*window, nx, ny);
+    return Near(shot.at(nx, ny), drawn, 2) && !Near(drawn, reference.at(nx, ny), 8);
+  };
+  const Screenshot shot = Shot([&](const Screenshot& s) { return barsShown(s) && overlayShown(s); });
   ASSERT_TRUE(shot.ok());
   for (int x : columns)
     EXPECT_TRUE(Near(shot.at(x, y), reference.at(x, y), 8))
         << "bar at " << x << ": " << Text(shot.at(x, y)) << " want " << Text(reference.at(x, y));
-  // The name label over the picture is checked by the native video view's own tests
-  // (NativeVideoViewLive); over a playing render its pixels did not match the window's
-  // drawing reliably under load.
+  // Laid out for two rows, the name's background stays inside the tile.
+  EXPECT_LE(tile->imgView_InfoBg->frame().maxY(), kHeight);
+  overlayShown(shot);
+  EXPECT_TRUE(Near(shot.at(nx, ny), drawn, 2)) << Text(shot.at(nx, ny)) << " want " << Text(drawn);
+  EXPECT_FALSE(Near(drawn, reference.at(nx, ny), 8)) << "the overlay must differ from the picture there";
 }
 
 // A meeting window's tiles are made and started before the window shows: the render,

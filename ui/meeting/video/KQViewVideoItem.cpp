@@ -7,6 +7,7 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSVideoView.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -31,6 +32,7 @@ constexpr double kInfoTimerSeconds = 2.0;
 constexpr uint32_t kLocalLoadingMs = 2000;
 constexpr uint32_t kShareSpinnerMs = 12000;
 constexpr double kLabelHeight = 12;
+constexpr double kLabelFontSize = 11;
 constexpr double kStripHeight = 24;
 
 std::shared_ptr<UserMgrAdaptor> tileUserMgr() {
@@ -57,6 +59,9 @@ std::shared_ptr<NSTextField> overlayLabel(NSRect frame) {
   label->setEditable(false);
   label->setBordered(false);
   label->setTextColor(NSColor::whiteColor());
+  // At the default size the fitted labels stand taller than the two rows their
+  // background is laid out for, which then reaches past the tile's top edge.
+  label->setFont(NSFont::systemFontOfSize(kLabelFontSize));
   label->setHidden(true);
   return label;
 }
