@@ -4,29 +4,22 @@
 // window, its name overlay above them and the clip's size in its information text.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Sonvix/WAVDevice/VideoRenderManager.h"
-#include "Sonvix/WVideo/Render/VideoRenderMac.h"
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
-#include "Sonvix/WVideo/WVideo.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TileMediaSources.h"
 #include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
-#include "tools/common/CodedFrames.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
 
 namespace {
@@ -36,8 +29,6 @@ using viewtest::Screenshot;
 
 constexpr int kWidth = 640, kHeight = 360;
 constexpr uint32_t kGuestId = 4002;
-
-void QuietLog(const char*, int, const char*, ...) {}
 
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -84,16 +75,9 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     reference.width = kWidth;
     reference.height = kHeight;
     reference.rgb.assign(rgb.begin(), rgb.end());
-    const std::string bytes = testsupport::ReadFile(clip);
-    frames = tools::CutStampedFrames(std::vector<uint8_t>(bytes.begin(), bytes.end()), 1000, 40);
+    frames = testsupport::ClipFrames(clip);
     ASSERT_FALSE(frames.empty());
-
-    framework.centre()->Set("sonvix.mac.render.type", GetParam());
-    WVideo_Initialize(nullptr, QuietLog, &framework);
-    wvideo::InstallPlatformRender();
-    HRESULT hr = 0;
-    manager = new av_device::CVideoRenderManager(nullptr, nullptr, &hr);
-    manager->NonDelegatingAddRef();
+    render = std::make_unique<testsupport::ClipRender>(GetParam());
 
     auto shown = tiletest::ShowTileWindow(screen.display(), kWidth, kHeight);
     display = shown.display;
@@ -110,9 +94,7 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     if (window) window->close();
     NSRunLoop::runUntilIdle();
     window.reset();
-    if (manager) manager->NonDelegatingRelease();
-    wvideo::SetPlatformRenderFactory(nullptr);
-    WVideo_Release();
+    render.reset();
     NSRunLoop::runUntilIdle();
     // The program's other suites read their labels with fixed metrics.
     TextSystem::useFixedMetrics();
@@ -120,9 +102,7 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
 
   std::shared_ptr<KQViewVideoItem> Tile(NSRect frame, NSWindow* host = nullptr) {
     auto tile = KQViewVideoItem::initWithFrame(frame);
-    VideoRenderManagerAdaptor::Managers managers;
-    managers.remote = [this]() -> IVideoRenderManager* { return manager; };
-    tile->renderManagers = managers;
+    tile->renderManagers = render->Managers();
     tile->mediaProcessor = [this] { return room.MultiAV(); };
     EXPECT_TRUE(tile->setUserVideo(kGuestId, 0));
     (host ? host : window.get())->contentView()->addSubview(tile);
@@ -133,22 +113,14 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
   // Writes the clip into the render as a receiver does, a frame time apart, on a thread
   // of its own; the main loop and the display are served meanwhile.
   void Play(uint32_t renderId, const std::function<bool()>& until) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-      const auto start = std::chrono::steady_clock::now();
-      for (size_t i = 0; i < frames.size() && !done; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
-        manager->WriteData(renderId, frames[i].data(), uint32_t(frames[i].size()), nullptr);
-      }
-    });
+    render->Feed(renderId, frames, false);
     const bool reached = NSRunLoop::runUntil(
         [&] {
           display->pumpEvents();
           return until();
         },
         15000);
-    done = true;
-    sender.join();
+    render->Stop();
     EXPECT_TRUE(reached);
   }
 
@@ -166,13 +138,12 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
 
   viewtest::XvfbScreen screen;
   testsupport::TempDir dir;
-  testsupport::ConfigCentreFramework framework;
   testsupport::ScriptedMeetingRoom room{{{4001, "me", "attendee", 1, 0, 1, {0}},
                                          {kGuestId, "guest", "attendee", 1, 0, 1, {0}}},
                                         {{"attendee", {"Audio", "Video"}}}};
   Screenshot reference;
   std::vector<std::vector<uint8_t>> frames;
-  av_device::CVideoRenderManager* manager = nullptr;
+  std::unique_ptr<testsupport::ClipRender> render;
   std::shared_ptr<X11Display> display;
   std::shared_ptr<NSWindow> window;
   std::vector<std::shared_ptr<KQViewVideoItem>> tiles;
