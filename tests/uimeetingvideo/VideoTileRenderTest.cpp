@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/WAVDevice/VideoRenderManager.h"
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
@@ -218,6 +219,22 @@ TEST_P(VideoTileRender, ATileStartedBeforeItsWindowShowsDrawsOnceItShows) {
   ASSERT_TRUE(shot.ok());
   EXPECT_TRUE(barsShown(shot)) << "first bar " << Text(shot.at(kWidth / 14, y)) << " want "
                                << Text(reference.at(kWidth / 14, y));
+}
+
+// Leaving the room destroys a playing tile without removeVideo: its render is gone from
+// the manager before the next drawing takes the picture's native window away.
+TEST_P(VideoTileRender, ADestroyedTileLeavesNoRenderDrawingIntoItsWindow) {
+  auto tile = Tile(NSMakeRect(0, 0, kWidth, kHeight));
+  ASSERT_TRUE(tile->startVideo());
+  const uint32_t id = tile->userRenderID;
+  Play(id, [&] { return tile->state == 2; });
+  VideoRenderState state{};
+  ASSERT_EQ(render->manager()->GetState(id, &state), S_OK);
+  tile->destroy();
+  EXPECT_NE(render->manager()->GetState(id, &state), S_OK);
+  tile->removeFromSuperview();
+  NSRunLoop::runUntilIdle();
+  display->pumpEvents();
 }
 
 // Two live tiles swap places: each picture follows its tile to the other rectangle.

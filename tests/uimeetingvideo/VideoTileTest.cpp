@@ -470,6 +470,29 @@ TEST_F(VideoTile, AStepOfAnEarlierStartDoesNotEndALaterOnesLoading) {
   tile->destroy();
 }
 
+// Let go without removeVideo (leaving the room), a tile removes the render that draws into
+// its picture's native window before the window goes with the picture; a tile whose render
+// was taken over leaves it to the tile showing it.
+TEST_F(VideoTile, DestroyRemovesTheRenderDrawingIntoItsPicture) {
+  room.render().SetNextRenderId(7);
+  auto tile = makeTile(kGuest, 0);
+  ASSERT_TRUE(tile->startVideo());
+  room.ClearCalls();
+  tile->destroy();
+  EXPECT_EQ(mediaCalls(), "Render.RemoveRender(7)");
+
+  room.render().SetNextRenderId(8);
+  auto origin = makeTile(kGuest, 0);
+  ASSERT_TRUE(origin->startVideo());
+  auto single = KQViewVideoItem::initWithFrame(NSMakeRect(0, 0, 640, 360));
+  single->setVideoViewWithOther(origin);
+  room.ClearCalls();
+  origin->destroy();
+  EXPECT_EQ(mediaCalls(), "") << "the single tile still shows render 8";
+  single->destroy();
+  EXPECT_EQ(mediaCalls(), "Render.RemoveRender(8)");
+}
+
 TEST_F(VideoTile, DestroyLeavesNoSubviews) {
   room.render().SetNextRenderId(7);
   auto tile = makeTile(kGuest, 0);
