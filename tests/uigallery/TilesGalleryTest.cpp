@@ -97,4 +97,30 @@ TEST(TilesGallery, WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera) {
   EXPECT_TRUE(blue(camera)) << rgb(camera);
 }
 
+// A picture of the page with a clip ends as any other page (the media it started torn
+// down in order); a clip that holds no frame is refused with the reason.
+TEST(TilesGallery, AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused) {
+  testsupport::TempHome home;
+  testsupport::TempDir dir;
+  const std::string good = dir / "bars.h264", junk = dir / "junk.h264";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=320x180:r=25 -t 1 -c:v libx264 "
+                               "-preset veryfast -profile:v baseline -pix_fmt yuv420p -f h264 '" + good + "'"),
+            0);
+  ASSERT_EQ(testsupport::Shell("head -c 20000 /dev/urandom > '" + junk + "'"), 0);
+  const struct {
+    std::string clip;
+    int status;
+    const char* says;
+  } cases[] = {{good, 0, ""}, {dir / "missing.h264", 1, "holds no H.264 frame"}, {junk, 1, "holds no H.264 frame"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    const std::string log = dir / "run.out";
+    const int status = gallerycapture::RunQuiet(
+        {"env", "-u", "DISPLAY", UIGALLERY, "--page", "tiles", "--clip", c.clip, "--png", dir / "tiles.png"}, log);
+    const std::string output = testsupport::ReadFile(log);
+    EXPECT_EQ(status, c.status) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+  }
+}
+
 }  // namespace

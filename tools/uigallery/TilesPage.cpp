@@ -4,6 +4,7 @@
 // clip through the real "VideoRenderManager" (the clip written into it over and over, a
 // frame time apart) and the local user's previewing a virtual camera through the real
 // "VideoDevice"; each tile's state is reported as it changes ("state remote 2").
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,18 +37,24 @@ testsupport::ScriptedMeetingRoom*& TilesRoom() {
 
 
 // The remote tile over the clip and the local one over the virtual camera, after the
-// five state tiles. A clip that cannot be read leaves the remote tile loading.
+// five state tiles.
 void AddClipTiles(GalleryPage& page, const std::string& clip) {
   static ClipSources sources;
   FrameSetStartupModules(kGalleryModules);
   // Started as the client starts it, its folders under the gallery's home.
   if (FAILED(InitFrameWorkForApp(false, L"Corvalink", L"", &sources.framework))) sources.framework = nullptr;
+  // Ended before the statics the framework made when it started: its network threads stop
+  // while their timers still live.
+  std::atexit([] {
+    sources.previews.reset();
+    sources.render.reset();
+    if (sources.framework) UnloadFrameWork();
+  });
   sources.render = std::make_unique<testsupport::ClipRender>("1");
   sources.previews = std::make_unique<testsupport::CameraPreviews>(
       sources.framework, std::vector<testsupport::CameraPreviews::Camera>{{"gallery", 40, 120, 220}},
       kCameraWidth, kCameraHeight);
   const auto frames = testsupport::ClipFrames(clip);
-  if (frames.empty()) GalleryReport("clip unreadable " + clip);
   struct Live {
     const char* name;
     uint32_t user;

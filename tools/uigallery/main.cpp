@@ -28,6 +28,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
+#include "tests/support/TileMediaSources.h"
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -161,6 +162,10 @@ int main(int argc, char** argv) {
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
+  if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {
+    std::fprintf(stderr, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
+    return 1;
+  }
 
   FixedLanguage language;
   language.code = lang;
