@@ -97,8 +97,6 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     window.reset();
     render.reset();
     NSRunLoop::runUntilIdle();
-    // The program's other suites read their labels with fixed metrics.
-    TextSystem::useFixedMetrics();
   }
 
   std::shared_ptr<KQViewVideoItem> Tile(NSRect frame, NSWindow* host = nullptr) {

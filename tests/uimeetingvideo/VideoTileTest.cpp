@@ -27,13 +27,6 @@ using testsupport::ScriptedMeetingRoom;
 constexpr uint32_t kMe = 4001;
 constexpr uint32_t kGuest = 4002;
 
-// The labels are read as texts, never as glyphs: fixed metrics, and no fontconfig.
-class VideoTileEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { TextSystem::useFixedMetrics(); }
-};
-const auto* const g_videoTileEnvironment = ::testing::AddGlobalTestEnvironment(new VideoTileEnvironment);
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : " ") + line;
@@ -43,6 +36,8 @@ std::string joined(const std::vector<std::string>& lines) {
 class VideoTile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  // The labels are read as texts, never as glyphs: fixed metrics, and no fontconfig.
+  void SetUp() override { TextSystem::useFixedMetrics(); }
   void TearDown() override { NSRunLoop::runUntilIdle(); }
 
   std::shared_ptr<KQViewVideoItem> makeTile(uint32_t user, int64_t media) {
