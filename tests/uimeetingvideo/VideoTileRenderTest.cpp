@@ -4,6 +4,7 @@
 // window, its name overlay above them and the clip's size in its information text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
+// Last: its macros would rename what the headers above declare.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -264,6 +267,48 @@ TEST_P(VideoTileRender, SwappedTilesTakeTheirPicturesAlong) {
   ASSERT_TRUE(after.ok());
   EXPECT_TRUE(barsAt(after, kWidth / 2)) << "the fed tile's picture moved right";
   EXPECT_FALSE(barsAt(after, 0)) << "and left the left rectangle";
+}
+
+// Tiles of a meeting come and go: each started tile made its native window (and the
+// render's own under it); none is left once the tiles are destroyed, and the X server
+// reports no error on the way.
+TEST_P(VideoTileRender, AHundredTilesMadeAndDestroyedLeaveNoWindowAndNoXError) {
+  Display* probe = XOpenDisplay(screen.display().c_str());
+  ASSERT_NE(probe, nullptr);
+  const Window top = Window(display->windowId(*window));
+  const auto children = [&] {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(probe, top, &root, &parent, &list, &count)) return -1;
+    if (list) XFree(list);
+    return int(count);
+  };
+  NSRunLoop::runUntilIdle();
+  display->pumpEvents();
+  const int before = children();
+  int most = before;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) {
+    auto tile = Tile(NSMakeRect(0, 0, kWidth / 2, kHeight / 2));
+    tile->setUserName("guest", 1);
+    tile->setHiddenUserNameAndVideoInfo(false, false);
+    if (!tile->startVideo()) break;
+    NSRunLoop::runUntilIdle();
+    display->pumpEvents();
+    most = std::max(most, children());
+    tile->destroy();
+    tile->removeFromSuperview();
+    tiles.pop_back();
+    NSRunLoop::runUntilIdle();
+    display->pumpEvents();
+  }
+  XSync(probe, False);
+  const int after = children();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  XCloseDisplay(probe);
+  EXPECT_GT(most, before) << "a started tile shows its picture in a window of its own";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(printed.find("X error"), std::string::npos) << printed.substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, VideoTileRender, ::testing::Values("0", "1"),
