@@ -669,7 +669,12 @@ corva_stages(uigallery_tests
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
-         GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)
+         GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
+  # The tiles page with a clip: the real render manager and video device drawing into the
+  # live window on Xvfb (the tile over them runs in uimeetingvideo_tests).
+         TilesGallery.WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera
+  # The page with a clip as a picture: the real framework and render manager in a child.
+         TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.

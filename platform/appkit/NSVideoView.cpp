@@ -5,6 +5,10 @@
 
 std::shared_ptr<NSVideoView> NSVideoView::make(NSRect frame) { return std::make_shared<NSVideoView>(frame); }
 
+NSVideoView::~NSVideoView() {
+  if (m_nativeWindowRelease) m_nativeWindowRelease();
+}
+
 uintptr_t NSVideoView::nativeWindow() {
   auto host = window();
   const uintptr_t id = host && host->backend() ? host->backend()->nativeWindowOf(*this) : 0;

@@ -16,6 +16,7 @@ class NSVideoView : public NSView {
  public:
   static std::shared_ptr<NSVideoView> make(NSRect frame = {});
   explicit NSVideoView(NSRect frame = {}) : NSView(frame) {}
+  ~NSVideoView() override;
 
   // The native window a render draws into, made on first asking while the view is in a
   // window with a live backend; 0 otherwise. It stays the same while the view lives,
@@ -29,8 +30,11 @@ class NSVideoView : public NSView {
   // called from the main loop).
   bool awaitsNativeWindow() const { return m_awaitsNativeWindow; }
   void nativeWindowMade(uintptr_t id);
+  // For the backend: run when the view goes, so its native window goes with it.
+  void setNativeWindowRelease(std::function<void()> release) { m_nativeWindowRelease = std::move(release); }
 
  private:
   std::function<void(uintptr_t)> m_nativeWindowHandler;
+  std::function<void()> m_nativeWindowRelease;
   bool m_awaitsNativeWindow = false;
 };

@@ -88,6 +88,10 @@ Window X11NativeViews::windowFor(NSVideoView& view, Window top, double windowHei
     entry.id = XCreateSimpleWindow(m_display, top, at.x, at.y, unsigned(std::max(1, at.width)),
                                    unsigned(std::max(1, at.height)), 0, 0, BlackPixel(m_display, DefaultScreen(m_display)));
     entry.top = top;
+    std::weak_ptr<X11NativeViews*> self = m_self;
+    view.setNativeWindowRelease([self, key = static_cast<const NSView*>(&view)] {
+      if (auto alive = self.lock()) (*alive)->release(key);
+    });
   } else if (entry.top != top) {
     XReparentWindow(m_display, entry.id, top, at.x, at.y);
     entry.top = top;
@@ -150,7 +154,12 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
     cairo_surface_destroy(target);
     bottomUp.push_back(id);
   }
-  for (size_t i = overlays; i < state.overlays.size(); ++i) XUnmapWindow(m_display, state.overlays[i]);
+  // Overlays no longer needed go (made again when a view comes over a picture).
+  for (size_t i = overlays; i < state.overlays.size(); ++i) {
+    XDestroyWindow(m_display, state.overlays[i]);
+    m_overlayTops.erase(state.overlays[i]);
+  }
+  state.overlays.resize(overlays);
 
   for (auto it = m_videos.begin(); it != m_videos.end();) {
     Video& entry = it->second;
@@ -176,14 +185,25 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
     XMapWindow(m_display, state.input);
     bottomUp.push_back(state.input);
   } else if (state.input) {
-    XUnmapWindow(m_display, state.input);
+    XDestroyWindow(m_display, state.input);
+    state.input = 0;
   }
+  if (state.overlays.empty() && !state.input) m_tops.erase(top);
   if (!bottomUp.empty()) {
     std::vector<Window> topDown(bottomUp.rbegin(), bottomUp.rend());
     XRaiseWindow(m_display, topDown.front());
     XRestackWindows(m_display, topDown.data(), int(topDown.size()));
   }
   // The render draws from another connection: the places must hold before it draws again.
+  XSync(m_display, False);
+}
+
+void X11NativeViews::release(const NSView* view) {
+  auto found = m_videos.find(view);
+  if (found == m_videos.end()) return;
+  XDestroyWindow(m_display, found->second.id);
+  m_videos.erase(found);
+  // Gone before the caller goes on: a render of another connection draws no more there.
   XSync(m_display, False);
 }
 

@@ -5,7 +5,8 @@
 // view drawn after a video view and overlapping it gets a child window stacked above the
 // picture, showing that part of the window's drawing (drawn again when uncovered). A window without input of its own,
 // above them all, passes the mouse on to the NSWindow's X window (the render's window,
-// which takes the mouse for itself, stays under it).
+// which takes the mouse for itself, stays under it). A video view's window goes when the
+// view goes.
 // Threads: main thread only (the display's own connection).
 #include <X11/Xlib.h>
 #include <cairo.h>
@@ -43,7 +44,11 @@ class X11NativeViews {
     std::vector<Window> overlays;
     Window input = 0;
   };
+  void release(const NSView* view);
+
   Display* m_display;
+  // Reached by the views' release hooks only while this lives.
+  std::shared_ptr<X11NativeViews*> m_self = std::make_shared<X11NativeViews*>(this);
   std::map<const NSView*, Video> m_videos;
   std::map<Window, Top> m_tops;
   std::map<Window, Window> m_overlayTops;

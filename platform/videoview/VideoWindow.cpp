@@ -283,6 +283,8 @@ void VideoWindow::PumpEvents() {
       }
     } else if ((event.type == MapNotify || event.type == UnmapNotify) && event.xany.window == s.window) {
       if (s.events.mapped) s.events.mapped(event.type == MapNotify);
+    } else if (event.type == Expose && event.xany.window == s.window) {
+      if (event.xexpose.count == 0 && s.events.exposed) s.events.exposed();
     } else if (event.type == KeyPress || event.type == KeyRelease) {
       KeySym keysym = NoSymbol;
       char text[16];

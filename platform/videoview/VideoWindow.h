@@ -32,6 +32,9 @@ class VideoWindow {
     // One notch: +1 up (away from the user), -1 down.
     std::function<void(int x, int y, int notches)> wheel;
     std::function<void(bool mapped)> mapped;
+    // The window's contents were lost (first mapped, remapped or uncovered): the last
+    // picture is to be drawn again. Once per series of exposures.
+    std::function<void()> exposed;
   };
 
   // parent 0 makes a top-level window of width x height; otherwise the child takes the

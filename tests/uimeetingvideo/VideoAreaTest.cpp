@@ -31,12 +31,6 @@ using testsupport::ScriptedParticipant;
 
 constexpr uint32_t kLocalUser = 4001;
 
-class VideoAreaEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { TextSystem::useFixedMetrics(); }
-};
-const auto* const g_videoAreaEnvironment = ::testing::AddGlobalTestEnvironment(new VideoAreaEnvironment);
-
 // The meeting window as the area sees it: the state in force, the answer to "does this
 // state change the layout mode", and the states handed back.
 class RecordingHost final : public KQViewVideoAreaHost {
@@ -111,6 +105,8 @@ std::string Rect(NSRect r) {
 class VideoArea : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  // The tiles' labels are measured without fontconfig.
+  void SetUp() override { TextSystem::useFixedMetrics(); }
   void TearDown() override {
     if (area) area->destroy();
     area.reset();

@@ -3,10 +3,7 @@
 // camera 1's picture, and after pausing twice (stop, then start again) camera 1's again.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "Sonvix/WAVDevice/IVideoDevice.h"
@@ -17,11 +14,10 @@
 #include "gantrel/framework/framemodules.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Backend.h"
-#include "platform/camera/VirtualCameras.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/FakeAudioEngine.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/TileMediaSources.h"
 #include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
@@ -44,37 +40,11 @@ class VideoTileCamera : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(screen.Started()) << "no Xvfb";
     wvideo::InstallPlatformRender();
-    platform::camera::SetCameraBackend(&cameras);
-    testsupport::FakeAudioEngine::Install(true);
-    for (const char* id : {"cam0", "cam1"})
-      cameras.Add({id, id, std::string(id) + " camera"}, {{kWidth, kWidth, 1, kHeight, kHeight, 1}});
-    for (int i = 0; i < 2; ++i) {
-      void* out = nullptr;
-      ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
-      devices[i] = static_cast<IVideoDevice*>(out);
-      ASSERT_EQ(devices[i]->NotifyCapDeviceChange(), S_OK);
-      Video_Param param;
-      param.CapParam.nCapDevIndex = i;
-      param.CapParam.nWidth = kWidth;
-      param.CapParam.nHeight = kHeight;
-      ASSERT_EQ(devices[i]->SetParam(&param), S_OK);
-      void* preview = nullptr;
-      ASSERT_EQ(devices[i]->QueryInterface(IID_IVideoRenderManager, &preview), S_OK);
-      previews[i] = static_cast<IVideoRenderManager*>(preview);
-    }
-    // Camera 0 serves red, camera 1 blue, as a camera does: a frame time apart.
-    pusher = std::thread([this] {
-      std::vector<uint8_t> red(size_t(kWidth) * kHeight * 4), blue(red.size());
-      for (size_t p = 0; p < red.size(); p += 4) {
-        red[p + 2] = 220, red[p + 3] = 255;
-        blue[p + 0] = 220, blue[p + 3] = 255;
-      }
-      while (!stop) {
-        cameras.Push("cam0", red.data(), kWidth, kHeight, kWidth * 4);
-        cameras.Push("cam1", blue.data(), kWidth, kHeight, kWidth * 4);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-      }
-    });
+    // Camera 0 serves red, camera 1 blue.
+    previews = std::make_unique<testsupport::CameraPreviews>(
+        testsupport::Framework(), std::vector<testsupport::CameraPreviews::Camera>{{"cam0", 220, 0, 0}, {"cam1", 0, 0, 220}},
+        kWidth, kHeight);
+    ASSERT_TRUE(previews->ok());
     auto shown = tiletest::ShowTileWindow(screen.display(), kWidth, kHeight);
     display = shown.display;
     window = shown.window;
@@ -88,17 +58,10 @@ class VideoTileCamera : public ::testing::Test {
     }
     if (window) window->close();
     NSRunLoop::runUntilIdle();
-    stop = true;
-    if (pusher.joinable()) pusher.join();
-    for (int i = 0; i < 2; ++i) {
-      if (previews[i]) previews[i]->Release();
-      if (devices[i]) devices[i]->Release();
-    }
+    previews.reset();
     ModuleFunctionTable table{};
     table.size = kComponentModuleTableSize;
     if (av_device::AVDeviceFillModuleTable(&table) == S_OK) table.CanUnloadNow();
-    testsupport::FakeAudioEngine::Install(false);
-    platform::camera::SetCameraBackend(nullptr);
     wvideo::SetPlatformRenderFactory(nullptr);
   }
 
@@ -123,11 +86,7 @@ class VideoTileCamera : public ::testing::Test {
   }
 
   viewtest::XvfbScreen screen;
-  platform::camera::VirtualCameras cameras;
-  IVideoDevice* devices[2] = {};
-  IVideoRenderManager* previews[2] = {};
-  std::atomic<bool> stop{false};
-  std::thread pusher;
+  std::unique_ptr<testsupport::CameraPreviews> previews;
   testsupport::ScriptedMeetingRoom room{{{kMe, "me", "attendee", 1, 0, 1, {0, 1}}}, {{"attendee", {"Audio", "Video"}}}};
   std::shared_ptr<X11Display> display;
   std::shared_ptr<NSWindow> window;
@@ -136,12 +95,7 @@ class VideoTileCamera : public ::testing::Test {
 
 TEST_F(VideoTileCamera, TheTileOfCameraOneShowsItAlsoAfterPausingTwice) {
   tile = KQViewVideoItem::initWithFrame(NSMakeRect(0, 0, kWidth, kHeight));
-  VideoRenderManagerAdaptor::Managers managers;
-  managers.local = [this](int32_t index) -> IVideoRenderManager* {
-    return index == 0 || index == 1 ? previews[index] : nullptr;
-  };
-  managers.localPerIndex = [] { return true; };
-  tile->renderManagers = managers;
+  tile->renderManagers = previews->Managers();
   window->contentView()->addSubview(tile);
   ASSERT_TRUE(tile->setUserVideo(kMe, 1));
   ASSERT_TRUE(tile->startVideo());

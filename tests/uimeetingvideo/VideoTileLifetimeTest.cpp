@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/RenderManagerDefaults.h"
@@ -58,6 +59,8 @@ class EventingRenderManager final : public testsupport::RenderManagerDefaults<IV
 class VideoTileLifetime : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  // The tiles' labels are measured without fontconfig.
+  void SetUp() override { TextSystem::useFixedMetrics(); }
   void TearDown() override {
     manager.Stop();
     NSRunLoop::runUntilIdle();

@@ -4,28 +4,27 @@
 // window, its name overlay above them and the clip's size in its information text.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
-#include "Sonvix/WVideo/Render/VideoRenderMac.h"
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
-#include "Sonvix/WVideo/WVideo.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TileMediaSources.h"
 #include "tests/uimeetingvideo/TileWindow.h"
 #include "tests/videorendermac/XvfbScreen.h"
-#include "tools/common/CodedFrames.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
+// Last: its macros would rename what the headers above declare.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -35,8 +34,6 @@ using viewtest::Screenshot;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr uint32_t kGuestId = 4002;
 
-void QuietLog(const char*, int, const char*, ...) {}
-
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
@@ -45,12 +42,28 @@ std::string Text(const Rgb& c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+// The renderer's (headless) drawing of the window at a point, y down; -1s outside it.
+Rgb Drawn(NSWindow& window, int x, int y) {
+  cairo_surface_t* picture = Renderer::renderWindow(window);
+  cairo_surface_flush(picture);
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(picture) || y >= cairo_image_surface_get_height(picture)) {
+    cairo_surface_destroy(picture);
+    return {-1, -1, -1};
+  }
+  const uint8_t* row = cairo_image_surface_get_data(picture) + cairo_image_surface_get_stride(picture) * y;
+  const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+  cairo_surface_destroy(picture);
+  return {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+}
+
 class VideoTileRender : public ::testing::TestWithParam<const char*> {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
 
   void SetUp() override {
     ASSERT_TRUE(screen.Started()) << "no Xvfb";
+    // Labels measured as a user's window measures them: the overlay's place depends on it.
+    TextSystem::usePango();
     const std::string clip = dir / "bars.h264";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=640x360:r=25 -t 2 -c:v libx264 "
                            "-preset veryfast -profile:v baseline -pix_fmt yuv420p -g 25 -f h264 '" + clip + "'")
@@ -66,16 +79,9 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     reference.width = kWidth;
     reference.height = kHeight;
     reference.rgb.assign(rgb.begin(), rgb.end());
-    const std::string bytes = testsupport::ReadFile(clip);
-    frames = tools::CutStampedFrames(std::vector<uint8_t>(bytes.begin(), bytes.end()), 1000, 40);
+    frames = testsupport::ClipFrames(clip);
     ASSERT_FALSE(frames.empty());
-
-    framework.centre()->Set("sonvix.mac.render.type", GetParam());
-    WVideo_Initialize(nullptr, QuietLog, &framework);
-    wvideo::InstallPlatformRender();
-    HRESULT hr = 0;
-    manager = new av_device::CVideoRenderManager(nullptr, nullptr, &hr);
-    manager->NonDelegatingAddRef();
+    render = std::make_unique<testsupport::ClipRender>(GetParam());
 
     auto shown = tiletest::ShowTileWindow(screen.display(), kWidth, kHeight);
     display = shown.display;
@@ -92,17 +98,13 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
     if (window) window->close();
     NSRunLoop::runUntilIdle();
     window.reset();
-    if (manager) manager->NonDelegatingRelease();
-    wvideo::SetPlatformRenderFactory(nullptr);
-    WVideo_Release();
+    render.reset();
     NSRunLoop::runUntilIdle();
   }
 
   std::shared_ptr<KQViewVideoItem> Tile(NSRect frame, NSWindow* host = nullptr) {
     auto tile = KQViewVideoItem::initWithFrame(frame);
-    VideoRenderManagerAdaptor::Managers managers;
-    managers.remote = [this]() -> IVideoRenderManager* { return manager; };
-    tile->renderManagers = managers;
+    tile->renderManagers = render->Managers();
     tile->mediaProcessor = [this] { return room.MultiAV(); };
     EXPECT_TRUE(tile->setUserVideo(kGuestId, 0));
     (host ? host : window.get())->contentView()->addSubview(tile);
@@ -113,22 +115,14 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
   // Writes the clip into the render as a receiver does, a frame time apart, on a thread
   // of its own; the main loop and the display are served meanwhile.
   void Play(uint32_t renderId, const std::function<bool()>& until) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-      const auto start = std::chrono::steady_clock::now();
-      for (size_t i = 0; i < frames.size() && !done; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
-        manager->WriteData(renderId, frames[i].data(), uint32_t(frames[i].size()), nullptr);
-      }
-    });
+    render->Feed(renderId, frames, false);
     const bool reached = NSRunLoop::runUntil(
         [&] {
           display->pumpEvents();
           return until();
         },
         15000);
-    done = true;
-    sender.join();
+    render->Stop();
     EXPECT_TRUE(reached);
   }
 
@@ -146,19 +140,18 @@ class VideoTileRender : public ::testing::TestWithParam<const char*> {
 
   viewtest::XvfbScreen screen;
   testsupport::TempDir dir;
-  testsupport::ConfigCentreFramework framework;
   testsupport::ScriptedMeetingRoom room{{{4001, "me", "attendee", 1, 0, 1, {0}},
                                          {kGuestId, "guest", "attendee", 1, 0, 1, {0}}},
                                         {{"attendee", {"Audio", "Video"}}}};
   Screenshot reference;
   std::vector<std::vector<uint8_t>> frames;
-  av_device::CVideoRenderManager* manager = nullptr;
+  std::unique_ptr<testsupport::ClipRender> render;
   std::shared_ptr<X11Display> display;
   std::shared_ptr<NSWindow> window;
   std::vector<std::shared_ptr<KQViewVideoItem>> tiles;
 };
 
-TEST_P(VideoTileRender, ARemoteTileShowsTheBarsAndTheClipsSize) {
+TEST_P(VideoTileRender, ARemoteTileShowsTheBarsBelowItsNameAndTheClipsSize) {
   auto tile = Tile(NSMakeRect(0, 0, kWidth, kHeight));
   tile->setUserName("guest", 1);
   tile->setHiddenUserNameAndVideoInfo(false, false);
@@ -179,14 +172,27 @@ TEST_P(VideoTileRender, ARemoteTileShowsTheBarsAndTheClipsSize) {
       if (!Near(shot.at(x, y), reference.at(x, y), 8)) return false;
     return true;
   };
-  const Screenshot shot = Shot(barsShown);
+  // The name overlay's pixels: as the window draws them, not the picture under them. The
+  // overlay's window is painted at the window's drawings, which follow the picture's.
+  int nx = 0, ny = 0;
+  Rgb drawn{};
+  const auto overlayShown = [&](const Screenshot& shot) {
+    const NSRect name = tile->imgView_InfoBg->frame();
+    nx = int(name.origin.x) + 3;
+    ny = kHeight - int(name.maxY()) + 3;
+    drawn = Drawn(*window, nx, ny);
+    return Near(shot.at(nx, ny), drawn, 2) && !Near(drawn, reference.at(nx, ny), 8);
+  };
+  const Screenshot shot = Shot([&](const Screenshot& s) { return barsShown(s) && overlayShown(s); });
   ASSERT_TRUE(shot.ok());
   for (int x : columns)
     EXPECT_TRUE(Near(shot.at(x, y), reference.at(x, y), 8))
         << "bar at " << x << ": " << Text(shot.at(x, y)) << " want " << Text(reference.at(x, y));
-  // The name label over the picture is checked by the native video view's own tests
-  // (NativeVideoViewLive); over a playing render its pixels did not match the window's
-  // drawing reliably under load.
+  // Laid out for two rows, the name's background stays inside the tile.
+  EXPECT_LE(tile->imgView_InfoBg->frame().maxY(), kHeight);
+  overlayShown(shot);
+  EXPECT_TRUE(Near(shot.at(nx, ny), drawn, 2)) << Text(shot.at(nx, ny)) << " want " << Text(drawn);
+  EXPECT_FALSE(Near(drawn, reference.at(nx, ny), 8)) << "the overlay must differ from the picture there";
 }
 
 // A meeting window's tiles are made and started before the window shows: the render,
@@ -214,6 +220,22 @@ TEST_P(VideoTileRender, ATileStartedBeforeItsWindowShowsDrawsOnceItShows) {
   ASSERT_TRUE(shot.ok());
   EXPECT_TRUE(barsShown(shot)) << "first bar " << Text(shot.at(kWidth / 14, y)) << " want "
                                << Text(reference.at(kWidth / 14, y));
+}
+
+// Leaving the room destroys a playing tile without removeVideo: its render is gone from
+// the manager before the next drawing takes the picture's native window away.
+TEST_P(VideoTileRender, ADestroyedTileLeavesNoRenderDrawingIntoItsWindow) {
+  auto tile = Tile(NSMakeRect(0, 0, kWidth, kHeight));
+  ASSERT_TRUE(tile->startVideo());
+  const uint32_t id = tile->userRenderID;
+  Play(id, [&] { return tile->state == 2; });
+  VideoRenderState state{};
+  ASSERT_EQ(render->manager()->GetState(id, &state), S_OK);
+  tile->destroy();
+  EXPECT_NE(render->manager()->GetState(id, &state), S_OK);
+  tile->removeFromSuperview();
+  NSRunLoop::runUntilIdle();
+  display->pumpEvents();
 }
 
 // Two live tiles swap places: each picture follows its tile to the other rectangle.
@@ -245,6 +267,48 @@ TEST_P(VideoTileRender, SwappedTilesTakeTheirPicturesAlong) {
   ASSERT_TRUE(after.ok());
   EXPECT_TRUE(barsAt(after, kWidth / 2)) << "the fed tile's picture moved right";
   EXPECT_FALSE(barsAt(after, 0)) << "and left the left rectangle";
+}
+
+// Tiles of a meeting come and go: each started tile made its native window (and the
+// render's own under it); none is left once the tiles are destroyed, and the X server
+// reports no error on the way.
+TEST_P(VideoTileRender, AHundredTilesMadeAndDestroyedLeaveNoWindowAndNoXError) {
+  Display* probe = XOpenDisplay(screen.display().c_str());
+  ASSERT_NE(probe, nullptr);
+  const Window top = Window(display->windowId(*window));
+  const auto children = [&] {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(probe, top, &root, &parent, &list, &count)) return -1;
+    if (list) XFree(list);
+    return int(count);
+  };
+  NSRunLoop::runUntilIdle();
+  display->pumpEvents();
+  const int before = children();
+  int most = before;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) {
+    auto tile = Tile(NSMakeRect(0, 0, kWidth / 2, kHeight / 2));
+    tile->setUserName("guest", 1);
+    tile->setHiddenUserNameAndVideoInfo(false, false);
+    if (!tile->startVideo()) break;
+    NSRunLoop::runUntilIdle();
+    display->pumpEvents();
+    most = std::max(most, children());
+    tile->destroy();
+    tile->removeFromSuperview();
+    tiles.pop_back();
+    NSRunLoop::runUntilIdle();
+    display->pumpEvents();
+  }
+  XSync(probe, False);
+  const int after = children();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  XCloseDisplay(probe);
+  EXPECT_GT(most, before) << "a started tile shows its picture in a window of its own";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(printed.find("X error"), std::string::npos) << printed.substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, VideoTileRender, ::testing::Values("0", "1"),

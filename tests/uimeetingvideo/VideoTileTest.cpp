@@ -27,13 +27,6 @@ using testsupport::ScriptedMeetingRoom;
 constexpr uint32_t kMe = 4001;
 constexpr uint32_t kGuest = 4002;
 
-// The labels are read as texts, never as glyphs: fixed metrics, and no fontconfig.
-class VideoTileEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { TextSystem::useFixedMetrics(); }
-};
-const auto* const g_videoTileEnvironment = ::testing::AddGlobalTestEnvironment(new VideoTileEnvironment);
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : " ") + line;
@@ -43,6 +36,8 @@ std::string joined(const std::vector<std::string>& lines) {
 class VideoTile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  // The labels are read as texts, never as glyphs: fixed metrics, and no fontconfig.
+  void SetUp() override { TextSystem::useFixedMetrics(); }
   void TearDown() override { NSRunLoop::runUntilIdle(); }
 
   std::shared_ptr<KQViewVideoItem> makeTile(uint32_t user, int64_t media) {
@@ -468,6 +463,29 @@ TEST_F(VideoTile, AStepOfAnEarlierStartDoesNotEndALaterOnesLoading) {
   EXPECT_EQ(tile->state, 2);
   tile->removeVideo();
   tile->destroy();
+}
+
+// Let go without removeVideo (leaving the room), a tile removes the render that draws into
+// its picture's native window before the window goes with the picture; a tile whose render
+// was taken over leaves it to the tile showing it.
+TEST_F(VideoTile, DestroyRemovesTheRenderDrawingIntoItsPicture) {
+  room.render().SetNextRenderId(7);
+  auto tile = makeTile(kGuest, 0);
+  ASSERT_TRUE(tile->startVideo());
+  room.ClearCalls();
+  tile->destroy();
+  EXPECT_EQ(mediaCalls(), "Render.RemoveRender(7)");
+
+  room.render().SetNextRenderId(8);
+  auto origin = makeTile(kGuest, 0);
+  ASSERT_TRUE(origin->startVideo());
+  auto single = KQViewVideoItem::initWithFrame(NSMakeRect(0, 0, 640, 360));
+  single->setVideoViewWithOther(origin);
+  room.ClearCalls();
+  origin->destroy();
+  EXPECT_EQ(mediaCalls(), "") << "the single tile still shows render 8";
+  single->destroy();
+  EXPECT_EQ(mediaCalls(), "Render.RemoveRender(8)");
 }
 
 TEST_F(VideoTile, DestroyLeavesNoSubviews) {

@@ -10,6 +10,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -84,6 +85,17 @@ class NativeVideoViewLive : public LiveDisplayTest {
     }
     return g;
   }
+  // The X windows under the top-level one, bottom to top.
+  std::vector<Window> Children(Window top) {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> ids;
+    if (XQueryTree(probe, top, &root, &parent, &list, &count) && list) {
+      ids.assign(list, list + count);
+      XFree(list);
+    }
+    return ids;
+  }
   // The colour on screen at (x, y) of the top-level X window, children included.
   unsigned long PixelAt(Window top, int x, int y) {
     XImage* image = XGetImage(probe, top, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -136,6 +148,55 @@ TEST_F(NativeVideoViewLive, FollowsTheFramesOfTheViewAndItsAncestorsWhileShown) 
     EXPECT_EQ(g.height, step.h) << step.what;
   }
   EXPECT_EQ(video->nativeWindow(), id) << "the render keeps drawing into the same window";
+}
+
+// A released view's window goes with it, before any window draws again: a render still
+// holding the id would draw into nothing rather than into a window left behind.
+TEST_F(NativeVideoViewLive, AReleasedViewsWindowGoesWithIt) {
+  auto window = Shown(50, 40, 400, 300);
+  auto video = NSVideoView::make(NSMakeRect(10, 5, 160, 90));
+  window->contentView()->addSubview(video);
+  const uintptr_t id = video->nativeWindow();
+  ASSERT_NE(id, 0u);
+  Settle();
+  const Window top = display->windowId(*window);
+  const auto children = [&] { return Children(top); };
+  const auto has = [](const std::vector<Window>& ids, uintptr_t wanted) {
+    return std::find(ids.begin(), ids.end(), Window(wanted)) != ids.end();
+  };
+  ASSERT_TRUE(has(children(), id));
+  video->removeFromSuperview();
+  video.reset();
+  XSync(probe, False);
+  EXPECT_FALSE(has(children(), id));
+}
+
+// The windows shown over a picture (a label's, the one passing the mouse on) go when no
+// longer needed, not with the display connection.
+TEST_F(NativeVideoViewLive, WindowsOverThePictureGoWhenNoLongerNeeded) {
+  auto window = Shown(50, 40, 300, 200);
+  auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
+  window->contentView()->addSubview(video);
+  auto label = Coloured(NSMakeRect(10, 160, 80, 20), 1, 0, 0);
+  window->contentView()->addSubview(label);
+  ASSERT_NE(video->nativeWindow(), 0u);
+  const Window top = display->windowId(*window);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    size_t windows;  // under the top-level window
+  };
+  const std::vector<Step> steps = {
+      {"picture, label and mouse", [] {}, 3},
+      {"the label hides", [&] { label->setHidden(true); }, 2},
+      {"the label comes back", [&] { label->setHidden(false); }, 3},
+      {"the picture leaves (kept while the view lives)", [&] { video->removeFromSuperview(); }, 1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    Settle();
+    EXPECT_EQ(Children(top).size(), step.windows) << step.what;
+  }
 }
 
 TEST_F(NativeVideoViewLive, MovesWithTheViewToAnotherWindow) {

@@ -122,6 +122,53 @@ TEST_P(VideoView, ResizeRedrawsTheLastPictureWithoutANewOne) {
       << seen.x0 << "," << seen.y0 << " " << seen.x1 << "," << seen.y1;
 }
 
+TEST_P(VideoView, ALostWindowShowsItsLastPictureWithoutANewOne) {
+  // Each way the server drops the window's contents while no new picture comes (a paused
+  // or still video): the picture is put back by the view itself.
+  enum class Loss { Remapped, MappedAfterThePicture, Uncovered };
+  const struct {
+    const char* name;
+    Loss loss;
+  } cases[] = {{"remapped", Loss::Remapped},
+               {"mapped after the picture", Loss::MappedAfterThePicture},
+               {"uncovered", Loss::Uncovered}};
+  const std::vector<uint8_t> picture = PlainPicture(640, 360, 'g');
+  const Box fitted{0, 90, 320, 270};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = Parent(320, 360);
+    ASSERT_TRUE(parent);
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(parent->window()));
+    auto render = Render(*parent, 640, 360);
+    render->SetDisplayMode(3);
+    Box seen{};
+    if (c.loss == Loss::MappedAfterThePicture) {
+      ASSERT_FALSE(m_screen->Run({"xdotool", "windowunmap", "--sync", id}).empty());
+      render->Draw(picture.data(), uint32_t(picture.size()));
+      ASSERT_FALSE(m_screen->Run({"xdotool", "windowmap", "--sync", id}).empty());
+    } else {
+      render->Draw(picture.data(), uint32_t(picture.size()));
+      ASSERT_TRUE(WaitForBox(parent->window(), fitted, &seen));
+      if (c.loss == Loss::Remapped) {
+        ASSERT_FALSE(m_screen->Run({"xdotool", "windowunmap", "--sync", id}).empty());
+        ASSERT_FALSE(m_screen->Run({"xdotool", "windowmap", "--sync", id}).empty());
+      } else {
+        auto cover = Parent(320, 360);
+        ASSERT_TRUE(cover);
+        // Wait until the cover hides the picture, then take it away.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+          const Screenshot shot = m_screen->Capture(parent->window());
+          if (shot.ok() && shot.at(160, 180).g < 64) break;
+        }
+      }
+    }
+    EXPECT_TRUE(WaitForBox(parent->window(), fitted, &seen))
+        << seen.x0 << "," << seen.y0 << " " << seen.x1 << "," << seen.y1;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, VideoView, ::testing::Values("0", "1"), BackendName);
 
 class SoftwareViewDrawing : public ::testing::Test, protected ViewFixture {

@@ -21,7 +21,9 @@ struct Screenshot {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;
+  // -1s outside the picture.
   Rgb at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
     const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }

@@ -2,7 +2,9 @@
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
 // buttons, switch, toolbar, window, split, lists, loading, alerts, forms, login,
 // login-settings, account, join-login, join-home, the start-up room window alone and
-// with its password sheet (startup, startup-password), the video tile in each state (tiles), and the application's menu, about,
+// with its password sheet (startup, startup-password), the video tile in each state (tiles; with
+// --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
+// on the real render path), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
@@ -26,6 +28,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
+#include "tests/support/TileMediaSources.h"
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -49,7 +52,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|"
-               "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--lang CODE] "
+               "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -115,7 +118,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading";
+  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip;
   bool live = false, chair = false;
   long redraws = 0;
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
     else if (arg == "--redraws" && i + 1 < argc) redraws = std::atol(argv[++i]);
     else if (arg == "--chair") chair = true;
     else if (arg == "--state" && i + 1 < argc) state = argv[++i];
+    else if (arg == "--clip" && i + 1 < argc) clip = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -157,6 +161,11 @@ int main(int argc, char** argv) {
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
+  if (!clip.empty() && pageName != "tiles") return Usage();
+  if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {
+    std::fprintf(stderr, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
+    return 1;
+  }
 
   FixedLanguage language;
   language.code = lang;
@@ -166,6 +175,7 @@ int main(int argc, char** argv) {
 
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
+                     : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!live) {
     if (page.shown) page.shown();

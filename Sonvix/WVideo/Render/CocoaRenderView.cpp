@@ -188,6 +188,7 @@ std::unique_ptr<CocoaRenderView> CocoaRenderView::initWithFrame(uintptr_t parent
     prepared = raw->prepareOpenGL();
     platform::VideoWindow::Events events;
     events.resized = [raw](int width, int height) { raw->update(width, height); };
+    events.exposed = [raw] { raw->exposed(); };
     raw->m_surface->SetEvents(std::move(events));
   });
   if (!prepared) return nullptr;
@@ -223,6 +224,12 @@ void CocoaRenderView::update(int width, int height) {
   m_oldWidth = width;
   m_oldHeight = height;
   _render->resizeWithRenderWidth(uint32_t(width), uint32_t(height));
+}
+
+void CocoaRenderView::exposed() {
+  // The server kept nothing of the window: the last texture is drawn again.
+  if (!_render || !m_surface->MakeCurrent()) return;
+  _render->ResizeRender();
 }
 
 void CocoaRenderView::render(const uint8_t* data, uint32_t length, uint32_t width, uint32_t height) {

@@ -85,6 +85,8 @@ class CocoaRenderView {
   bool prepareOpenGL();
   // The surface's size changed: redraws the current texture at the new size.
   void update(int width, int height);
+  // The window's contents were lost: redraws the current texture.
+  void exposed();
 
   std::unique_ptr<platform::VideoWindow> m_surface;
   std::unique_ptr<NSOpenGLVideoRenderer> _render;  // render queue only

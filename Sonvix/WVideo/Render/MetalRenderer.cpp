@@ -30,6 +30,7 @@ std::unique_ptr<MetalRenderer> MetalRenderer::initWithFrame(uintptr_t parent) {
     platform::VideoWindow::Events events;
     events.resized = [raw](int width, int height) { raw->setFrame(width, height); };
     events.screenSaver = [raw](bool active) { raw->receive(active); };
+    events.exposed = [raw] { raw->exposed(); };
     raw->m_surface->SetEvents(std::move(events));
   });
   return view;
@@ -130,6 +131,15 @@ void MetalRenderer::setFrame(int, int) {
   {
     std::lock_guard<std::mutex> hold(m_textureLock);
     vertices_changed = true;
+    m_setFrame = true;
+  }
+  drawRect();
+}
+
+void MetalRenderer::exposed() {
+  {
+    // The server kept nothing of the window: the last picture goes up again.
+    std::lock_guard<std::mutex> hold(m_textureLock);
     m_setFrame = true;
   }
   drawRect();

@@ -47,6 +47,7 @@ class MetalRenderer {
   MetalRenderer() = default;
   void drawInMTKView();  // m_textureLock held
   void setFrame(int width, int height);
+  void exposed();
   void receive(bool screenSaverActive);
   void buildSquareVertice(float x, float y);  // m_textureLock held
 

@@ -7,6 +7,7 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSVideoView.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -31,6 +32,7 @@ constexpr double kInfoTimerSeconds = 2.0;
 constexpr uint32_t kLocalLoadingMs = 2000;
 constexpr uint32_t kShareSpinnerMs = 12000;
 constexpr double kLabelHeight = 12;
+constexpr double kLabelFontSize = 11;
 constexpr double kStripHeight = 24;
 
 std::shared_ptr<UserMgrAdaptor> tileUserMgr() {
@@ -57,6 +59,9 @@ std::shared_ptr<NSTextField> overlayLabel(NSRect frame) {
   label->setEditable(false);
   label->setBordered(false);
   label->setTextColor(NSColor::whiteColor());
+  // At the default size the fitted labels stand taller than the two rows their
+  // background is laid out for, which then reaches past the tile's top edge.
+  label->setFont(NSFont::systemFontOfSize(kLabelFontSize));
   label->setHidden(true);
   return label;
 }
@@ -185,6 +190,14 @@ std::weak_ptr<KQViewVideoItem> KQViewVideoItem::weakSelf() {
 void KQViewVideoItem::destroy() {
   cancelInfoTimer();
   ++m_loadGeneration;
+  // The render draws into the picture's native window, which goes with the view: the
+  // render goes first. A render (and adaptor) lent to another tile stays with the tile
+  // showing it.
+  const bool showsRender = view_VideoParent && m_renderView.lock() == view_VideoParent;
+  if (videoRender && showsRender && userRenderID != 0) {
+    videoRender->removeRender(userRenderID);
+    userRenderID = 0;
+  }
   for (const auto& view : std::vector(subviews())) view->removeFromSuperview();
   if (view_VideoParent) view_VideoParent->removeFromSuperview();
   view_NoVideo.reset();
@@ -205,7 +218,7 @@ void KQViewVideoItem::destroy() {
   imgView_MediaShare.reset();
   loadingView.reset();
   viewDelegate.reset();
-  if (videoRender) videoRender->destroy();
+  if (videoRender && showsRender) videoRender->destroy();
   videoRender.reset();
 }
 
@@ -246,6 +259,7 @@ bool KQViewVideoItem::startVideo() {
   });
   userRenderID = renderId;
   if (userRenderID == 0) return false;
+  m_renderView = view_VideoParent;
   handOnLateRenderWindow();
   setDefaultDisplayModel();
   startLoadingVideo(local);
@@ -647,6 +661,7 @@ void KQViewVideoItem::setVideoViewWithOther(const std::shared_ptr<KQViewVideoIte
   std::swap(viewDelegate, other->viewDelegate);
   videoRender = other->videoRender;
   userRenderID = other->userRenderID;
+  m_renderView = other->m_renderView;
   std::swap(view_VideoParent, other->view_VideoParent);
   for (auto* tile : {this, other.get()}) {
     if (!tile->view_VideoParent || !tile->view_VideoData) continue;

@@ -155,6 +155,8 @@ class KQViewVideoItem : public NSView {
   void replaceTrackingRect();
   // Where this tile's render events go: itself, or the tile that took them over.
   std::weak_ptr<KQViewVideoItem> m_eventTarget;
+  // The view whose native window the render draws into; it moves with a take-over.
+  std::weak_ptr<NSView> m_renderView;
 
   const uint64_t m_serial;  // tells tiles apart in timer names
   uint64_t m_loadGeneration = 0;  // one per start; destroy moves it on too

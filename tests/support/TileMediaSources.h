@@ -1,0 +1,79 @@
+#pragma once
+// What feeds a video tile on the real render path, shared by the tile's tests and the
+// gallery: the real "VideoRenderManager" over the platform render, written an H.264
+// clip's frames a frame time apart as a receiver writes them, and virtual cameras each
+// serving one colour through the real "VideoDevice" previews.
+// Threads: built, fed and released on one thread; the frames go out from a thread of
+// each object's own, which ends before Stop and the destructor return.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/WAVDevice/IVideoDevice.h"
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "platform/camera/VirtualCameras.h"
+#include "tests/support/ConfigCentreFramework.h"
+#include "ui/bridges/adaptors/VideoRenderManagerAdaptor.h"
+
+namespace av_device {
+class CVideoRenderManager;
+}
+
+namespace testsupport {
+
+// The coded frames of an H.264 Annex B file, stamped 40 ms apart; none when unreadable.
+std::vector<std::vector<uint8_t>> ClipFrames(const std::string& path);
+
+class ClipRender {
+ public:
+  // renderType: the platform render's view, "0" OpenGL, "1" software.
+  explicit ClipRender(const std::string& renderType);
+  ~ClipRender();
+  ClipRender(const ClipRender&) = delete;
+  ClipRender& operator=(const ClipRender&) = delete;
+
+  av_device::CVideoRenderManager* manager() const { return m_manager; }
+  // Remote tiles render through the manager.
+  VideoRenderManagerAdaptor::Managers Managers();
+  // Writes the frames into the render a frame time apart, from the start again at the
+  // end when `loop`, until Stop.
+  void Feed(uint32_t renderId, std::vector<std::vector<uint8_t>> frames, bool loop);
+  void Stop();
+
+ private:
+  ConfigCentreFramework m_framework;
+  av_device::CVideoRenderManager* m_manager = nullptr;
+  std::atomic<bool> m_stop{false};
+  std::thread m_feeder;
+};
+
+class CameraPreviews {
+ public:
+  struct Camera {
+    std::string id;
+    uint8_t red, green, blue;
+  };
+  // One "VideoDevice" of `framework` per camera, capturing it at width x height, and the
+  // cameras serving their colours 25 times a second.
+  CameraPreviews(IComponentFactory* framework, const std::vector<Camera>& cameras, int width, int height);
+  ~CameraPreviews();
+  CameraPreviews(const CameraPreviews&) = delete;
+  CameraPreviews& operator=(const CameraPreviews&) = delete;
+
+  bool ok() const { return m_ok; }
+  IVideoRenderManager* preview(size_t index) const { return index < m_previews.size() ? m_previews[index] : nullptr; }
+  // The local user's tile of media id N previews camera N.
+  VideoRenderManagerAdaptor::Managers Managers();
+
+ private:
+  platform::camera::VirtualCameras m_cameras;
+  std::vector<IVideoDevice*> m_devices;
+  std::vector<IVideoRenderManager*> m_previews;
+  bool m_ok = false;
+  std::atomic<bool> m_stop{false};
+  std::thread m_pusher;
+};
+
+}  // namespace testsupport
