@@ -745,6 +745,33 @@ TEST_F(RoomEvents, ARenameThatFailedStillReachesTheDocumentsList) {
       << "the failing result code is not passed on";
 }
 
+// Once the meeting is left the panels are torn down; what the room still reports
+// (the core's last events before the exit) reaches none of them: no tile starts for a
+// meeting that is over, and no row or count changes.
+TEST_F(RoomEvents, EventsAfterLeavingReachNoPanel) {
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
+  MeetingPanelFactory::setVideoAreaMaker(nullptr);
+  auto ctrl = Enter();
+  auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(ctrl->viewCtrl_VideoArea);
+  ASSERT_TRUE(panel);
+  auto area = panel->area();
+  area->renderManagers = room->RenderManagers();
+  area->mediaProcessor = [this] { return room->MultiAV(); };
+  area->setSplitAndWndState(4, ctrl->MainframeWndState);
+  RightChangeNotices notices;
+
+  ctrl->cleanUpData();
+  services.log.clear();
+  ASSERT_TRUE(room->Play({"OnUserEnter(4002)", "OnUserVideoState(4002,2,3)", "OnUserDataState(4001,2)",
+                          "OnUserAudioState(4001,0,2)", "OnUserLeave(4003)", "OnRoomEnableP2PChat(1)"}));
+  for (const auto& tile : area->viewContainer_VideoItems) EXPECT_EQ(tile->userID, 0) << "a tile started after leaving";
+  EXPECT_EQ(Routed(), std::vector<std::string>{}) << Lines(Routed());
+  EXPECT_EQ(notices.seen, std::vector<std::string>{});
+}
+
 TEST_F(RoomEvents, TheInvitationCodeIsStoredOnlyWhenTheTextIsAWholeNumberThatFits) {
   struct Row {
     const char* text;
