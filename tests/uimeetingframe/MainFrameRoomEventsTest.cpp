@@ -15,6 +15,7 @@
 #include "clientcommon/meetingcore/CUserManager.h"
 #include "clientcommon/meetingcore/IConfMainNotify.h"
 #include "filetransfer/IFileManager.h"
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
@@ -25,6 +26,7 @@
 #include "tests/support/FakeMeetingServices.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempHome.h"
+#include "ui/app/KQMediaAuthorizationManager.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/window/MediaAuthorization.h"
@@ -671,6 +673,35 @@ TEST_F(RoomEvents, OwnAudioRequestRefreshesTheRowOnlyAndBroadcastChecksTheMicrop
   ASSERT_TRUE(room->Play({"OnUserAudioState(4002,0,2)"}));
   EXPECT_EQ(Routed(), std::vector<std::string>{"MeetingUser.OnUserUpdateByUserID(4002)"})
       << "another's microphone is not this computer's";
+}
+
+// With a camera that refuses the user, only the local user's own broadcast asks for the
+// camera (the sheet on the window); the row follows each change.
+TEST_F(RoomEvents, OwnCameraBroadcastRunsTheCameraCheck) {
+  Enter();
+  cameras.Add({"cam-1", "Camera", ""}, {});
+  cameras.SetAccessDenied(true);
+  struct Row {
+    const char* line;
+    bool asks;
+  } const rows[] = {
+      {"OnUserVideoState(4002,2,3)", false},
+      {"OnUserVideoState(4001,0,5)", false},
+      {"OnUserVideoState(4001,2,5)", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    services.log.clear();
+    ASSERT_TRUE(room->Play({row.line}));
+    auto sheet = KQMediaAuthorizationManager::shownSheet(KQMediaAuthorizationManager::SheetKind::kVideo);
+    EXPECT_EQ(sheet != nullptr, row.asks);
+    if (sheet) sheet->endSheet(NSAlert::kModalResponseStop);
+    const auto routed = Routed();
+    EXPECT_EQ(std::count_if(routed.begin(), routed.end(),
+                            [](const std::string& l) { return l.rfind("MeetingUser.OnUserUpdateByUserID(", 0) == 0; }),
+              1)
+        << Lines(routed);
+  }
 }
 
 // The core's user manager, except that its data-user query answers a record of id 0.
