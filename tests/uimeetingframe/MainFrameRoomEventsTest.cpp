@@ -211,6 +211,12 @@ class RightChangeNotices {
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
 };
 
+// The fixed text metrics of the other UI suites, for the window's own video area.
+struct FixedMetrics {
+  FixedMetrics() { TextSystem::useFixedMetrics(); }
+  ~FixedMetrics() { TextSystem::usePango(); }
+};
+
 class RoomEvents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
@@ -259,6 +265,18 @@ class RoomEvents : public ::testing::Test {
     auto user = std::make_shared<RoomUserInfoObj>();
     EXPECT_TRUE(ConfDataContainerAdaptor::getInstance()->userMgr->getUser(id, user.get())) << id;
     return user;
+  }
+
+  // The window's own video area (no recording one installed) over the room's render and
+  // media fakes, split in four; null when the window holds another.
+  std::shared_ptr<KQViewVideoAreaCtrl> OwnVideoArea(KQWndMainFrameCtrl& ctrl) {
+    auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(ctrl.viewCtrl_VideoArea);
+    if (!panel) return nullptr;
+    auto area = panel->area();
+    area->renderManagers = room->RenderManagers();
+    area->mediaProcessor = [this] { return room->MultiAV(); };
+    area->setSplitAndWndState(4, ctrl.MainframeWndState);
+    return area;
   }
 
   // What the room event reached: the panels, the data area and the windows it routes to.
@@ -640,18 +658,11 @@ TEST_F(RoomEvents, ATerminalEnteringSwitchesTheLayoutUnlessTheDataRightIsHeld) {
 // The window's own video area: a participant with one camera broadcast and another only
 // asked for gets one tile.
 TEST_F(RoomEvents, OnlyTheBroadcastCameraOfAnEnteringParticipantGetsATile) {
-  struct FixedMetrics {
-    FixedMetrics() { TextSystem::useFixedMetrics(); }
-    ~FixedMetrics() { TextSystem::usePango(); }
-  } metrics;
+  FixedMetrics metrics;
   MeetingPanelFactory::setVideoAreaMaker(nullptr);
   auto ctrl = Enter();
-  auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(ctrl->viewCtrl_VideoArea);
-  ASSERT_TRUE(panel);
-  auto area = panel->area();
-  area->renderManagers = room->RenderManagers();
-  area->mediaProcessor = [this] { return room->MultiAV(); };
-  area->setSplitAndWndState(4, ctrl->MainframeWndState);
+  auto area = OwnVideoArea(*ctrl);
+  ASSERT_TRUE(area);
 
   ASSERT_TRUE(room->Play({"OnUserEnter(4002)"}));
   std::vector<uint64_t> tiles;
@@ -780,18 +791,11 @@ TEST_F(RoomEvents, ARenameThatFailedStillReachesTheDocumentsList) {
 // (the core's last events before the exit) reaches none of them: no tile starts for a
 // meeting that is over, and no row or count changes.
 TEST_F(RoomEvents, EventsAfterLeavingReachNoPanel) {
-  struct FixedMetrics {
-    FixedMetrics() { TextSystem::useFixedMetrics(); }
-    ~FixedMetrics() { TextSystem::usePango(); }
-  } metrics;
+  FixedMetrics metrics;
   MeetingPanelFactory::setVideoAreaMaker(nullptr);
   auto ctrl = Enter();
-  auto panel = std::dynamic_pointer_cast<VideoAreaPanel>(ctrl->viewCtrl_VideoArea);
-  ASSERT_TRUE(panel);
-  auto area = panel->area();
-  area->renderManagers = room->RenderManagers();
-  area->mediaProcessor = [this] { return room->MultiAV(); };
-  area->setSplitAndWndState(4, ctrl->MainframeWndState);
+  auto area = OwnVideoArea(*ctrl);
+  ASSERT_TRUE(area);
   RightChangeNotices notices;
 
   ctrl->cleanUpData();
