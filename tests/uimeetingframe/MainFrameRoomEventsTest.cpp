@@ -736,7 +736,8 @@ TEST_F(RoomEvents, DataRightNoticeIsYesForTheLocalUserOrADataUserOfIdZero) {
   auto* shared = ConfDataContainerAdaptor::getInstance();
   auto roomUsers = shared->userMgr;
   shared->userMgr = UserMgrAdaptor::initWithUserMgr(&users);
-  ASSERT_TRUE(room->Play({"OnUserDataState(4002,2)"}));
+  // EXPECT, not ASSERT: the room's table is put back even when the line fails.
+  EXPECT_TRUE(room->Play({"OnUserDataState(4002,2)"}));
   shared->userMgr = roomUsers;
   EXPECT_EQ(notices.seen, std::vector<std::string>{"YES"});
 }
