@@ -140,7 +140,7 @@ bool ScriptedMeetingRoom::PlayParticipant(const std::string& line, IConfMainNoti
     if (line.rfind(prefix, 0) != 0 || line.back() != ')') continue;
     const std::string id = line.substr(prefix.size(), line.size() - prefix.size() - 1);
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 10) return false;
-    // A longer number is no participant's id: it is not wrapped onto one.
+    // A number past 32 bits is no participant's id: it is not wrapped onto one.
     const unsigned long value = std::stoul(id);
     RoomUserInfo user;
     if (value > UINT32_MAX || !m_container.m_userMgr.GetUser(uint32_t(value), &user)) return false;
