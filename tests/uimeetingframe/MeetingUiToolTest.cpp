@@ -309,9 +309,10 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     return m_dir / (name + ".png");
   };
 
-  EXPECT_EQ(command("layout 4"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
-  EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
-  EXPECT_EQ(command("recv 4003 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  // Both peers entered with their camera broadcast: each has its tile already.
+  EXPECT_EQ(command("layout 4"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
   EXPECT_EQ(Lines(Printed(), "FAIL recv"), std::vector<std::string>{"FAIL recv 4009 0: no tile took it (no such user or "
                                                                      "camera, or no free tile)"});

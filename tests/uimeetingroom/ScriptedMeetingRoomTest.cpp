@@ -110,6 +110,10 @@ TEST_F(ScriptedRoom, ATableOfDelegateCallsReachesTheWindowConverted) {
       << Joined(heard);
   EXPECT_FALSE(room.Play({"OnNoSuchCall(1)"}, &failed));
   EXPECT_EQ(failed, "OnNoSuchCall(1)");
+  // An id past 32 bits is no participant's, not 4003's wrapped.
+  heard.clear();
+  EXPECT_FALSE(room.Play({"OnUserEnter(4294971299)"}, &failed));
+  EXPECT_EQ(heard, std::vector<std::string>{}) << Joined(heard);
 }
 
 // 500 users enter; the window reads each from the participant table and, at the 250th,

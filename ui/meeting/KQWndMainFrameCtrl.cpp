@@ -467,6 +467,8 @@ void KQWndMainFrameCtrl::destroy() {
   KQDataManager::shared().setIsInMeeting(false);
   setIsDisposable(*this, true);
   m_destroyed = true;
+  // The panels are torn down: what the room still reports from now on reaches none of them.
+  if (m_adaptor) m_adaptor->setUICallback(nullptr);
   if (ctrl_MainMenu) ctrl_MainMenu->closeSystemSet();
   if (viewCtrl_MeetingUser) viewCtrl_MeetingUser->destroy();
   if (viewCtrl_Chat) viewCtrl_Chat->destroy();
