@@ -1,8 +1,8 @@
 #pragma once
 // The panels and side windows the meeting window creates and owns, made by one factory.
-// The panel classes of the meeting window itself (layout-left-right, member list, chat,
-// status bar) are shells here with the operations the window calls; the video area is
-// KQViewVideoAreaCtrl (VideoAreaPanel.h); the data
+// The panel classes of the meeting window itself (layout-left-right, chat, status bar)
+// are shells here with the operations the window calls; the member list is
+// KQViewMeetingUserCtrl (members/), the video area KQViewVideoAreaCtrl (VideoAreaPanel.h); the data
 // area, the three-column container and the five side windows come from MeetingServices.
 // Tests replace any maker to install recording panels. Main thread only.
 #include <cstdint>
@@ -34,6 +34,11 @@ class IMeetingLayoutForLR : public IMeetingPanel {
 class IMeetingUserPanel : public IMeetingPanel {
  public:
   virtual void OnUserEnter(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void OnUserLeave(uint64_t /*userId*/) {}
+  virtual void OnUserUpdateByUserID(uint64_t /*userId*/) {}
+  virtual void UpdateUserInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void hideMenu(uint64_t /*userId*/) {}
+  virtual std::shared_ptr<IDocumentsViewCtrl> documentsVC() { return nullptr; }
 };
 
 // KQViewChatCtrl.
