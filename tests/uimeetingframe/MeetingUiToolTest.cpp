@@ -378,6 +378,37 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }
 
+// The member panel's lists as meetingui prints them: the local user first, then the
+// room's other participants with their icons and camera buttons.
+TEST_F(MeetingUiTool, MembersPrintsTheListsWithEachRowsIconAndButtons) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  // The entries come in a burst: the list is whole once the deferred rebuild ran.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  size_t asked = 0;
+  while (Lines(Printed(), "members all 3 ").empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Lines(Printed(), "members ").size() == asked) {
+      Send("members");
+      ++asked;
+    }
+    usleep(50 * 1000);
+  }
+  ASSERT_EQ(Lines(Printed(), "members all 3 ").size(), 1u) << Printed();
+  EXPECT_EQ(Lines(Printed(), "members all 3 ")[0], "members all 3 active 0 request 0");
+  const auto rows = Lines(Printed(), "member all ");
+  ASSERT_GE(rows.size(), 3u) << Printed();
+  const std::vector<std::string> last(rows.end() - 3, rows.end());
+  // The local user (the tool's own id) comes first.
+  EXPECT_EQ(last[0].find(" icon=img-userlist-userico-listener "), std::string("member all 5001").size()) << last[0];
+  for (size_t i = 1; i < 3; ++i) {
+    const std::string id = std::to_string(4001 + i);  // 4002, 4003
+    EXPECT_EQ(last[i].rfind("member all " + id + " icon=img-userlist-userico-listener audio=- ", 0), 0u) << last[i];
+  }
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
 // Live, the sheets come up on the display with their window: a person sees the prompt.
 TEST_F(MeetingUiTool, LiveThePasswordSheetComesUpOnTheDisplay) {
   testsupport::XvfbServer xvfb("1280x800x24");
