@@ -28,6 +28,9 @@ constexpr const char* kColumn = "UserItem";
 constexpr const char* kRowIdentifier = "TableViewItem";
 constexpr unsigned kFollowSize = NSViewWidthSizable | NSViewHeightSizable;
 
+// Behind the rows and below the last one.
+NSColorRef listBackground() { return NSColor::colorWithRGBA(237 / 255.0, 237 / 255.0, 242 / 255.0, 1); }
+
 // When the all-users list was last asked to be rebuilt, on the main loop's clock; shared
 // by every panel (there is one at a time) and kept after one goes.
 std::optional<uint64_t> g_lastRebuildRequestMs;
@@ -94,6 +97,7 @@ void KQViewMeetingUserCtrl::loadView() {
   containerView = container;
 
   usersListView = KQWidgetView::make(container->bounds());
+  usersListView->setBackgroundColor(listBackground());
   switch_User = KQSwitchCtrl::make(NSMakeRect(0, listHeight - kListSwitchHeight, kWidth, kListSwitchHeight));
   switch_User->setAutoresizingMask(NSViewWidthSizable | NSViewMinYMargin);
   usersListView->addSubview(switch_User);
@@ -102,13 +106,14 @@ void KQViewMeetingUserCtrl::loadView() {
     scroll = NSScrollView::make(tableFrame);
     scroll->setAutoresizingMask(kFollowSize);
     scroll->setHasVerticalScroller(true);
+    scroll->setDrawsBackground(false);
     table = KQTableView::make(NSMakeRect(0, 0, kWidth, tableFrame.size.height));
     auto column = NSTableColumn::make(kColumn);
     column->setWidth(kWidth);
     table->addTableColumn(column);
     table->headerView()->setFrame(NSMakeRect(0, 0, kWidth, 0));
     table->setRowHeight(KQUserTableViewItem::kRowHeight);
-    table->setBackgroundColor(NSColor::whiteColor());
+    table->setBackgroundColor(listBackground());
     scroll->setDocumentView(table);
     usersListView->addSubview(scroll);
   };
