@@ -1102,7 +1102,10 @@ corva_stages(crashreports_tests
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.
-  TSAN SpeakerAudio.*)
+  TSAN SpeakerAudio.*
+  # The panel live on an Xvfb display of its own, read back with xwd (other processes);
+  # its headless picture runs under the sanitizer.
+  NOASAN MemberPanelPicture.TheLivePanelMatchesItsPicture)
 
 corva_stages(uimeetingvideo_tests
   # The tile over the real render manager, the real video device's preview and the
