@@ -50,6 +50,7 @@ enum NSWindowStyleMask : unsigned {
   NSWindowStyleMaskClosable = 2,
   NSWindowStyleMaskMiniaturizable = 4,
   NSWindowStyleMaskResizable = 8,
+  NSWindowStyleMaskFullScreen = 1u << 14,
   NSWindowStyleMaskFullSizeContentView = 1u << 15,
 };
 

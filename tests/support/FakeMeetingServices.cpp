@@ -9,6 +9,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/MediaParamObjects.h"
+#include "ui/foundation/models/RemoteParamObjects.h"
 #include "ui/foundation/models/TagJoinMeetingRecordObj.h"
 #include "ui/foundation/models/VoteObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -136,9 +137,17 @@ void FakeVoteManager::OnCloseVote(uint64_t src, uint64_t voteId) {
 void FakeVoteManager::OnBrdVoteResult(uint64_t src, const std::shared_ptr<VoteInfoObj>& info) {
   Log(m_log, "Vote.OnBrdVoteResult(" + U(src) + "," + Of(std::static_pointer_cast<NSObject>(info)) + ")");
 }
-void FakeVoteManager::OnVoteResult(uint64_t src, uint64_t voteId, bool giveUp, const std::vector<int64_t>& result) {
+// Each answer as "question(option option)".
+void FakeVoteManager::OnVoteResult(uint64_t src, uint64_t voteId, bool giveUp, const std::shared_ptr<NSMutableArray>& result) {
   std::string values;
-  for (int64_t value : result) values += (values.empty() ? "" : " ") + N(value);
+  for (const Id& entry : result ? result->items() : std::vector<Id>{}) {
+    auto answer = ns_cast<VoteResultItemObj>(entry);
+    if (!answer) continue;
+    std::string options;
+    for (const Id& option : answer->itemSelectList->items())
+      if (auto number = ns_cast<NSNumber>(option)) options += (options.empty() ? "" : " ") + N(number->integerValue());
+    values += (values.empty() ? "" : " ") + N(answer->itemIndex) + "(" + options + ")";
+  }
   Log(m_log, "Vote.OnVoteResult(" + U(src) + "," + U(voteId) + "," + B(giveUp) + ",[" + values + "])");
 }
 
@@ -245,11 +254,13 @@ void FakeRemoteSystemSetWindow::showKQWindow() { Log(m_log, "RemoteSystemSet.sho
 void FakeRemoteSystemSetWindow::setDwDstUserID(uint64_t user) {
   Log(m_log, "RemoteSystemSet.setDwDstUserID(" + U(user) + ")");
 }
-void FakeRemoteSystemSetWindow::OnAudioParamRep(uint64_t src, uint64_t dst, const std::shared_ptr<AudioParamObj>& p) {
+void FakeRemoteSystemSetWindow::OnAudioParamRep(uint64_t src, uint64_t dst,
+                                                const std::shared_ptr<RemoteAudioParamObj>& p) {
   Log(m_log, "RemoteSystemSet.OnAudioParamRep(" + U(src) + "," + U(dst) + "," +
                  Of(std::static_pointer_cast<NSObject>(p)) + ")");
 }
-void FakeRemoteSystemSetWindow::OnVideoParamRep(uint64_t src, uint64_t dst, const std::shared_ptr<VideoParamObj>& p) {
+void FakeRemoteSystemSetWindow::OnVideoParamRep(uint64_t src, uint64_t dst,
+                                                const std::shared_ptr<RemoteVideoParamObj>& p) {
   Log(m_log, "RemoteSystemSet.OnVideoParamRep(" + U(src) + "," + U(dst) + "," +
                  Of(std::static_pointer_cast<NSObject>(p)) + ")");
 }

@@ -95,7 +95,8 @@ class FakeVoteManager final : public IMultipleVoteManage {
   void OnStopVote(uint64_t srcUserId, uint64_t voteId) override;
   void OnCloseVote(uint64_t srcUserId, uint64_t voteId) override;
   void OnBrdVoteResult(uint64_t srcUserId, const std::shared_ptr<VoteInfoObj>& info) override;
-  void OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool giveUp, const std::vector<int64_t>& result) override;
+  void OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool giveUp,
+                    const std::shared_ptr<NSMutableArray>& result) override;
   // What createNewVote answers (empty: the editor opened).
   std::string createError;
 
@@ -245,8 +246,8 @@ class FakeRemoteSystemSetWindow final : public IRemoteSystemSetWindow {
   explicit FakeRemoteSystemSetWindow(ServiceLog* log) : m_log(log) {}
   void showKQWindow() override;
   void setDwDstUserID(uint64_t userId) override;
-  void OnAudioParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<AudioParamObj>& param) override;
-  void OnVideoParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<VideoParamObj>& param) override;
+  void OnAudioParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<RemoteAudioParamObj>& param) override;
+  void OnVideoParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<RemoteVideoParamObj>& param) override;
   void languageChanged() override;
 
  private:

@@ -63,6 +63,14 @@ class ScriptedMeetingAction final : public RecordingAction<IMeetingRoomAction> {
   IConfMainAction& m_requests;
 };
 
+VideoChannel ScriptedCamera(uint8_t mediaId, uint8_t state) {
+  VideoChannel channel;
+  channel.bID = mediaId;
+  channel.bState = state;
+  channel.bHasVideo = 1;
+  return channel;
+}
+
 }  // namespace
 
 ScriptedMeetingRoom::ScriptedMeetingRoom(const std::vector<ScriptedParticipant>& participants,
@@ -121,12 +129,33 @@ std::shared_ptr<MeetingRoomStateAdaptor> ScriptedMeetingRoom::Enter(
   return adaptor;
 }
 
-bool ScriptedMeetingRoom::Play(const std::vector<std::string>& lines, std::string* failed) {
+IConfMainNotify* ScriptedMeetingRoom::Notify() {
   auto* state = static_cast<MainRoomConfState*>(m_container.GetConfStateController()->GetConfState(CONF_STATE_MAIN_ROOM));
+  return state ? state->GetUICallback() : nullptr;
+}
+
+bool ScriptedMeetingRoom::PlayParticipant(const std::string& line, IConfMainNotify& notify) {
+  for (const char* event : {"OnUserEnter(", "OnUserOnline("}) {
+    const std::string prefix = event;
+    if (line.rfind(prefix, 0) != 0 || line.back() != ')') continue;
+    const std::string id = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 10) return false;
+    RoomUserInfo user;
+    if (!m_container.m_userMgr.GetUser(uint32_t(std::stoul(id)), &user)) return false;
+    if (prefix == "OnUserEnter(")
+      notify.OnUserEnter(&user);
+    else
+      notify.OnUserOnline(&user);
+    return true;
+  }
+  return false;
+}
+
+bool ScriptedMeetingRoom::Play(const std::vector<std::string>& lines, std::string* failed) {
   for (const std::string& line : lines) {
     // Asked again for each line: a call may release the adaptor and its notify.
-    IConfMainNotify* notify = state ? state->GetUICallback() : nullptr;
-    if (notify && !ReplayMainNotifyLine(line, *notify)) {
+    IConfMainNotify* notify = Notify();
+    if (notify && !PlayParticipant(line, *notify) && !ReplayMainNotifyLine(line, *notify)) {
       if (failed) *failed = line;
       return false;
     }
@@ -142,14 +171,12 @@ void ScriptedMeetingRoom::AddParticipant(const ScriptedParticipant& participant)
   user.bUserRight = participant.right;
   user.bDataState = participant.dataState;
   user.TerminalType = participant.terminalType;
-  for (uint8_t camera : participant.openCameras) {
-    VideoChannel channel;
-    channel.bID = camera;
-    channel.bState = 2;
-    channel.bHasVideo = 1;
-    user.vclMgr.AddChannel(channel);
-  }
+  for (uint8_t camera : participant.openCameras) user.vclMgr.AddChannel(ScriptedCamera(camera, 2));
   m_container.m_userMgr.AddUser(user);
+}
+
+void ScriptedMeetingRoom::AddRequestedCamera(uint32_t userId, uint8_t mediaId) {
+  if (RoomUserInfo* user = m_container.m_userMgr.GetUser(userId)) user->vclMgr.AddChannel(ScriptedCamera(mediaId, 1));
 }
 
 VideoRenderManagerAdaptor::Managers ScriptedMeetingRoom::RenderManagers() {

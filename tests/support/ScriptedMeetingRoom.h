@@ -35,6 +35,7 @@
 #include "ui/bridges/adaptors/VideoRenderManagerAdaptor.h"
 #include "ui/bridges/notifies/MeetingRoomStateDelegate.h"
 
+class IConfMainNotify;
 class RolePermissionEngine;
 
 namespace testsupport {
@@ -62,13 +63,19 @@ class ScriptedMeetingRoom {
 
   // A participant entering later (the user manager's record only: play its OnUserEnter).
   void AddParticipant(const ScriptedParticipant& participant);
+  // A further video channel of a participant, in state 1: asked for, not broadcast.
+  void AddRequestedCamera(uint32_t userId, uint8_t mediaId);
   // The in-meeting adaptor with `window` as its delegate, its meeting started over the
   // recording action. The caller owns it; the room exits the meeting if it still lives.
   std::shared_ptr<MeetingRoomStateAdaptor> Enter(const std::shared_ptr<MeetingRoomStateDelegate>& window);
   // Plays the lines into the notify of the adaptor Enter made, in order; false at the
   // first line not played (its text in *failed). Lines after the adaptor went are dropped,
-  // as the core drops them.
+  // as the core drops them. "OnUserEnter(id)" and "OnUserOnline(id)" of a participant of
+  // the room carry its whole record, as the core sends it.
   bool Play(const std::vector<std::string>& lines, std::string* failed = nullptr);
+  // That notify, for the calls a line cannot carry (chat messages, file replies); null
+  // before the meeting started and after the adaptor went.
+  IConfMainNotify* Notify();
 
   // A data-container adaptor over the room's container, with its participant-table adaptor.
   // While the room lives, the shared adaptor (ConfDataContainerAdaptor::getInstance, over
@@ -89,6 +96,8 @@ class ScriptedMeetingRoom {
 
  private:
   class TracedRecorder;
+  // A participant's enter or online line sent with the room's record; false for another line.
+  bool PlayParticipant(const std::string& line, IConfMainNotify& notify);
   // The room's container registers itself as the process's; the one registered before
   // (a test program's own core) is registered again once the room's is gone.
   struct RegisteredBefore {

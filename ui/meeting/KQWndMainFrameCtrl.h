@@ -108,12 +108,28 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void syncWndState();
   void willEnterOrExitFullScreen();
   void vncHostWindowDeminiaturize();
+  // The window's style mask has the full-screen bit.
+  bool isMainframeFullScreen() const;
+  void OnWndState(Obj<RoomWndStateObj> state, bool isValidFullMode, bool isNewProtocol) override;
+  void OnGetWndStateReq(UInt srcUserId, UInt dwDstUserID) override;
   // Session end (frame/MainFrameSessionEnd.cpp).
   void windowCloseAction();
   void quitMeetingRoom();
   void startKickedTimer();
   void bindPaasOnlineSignal();
+  void OnUserKicked(UInt userId) override;
+  void OnCloseRoom(Int reason) override;
+  void OnSessionReconnecting(UInt session) override;
+  void OnSessionReconnected(UInt session) override;
+  void OnSessionClosed(UInt session) override;
   // Rights (frame/MainFrameRights.cpp).
+  void OnUserRight(UInt userId, uint8_t bUserRight) override;
+  void OnReqChairRightRet(UInt userId, Int nResult) override;
+  void OnRolePermissionNotify(const Text& role, const Text& permission, bool state) override;
+  void OnUserPermissionNotify(UInt userId, const Text& permission, Int state) override;
+  void OnUserSharerState(Int userId, Int state) override;
+  void OnUserManagerState(Int userId, Int state) override;
+  void OnOperateRights(Int result, Obj<OperateRightsDataObj> rights) override;
   bool onToolBarItemChange(const std::shared_ptr<KQWidgetToolBarItem>& item) override;
   void updateUserRightData();
   void updateUIWithSharePermission();
@@ -129,19 +145,65 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void initMoreMenuController();
   void initTranslationMenuController();
   void shareMenuLanguageChanged(const std::vector<std::string>& titles);
-  // Room events (frame/MainFrameRoomEvents.cpp).
+  void stopVncHost(uint64_t userId, bool isVirtual);
+  // Room events (frame/MainFrameRoomEvents.cpp). The events the window does not act on
+  // keep the protocol's empty bodies.
+  void OnUserOnline(Obj<RoomUserInfoObj> user) override;
   void OnUserEnter(Obj<RoomUserInfoObj> user) override;
+  void OnUserLeave(UInt userId) override;
+  void OnUserAVInfoState(UInt userId) override;
+  void OnUserAudioState(UInt userId, uint8_t bMediaID, uint8_t bAudioState) override;
+  void OnUserDataState(UInt userId, uint8_t bDataState) override;
+  void OnUserVideoState(UInt userId, uint8_t bState, uint8_t bID) override;
+  void OnUserVNCState(UInt userId, uint8_t bVNCState) override;
+  void OnUserVNCAudioState(UInt userId, uint8_t bAudioShareID) override;
+  void OnUserMediaShare(UInt userId, uint8_t bAudioShareID, uint8_t bVideoShareID, uint8_t bMediaShareState) override;
+  void OnUserUpdateInfo(Obj<RoomUserInfoObj> user) override;
+  void OnUserWBMarkState(UInt userId, uint8_t bWBMarkState) override;
+  void OnChatMsg(Obj<ChatMsgInfoObj> message) override;
+  void OnAudioParamRep(UInt srcUserId, UInt dwDstUserID, Obj<RemoteAudioParamObj> param) override;
+  void OnVideoParamRep(UInt srcUserId, UInt dwDstUserID, Obj<RemoteVideoParamObj> param) override;
+  void OnRoomEnableChat(bool enable) override;
+  void OnRoomEnableP2PChat(bool enable) override;
+  void OnRoomEnablePubChat(bool enable) override;
+  void OnUserEnableChat(UInt userId, bool bEnableChat) override;
+  void OnStartVote(UInt srcUserId, Obj<VoteInfoObj> info) override;
+  void OnStopVote(UInt srcUserId, UInt dwVoteID) override;
+  void OnCloseVote(UInt srcUserId, UInt dwVoteID) override;
+  void OnBrdVoteResult(UInt srcUserId, Obj<VoteInfoObj> info) override;
+  void OnVoteResult(UInt srcUserId, UInt dwVoteID, bool bGiveup, Obj<NSMutableArray> result) override;
+  void OnAddFile(Obj<FileListItemObj> item) override;
+  void OnDelFile(const Text& fileGuid) override;
+  void OnAddDir(Obj<FileListItemObj> item) override;
+  void OnDelDir(const Text& fileGuid) override;
+  void OnRenameRep(const Text& fileGuid, const Text& wszFileDisaplayName, uint16_t wResult) override;
+  void OnUserGroupStateMsg(UInt userId, uint8_t bState) override;
+  void OnInvitationCodeReq(const Text& code) override;
+  void OnEnableOnlineInvitation(UInt userId, bool enableOnlineInvitation) override;
+  void OnVideoPollingStateNotify(Obj<VideoPollingStateObj> state) override;
+  // The invitation code a text reports: its value when it is all digits and fits, else 0.
+  static int64_t inviteCodeFromText(const std::string& text);
   // Sign-in, cameras and feedback protection (frame/MainFrameSignIn.cpp).
   void stopSignInTimer();
   void handleHowlChanged(int32_t level) override;
   int32_t handleDelayDetectCallBack(uint64_t state, int32_t delay) override;
+  RemoteParamAnswer OnSetAudioParamByRemote(Obj<AudioParamObj> param) override;
+  RemoteParamAnswer OnSetVideoParamByRemote(Obj<VideoParamObj> param) override;
+  void OnStartQuickRollCall(UInt srcUserId, const Text& rollCallGuid, UInt dwDuration) override;
+  void OnStopQuickRollCall(UInt srcUserId, const Text& rollCallGuid) override;
   // Recording (frame/MainFrameRecording.cpp).
   void recordCompleteMsg();
   void updateUIWithServerRecord();
   void updateCloudRecordButton();
   void showRecordFilePath();
+  void OnSetRoomRecord(uint8_t record) override;
+  void OnServerRecordNotify(UInt userId, UInt status, UInt type, UInt dwRecordStartTime) override;
+  void OnServerRecordErrorNotify(Int error) override;
   // Caption (frame/MainFrameCaption.cpp).
   void hideCaption();
+  void OnMeetingCharNotify(Int type, Int align, const Text& content, Int rollTime, Obj<NSColor> fontColor,
+                           Int fontSize) override;
+  void OnMeetingCharClose() override;
 
   // IMeetingWindow.
   std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const override { return m_adaptor; }
@@ -256,6 +318,10 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void buildRecordingToolItem(const std::shared_ptr<KQWidgetToolBarItem>& recording);
   std::shared_ptr<KQWidgetToolBarItem> addItem(const std::vector<NSImageRef>& images, bool enable);
   void toolBarLanguageChanged();
+  // Room events (frame/MainFrameRoomEvents.cpp).
+  void takeDataRight(uint64_t userId, const RoomUserInfoObj& local);
+  IMultipleVoteManage* voteManager() const;
+  std::shared_ptr<IDocumentsViewCtrl> documentsVC() const;
 
   std::shared_ptr<MeetingRoomStateAdaptor> m_adaptor;
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();

@@ -11,9 +11,13 @@
 
 #include "ui/meeting/services/MeetingServices.h"
 
+class ChatMsgInfoObj;
+class NSArray;
+class NSMutableArray;
 class NSView;
 class RoomUserInfoObj;
 class RoomWndStateObj;
+class VideoPollingStateObj;
 
 // What every panel of the meeting offers the window.
 class IMeetingPanel {
@@ -30,19 +34,34 @@ class IMeetingLayoutForLR : public IMeetingPanel {
   virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
 };
 
-// KQViewMeetingUserCtrl: the member list.
+// KQViewMeetingUserCtrl: the member list, with the meeting's documents list.
 class IMeetingUserPanel : public IMeetingPanel {
  public:
   virtual void OnUserEnter(const std::shared_ptr<RoomUserInfoObj>&) {}
   virtual void OnUserLeave(uint64_t /*userId*/) {}
-  virtual void OnUserUpdateByUserID(uint64_t /*userId*/) {}
   virtual void UpdateUserInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void OnUserUpdateByUserID(uint64_t /*userId*/) {}
+  // Closes an open per-user menu when the id is its user's or the local user's.
   virtual void hideMenu(uint64_t /*userId*/) {}
   virtual std::shared_ptr<IDocumentsViewCtrl> documentsVC() { return nullptr; }
 };
 
 // KQViewChatCtrl.
-class IChatPanel : public IMeetingPanel {};
+class IChatPanel : public IMeetingPanel {
+ public:
+  virtual void OnUserOnline(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void OnUserEnter(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void OnUserLeave(uint64_t /*userId*/) {}
+  virtual void OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void OnUserAudioState(uint64_t /*userId*/, uint8_t /*bAudioState*/) {}
+  virtual void OnUserDataState(uint64_t /*userId*/, uint8_t /*bDataState*/) {}
+  virtual void OnUserGroupStateMsg(uint64_t /*userId*/, uint8_t /*bState*/) {}
+  virtual void OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>&) {}
+  virtual void OnRoomEnableChat(bool) {}
+  virtual void OnRoomEnableP2PChat(bool) {}
+  virtual void OnRoomEnablePubChat(bool) {}
+  virtual void OnUserEnableChat(uint64_t /*userId*/, bool /*bEnableChat*/) {}
+};
 
 // KQViewVideoAreaCtrl.
 class IVideoAreaPanel : public IMeetingPanel {
@@ -53,12 +72,21 @@ class IVideoAreaPanel : public IMeetingPanel {
   virtual void addUserVideo(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
   virtual bool onUserVideoState(uint64_t /*userId*/, uint8_t /*state*/, uint64_t /*mediaId*/) { return false; }
   virtual void OnUserLeave(uint64_t /*userId*/) {}
+  virtual void OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
+  virtual void removeRecvVideoWhenHaveMain() {}
+  virtual void makeUserVideoToFirst(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
+  // The video position list of the tiles (null when the area keeps none).
+  virtual std::shared_ptr<NSMutableArray> resetVideoListByList(const std::shared_ptr<NSArray>&) { return nullptr; }
+  virtual void OnVideoPollingStateNotify(const std::shared_ptr<VideoPollingStateObj>&) {}
 };
 
 // KQViewStatusBarCtrl.
 class IStatusBarPanel : public IMeetingPanel {
  public:
   virtual void initStatusBar() {}
+  // The online count from the member list's participantsCount.
+  virtual void updateInlineCount() {}
+  virtual void OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
   virtual void onShowRoomInfo() {}
   virtual bool isNoNetTipVisible() const { return false; }
   virtual void closeNoNetTip() {}

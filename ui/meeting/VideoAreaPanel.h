@@ -23,6 +23,11 @@ class VideoAreaPanel final : public IVideoAreaPanel, public KQViewVideoAreaHost 
     return m_area->onUserVideoState(userId, state, mediaId);
   }
   void OnUserLeave(uint64_t userId) override { m_area->OnUserLeave(userId); }
+  void OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>& user) override { m_area->OnUserUpdateInfo(user); }
+  void removeRecvVideoWhenHaveMain() override { m_area->removeRecvVideoWhenHaveMain(); }
+  std::shared_ptr<NSMutableArray> resetVideoListByList(const std::shared_ptr<NSArray>& list) override {
+    return m_area->resetVideoListByList(list);
+  }
 
   // KQViewVideoAreaHost, over the meeting window alive.
   std::shared_ptr<RoomWndStateObj> mainframeWndState() override;

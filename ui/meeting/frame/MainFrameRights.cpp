@@ -19,3 +19,12 @@ void KQWndMainFrameCtrl::showNoPermissionSheet() {
   auto text = KQCommonString::getCommonStringByKey("MeetingInsideNotPermissionTip");
   sheetMsg(text ? text->utf8() : "MeetingInsideNotPermissionTip", nullptr, nullptr, "");
 }
+
+// Role, permission and operate-rights answers come with the rights feature.
+void KQWndMainFrameCtrl::OnUserRight(UInt, uint8_t) {}
+void KQWndMainFrameCtrl::OnReqChairRightRet(UInt, Int) {}
+void KQWndMainFrameCtrl::OnRolePermissionNotify(const Text&, const Text&, bool) {}
+void KQWndMainFrameCtrl::OnUserPermissionNotify(UInt, const Text&, Int) {}
+void KQWndMainFrameCtrl::OnUserSharerState(Int, Int) {}
+void KQWndMainFrameCtrl::OnUserManagerState(Int, Int) {}
+void KQWndMainFrameCtrl::OnOperateRights(Int, Obj<OperateRightsDataObj>) {}

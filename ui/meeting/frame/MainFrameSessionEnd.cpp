@@ -19,3 +19,11 @@ void KQWndMainFrameCtrl::quitMeetingRoom() {
 
 void KQWndMainFrameCtrl::startKickedTimer() {}
 void KQWndMainFrameCtrl::bindPaasOnlineSignal() {}
+
+// Removal, the room's end and the session's loss and return come with the session-end
+// feature; until then the meeting goes on as it is.
+void KQWndMainFrameCtrl::OnUserKicked(UInt) {}
+void KQWndMainFrameCtrl::OnCloseRoom(Int) {}
+void KQWndMainFrameCtrl::OnSessionReconnecting(UInt) {}
+void KQWndMainFrameCtrl::OnSessionReconnected(UInt) {}
+void KQWndMainFrameCtrl::OnSessionClosed(UInt) {}

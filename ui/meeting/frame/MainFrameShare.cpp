@@ -5,3 +5,5 @@ void KQWndMainFrameCtrl::initShareMenuController() {}
 void KQWndMainFrameCtrl::initMoreMenuController() {}
 void KQWndMainFrameCtrl::initTranslationMenuController() {}
 void KQWndMainFrameCtrl::shareMenuLanguageChanged(const std::vector<std::string>& titles) { shareMenuTitles = titles; }
+
+void KQWndMainFrameCtrl::stopVncHost(uint64_t, bool) {}

@@ -17,3 +17,12 @@ void KQWndMainFrameCtrl::onWndStateChanged(const std::shared_ptr<RoomWndStateObj
 void KQWndMainFrameCtrl::syncWndState() {}
 void KQWndMainFrameCtrl::willEnterOrExitFullScreen() {}
 void KQWndMainFrameCtrl::vncHostWindowDeminiaturize() {}
+
+bool KQWndMainFrameCtrl::isMainframeFullScreen() const {
+  auto shown = isWindowLoaded() ? window() : nullptr;
+  return shown && (shown->styleMask() & NSWindowStyleMaskFullScreen) != 0;
+}
+
+// The room's layout and its requests for the local one come with the window-state feature.
+void KQWndMainFrameCtrl::OnWndState(Obj<RoomWndStateObj>, bool, bool) {}
+void KQWndMainFrameCtrl::OnGetWndStateReq(UInt, UInt) {}

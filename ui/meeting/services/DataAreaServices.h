@@ -12,6 +12,7 @@
 
 class DataBlockObj;
 class NSImage;
+class NSMutableArray;
 class NSTextField;
 class NSView;
 class NSWindow;
@@ -29,7 +30,9 @@ class IMultipleVoteManage {
   virtual void OnStopVote(uint64_t srcUserId, uint64_t voteId) = 0;
   virtual void OnCloseVote(uint64_t srcUserId, uint64_t voteId) = 0;
   virtual void OnBrdVoteResult(uint64_t srcUserId, const std::shared_ptr<VoteInfoObj>& info) = 0;
-  virtual void OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool giveUp, const std::vector<int64_t>& result) = 0;
+  // result: the room's VoteResultItemObj entries, as the room event carries them.
+  virtual void OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool giveUp,
+                            const std::shared_ptr<NSMutableArray>& result) = 0;
 };
 
 // KQViewMeetingDataTabBarCtrl.

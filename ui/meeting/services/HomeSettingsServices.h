@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class AudioParamObj;
+class RemoteAudioParamObj;
+class RemoteVideoParamObj;
 class VideoParamObj;
 
 // KQInvitationController: the in-meeting invitation window.
@@ -56,7 +57,7 @@ class IRemoteSystemSetWindow {
   virtual void close() {}
   virtual void showKQWindow() = 0;
   virtual void setDwDstUserID(uint64_t userId) = 0;
-  virtual void OnAudioParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<AudioParamObj>& param) = 0;
-  virtual void OnVideoParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<VideoParamObj>& param) = 0;
+  virtual void OnAudioParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<RemoteAudioParamObj>& param) = 0;
+  virtual void OnVideoParamRep(uint64_t srcUserId, uint64_t dstUserId, const std::shared_ptr<RemoteVideoParamObj>& param) = 0;
   virtual void languageChanged() = 0;
 };
