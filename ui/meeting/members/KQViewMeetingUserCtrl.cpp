@@ -222,14 +222,16 @@ bool KQViewMeetingUserCtrl::isRequestUser(const RoomUserInfoObj& user) {
 void KQViewMeetingUserCtrl::resetCurrentUserList() {
   ++m_rebuilds;
   UserMgrAdaptor* users = members::userManager();
-  auto list = NSMutableArray::make();
-  if (users) users->getUserList(list.get());
-  std::vector<std::shared_ptr<RoomUserInfoObj>> records;
-  for (const auto& entry : list->items())
-    if (auto user = std::dynamic_pointer_cast<RoomUserInfoObj>(entry)) records.push_back(user);
+  // Read as the core keeps them: the walk needs four fields, and converting every
+  // participant of a large room was most of a rebuild's time.
+  std::vector<RoomUserInfo> list;
+  if (users) users->getUserRecords(&list);
+  std::vector<const RoomUserInfo*> records;
+  records.reserve(list.size());
+  for (const RoomUserInfo& user : list) records.push_back(&user);
   // The walk goes in ascending id, whatever order the manager keeps.
   std::stable_sort(records.begin(), records.end(),
-                   [](const auto& a, const auto& b) { return a->dwUserID < b->dwUserID; });
+                   [](const auto* a, const auto* b) { return a->dwUserID < b->dwUserID; });
   const uint64_t local = members::localUserId();
   std::vector<uint64_t> rebuilt;
   for (const auto& user : records) {
