@@ -56,6 +56,23 @@ TEST_F(SpeakerAudio, FiveHundredBlocksInTenSecondsWriteOneLine) {
   EXPECT_EQ(SpeakerLines().size(), 4u);
 }
 
+TEST_F(SpeakerAudio, SendersTheRoomDoesNotKnowShareOneLine) {
+  UseRoom({Person(1, "me"), Person(2, "alice")});
+  const uint8_t block[160] = {};
+  // A thousand ids nobody in the room has, each once, within 10 s, and alice between them.
+  for (uint32_t id = 1000; id < 2000; ++id) {
+    panel->OnMediaData(1, 0, block, sizeof block, id, 0);
+    panel->OnMediaData(1, 0, block, sizeof block, 2, 0);
+    NSRunLoop::advance(5);
+  }
+  EXPECT_EQ(SpeakerLines(), (std::vector<std::string>{"user:[1000] dataLen:160. blocks:1",
+                                                      "user:alice[2] dataLen:160. blocks:1"}));
+  NSRunLoop::advance(SpeakerAudioLog::kIntervalMs);
+  panel->OnMediaData(1, 0, block, sizeof block, 4242, 0);
+  ASSERT_EQ(SpeakerLines().size(), 3u);
+  EXPECT_EQ(SpeakerLines()[2], "user:[4242] dataLen:160. blocks:1000");
+}
+
 // Records on which thread each block arrives.
 class ThreadRecordingPanel final : public KQViewMeetingUserCtrl {
  public:

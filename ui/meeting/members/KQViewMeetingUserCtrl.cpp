@@ -563,6 +563,7 @@ void KQViewMeetingUserCtrl::OnMediaData(uint8_t mediaType, uint8_t, const uint8_
                                         uint64_t) {
   if (mediaType != 1) return;
   RoomUserInfoObj user;
-  const std::string nick = members::readUser(userID, &user) && user.strNickName ? user.strNickName->utf8() : "";
-  if (auto line = m_speakerLog.block(userID, nick, dataLen, NSRunLoop::nowMs())) KQLogAdaptor::Log(*line);
+  const bool known = members::readUser(userID, &user);
+  const std::string nick = known && user.strNickName ? user.strNickName->utf8() : "";
+  if (auto line = m_speakerLog.block(userID, known, nick, dataLen, NSRunLoop::nowMs())) KQLogAdaptor::Log(*line);
 }

@@ -1,9 +1,9 @@
 #include "ui/meeting/members/SpeakerAudioLog.h"
 
 
-std::optional<std::string> SpeakerAudioLog::block(uint64_t userId, const std::string& nickName, uint32_t dataLen,
-                                                  uint64_t nowMs) {
-  auto [at, first] = m_speakers.try_emplace(userId);
+std::optional<std::string> SpeakerAudioLog::block(uint64_t userId, bool known, const std::string& nickName,
+                                                  uint32_t dataLen, uint64_t nowMs) {
+  auto [at, first] = m_speakers.try_emplace(known ? userId : kUnknownSpeakers);
   Speaker& speaker = at->second;
   ++speaker.blocks;
   if (!first && nowMs - speaker.lastLineMs < kIntervalMs) return std::nullopt;
