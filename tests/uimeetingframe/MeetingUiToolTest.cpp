@@ -314,7 +314,11 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     return m_dir / (name + ".png");
   };
 
-  EXPECT_EQ(command("layout 4"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
+  // The window gave the participants' broadcast cameras tiles as they entered; the
+  // commands below start from an empty area.
+  EXPECT_EQ(command("layout 4"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("stop 4003 0"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4003 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
