@@ -749,6 +749,12 @@ TEST_F(RoomEvents, ARenameThatFailedStillReachesTheDocumentsList) {
 // The room's user events through the window into its own member panel, with the user
 // manager changed first as the core changes it: the rows and counts follow.
 TEST_F(RoomEvents, UserEventsChangeTheRealMemberPanelsListsAndCounts) {
+  // The rows' names are measured: fixed metrics keep fontconfig's process-wide caches
+  // out of the leak check.
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
   MeetingPanelFactory::setMeetingUserMaker(nullptr);
   NSRunLoop::advance(10000);  // no rebuild request of an earlier test within the throttle
   auto ctrl = Enter();

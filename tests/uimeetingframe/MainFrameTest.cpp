@@ -650,6 +650,12 @@ TEST_F(MeetingFrame, LeavingReleasesTheWindowItsPanelsAndItsObservers) {
 // The window's own member panel: the local user from the show hook and a participant the
 // room announces are listed, and the panel goes with the window.
 TEST_F(MeetingFrame, TheMemberPanelListsWhomTheWindowHearsOfAndGoesWithIt) {
+  // The rows' names are measured: fixed metrics keep fontconfig's process-wide caches
+  // out of the leak check.
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
   MeetingPanelFactory::setMeetingUserMaker(nullptr);
   std::weak_ptr<KQViewMeetingUserCtrl> weakPanel;
   {
