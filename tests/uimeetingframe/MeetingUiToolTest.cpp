@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,54 @@ TEST_F(MeetingUiTool, MembersPrintsTheListsWithEachRowsIconAndButtons) {
     const std::string id = std::to_string(4001 + i);  // 4002, 4003
     EXPECT_EQ(last[i].rfind("member all " + id + " icon=img-userlist-userico-listener audio=- ", 0), 0u) << last[i];
   }
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// A room of 500 announced in lists of 100 (a command's text stays within 64 KiB), ten of
+// them terminals of types ending in 6: the member panel lists the others and the tool
+// itself, and none of the ten.
+TEST_F(MeetingUiTool, MembersListsALargeRoomWithoutTheTerminals) {
+  std::vector<std::string> lists(5);
+  std::set<std::string> terminals;
+  for (int i = 0; i < 500; ++i) {
+    const std::string id = std::to_string(6001 + i);
+    const int type = i % 50 == 7 ? 6 + 10 * (i / 50 % 3) : 1;  // 6, 16, 26, ...
+    if (type != 1) terminals.insert(id);
+    lists[size_t(i / 100)] += "<User><UserID val=\"" + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" +
+                              id + "\"/><DisplayName val=\"u" + id +
+                              "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><TerminalType "
+                              "val=\"" + std::to_string(type) + "\"/></User>";
+  }
+  ASSERT_EQ(terminals.size(), 10u);
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    script += line + "\n";
+    if (line.find("<RoleEnd/>") == std::string::npos) continue;
+    for (const std::string& users : lists) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
+  }
+  ASSERT_TRUE(Serve(script)) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  size_t asked = 0;
+  while (Lines(Printed(), "members all 491 ").empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Lines(Printed(), "members ").size() == asked) {
+      Send("members");
+      ++asked;
+    }
+    usleep(50 * 1000);
+  }
+  ASSERT_EQ(Lines(Printed(), "members all 491 ").size(), 1u) << Lines(Printed(), "members ").back();
+  for (const std::string& line : Lines(Printed(), "member all ")) {
+    std::istringstream words(line.substr(std::string("member all ").size()));
+    std::string id;
+    words >> id;
+    EXPECT_EQ(terminals.count(id), 0u) << line;
+  }
+  for (const std::string& line : Lines(Printed(), "members all "))
+    EXPECT_LE(std::stoi(line.substr(std::string("members all ").size())), 491) << line;
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }
