@@ -1147,6 +1147,13 @@ corva_stages(crashreports_tests
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
 
+corva_stages(uimeetingmembers_tests
+  # Speaker audio from the media processor's thread, handed to the panel on the main loop.
+  TSAN SpeakerAudio.*
+  # The panel live on an Xvfb display of its own, read back with xwd (other processes);
+  # its headless picture runs under the sanitizer.
+  NOASAN MemberPanelPicture.TheLivePanelMatchesItsPicture)
+
 corva_stages(uimeetingvideo_tests
   # The tile over the real render manager, the real video device's preview and the
   # platform render on an Xvfb of its own.

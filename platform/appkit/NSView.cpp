@@ -96,6 +96,13 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view, NSWindowOrderingMod
   setNeedsDisplay();
 }
 
+std::shared_ptr<NSView> NSView::viewWithTag(long tag) {
+  if (m_tag == tag) return std::static_pointer_cast<NSView>(shared_from_this());
+  for (const auto& sub : m_subviews)
+    if (auto found = sub->viewWithTag(tag)) return found;
+  return nullptr;
+}
+
 void NSView::removeFromSuperview() {
   auto parent = superview();
   if (!parent) return;

@@ -79,6 +79,11 @@ class NSView : public NSResponder {
   void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
   void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
   virtual bool isFlipped() const { return false; }
+  // The number its owner finds the view by; -1 until set.
+  long tag() const { return m_tag; }
+  void setTag(long tag) { m_tag = tag; }
+  // This view or the first descendant (depth first, in subview order) with the tag; nil.
+  std::shared_ptr<NSView> viewWithTag(long tag);
   // The name a table or collection reuses the view under.
   const std::string& identifier() const { return m_identifier; }
   void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
@@ -198,6 +203,7 @@ class NSView : public NSResponder {
   std::vector<std::shared_ptr<NSTrackingArea>> m_trackingAreas;
   std::string m_toolTip;
   std::string m_identifier;
+  long m_tag = -1;
   std::vector<ToolTipRect> m_toolTipRects;
   bool m_translatesMask = true;
   unsigned m_autoresizingMask = NSViewNotSizable;

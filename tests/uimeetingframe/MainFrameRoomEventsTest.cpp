@@ -38,6 +38,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/meeting/VideoAreaPanel.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 
 // Named, not anonymous: the suite's sources are compiled together.
 namespace room_events_test {
@@ -806,6 +807,64 @@ TEST_F(RoomEvents, EventsAfterLeavingReachNoPanel) {
   for (const auto& tile : area->viewContainer_VideoItems) EXPECT_EQ(tile->userID, 0) << "a tile started after leaving";
   EXPECT_EQ(Routed(), std::vector<std::string>{}) << Lines(Routed());
   EXPECT_EQ(notices.seen, std::vector<std::string>{});
+}
+
+// The room's user events through the window into its own member panel, with the user
+// manager changed first as the core changes it: the rows and counts follow.
+TEST_F(RoomEvents, UserEventsChangeTheRealMemberPanelsListsAndCounts) {
+  // The rows' names are measured: fixed metrics keep fontconfig's process-wide caches
+  // out of the leak check.
+  FixedMetrics metrics;
+  MeetingPanelFactory::setMeetingUserMaker(nullptr);
+  NSRunLoop::advance(10000);  // no rebuild request of an earlier test within the throttle
+  auto ctrl = Enter();
+  auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(ctrl->viewCtrl_MeetingUser);
+  ASSERT_TRUE(panel);
+  auto& users = room->container().m_userMgr;
+  auto count = [](const std::weak_ptr<KQSwitchButtonItem>& item) {
+    auto shown = item.lock();
+    return shown ? shown->text() : "(none)";
+  };
+  using Ids = std::vector<uint64_t>;
+  struct Step {
+    const char* name;
+    std::function<void(RoomUserInfo&)> change;  // of the guest's record, before the event
+    std::string event;
+    Ids all, active, requesting;
+  } const steps[] = {
+      {"enters asking to speak",
+       [](RoomUserInfo& u) {
+         u.audioChannel.bHasAudio = 1, u.audioChannel.bState = 1;
+         u.vclMgr.SetChannelState(1, 0);
+       },
+       "OnUserEnter(4002)", {kLocal, kGuest, kListener}, {}, {kGuest}},
+      {"speech granted", [](RoomUserInfo& u) { u.audioChannel.bState = 2; }, "OnUserAudioState(4002,0,2)",
+       {kLocal, kGuest, kListener}, {kGuest}, {}},
+      {"stops speaking", [](RoomUserInfo& u) { u.audioChannel.bState = 0; }, "OnUserAudioState(4002,0,0)",
+       {kLocal, kGuest, kListener}, {}, {}},
+      {"asks for camera 1", [](RoomUserInfo& u) { u.vclMgr.SetChannelState(1, 1); }, "OnUserVideoState(4002,1,1)",
+       {kLocal, kGuest, kListener}, {}, {kGuest}},
+      {"camera 1 broadcast", [](RoomUserInfo& u) { u.vclMgr.SetChannelState(1, 2); }, "OnUserVideoState(4002,2,1)",
+       {kLocal, kGuest, kListener}, {}, {}},
+      {"presenter request", [](RoomUserInfo& u) { u.bDataState = 1; }, "OnUserDataState(4002,1)",
+       {kLocal, kGuest, kListener}, {}, {kGuest}},
+      {"leaves", [&](RoomUserInfo&) { users.ModifyUserOffline(kGuest); }, "OnUserLeave(4002)", {kLocal, kListener},
+       {}, {}},
+  };
+  for (const Step& step : steps) {
+    RoomUserInfo* guest = users.GetUser(kGuest);
+    ASSERT_TRUE(guest) << step.name;
+    step.change(*guest);
+    ASSERT_TRUE(room->Play({step.event})) << step.name;
+    NSRunLoop::advance(KQViewMeetingUserCtrl::kThrottleMs);
+    EXPECT_EQ(panel->tableData_AllUser(), step.all) << step.name;
+    EXPECT_EQ(panel->tableData_ActiveUser(), step.active) << step.name;
+    EXPECT_EQ(panel->tableData_ReqUser(), step.requesting) << step.name;
+    EXPECT_EQ(panel->participantsCount(), int32_t(step.all.size())) << step.name;
+    EXPECT_EQ(count(panel->switch_item_AllUser), std::to_string(step.all.size())) << step.name;
+    EXPECT_EQ(count(panel->switch_item_ActiveUser), std::to_string(step.active.size())) << step.name;
+    EXPECT_EQ(count(panel->switch_item_RequestUser), std::to_string(step.requesting.size())) << step.name;
+  }
 }
 
 TEST_F(RoomEvents, TheInvitationCodeIsStoredOnlyWhenTheTextIsAWholeNumberThatFits) {

@@ -57,6 +57,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/meeting/VideoAreaPanel.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 
 namespace {
 
@@ -644,6 +645,34 @@ TEST_F(MeetingFrame, LeavingReleasesTheWindowItsPanelsAndItsObservers) {
     NSNotificationCenter::defaultCenter().postNotification(name);
   platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_TRUE(log.empty()) << Joined(log);
+}
+
+// The window's own member panel: the local user from the show hook and a participant the
+// room announces are listed, and the panel goes with the window.
+TEST_F(MeetingFrame, TheMemberPanelListsWhomTheWindowHearsOfAndGoesWithIt) {
+  // The rows' names are measured: fixed metrics keep fontconfig's process-wide caches
+  // out of the leak check.
+  struct FixedMetrics {
+    FixedMetrics() { TextSystem::useFixedMetrics(); }
+    ~FixedMetrics() { TextSystem::usePango(); }
+  } metrics;
+  MeetingPanelFactory::setMeetingUserMaker(nullptr);
+  std::weak_ptr<KQViewMeetingUserCtrl> weakPanel;
+  {
+    NSRunLoop::advance(10000);  // no rebuild request of an earlier test within the throttle
+    auto ctrl = Enter();
+    auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(ctrl->viewCtrl_MeetingUser);
+    ASSERT_TRUE(panel);
+    weakPanel = panel;
+    EXPECT_TRUE(panel->view()->isDescendantOf(ctrl->window()->contentView().get()));
+    ASSERT_TRUE(room->Play({"OnUserEnter(4002)"}));
+    NSRunLoop::advance(KQViewMeetingUserCtrl::kDeferredRebuildMs);
+    EXPECT_EQ(panel->tableData_AllUser(), (std::vector<uint64_t>{kLocal, kGuest}));
+    EXPECT_EQ(panel->participantsCount(), 2);
+  }
+  frames.quitMeetingRoom();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(weakPanel.expired()) << "the member panel outlived the meeting";
 }
 
 TEST_F(MeetingFrame, CameraOpensOnTheLowestMediaIdAndTheMicrophoneWithAudio) {

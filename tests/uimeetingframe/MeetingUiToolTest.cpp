@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -309,10 +310,13 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     return m_dir / (name + ".png");
   };
 
-  // Both peers entered with their camera broadcast: each has its tile already.
+  // The window gave the participants' broadcast cameras tiles as they entered; the
+  // commands below start from an empty area.
   EXPECT_EQ(command("layout 4"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
-  EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("stop 4003 0"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("recv 4003 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
   EXPECT_EQ(Lines(Printed(), "FAIL recv"), std::vector<std::string>{"FAIL recv 4009 0: no tile took it (no such user or "
                                                                      "camera, or no free tile)"});
@@ -370,6 +374,85 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   EXPECT_EQ(Lines(Printed(), "FAIL stop"), std::vector<std::string>{"FAIL stop 4002 0: no tile shows it"});
   EXPECT_EQ(command("drag x 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
   EXPECT_EQ(Lines(Printed(), "FAIL drag takes").size(), 1u) << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The member panel's lists as meetingui prints them: the local user first, then the
+// room's other participants with their icons and camera buttons.
+TEST_F(MeetingUiTool, MembersPrintsTheListsWithEachRowsIconAndButtons) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  // The entries come in a burst: the list is whole once the deferred rebuild ran.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  size_t asked = 0;
+  while (Lines(Printed(), "members all 3 ").empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Lines(Printed(), "members ").size() == asked) {
+      Send("members");
+      ++asked;
+    }
+    usleep(50 * 1000);
+  }
+  ASSERT_EQ(Lines(Printed(), "members all 3 ").size(), 1u) << Printed();
+  EXPECT_EQ(Lines(Printed(), "members all 3 ")[0], "members all 3 active 0 request 0");
+  const auto rows = Lines(Printed(), "member all ");
+  ASSERT_GE(rows.size(), 3u) << Printed();
+  const std::vector<std::string> last(rows.end() - 3, rows.end());
+  // The local user (the tool's own id) comes first.
+  EXPECT_EQ(last[0].find(" icon=img-userlist-userico-listener "), std::string("member all 5001").size()) << last[0];
+  for (size_t i = 1; i < 3; ++i) {
+    const std::string id = std::to_string(4001 + i);  // 4002, 4003
+    EXPECT_EQ(last[i].rfind("member all " + id + " icon=img-userlist-userico-listener audio=- ", 0), 0u) << last[i];
+  }
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// A room of 500 announced in lists of 100 (a command's text stays within 64 KiB), ten of
+// them terminals of types ending in 6: the member panel lists the others and the tool
+// itself, and none of the ten.
+TEST_F(MeetingUiTool, MembersListsALargeRoomWithoutTheTerminals) {
+  std::vector<std::string> lists(5);
+  std::set<std::string> terminals;
+  for (int i = 0; i < 500; ++i) {
+    const std::string id = std::to_string(6001 + i);
+    const int type = i % 50 == 7 ? 6 + 10 * (i / 50 % 3) : 1;  // 6, 16, 26, ...
+    if (type != 1) terminals.insert(id);
+    lists[size_t(i / 100)] += "<User><UserID val=\"" + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" +
+                              id + "\"/><DisplayName val=\"u" + id +
+                              "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><TerminalType "
+                              "val=\"" + std::to_string(type) + "\"/></User>";
+  }
+  ASSERT_EQ(terminals.size(), 10u);
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    script += line + "\n";
+    if (line.find("<RoleEnd/>") == std::string::npos) continue;
+    for (const std::string& users : lists) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
+  }
+  ASSERT_TRUE(Serve(script)) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  size_t asked = 0;
+  while (Lines(Printed(), "members all 491 ").empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Lines(Printed(), "members ").size() == asked) {
+      Send("members");
+      ++asked;
+    }
+    usleep(50 * 1000);
+  }
+  ASSERT_EQ(Lines(Printed(), "members all 491 ").size(), 1u) << Lines(Printed(), "members ").back();
+  for (const std::string& line : Lines(Printed(), "member all ")) {
+    std::istringstream words(line.substr(std::string("member all ").size()));
+    std::string id;
+    words >> id;
+    EXPECT_EQ(terminals.count(id), 0u) << line;
+  }
+  for (const std::string& line : Lines(Printed(), "members all "))
+    EXPECT_LE(std::stoi(line.substr(std::string("members all ").size())), 491) << line;
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

@@ -22,6 +22,10 @@
 //   layout N         the video area's layout of split type N
 //   info POSITION    prints "info P STATE X Y W H TEXT": the tile's state, its picture's
 //                    place in the window (pixels from the top left) and its information text
+//   members          the member panel's three lists: "members all N active N request N",
+//                    then "member LIST USER icon=NAME audio=S video=S request=S more=S
+//                    audioTip=\"TIP\" videoTip=\"TIP\"" for each row in order ("-" for a
+//                    hidden button; a request row has icon and request only)
 //   leave            leaves the meeting (or the start-up) and ends the program
 // After each video-area command it prints "tiles SPLIT P:USER/MEDIA/STATE ..." for every
 // tile of the pool ("P:-" for an empty one, "h" after a hidden one).
@@ -65,6 +69,9 @@
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/meeting/VideoAreaPanel.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
+#include "ui/meeting/members/KQViewReqUserItem.h"
+#include "ui/meeting/members/KQViewUserItem.h"
 
 using tools::PrintLine;
 
@@ -140,6 +147,8 @@ class MeetingUi {
       VideoAreaCommand(verb, rest);
     } else if (verb == "info") {
       TileInfo(rest);
+    } else if (verb == "members") {
+      MembersCommand();
     } else if (!verb.empty()) {
       PrintLine("unknown command: %s", line.c_str());
     }
@@ -277,6 +286,42 @@ class MeetingUi {
       if (tile.isHidden()) line += "h";
     }
     PrintLine("%s", line.c_str());
+  }
+
+  static std::string ButtonText(const std::shared_ptr<KQImageStateButton>& button) {
+    return !button || button->isHidden() ? "-" : std::to_string(button->int_State());
+  }
+
+  static void MembersCommand() {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL members: no meeting window");
+    auto panel =
+        std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+    if (!panel) return PrintLine("FAIL members: no member panel");
+    PrintLine("members all %zu active %zu request %zu", panel->tableData_AllUser().size(),
+              panel->tableData_ActiveUser().size(), panel->tableData_ReqUser().size());
+    const std::pair<const char*, std::shared_ptr<KQTableView>> tables[] = {
+        {"all", panel->table_AllUser}, {"active", panel->table_ActiveUser}, {"request", panel->table_ReqUser}};
+    for (const auto& [name, table] : tables) {
+      for (long row = 0; row < table->numberOfRows(); ++row) {
+        auto item = std::dynamic_pointer_cast<KQUserTableViewItem>(table->viewAtColumn(0, row, true));
+        if (!item) {
+          PrintLine("member %s row %ld: no row", name, row);
+          continue;
+        }
+        auto icon = item->imgView_User->image();
+        std::string line = std::string("member ") + name + " " + std::to_string(item->userID()) +
+                           " icon=" + (icon ? icon->name() : "-");
+        if (auto full = std::dynamic_pointer_cast<KQViewUserItem>(item)) {
+          line += " audio=" + ButtonText(full->imgBtn_AudioState) + " video=" + ButtonText(full->imgBtn_VideoState) +
+                  " request=" + ButtonText(full->imgBtn_ReqOpera) + " more=" + ButtonText(full->imgBtn_More) +
+                  " audioTip=\"" + full->imgBtn_AudioState->toolTip() + "\" videoTip=\"" +
+                  full->imgBtn_VideoState->toolTip() + "\"";
+        } else if (auto request = std::dynamic_pointer_cast<KQViewReqUserItem>(item)) {
+          line += " request=" + ButtonText(request->imgBtn_ReqOpera);
+        }
+        PrintLine("%s", line.c_str());
+      }
+    }
   }
 
   std::string m_pngDir;

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/NSView.h"
 #include "ui/meeting/VideoAreaPanel.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ Slot<IStatusBarPanel> g_statusBar;
 }  // namespace
 
 std::shared_ptr<IMeetingLayoutForLR> MeetingPanelFactory::makeLayoutForLR() { return g_layoutForLR.make(); }
-std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() { return g_meetingUser.make(); }
+std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() {
+  return g_meetingUser.maker ? g_meetingUser.maker() : KQViewMeetingUserCtrl::make();
+}
 std::shared_ptr<IChatPanel> MeetingPanelFactory::makeChat() { return g_chat.make(); }
 std::shared_ptr<IVideoAreaPanel> MeetingPanelFactory::makeVideoArea() {
   return g_videoArea.maker ? g_videoArea.maker() : VideoAreaPanel::make();

@@ -1,8 +1,8 @@
 #pragma once
 // The panels and side windows the meeting window creates and owns, made by one factory.
-// The panel classes of the meeting window itself (layout-left-right, member list, chat,
-// status bar) are shells here with the operations the window calls; the video area is
-// KQViewVideoAreaCtrl (VideoAreaPanel.h); the data
+// The panel classes of the meeting window itself (layout-left-right, chat, status bar)
+// are shells here with the operations the window calls; the member list is
+// KQViewMeetingUserCtrl (members/), the video area KQViewVideoAreaCtrl (VideoAreaPanel.h); the data
 // area, the three-column container and the five side windows come from MeetingServices.
 // Tests replace any maker to install recording panels. Main thread only.
 #include <cstdint>

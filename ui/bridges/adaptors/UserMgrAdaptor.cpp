@@ -84,6 +84,10 @@ void UserMgrAdaptor::getUserList(NSMutableArray* users) {
   users->addObjectsFromArray(*converted);
 }
 
+void UserMgrAdaptor::getUserRecords(std::vector<RoomUserInfo>* users) {
+  if (m_userMgr && users) m_userMgr->GetUserList(users, kWithLocalUser);
+}
+
 bool UserMgrAdaptor::removeUser(uint64_t userId) {
   if (m_userMgr) m_userMgr->RemoveUser(uint32_t(userId));
   return true;

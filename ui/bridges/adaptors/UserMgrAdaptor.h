@@ -5,6 +5,7 @@
 // without one every question answers NO or 0 and every change does nothing.
 // User ids are passed to the core as their low 32 bits. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "clientcommon/meetingcore/IUserManager.h"
 #include "platform/foundation/NSValue.h"
@@ -36,6 +37,9 @@ class UserMgrAdaptor final : public NSObject {
   // Appends the online participants outside group rooms, the local one included, in
   // the member-list order.
   void getUserList(NSMutableArray* users);
+  // The same participants as the core keeps them, unconverted: for a caller that reads a
+  // few fields of every participant (converting thousands costs a frame's time many times).
+  void getUserRecords(std::vector<RoomUserInfo>* users);
   bool removeUser(uint64_t userId);
   bool modifyUserOffline(uint64_t userId);
   uint64_t getOnlineCount();
