@@ -690,7 +690,11 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   ASSERT_NE(windowId, 0u);
   ASSERT_TRUE(cp.WaitForCount(R"(<cmd id="8701")", 1, kWaitMs)) << "the room client's gateway login";
 
-  EXPECT_EQ(Tiles("layout 4"), "tiles 4 0:- 1:-");
+  // The window gave both broadcast cameras their tiles as the peers entered; receiving
+  // them again restarts the same tiles.
+  const std::string entered = Tiles("layout 4");
+  EXPECT_EQ(TileWord(entered, 0).substr(0, 9), "0:4002/0/") << entered;
+  EXPECT_EQ(TileWord(entered, 1).substr(0, 9), "1:4003/0/") << entered;
   EXPECT_EQ(TileWord(Tiles("recv 4002 0"), 0).substr(0, 9), "0:4002/0/");
   EXPECT_EQ(TileWord(Tiles("recv 4003 0"), 1).substr(0, 9), "1:4003/0/");
 
