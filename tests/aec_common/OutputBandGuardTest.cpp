@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,26 @@
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// A generated table file split into its numbers and the text around them.
+struct Tables {
+  std::string text;
+  std::vector<double> values;
+};
+
+Tables ReadTables(const std::string& source) {
+  static const std::regex number(R"(-?[0-9]+\.[0-9]+(e[-+]?[0-9]+)?f)");
+  Tables tables;
+  auto from = source.cbegin();
+  for (std::sregex_iterator it(source.cbegin(), source.cend(), number), end; it != end; ++it) {
+    tables.text.append(from, (*it)[0].first);
+    tables.text += '#';
+    tables.values.push_back(std::stod(it->str()));
+    from = (*it)[0].second;
+  }
+  tables.text.append(from, source.cend());
+  return tables;
+}
 
 constexpr int kGuardDelay = GUARD_TAPS - GUARD_BLOCK;  // the bank's latency
 
@@ -209,7 +230,15 @@ TEST(OutputBandGuard, TheDesignerWritesTheCommittedTables) {
   testsupport::TempDir dir;
   const std::string source = AEC_COMMON_SOURCE_DIR;
   ASSERT_EQ(testsupport::Shell("/usr/bin/python3 " + source + "/design_guard_band_tables.py " + (dir / "t.cpp")), 0);
-  EXPECT_EQ(testsupport::ReadFile(dir / "t.cpp"), testsupport::ReadFile(source + "/GuardBandTables.cpp"));
+  // The optimiser's last digits depend on the machine's BLAS kernels, so the numbers are
+  // compared within a tolerance far below what the guard can hear; the text between
+  // them (names, sizes, order) must match exactly.
+  const Tables designed = ReadTables(testsupport::ReadFile(dir / "t.cpp"));
+  const Tables committed = ReadTables(testsupport::ReadFile(source + "/GuardBandTables.cpp"));
+  EXPECT_EQ(designed.text, committed.text);
+  ASSERT_EQ(designed.values.size(), committed.values.size());
+  for (size_t i = 0; i < designed.values.size(); ++i)
+    ASSERT_NEAR(designed.values[i], committed.values[i], 1e-5) << "value " << i;
 }
 
 TEST(OutputBandGuard, GuardWindowHasItsPrototypeShape) {

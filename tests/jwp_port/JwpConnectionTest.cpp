@@ -195,6 +195,9 @@ TEST_F(JwpConnectionTest, MessagesNobodyTakesEndOnlyALoginInProgress) {
   EXPECT_EQ(handler.taken, std::vector<int32_t>{5});
 
   conn->Logout();
+  // A push goes to the newest session the access point holds: the old one must be gone
+  // first, or a push can reach it while the new one is not yet accepted.
+  ASSERT_TRUE(avmptest::WaitFor([&] { return ap->OpenSessionCount() == 0; }, 10000));
   ap->SetScript(script);
   ASSERT_EQ(LoginDirect(), S_OK);
   ASSERT_TRUE(WaitInner(3));

@@ -2,7 +2,6 @@
 // argument checks, opens, the access modes (mode 0 included), the dispatcher thread
 // every notify comes on, and two components sharing a board through the document
 // server fixture.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "multiwhiteboard/WBModule.h"
 #include "tests/multiwhiteboard/WBRoomFileRecorder.h"
 #include "tests/support/FakeWBDocServer.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/WBNotifyRecorder.h"
 
@@ -35,16 +35,6 @@ using testsupport::WBNotifyRecorder;
 
 constexpr uint16_t kDocApp = 0x5A32;
 constexpr GUID kService = {0x0A0B0C0D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
-
-int ThreadCount() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(dir);
-  }
-  return count;
-}
 
 // A component made through the module's table, released at the end.
 class Board {
@@ -283,15 +273,15 @@ TEST_F(MultiWhiteBoardTest, GrantAndWithdrawChangeOnlyTheirBits) {
 TEST_F(MultiWhiteBoardTest, DestroyStopsTheWhiteboardsThreadAndCreateMayFollow) {
   Board b;
   ASSERT_EQ(b->Initialize(testsupport::ClientManager(), &room), S_OK);
-  const int before = ThreadCount();
+  const int before = testsupport::ThreadsOfThisProcessSettled();
   for (int round = 0; round < 3; ++round) {
     WBNotifyRecorder notify;
     ASSERT_EQ(b->Create(WB_OPENMODE_LOCAL, kService, 7, 0, kDocApp, "unused", wideRoot.c_str(), &notify), S_OK);
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_EQ(testsupport::WaitForThreadsOfThisProcess(before + 1), before + 1);
     OpenBlank(b, notify, 7, "round " + std::to_string(round));
     b->AddObject(1, 1, CreateWBGraphicsObj(WB_OBJ_RECT));  // still queued or handled: never leaked
     EXPECT_EQ(b->Destroy(), S_OK);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(testsupport::WaitForThreadsOfThisProcess(before), before);
     EXPECT_EQ(b->GetCount(), 0u);
     // Gone with its thread: operations are refused.
     EXPECT_EQ(b->SetCurPage(1, 1), 1);

@@ -1,7 +1,6 @@
 // The multi-core SVC encoder through the VideoCoder API, checked with ffprobe.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "tests/stsvc/FakeEngine.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/stsvc/StSvcTestFrames.h"
 #include "third/VCodecWrapper/stsvc/MxSTSvcEncoder2.h"
 
@@ -429,14 +429,6 @@ TEST(MxStSvcCore, MoreThanFourPacketsGoOutInSeveralRecords) {
   stsvc_allocator_free(packets);
 }
 
-int ThreadCount() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  while (dir && readdir(dir)) ++count;
-  if (dir) closedir(dir);
-  return count;
-}
-
 // Open, encode five pictures and close, a hundred times; every other cycle closes at once
 // after its last frame, the others once the cores wait idle in Dispatch. Each cycle
 // sleeps 132 ms at the camera's pace: under a sanitizer twenty cycles run both kinds of
@@ -455,7 +447,7 @@ TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   // ThreadSanitizer's runtime starts a helper thread with the process's first thread:
   // start one before counting.
   std::thread([] {}).join();
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = testsupport::ThreadsOfThisProcessSettled();
   for (int cycle = 0; cycle < kLifetimeCycles; ++cycle) {
     void* codec = MxStSvcCodecDesc().OpenEncoder(&param, &format);
     ASSERT_NE(codec, nullptr) << cycle;
@@ -475,7 +467,7 @@ TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
     }
     MxStSvcCodecDesc().CloseEncoder(codec);
   }
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  EXPECT_EQ(testsupport::WaitForThreadsOfThisProcess(threadsBefore), threadsBefore);
 }
 
 }  // namespace

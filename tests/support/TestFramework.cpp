@@ -35,5 +35,6 @@ IComponentFactory* Framework() { return Holder().factory(); }
 ISessionManager2* ClientManager() { return Holder().manager(); }
 std::string WorkFolder() { return Holder().work(); }
 std::string HomeFolder() { return Holder().home(); }
+void ReleaseFramework() { HolderSlot().reset(); }
 
 }  // namespace testsupport

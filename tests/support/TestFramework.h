@@ -14,5 +14,8 @@ ISessionManager2* ClientManager();
 // The framework's work folder (its logs go there) and the home folder of the program.
 std::string WorkFolder();
 std::string HomeFolder();
+// Releases and unloads the framework now (the next use starts it again): for a suite
+// whose framework would stand in the way of containers that later suites start.
+void ReleaseFramework();
 
 }  // namespace testsupport

@@ -393,6 +393,8 @@ class FileModulesFactory final : public IComponentFactory {
 // transfer-server fixture, and the adaptor in front of it.
 class FileManagerAdaptorRoom : public ::testing::Test {
  protected:
+  // The program's framework goes with the suite: later suites start containers of their own.
+  static void TearDownTestSuite() { testsupport::ReleaseFramework(); }
   void SetUp() override {
     platform::ProcessMainLoop().RunUntilIdle();
     std::filesystem::create_directories(dir / "server");

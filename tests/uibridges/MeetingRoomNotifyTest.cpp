@@ -184,6 +184,8 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
       {[](auto& n) { n.OnKnockUserNotify(8, "Zo\xC3\xAB", "nick", 1); }, {"OnKnockUserNotify 8 Zo\xC3\xAB YES"}},
       {[](auto& n) { n.OnSysMsg(-2, "note"); }, {"OnSysMsg -2 note"}},
       {[&](auto& n) { n.OnStartQuickRollCall(1, guid, 30); }, {"OnStartQuickRollCall 1 " + g + " 30"}},
+      // A negative duration is none, not four billion seconds.
+      {[&](auto& n) { n.OnStartQuickRollCall(1, guid, -5); }, {"OnStartQuickRollCall 1 " + g + " 0"}},
       {[&](auto& n) { n.OnStopQuickRollCall(1, guid); }, {"OnStopQuickRollCall 1 " + g}},
       {[](auto& n) { n.OnUserRight(3, 3); }, {"OnUserRight 3 3"}},
       {[](auto& n) { n.OnReqChairRightRet(1, -7); }, {"OnReqChairRightRet 1 -7"}},

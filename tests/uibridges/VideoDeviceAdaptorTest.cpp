@@ -8,7 +8,7 @@
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
 #include "tests/support/FakeAudioEngine.h"
-#include "tests/support/TestFramework.h"
+#include "tests/support/FrameworkInHome.h"
 #include "ui/bridges/adaptors/VideoDeviceAdaptor.h"
 
 namespace videoadaptortest {
@@ -157,16 +157,18 @@ TEST(VideoDeviceAdaptor, TextsPathColourAndParametersCrossUnchangedOrBounded) {
   EXPECT_EQ(back->videoEncoderParamObj->nKeyFrameInterval, 60);
 }
 
-// In a process of its own: the test framework it starts would stand in the way of the
-// containers other suites start.
+// A framework of its own, unloaded at the end: a framework left running would stand in
+// the way of the containers that later suites start in the same program.
 TEST(VideoDeviceAdaptorReal, ListsVirtualCamerasAndRefusesTheIndexAtTheCount) {
+  testsupport::FrameworkInHome framework;
+  ASSERT_NE(framework.factory(), nullptr);
   platform::camera::VirtualCameras cameras;
   platform::camera::SetCameraBackend(&cameras);
   testsupport::FakeAudioEngine::Install(true);
   cameras.Add({"cam0", "cam0", "cam0 camera"}, {{640, 640, 1, 480, 480, 1}});
   cameras.Add({"cam1", "cam1", "cam1 camera"}, {{640, 640, 1, 480, 480, 1}});
   void* out = nullptr;
-  ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
+  ASSERT_EQ(framework.factory()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
   auto* device = static_cast<IVideoDevice*>(out);
   ASSERT_EQ(device->NotifyCapDeviceChange(), S_OK);
   {

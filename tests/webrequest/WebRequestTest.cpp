@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 #include "tests/webrequest/WebRequestTestUtil.h"
@@ -585,19 +586,13 @@ TEST_F(WebRequestTest, RequestsOneAfterAnotherRunOnKeptThreads) {
   EXPECT_LT(threads.size(), 5u);
 }
 
-size_t ThreadsOfThisProcess() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return size_t(std::distance(begin(tasks), end(tasks)));
-}
-
 // A finished request is retired by the thread that ran it: the component has no thread
 // of its own to wake for that, so it starts none before its first request.
 TEST_F(WebRequestTest, AComponentStartsNoThreadBeforeItsFirstRequest) {
-  const size_t before = ThreadsOfThisProcess();
+  const int before = testsupport::ThreadsOfThisProcessSettled();
   webrequest::IWebRequest* web = webtest::MakeWebRequest();
   ASSERT_NE(web, nullptr);
-  // At most as many: a thread of an earlier test may still be on its way out.
-  EXPECT_LE(ThreadsOfThisProcess(), before);
+  EXPECT_LE(testsupport::ThreadsOfThisProcess(), before);
   web->Uninit();
   web->Release();
 }

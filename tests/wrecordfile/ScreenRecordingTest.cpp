@@ -15,6 +15,7 @@
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 #include "Sonvix/WRecordFile/Mp4Record.h"
 #include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
+#include "tests/support/ProcessThreads.h"
 #include "tests/wrecordfile/RecordPeers.h"
 
 namespace {
@@ -400,17 +401,13 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"first.mp4", "third.mp4"}));
 }
 
-int ThreadCount() {
-  return int(recordtest::Listing("/proc/self/task").size());
-}
-
 // Two control threads start the same recorder at once, a hundred times: one start wins,
 // the other is refused, and after the stop no grab thread is left running.
 TEST_F(ScreenRecording, TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab) {
   const ScreenRecordParam param = Param(64, 64, false);
   // The remuxer threads of earlier recordings are gone before counting.
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = testsupport::ThreadsOfThisProcessSettled();
   for (int round = 0; round < 100; ++round) {
     std::atomic<int> ready{0};
     HRESULT results[2] = {E_PENDING, E_PENDING};
@@ -432,8 +429,8 @@ TEST_F(ScreenRecording, TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab) {
   }
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   // The last remuxer thread may still be on its way out; a leaked grab never goes.
-  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }, 5000))
-      << "a grab thread outlived its recording: " << ThreadCount() << " threads, " << threadsBefore << " before";
+  const int threadsAfter = testsupport::WaitForThreadsOfThisProcess(threadsBefore);
+  EXPECT_EQ(threadsAfter, threadsBefore) << "a grab thread outlived its recording";
   EXPECT_EQ(Listing(Out()).size(), 100u);
 }
 
