@@ -53,12 +53,16 @@ pid_t SpawnDetached(const std::string& executable, const std::vector<std::string
     *reason = executable + ": " + std::strerror(error);
     return 0;
   }
+  CollectWhenEnded(pid);
+  return pid;
+}
+
+void CollectWhenEnded(pid_t pid) {
   std::thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  return pid;
 }
 
 }  // namespace platform

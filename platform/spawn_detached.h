@@ -17,5 +17,7 @@ pid_t SpawnDetached(const std::string& executable, const std::vector<std::string
 // pid cannot be handed to another process before the caller is done with it. 0 with
 // *error (an errno) when it could not start.
 pid_t SpawnDetachedUncollected(const std::string& executable, const std::vector<std::string>& arguments, int* error);
+// A waiter thread that collects the child pid when it ends, so that it leaves no zombie.
+void CollectWhenEnded(pid_t pid);
 
 }  // namespace platform

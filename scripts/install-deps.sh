@@ -141,6 +141,8 @@ packages=(
   # crash reports: zip archives (minizip), symbols of the crashed frames (libdw), the FTP
   # server their upload tests and benchmark reach, zip/unzip beside the archives
   libminizip-dev libdw-dev vsftpd zip unzip
+  # the live file picker of the stand-in's open panel
+  zenity
 )
 
 missing=()

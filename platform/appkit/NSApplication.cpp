@@ -138,6 +138,11 @@ void NSApplication::sendEvent(const NSEvent& in) {
     }
   }
   const NSEvent& event = held ? *held : in;
+  if (NSEventMaskFromType(event.type()) &
+      (NSEventMaskFromType(NSEventType::kLeftMouseDown) | NSEventMaskFromType(NSEventType::kRightMouseDown) |
+       NSEventMaskFromType(NSEventType::kLeftMouseUp) | NSEventMaskFromType(NSEventType::kRightMouseUp) |
+       NSEventMaskFromType(NSEventType::kMouseMoved)))
+    NSEvent::setMouseLocation(event.locationOnScreen());
   if (held && !m_trackingMasks.empty() && (m_trackingMasks.back() & NSEventMaskFromType(event.type()))) {
     m_trackedEvents.push_back(held);
     return;

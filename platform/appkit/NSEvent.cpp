@@ -29,6 +29,7 @@ std::shared_ptr<NSEvent> NSEvent::keyEvent(NSEventType type, uint64_t flags, std
   e->m_characters = std::move(characters);
   e->m_ignoring = std::move(charactersIgnoringModifiers);
   e->m_window = window;
+  if (e->m_ignoring == "\x1b" || (e->m_ignoring.empty() && e->m_characters == "\x1b")) e->m_keyCode = kKeyCodeEscape;
   return e;
 }
 
@@ -38,3 +39,10 @@ NSPoint NSEvent::locationOnScreen() const {
   if (!w) return m_location;
   return w->convertRectToScreen({m_location, {1, 1}}).origin;
 }
+
+namespace {
+NSPoint g_mouseLocation;  // main thread only
+}  // namespace
+
+NSPoint NSEvent::mouseLocation() { return g_mouseLocation; }
+void NSEvent::setMouseLocation(NSPoint p) { g_mouseLocation = p; }

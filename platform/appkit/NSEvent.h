@@ -74,6 +74,10 @@ class NSEvent final : public NSObject {
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
   double scrollingDeltaY() const { return m_deltaY; }
+  // The hardware key code of a key event; the stand-in knows 53, Escape, and is 0 otherwise.
+  static constexpr uint16_t kKeyCodeEscape = 53;
+  uint16_t keyCode() const { return m_keyCode; }
+  void setKeyCode(uint16_t code) { m_keyCode = code; }
   const std::string& characters() const { return m_characters; }
   const std::string& charactersIgnoringModifiers() const { return m_ignoring; }
   std::shared_ptr<NSWindow> window() const { return m_window.lock(); }
@@ -87,6 +91,11 @@ class NSEvent final : public NSObject {
   static Id addLocalMonitorForEventsMatchingMask(uint64_t mask, MonitorBlock block);
   static void removeMonitor(const Id& monitor);
 
+  // The pointer on the screen: where the last mouse event the application sent was
+  // (or where a test put it).
+  static NSPoint mouseLocation();
+  static void setMouseLocation(NSPoint p);
+
  private:
   NSEventType m_type = NSEventType::kMouseMoved;
   NSPoint m_location;
@@ -94,6 +103,7 @@ class NSEvent final : public NSObject {
   bool m_hasScreen = false;
   uint64_t m_flags = 0;
   long m_clickCount = 0;
+  uint16_t m_keyCode = 0;
   double m_deltaY = 0;
   std::string m_characters, m_ignoring;
   std::weak_ptr<NSWindow> m_window;

@@ -3,12 +3,29 @@
 #include <cctype>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
 
 namespace {
-std::weak_ptr<NSMenu>& ShownMenu() {
-  static std::weak_ptr<NSMenu> shown;
+// The pop-up on show: its outermost menu, the window it shows over and where.
+struct Shown {
+  std::weak_ptr<NSMenu> menu;
+  std::weak_ptr<NSWindow> window;
+  NSPoint location;
+};
+Shown& ShownMenu() {
+  static Shown shown;
   return shown;
+}
+
+void RedrawShownWindow() {
+  if (auto window = ShownMenu().window.lock()) window->setViewsNeedDisplay();
+}
+
+bool SendItemAction(const NSMenuItemRef& item) {
+  if (!item || item->action().empty() || item->isHidden() || !item->isEnabled()) return false;
+  // No target: the key window's first responder and its chain, or nobody.
+  return NSApplication::shared()->sendAction(item->action(), item->target(), item);
 }
 
 // What the menu bar draws changed: the key window draws its strip again.
@@ -46,6 +63,13 @@ std::shared_ptr<NSMenuItem> NSMenuItem::make(const std::string& title, const std
   auto item = std::make_shared<NSMenuItem>();
   item->m_title = title;
   item->m_action = action;
+  return item;
+}
+
+std::shared_ptr<NSMenuItem> NSMenuItem::separatorItem() {
+  auto item = std::make_shared<NSMenuItem>();
+  item->m_separator = true;
+  item->m_enabled = false;
   return item;
 }
 
@@ -89,12 +113,7 @@ long NSMenu::indexOfItemWithTag(long tag) const {
   return -1;
 }
 
-bool NSMenu::performActionForItemAtIndex(long index) {
-  auto item = itemAtIndex(index);
-  if (!item || item->action().empty() || item->isHidden() || !item->isEnabled()) return false;
-  // No target: the key window's first responder and its chain, or nobody.
-  return NSApplication::shared()->sendAction(item->action(), item->target(), item);
-}
+bool NSMenu::performActionForItemAtIndex(long index) { return SendItemAction(itemAtIndex(index)); }
 
 bool NSMenu::performKeyEquivalent(const NSEvent& event) {
   const std::string key = LowerKey(event.charactersIgnoringModifiers());
@@ -120,36 +139,108 @@ bool NSMenu::performKeyEquivalent(const NSEvent& event) {
   return false;
 }
 
-std::shared_ptr<NSMenu> NSMenu::shownContextMenu() { return ShownMenu().lock(); }
+std::shared_ptr<NSMenu> NSMenu::shownContextMenu() {
+  // A menu whose tracking ended is closed, also before its pop-up call returns.
+  auto menu = ShownMenu().menu.lock();
+  return menu && menu->m_tracking ? menu : nullptr;
+}
+
+std::shared_ptr<NSWindow> NSMenu::shownContextMenuWindow() {
+  return shownContextMenu() ? ShownMenu().window.lock() : nullptr;
+}
+
+NSPoint NSMenu::shownContextMenuLocation() { return ShownMenu().location; }
+
+std::shared_ptr<NSMenu> NSMenu::trackingRoot() {
+  auto menu = std::static_pointer_cast<NSMenu>(shared_from_this());
+  while (!menu->m_tracking) {
+    auto from = menu->m_openedFrom.lock();
+    if (!from || from->m_openSubmenu.lock() != menu) return nullptr;
+    menu = from;
+  }
+  return menu;
+}
+
+void NSMenu::closeSubmenus() {
+  auto sub = m_openSubmenu.lock();
+  m_openSubmenu.reset();
+  if (!sub) return;
+  sub->m_openedFrom.reset();
+  sub->closeSubmenus();
+}
 
 void NSMenu::chooseItemAtIndex(long index) {
-  if (!m_tracking) return;
-  m_chosen = index;
-  m_tracking = false;
+  auto root = trackingRoot();
+  if (!root) return;
+  auto item = itemAtIndex(index);
+  if (item && item->hasSubmenu() && !item->isHidden() && item->isEnabled()) {
+    closeSubmenus();
+    auto sub = item->submenu();
+    m_openSubmenu = sub;
+    sub->m_openedFrom = std::static_pointer_cast<NSMenu>(shared_from_this());
+    RedrawShownWindow();
+    return;
+  }
+  root->m_chosen = item;
+  root->m_tracking = false;
+  root->closeSubmenus();
 }
 
 void NSMenu::cancelTracking() {
-  m_chosen = -1;
-  m_tracking = false;
+  auto root = trackingRoot();
+  if (!root) return;
+  root->m_chosen.reset();
+  root->m_tracking = false;
+  root->closeSubmenus();
 }
 
-void NSMenu::popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent&, const std::shared_ptr<NSView>&) {
-  if (!menu || menu->m_tracking) return;
-  const auto previous = ShownMenu();
-  ShownMenu() = menu;
-  menu->m_tracking = true;
-  menu->m_chosen = -1;
+void NSMenu::popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event,
+                              const std::shared_ptr<NSView>& view) {
+  if (!menu) return;
+  auto window = event.window();
+  if (!window && view) window = view->window();
+  menu->track(window, event.locationInWindow(), nullptr);
+}
+
+bool NSMenu::popUpMenuPositioningItem(const NSMenuItemRef& item, NSPoint location, const std::shared_ptr<NSView>& view) {
+  std::shared_ptr<NSWindow> window;
+  if (view) {
+    window = view->window();
+    location = view->convertPointToView(location, nullptr);
+  } else if ((window = NSApplication::shared()->keyWindow())) {
+    const NSPoint origin = window->frame().origin;
+    location = NSPoint{location.x - origin.x, location.y - origin.y};
+  }
+  return track(window, location, item && item->menu().get() == this ? item : nullptr);
+}
+
+bool NSMenu::track(const std::shared_ptr<NSWindow>& window, NSPoint location, const NSMenuItemRef& highlighted) {
+  if (m_tracking || trackingRoot()) return false;
+  const Shown previous = ShownMenu();
+  auto self = std::static_pointer_cast<NSMenu>(shared_from_this());
+  ShownMenu() = {self, window, location};
+  m_tracking = true;
+  m_chosen.reset();
+  m_highlighted = highlighted;
+  RedrawShownWindow();
   // A press anywhere closes the menu and goes no further, as a click beside a menu does.
-  std::weak_ptr<NSMenu> weak = menu;
+  std::weak_ptr<NSMenu> weak = self;
   Id monitor = NSEvent::addLocalMonitorForEventsMatchingMask(
       NSEventMaskLeftMouseDown | NSEventMaskRightMouseDown | NSEventMaskOtherMouseDown,
       [weak](const std::shared_ptr<NSEvent>&) -> std::shared_ptr<NSEvent> {
         if (auto m = weak.lock()) m->cancelTracking();
         return nullptr;
       });
-  NSRunLoop::runNestedUntil([&] { return !menu->m_tracking; }, NSApplication::kDistantFuture);
-  menu->m_tracking = false;
+  NSRunLoop::runNestedUntil([&] { return !m_tracking; }, NSApplication::kDistantFuture);
+  m_tracking = false;
   NSEvent::removeMonitor(monitor);
+  closeSubmenus();
+  m_highlighted.reset();
+  RedrawShownWindow();
   ShownMenu() = previous;
-  if (menu->m_chosen >= 0) menu->performActionForItemAtIndex(menu->m_chosen);
+  const NSMenuItemRef chosen = std::move(m_chosen);
+  m_chosen.reset();
+  if (!chosen || chosen->isSeparatorItem() || chosen->isHidden() || !chosen->isEnabled()) return false;
+  SendItemAction(chosen);
+  return true;
 }

@@ -9,7 +9,12 @@
 // drops it. A hidden or disabled item sends nothing.
 // The application's main menu (NSApplication::mainMenu) holds one item per top-level
 // menu, each with its submenu; MenuBarStrip draws it.
-// Leaves out: drawing of pop-up menus, automatic enabling, alternates, separators.
+// While a pop-up menu is open, choosing an item with a submenu only opens that submenu
+// (tracking goes on); choosing an item of an open submenu ends the whole pop-up with it.
+// The open menu and its open submenus are drawn over their window (PopUpMenuDrawing).
+// Items are never validated: with automatic enabling on or off they keep the enabled
+// flag given (the flag is kept for the menus that turn it off).
+// Leaves out: alternates, scrolling of menus taller than their window.
 // Threads: main thread only.
 #include <memory>
 #include <string>
@@ -22,6 +27,9 @@ class NSMenu;
 class NSMenuItem : public NSObject {
  public:
   static std::shared_ptr<NSMenuItem> make(const std::string& title = {}, const std::string& action = {});
+  // A line between groups of items: disabled, never chosen.
+  static std::shared_ptr<NSMenuItem> separatorItem();
+  bool isSeparatorItem() const { return m_separator; }
   const std::string& title() const { return m_title; }
   void setTitle(const std::string& title) { m_title = title; }
   long tag() const { return m_tag; }
@@ -65,6 +73,7 @@ class NSMenuItem : public NSObject {
   std::shared_ptr<NSMenu> m_submenu;
   std::string m_keyEquivalent;
   uint64_t m_keyMask = NSEventModifierFlagCommand;
+  bool m_separator = false;
 };
 using NSMenuItemRef = std::shared_ptr<NSMenuItem>;
 
@@ -77,6 +86,8 @@ class NSMenu : public NSResponder {
   void setTitle(const std::string& title);
   double minimumWidth() const { return m_minimumWidth; }
   void setMinimumWidth(double width) { m_minimumWidth = width; }
+  bool autoenablesItems() const { return m_autoenablesItems; }
+  void setAutoenablesItems(bool on) { m_autoenablesItems = on; }
 
   const std::vector<NSMenuItemRef>& itemArray() const { return m_items; }
   long numberOfItems() const { return long(m_items.size()); }
@@ -97,20 +108,45 @@ class NSMenu : public NSResponder {
   // order) whose key and modifier mask match sends its action; true when one matched.
   bool performKeyEquivalent(const NSEvent& event);
 
-  // Shows the menu for the event in the view and returns once it closed.
+  // Shows the menu with its top left at the event's location in its window (the view's
+  // window for an event without one) and returns once it closed.
   static void popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent& event,
                                const std::shared_ptr<NSView>& view);
-  // The context menu on show, nil when none.
+  // Shows the menu with the item (nil: the top left) at the location in the view, or on
+  // the screen without a view (drawn over the key window), the item highlighted; returns
+  // once it closed, true when an item was chosen.
+  bool popUpMenuPositioningItem(const NSMenuItemRef& item, NSPoint location, const std::shared_ptr<NSView>& view);
+  // The pop-up menu on show (the outermost one), nil when none.
   static std::shared_ptr<NSMenu> shownContextMenu();
-  // Ends the menu's pop-up with this item chosen; nothing when it is not on show.
+  // The window the pop-up shows over, and the location of its positioned item (its top
+  // left without one) in that window's coordinates.
+  static std::shared_ptr<NSWindow> shownContextMenuWindow();
+  static NSPoint shownContextMenuLocation();
+  // The item the pop-up was positioned at; nil when none.
+  NSMenuItemRef highlightedItem() const { return m_highlighted.lock(); }
+  // The submenu opened from this menu while it shows; nil when none.
+  std::shared_ptr<NSMenu> openSubmenu() const { return m_openSubmenu.lock(); }
+  // Chooses the item of this menu while it shows (the pop-up or one of its open
+  // submenus): an item with a submenu opens it, any other ends the pop-up with it.
+  // Nothing when the menu is not on show.
   void chooseItemAtIndex(long index);
+  // Ends the pop-up this menu shows in, choosing nothing; nothing when it is not on show.
   void cancelTracking();
 
  private:
+  // The outermost menu of the pop-up this menu shows in; nil when it is not on show.
+  std::shared_ptr<NSMenu> trackingRoot();
+  bool track(const std::shared_ptr<NSWindow>& window, NSPoint location, const NSMenuItemRef& highlighted);
+  void closeSubmenus();
+
   std::string m_title;
   double m_minimumWidth = 0;
+  bool m_autoenablesItems = true;
   std::vector<NSMenuItemRef> m_items;
   bool m_tracking = false;
-  long m_chosen = -1;
+  NSMenuItemRef m_chosen;
+  std::weak_ptr<NSMenuItem> m_highlighted;
+  std::weak_ptr<NSMenu> m_openSubmenu;
+  std::weak_ptr<NSMenu> m_openedFrom;
 };
 using NSMenuRef = std::shared_ptr<NSMenu>;

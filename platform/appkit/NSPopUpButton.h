@@ -20,7 +20,20 @@ class NSPopUpButton : public NSButton {
   std::string stringValue() const { return title(); }
   void setStringValue(const std::string& text) { setTitle(text); }
 
+  // The selected item of the menu; nil when none is, or the selected one was removed.
+  // Selecting an item shows its title; nil (or an item not in the menu) selects none.
+  NSMenuItemRef selectedItem() const;
+  long indexOfSelectedItem() const;
+  void selectItem(const NSMenuItemRef& item);
+  void selectItemAtIndex(long index);
+  // False when no item has the tag (nothing is selected then).
+  bool selectItemWithTag(long tag);
+  void selectItemWithTitle(const std::string& title);
+  // The first item with that title; nil when none.
+  NSMenuItemRef itemWithTitle(const std::string& title) const;
+
  private:
   std::shared_ptr<NSMenu> m_menu;
+  std::weak_ptr<NSMenuItem> m_selected;
   unsigned m_edge = 3;
 };

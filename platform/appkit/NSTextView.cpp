@@ -1,7 +1,9 @@
 #include "platform/appkit/NSTextView.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSPasteboard.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
@@ -27,6 +29,7 @@ NSTextView::NSTextView(NSRect frame)
 void NSTextView::setString(const std::string& utf8) { setStringUTF16(TextViewUTF16(utf8)); }
 
 void NSTextView::setStringUTF16(std::u16string text) {
+  m_storage = NSAttributedString::fromUTF16(text);
   m_text->setUTF16(std::move(text));
   m_selected = {m_text->length(), 0};
   m_marked = {m_selected.location, 0};
@@ -71,6 +74,52 @@ void NSTextView::Notify(void (NSTextDelegate::*method)(const NSNotification&)) {
 }
 
 bool NSTextView::Replace(NSRange range, const std::u16string& replacement) {
+  return Replace(range, NSAttributedString::fromUTF16(replacement));
+}
+
+bool NSTextView::insertText(const NSAttributedString& text, NSRange replacementRange) {
+  return Replace(replacementRange, text);
+}
+
+void NSTextView::clickedOnCharacterAtIndex(unsigned long index) {
+  const NSTextAttributes attributes = m_storage.attributesAtIndex(index);
+  if (attributes.link.empty()) return;
+  auto self = shared_from_this();
+  if (auto delegate = std::dynamic_pointer_cast<NSTextViewDelegate>(m_delegate.lock()))
+    delegate->textViewClickedOnLink(*this, attributes.link, index);
+}
+
+long NSTextView::characterIndexForPoint(NSPoint point) const {
+  if (m_fieldEditor || m_secure) return -1;
+  const NSRect area = rectForDrawing(bounds());
+  // Drawing runs down from the top: the point in those terms.
+  const NSPoint down{point.x - area.origin.x, bounds().size.height - point.y + m_scrollOffset};
+  const std::u16string text = m_text->utf16();
+  double top = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(u'\n', start), text.size());
+    double height = 0;
+    const long at = TextSystem::current().paragraphIndexAtPoint(*NSString::fromUTF16(text.substr(start, end - start)),
+                                                               *m_font, area.size.width, m_paragraphStyle.lineSpacing,
+                                                               {down.x, down.y - top}, &height);
+    if (down.y < top + height) return at < 0 ? -1 : long(start) + at;
+    top += height;
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return -1;
+}
+
+void NSTextView::mouseDown(const NSEvent& event) {
+  const long at = characterIndexForPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  const auto index = static_cast<unsigned long>(at);
+  if (at >= 0 && !m_storage.attributesAtIndex(index).link.empty()) return clickedOnCharacterAtIndex(index);
+  NSView::mouseDown(event);
+}
+
+bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed) {
+  const std::u16string replacement = attributed.utf16();
   if (!m_editable) return false;
   range = ClampRange(range, m_text->length());
   auto self = shared_from_this();  // the delegate may drop the last other owner
@@ -83,6 +132,7 @@ bool NSTextView::Replace(NSRange range, const std::u16string& replacement) {
   std::u16string text = m_text->utf16();
   text.replace(range.location, range.length, replacement);
   m_text->setUTF16(std::move(text));
+  m_storage.replaceCharactersInRange(range, attributed);
   m_selected = {range.location + replacement.size(), 0};
   m_marked = {m_selected.location, 0};
   setNeedsDisplay();
@@ -199,8 +249,37 @@ void NSTextView::drawRect(cairo_t* cr, NSRect) {
     TextSystem::current().drawText(cr, *NSString::from(bullets), *m_font, *m_textColor, area, NSTextAlignment::kLeft);
     return;
   }
-  if (m_fieldEditor)
+  if (m_fieldEditor) {
     TextSystem::current().drawText(cr, *m_text, *m_font, *m_textColor, area, NSTextAlignment::kLeft);
-  else
-    TextSystem::current().drawWrappedText(cr, *m_text, *m_font, *m_textColor, area);
+    return;
+  }
+  // Paragraph by paragraph, each with its runs' colours, until the area is full.
+  cairo_save(cr);
+  cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
+  cairo_clip(cr);
+  std::u16string paragraph;
+  std::vector<TextColorRange> colors;
+  double y = area.origin.y - m_scrollOffset;
+  auto flush = [&] {
+    if (y < area.origin.y + area.size.height)
+      y += TextSystem::current().drawParagraph(cr, *NSString::fromUTF16(paragraph), *m_font, *m_textColor,
+                                               {area.origin.x, y}, area.size.width, colors,
+                                               m_paragraphStyle.lineSpacing);
+    paragraph.clear();
+    colors.clear();
+  };
+  for (const NSTextRun& run : m_storage.runs()) {
+    size_t from = 0;
+    while (from <= run.text.size()) {
+      const size_t end = std::min(run.text.find(u'\n', from), run.text.size());
+      if (end > from && run.attributes.foregroundColor)
+        colors.push_back({paragraph.size(), end - from, run.attributes.foregroundColor});
+      paragraph.append(run.text, from, end - from);
+      if (end == run.text.size()) break;
+      flush();
+      from = end + 1;
+    }
+  }
+  if (!paragraph.empty()) flush();
+  cairo_restore(cr);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSView.h"
 
@@ -30,6 +31,15 @@ class NSTextDelegate {
   virtual void textDidBeginEditing(const NSNotification&) {}
   virtual void textDidChange(const NSNotification&) {}
   virtual void textDidEndEditing(const NSNotification&) {}
+};
+
+// A text view's delegate that also hears link clicks.
+class NSTextViewDelegate : public NSTextDelegate {
+ public:
+  // YES: handled; NO leaves the click to the view, which opens nothing.
+  virtual bool textViewClickedOnLink(NSTextView&, const std::string& /*link*/, unsigned long /*charIndex*/) {
+    return false;
+  }
 };
 
 class NSTextView : public NSView {
@@ -92,12 +102,36 @@ class NSTextView : public NSView {
   // The size of the text laid out in the view's width.
   NSSize textSize() const;
 
+  // Attributed text. Plain edits carry no attributes; setString drops them all.
+  const NSAttributedString& textStorage() const { return m_storage; }
+  // Replaces the range (clamped) through the delegate's check, as typing does; false
+  // when the view is not editable or the delegate refused.
+  bool insertText(const NSAttributedString& text, NSRange replacementRange);
+  const NSParagraphStyle& defaultParagraphStyle() const { return m_paragraphStyle; }
+  void setDefaultParagraphStyle(const NSParagraphStyle& style) { m_paragraphStyle = style; }
+  bool displaysLinkToolTips() const { return m_linkToolTips; }
+  void setDisplaysLinkToolTips(bool on) { m_linkToolTips = on; }
+  // A click on the character at the index: a link there goes to the delegate.
+  void clickedOnCharacterAtIndex(unsigned long index);
+  // The character at a point of the view, -1 when there is none (multi-line views).
+  long characterIndexForPoint(NSPoint point) const;
+  // A press on a link goes to the delegate; elsewhere the view's default.
+  void mouseDown(const NSEvent& event) override;
+  // The vertical offset of the text's first shown line (0: the top).
+  double scrollOffset() const { return m_scrollOffset; }
+  void scrollToOffset(double offset) { m_scrollOffset = offset < 0 ? 0 : offset; }
+
  private:
   // Replaces `range` through the delegate's check; the caret goes after the new text.
   bool Replace(NSRange range, const std::u16string& replacement);
+  bool Replace(NSRange range, const NSAttributedString& replacement);
   void Notify(void (NSTextDelegate::*method)(const NSNotification&));
 
   std::shared_ptr<NSMutableString> m_text;
+  NSAttributedString m_storage;  // the same text with its runs
+  NSParagraphStyle m_paragraphStyle;
+  bool m_linkToolTips = true;
+  double m_scrollOffset = 0;
   NSRange m_selected{0, 0};
   NSRange m_marked{0, 0};
   bool m_editable = true, m_selectable = true, m_fieldEditor = false, m_secure = false;

@@ -355,6 +355,49 @@ void NSWindow::deminiaturize() {
     NSNotificationCenter::defaultCenter().postNotification("NSWindowDidDeminiaturizeNotification", shared_from_this());
 }
 
+void NSWindow::toggleFullScreen() {
+  if (isInFullScreenTransition()) return;
+  const bool entering = (m_styleMask & NSWindowStyleMaskFullScreen) == 0;
+  m_fullScreenTransition = entering ? FullScreenTransition::kEntering : FullScreenTransition::kExiting;
+  if (auto d = delegate()) entering ? d->windowWillEnterFullScreen(*this) : d->windowWillExitFullScreen(*this);
+  if (!m_backend) return;
+  std::weak_ptr<NSWindow> weak = std::static_pointer_cast<NSWindow>(shared_from_this());
+  NSRunLoop::post([weak] {
+    if (auto window = weak.lock()) window->completeFullScreenTransition();
+  });
+}
+
+void NSWindow::completeFullScreenTransition() {
+  const FullScreenTransition transition = m_fullScreenTransition;
+  if (transition == FullScreenTransition::kNone) return;
+  m_fullScreenTransition = FullScreenTransition::kNone;
+  const NSSize before = m_frame.size;
+  if (transition == FullScreenTransition::kEntering) {
+    m_frameBeforeFullScreen = m_frame;
+    m_styleMask |= NSWindowStyleMaskFullScreen;
+    const NSSize screen = NSScreen::mainScreenSize();
+    if (screen.width > 0 && screen.height > 0) setFrame(NSMakeRect(0, 0, screen.width, screen.height));
+  } else {
+    m_styleMask &= ~unsigned(NSWindowStyleMaskFullScreen);
+    setFrame(m_frameBeforeFullScreen);
+  }
+  auto d = delegate();
+  if (!d) return;
+  if (transition == FullScreenTransition::kEntering) d->windowDidEnterFullScreen(*this);
+  else d->windowDidExitFullScreen(*this);
+  if (m_frame.size != before) d->windowDidResize(*this);
+}
+
+void NSWindow::failFullScreenTransition() {
+  const FullScreenTransition transition = m_fullScreenTransition;
+  if (transition == FullScreenTransition::kNone) return;
+  m_fullScreenTransition = FullScreenTransition::kNone;
+  auto d = delegate();
+  if (!d) return;
+  if (transition == FullScreenTransition::kEntering) d->windowDidFailToEnterFullScreen(*this);
+  else d->windowDidFailToExitFullScreen(*this);
+}
+
 bool NSWindow::performAction(const std::string& action, const Id&) {
   if (action == "performClose:") {
     auto d = delegate();

@@ -26,10 +26,17 @@
 // children again after it (a live backend raises them above it and marks them transient
 // for it). A child closes or is removed on its own; the parent holds it until then.
 // deminiaturize posts "NSWindowDidDeminiaturizeNotification" with the window.
+// Full screen is asynchronous: toggleFullScreen tells the delegate the will-event and
+// starts a transition; completing it sets or clears NSWindowStyleMaskFullScreen, sizes
+// the frame to the main screen (and back to the frame it had), and tells the did-event
+// and windowDidResize; failing it tells the fail-event. Headless, the test completes or
+// fails the transition; with a backend it completes on the next turn of the run loop
+// (the backend follows the new frame). A toggle during a transition is ignored.
 // A window's default button is clicked by Return (or Enter) unless Command or Control is
 // held; a hidden or disabled one lets the key go to the first responder.
 // NSPanel is a window of the panel class (a sheet's usual kind).
-// Leaves out: resizing by the user, several screens, toolbars, sheet animation.
+// Leaves out: resizing by the user, several screens, toolbars, sheet animation, a
+// window manager's own full-screen state.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +71,14 @@ class NSWindowDelegate : public NSObject {
   virtual bool windowShouldClose(NSWindow& window);
   // Where a sheet drops from: the rectangle's top edge, in the window's coordinates.
   virtual NSRect windowWillPositionSheet(NSWindow& window, NSWindow& sheet, NSRect rect);
+  virtual void windowWillEnterFullScreen(NSWindow&) {}
+  virtual void windowDidEnterFullScreen(NSWindow&) {}
+  virtual void windowDidFailToEnterFullScreen(NSWindow&) {}
+  virtual void windowWillExitFullScreen(NSWindow&) {}
+  virtual void windowDidExitFullScreen(NSWindow&) {}
+  virtual void windowDidFailToExitFullScreen(NSWindow&) {}
+  // The frame changed size through full screen.
+  virtual void windowDidResize(NSWindow&) {}
 };
 
 // A view shown in the title bar; only the bottom attribute is laid out.
@@ -181,6 +196,11 @@ class NSWindow : public NSResponder {
   void deminiaturize();
   bool isMiniaturized() const { return m_miniaturized; }
   bool isZoomed() const { return m_zoomed; }
+  void toggleFullScreen();
+  bool isInFullScreenTransition() const { return m_fullScreenTransition != FullScreenTransition::kNone; }
+  // End the transition under way (nothing when none).
+  void completeFullScreenTransition();
+  void failFullScreenTransition();
   void zoom() { m_zoomed = !m_zoomed; }
   // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions).
   bool performAction(const std::string& action, const Id& sender) override;
@@ -188,6 +208,10 @@ class NSWindow : public NSResponder {
   void setTitle(const std::string& title) { m_title = title; }
   NSColorRef backgroundColor() const { return m_background; }
   void setBackgroundColor(NSColorRef color);
+
+  // The window's level: 0 normal; above 0 it stays over normal windows (25: status).
+  long level() const { return m_level; }
+  void setLevel(long level) { m_level = level; }
 
   void makeKeyAndOrderFront();
   void orderOut();
@@ -246,12 +270,16 @@ class NSWindow : public NSResponder {
   bool m_releasedWhenClosed = true;
   bool m_miniaturized = false;
   bool m_zoomed = false;
+  enum class FullScreenTransition { kNone, kEntering, kExiting };
+  FullScreenTransition m_fullScreenTransition = FullScreenTransition::kNone;
+  NSRect m_frameBeforeFullScreen;
   bool m_draggingWindow = false;
   NSPoint m_dragStartOnScreen;
   NSPoint m_dragStartOrigin;
   std::weak_ptr<NSWindowDelegate> m_delegate;
   std::string m_title;
   NSColorRef m_background;
+  long m_level = 0;
   bool m_visible = false;
   std::weak_ptr<NSResponder> m_firstResponder;
   std::shared_ptr<NSTextView> m_fieldEditor;

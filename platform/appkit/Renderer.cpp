@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
+#include "platform/appkit/PopUpMenuDrawing.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
 
@@ -166,6 +167,7 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
     if (before == after) break;
   }
   if (MenuBarStrip::showsOn(window)) MenuBarStrip::draw(cr, window);
+  PopUpMenuDrawing::draw(cr, window);
   if (!window.visibleToolTip().empty()) {
     // A pale box below and right of the mouse, as the platform's tip window.
     const auto tip = NSString::from(window.visibleToolTip());

@@ -2,7 +2,8 @@
 // Draws a window the way the platform composes it: background, then each visible view
 // back to front (layer background with its corner radius, drawRect:, the layer's
 // sublayers such as gradients, subviews, layer border), with alpha and clipping, then the
-// main menu's strip on the key window (MenuBarStrip), then the tool tip on show. One pixel per point.
+// main menu's strip on the key window (MenuBarStrip), an open pop-up menu
+// (PopUpMenuDrawing), then the tool tip on show. One pixel per point.
 // A layer-backed view's drawRect: draws into a group of its own (its layer's contents).
 // A drawing pass that moved views (constraints changed while drawing) is drawn again.
 #include <cairo.h>

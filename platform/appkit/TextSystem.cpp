@@ -1,6 +1,7 @@
 #include "platform/appkit/TextSystem.h"
 
 #include <pango/pangocairo.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -165,7 +166,73 @@ class PangoMeasurer final : public TextMeasurer {
     g_object_unref(layout);
   }
 
+  long paragraphIndexAtPoint(const NSString& text, const NSFont& font, double width, double lineSpacing,
+                             NSPoint point, double* height) override {
+    PangoLayout* layout = ParagraphLayout(m_cr, text, font, width, lineSpacing);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    *height = double(h) + lineSpacing;
+    int index = 0, trailing = 0;
+    const bool inside = pango_layout_xy_to_index(layout, int(point.x * PANGO_SCALE), int(point.y * PANGO_SCALE),
+                                                 &index, &trailing);
+    g_object_unref(layout);
+    if (!inside) return -1;
+    const std::vector<unsigned> byteAt = ByteOffsets(text.utf16());
+    const auto at = std::lower_bound(byteAt.begin(), byteAt.end(), unsigned(index));
+    return at == byteAt.end() ? -1 : long(at - byteAt.begin());
+  }
+  double drawParagraph(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSPoint at,
+                       double width, const std::vector<TextColorRange>& colors, double lineSpacing) override {
+    PangoLayout* layout = ParagraphLayout(cr, text, font, width, lineSpacing);
+    if (!colors.empty()) {
+      // Pango counts bytes of UTF-8: each range's units become byte offsets.
+      const std::u16string units = text.utf16();
+      const std::vector<unsigned> byteAt = ByteOffsets(units);
+      PangoAttrList* list = pango_attr_list_new();
+      for (const TextColorRange& range : colors) {
+        if (!range.color || range.location >= units.size()) continue;
+        const size_t end = std::min<size_t>(units.size(), range.location + range.length);
+        auto channel = [](double value) { return guint16(std::clamp(value, 0.0, 1.0) * 65535.0); };
+        PangoAttribute* attribute =
+            pango_attr_foreground_new(channel(range.color->red), channel(range.color->green), channel(range.color->blue));
+        attribute->start_index = byteAt[range.location];
+        attribute->end_index = byteAt[end];
+        pango_attr_list_insert(list, attribute);
+      }
+      pango_layout_set_attributes(layout, list);
+      pango_attr_list_unref(list);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+    return double(h) + lineSpacing;
+  }
+
  private:
+  // The byte offset in UTF-8 of each UTF-16 unit, and of the end.
+  static std::vector<unsigned> ByteOffsets(const std::u16string& units) {
+    std::vector<unsigned> byteAt(units.size() + 1, 0);
+    for (size_t i = 0, bytes = 0; i < units.size(); ++i) {
+      byteAt[i] = unsigned(bytes);
+      const char16_t unit = units[i];
+      const bool high = unit >= 0xD800 && unit < 0xDC00, low = unit >= 0xDC00 && unit < 0xE000;
+      bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : high ? 4 : low ? 0 : 3;
+      byteAt[i + 1] = unsigned(bytes);
+    }
+    return byteAt;
+  }
+  static PangoLayout* ParagraphLayout(cairo_t* cr, const NSString& text, const NSFont& font, double width,
+                                      double lineSpacing) {
+    PangoLayout* layout = WrappedLayout(cr, text, font, width);
+    if (HasLongUnbreakableStretch(text, kLongestUnbreakable)) pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+    pango_layout_set_spacing(layout, int(lineSpacing * PANGO_SCALE));
+    return layout;
+  }
   static PangoLayout* WrappedLayout(cairo_t* cr, const NSString& text, const NSFont& font, double width) {
     PangoLayout* layout = Layout(cr, text, font);
     pango_layout_set_single_paragraph_mode(layout, FALSE);
@@ -196,6 +263,39 @@ std::unique_ptr<TextMeasurer>& Current() {
 }
 
 }  // namespace
+
+double TextMeasurer::drawParagraph(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
+                                   NSPoint at, double width, const std::vector<TextColorRange>&, double lineSpacing) {
+  const NSSize size = sizeOfWrappedText(text, font, width);
+  drawWrappedText(cr, text, font, color, NSMakeRect(at.x, at.y, width, size.height));
+  return size.height + lineSpacing;
+}
+
+long TextMeasurer::paragraphIndexAtPoint(const NSString& text, const NSFont& font, double width, double lineSpacing,
+                                         NSPoint, double* height) {
+  *height = sizeOfWrappedText(text, font, width).height + lineSpacing;
+  return -1;
+}
+
+bool HasLongUnbreakableStretch(const NSString& text, size_t longest) {
+  const std::u16string units = text.utf16();
+  if (units.size() <= longest) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* breaks = ubrk_open(UBRK_LINE, "", reinterpret_cast<const UChar*>(units.data()),
+                                     int32_t(units.size()), &status);
+  if (U_FAILURE(status)) return true;
+  bool found = false;
+  int32_t previous = ubrk_first(breaks);
+  for (int32_t next = ubrk_next(breaks); next != UBRK_DONE; next = ubrk_next(breaks)) {
+    if (size_t(next - previous) > longest) {
+      found = true;
+      break;
+    }
+    previous = next;
+  }
+  ubrk_close(breaks);
+  return found;
+}
 
 TextMeasurer& TextSystem::current() {
   if (!Current()) usePango();

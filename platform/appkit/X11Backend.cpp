@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/cursorfont.h>
 #include <cairo-xlib.h>
 
@@ -52,6 +53,13 @@ class LiveBackend final : public WindowBackend {
     if (auto parent = window.parentWindow()) {
       auto it = m_impl.ids.find(parent.get());
       if (it != m_impl.ids.end()) XSetTransientForHint(m_impl.display, m_id, it->second);
+    }
+    // A window above the normal level asks the window manager to keep it on top; set
+    // before mapping, as a client may for a window not yet shown.
+    if (window.level() > 0) {
+      const Atom above = XInternAtom(m_impl.display, "_NET_WM_STATE_ABOVE", False);
+      XChangeProperty(m_impl.display, m_id, XInternAtom(m_impl.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
     }
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
@@ -301,9 +309,11 @@ int X11Display::pumpEvents() {
         plain.state &= ShiftMask;
         char bare[16] = {};
         const int m = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
-        app->sendEvent(*NSEvent::keyEvent(ev.type == KeyPress ? NSEventType::kKeyDown : NSEventType::kKeyUp,
-                                          modifierFlagsFromState(ev.xkey.state), std::string(text, size_t(n > 0 ? n : 0)),
-                                          std::string(bare, size_t(m > 0 ? m : 0)), window));
+        auto key = NSEvent::keyEvent(ev.type == KeyPress ? NSEventType::kKeyDown : NSEventType::kKeyUp,
+                                     modifierFlagsFromState(ev.xkey.state), std::string(text, size_t(n > 0 ? n : 0)),
+                                     std::string(bare, size_t(m > 0 ? m : 0)), window);
+        if (sym == XK_Escape) key->setKeyCode(NSEvent::kKeyCodeEscape);
+        app->sendEvent(*key);
         break;
       }
       case ClientMessage:

@@ -3,7 +3,8 @@
 // a shown NSWindow gets an X child window of that window's X window, at the view's frame,
 // with the same id for the view's life (reparented when the view changes window). Each
 // view drawn after a video view and overlapping it gets a child window stacked above the
-// picture, showing that part of the window's drawing (drawn again when uncovered). A window without input of its own,
+// picture, showing that part of the window's drawing (drawn again when uncovered); so
+// does an open pop-up menu. A window without input of its own,
 // above them all, passes the mouse on to the NSWindow's X window (the render's window,
 // which takes the mouse for itself, stays under it). A video view's window goes when the
 // view goes.

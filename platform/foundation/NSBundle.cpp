@@ -123,6 +123,15 @@ std::string NSBundle::pathForResource(const std::string& name, const std::string
   return IsFolder(path) || IsFile(path) ? path : "";
 }
 
+std::string NSBundle::pathForImageResource(const std::string& name) const {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "";
+  for (const char* folder : {"images/", ""}) {
+    const std::string path = pathForResource(folder + name, "png");
+    if (!path.empty() && IsFile(path)) return path;
+  }
+  return "";
+}
+
 std::shared_ptr<NSDictionary> NSBundle::dictionaryForResource(const std::string& name, const std::string& type) const {
   const std::string path = pathForResource(name, type);
   if (path.empty() || !IsFile(path)) return nullptr;

@@ -10,7 +10,7 @@
 // comes back as itself (or as the default value when one is given and not empty).
 // Preferred languages come from LANGUAGE, then LANG, as tags with a script for Chinese
 // ("zh_CN.UTF-8" gives "zh-Hans-CN").
-// Leaves out: region fallbacks, pictures.
+// Leaves out: region fallbacks, pictures other than PNG files.
 // Threads: a bundle is read-only after it opened; tables load on first use under a lock.
 #include <map>
 #include <memory>
@@ -38,6 +38,10 @@ class NSBundle final : public NSObject {
   const std::string& resourcePath() const { return m_resources; }
   // The path of name.type in the bundle's folder, "" when there is none.
   std::string pathForResource(const std::string& name, const std::string& type) const;
+  // The path of a bitmap picture of that name among the resources' images (PNG, the
+  // format the media devices read), "" when there is none or the name is not a plain
+  // file name.
+  std::string pathForImageResource(const std::string& name) const;
   // A dictionary resource, kept as a JSON object; nil when missing or not an object.
   std::shared_ptr<NSDictionary> dictionaryForResource(const std::string& name, const std::string& type) const;
   std::shared_ptr<NSString> localizedString(const std::string& key, const std::string& defaultValue,

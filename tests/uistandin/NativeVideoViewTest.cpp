@@ -19,6 +19,7 @@
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSCursor.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSVideoView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
@@ -271,6 +272,42 @@ TEST_F(NativeVideoViewLive, ViewsDrawnAfterThePictureStayAboveIt) {
   XFreeGC(probe, gc);
   XSync(probe, False);
   EXPECT_EQ(PixelAt(top, 50, 200 - 170), 0x00FF00u) << "a hidden label leaves the picture";
+}
+
+// An open pop-up menu is drawn above the picture, and the picture shows again once it closed.
+TEST_F(NativeVideoViewLive, AnOpenPopUpMenuShowsAboveThePicture) {
+  auto window = Shown(20, 20, 300, 200);
+  auto video = NSVideoView::make(NSMakeRect(0, 0, 300, 200));
+  window->contentView()->addSubview(video);
+  const uintptr_t id = video->nativeWindow();
+  ASSERT_NE(id, 0u);
+  Settle();
+  const Window top = display->windowId(*window);
+  auto paintGreen = [&] {
+    GC gc = XCreateGC(probe, Window(id), 0, nullptr);
+    XSetForeground(probe, gc, 0x00FF00);
+    XFillRectangle(probe, Window(id), gc, 0, 0, 300, 200);
+    XFreeGC(probe, gc);
+    XSync(probe, False);
+  };
+  auto menu = NSMenu::make();
+  menu->addItem(NSMenuItem::make("Receive", "receive:"));
+  menu->addItem(NSMenuItem::make("Broadcast", "broadcast:"));
+  unsigned long inPanel = 0, beside = 0;
+  NSRunLoop::post([&] {
+    Settle();
+    paintGreen();
+    inPanel = PixelAt(top, 50 + 3, 40 + 2);
+    beside = PixelAt(top, 250, 150);
+    menu->cancelTracking();
+  });
+  NSMenu::popUpContextMenu(menu, *NSEvent::mouseEvent(NSEventType::kRightMouseDown, {50, 160}, 0, 1, window),
+                           window->contentView());
+  EXPECT_EQ(inPanel, 0xF6F6F6u) << "the menu's panel over the picture";
+  EXPECT_EQ(beside, 0x00FF00u) << "the picture beside the menu";
+  Settle();
+  paintGreen();
+  EXPECT_EQ(PixelAt(top, 50 + 3, 40 + 2), 0x00FF00u) << "the picture once the menu closed";
 }
 
 // Another window passing over the picture leaves no trace on the views above it.

@@ -1,0 +1,153 @@
+#include "platform/appkit/NSOpenPanel.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "platform/main_loop.h"
+
+extern char** environ;
+
+namespace {
+
+bool g_zenity = false;
+std::weak_ptr<NSOpenPanel> g_shown;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<NSOpenPanel> NSOpenPanel::openPanel() { return std::shared_ptr<NSOpenPanel>(new NSOpenPanel()); }
+
+void NSOpenPanel::useZenity(bool live) { g_zenity = live; }
+bool NSOpenPanel::usesZenity() { return g_zenity; }
+
+std::shared_ptr<NSOpenPanel> NSOpenPanel::shownPanel() {
+  auto panel = g_shown.lock();
+  return panel && panel->m_visible ? panel : nullptr;
+}
+
+NSOpenPanel::~NSOpenPanel() {
+  if (m_childPid > 0) kill(m_childPid, SIGTERM);
+}
+
+bool NSOpenPanel::allows(const std::string& path) const {
+  if (m_allowOthers || m_types.empty()) return true;
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string extension = Lower(path.substr(dot + 1));
+  return std::any_of(m_types.begin(), m_types.end(), [&](const std::string& type) { return Lower(type) == extension; });
+}
+
+std::vector<std::string> NSOpenPanel::zenityArguments() const {
+  std::vector<std::string> arguments{"--file-selection"};
+  if (!m_types.empty()) {
+    // One pattern per case a file system may hold: zenity's patterns match case-sensitively.
+    std::string patterns;
+    for (const std::string& type : m_types) {
+      const std::string lower = Lower(type);
+      std::string upper = lower;
+      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      patterns += (patterns.empty() ? "" : " ") + ("*." + lower);
+      if (upper != lower) patterns += " *." + upper;
+    }
+    arguments.push_back("--file-filter=Files | " + patterns);
+    if (m_allowOthers) arguments.push_back("--file-filter=All files | *");
+  }
+  return arguments;
+}
+
+bool NSOpenPanel::beginWithCompletionHandler(Completion completion) {
+  if (m_visible) return false;
+  m_url.clear();
+  m_completion = std::move(completion);
+  m_visible = true;
+  if (g_zenity && !StartZenity()) {
+    m_visible = false;
+    m_completion = nullptr;
+    return false;
+  }
+  if (!g_zenity) g_shown = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
+  return true;
+}
+
+bool NSOpenPanel::StartZenity() {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> arguments = zenityArguments();
+  std::vector<char*> argv{const_cast<char*>("zenity")};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (error != 0) {
+    close(out[0]);
+    return false;
+  }
+  m_childPid = pid;
+  auto self = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
+  const int readEnd = out[0];
+  std::thread([self, pid, readEnd] {
+    std::string answer;
+    char buffer[512];
+    for (;;) {
+      const ssize_t got = read(readEnd, buffer, sizeof buffer);
+      if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+      else if (got < 0 && errno == EINTR) continue;
+      else break;
+    }
+    close(readEnd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
+    platform::ProcessMainLoop().Post([self, pid, ok, answer] {
+      if (self->m_childPid != pid) return;
+      self->m_childPid = 0;
+      self->Finish(ok ? kOK : kCancel, ok ? answer : std::string());
+    });
+  }).detach();
+  return true;
+}
+
+bool NSOpenPanel::chooseFile(const std::string& path) {
+  if (!m_visible || path.empty() || !allows(path)) return false;
+  Finish(kOK, path);
+  return true;
+}
+
+void NSOpenPanel::cancel() {
+  if (m_childPid > 0) {
+    kill(m_childPid, SIGTERM);
+    m_childPid = 0;  // the reader's late answer is dropped
+  }
+  Finish(kCancel, {});
+}
+
+void NSOpenPanel::Finish(long response, const std::string& path) {
+  if (!m_visible) return;
+  m_visible = false;
+  m_url = response == kOK ? path : std::string();
+  auto completion = std::move(m_completion);
+  m_completion = nullptr;
+  auto keepAlive = shared_from_this();
+  if (completion) completion(response);
+}
