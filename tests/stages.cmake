@@ -510,7 +510,15 @@ corva_stages(uistandin_tests
   # A multicast subject sent to from one thread while owners end on another.
   SignalThreads.*
   # Child windows and video views' native windows on an Xvfb display of the test's own.
-  NOASAN ChildWindowsLive.* NativeVideoViewLive.*)
+  NOASAN ChildWindowsLive.* NativeVideoViewLive.*
+  # The live file picker's reader thread hands zenity's answer to the main loop; the real
+  # zenity on an Xvfb display of the test's own.
+  TSAN OpenPanel.*
+  NOASAN OpenPanelLive.*
+  # Transcripts laid out by Pango, whose fontconfig caches stay for the process; the
+  # runs and links behind them run under the sanitizer (AttributedText.*).
+  NOASAN TranscriptDraw.*
+  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
@@ -639,7 +647,9 @@ corva_stages(uiadaptors_tests
   # A live X server resized by xrandr, all other processes: the seam's cases of the same
   # listener run under ASan.
   NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording
-         RecorderClock.AResizeWithoutADesktopShareRestartsTheRecording)
+         RecorderClock.AResizeWithoutADesktopShareRestartsTheRecording
+  # The engine's thread holds the window for its call while the main thread lets it go.
+  TSAN AudioDeviceAdaptorTest.ADelegateReleasedDuringAnEngineCallIsDestroyedOnTheMainThread)
 
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock; the button's click
@@ -1098,7 +1108,45 @@ corva_stages(uimeetingframe_tests
   # checked in process under ASan (MeetingFrame.LeavingReleases...).
   # The video area over the real media path: meetingui live on Xvfb, two avmptool
   # publishers, confserver and nginx (the tiles' model runs under ASan in VideoArea.*).
-  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.* VideoAreaMedia.*)
+  NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.* VideoAreaMedia.*
+  # meetingui with two corecli meeting peers in a confserver room.
+         MeetingUiMembers.*
+  # meetingui's shares, menus and recordings against confserver, and recording the Xvfb
+  # display read back by ffprobe; the same window code runs in process under ASan
+  # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango.
+  MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus
+  # Three seconds of the Xvfb screen recorded in real time, its length checked.
+  TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
+  # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
+  NOASAN MeetingUiChat.*
+  # meetingui and a chair peer (corecli) in a confserver room: the meeting's end end to
+  # end; the ends and countdowns run in process under the sanitizers (SessionEnd.*, whose
+  # countdown ticks come from the global queue's threads, also under ThreadSanitizer).
+  NOASAN MeetingUiSessionEnd.*
+  # The room session cut through the impairment relay and held past its reconnect limit:
+  # meetingui, confserver and the core's real reconnect wait (about 45 s).
+  NOASAN MeetingUiSessionLoss.*
+  # Pictures of the notices and sheets with their texts laid out by Pango (its caches
+  # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
+  NOASAN SessionEndPictures.*
+  TSAN SessionEnd.*
+  # The sign-in window live on an Xvfb display of its own, clicked with xdotool (the
+  # roll call itself runs headless under the sanitizer in SignInWindow.*).
+  NOASAN SignInLive.*
+  # The howling levels come from a thread of their own, as the audio engine's do, and
+  # the roll call's countdown ticks on the global queue.
+  TSAN FeedbackGuard.* SignInWindow.*
+  # meetingui with a corecli peer in a confserver room, live on Xvfb, clicked with
+  # xdotool and read back with xwd: programs of their own (the window's side of each runs
+  # in process under the sanitizer in SignInWindow.* and Caption.*). The caption's speed
+  # is read from two screen pictures taken in real time.
+  NOASAN MeetingUiSignIn.*
+  # The real "VideoDevice" on a virtual camera previewed on an Xvfb of its own, read back
+  # with xwd (the window's camera switch runs headless in SignInWindow.*).
+  NOASAN SignInCamera.*
+  TIMING MeetingUiSignIn.ARollingCaptionMovesAHundredPixelsASecondOnTheScreen
+  # Two seconds of the screen recorded before the leave, its length checked.
+  TIMING MeetingUiShare.LeavingDuringARecordingWithAMenuOpenEndsAndKeepsAPlayableFile)
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts the server's changes to the main loop: that
@@ -1152,9 +1200,20 @@ corva_stages(uimeetingmembers_tests
   TSAN SpeakerAudio.*
   # The panel live on an Xvfb display of its own, read back with xwd (other processes);
   # its headless picture runs under the sanitizer.
-  NOASAN MemberPanelPicture.TheLivePanelMatchesItsPicture)
+  NOASAN MemberPanelPicture.TheLivePanelMatchesItsPicture
+  # The open member menu and the user-information sheet live on an Xvfb of their own.
+         MemberMenuPicture.LiveTheOpenMenuAndTheSheetMatchTheirPictures)
 
 corva_stages(uimeetingvideo_tests
   # The tile over the real render manager, the real video device's preview and the
   # platform render on an Xvfb of its own.
   NOASAN VideoTileRender.* VideoTileCamera.*)
+
+corva_stages(uimeetingpanels_tests
+  # A pulseaudio of the test's own, read and moved by pactl in other processes; the
+  # bar's volume rules run under the sanitizer over the virtual sound system
+  # (StatusBarTest.*).
+  NOASAN StatusBarPulse.*
+  # Pictures laid out by Pango (its fontconfig caches stay for the process), and the
+  # same panels live on an Xvfb of the test's own, read back with xwd.
+  NOASAN PanelPicture.*)

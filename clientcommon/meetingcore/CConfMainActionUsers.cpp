@@ -163,12 +163,12 @@ void CConfMainAction::OnUserLeave(uint32_t userId) {
   container->RemoveVideoSupportFlag(userId);
 }
 
-void CConfMainAction::OnUserKicked(uint32_t kickId, uint32_t /*userId*/) {
+// 6606 names the remover (KickID) and the removed user (UserID). The local user's removal
+// ends the meeting whether or not the remover is listed here; a notice about another
+// participant changes nothing (its leave notice follows).
+void CConfMainAction::OnUserKicked(uint32_t kickId, uint32_t userId) {
   IConfDataContainer* container = UsersContainer();
-  IUserManager* users = Users();
-  RoomUserInfo kicked;
-  // A notice about another participant changes nothing here: its leave notice follows.
-  if (!users || !IsLocalUser(kickId) || !users->GetUser(kickId, &kicked)) return;
+  if (!container || !IsLocalUser(userId)) return;
   container->CloseMainSession();
   container->CloseLoginSession();
   if (m_notify) m_notify->OnUserKicked(kickId);

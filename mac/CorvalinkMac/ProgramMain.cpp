@@ -28,6 +28,7 @@
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "ui/meeting/services/ShellMenuServices.h"
 
 namespace corvalinkmac {
 
@@ -101,6 +102,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   placeholders.install();
   MainFrameClass meetingFrames;
   meetingFrames.install();
+  // The meeting window's main-menu entries and its close button's exit window.
+  InstallShellMenuServices();
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   ShellFrontServices front;

@@ -258,19 +258,21 @@ TEST_F(RoomNotices, LeavingParticipants) {
   EXPECT_FALSE(Held(4003));
 }
 
-TEST_F(RoomNotices, AKickLeavesOnlyWhenItNamesTheLocalParticipant) {
+// 6606 names the remover (KickID) and the removed user (UserID).
+TEST_F(RoomNotices, AKickLeavesOnlyWhenItRemovesTheLocalParticipant) {
   EnterMeeting();
   Deliver({Enter(NoticeUser(4002))});
   // About another participant (as a broadcast reaches everyone): nothing here.
-  Deliver({"<cmd id=\"6606\"><KickID val=\"4002\"/><UserID val=\"5001\"/></cmd>"});
+  Deliver({"<cmd id=\"6606\"><KickID val=\"5001\"/><UserID val=\"4002\"/></cmd>"});
   EXPECT_TRUE(Calls().empty());
   EXPECT_NE(container->GetMainSessionID(), 0);
   EXPECT_TRUE(Held(4002));
-  // About the local participant: both sessions close, then the window hears of it.
-  ASSERT_EQ(server().Send(roomSession, "<cmd id=\"6606\"><KickID val=\"5001\"/><UserID val=\"4002\"/></cmd>",
+  // About the local participant, by a remover this client does not list: both sessions
+  // close, then the window hears of it with the remover.
+  ASSERT_EQ(server().Send(roomSession, "<cmd id=\"6606\"><KickID val=\"4999\"/><UserID val=\"5001\"/></cmd>",
                         ConfPacking::kStored),
             S_OK);
-  ASSERT_TRUE(NoticePump([&] { return record.Has("Main.OnUserKicked(5001)"); })) << record.Text();
+  ASSERT_TRUE(NoticePump([&] { return record.Has("Main.OnUserKicked(4999)"); })) << record.Text();
   EXPECT_EQ(container->GetMainSessionID(), 0);
   EXPECT_EQ(container->GetLoginSessionID(), 0);
 }

@@ -614,7 +614,7 @@ TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
        },
        none},
       {"kick", 0, "kick 5002",
-       [](size_t i) { return i == 1 ? std::string("OnUserKicked(5002)") : std::string("OnUserLeave(5002)"); }, none},
+       [](size_t i) { return i == 1 ? std::string("OnUserKicked(5001)") : std::string("OnUserLeave(5002)"); }, none},
   };
   for (const int count : {2, 3}) {
     SCOPED_TRACE(std::to_string(count) + " clients");

@@ -504,4 +504,18 @@ TEST_F(Program, TheStatusItemDocksInTheTrayAndAClickBringsAWindowForward) {
   EXPECT_TRUE(WaitForLogText("status item: window brought forward"));
 }
 
+// The meeting window reaches the shell's main menu and makes its exit window through the
+// services the program installs: without them the window's close button does nothing.
+TEST_F(Program, TheMeetingWindowFindsTheShellsMainMenuAndExitWindow) {
+  std::vector<std::string> argv = Env();
+  argv.push_back("CORVALINKMAC_REPORT_MEETING_SERVICES=1");
+  argv.push_back(CORVALINKMAC_PATH);
+  argv.push_back("--exit-after-launch");
+  testsupport::ChildProcess child(argv, output);
+  ASSERT_EQ(child.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  const std::string text = testsupport::ReadFile(output);
+  EXPECT_NE(text.find("meeting main menu: yes"), std::string::npos) << text;
+  EXPECT_NE(text.find("meeting exit window: yes"), std::string::npos) << text;
+}
+
 }  // namespace

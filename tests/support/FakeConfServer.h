@@ -95,7 +95,8 @@ class FakeConfServer {
   // the sender's id, to the sessions of the users its DstUserList names, else of its
   // DstUserID, and with DstUserID 0 to the room but the sender.
   // Only a user whose User element holds Right 3 or ManagerState 1 may kick (6506: 6606
-  // to the kicked user, whose sessions leave the room, and 6605 to the others), lock or
+  // to the kicked user, KickID the sender and UserID the kicked user, whose sessions leave
+  // the room, and 6605 to the others), lock or
   // unlock (6510 with Lock), set role or user permissions (6532: one 6632 per role and
   // permission; 6535: one 6635 per permission) and make group rooms (6523: ids from
   // 9001, a 6623 to the room and a 6624 invitation, naming this server, to each user

@@ -218,8 +218,9 @@ void FakeConfServer::Leave(RoomAnswers* out, uint16_t session) {
 
 void FakeConfServer::Kick(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId) {
   const uint32_t kicked = uint32_t(IntChild(&request, "UserID", 0));
-  const std::string notice = "<cmd id=\"6606\"><KickID val=\"" + std::to_string(kicked) + "\" /><UserID val=\"" +
-                             std::to_string(sender) + "\" /></cmd>";
+  // KickID: who removes, UserID: who is removed.
+  const std::string notice = "<cmd id=\"6606\"><KickID val=\"" + std::to_string(sender) + "\" /><UserID val=\"" +
+                             std::to_string(kicked) + "\" /></cmd>";
   std::vector<uint16_t> sessions;
   for (uint16_t session : SessionsOfRoom(roomId))
     if (m_roomSessions[session] == kicked) sessions.push_back(session);

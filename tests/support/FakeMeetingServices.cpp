@@ -162,6 +162,7 @@ void FakeDataArea::languageChanged() { Log(m_log, "DataArea.languageChanged()");
 void FakeDataArea::viewDidResize() { Log(m_log, "DataArea.viewDidResize()"); }
 void FakeDataArea::setWndState(const std::shared_ptr<RoomWndStateObj>& state, bool isNewProtocol) {
   Log(m_log, "DataArea.setWndState(" + State(state) + "," + B(isNewProtocol) + ")");
+  lastState = state;
 }
 void FakeDataArea::resetWBTopLeft() { Log(m_log, "DataArea.resetWBTopLeft()"); }
 void FakeDataArea::UpdateWBBtnPage(bool on) { Log(m_log, "DataArea.UpdateWBBtnPage(" + B(on) + ")"); }

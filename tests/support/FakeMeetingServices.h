@@ -145,6 +145,8 @@ class FakeDataArea final : public IMeetingDataAreaCtrl {
 
   int64_t activeDataType = 0;
   int64_t selectedType = 0;
+  // The last window state given.
+  std::shared_ptr<RoomWndStateObj> lastState;
   FakeVoteManager votes;
   FakeDataTabBar tabBar;
 

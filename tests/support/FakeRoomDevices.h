@@ -323,7 +323,11 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
   uint32_t GetStreamId() override { return 200; }
   HRESULT StopStatistic() override { return Note("StopStatistic"); }
-  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT(HRESULT(0x80004001u))
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT_AND_PICTURE(HRESULT(0x80004001u))
+  // Traced as "Enable2(0,/path/picture.png)"; "Enable2(1,)" for the camera again.
+  HRESULT Enable2(bool enable, const char* imagePath) override {
+    return Note("Enable2", std::to_string(int(enable)) + "," + (imagePath ? imagePath : "(null)"));
+  }
   // Traced as "SetText3(index,text|0,colour,num,den,x,y)", the text in UTF-8.
   HRESULT SetText3(int32_t index, const wchar_t* text, uint32_t colour, int32_t num, int32_t den, int32_t x,
                    int32_t y) override;

@@ -10,7 +10,10 @@ namespace testsupport {
 namespace {
 
 std::string CallText(const ChatMsgInfo& chat) {
-  return std::to_string(chat.dwSrcUserID) + "," + std::to_string(chat.dwDstUserID) + "," + chat.strText;
+  std::string text = std::to_string(chat.dwSrcUserID) + "," + std::to_string(chat.dwDstUserID) + "," + chat.strText;
+  // A proxied receiver: its type and real id follow.
+  if (chat.bDstUserType != 0) text += ",dst" + std::to_string(chat.bDstUserType) + ":" + std::to_string(chat.dwDstLiveUserID);
+  return text;
 }
 std::string CallText(const ChatFontInfo* font) { return font ? "font" : "(null)"; }
 std::string CallText(const RoomUserInfo& user) { return std::to_string(user.dwUserID); }

@@ -32,13 +32,15 @@ inline std::string ChairUser(uint32_t id) {
 struct RoomWithTwoFronts {
   // roomLines: further lines of the room's script ("user <User>...</User>").
   // roomFlags: further options of the room server .
+  // loginLines: the room login's answer and role table in place of the plain ones.
   explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "", int fronts = 2,
-                             const std::vector<std::string>& roomFlags = {})
+                             const std::vector<std::string>& roomFlags = {}, const std::string& loginLines = "")
       : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {
     testsupport::WriteFile(dir / "room.script",
-                           "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
-                           "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
-                           "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n" +
+                           (loginLines.empty() ? "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
+                                                 "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
+                                                 "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n"
+                                               : loginLines) +
                                roomLines);
     std::vector<std::string> command = {"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "11",
                                         "--sec", "2", "--room", "--script", dir / "room.script"};

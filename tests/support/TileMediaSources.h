@@ -64,6 +64,8 @@ class CameraPreviews {
 
   bool ok() const { return m_ok; }
   IVideoRenderManager* preview(size_t index) const { return index < m_previews.size() ? m_previews[index] : nullptr; }
+  // The "VideoDevice" of camera `index` (the previews hold it).
+  IVideoDevice* device(size_t index) const { return index < m_devices.size() ? m_devices[index] : nullptr; }
   // The local user's tile of media id N previews camera N.
   VideoRenderManagerAdaptor::Managers Managers();
 

@@ -3,6 +3,11 @@
 // text takes those but the text), each answering `result` (the
 // void one does nothing). Put inside a class deriving from IVideoDevice.
 #define FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT(result)                                                      \
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT_AND_PICTURE(result)                                      \
+  HRESULT Enable2(bool, const char*) override { return result; }
+
+// As above, without the still picture in place of the camera (Enable2) either.
+#define FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT_AND_PICTURE(result)                                          \
   int32_t GetProcessorState() override { return 0; }                                                   \
   HRESULT SetUseExternalImageData() override { return result; }                                         \
   HRESULT ShowPropertyPage(void*) override { return result; }                                           \
@@ -19,7 +24,6 @@
   HRESULT SetEventNotify(const WBASE_NOTIFY*) override { return result; }                               \
   HRESULT SetCaptureVideoFrameCallback(void*, VideoCaptureFrameCallback) override { return result; }    \
   HRESULT SetTextEx(VideoSampleInfo*) override { return result; }                                       \
-  HRESULT Enable2(bool, const char*) override { return result; }                                        \
   HRESULT StartStatistic() override { return result; }                                                  \
   HRESULT GetStatistic(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) override { return result; } \
   HRESULT ResetProcessor() override { return result; }                                                  \

@@ -2,12 +2,16 @@
 // what answers after room exit, device names and the warnings' notify.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/main_loop.h"
 #include "tests/support/FakeRoomDevices.h"
 #include "ui/bridges/adaptors/AudioDeviceAdaptor.h"
 #include "ui/bridges/conversions/EngineText.h"
@@ -147,8 +151,54 @@ TEST_F(AudioDeviceAdaptorTest, TheNotifyAnswersZeroOnceTheDelegateIsGone) {
   device.Callback()->OnHowlChanged(3);
   EXPECT_EQ(delegate->howl, 3);
   delegate.reset();
+  // The engine calls' holds are let go on the main queue.
+  platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_EQ(adaptor.notify()->DelayDetect(1, 5), 0);
   device.Callback()->OnHowlChanged(4);  // nothing to call
+}
+
+// The engine's thread holds the delegate for its call; the window let go of it meanwhile.
+// The last reference goes on the main thread, where the window is destroyed.
+TEST_F(AudioDeviceAdaptorTest, ADelegateReleasedDuringAnEngineCallIsDestroyedOnTheMainThread) {
+  class BlockingDelegate final : public AudioDeviceDelegate {
+   public:
+    explicit BlockingDelegate(std::thread::id* destroyedOn) : m_destroyedOn(destroyedOn) {}
+    ~BlockingDelegate() { *m_destroyedOn = std::this_thread::get_id(); }
+    void handleHowlChanged(int32_t) override {
+      std::unique_lock<std::mutex> hold(lock);
+      inCall = true;
+      changed.notify_all();
+      changed.wait(hold, [this] { return released; });
+    }
+    int32_t handleDelayDetectCallBack(uint64_t, int32_t) override { return 0; }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inCall = false, released = false;
+
+   private:
+    std::thread::id* m_destroyedOn;
+  };
+  AudioDeviceAdaptor adaptor(&device);
+  std::thread::id destroyedOn;
+  auto delegate = std::make_shared<BlockingDelegate>(&destroyedOn);
+  BlockingDelegate* raw = delegate.get();
+  adaptor.configAudioDeviceNotify(delegate);
+  platform::ProcessMainLoop().RunUntilIdle();  // this thread is the main thread
+  std::thread engine([this] { device.Callback()->OnHowlChanged(90); });
+  {
+    std::unique_lock<std::mutex> hold(raw->lock);
+    raw->changed.wait(hold, [raw] { return raw->inCall; });
+  }
+  delegate.reset();
+  {
+    std::lock_guard<std::mutex> hold(raw->lock);
+    raw->released = true;
+    raw->changed.notify_all();  // under the lock: the engine's thread may destroy it once free
+  }
+  engine.join();
+  EXPECT_EQ(destroyedOn, std::thread::id()) << "destroyed on the engine's thread";
+  EXPECT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return destroyedOn != std::thread::id(); }, 5000));
+  EXPECT_EQ(destroyedOn, std::this_thread::get_id());
 }
 
 TEST_F(AudioDeviceAdaptorTest, NotifiesLiveUntilRoomExitAndAreFreedThen) {

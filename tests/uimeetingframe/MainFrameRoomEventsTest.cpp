@@ -346,15 +346,15 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
   auto positions = NSMutableArray::make();
   positions->addObject(std::make_shared<DataBlockObj>());
   // A vote tab, then the selected whiteboard 77.
-  auto whiteboardTabs = [](KQWndMainFrameCtrl& w) {
+  // The tab bar's tabs: recording a state reads them from there.
+  auto whiteboardTabs = [&](KQWndMainFrameCtrl&) {
     auto tab = std::make_shared<DataBlockObj>();
     tab->dataType = 5;
     auto board = std::make_shared<DataBlockObj>();
     board->dataType = 1;
     board->dataID = 77;
-    w.MainframeWndState->tabArea->dataBlockList->addObject(tab);
-    w.MainframeWndState->tabArea->dataBlockList->addObject(board);
-    w.MainframeWndState->tabArea->userData = 1;
+    services.dataArea->tabBar.tabs = {tab, board};
+    services.dataArea->tabBar.selected = 1;
   };
   // The local user's role, as the room holds it.
   auto chairs = [](uint8_t right) {
@@ -384,7 +384,8 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
       {"another's audio broadcast", {}, [](auto& w) { w.OnUserAudioState(kGuest, 0, 2); },
        {"MeetingUser.OnUserUpdateByUserID(4002)"}},
       {"own audio off", {}, [](auto& w) { w.OnUserAudioState(kLocal, 0, 0); },
-       {"Chat.OnUserAudioState(4001,0)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
+       {"StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", "Chat.OnUserAudioState(4001,0)",
+        "MeetingUser.OnUserUpdateByUserID(4001)"}},
       {"another becomes presenter", {}, [](auto& w) { w.OnUserDataState(kGuest, 2); },
        {"VideoArea.removeRecvVideoWhenHaveMain()", "MeetingUser.OnUserUpdateByUserID(4002)"}},
       {"another becomes presenter, the local user chairs", chairs(3), [](auto& w) { w.OnUserDataState(kGuest, 2); },
@@ -397,8 +398,9 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
          panels.videoArea->positions = positions;
        },
        [](auto& w) { w.OnUserDataState(kLocal, 2); },
-       {"VideoArea.removeRecvVideoWhenHaveMain()", "DataArea.OnUserDataState(4001,2)",
-        "VideoArea.makeUserVideoToFirst(4001,5)", "VideoArea.resetVideoListByList(nil)", "DataArea.activeWB(77)",
+       {"VideoArea.removeRecvVideoWhenHaveMain()", "StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", 
+        "DataArea.OnUserDataState(4001,2)", "VideoArea.makeUserVideoToFirst(4001,5)",
+        "VideoArea.resetVideoListByList(nil)", "VideoArea.resetVideoListByList(list)", "DataArea.activeWB(77)",
         "Chat.OnUserDataState(4001,2)", "MeetingUser.OnUserUpdateByUserID(4001)"},
        [&](KQWndMainFrameCtrl& w) {
          ASSERT_EQ(w.MainframeWndState->splitArea->dataBlockList->count(), 1u);
@@ -406,25 +408,27 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
              << "the area's position list is the state's";
        }},
       {"local presenter, selected tab not a whiteboard",
-       [](KQWndMainFrameCtrl& w) {
+       [&](KQWndMainFrameCtrl&) {
          auto tab = std::make_shared<DataBlockObj>();
          tab->dataType = 5;
-         w.MainframeWndState->tabArea->dataBlockList->addObject(tab);
+         services.dataArea->tabBar.tabs = {tab};
        },
        [](auto& w) { w.OnUserDataState(kLocal, 2); },
-       {"VideoArea.removeRecvVideoWhenHaveMain()", "DataArea.OnUserDataState(4001,2)",
-        "VideoArea.makeUserVideoToFirst(4001,5)", "VideoArea.resetVideoListByList(nil)",
-        "Chat.OnUserDataState(4001,2)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
+       {"VideoArea.removeRecvVideoWhenHaveMain()", "StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", 
+        "DataArea.OnUserDataState(4001,2)", "VideoArea.makeUserVideoToFirst(4001,5)",
+        "VideoArea.resetVideoListByList(nil)", "VideoArea.resetVideoListByList(list)", "Chat.OnUserDataState(4001,2)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
       {"local presenter, selected tab past the list",
-       [](KQWndMainFrameCtrl& w) { w.MainframeWndState->tabArea->userData = 3; },
+       [&](KQWndMainFrameCtrl&) { services.dataArea->tabBar.selected = 3; },
        [](auto& w) { w.OnUserDataState(kLocal, 2); },
-       {"VideoArea.removeRecvVideoWhenHaveMain()", "DataArea.OnUserDataState(4001,2)",
-        "VideoArea.makeUserVideoToFirst(4001,5)", "VideoArea.resetVideoListByList(nil)",
-        "Chat.OnUserDataState(4001,2)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
+       {"VideoArea.removeRecvVideoWhenHaveMain()", "StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", 
+        "DataArea.OnUserDataState(4001,2)", "VideoArea.makeUserVideoToFirst(4001,5)",
+        "VideoArea.resetVideoListByList(nil)", "VideoArea.resetVideoListByList(list)", "Chat.OnUserDataState(4001,2)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
       {"local asks to present", {}, [](auto& w) { w.OnUserDataState(kLocal, 1); },
-       {"DataArea.OnUserDataState(4001,1)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
+       {"StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", "DataArea.OnUserDataState(4001,1)",
+        "MeetingUser.OnUserUpdateByUserID(4001)"}},
       {"local no longer presenter", {}, [](auto& w) { w.OnUserDataState(kLocal, 0); },
-       {"DataArea.OnUserDataState(4001,0)", "Chat.OnUserDataState(4001,0)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
+       {"StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", "DataArea.OnUserDataState(4001,0)",
+        "Chat.OnUserDataState(4001,0)", "MeetingUser.OnUserUpdateByUserID(4001)"}},
       {"camera taken", videoAnswer(true), [](auto& w) { w.OnUserVideoState(kGuest, 2, 3); },
        {"VideoArea.onUserVideoState(4002,2,3)", "MeetingUser.OnUserUpdateByUserID(4002)"}},
       {"camera the area does not know", videoAnswer(false), [](auto& w) { w.OnUserVideoState(kGuest, 2, 9); },
@@ -487,6 +491,8 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
     ctrl->MainframeWndState = saved;
     panels.videoArea->videoStateAnswer = true;
     panels.videoArea->positions.reset();
+    services.dataArea->tabBar.tabs.clear();
+    services.dataArea->tabBar.selected = 0;
   }
 }
 
@@ -495,6 +501,8 @@ TEST_F(RoomEvents, EachHandledEventReachesItsPanelsInOrder) {
 // (window states, session end, rights, sign-in, recording, caption) go the same way
 // for now, and remote device settings are refused.
 TEST_F(RoomEvents, IgnoredEventsAreAcceptedWithoutACall) {
+  // The caption banner measures its text.
+  FixedMetrics metrics;
   auto ctrl = Enter();
   auto user = Participant(kGuest);
   auto text = NSMutableString::make("x");
@@ -562,15 +570,9 @@ TEST_F(RoomEvents, IgnoredEventsAreAcceptedWithoutACall) {
          uint64_t width = 0, height = 0;
          w.GetMaxVideoWidth(&width, &height);
        }},
-      // Of the features still to come.
-      {"OnWndState", [](auto& w) { w.OnWndState(std::make_shared<RoomWndStateObj>(), true, true); }},
-      {"OnGetWndStateReq", [](auto& w) { w.OnGetWndStateReq(kGuest, kLocal); }},
-      {"OnUserKicked", [](auto& w) { w.OnUserKicked(kLocal); }},
-      {"OnCloseRoom", [](auto& w) { w.OnCloseRoom(1); }},
+      // Events whose handling calls no panel (the ends, roles, states and the rest have
+      // their own suites).
       {"OnSessionReconnecting", [](auto& w) { w.OnSessionReconnecting(1); }},
-      {"OnSessionReconnected", [](auto& w) { w.OnSessionReconnected(1); }},
-      {"OnSessionClosed", [](auto& w) { w.OnSessionClosed(1); }},
-      {"OnUserRight", [](auto& w) { w.OnUserRight(kLocal, 3); }},
       {"OnReqChairRightRet", [](auto& w) { w.OnReqChairRightRet(kLocal, 0); }},
       {"OnRolePermissionNotify", [&](auto& w) { w.OnRolePermissionNotify(text, text, true); }},
       {"OnUserPermissionNotify", [&](auto& w) { w.OnUserPermissionNotify(kLocal, text, 1); }},
@@ -674,11 +676,14 @@ TEST_F(RoomEvents, OnlyTheBroadcastCameraOfAnEnteringParticipantGetsATile) {
 
 TEST_F(RoomEvents, OwnAudioRequestRefreshesTheRowOnlyAndBroadcastChecksTheMicrophoneFirst) {
   Enter();
+  // The own rights' refresh runs for the local user's audio state too.
   ASSERT_TRUE(room->Play({"OnUserAudioState(4001,0,1)"}));
-  EXPECT_EQ(Routed(), std::vector<std::string>{"MeetingUser.OnUserUpdateByUserID(4001)"});
+  EXPECT_EQ(Routed(), (std::vector<std::string>{"StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", 
+                                                "MeetingUser.OnUserUpdateByUserID(4001)"}));
   services.log.clear();
   ASSERT_TRUE(room->Play({"OnUserAudioState(4001,0,2)"}));
   EXPECT_EQ(Routed(), (std::vector<std::string>{"MediaAuthorization.audioAuthorizationCheck()",
+                                                "StatusBar.OnUserUpdateInfo(4001)", "DataArea.autoCloseAllSelfShareItem(NO)", "DataArea.UpdateWBBtnPage(NO)", 
                                                 "Chat.OnUserAudioState(4001,2)",
                                                 "MeetingUser.OnUserUpdateByUserID(4001)"}));
   services.log.clear();
@@ -895,6 +900,49 @@ TEST_F(RoomEvents, TheInvitationCodeIsStoredOnlyWhenTheTextIsAWholeNumberThatFit
     ASSERT_TRUE(room->Play({std::string("OnInvitationCodeReq(") + row.text + ")"}));
     EXPECT_EQ(ctrl->inviteCode(), row.code);
   }
+}
+
+}  // namespace room_events_test
+
+namespace room_events_test {
+
+// The member panel in the meeting window itself: an entry chosen from a row's menu goes
+// along the window's responder chain to the panel and out to the room.
+TEST_F(RoomEvents, AMemberMenuEntryChosenInTheWindowReachesThePanelAndTheRoom) {
+  FixedMetrics metrics;
+  MeetingPanelFactory::setMeetingUserMaker(nullptr);
+  NSRunLoop::advance(10000);
+  room.reset();
+  room = std::make_unique<ScriptedMeetingRoom>(
+      std::vector<ScriptedParticipant>{{kLocal, "me", "attendee", 2, 0, 1, {5}},
+                                       {kGuest, "guest", "attendee", 2, 0, 1, {0}}},
+      testsupport::ScriptedRoles{{"attendee", {"Audio", "Video", "Chat", "KickUser", "ViewParticipant"}}});
+  auto ctrl = Enter();
+  auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(ctrl->viewCtrl_MeetingUser);
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(room->Play({"OnUserEnter(4002)"}));
+  NSRunLoop::advance(1000);
+  platform::ProcessMainLoop().RunUntilIdle();
+  const auto& all = panel->tableData_AllUser();
+  const auto at = std::find(all.begin(), all.end(), uint64_t(kGuest));
+  ASSERT_NE(at, all.end());
+  const long row = long(at - all.begin());
+  ASSERT_TRUE(panel->table_AllUser->viewAtColumn(0, row, true));
+  ASSERT_EQ(panel->view()->window(), ctrl->window()) << "the panel shows in the meeting window";
+  room->ClearCalls();
+  bool shown = false;
+  NSRunLoop::post([&] {
+    auto menu = NSMenu::shownContextMenu();
+    shown = menu == panel->menu_More;
+    if (menu) menu->chooseItemAtIndex(menu->indexOfItemWithTag(KQViewMeetingUserCtrl::kTagKick));
+  });
+  panel->menuWhenRClickedInRow(*panel->table_AllUser, row);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(shown);
+  std::vector<std::string> kicks;
+  for (const std::string& call : room->Calls())
+    if (call.rfind("Room.KickUser", 0) == 0) kicks.push_back(call);
+  EXPECT_EQ(kicks, (std::vector<std::string>{"Room.KickUser(4001,4002)"}));
 }
 
 }  // namespace room_events_test

@@ -345,9 +345,17 @@ TEST_F(MeetingFrame, InitialWindowStateFollowsTheClientConfiguration) {
     EXPECT_EQ(ctrl->productType(), row.productType);
     EXPECT_EQ(ctrl->isEnableWndLayout, row.enableLayout);
     EXPECT_EQ(ctrl->MainframeWndState->layoutMode, row.layoutMode);
-    EXPECT_EQ(ctrl->MainframeWndState->tabArea->userData, row.tabData);
-    EXPECT_EQ(ctrl->MainframeWndState->splitArea->userData, row.splitData);
-    EXPECT_EQ(IndexOf(services.log, "MainMenu.setEnabledLayoutMenu(YES)") >= 0, row.readable);
+    // The start state as the panels take it (recording takes the tab from the tab bar).
+    auto applied = services.dataArea->lastState;
+    ASSERT_TRUE(applied || !row.readable);
+    if (applied) {
+      EXPECT_EQ(applied->tabArea->userData, row.tabData);
+      EXPECT_EQ(applied->splitArea->userData, row.splitData);
+    }
+    // Once as the window loads (the main menu's meeting entries), once more for a readable
+    // configuration's initial state.
+    EXPECT_EQ(std::count(services.log.begin(), services.log.end(), "MainMenu.setEnabledLayoutMenu(YES)"),
+              row.readable ? 2 : 1);
     KQWndMainFrameCtrl::destroyMainFrame();
     services.log.clear();
   }
@@ -606,10 +614,14 @@ TEST_F(MeetingFrame, ShellEntersTheMeetingWindowAndLeavesIt) {
     ASSERT_EQ(meeting.lock(), KQWndMainFrameCtrl::instance()->window());
     EXPECT_TRUE(meeting.lock()->isVisible());
     EXPECT_EQ(shell.currentStep(), IShellWindows::kStepInMeeting);
-    if (toLogin)
+    if (toLogin) {
       shell.quitMeetingRoom();
-    else
+    } else {
+      // The close button opens the exit window; its leave button leaves.
       KQWndMainFrameCtrl::instance()->windowCloseAction();
+      ASSERT_TRUE(services.exitWindow);
+      services.exitWindow->pressLeave();
+    }
     platform::ProcessMainLoop().RunUntilIdle();
     EXPECT_FALSE(KQWndMainFrameCtrl::bExistInstance());
     EXPECT_TRUE(meeting.expired() || !meeting.lock()->isVisible());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <chrono>
@@ -107,12 +108,64 @@ std::vector<std::string> Lines(const std::string& printed, const std::string& pr
   return lines;
 }
 
+// join.script whose attendees, the local user among them, may view others' videos.
+std::string ViewOthersVideoScript() {
+  std::istringstream join(JoinScript());
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    if (line.find("<cmd id=\"6601\"") != std::string::npos)
+      line.insert(line.find("</UserInfo>"), "<Role val=\"attendee\"/>");
+    if (const size_t end = line.find("<RoleEnd/>"); end != std::string::npos)
+      line.insert(end, "<Role><RoleCode val=\"attendee\"/><Permissions><Video val=\"1\"><ViewOthersVideo val=\"1\"/>"
+                       "</Video></Permissions></Role>");
+    script += line + "\n";
+  }
+  return script;
+}
+
 class MeetingUiTool : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::WriteFile(m_dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+  }
+  // 500 participants after the role list, announced in `lists` commands of equal size (a
+  // command's text stays within 64 KiB); every fiftieth from the eighth on is a terminal
+  // of type 6, 16 or 26, which the member panel neither lists nor counts. The tool enters
+  // and asks for the lists until all 491 (the tool itself among them) are shown.
+  static bool IsLargeRoomTerminal(int id) { return (id - 6001) % 50 == 7; }
+  void ServeLargeRoomAndWaitForAllMembers(size_t lists) {
+    std::vector<std::string> commands(lists);
+    for (int i = 0; i < 500; ++i) {
+      const std::string id = std::to_string(6001 + i);
+      const int type = IsLargeRoomTerminal(6001 + i) ? 6 + 10 * (i / 50 % 3) : 1;  // 6, 16, 26, ...
+      commands[size_t(i) * lists / 500] += "<User><UserID val=\"" + id +
+                                           "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + id +
+                                           "\"/><DisplayName val=\"u" + id +
+                                           "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState "
+                                           "val=\"0\"/><TerminalType val=\"" + std::to_string(type) + "\"/></User>";
+    }
+    std::istringstream join(JoinScript());
+    std::string script;
+    for (std::string line; std::getline(join, line);) {
+      script += line + "\n";
+      if (line.find("<RoleEnd/>") == std::string::npos) continue;
+      for (const std::string& users : commands) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
+    }
+    ASSERT_TRUE(Serve(script)) << ServerOutput();
+    Start();
+    ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    size_t asked = 0;
+    while (Lines(Printed(), "members all 491 ").empty() && std::chrono::steady_clock::now() < deadline) {
+      if (Lines(Printed(), "members ").size() == asked) {
+        Send("members");
+        ++asked;
+      }
+      usleep(50 * 1000);
+    }
+    ASSERT_EQ(Lines(Printed(), "members all 491 ").size(), 1u) << Lines(Printed(), "members ").back();
   }
   // confserver on the script: false when it did not listen.
   bool Serve(const std::string& script) {
@@ -267,6 +320,12 @@ TEST_F(MeetingUiTool, ARefusedEntryShowsTheAlertAndOkGoesHome) {
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }
 
+// The last line of a prefix the tool printed.
+std::string LastOf(const std::string& printed, const std::string& prefix) {
+  const auto lines = Lines(printed, prefix);
+  return lines.empty() ? std::string() : lines.back();
+}
+
 // The last "tiles" line the tool printed.
 std::string LastTiles(const std::string& printed) {
   const auto lines = Lines(printed, "tiles ");
@@ -312,7 +371,7 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
 
   // The window gave the participants' broadcast cameras tiles as they entered; the
   // commands below start from an empty area.
-  EXPECT_EQ(command("layout 4"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("area-layout 4"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("stop 4003 0"), "tiles 4 0:- 1:- 2:- 3:- 4:-h 5:-h");
   EXPECT_EQ(command("recv 4002 0"), "tiles 4 0:4002/0 1:- 2:- 3:- 4:-h 5:-h");
@@ -344,7 +403,7 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     EXPECT_EQ(Lines(Printed(), std::string("FAIL ") + still).size(), 1u) << "refused in words: " << still;
   }
   EXPECT_EQ(command("stop 4002 0"), "tiles 4 0:- 1:4003/0 2:- 3:- 4:-h 5:-h");
-  EXPECT_EQ(command("layout 3"), "tiles 3 0:- 1:4003/0 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(command("area-layout 3"), "tiles 3 0:- 1:4003/0 2:-h 3:-h 4:-h 5:-h");
   {
     testsupport::PngPicture png(picture("pip"));
     ASSERT_TRUE(png.ok());
@@ -354,7 +413,7 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     for (int at : {region.top + region.height() / 6, region.top + 5 * region.height() / 6})
       EXPECT_EQ(TileRuns(png, region, true, at), std::vector<int>{region.width() - 2}) << at;
   }
-  EXPECT_EQ(command("layout 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
+  EXPECT_EQ(command("area-layout 1"), "tiles 1 0:- 1:4003/0h 2:-h 3:-h 4:-h 5:-h");
   {
     testsupport::PngPicture png(picture("layout1"));
     ASSERT_TRUE(png.ok());
@@ -409,50 +468,53 @@ TEST_F(MeetingUiTool, MembersPrintsTheListsWithEachRowsIconAndButtons) {
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }
 
-// A room of 500 announced in lists of 100 (a command's text stays within 64 KiB), ten of
-// them terminals of types ending in 6: the member panel lists the others and the tool
-// itself, and none of the ten.
-TEST_F(MeetingUiTool, MembersListsALargeRoomWithoutTheTerminals) {
-  std::vector<std::string> lists(5);
-  std::set<std::string> terminals;
-  for (int i = 0; i < 500; ++i) {
-    const std::string id = std::to_string(6001 + i);
-    const int type = i % 50 == 7 ? 6 + 10 * (i / 50 % 3) : 1;  // 6, 16, 26, ...
-    if (type != 1) terminals.insert(id);
-    lists[size_t(i / 100)] += "<User><UserID val=\"" + id + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" +
-                              id + "\"/><DisplayName val=\"u" + id +
-                              "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><TerminalType "
-                              "val=\"" + std::to_string(type) + "\"/></User>";
-  }
-  ASSERT_EQ(terminals.size(), 10u);
-  std::istringstream join(JoinScript());
-  std::string script;
-  for (std::string line; std::getline(join, line);) {
-    script += line + "\n";
-    if (line.find("<RoleEnd/>") == std::string::npos) continue;
-    for (const std::string& users : lists) script += "6501 stored <cmd id=\"6602\">" + users + "</cmd>\n";
-  }
-  ASSERT_TRUE(Serve(script)) << ServerOutput();
+// Without the right to change others' information their window is read-only: the tool
+// says so instead of saving; the own record saves.
+TEST_F(MeetingUiTool, UserInfoOfAnotherWithoutTheRightIsReadOnly) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
   Start();
   ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  size_t asked = 0;
-  while (Lines(Printed(), "members all 491 ").empty() && std::chrono::steady_clock::now() < deadline) {
-    if (Lines(Printed(), "members ").size() == asked) {
-      Send("members");
-      ++asked;
-    }
-    usleep(50 * 1000);
-  }
-  ASSERT_EQ(Lines(Printed(), "members all 491 ").size(), 1u) << Lines(Printed(), "members ").back();
+  Send("userinfo 4002 Renamed - -");
+  Send("userinfo 5001 Myself - -");
+  ASSERT_TRUE(WaitFor("userinfo 5001 ")) << Printed();
+  EXPECT_EQ(Lines(Printed(), "userinfo "), (std::vector<std::string>{"userinfo 4002 read-only", "userinfo 5001 saved"}));
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+TEST_F(MeetingUiTool, MembersListsALargeRoomWithoutTheTerminals) {
+  ServeLargeRoomAndWaitForAllMembers(5);
+  if (HasFatalFailure()) return;
   for (const std::string& line : Lines(Printed(), "member all ")) {
     std::istringstream words(line.substr(std::string("member all ").size()));
-    std::string id;
+    int id = 0;
     words >> id;
-    EXPECT_EQ(terminals.count(id), 0u) << line;
+    EXPECT_FALSE(IsLargeRoomTerminal(id)) << line;
   }
   for (const std::string& line : Lines(Printed(), "members all "))
     EXPECT_LE(std::stoi(line.substr(std::string("members all ").size())), 491) << line;
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The same room announced at once in two lists: the burst rebuilds the whole list at
+// most twice (at once and once deferred), besides the rebuild of the tool's own entry.
+TEST_F(MeetingUiTool, FiveHundredAnnouncedAtOnceGiveTheirRowsInAtMostTwoRebuilds) {
+  ServeLargeRoomAndWaitForAllMembers(2);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor("members-rebuilt "));
+  // The rebuild count printed with the look that first showed all 491.
+  const std::string printed = Printed();
+  const size_t look = printed.find("members all 491 ");
+  const size_t count = printed.find("members-rebuilt ", look);
+  ASSERT_NE(count, std::string::npos) << printed.substr(look);
+  EXPECT_LE(std::stoi(printed.substr(count + std::string("members-rebuilt ").size())), 3) << printed.substr(look, 200);
+  for (const std::string& line : Lines(Printed(), "member all ")) {
+    std::istringstream words(line.substr(std::string("member all ").size()));
+    int id = 0;
+    words >> id;
+    EXPECT_FALSE(IsLargeRoomTerminal(id)) << line;
+  }
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }
@@ -478,6 +540,9 @@ class VideoAreaMedia : public MeetingUiTool {
   struct Placement {
     int left = 0, top = 0;
     double sx = 0, sy = 0;
+    // The tile's columns: the tile's fill crops a picture wider than the tile.
+    int minX = std::numeric_limits<int>::min(), maxX = std::numeric_limits<int>::max();
+    bool Shows(int x) const { return x >= minX && x <= maxX; }
   };
 
   void SetUp() override {
@@ -595,7 +660,23 @@ class VideoAreaMedia : public MeetingUiTool {
     while (bottom + 1 < tile.y + tile.h && Near(shot.at(column, bottom + 1), first, 24)) ++bottom;
     at.top = top;
     at.sy = double(bottom - top + 1) / refRows;
+    // Bright from edge to edge: a tile narrower than the picture's shape shows its middle,
+    // filled to the tile's height.
+    at.minX = tile.x;
+    at.maxX = tile.x + tile.w - 1;
+    if (left <= tile.x && right >= tile.x + tile.w - 1 && kClipWidth * at.sy > tile.w + 1) {
+      at.sx = at.sy;
+      at.left = tile.x + int(std::lround((tile.w - kClipWidth * at.sy) / 2));
+    }
     return at;
+  }
+
+  // The points of `points` that the placement's tile shows.
+  static std::vector<std::pair<int, int>> Visible(const std::vector<std::pair<int, int>>& points, const Placement& at) {
+    std::vector<std::pair<int, int>> shown;
+    for (const auto& point : points)
+      if (at.Shows(at.left + int(point.first * at.sx))) shown.push_back(point);
+    return shown;
   }
 
   // The bars, each at its middle, against ffmpeg's colours: "" when all are within 8.
@@ -603,12 +684,16 @@ class VideoAreaMedia : public MeetingUiTool {
     std::string wrong;
     const viewtest::Screenshot& reference = bars.frames.front();
     const int y = kClipHeight / 3;
+    int checked = 0;
     for (int bar = 0; bar < 7; ++bar) {
       const int x = kClipWidth * (2 * bar + 1) / 14;
+      if (!at.Shows(at.left + int(x * at.sx))) continue;
+      ++checked;
       const viewtest::Rgb seen = shot.at(at.left + int(x * at.sx), at.top + int(y * at.sy));
       if (!Near(seen, reference.at(x, y), 8))
         wrong += "bar " + std::to_string(bar) + ": " + Text(seen) + " want " + Text(reference.at(x, y)) + "; ";
     }
+    if (checked < 5) wrong += "only " + std::to_string(checked) + " bars in the tile; ";
     return wrong;
   }
 
@@ -717,7 +802,9 @@ TEST_F(VideoAreaMedia, TwoPublishedCamerasPlayInTheirTilesPauseStopAndHide) {
   inTile1 = inTile0;
   inTile1.left += tile1.x - tile0.x;
   inTile1.top += tile1.y - tile0.y;
-  const auto points = SteadyPoints(inTile0.sx);
+  inTile1.minX = tile1.x;
+  inTile1.maxX = tile1.x + tile1.w - 1;
+  const auto points = Visible(SteadyPoints(inTile0.sx), inTile1);
   ASSERT_GE(points.size(), 20u) << "the pattern's steady points";
   shot =
       Shot([&](const viewtest::Screenshot& s) { return PatternMatches(s, inTile1, points, nullptr) == points.size(); });
@@ -779,6 +866,379 @@ TEST_F(MeetingUiTool, LiveThePasswordSheetComesUpOnTheDisplay) {
   EXPECT_EQ(shown, "2\n") << "the password sheet is not on the display";
   Send("password open-sesame");
   ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// The tile menu in meetingui, headless: no menu for an empty tile; the prepared items
+// printed; the open menu drawn over the window's picture; the commands going on while it
+// is open; a pick closing it; a leave closing it first; the full area handed over. The
+// tiles get no render here (state 0), so their items act on nothing and no video can be
+// enlarged: VideoAreaMedia tries those on the real media path.
+TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOpen) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  // Sends a command and answers the last line starting with `prefix` it printed.
+  auto ask = [&](const std::string& line, const std::string& prefix) {
+    const size_t before = Lines(Printed(), prefix).size();
+    Send(line);
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((lines = Lines(Printed(), prefix)).size() <= before && std::chrono::steady_clock::now() < deadline)
+      usleep(20 * 1000);
+    return lines.size() > before ? lines.back() : std::string();
+  };
+  auto picture = [&](const std::string& name) {
+    Send("png " + name);
+    EXPECT_TRUE(WaitFor("png " + m_dir.path() + "/" + name + ".png")) << Printed();
+    return m_dir / (name + ".png");
+  };
+  ASSERT_EQ(ask("area-layout 4", "tiles ").substr(0, 25).find("0:4002/0"), 8u) << Printed();
+  EXPECT_EQ(ask("menu 3", "menu 3 "), "menu 3 none") << "an empty tile opens no menu";
+
+  int x = 0, y = 0, w = 0, h = 0, state = 0;
+  ASSERT_EQ(std::sscanf(ask("info 0", "info 0 ").c_str(), "info 0 %d %d %d %d %d", &state, &x, &y, &w, &h), 5);
+  const int midX = x + w / 2, midY = y + h / 2;
+  uint32_t closedColour = 0, closedBeside = 0;
+  {
+    testsupport::PngPicture png(picture("closed"));
+    ASSERT_TRUE(png.ok());
+    closedColour = png.at(midX + 4, midY + 3);
+    closedBeside = png.at(midX - 4, midY + 3);
+  }
+  // Receive, the three broadcast items, user name, video information, display mode,
+  // layout and enlarge; the name is shown (ticked), the video information not.
+  const std::string items = ask("menu 0", "menu 0 ");
+  EXPECT_NE(items.find(" 5:se+ "), std::string::npos) << items;
+  EXPECT_NE(items.find(" 6:s"), std::string::npos) << items;
+  EXPECT_EQ(items.find(" 6:se+"), std::string::npos) << items;
+  EXPECT_NE(items.find(" 7:se "), std::string::npos) << items;
+  EXPECT_NE(items.find(" 9:se"), std::string::npos) << items;
+  {
+    testsupport::PngPicture png(picture("tilemenu"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_NE(closedColour, 0xF6F6F6u);
+    EXPECT_EQ(png.at(midX + 4, midY + 3), 0xF6F6F6u) << "the menu's panel hangs from the click";
+    EXPECT_EQ(png.at(midX - 4, midY + 3), closedBeside) << "beside it the window";
+  }
+  EXPECT_EQ(ask("info 1", "info 1 ").rfind("info 1 ", 0), 0u) << "commands go on while the menu is open";
+  // The tiles follow once the menu closed.
+  EXPECT_NE(ask("pick 5", "tiles ").find("0:4002/0"), std::string::npos) << Printed();
+  EXPECT_EQ(Lines(Printed(), "picked ").back(), "picked 5");
+  EXPECT_EQ(ask("pick 5", "FAIL pick"), "FAIL pick: no tile menu is open");
+  EXPECT_EQ(ask("menu 0", "menu 0 ").rfind("menu 0 1:", 0), 0u);
+  EXPECT_EQ(ask("pick 7", "FAIL pick"), "FAIL pick 7: the item opens a submenu; pick TAG SUBTAG");
+  EXPECT_EQ(ask("pick 1", "FAIL pick"), "FAIL pick 1: no such item shown and enabled");
+  ask("pick 9", "tiles ");
+
+  // The strip: the title in the standard layout; the split layout chosen from the menu
+  // shows the clock instead. Light text on the dark strip, above the tiles' top (y).
+  const int stripTop = y - 32;
+  auto lightIn = [](const testsupport::PngPicture& png, int left, int right, int from, int to) {
+    int light = 0;
+    for (int py = from; py < to; ++py)
+      for (int px = left; px < right; ++px) {
+        const uint32_t c = png.at(px, py);
+        light += (c >> 16 & 0xFF) > 0xA0 && (c >> 8 & 0xFF) > 0xA0 && (c & 0xFF) > 0xA0;
+      }
+    return light;
+  };
+  {
+    testsupport::PngPicture png(picture("strip-standard"));
+    ASSERT_TRUE(png.ok());
+    EXPECT_GT(lightIn(png, 10, 19, stripTop + 4, stripTop + 28), 0) << "the title";
+    EXPECT_EQ(lightIn(png, 240, 320, stripTop + 4, stripTop + 28), 0) << "no clock";
+  }
+  ASSERT_EQ(ask("menu 0", "menu 0 ").rfind("menu 0 1:", 0), 0u);
+  EXPECT_EQ(ask("pick 8 4", "state "), "state 3 4 - 0/0/0") << Printed();
+  // The clock shows from its first tick on.
+  int clock = 0, title = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (int shot = 0; clock == 0 && std::chrono::steady_clock::now() < deadline; ++shot) {
+    testsupport::PngPicture png(picture("strip-split-" + std::to_string(shot)));
+    ASSERT_TRUE(png.ok());
+    title = lightIn(png, 10, 19, stripTop + 4, stripTop + 28);
+    clock = lightIn(png, 240, 320, stripTop + 4, stripTop + 28);
+    if (clock == 0) usleep(200 * 1000);
+  }
+  EXPECT_EQ(title, 0) << "the title hidden";
+  EXPECT_GT(clock, 0) << "the clock";
+
+  const std::string full = ask("full-area", "state ");
+  std::istringstream words(full);
+  std::string word, split, areas, block;
+  words >> word >> word >> split >> areas >> block;
+  EXPECT_NE(split, "0") << full;
+  EXPECT_EQ(areas, "2") << full;
+  EXPECT_EQ(block, "0/0/0") << full;
+
+  EXPECT_EQ(ask("single 0", "FAIL single"), "FAIL single 0: the tile shows no video");
+  EXPECT_EQ(ask("back", "FAIL back"), "FAIL back: no video is enlarged");
+
+  // A leave with the menu open closes it first.
+  EXPECT_EQ(ask("menu 1", "menu 1 ").rfind("menu 1 1:", 0), 0u);
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+  EXPECT_EQ(Lines(Printed(), "left the meeting").size(), 1u) << Printed();
+}
+
+// The enlarged video and the tile menu over the real media path, live: a double click on
+// tile 1 shows its clip (the bars here) across the whole area and a second one brings it
+// back into the tile without a new subscription; in the two-tile layout (square tiles)
+// display mode 2 fills the tile's height and mode 3 leaves black bands above and below;
+// the open menu lies over the picture; the menu's enlarge item enlarges and returns as
+// the double click does.
+TEST_F(VideoAreaMedia, TheEnlargedVideoAndTheTileMenuActOnTheRealPictures) {
+  ASSERT_TRUE(Serve(platform.RoomScript(JoinScript(), {"4002", "4003"}))) << ServerOutput();
+  auto first = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4002", pattern.file);
+  auto second = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4003", bars.file);
+  ASSERT_TRUE(first->Started() && second->Started());
+  Start({"--media"}, screen.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto window = Lines(Printed(), "meeting window ");
+  ASSERT_EQ(window.size(), 1u);
+  windowId = uintptr_t(std::strtoul(window[0].c_str() + 15, nullptr, 16));
+  ASSERT_NE(windowId, 0u);
+  auto subscriptions = [&](const std::string& stream) {
+    size_t count = 0;
+    for (const auto& login : platform.Streams().Logins()) count += !login.publisher && login.streamId == stream;
+    return count;
+  };
+  Tiles("layout 4");
+  ASSERT_EQ(WaitForState(0, 2).state, 2) << platform.Trace();
+  const TileInfo tile1 = WaitForState(1, 2);
+  ASSERT_EQ(tile1.state, 2) << platform.Trace();
+  ASSERT_TRUE(platform.Streams().WaitUntil([&] { return platform.Subscribers("v4003") == 1; }, kWaitMs));
+  const size_t logins = subscriptions("v4003");
+
+  // Enlarged: the bars across the area, far larger than in the tile.
+  EXPECT_EQ(Ask("single 1", "single "), "single 4003/0") << Printed();
+  TileInfo single;
+  const std::string line = Ask("info single", "info single ");
+  ASSERT_EQ(std::sscanf(line.c_str(), "info single %d %d %d %d %d", &single.state, &single.x, &single.y, &single.w,
+                        &single.h),
+            5)
+      << line;
+  ASSERT_GT(single.w, tile1.w * 3 / 2) << line;
+  Placement inSingle;
+  viewtest::Screenshot shot = Shot([&](const viewtest::Screenshot& s) {
+    inSingle = BarsIn(s, single);
+    return inSingle.sx > 1.2 && BarsDiffer(s, inSingle).empty();
+  });
+  ASSERT_TRUE(shot.ok());
+  EXPECT_GT(inSingle.sx, double(single.w) / kClipWidth * 0.9) << "the bars span the enlarged view";
+  EXPECT_EQ(BarsDiffer(shot, inSingle), "");
+  // Back in its tile (laid out by the window's state again), on the same subscription.
+  EXPECT_EQ(Ask("back", "single "), "single -");
+  const TileInfo back1 = WaitForState(1, 2);
+  Placement inTile;
+  shot = Shot([&](const viewtest::Screenshot& s) {
+    inTile = BarsIn(s, back1);
+    return inTile.sy > 0 && inTile.sy < inSingle.sy * 0.7 && BarsDiffer(s, inTile).empty();
+  });
+  EXPECT_GT(inTile.sx, 0) << "no bars back in tile 1";
+  EXPECT_LT(inTile.sy, inSingle.sy * 0.7) << "the bars still as large as enlarged";
+  EXPECT_EQ(BarsDiffer(shot, inTile), "");
+  EXPECT_EQ(subscriptions("v4003"), logins) << "a new subscription for the enlarged video";
+  EXPECT_EQ(platform.Subscribers("v4003"), 1u);
+  // The menu's enlarge item does the same; its title then says the way back.
+  ASSERT_EQ(Ask("menu 1", "menu 1 ").rfind("menu 1 1:", 0), 0u) << Printed();
+  EXPECT_EQ(Ask("pick 9", "single "), "single 4003/0") << Printed();
+  EXPECT_NE(Ask("menu 0", "menu 0 ").find(" 9:se"), std::string::npos);
+  EXPECT_EQ(Ask("pick 9", "single "), "single -") << Printed();
+  EXPECT_EQ(subscriptions("v4003"), logins);
+
+  // Two side-by-side tiles: square. The bars' middle column at the tile's top and bottom.
+  Tiles("layout 2");
+  const TileInfo square = WaitForState(1, 2);
+  ASSERT_LT(std::abs(square.w - square.h), 4) << square.w << "x" << square.h;
+  const viewtest::Rgb black{0, 0, 0};
+  const viewtest::Screenshot& reference = bars.frames.front();
+  const int mid = square.x + square.w / 2, top = square.y + 3, bottom = square.y + square.h - 4;
+  const auto filled = [&](const viewtest::Screenshot& s) {
+    return Near(s.at(mid, top), reference.at(kClipWidth / 2, 2), 24) &&
+           Near(s.at(mid, bottom), reference.at(kClipWidth / 2, kClipHeight - 2), 24);
+  };
+  const auto banded = [&](const viewtest::Screenshot& s) {
+    return Near(s.at(mid, top), black, 16) && Near(s.at(mid, bottom), black, 16) &&
+           !Near(s.at(mid, square.y + square.h / 2), black, 16);
+  };
+  bool menuSeen = false;
+  for (int mode : {2, 3, 2}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(Ask("menu 1", "menu 1 ").rfind("menu 1 1:", 0), 0u) << Printed();
+    if (!menuSeen) {
+      // The open menu hangs from the click at the tile's middle, over the picture.
+      menuSeen = true;
+      const int mx = square.x + square.w / 2 + 4, my = square.y + square.h / 2 + 3;
+      const viewtest::Rgb panel{0xF6, 0xF6, 0xF6};
+      shot = Shot([&](const viewtest::Screenshot& s) { return Near(s.at(mx, my), panel, 2); });
+      EXPECT_TRUE(Near(shot.at(mx, my), panel, 2)) << "the menu over the picture: " << Text(shot.at(mx, my));
+    }
+    EXPECT_EQ(Ask("pick 7 " + std::to_string(mode), "picked "), "picked 7 " + std::to_string(mode));
+    const std::function<bool(const viewtest::Screenshot&)> wanted = mode == 2 ? std::function<bool(const viewtest::Screenshot&)>(filled) : banded;
+    shot = Shot(wanted);
+    EXPECT_TRUE(wanted(shot)) << "top " << Text(shot.at(mid, top)) << " bottom " << Text(shot.at(mid, bottom))
+                              << " middle " << Text(shot.at(mid, square.y + square.h / 2));
+  }
+
+  // The receive item needs the right to view others' videos, which this room's roles do
+  // not hand out: it is hidden on another's tile (the recording adaptors try it).
+  EXPECT_NE(Ask("menu 0", "menu 0 ").find(" 1:hd"), std::string::npos);
+  Send("pick 9");
+  EXPECT_EQ(platform.Subscribers("v4002"), 1u);
+  EXPECT_EQ(platform.Subscribers("v4003"), 1u);
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// Chat and the status bar through the tool's commands: what the room's server receives
+// for a public, an over-long and a private message, and the bar's answers.
+TEST_F(MeetingUiTool, ChatCommandsReachTheServerCutToTheMessageLimit) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  auto chatCommands = [this] {
+    std::vector<std::string> texts;
+    std::istringstream in(ServerOutput());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(" id 6512 ") != std::string::npos) texts.push_back(line);
+    return texts;
+  };
+  auto waitForCommands = [&](size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (chatCommands().size() < count && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+    return chatCommands();
+  };
+  Send("chat all hi");
+  ASSERT_TRUE(WaitFor("chat sent 2 to 0")) << Printed();
+  auto sent = waitForCommands(1);
+  ASSERT_EQ(sent.size(), 1u) << ServerOutput();
+  EXPECT_NE(sent[0].find("<DstUserID val=\"0\" />"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[0].find("<Text val=\"hi\" />"), std::string::npos) << sent[0];
+
+  Send("chat all " + std::string(12000, 'x'));
+  ASSERT_TRUE(WaitFor("chat sent 10000 to 0")) << Printed();
+  sent = waitForCommands(2);
+  ASSERT_EQ(sent.size(), 2u) << Printed();
+  EXPECT_NE(sent[1].find("<Text val=\"" + std::string(10000, 'x') + "\" />"), std::string::npos);
+
+  Send("chat 4002 just you");
+  ASSERT_TRUE(WaitFor("chat sent 8 to 4002")) << Printed();
+  sent = waitForCommands(3);
+  ASSERT_EQ(sent.size(), 3u) << Printed();
+  EXPECT_NE(sent[2].find("<DstUserID val=\"4002\" />"), std::string::npos) << sent[2];
+
+  Send("chat 9999 nobody");
+  ASSERT_TRUE(WaitFor("FAIL chat: no partner 9999")) << Printed();
+  Send("mic 40");
+  ASSERT_TRUE(WaitFor("mic 40 state")) << Printed();
+  Send("speaker 101");
+  ASSERT_TRUE(WaitFor("FAIL speaker takes a volume 0 to 100: 101")) << Printed();
+  Send("net");
+  ASSERT_TRUE(WaitFor("net ")) << Printed();
+  EXPECT_EQ(Lines(Printed(), "net ").size(), 1u);
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+TEST_F(MeetingUiTool, TheWindowStateCommandsGoThroughTheMeetingWindow) {
+  ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  // The state lines and refusals, in the order printed.
+  auto answers = [&] {
+    std::vector<std::string> lines;
+    std::istringstream in(Printed());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("state ", 0) == 0 || line.rfind("FAIL", 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  size_t seen = answers().size();
+  // Sends a command and answers the state line (or the refusal) it printed.
+  auto ask = [&](const std::string& line) {
+    Send(line);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    std::vector<std::string> got;
+    while ((got = answers()).size() <= seen && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+    return got.size() > seen ? got[seen++] : std::string("no answer to ") + line;
+  };
+  EXPECT_EQ(ask("mode split 4").substr(0, 43), "state mode 3 split 4 full {} style 0 video ");
+  EXPECT_NE(ask("state").find(" list 4002/0@0,4003/0@1 fullscreen NO"), std::string::npos) << Printed();
+  EXPECT_EQ(ask("mode train").substr(0, 31), "state mode 2 split 3 full {} st");
+  EXPECT_NE(ask("full video").find("full {2} style 0"), std::string::npos);
+  EXPECT_NE(LastOf(Printed(), "state ").find("fullscreen YES"), std::string::npos) << "a full area asks for full screen";
+  EXPECT_NE(ask("full none").find("full {} style 0 video 0/0/0/0"), std::string::npos);
+  EXPECT_NE(LastOf(Printed(), "state ").find("fullscreen NO"), std::string::npos);
+  EXPECT_NE(ask("fullscreen").find("fullscreen YES"), std::string::npos);
+  EXPECT_NE(ask("full none").find("fullscreen YES"), std::string::npos) << "the user's own full screen stays";
+  EXPECT_NE(ask("escape").find("fullscreen NO"), std::string::npos);
+  EXPECT_NE(ask("escape").find("fullscreen NO"), std::string::npos) << "outside full screen Escape does nothing";
+  EXPECT_EQ(ask("mode split 5"), "FAIL mode takes standard, train or split N (a layout): split 5");
+  EXPECT_EQ(ask("full everything"), "FAIL full takes video, data or none: everything");
+  EXPECT_EQ(ask("mode standard").substr(0, 29), "state mode 1 split 0 full {} ");
+  // `layout N` is a window state too: the standard layout becomes the split-screen one.
+  Send("layout 6");
+  EXPECT_EQ(ask("state").substr(0, 29), "state mode 3 split 6 full {} ") << Printed();
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+// Live, the zoom button puts the window over the whole screen and Escape brings its frame
+// back, as the display sees it.
+TEST_F(MeetingUiTool, LiveFullScreenCoversTheScreenAndEscapeRestoresTheFrame) {
+  testsupport::XvfbServer xvfb("1600x1000x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(JoinScript())) << ServerOutput();
+  Start({}, xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto ids = Lines(Printed(), "meeting window 0x");
+  ASSERT_EQ(ids.size(), 1u) << Printed();
+  const std::string id = ids[0].substr(std::string("meeting window ").size());
+  auto geometry = [&] {
+    const std::string text = testsupport::ShellOutput("DISPLAY=" + xvfb.display() + " xdotool getwindowgeometry " + id);
+    const size_t at = text.find("Geometry: ");
+    return at == std::string::npos ? text : text.substr(at + 10, text.find('\n', at) - at - 10);
+  };
+  auto waitGeometry = [&](const std::string& wanted) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((seen = geometry()) != wanted && std::chrono::steady_clock::now() < deadline) usleep(50 * 1000);
+    return seen;
+  };
+  const std::string before = geometry();
+  ASSERT_NE(before, "1600x1000");
+  Send("fullscreen");
+  ASSERT_TRUE(WaitFor("fullscreen YES")) << Printed();
+  EXPECT_EQ(waitGeometry("1600x1000"), "1600x1000");
+  Send("escape");
+  ASSERT_TRUE(WaitFor("fullscreen NO")) << Printed();
+  EXPECT_EQ(waitGeometry(before), before);
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
+TEST_F(VideoAreaMedia, TheReceiveItemEndsTheTilesSubscriptionAtTheStreamServer) {
+  ASSERT_TRUE(Serve(platform.RoomScript(ViewOthersVideoScript(), {"4002", "4003"}))) << ServerOutput();
+  auto first = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4002", pattern.file);
+  auto second = platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4003", bars.file);
+  ASSERT_TRUE(first->Started() && second->Started());
+  Start({"--media"}, screen.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Tiles("layout 4");
+  ASSERT_EQ(WaitForState(0, 2).state, 2) << platform.Trace();
+  ASSERT_EQ(WaitForState(1, 2).state, 2) << platform.Trace();
+  ASSERT_TRUE(platform.Streams().WaitUntil(
+      [&] { return platform.Subscribers("v4002") == 1 && platform.Subscribers("v4003") == 1; }, kWaitMs));
+  // Shown, enabled and ticked: the tile receives.
+  const std::string items = Ask("menu 0", "menu 0 ");
+  EXPECT_EQ(items.rfind("menu 0 1:se+ ", 0), 0u) << items;
+  EXPECT_EQ(TileWord(Ask("pick 1", "tiles "), 0), "0:-") << Printed();
+  EXPECT_TRUE(platform.Streams().WaitUntil([&] { return platform.Subscribers("v4002") == 0; }, kWaitMs))
+      << platform.Trace();
+  EXPECT_EQ(platform.Subscribers("v4003"), 1u) << "the other tile's subscription went too";
+  EXPECT_EQ(Ask("menu 0", "menu 0 "), "menu 0 none") << "the emptied tile opens no menu";
   Send("leave");
   EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
 }

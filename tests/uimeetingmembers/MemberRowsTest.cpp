@@ -3,6 +3,7 @@
 // most important request, the rows the panel's tables show, and hover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -221,6 +222,45 @@ TEST_F(MemberRows, TheTablesShowWiredRowsAndARowFollowsItsUser) {
   EXPECT_EQ(panel->tableData_ActiveUser(), (std::vector<uint64_t>{kOther}));
   // A user the manager does not know gets no row.
   EXPECT_FALSE(panel->tableViewViewForTableColumn(*panel->table_AllUser, panel->table_AllUser->tableColumns()[0], 7));
+}
+
+// A table hands a row's view out again on reload: the view must not keep the hover of
+// the row it showed before (highlight and more button), in each of the three tables.
+TEST_F(MemberRows, AReusedRowShowsNoHoverOfTheRowItWasBefore) {
+  constexpr uint32_t kRequester = 3;
+  UseRoom({Person(kLocal, "me"), Person(kOther, "other", {0}), Person(kRequester, "asks", {0})});
+  panel->OnUserEnter(User(kLocal));
+  NSRunLoop::advance(1000);
+  panel->OnUserEnter(Change(kOther, [](RoomUserInfoObj& u) { Audio(u, 2); }));
+  panel->OnUserEnter(Change(kRequester, [](RoomUserInfoObj& u) { Audio(u, 1); }));
+  NSRunLoop::advance(1000);
+  ASSERT_EQ(panel->tableData_AllUser().size(), 3u);
+  ASSERT_EQ(panel->tableData_ActiveUser(), (std::vector<uint64_t>{kOther}));
+  ASSERT_EQ(panel->tableData_ReqUser(), (std::vector<uint64_t>{kRequester}));
+  auto entered = NSEvent::mouseEvent(NSEventType::kMouseEntered, {5, 5}, 0, 0, nullptr);
+  const std::pair<const char*, std::shared_ptr<KQTableView>> tables[] = {
+      {"all", panel->table_AllUser}, {"active", panel->table_ActiveUser}, {"request", panel->table_ReqUser}};
+  for (const auto& [name, table] : tables) {
+    SCOPED_TRACE(name);
+    std::vector<std::shared_ptr<KQUserTableViewItem>> before;
+    for (long row = 0; row < table->numberOfRows(); ++row) {
+      auto item = std::dynamic_pointer_cast<KQUserTableViewItem>(table->viewAtColumn(0, row, true));
+      ASSERT_TRUE(item) << row;
+      item->mouseEntered(*entered);
+      ASSERT_FALSE(item->imgView_Float->isHidden());
+      before.push_back(item);
+    }
+    table->reloadData();
+    for (long row = 0; row < table->numberOfRows(); ++row) {
+      auto item = std::dynamic_pointer_cast<KQUserTableViewItem>(table->viewAtColumn(0, row, true));
+      ASSERT_TRUE(item) << row;
+      EXPECT_NE(std::find(before.begin(), before.end(), item), before.end()) << "the view was not reused";
+      EXPECT_TRUE(item->imgView_Float->isHidden()) << row;
+      if (auto full = std::dynamic_pointer_cast<KQViewUserItem>(item)) {
+        EXPECT_TRUE(full->imgBtn_More->isHidden()) << row;
+      }
+    }
+  }
 }
 
 }  // namespace

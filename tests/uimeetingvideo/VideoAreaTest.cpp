@@ -17,6 +17,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
+#include "tests/uimeetingvideo/AreaConfiguration.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
@@ -42,51 +43,6 @@ class RecordingHost final : public KQViewVideoAreaHost {
   std::shared_ptr<RoomWndStateObj> state = std::make_shared<RoomWndStateObj>();
   bool modeChanges = false;
   std::vector<std::shared_ptr<RoomWndStateObj>> handed;
-};
-
-// The room's configuration (broadcast count, several cameras per user) and the client's
-// receive limits, in place of the process's own while it lives.
-class AreaConfiguration final {
- public:
-  AreaConfiguration() : m_container(ConfDataContainerAdaptor::getInstance()->container()) {
-    m_container->GetRoomConfig(&m_savedRoom);
-    m_savedConfig = ConfDataContainerAdaptor::getInstance()->config;
-    std::ofstream(m_dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n</root>\n";
-    m_config.SetConfigPath((m_dir / "config.xml").c_str(), m_dir.path().c_str());
-    m_config.LoadConfigXml();
-    m_adaptor = std::make_shared<ConfConfigAdaptor>(&m_config);
-    ConfDataContainerAdaptor::getInstance()->config = m_adaptor;
-  }
-  ~AreaConfiguration() {
-    m_container->SetRoomConfig(m_savedRoom);
-    ConfDataContainerAdaptor::getInstance()->config = m_savedConfig;
-  }
-  AreaConfiguration(const AreaConfiguration&) = delete;
-  AreaConfiguration& operator=(const AreaConfiguration&) = delete;
-
-  void Room(uint32_t broadcastCount, bool multiVideo = false) {
-    RoomConfig room = m_savedRoom;
-    room.dwVideoBrdCount = broadcastCount;
-    room.bEnableMultiVideo = multiVideo;
-    m_container->SetRoomConfig(room);
-  }
-  // A configuration that cannot be read: no limits are known.
-  void Unreadable() { ConfDataContainerAdaptor::getInstance()->config = nullptr; }
-  void ReceiveLimits(uint32_t chair, uint32_t attendee) {
-    ClientConfigObj config;
-    m_adaptor->ReadClientConfig(&config);
-    config.config->dwVideoRcvCountChair = chair;
-    config.config->dwVideoRcvCountAttender = attendee;
-    ASSERT_TRUE(m_adaptor->WriteClientConfig(&config));
-  }
-
- private:
-  CConfDataContainer* m_container;
-  RoomConfig m_savedRoom;
-  std::shared_ptr<ConfConfigAdaptor> m_savedConfig;
-  testsupport::TempDir m_dir;
-  CConfConfig m_config;
-  std::shared_ptr<ConfConfigAdaptor> m_adaptor;
 };
 
 // Participants 4001 (the local user) to 4009, each with camera 0 broadcast.
@@ -614,6 +570,309 @@ TEST_F(VideoArea, SearchItemAnswersATilePositionOrNotFound) {
   area->removeUserVideo(4004, 0);
   EXPECT_EQ(area->searchItem(4004, 0), KQViewVideoAreaCtrl::NSNotFound);
   EXPECT_EQ(Tiles().size(), 4u);
+}
+
+
+// ---- Position lists ----
+
+std::shared_ptr<DataBlockObj> Entry(uint64_t user, uint32_t media, uint8_t pos, int32_t type = 6) {
+  auto entry = std::make_shared<DataBlockObj>();
+  entry->dataID = user;
+  entry->userData = media;
+  entry->pos = pos;
+  entry->dataType = type;
+  return entry;
+}
+
+std::shared_ptr<NSMutableArray> List(const std::vector<std::shared_ptr<DataBlockObj>>& entries) {
+  auto list = NSMutableArray::make();
+  for (const auto& entry : entries) list->addObject(entry);
+  return list;
+}
+
+// "user@pos" for each entry, in list order.
+std::vector<std::string> Entries(const NSArray& list) {
+  std::vector<std::string> text;
+  for (size_t i = 0; i < list.count(); ++i) {
+    auto e = std::dynamic_pointer_cast<DataBlockObj>(list.objectAtIndex(i));
+    text.push_back(std::to_string(e->dataID) + "@" + std::to_string(e->pos));
+  }
+  return text;
+}
+
+TEST_F(VideoArea, ABuiltListHoldsTheLayoutsPositionsEachAtItsOwnOrdinal) {
+  Load(9, 4);
+  for (uint32_t user = 4002; user <= 4006; ++user) area->addUserVideo(user, 0);
+  ASSERT_TRUE(Tiles()[4]->isHidden());
+  // A given list naming 4003 at 0 lends no position: 4002 keeps 0, no position repeats.
+  auto built = area->resetVideoListByList(List({Entry(4003, 0, 0)}));
+  EXPECT_EQ(built, area->videoPosList) << "the answer is the area's own list";
+  EXPECT_EQ(Entries(*built), (std::vector<std::string>{"4002@0", "4003@1", "4004@2", "4005@3"}))
+      << "the hidden tile past the layout is not listed";
+  SetCameraState(4003, 0);
+  EXPECT_EQ(Entries(*area->resetVideoListByList(nullptr)), (std::vector<std::string>{"4002@0", "4004@2", "4005@3"}))
+      << "a tile without video data is left out";
+}
+
+TEST_F(VideoArea, AListThatDescribesTheTilesMovesNothing) {
+  Load(9, 4);
+  for (uint32_t user = 4002; user <= 4004; ++user) area->addUserVideo(user, 0);
+  const auto tiles = Tiles();
+  std::vector<std::string> frames;
+  for (const auto& tile : tiles) frames.push_back(Rect(tile->frame()));
+  room->ClearCalls();
+  area->bDragging = true;
+  area->setVideoPositionList(List({Entry(4004, 0, 2), Entry(4002, 0, 0), Entry(4003, 0, 1)}));
+  EXPECT_FALSE(area->bDragging) << "a drag ends";
+  EXPECT_EQ(Tiles(), tiles);
+  for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(Rect(Tiles()[i]->frame()), frames[i]) << i;
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
+  area->setVideoPositionList(List({}));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 4003, 4004, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(VideoArea, AnEntrySwapsItsTileWithTheTileAtItsPositionFramesIncluded) {
+  Load(9, 4);
+  for (uint32_t user = 4002; user <= 4005; ++user) area->addUserVideo(user, 0);
+  const NSRect first = Tiles()[0]->frame(), fourth = Tiles()[3]->frame();
+  const auto moved = Tiles()[3], displaced = Tiles()[0];
+  area->setVideoPositionList(List({Entry(4005, 0, 0)}));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4005, 4003, 4004, 4002, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Tiles()[0], moved);
+  EXPECT_EQ(Tiles()[3], displaced);
+  EXPECT_EQ(Rect(moved->frame()), Rect(first));
+  EXPECT_EQ(Rect(displaced->frame()), Rect(fourth));
+  for (size_t i = 0; i < Tiles().size(); ++i) EXPECT_EQ(Tiles()[i]->index, int64_t(i));
+}
+
+TEST_F(VideoArea, AnEntryPastThePoolEndsTheList) {
+  Load(16, 16);
+  for (uint32_t user = 4002; user <= 4005; ++user) area->addUserVideo(user, 0);
+  ASSERT_EQ(Tiles().size(), 16u);
+  area->setVideoPositionList(List({Entry(4003, 0, 0), Entry(4004, 0, 20), Entry(4005, 0, 1)}));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4003, 4002, 4004, 4005, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(VideoArea, APollingEntryMovesTheTileOfItsPoll) {
+  Load(9, 4);
+  for (uint32_t user = 4002; user <= 4004; ++user) area->addUserVideo(user, 0);
+  Tiles()[2]->pollStateID = 5;
+  area->setVideoPositionList(List({Entry(5, 0, 0, 7), Entry(4004, 0, 1)}));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4004, 4003, 4002, 0, 0, 0, 0, 0, 0}))
+      << "the ordinary entry for 4004 names no tile: its tile polls";
+  // Poll id 0 is every ordinary tile's: such an entry names none of them.
+  area->setVideoPositionList(List({Entry(0, 0, 2, 7)}));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4004, 4003, 4002, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(VideoArea, ThePresenterComesFirstAndTheTilesBeforeItsMoveUp) {
+  struct Row {
+    const char* name;
+    std::vector<uint32_t> users;  // positions 0, 1, ... (0: free)
+    std::vector<int64_t> after;
+  };
+  const std::vector<Row> rows = {
+      {"0 to 4 taken", {4002, 4003, 4004, 4005, 4006}, {4006, 4002, 4003, 4004, 4005, 0, 0, 0, 0}},
+      {"2 free", {4002, 4003, 0, 4005, 4006}, {4006, 4002, 4003, 4005, 0, 0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(9, 9);
+    for (uint32_t user = 4002; user <= 4006; ++user) area->addUserVideo(user, 0);
+    for (size_t i = 0; i < row.users.size(); ++i)
+      if (row.users[i] == 0) area->removeUserVideo(4002 + uint32_t(i), 0);
+    EXPECT_TRUE(area->makeUserVideoToFirst(4006, 0));
+    EXPECT_EQ(Users(), row.after);
+    EXPECT_FALSE(area->makeUserVideoToFirst(4006, 0)) << "already first";
+    EXPECT_FALSE(area->makeUserVideoToFirst(4009, 0)) << "no tile shows it";
+    area->destroy();
+  }
+}
+
+// ---- Polling ----
+
+std::shared_ptr<VideoPollingStateObj> Step(uint8_t id, int32_t operate, uint8_t position, int64_t interval,
+                                           int64_t user) {
+  auto step = std::make_shared<VideoPollingStateObj>();
+  step->id = id;
+  step->operate = operate;
+  step->position = position;
+  step->interval = interval;
+  step->current_user = user;
+  return step;
+}
+
+class VideoPolling : public VideoArea {
+ protected:
+  // How often the media processor was asked to start (either form) or stop user's camera 0.
+  size_t Count(const std::string& call, uint32_t user) const {
+    const std::string args = "(" + std::to_string(user) + ",2,0";
+    size_t n = 0;
+    for (const auto& line : MediaCalls())
+      n += line.rfind("MultiAVMP." + call, 0) == 0 && line.find(args) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  bool Receives(uint32_t user) {
+    RoomUserInfoObj record;
+    VideoChannelObj channel;
+    return room->DataContainer()->userMgr->getUser(user, &record) && record.vclMgr->getChannel(0, &channel) &&
+           channel.bRecvVideo != 0;
+  }
+};
+
+TEST_F(VideoPolling, AStepFillsAnEmptyTileAndRestoresTheUsersOwnTileAfterWholeSeconds) {
+  Load(9, 4);
+  area->addUserVideo(4003, 0);
+  room->ClearCalls();
+  EXPECT_FALSE(area->OnVideoPollingStateNotify(Step(9, 1, 2, 5500, 4003)));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4003, 0, 4003, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Tiles()[2]->pollStateID, 9);
+  EXPECT_EQ(Tiles()[0]->pollStateID, 0);
+  EXPECT_EQ(area->searchItemPollStateID(9), 2);
+  EXPECT_EQ(Count("StopRecvMedia", 4003), 1u) << "the user's own tile stops receiving";
+  room->ClearCalls();
+  NSRunLoop::advance(4999);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 0u);
+  NSRunLoop::advance(1);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 1u) << "5500 ms restore after 5 s";
+
+}
+
+TEST_F(VideoPolling, TheIntervalIsTakenBetweenZeroAndADay) {
+  struct Row {
+    int64_t interval;
+    uint64_t restoresAfterMs;
+  };
+  constexpr uint64_t kDay = 24ull * 3600 * 1000;
+  for (const Row& row : std::vector<Row>{{-5000, 0}, {999, 0}, {10 * int64_t(kDay), kDay}, {INT64_MAX, kDay}}) {
+    SCOPED_TRACE(row.interval);
+    Load(9, 4);
+    area->addUserVideo(4003, 0);
+    area->OnVideoPollingStateNotify(Step(9, 1, 2, row.interval, 4003));
+    room->ClearCalls();
+    if (row.restoresAfterMs > 0) {
+      NSRunLoop::advance(row.restoresAfterMs - 1);
+      EXPECT_EQ(Count("StartRecvMedia", 4003), 0u);
+    }
+    NSRunLoop::advance(1);
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(Count("StartRecvMedia", 4003), 1u);
+    area->destroy();
+  }
+}
+
+TEST_F(VideoPolling, AFloodOfStepsRestoresTheCameraOnceAndTheNewestIntervalHolds) {
+  Load(9, 4);
+  area->addUserVideo(4003, 0);
+  for (int i = 0; i < 1000; ++i) area->OnVideoPollingStateNotify(Step(9, 1, 2, 5000, 4003));
+  room->ClearCalls();
+  NSRunLoop::advance(5000);
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 1u) << "one restore, not one per step";
+  // A day's interval, then a step of two seconds: the newest decides.
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 24 * 3600 * 1000, 4003));
+  NSRunLoop::advance(1000);
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 2000, 4003));
+  room->ClearCalls();
+  NSRunLoop::advance(1999);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 0u);
+  NSRunLoop::advance(1);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 1u);
+  // And a longer one after a shorter: the restore waits for the newer end.
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 1000, 4003));
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 3000, 4003));
+  room->ClearCalls();
+  NSRunLoop::advance(2999);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 0u);
+  NSRunLoop::advance(1);
+  EXPECT_EQ(Count("StartRecvMedia", 4003), 1u);
+}
+
+TEST_F(VideoPolling, ARestoreAfterTheAreaWentDoesNothing) {
+  Load(9, 4);
+  area->addUserVideo(4003, 0);
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 3000, 4003));
+  std::weak_ptr<KQViewVideoAreaCtrl> gone = area;
+  area->destroy();
+  area.reset();
+  EXPECT_TRUE(gone.expired()) << "the pending restore does not keep the area";
+  room->ClearCalls();
+  NSRunLoop::advance(3000);
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
+}
+
+TEST_F(VideoPolling, AStepOntoAnotherUsersVideoInsertsAPollingTileThere) {
+  Load(9, 4);
+  area->addUserVideo(4002, 0);
+  area->addUserVideo(4003, 0);
+  area->OnVideoPollingStateNotify(Step(9, 1, 1, 1000, 4005));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 4005, 4003, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Tiles()[1]->pollStateID, 9);
+  // The next step of the same poll replaces the video in the same tile.
+  area->OnVideoPollingStateNotify(Step(9, 1, 3, 1000, 4006));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 4006, 4003, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Tiles()[1]->pollStateID, 9);
+}
+
+TEST_F(VideoPolling, AStepPastThePoolOrOfAnotherKindIsIgnored) {
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  room->ClearCalls();
+  area->OnVideoPollingStateNotify(Step(9, 1, 4, 1000, 4005));
+  area->OnVideoPollingStateNotify(Step(9, 1, 200, 1000, 4005));
+  area->OnVideoPollingStateNotify(Step(9, 3, 1, 1000, 4005));
+  area->OnVideoPollingStateNotify(Step(9, 1, 1, 1000, 9999));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0}));
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
+}
+
+// Poll id 0 is what every ordinary tile carries: a step or an end naming it is no poll's.
+TEST_F(VideoPolling, PollIdZeroNamesNoTile) {
+  Load(4, 4);
+  area->addUserVideo(4002, 0);
+  room->ClearCalls();
+  EXPECT_EQ(area->searchItemPollStateID(0), KQViewVideoAreaCtrl::NSNotFound);
+  area->OnVideoPollingStateNotify(Step(0, 2, 0, 0, 0));
+  area->OnVideoPollingStateNotify(Step(0, 1, 0, 1000, 4005));
+  area->OnVideoPollingStateNotify(Step(0, 1, 1, 1000, 4005));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4002, 0, 0, 0}));
+  EXPECT_EQ(Tiles()[0]->state, 1) << "the ordinary tile plays on";
+  EXPECT_EQ(MediaCalls(), std::vector<std::string>{});
+}
+
+TEST_F(VideoPolling, AnEndEmptiesThePollingTileAndTheSingleVideoThatShowsIt) {
+  Load(9, 4);
+  area->OnVideoPollingStateNotify(Step(9, 1, 0, 1000, 4004));
+  ASSERT_EQ(Tiles()[0]->pollStateID, 9);
+  area->isSingleVideoFullScreen = true;
+  area->view_SinglVideoWidget->setVideoViewWithOther(Tiles()[0]);
+  // Only the single-video view carries the poll id now: that is no tile position.
+  Tiles()[0]->pollStateID = 0;
+  EXPECT_EQ(area->searchItemPollStateID(9), KQViewVideoAreaCtrl::NSNotFound);
+  Tiles()[0]->pollStateID = 9;
+  // The next step reaches the single-video view too.
+  area->OnVideoPollingStateNotify(Step(9, 1, 0, 1000, 4005));
+  EXPECT_EQ(area->view_SinglVideoWidget->userID, 4005);
+  ASSERT_TRUE(Receives(4005));
+  area->OnVideoPollingStateNotify(Step(9, 2, 0, 0, 0));
+  EXPECT_EQ(area->view_SinglVideoWidget->userID, 0);
+  EXPECT_EQ(Users(), (std::vector<int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(area->searchItemPollStateID(9), KQViewVideoAreaCtrl::NSNotFound);
+  EXPECT_FALSE(Receives(4005)) << "the emptied polling tile's camera is no longer received";
+  area->OnVideoPollingStateNotify(Step(9, 2, 0, 0, 0));  // nothing carries it any more
+}
+
+TEST_F(VideoPolling, AnEmptiedPollingTileKeepsTheReceptionOfAnOrdinaryTile) {
+  Load(9, 4);
+  area->addUserVideo(4004, 0);
+  area->OnVideoPollingStateNotify(Step(9, 1, 2, 1000, 4004));
+  NSRunLoop::advance(1000);  // the user's own tile is restored
+  ASSERT_EQ(Tiles()[0]->state, 1);
+  room->ClearCalls();
+  area->OnVideoPollingStateNotify(Step(9, 2, 0, 0, 0));
+  EXPECT_EQ(Users(), (std::vector<int64_t>{4004, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Count("StopRecvMedia", 4004), 0u) << "the ordinary tile's stream goes on";
+  EXPECT_TRUE(Receives(4004));
 }
 
 }  // namespace video_area_test

@@ -32,17 +32,22 @@
 //     each layout, "layout screen S mode M" per screen) and
 //     reads one request a line on standard input: "lock 1", "chat <user> <text>" (with
 //     "font=FACE,ITALIC,CHARSET " before the text, in that font, printed on arrival as
-//     "chat font FACE italic I charset C"),
-//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
+//     "chat font FACE italic I charset C"; with "from=ID,NAME " first, on behalf of the
+//     proxied user ID named NAME),
+//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>", "close" (ends the meeting for all),
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width> [denoise]" (asks it to
 //     capture at that width, with noise reduction), "layout <full> <mode> <mode>" (the
 //     room's layout: screens 0 and 1 in those modes, with that full-mode flag), "tell
 //     <user> <mode> <mode>" (the same two screens told to one user), "caption <RRGGBB>
-//     <text>" and "caption-close" (the room's caption), "audio <state>" (the local audio channel's state, 2 open),
-//     "video <media> <state>" and "mark <state>" (the local camera's and mark's
-//     states), "room-chat 1|0" and "user-chat <user> 1|0"
+//     <text>" and "caption-close" (the room's caption; "caption-roll <RRGGBB> <text>" a
+//     rolling one), "rollcall <user> <seconds>" (a quick roll call of that user, guid
+//     {6b29fc40-ca47-1067-b31d-00dd010662da}), "seta <user> <capture> [<play>]" (that
+//     participant's microphone and speaker volumes), "audio [<user>] <state>" (the audio
+//     channel's state, 2 open; the local user's without a user), "video [<user>] <media>
+//     <state>" and "mark <state>" (a camera's and the local mark's states), "room-chat 1|0"
+//     and "user-chat <user> 1|0"
 //     (chat allowed in the room, to one user),
 //     "avinfo <operation> <id>" (the local microphone added, changed or removed), "role <code> <permission> 1|0" and "perm <user>
 //     <permission> 1|0" (grant or withdraw a role's or a user's permission), "group
@@ -175,6 +180,9 @@
 #include "tools/corecli/WebCommand.h"
 
 namespace {
+
+// The roll call "rollcall" starts: {6b29fc40-ca47-1067-b31d-00dd010662da}.
+constexpr GUID kRollCallGuid = {0x6b29fc40, 0xca47, 0x1067, {0xb3, 0x1d, 0x00, 0xdd, 0x01, 0x06, 0x62, 0xda}};
 
 int Usage() {
   std::fprintf(stderr,
@@ -606,6 +614,19 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     chat.dwSrcUserID = self;
     chat.dwDstUserID = user;
     std::getline(words >> std::ws, chat.strText);
+    // "from=ID,NAME TEXT" sends it on behalf of a proxied user (type 7) who is no participant.
+    if (chat.strText.rfind("from=", 0) == 0) {
+      const size_t comma = chat.strText.find(',');
+      const size_t space = chat.strText.find(' ');
+      if (comma == std::string::npos || space == std::string::npos || comma > space) {
+        Line("chat from= takes ID,NAME before the text");
+        return true;
+      }
+      chat.bSrcUserType = 7;
+      chat.dwSrcLiveUserID = uint32_t(std::strtoul(chat.strText.c_str() + 5, nullptr, 10));
+      chat.strSrcLiveUserName = chat.strText.substr(comma + 1, space - comma - 1);
+      chat.strText.erase(0, space + 1);
+    }
     // "font=FACE,ITALIC,CHARSET TEXT" sends the text in that font.
     ChatFontInfo font;
     const bool hasFont = chat.strText.rfind("font=", 0) == 0;
@@ -631,6 +652,8 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     room->UserDataState(user, uint8_t(value));
   } else if (verb == "kick" && words >> user) {
     room->KickUser(self, user);
+  } else if (verb == "close") {
+    room->CloseRoom(0, "");
   } else if (verb == "aparams" && words >> user) {
     room->AudioParamReq(self, user);
   } else if (verb == "vparams" && words >> user) {
@@ -659,10 +682,30 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     room->MeetingChar({}, 1, 1, 0, text.c_str(), 10, value, 24);
   } else if (verb == "caption-close") {
     room->MeetingCharClose();
+  } else if (verb == "caption-roll" && words >> std::hex >> value >> std::dec) {
+    // "caption-roll RRGGBB TEXT": a rolling caption at font size 2, in the middle.
+    std::string text;
+    std::getline(words >> std::ws, text);
+    room->MeetingChar({}, 0, 1, 0, text.c_str(), 10, value, 2);
+  } else if (verb == "rollcall" && words >> user >> value) {
+    // "rollcall USER SECONDS": a quick roll call of that user, with a fixed guid.
+    room->StartQuickRollCall(self, {user}, kRollCallGuid, int32_t(value));
+  } else if (verb == "seta" && words >> user >> value) {
+    // "seta USER CAPTURE PLAY": that user's microphone and speaker volumes.
+    AudioParam param;
+    param.nCapVolume = int32_t(value);
+    if (words >> value) param.nPlayVolume = int32_t(value);
+    room->SetAudioParam(self, user, param);
   } else if (verb == "audio" && words >> value) {
-    room->UserAudioState(self, 0, uint8_t(value));
+    // "audio STATE" for the local user, "audio USER STATE" for anyone.
+    uint32_t target = self;
+    if (int state = 0; words >> state) target = uint32_t(value), value = state;
+    room->UserAudioState(target, 0, uint8_t(value));
   } else if (verb == "video" && words >> user >> value) {
-    room->UserVideoState(self, uint8_t(user), uint8_t(value));
+    // "video MEDIA STATE" for the local user, "video USER MEDIA STATE" for anyone.
+    uint32_t target = self;
+    if (int state = 0; words >> state) target = user, user = uint32_t(value), value = state;
+    room->UserVideoState(target, uint8_t(user), uint8_t(value));
   } else if (verb == "mark" && words >> value) {
     room->UserWBMarkState(self, uint8_t(value));
   } else if (verb == "room-chat" && words >> value) {

@@ -1,5 +1,5 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
-//           [--media] (--live | --png-dir DIR)
+//           [--media] [--private-server] [--session-timeout MS] (--live | --png-dir DIR)
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -19,14 +19,80 @@
 //   stop USER MEDIA  the video area stops receiving it and empties its tile
 //   pause POSITION   pauses (or resumes) the tile at that position
 //   drag FROM TO     drags the tile at FROM onto the tile at TO
-//   layout N         the video area's layout of split type N
+//   layout N         the layout of split type N, as a window state (the standard layout
+//                    becomes the split-screen layout)
+//   area-layout N    the video area's own layout of split type N in the window's place
 //   info POSITION    prints "info P STATE X Y W H TEXT": the tile's state, its picture's
 //                    place in the window (pixels from the top left) and its information text
 //   members          the member panel's three lists: "members all N active N request N",
 //                    then "member LIST USER icon=NAME audio=S video=S request=S more=S
 //                    audioTip=\"TIP\" videoTip=\"TIP\"" for each row in order ("-" for a
 //                    hidden button; a request row has icon and request only)
+//                    and "members-rebuilt N", the times the whole list was rebuilt
+//   usermenu USER    the member menu for that participant: "usermenu USER TAG shown=0|1
+//                    enabled=0|1 ticked=0|1 TITLE" per entry
+//   userpick USER TAG  chooses that entry of the participant's menu
+//   rowbutton USER audio|video|request  clicks that button of the participant's row
+//   userinfo USER NICK MOBILE EMAIL  fills the user-information window ("-": empty)
+//                    and saves: "userinfo USER saved" or "userinfo USER refused"
+//                    ("userinfo USER read-only" when its fields are disabled)
+//   full-area        the video area's full-area button: prints "state MODE SPLIT FULL BLOCK" of
+//                    the state handed to the window (FULL the full areas' ids joined by ",",
+//                    BLOCK the full block as TYPE/USER/MEDIA), which the area then shows
+//   single POSITION  a double click on the tile there: its video enlarged over the area;
+//                    prints the state, then "single USER/MEDIA" ("single -" when none shows)
+//   back             a double click on the enlarged video: back to the tiles; prints as single
+//   menu POSITION    opens the tile's menu as a right click does and prints "menu P TAG:FLAGS
+//                    ..." for the items 1 to 9 (FLAGS: s shown or h hidden, e enabled or d
+//                    disabled, + ticked), or "menu P none" when no menu opens; the commands
+//                    below it go on while it is open
+//   pick TAG [SUBTAG] chooses the open tile menu's item TAG (with SUBTAG, the item of TAG's
+//                    submenu); the menu closes, "picked TAG [SUBTAG]" and the tiles follow,
+//                    then the state and the single line as for single when the item
+//                    changed the window state
+//   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
+// The share, menu and recording commands (share, sharemenu, more, translate, vote,
+// record, cloud, pngwin) are listed in ShareCommands.h. --private-server enters as after
+// a private server's entrance answer (login type 1, "public.cloud.type" False).
+//   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
+//                    limit) and sends it to everybody; prints "chat sent BYTES to 0"
+//   chat USER TEXT   the same to the participant USER (an id with a partner entry)
+//   mic V, speaker V moves the status bar's microphone or speaker slider to V (0-100);
+//                    prints "mic V state S" or "speaker V state S" (S its button's state)
+//   net              prints "net STATE icon=NAME tip=shown|hidden" of the status bar
+//   transcript       prints "transcript N", then "line TEXT" for each of the chat's N lines
+//   mode standard|train|split N   the layout menu's standard, train or split-screen entry
+//   full video|data|none          the video area, the data area or nothing shown full
+//   fullscreen       the window's zoom button
+//   escape           the Escape key to the window
+//   state            prints "state mode M split S full {IDS} style N video TYPE/USER/MEDIA/POLL
+//                    list USER/MEDIA@POS,... fullscreen YES|NO": the window state in force
+// mode, full, fullscreen and escape print the state line once the window has applied it.
+//   rights           prints "item NAME images=PICTURE text=\"TEXT\" enabled=0|1" for each
+//                    toolbar item (PICTURE: the name of its normal picture), then "menu
+//                    chair enabled=0|1 state=N title=\"TEXT\"" for the main menu's chair entry
+//   chair PASSWORD   the main menu's apply-chair entry, PASSWORD typed into its sheet, then
+//                    OK: "chair sent", "chair refused TEXT" (the sheet's error), or "chair
+//                    given up" for the chair
+//   speak, present   the main menu's speak and presenter entries ("panel TEXT" when the
+//                    no-permission panel answers)
+//   quit             the main menu's Quit entry, then Leave in the exit window
+// While a notice of the meeting's end is up it prints "kick notice TEXT" and "kick button
+// TITLE" on each change, "room notice TEXT", "reconnecting TEXT" and "panel TEXT"; the
+// commands above and "notice-ok" (OK on the room's end notice) work inside the notices
+// too. "session timeout MS" after --session-timeout MS: the room session's reconnect
+// limit the core was given. "start-up reconnect" or "start-up first" before the first join
+// code of an entry in that mode, and "step N" for each change of the application's step.
+//   aparams          prints "aparams cap=V play=V": the audio volumes the client stores
+//   camera off|on    forbids the local cameras (each sends the still picture) or allows them
+//                    again, as the status bar's camera button does; prints "camera off N"
+//                    or "camera on N", N the window's video devices
+// While the meeting window is up it prints "signin TITLE" when the sign-in window's button
+// title changes ("signin closed" when the window goes; live, "signin window 0xID" first),
+// and "caption X Y W H" when a
+// caption banner comes, changes size or height ("caption none" when it goes; the roll's
+// moves are not told), in window points from the bottom left.
 // After each video-area command it prints "tiles SPLIT P:USER/MEDIA/STATE ..." for every
 // tile of the pool ("P:-" for an empty one, "h" after a hidden one).
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments
@@ -50,9 +116,13 @@
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "gantrel/framework/framemodules.h"
+#include "platform/appkit/NSMenu.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Backend.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
 #include "platform/paths.h"
@@ -60,11 +130,21 @@
 #include "tools/common/PasswordFile.h"
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
+#include "tools/meetingui/ShareCommands.h"
 #include "tests/support/StartupFrontPeers.h"
+#include "platform/appkit/NSOpenPanel.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/net/FeatureManager.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "platform/appkit/NSEvent.h"
+#include "ui/foundation/models/WndStateObjects.h"
+#include "ui/bridges/adaptors/ConfConfigAdaptor.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/foundation/models/MediaParamObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
+#include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
@@ -72,6 +152,15 @@
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 #include "ui/meeting/members/KQViewReqUserItem.h"
 #include "ui/meeting/members/KQViewUserItem.h"
+#include "ui/meeting/members/MemberRecords.h"
+#include "ui/meeting/panels/KQViewChatCtrl.h"
+#include "ui/meeting/panels/KQViewStatusBarCtrl.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
+#include "ui/app/menu/ExitWindowController.h"
+#include "ui/app/menu/KQMainMenuController.h"
+#include "ui/meeting/services/ShellMenuServices.h"
 
 using tools::PrintLine;
 
@@ -89,7 +178,7 @@ void Stop(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] (--live | --png-dir DIR)\n");
+               "[--media] [--private-server] [--session-timeout MS] (--live | --png-dir DIR)\n");
   return 2;
 }
 
@@ -98,7 +187,10 @@ class ToolHome final : public IHomeWindow {
  public:
   int applicationStep() const override { return m_step; }
   void hideHomeWindow() override {}
-  void setApplicationStep(int step) override { m_step = step; }
+  void setApplicationStep(int step) override {
+    if (step != m_step) PrintLine("step %d", step);
+    m_step = step;
+  }
   void showHomeWindow() override { PrintLine("home"); }
 
  private:
@@ -143,17 +235,59 @@ class MeetingUi {
     } else if (verb == "ok") {
       if (!startup->alert) return PrintLine("no alert"), true;
       startup->alert->buttons().at(0)->performClick();
-    } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "layout") {
+    } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "layout" ||
+               verb == "area-layout") {
       VideoAreaCommand(verb, rest);
+    } else if (verb == "info" && rest == "single") {
+      SingleInfo();
     } else if (verb == "info") {
       TileInfo(rest);
+    } else if (verb == "full-area" || verb == "single" || verb == "back") {
+      EnlargeCommand(verb, rest);
+    } else if (verb == "menu") {
+      MenuCommand(rest);
+      return !m_ended;
+    } else if (verb == "pick") {
+      PickCommand(rest);
     } else if (verb == "members") {
       MembersCommand();
+    } else if (verb == "usermenu" || verb == "userpick" || verb == "rowbutton" || verb == "userinfo") {
+      MemberActionCommand(verb, rest);
+    } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
+    } else if (verb == "chat") {
+      ChatCommand(rest);
+    } else if (verb == "transcript") {
+      TranscriptCommand();
+    } else if (verb == "mic" || verb == "speaker" || verb == "net") {
+      StatusBarCommand(verb, rest);
+    } else if (verb == "mode" || verb == "full" || verb == "fullscreen" || verb == "escape" || verb == "state") {
+      WindowStateCommand(verb, rest);
+    } else if (SessionEndCommand(verb, rest)) {
+    } else if (verb == "camera") {
+      CameraCommand(rest);
+    } else if (verb == "aparams") {
+      AudioParamObj stored;
+      auto config = ConfDataContainerAdaptor::getInstance()->config;
+      if (!config || !config->ReadAudioParam(&stored)) return PrintLine("FAIL aparams: no configuration"), true;
+      PrintLine("aparams cap=%d play=%d", int(stored.nCapVolume), int(stored.nPlayVolume));
     } else if (!verb.empty()) {
       PrintLine("unknown command: %s", line.c_str());
     }
     return true;
   }
+
+  // Reads the commands waiting and runs them; false once the program should end.
+  bool TakeCommands(InputLines& input) {
+    std::string line;
+    bool ended = false;
+    bool going = !m_ended;
+    // Once a command closed the open menu, the rest waits until its pop-up returned.
+    while (going && !(m_inMenu && !NSMenu::shownContextMenu()) && input.Take(&line, &ended)) going = Command(line);
+    if (going && ended) going = Command("leave");
+    if (!going) m_ended = true;
+    return going;
+  }
+  void setInput(InputLines* input) { m_input = input; }
 
   // What came up since the last look, told once each.
   void Watch() {
@@ -180,10 +314,18 @@ class MeetingUi {
       }
     }
     m_meetingShown = meeting;
+    if (meeting) WatchSignInAndCaption();
   }
 
  private:
   bool Leave() {
+    m_ended = true;
+    // An open tile menu closes first: the meeting's end comes once its pop-up returned.
+    if (m_inMenu) {
+      if (auto open = NSMenu::shownContextMenu()) open->cancelTracking();
+      m_leaveAfterMenu = true;
+      return false;
+    }
     if (KQWndMainFrameCtrl::bExistInstance()) {
       KQWndMainFrameCtrl::instance()->quitMeetingRoom();
       platform::ProcessMainLoop().RunUntilIdle();
@@ -216,6 +358,141 @@ class MeetingUi {
       out->push_back(value);
     }
     return true;
+  }
+
+  // The window applies a state the area handed over one turn later: that turn is run.
+  static void ApplyHandedState(const std::shared_ptr<KQViewVideoAreaCtrl>&) {
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+
+  // "state MODE SPLIT FULL TYPE/USER/MEDIA" of the state the window holds.
+  static std::string HandedStateText() {
+    auto state = KQWndMainFrameCtrl::instance()->MainframeWndState;
+    std::string full;
+    for (const auto& id : state->fullArea->idSet->items()) {
+      auto number = ns_cast<NSNumber>(id);
+      if (number) full += (full.empty() ? "" : ",") + std::to_string(number->integerValue());
+    }
+    const auto& block = *state->fullDataBlock;
+    return "state " + std::to_string(int(state->layoutMode)) + " " + std::to_string(int(state->splitArea->userData)) +
+           " " + (full.empty() ? "-" : full) + " " + std::to_string(int(block.dataType)) + "/" +
+           std::to_string((unsigned long long)block.dataID) + "/" + std::to_string(block.userData);
+  }
+
+  static void PrintState() { PrintLine("%s", HandedStateText().c_str()); }
+
+  void EnlargeCommand(const std::string& verb, const std::string& rest) {
+    auto area = VideoArea();
+    if (!area) return PrintLine("FAIL %s: no video area", verb.c_str());
+    const auto& tiles = area->viewContainer_VideoItems;
+    if (verb == "full-area") {
+      area->onVideoAreaFullScreen(nullptr);
+    } else if (verb == "single") {
+      std::vector<long long> args;
+      if (!Numbers(rest, &args) || args.size() != 1 || args[0] < 0 || args[0] >= static_cast<long long>(tiles.size()))
+        return PrintLine("FAIL single: no tile %s", rest.c_str());
+      auto tile = tiles[size_t(args[0])];
+      if (tile->state != 1 && tile->state != 2) return PrintLine("FAIL single %lld: the tile shows no video", args[0]);
+      area->onDoubleClicked(tile);
+    } else {
+      if (!area->isSingleVideoFullScreen) return PrintLine("FAIL back: no video is enlarged");
+      area->onDoubleClicked(area->view_SinglVideoWidget);
+    }
+    ApplyHandedState(area);
+    PrintState();
+    if (verb == "full-area") return;
+    const auto& single = *area->view_SinglVideoWidget;
+    if (single.userID == 0 || single.isHidden()) return PrintLine("single -");
+    PrintLine("single %lld/%lld", (long long)single.userID, (long long)single.mediaID);
+  }
+
+  void MenuCommand(const std::string& rest) {
+    auto area = VideoArea();
+    if (!area) return PrintLine("FAIL menu: no video area");
+    const auto& tiles = area->viewContainer_VideoItems;
+    std::vector<long long> args;
+    if (!Numbers(rest, &args) || args.size() != 1 || args[0] < 0 || args[0] >= static_cast<long long>(tiles.size()))
+      return PrintLine("FAIL menu: no tile %s", rest.c_str());
+    if (NSMenu::shownContextMenu()) return PrintLine("FAIL menu: a menu is open");
+    auto tile = tiles[size_t(args[0])];
+    const long long position = args[0];
+    bool opened = false;
+    // While the menu is open its pop-up runs the main loop: the commands go on from a timer.
+    auto reader = NSTimer::scheduledTimer(20, true, [this](NSTimer&) {
+      Watch();
+      if (m_input && !m_ended) TakeCommands(*m_input);
+    });
+    NSRunLoop::post([&, area, position] {
+      if (NSMenu::shownContextMenu() != area->menu_More) return;
+      opened = true;
+      std::string line = "menu " + std::to_string(position);
+      for (long tag = 1; tag <= 9; ++tag) {
+        auto item = area->menu_More->itemWithTag(tag);
+        line += " " + std::to_string(tag) + ":" + (item->isHidden() ? "h" : "s") + (item->isEnabled() ? "e" : "d") +
+                (item->state() == NSMenuItem::kStateOn ? "+" : "");
+      }
+      PrintLine("%s", line.c_str());
+    });
+    // The right click at the tile's middle, in window coordinates.
+    const NSRect b = tile->bounds();
+    const std::string stateBefore = HandedStateText();
+    m_inMenu = true;
+    area->onMenuPopup(tile, tile->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
+    m_inMenu = false;
+    reader->invalidate();
+    platform::ProcessMainLoop().RunUntilIdle();
+    if (!opened) PrintLine("menu %lld none", position);
+    else PrintTiles(area);
+    // An item that changed the window state (enlarge, a layout): shown as the window will.
+    if (opened && HandedStateText() != stateBefore) {
+      ApplyHandedState(area);
+      PrintState();
+      const auto& single = *area->view_SinglVideoWidget;
+      if (single.userID == 0 || single.isHidden()) PrintLine("single -");
+      else PrintLine("single %lld/%lld", (long long)single.userID, (long long)single.mediaID);
+    }
+    if (m_leaveAfterMenu) {
+      m_leaveAfterMenu = false;
+      Leave();
+    }
+  }
+
+  void PickCommand(const std::string& rest) {
+    auto area = VideoArea();
+    std::vector<long long> args;
+    if (!area || NSMenu::shownContextMenu() != area->menu_More) return PrintLine("FAIL pick: no tile menu is open");
+    if (!Numbers(rest, &args) || args.empty() || args.size() > 2) return PrintLine("FAIL pick takes TAG [SUBTAG]: %s", rest.c_str());
+    const long index = area->menu_More->indexOfItemWithTag(long(args[0]));
+    auto item = area->menu_More->itemAtIndex(index);
+    if (!item || item->isHidden() || !item->isEnabled()) return PrintLine("FAIL pick %s: no such item shown and enabled", rest.c_str());
+    if (args.size() == 2) {
+      auto submenu = item->submenu();
+      const long subIndex = submenu ? submenu->indexOfItemWithTag(long(args[1])) : -1;
+      auto subItem = submenu ? submenu->itemAtIndex(subIndex) : nullptr;
+      if (!subItem || subItem->isHidden() || !subItem->isEnabled())
+        return PrintLine("FAIL pick %s: no such item shown and enabled", rest.c_str());
+      area->menu_More->chooseItemAtIndex(index);
+      PrintLine("picked %s", rest.c_str());
+      submenu->chooseItemAtIndex(subIndex);
+      return;
+    }
+    if (item->hasSubmenu()) return PrintLine("FAIL pick %s: the item opens a submenu; pick TAG SUBTAG", rest.c_str());
+    PrintLine("picked %s", rest.c_str());
+    area->menu_More->chooseItemAtIndex(index);
+  }
+
+  void SingleInfo() {
+    auto area = VideoArea();
+    if (!area) return PrintLine("FAIL info: no video area");
+    const auto& tile = *area->view_SinglVideoWidget;
+    NSRect rect{};
+    auto window = tile.window();
+    if (tile.view_VideoParent && window && !tile.isHidden()) {
+      rect = tile.view_VideoParent->convertRectToView(tile.view_VideoParent->bounds(), nullptr);
+      rect.origin.y = window->frame().size.height - rect.origin.y - rect.size.height;
+    }
+    PrintLine("info single %ld %d %d %d %d %s", long(tile.state), int(rect.origin.x), int(rect.origin.y),
+              int(rect.size.width), int(rect.size.height), tile.getVideoInfo().c_str());
   }
 
   void TileInfo(const std::string& rest) {
@@ -268,14 +545,31 @@ class MeetingUi {
       area->onVideoItemDragIng(drop);
       area->onVideoItemEndDrag(from, drop);
       if (from->index == args[0]) return PrintLine("FAIL drag %lld %lld: nothing moved", args[0], args[1]);
-    } else if (verb == "layout") {
+    } else if (verb == "layout" || verb == "area-layout") {
       // A number past 32 bits would otherwise wrap onto another layout.
-      if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max())
-        return PrintLine("FAIL layout %lld: no such layout", args[0]);
-      auto state = KQWndMainFrameCtrl::instance()->MainframeWndState;
-      area->setSplitAndWndState(int32_t(args[0]), state);
+      if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max() ||
+          !area->splitDataDictionary.count(int32_t(args[0])))
+        return PrintLine("FAIL %s %lld: no such layout", verb.c_str(), args[0]);
+      if (verb == "area-layout") {
+        // The video area's own layout in the window's place, the window state left as it is.
+        area->setSplitAndWndState(int32_t(args[0]), KQWndMainFrameCtrl::instance()->MainframeWndState);
+        return PrintTiles(area);
+      }
+      // The layout as a window state: the standard layout becomes the split-screen one.
+      auto ctrl = KQWndMainFrameCtrl::instance();
+      auto state = std::make_shared<RoomWndStateObj>();
+      state->copy(*ctrl->MainframeWndState);
+      if (state->layoutMode == 1) state->layoutMode = 3;
+      state->splitArea->userData = int32_t(args[0]);
+      ctrl->meetingRoomWndStateChanged(state);
+      platform::ProcessMainLoop().RunUntilIdle();
       if (area->data_SplitScreenModel->splitType != args[0]) return PrintLine("FAIL layout %lld: no such layout", args[0]);
     }
+    PrintTiles(area);
+  }
+
+  static void PrintTiles(const std::shared_ptr<KQViewVideoAreaCtrl>& area) {
+    const auto& tiles = area->viewContainer_VideoItems;
     std::string line = "tiles " + std::to_string(area->data_SplitScreenModel->splitType);
     for (size_t i = 0; i < tiles.size(); ++i) {
       const auto& tile = *tiles[i];
@@ -288,8 +582,125 @@ class MeetingUi {
     PrintLine("%s", line.c_str());
   }
 
+  static std::string StateText(const KQWndMainFrameCtrl& ctrl) {
+    const auto& s = ctrl.MainframeWndState;
+    if (!s) return "state none";
+    std::string ids;
+    for (size_t i = 0; i < s->fullArea->idSet->count(); ++i) {
+      auto id = std::dynamic_pointer_cast<NSNumber>(s->fullArea->idSet->objectAtIndex(i));
+      ids += (i ? "," : "") + std::to_string(id ? id->intValue() : -1);
+    }
+    std::string list;
+    for (size_t i = 0; i < s->splitArea->dataBlockList->count(); ++i) {
+      auto e = std::dynamic_pointer_cast<DataBlockObj>(s->splitArea->dataBlockList->objectAtIndex(i));
+      if (!e) continue;
+      list += (list.empty() ? "" : ",") + std::to_string(e->dataID) + "/" + std::to_string(e->userData) + "@" +
+              std::to_string(e->pos);
+    }
+    const auto& v = *s->fullDataBlock;
+    return "state mode " + std::to_string(s->layoutMode) + " split " + std::to_string(s->splitArea->userData) +
+           " full {" + ids + "} style " + std::to_string(s->fullArea->style) + " video " + std::to_string(v.dataType) +
+           "/" + std::to_string(v.dataID) + "/" + std::to_string(v.userData) + "/" + std::to_string(v.pollStateID) +
+           " list " + (list.empty() ? "-" : list) + " fullscreen " + (ctrl.isMainframeFullScreen() ? "YES" : "NO");
+  }
+
+  // Headless, a full-screen transition ends at once: nothing else would end it.
+  static void SettleFullScreen(NSWindow& window) {
+    platform::ProcessMainLoop().RunUntilIdle();
+    if (!window.backend() && window.isInFullScreenTransition()) window.completeFullScreenTransition();
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+
+  static void WindowStateCommand(const std::string& verb, const std::string& rest) {
+    if (!KQWndMainFrameCtrl::bExistInstance() || !KQWndMainFrameCtrl::instance()->MainframeWndState)
+      return PrintLine("FAIL %s: no meeting window", verb.c_str());
+    auto ctrl = KQWndMainFrameCtrl::instance();
+    auto window = ctrl->window();
+    if (verb == "mode") {
+      std::vector<long long> split;
+      if (rest == "standard") ctrl->onStandardLayoutMenu();
+      else if (rest == "train") ctrl->onTrainLayoutMenu();
+      else if (rest.rfind("split ", 0) == 0 && Numbers(rest.substr(6), &split) && split.size() == 1 && split[0] > 0 &&
+               split[0] <= 64 && VideoArea() && VideoArea()->splitDataDictionary.count(int32_t(split[0])))
+        ctrl->onSplitScreenMenu(split[0]);
+      else return PrintLine("FAIL mode takes standard, train or split N (a layout): %s", rest.c_str());
+    } else if (verb == "full") {
+      auto state = std::make_shared<RoomWndStateObj>();
+      state->copy(*ctrl->MainframeWndState);
+      state->fullArea->idSet->removeAllObjects();
+      state->fullArea->style = 0;
+      if (rest == "video") state->fullArea->idSet->addObject(NSNumber::numberWithInteger(2));
+      else if (rest == "data") state->fullArea->idSet->addObject(NSNumber::numberWithInteger(1));
+      else if (rest == "none") {
+        state->fullDataBlock->dataType = 0;
+        state->fullDataBlock->dataID = 0;
+        state->fullDataBlock->userData = 0;
+      } else return PrintLine("FAIL full takes video, data or none: %s", rest.c_str());
+      ctrl->meetingRoomWndStateChanged(state);
+    } else if (verb == "fullscreen") {
+      if (auto zoom = window->standardWindowButton(NSWindowButton::kZoom)) zoom->performClick();
+    } else if (verb == "escape") {
+      window->sendEvent(*NSEvent::keyEvent(NSEventType::kKeyDown, 0, "\x1b", "\x1b", window));
+    }
+    if (verb != "state") SettleFullScreen(*window);
+    PrintLine("%s", StateText(*ctrl).c_str());
+  }
+
   static std::string ButtonText(const std::shared_ptr<KQImageStateButton>& button) {
     return !button || button->isHidden() ? "-" : std::to_string(button->int_State());
+  }
+
+  static void ChatCommand(const std::string& rest) {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL chat: no meeting window");
+    auto panel = std::dynamic_pointer_cast<KQViewChatCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_Chat);
+    if (!panel) return PrintLine("FAIL chat: no chat panel");
+    const size_t space = rest.find(' ');
+    const std::string to = rest.substr(0, space);
+    const std::string text = space == std::string::npos ? "" : rest.substr(space + 1);
+    long tag = 0;
+    if (to != "all") {
+      char* end = nullptr;
+      tag = std::strtol(to.c_str(), &end, 10);
+      if (to.empty() || *end != '\0' || tag <= 0) return PrintLine("FAIL chat takes all or a user id: %s", to.c_str());
+    }
+    if (!panel->popBtn_ChatUser->selectItemWithTag(tag)) return PrintLine("FAIL chat: no partner %ld", tag);
+    panel->textView_Msg->setString("");
+    panel->textView_Msg->insertText(text);
+    const size_t bytes = panel->textView_Msg->stringValue().size();
+    panel->btn_SendMsg->performClick();
+    PrintLine("chat sent %zu to %ld", bytes, tag);
+  }
+
+  static void TranscriptCommand() {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL transcript: no meeting window");
+    auto panel = std::dynamic_pointer_cast<KQViewChatCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_Chat);
+    if (!panel) return PrintLine("FAIL transcript: no chat panel");
+    std::vector<std::string> lines;
+    std::istringstream text(panel->textView_Chat->stringValue());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    PrintLine("transcript %zu", lines.size());
+    for (const std::string& line : lines) PrintLine("line %s", line.c_str());
+  }
+
+  static void StatusBarCommand(const std::string& verb, const std::string& rest) {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL %s: no meeting window", verb.c_str());
+    auto bar = std::dynamic_pointer_cast<KQViewStatusBarCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_StatusBar);
+    if (!bar) return PrintLine("FAIL %s: no status bar", verb.c_str());
+    if (verb == "net") {
+      bar->updateNetState();
+      return PrintLine("net %lld icon=%s tip=%s", static_cast<long long>(bar->int_NetState()), bar->netIconName().c_str(),
+                       bar->isNoNetTipVisible() ? "shown" : "hidden");
+    }
+    char* end = nullptr;
+    const long value = std::strtol(rest.c_str(), &end, 10);
+    if (rest.empty() || *end != '\0' || value < 0 || value > 100)
+      return PrintLine("FAIL %s takes a volume 0 to 100: %s", verb.c_str(), rest.c_str());
+    const bool microphone = verb == "mic";
+    auto& slider = microphone ? bar->slider_Micro : bar->slider_Volume;
+    slider->setIntegerValue(value);
+    slider->sendAction();
+    PrintLine("%s %d state %ld", verb.c_str(), slider->intValue(),
+              (microphone ? bar->imgBtn_Micro : bar->imgBtn_Volume)->buttonState());
   }
 
   static void MembersCommand() {
@@ -299,6 +710,7 @@ class MeetingUi {
     if (!panel) return PrintLine("FAIL members: no member panel");
     PrintLine("members all %zu active %zu request %zu", panel->tableData_AllUser().size(),
               panel->tableData_ActiveUser().size(), panel->tableData_ReqUser().size());
+    PrintLine("members-rebuilt %llu", static_cast<unsigned long long>(panel->rebuildCount()));
     const std::pair<const char*, std::shared_ptr<KQTableView>> tables[] = {
         {"all", panel->table_AllUser}, {"active", panel->table_ActiveUser}, {"request", panel->table_ReqUser}};
     for (const auto& [name, table] : tables) {
@@ -324,6 +736,204 @@ class MeetingUi {
     }
   }
 
+  static std::shared_ptr<KQViewMeetingUserCtrl> MemberPanel() {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return nullptr;
+    return std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+  }
+
+  // usermenu USER, userpick USER TAG, rowbutton USER audio|video|request and
+  // userinfo USER NICK MOBILE EMAIL ("-" for an empty value).
+  static void MemberActionCommand(const std::string& verb, const std::string& rest) {
+    auto panel = MemberPanel();
+    if (!panel) return PrintLine("FAIL %s: no member panel", verb.c_str());
+    std::istringstream words(rest);
+    long long user = 0;
+    RoomUserInfoObj record;
+    if (!(words >> user) || user <= 0 || !members::readUser(uint64_t(user), &record))
+      return PrintLine("FAIL %s: no participant %s", verb.c_str(), rest.c_str());
+    if (verb == "usermenu" || verb == "userpick") {
+      panel->resetMenu();
+      panel->resetMenuWithItemUserInfo(record);
+    }
+    if (verb == "usermenu") {
+      for (const auto& item : panel->menu_More->itemArray()) {
+        if (item->isSeparatorItem()) continue;
+        PrintLine("usermenu %lld %ld shown=%d enabled=%d ticked=%d %s", user, item->tag(), int(!item->isHidden()),
+                  int(item->isEnabled()), int(item->state() == NSMenuItem::kStateOn), item->title().c_str());
+      }
+    } else if (verb == "userpick") {
+      long tag = -1;
+      words >> tag;
+      auto item = panel->menu_More->itemWithTag(tag);
+      if (!item || item->isHidden() || !item->isEnabled()) return PrintLine("FAIL userpick %lld %ld: not shown", user, tag);
+      // An entry with a submenu only opens it.
+      if (item->hasSubmenu()) return PrintLine("FAIL userpick %lld %ld: opens a submenu", user, tag);
+      // The panel's view is in no window here: the entry goes to the panel as the
+      // responder chain would take it there.
+      panel->performAction(item->action(), item);
+      PrintLine("userpick %lld %ld", user, tag);
+    } else if (verb == "rowbutton") {
+      std::string which;
+      words >> which;
+      auto button = KQImageStateButton::make(NSMakeRect(0, 0, 24, 24));
+      button->setTag(long(user));
+      const std::string action = which == "audio"     ? "onUserAudioBtnAction:"
+                                 : which == "video"   ? "onUserVideoBtnAction:"
+                                 : which == "request" ? "onUserRequestBtnAction:"
+                                                      : "";
+      if (action.empty()) return PrintLine("FAIL rowbutton: audio, video or request");
+      panel->performAction(action, button);
+      PrintLine("rowbutton %lld %s", user, which.c_str());
+    } else {
+      std::string nick, mobile, email;
+      if (!(words >> nick >> mobile >> email)) return PrintLine("FAIL userinfo USER NICK MOBILE EMAIL");
+      auto value = [](const std::string& word) { return word == "-" ? std::string() : word; };
+      panel->showWndForUserInfo(record);
+      // Disabled fields take no typing: nothing would be saved.
+      if (!panel->edit_NickName->isEditable()) {
+        panel->onUserInfoCancel(nullptr);
+        return PrintLine("userinfo %lld read-only", user);
+      }
+      panel->edit_NickName->setStringValue(value(nick));
+      panel->edit_Mobile->setStringValue(value(mobile));
+      panel->edit_Email->setStringValue(value(email));
+      panel->btn_Save->performClick();
+      auto window = panel->wndCtrl_UserInfo->window();
+      if (auto sheet = window->attachedSheet()) {
+        PrintLine("userinfo %lld refused", user);
+        // OK on the message, then Cancel.
+        for (const auto& view : sheet->contentView()->subviews())
+          if (auto ok = std::dynamic_pointer_cast<NSButton>(view)) ok->performClick();
+        panel->onUserInfoCancel(nullptr);
+      } else {
+        PrintLine("userinfo %lld saved", user);
+      }
+    }
+  }
+
+  // Session end, rights and roles: the commands, and what of the meeting's end is on screen.
+ public:
+  bool SessionEndCommand(const std::string& verb, const std::string& rest) {
+    if (verb != "rights" && verb != "chair" && verb != "speak" && verb != "present" && verb != "quit" &&
+        verb != "notice-ok")
+      return false;
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL %s: no meeting window", verb.c_str()), true;
+    auto ctrl = KQWndMainFrameCtrl::instance();
+    if (verb == "rights") {
+      const std::pair<const char*, std::weak_ptr<KQWidgetToolBarItem>> items[] = {
+          {"speak", ctrl->toolbarItem_Speak},       {"video", ctrl->toolbarItem_Video},
+          {"presenter", ctrl->toolbarItem_Main},    {"share", ctrl->toolbarItem_Share},
+          {"recording", ctrl->toolbarItem_Recording}, {"cloud", ctrl->toolbarItem_CloudRecording},
+          {"chat", ctrl->toolbarItem_Chat},         {"layout", ctrl->toolbarItem_WndLayout},
+          {"vote", ctrl->toolbarItem_Vote},         {"invitation", ctrl->toolbarItem_Invitation},
+          {"translation", ctrl->toolbarItem_Translation}, {"more", ctrl->toolbarItem_More},
+          {"exit", ctrl->toolbarItem_Exit}};
+      for (const auto& [name, weak] : items) {
+        auto item = weak.lock();
+        if (!item) continue;
+        PrintLine("item %s images=%s text=\"%s\" enabled=%d", name, item->img_Normal() ? item->img_Normal()->name().c_str() : "-",
+                  item->str_Text().c_str(), item->enable() ? 1 : 0);
+      }
+      if (auto menu = KQMainMenuController::instance()) {
+        const auto& chair = menu->menuItem_ApplyChair;
+        PrintLine("menu chair enabled=%d state=%ld title=\"%s\"", chair->isEnabled() ? 1 : 0, chair->state(),
+                  chair->title().c_str());
+      }
+    } else if (verb == "chair") {
+      const bool chair = ctrl->wnd_ChairPsd && !ctrl->wnd_ChairPsd->isVisible();
+      ctrl->onApplyChair();
+      if (chair && !ctrl->wnd_ChairPsd->isVisible()) return PrintLine("chair given up"), true;
+      ctrl->edit_Psd->setStringValue(rest);
+      ctrl->btn_OK->performClick();
+      if (ctrl->wnd_ChairPsd->isVisible())
+        PrintLine("chair refused %s", ctrl->lab_PsdErrorMsg->stringValue().c_str());
+      else
+        PrintLine("chair sent");
+    } else if (verb == "speak") {
+      ctrl->onApplySpeak();
+    } else if (verb == "present") {
+      ctrl->onApplyMain();
+    } else if (verb == "quit") {
+      ctrl->onQuit();
+      auto exit = std::dynamic_pointer_cast<ExitWindowService>(ctrl->exitWindowController);
+      if (!exit || !exit->window()->isVisible()) return PrintLine("FAIL quit: no exit window"), true;
+      PrintLine("exit window shown");
+      exit->controller()->leaveBtnAction();
+      PrintLine("left by quit");
+    } else if (verb == "notice-ok") {
+      auto notice = ctrl->infoAlertWindowController;
+      if (!notice || !notice->isWindowLoaded() || !notice->window()->isVisible()) return PrintLine("no notice"), true;
+      notice->okBtnAction();
+    }
+    return true;
+  }
+
+  // Told once each change, also from inside a notice's modal session.
+  void WatchSessionEnd() {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return;
+    auto ctrl = KQWndMainFrameCtrl::instance();
+    auto told = [this](const char* what, bool shown, const std::string& text) {
+      std::string& last = m_told[what];
+      const std::string now = shown ? text : "";
+      if (now == last) return;
+      last = now;
+      if (shown) PrintLine("%s %s", what, text.c_str());
+    };
+    const bool kicked = ctrl->wnd_AlertMsg && ctrl->wnd_AlertMsg->isVisible();
+    told("kick notice", kicked, kicked ? ctrl->lab_AlertMsg->stringValue() : "");
+    told("kick button", kicked, kicked ? ctrl->btn_AlertOK->title() : "");
+    auto notice = ctrl->infoAlertWindowController;
+    const bool ended = notice && notice->isWindowLoaded() && notice->window()->isVisible();
+    told("room notice", ended, ended ? notice->messageLab()->stringValue() : "");
+    auto alert = ctrl->networkReconnectAlert;
+    told("reconnecting", alert != nullptr, alert ? alert->informativeText() : "");
+    const bool panel = ctrl->wnd_SheetMsg && ctrl->wnd_SheetMsg->isVisible();
+    told("panel", panel, panel ? ctrl->Lab_SheetMsg->stringValue() : "");
+  }
+
+ private:
+  std::map<std::string, std::string> m_told;
+  static void CameraCommand(const std::string& rest) {
+    if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL camera: no meeting window");
+    if (rest != "off" && rest != "on") return PrintLine("FAIL camera takes off or on: %s", rest.c_str());
+    auto ctrl = KQWndMainFrameCtrl::instance();
+    // An unchanged switch still runs the cameras through their state once.
+    if (ctrl->isForbidCamera == (rest == "off")) ctrl->cameraStateChange();
+    else ctrl->setIsForbidCamera(rest == "off");
+    PrintLine("camera %s %zu", rest.c_str(), ctrl->videoDevices.size());
+  }
+
+  void WatchSignInAndCaption() {
+    auto ctrl = KQWndMainFrameCtrl::instance();
+    std::string signIn = "closed";
+    if (ctrl->signInWindow && ctrl->signInWindow->isVisible()) {
+      if (m_display && m_signIn == "closed") {
+        ShowLive(ctrl->signInWindow);
+        PrintLine("signin window 0x%lx", m_display->windowId(*ctrl->signInWindow));
+      }
+      if (auto button = ctrl->signInButton.lock()) signIn = button->title();
+    }
+    if (signIn != m_signIn) PrintLine("signin %s", signIn.c_str());
+    m_signIn = signIn;
+    std::string caption = "none";
+    if (ctrl->subtitleView) {
+      const NSRect f = ctrl->subtitleView->frame();
+      const bool same = m_captionView.lock() == ctrl->subtitleView && f.size == m_captionFrame.size &&
+                        f.origin.y == m_captionFrame.origin.y;
+      caption = same ? m_caption : "" + std::to_string(int(f.origin.x)) + " " + std::to_string(int(f.origin.y)) + " " +
+                                       std::to_string(int(f.size.width)) + " " + std::to_string(int(f.size.height));
+      m_captionFrame = f;
+    }
+    m_captionView = ctrl->subtitleView;
+    if (caption != m_caption) PrintLine("caption %s", caption.c_str());
+    m_caption = caption;
+  }
+
+  std::string m_signIn = "closed";
+  std::string m_caption = "none";
+  std::weak_ptr<KQSubtitleView> m_captionView;
+  NSRect m_captionFrame{};
+
   std::string m_pngDir;
   // Live: a window, its sheets and child windows get their window on the display when
   // first seen, once each.
@@ -336,6 +946,10 @@ class MeetingUi {
   }
 
   std::shared_ptr<X11Display> m_display;
+  InputLines* m_input = nullptr;
+  bool m_ended = false;
+  bool m_leaveAfterMenu = false;
+  bool m_inMenu = false;
   std::vector<std::weak_ptr<NSWindow>> m_live;
   bool m_meetingShown = false;
   NSAlertRef m_alert;
@@ -345,17 +959,18 @@ class MeetingUi {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  bool live = false, media = false;
+  bool live = false, media = false, privateServer = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--live") live = true;
+    else if (arg == "--private-server") privateServer = true;
     else if (arg == "--media") media = true;
     else if (arg.rfind("--", 0) == 0 && i + 1 < argc) options[arg.substr(2)] = argv[++i];
     else return Usage();
   }
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
-        name != "room-password-file" && name != "png-dir")
+        name != "room-password-file" && name != "png-dir" && name != "session-timeout")
       return Usage();
   const long room = std::atol(options["room"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
@@ -373,6 +988,8 @@ int main(int argc, char** argv) {
   kit.microphones = {L"Microphone 0"};
   kit.cameras = {L"Camera 0"};
   kit.realMediaPath = media;
+  // Live, a local recording records the display into an MP4.
+  kit.realScreenRecorder = live;
   // The render manager's pictures go to the tiles' native windows.
   if (media) wvideo::InstallPlatformRender();
   std::string data = options["data"];
@@ -397,8 +1014,22 @@ int main(int argc, char** argv) {
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
+    meetingui::InstallRecordingToolItem();
+    // The live picker is zenity; headless, share file answers the picker itself.
+    NSOpenPanel::useZenity(live);
+    if (privateServer) {
+      // What a private server's entrance answer leaves behind.
+      MeetingFrontService::instance()->setLoginType(1);
+      FeatureManager::setLoginTypeFeature(false);
+    }
     KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>(
-        [](NSInteger code, const std::string& text) { PrintLine("join %ld %s", long(code), text.c_str()); }));
+        [](NSInteger code, const std::string& text) {
+          static std::string mode;
+          const char* now = KQWndStartupRoomCtrl::instance()->isReconnectModel ? "reconnect" : "first";
+          if (mode != now) PrintLine("start-up %s", now);
+          mode = now;
+          PrintLine("join %ld %s", long(code), text.c_str());
+        }));
     KQWndStartupRoomCtrl::install();
     if (!testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room), options["user"],
                                                           roomPassword)) {
@@ -406,6 +1037,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     MeetingUi ui(options["png-dir"], display);
+    // The application's main menu, which the meeting window's entries live in.
+    auto mainMenu = KQMainMenuController::make();
+    mainMenu->initInstance();
+    InstallShellMenuServices();
     IStartupRoomWindow* startup = UiServices::startupRoomWindow();
     startup->setIsReconnectModel(false);
     startup->showKQWindow();
@@ -415,14 +1050,35 @@ int main(int argc, char** argv) {
     static InputLines* input = new InputLines;  // its reader may still be in a read when main ends
     platform::MainLoop& loop = platform::ProcessMainLoop();
     if (display) display->startPumping(10);
-    for (bool going = true; going && !g_stop;) {
-      loop.PumpFor(20);
-      ui.Watch();
+    ui.setInput(input);
+    // The notices of the meeting's end run modal sessions that keep the main queue's timers
+    // going: what they show, and the commands given meanwhile, are taken from here.
+    // --session-timeout: each room session the core opens gets that time-out (its reconnect
+    // limit follows from it), so a test can outlast the limit.
+    const uint32_t sessionTimeout = uint32_t(std::strtoul(options["session-timeout"].c_str(), nullptr, 10));
+    uint16_t timedSession = 0;
+    auto watchEnd = NSTimer::scheduledTimer(100, true, [&ui, sessionTimeout, &timedSession](NSTimer&) {
+      IConfDataContainer* container = IConfDataContainer::GetInstance();
+      const uint16_t session = container ? container->GetMainSessionID() : 0;
+      if (sessionTimeout && session && session != timedSession && container->GetSessionManager()) {
+        timedSession = session;
+        container->GetSessionManager()->SetSessionTimeout(session, sessionTimeout);
+        PrintLine("session timeout %u", sessionTimeout);
+      }
+      ui.WatchSessionEnd();
+      if (!NSApplication::shared()->modalWindow()) return;
       std::string line;
       bool ended = false;
-      while (going && input->Take(&line, &ended)) going = ui.Command(line);
-      if (going && ended) going = ui.Command("leave");
+      while (input->Take(&line, &ended)) ui.Command(line);
+    });
+    for (bool going = true; going && !g_stop;) {
+      loop.PumpFor(20);
+      if (live) meetingui::FeedPlaybackMix(kit.Audio());
+      ui.Watch();
+      going = ui.TakeCommands(*input);
     }
+    watchEnd->invalidate();
+    KQMainMenuController::releaseInstance();
     if (g_stop) status = 1;
     loop.RunUntilIdle();
     KQWndStartupRoomCtrl::resetInstance();

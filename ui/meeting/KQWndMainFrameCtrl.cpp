@@ -1,8 +1,11 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 
 #include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSSecureTextField.h"
+#include "platform/appkit/NSOpenPanel.h"
 #include "platform/camera/Camera.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSValue.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -57,6 +60,14 @@ std::shared_ptr<NSWindow> SmallWindow(double width, double height) {
 std::shared_ptr<NSTextField> Label(const std::shared_ptr<NSWindow>& window, NSRect frame) {
   auto label = NSTextField::make(frame);
   window->contentView()->addSubview(label);
+  return label;
+}
+
+// A message of the notices and panels: it wraps over its three lines rather than lose its end.
+std::shared_ptr<NSTextField> MessageLabel(const std::shared_ptr<NSWindow>& window, NSRect frame) {
+  auto label = Label(window, frame);
+  label->setLineBreakMode(NSLineBreakMode::kByWordWrapping);
+  label->setMaximumNumberOfLines(3);
   return label;
 }
 
@@ -127,20 +138,21 @@ void KQWndMainFrameCtrl::loadWindow() {
   wnd_ChairPsd = SmallWindow(400, 180);
   lab_PsdMsg = Label(wnd_ChairPsd, NSMakeRect(20, 130, 360, 20));
   lab_Psd = Label(wnd_ChairPsd, NSMakeRect(20, 95, 80, 20));
-  edit_Psd = Label(wnd_ChairPsd, NSMakeRect(100, 95, 280, 22));
+  edit_Psd = NSSecureTextField::make(NSMakeRect(100, 95, 280, 22));
+  wnd_ChairPsd->contentView()->addSubview(edit_Psd);
   lab_PsdErrorMsg = Label(wnd_ChairPsd, NSMakeRect(100, 70, 280, 20));
   btn_OK = Button(wnd_ChairPsd, NSMakeRect(300, 15, 80, 28));
   btn_Cancel = Button(wnd_ChairPsd, NSMakeRect(210, 15, 80, 28));
 
   wnd_SheetMsg = SmallWindow(360, 140);
-  Lab_SheetMsg = Label(wnd_SheetMsg, NSMakeRect(20, 60, 320, 60));
+  Lab_SheetMsg = MessageLabel(wnd_SheetMsg, NSMakeRect(20, 60, 320, 60));
   btn_SheetOK = Button(wnd_SheetMsg, NSMakeRect(260, 15, 80, 28));
   wnd_AlertMsg = SmallWindow(360, 140);
-  lab_AlertMsg = Label(wnd_AlertMsg, NSMakeRect(20, 60, 320, 60));
+  lab_AlertMsg = MessageLabel(wnd_AlertMsg, NSMakeRect(20, 60, 320, 60));
   btn_AlertOK = Button(wnd_AlertMsg, NSMakeRect(260, 15, 80, 28));
   wnd_ChatPopWindow = SmallWindow(320, 480);
   wnd_ApplyManager = SmallWindow(360, 160);
-  lab_applyManagerMsg = Label(wnd_ApplyManager, NSMakeRect(20, 70, 320, 60));
+  lab_applyManagerMsg = MessageLabel(wnd_ApplyManager, NSMakeRect(20, 70, 320, 60));
   btn_CloseWnd = Button(wnd_ApplyManager, NSMakeRect(170, 15, 80, 28));
   btn_ApplyManager = Button(wnd_ApplyManager, NSMakeRect(260, 15, 80, 28));
   wnd_RecordComplete = SmallWindow(360, 140);
@@ -152,6 +164,15 @@ void KQWndMainFrameCtrl::loadWindow() {
   recordOkButton = Button(wnd_CloudRecordComplete, NSMakeRect(260, 15, 80, 28));
   signInWindow = NSWindow::make(NSMakeRect(0, 0, 300, 160), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
   signInWindow->setReleasedWhenClosed(false);
+  // Above the meeting window and its panels, as the room-information window is.
+  signInWindow->setLevel(25);
+  auto hint = Label(signInWindow, NSMakeRect(20, 70, 260, 60));
+  hint->setAlignment(NSTextAlignment::kCenter);
+  signInHintLabel = hint;
+  auto signIn = Button(signInWindow, NSMakeRect(60, 20, 180, 32));
+  signIn->setTarget(std::static_pointer_cast<NSResponder>(NSObject::shared_from_this()));
+  signIn->setAction("onSignInButtonClicked");
+  signInButton = signIn;
   awakeFromNib();
 }
 
@@ -172,6 +193,12 @@ void KQWndMainFrameCtrl::awakeFromNib() {
   viewCtrl_MeetingDataArea = MeetingServices::makeDataArea();
   viewCtrl_VideoArea = MeetingPanelFactory::makeVideoArea();
   viewCtrl_StatusBar = MeetingPanelFactory::makeStatusBar();
+  // The bar shows every count the member list reaches, deferred rebuilds included.
+  if (viewCtrl_MeetingUser)
+    viewCtrl_MeetingUser->setParticipantsCountChanged(
+        [bar = std::weak_ptr<IStatusBarPanel>(viewCtrl_StatusBar)](int32_t count) {
+          if (auto shown = bar.lock()) shown->participantsCountChanged(count);
+        });
   wndCtrl_LayoutSet = MeetingServices::makeLayoutSetWindow();
   wndCtrl_SystemSet = MeetingServices::makeSystemSetWindow();
   wndCtrl_RemoteSystemSet = MeetingServices::makeRemoteSystemSetWindow();
@@ -255,6 +282,16 @@ void KQWndMainFrameCtrl::addObservers() {
   observe(LocalPermissionHelper::audioAndVideoSettingNotifyName(), &KQWndMainFrameCtrl::updateUIWithLocalPermission);
   observe(LocalPermissionHelper::meetingServerRecordNotifyName(), &KQWndMainFrameCtrl::updateUIWithServerRecord);
   observe(InvitationPermissionHelper::invitationNotifyName(), &KQWndMainFrameCtrl::updateInvitation);
+  // A notice of one of the permissions the speak, camera and presenter items show refreshes
+  // that item: else a click on it would still act on the right before.
+  auto types = [](std::initializer_list<long long> numbers) {
+    std::vector<Id> ids;
+    for (long long n : numbers) ids.push_back(NSNumber::numberWithInteger(n));
+    return ids;
+  };
+  observe(types({1, 2, 4, 5, 6}), &KQWndMainFrameCtrl::updateUIWithAudioPermission);
+  observe(types({11, 12, 14, 16, 17}), &KQWndMainFrameCtrl::updateUIWithVideoPermission);
+  observe(types({65, 66}), &KQWndMainFrameCtrl::updateUIWithPresenterPermission);
   bl_addNotificationWithName(me, kNotificationGiveUpHost, nullptr, [weak](const NSNotification&) {
     if (auto ctrl = weak.lock()) ctrl->hostGivenUp();
   });
@@ -290,6 +327,15 @@ void KQWndMainFrameCtrl::windowDidLoad() {
   wnd_RecordComplete->setDefaultButton(btn_OpenRecordFile);
   wnd_CloudRecordComplete->setDefaultButton(recordOkButton);
   wnd_AlertMsg->setDefaultButton(btn_AlertOK);
+  // The chair-password sheet and the apply window send their actions by name.
+  const auto me = std::static_pointer_cast<NSResponder>(NSObject::shared_from_this());
+  for (auto [button, action] : {std::pair{btn_OK, "onChairPsdOK"}, {btn_Cancel, "onChairPsdCancel"},
+                                {btn_ApplyManager, "applyManager"}, {btn_CloseWnd, "cancel"}}) {
+    button->setTarget(me);
+    button->setAction(action);
+  }
+  // Closing the sign-in window by its title bar ends its countdown as well.
+  hookCloseAction(*signInWindow, "signInWindowShouldClose", std::static_pointer_cast<NSResponder>(NSObject::shared_from_this()));
   videoDevices.clear();
   ctrl_MainMenu = MeetingServices::mainMenu();
   if (auto zoom = w->standardWindowButton(NSWindowButton::kZoom)) {
@@ -305,6 +351,7 @@ void KQWndMainFrameCtrl::windowDidLoad() {
       "NSWindowDidDeminiaturizeNotification", nullptr);
   enableMainMenu();
   KQWindowController::windowDidLoad();
+  installWindowStateDelegate();
   addJoinHistory();
   bindPaasOnlineSignal();
   IMeetingWindow::setInstance(this);
@@ -478,10 +525,15 @@ void KQWndMainFrameCtrl::destroy() {
   disEnableMainMenu();
   isWorkingToFullScreen = isRoomClosed = false;
   tempQueueWndState.clear();
+  // No received state is replayed, nor a pending one applied, after the meeting.
+  preInitState = nullptr;
+  pendingWndState = nullptr;
   if (isWindowLoaded()) {
     CloseIfVisible(wnd_ChatPopWindow);
     CloseIfVisible(wnd_ApplyManager);
   }
+  // An open file picker (a program of its own when live) goes with the meeting.
+  if (docPanel && docPanel->isVisible()) docPanel->cancel();
   if (wndCtrl_SystemSet && wndCtrl_SystemSet->isWindowVisible()) wndCtrl_SystemSet->close();
   if (wndCtrl_LayoutSet) CloseIfVisible(wndCtrl_LayoutSet->window());
   if (wndCtrl_RemoteSystemSet && wndCtrl_RemoteSystemSet->isWindowVisible()) wndCtrl_RemoteSystemSet->close();
@@ -501,7 +553,8 @@ void KQWndMainFrameCtrl::destroy() {
   endSheetMsg();
   endAlertMsg();
   preInitState.reset();
-  stopSignInTimer();
+  // However the meeting ends, a roll call's window must not stay over the next window.
+  stopSignIn();
   hideCaption();
   for (const Id& token : std::exchange(m_observerTokens, {})) NSNotificationCenter::defaultCenter().removeObserver(token.get());
   if (m_registered && IMeetingWindow::instance() == this) IMeetingWindow::setInstance(nullptr);
@@ -514,6 +567,14 @@ bool KQWndMainFrameCtrl::performAction(const std::string& action, const Id& send
   else if (action == "willEnterOrExitFullScreen") willEnterOrExitFullScreen();
   else if (action == "onChairPsdOK") onChairPsdOK();
   else if (action == "onChairPsdCancel") onChairPsdCancel();
+  else if (performShareAction(action)) {
+  }
+  else if (performSessionAndRightsAction(action)) return true;
+  else if (action == "onSignInButtonClicked") onSignInButtonClicked();
+  else if (action == "signInWindowShouldClose") {
+    stopSignInTimer();
+    signInWindow->close();
+  }
   else return KQWindowController::performAction(action, sender);
   return true;
 }

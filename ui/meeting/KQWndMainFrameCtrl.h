@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/foundation/Signal.h"
 #include "ui/bridges/adaptors/AudioDeviceDelegate.h"
 #include "ui/bridges/notifies/MeetingRoomStateDelegate.h"
 #include "ui/bridges/window/MeetingWindow.h"
@@ -40,6 +42,12 @@ class KQMenuCell;
 class KQMenuController;
 class NSAlert;
 class NSDate;
+class NSOpenPanel;
+class OperateRightsDataObj;
+class TranslateEngineAdaptor;
+class KQSubtitleView;
+class VideoDeviceAdaptor;
+class VideoDeviceObject;
 
 class KQWndMainFrameCtrl final : public KQWindowController,
                                  public MeetingRoomStateDelegate,
@@ -112,6 +120,36 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   bool isMainframeFullScreen() const;
   void OnWndState(Obj<RoomWndStateObj> state, bool isValidFullMode, bool isNewProtocol) override;
   void OnGetWndStateReq(UInt srcUserId, UInt dwDstUserID) override;
+  // Applying a state to the panels, one turn of the main queue later; states given before
+  // the panels took the last one replace it.
+  void setMeetingRoomWndState(const std::shared_ptr<RoomWndStateObj>& state, bool isValidFullMode,
+                              bool isNewProtocol);
+  std::shared_ptr<RoomWndStateObj> filterFullStateForLocalRecvVideo();
+  bool wndStateModelChanged(const std::shared_ptr<RoomWndStateObj>& state) const;
+  void setCenterAreaLayout(const std::shared_ptr<RoomWndStateObj>& state);
+  void setFullScreenWndState(const std::shared_ptr<RoomWndStateObj>& state, bool bValidFullMode);
+  void modifyStateWhenEnterOrExitFullScreen(const std::shared_ptr<RoomWndStateObj>& state, bool bValidFullMode);
+  void enterMainframeFullScreen();
+  void leaveMainframeFullScreen();
+  void exitFullScreen();
+  void keyDown(const NSEvent& event) override;
+  // In full screen the controller is the first responder, so that Escape reaches keyDown.
+  bool acceptsFirstResponder() const override { return true; }
+  void RestoreNotWorking();
+  bool signalReturn() const;
+  // The window's delegate events.
+  void windowWillEnterFullScreen();
+  void windowDidEnterFullScreen();
+  void windowDidFailToEnterFullScreen();
+  void windowWillExitFullScreen();
+  void windowDidExitFullScreen();
+  void windowDidFailToExitFullScreen();
+  void windowDidResize();
+  void windowDidEndLiveResize() {}
+  // The layout menu.
+  void onSplitScreenMenu(int64_t tag);
+  void onStandardLayoutMenu();
+  void onTrainLayoutMenu();
   // Session end (frame/MainFrameSessionEnd.cpp).
   void windowCloseAction();
   void quitMeetingRoom();
@@ -122,6 +160,18 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void OnSessionReconnecting(UInt session) override;
   void OnSessionReconnected(UInt session) override;
   void OnSessionClosed(UInt session) override;
+  void onQuit();
+  void onQuitOk();
+  void endMeeting();
+  void stopKickedTimer();
+  void kickedFunction();
+  void startReconnectTimer();
+  void stopReconnectTimer();
+  void onQuitRoomButtonClicked();
+  void reConnect();
+  bool windowShouldClose(const NSWindow& window);
+  void terminateMeetingRoom();
+  void kickUser() {}
   // Rights (frame/MainFrameRights.cpp).
   void OnUserRight(UInt userId, uint8_t bUserRight) override;
   void OnReqChairRightRet(UInt userId, Int nResult) override;
@@ -137,15 +187,61 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void enableMainMenu();
   void disEnableMainMenu();
   void showNoPermissionSheet();
+  void updateUIWithPermission();
+  void updateUIWithAudioPermission();
+  void updateUIWithVideoPermission();
+  void updateUIWithPresenterPermission();
+  void showApplyManagerAlert();
+  void main_notPermissionSheet() { showNoPermissionSheet(); }
+  void onChangeBroadcastVideoState();
   // Roles (frame/MainFrameRoles.cpp).
   void onChairPsdOK();
   void onChairPsdCancel();
+  void onApplyChair();
+  void applyManager();
+  void applyMain();
+  void cancel();
+  void updateChairItemTitle();
+  // The actions of the session-end, rights and roles controls by name; false for another.
+  bool performSessionAndRightsAction(const std::string& action);
+  void onApplyMain();
+  void onApplySpeak();
+  // The longest chair password, in UTF-16 units.
+  static constexpr size_t kMaxChairPasswordUnits = 32;
   // Share, more and translation menus (frame/MainFrameShare.cpp).
   void initShareMenuController();
   void initMoreMenuController();
   void initTranslationMenuController();
   void shareMenuLanguageChanged(const std::vector<std::string>& titles);
   void stopVncHost(uint64_t userId, bool isVirtual);
+  void permissionUpdateShareMenu();
+  void showShareMenu();
+  void showTranslationMenu();
+  void showMoreMenu();
+  void onDesktopShare();
+  void shareScreen();
+  void startVncHost();
+  void vncHostWndstateChange();
+  void shareScreenShowDesktop();
+  void createWB();
+  void createWBImpWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& record);
+  void onDocumentShare();
+  void documentShareImp();
+  // The picker's answer: a picture takes the whiteboard right first, a document does not.
+  void sharePickedFile(const std::string& path);
+  // The vote item's part: a new vote, its error sheet; createNewVote also closes the menu.
+  void createVote();
+  void createNewVote();
+  void makePopupChatWindow();
+  void restoreChatWindow();
+  void showChatWindow();
+  std::shared_ptr<NSOpenPanel> docPanel;
+  // Where the chat area sat before it went into the pop-out window.
+  std::weak_ptr<NSView> chatAreaHome;
+  NSRect chatAreaHomeFrame{};
+  std::shared_ptr<NSAlert> voteAlert;
+  // The translation engine the menu uses; null: the process's.
+  std::shared_ptr<TranslateEngineAdaptor> translateEngine;
   // Room events (frame/MainFrameRoomEvents.cpp). The events the window does not act on
   // keep the protocol's empty bodies.
   void OnUserOnline(Obj<RoomUserInfoObj> user) override;
@@ -184,7 +280,24 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   // The invitation code a text reports: its value when it is all digits and fits, else 0.
   static int64_t inviteCodeFromText(const std::string& text);
   // Sign-in, cameras and feedback protection (frame/MainFrameSignIn.cpp).
+  void popupSignInAlert();
+  void startSignInTimer();
+  void stopSignIn();
   void stopSignInTimer();
+  void onSignInButtonClicked();
+  // Every local video device in line with isForbidCamera (the status bar's camera button).
+  // The status bar's camera button: the cameras send the still picture or their own again.
+  void setIsForbidCamera(bool forbid) {
+    if (isForbidCamera == forbid) return;
+    isForbidCamera = forbid;
+    cameraStateChange();
+  }
+  void cameraStateChange();
+  std::shared_ptr<VideoDeviceObject> findVideoDevice(uint64_t mediaId) const;
+  void removeVideoDevice(uint64_t mediaId);
+  void disableCamera(const std::shared_ptr<VideoDeviceAdaptor>& adaptor);
+  void notDisableCamera(const std::shared_ptr<VideoDeviceAdaptor>& adaptor);
+  // Called on the audio engine's thread: the level is handed to the main queue.
   void handleHowlChanged(int32_t level) override;
   int32_t handleDelayDetectCallBack(uint64_t state, int32_t delay) override;
   RemoteParamAnswer OnSetAudioParamByRemote(Obj<AudioParamObj> param) override;
@@ -199,6 +312,15 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void OnSetRoomRecord(uint8_t record) override;
   void OnServerRecordNotify(UInt userId, UInt status, UInt type, UInt dwRecordStartTime) override;
   void OnServerRecordErrorNotify(Int error) override;
+  void startRecord();
+  void openRecordFile();
+  void recordCanle();
+  void onRecordOkButtnClicked();
+  void onCloudRecordItemClicked();
+  void addCloudRecordButton();
+  void removeCloudRecordButton();
+  // The room's last word on local recording (OnSetRoomRecord).
+  bool roomAllowsRecord = true;
   // Caption (frame/MainFrameCaption.cpp).
   void hideCaption();
   void OnMeetingCharNotify(Int type, Int align, const Text& content, Int rollTime, Obj<NSColor> fontColor,
@@ -267,7 +389,12 @@ class KQWndMainFrameCtrl final : public KQWindowController,
 
   // Meeting and window state.
   std::shared_ptr<RoomWndStateObj> MainframeWndState, preInitState;
-  std::vector<std::shared_ptr<RoomWndStateObj>> tempQueueWndState;
+  // A state received during a full-screen transition, with its two flags.
+  struct QueuedWndState {
+    std::shared_ptr<RoomWndStateObj> state;
+    bool bValidFullMode = false, isNewProtocol = false;
+  };
+  std::vector<QueuedWndState> tempQueueWndState;
   bool bPreInitValidFullMode = false, bPreInitIsNewProtocol = false;
   bool isWorkingToFullScreen = false, isMaxSizeOnFullScreen = false;
   bool isEnableWndLayout = false;
@@ -275,7 +402,8 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   bool fixedSelectd = false;
   int64_t itemId = 0;
   bool isBack2Login = false, isRoomClosed = false, isForbidCamera = false;
-  std::vector<std::string> videoDevices;
+  // One per local video channel seen, never pruned during the meeting.
+  std::vector<std::shared_ptr<VideoDeviceObject>> videoDevices;
   bool isShareDesktop = false, isShareMedia = false;
   bool didVncHost = false, isVncHostMiniaturize = false, vncAllWindowExitFullScreen = false;
   std::shared_ptr<RoomUserInfoObj> remoteVncHostUserInfo;
@@ -298,7 +426,18 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   std::weak_ptr<NSTextField> signInHintLabel;
   std::weak_ptr<NSButton> signInButton;
   std::shared_ptr<NSAlert> networkReconnectAlert;
-  std::shared_ptr<NSDate> howlAudioTimeStart;
+  // Window states: the state waiting for its turn to reach the panels, with its flags.
+  std::shared_ptr<RoomWndStateObj> pendingWndState;
+  bool pendingValidFullMode = false, pendingIsNewProtocol = false;
+  std::shared_ptr<NSWindowDelegate> windowStateDelegate;
+  // Fires once when the local user is removed.
+  Signal<Id> kickedSubject;
+  // When a howling level of 41 or more was first seen while the own audio was broadcast,
+  // in seconds of the main run loop's clock (the 5-s hold runs on the same clock); unset
+  // while the guard's clock is stopped. Main thread only, as is hasInFiveSeconds.
+  std::optional<double> howlAudioTimeStart;
+  // The caption banner on show.
+  std::shared_ptr<KQSubtitleView> subtitleView;
 
  protected:
   void loadWindow() override;
@@ -313,15 +452,30 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void hostGivenUp();
   void addJoinHistory();
   void applyInitialWndState();
+  // Window states (frame/MainFrameWindowStates.cpp).
+  void installWindowStateDelegate();
+  void recordWndState(const std::shared_ptr<RoomWndStateObj>& state, bool broadcast);
+  void applyWndStateNow(const std::shared_ptr<RoomWndStateObj>& state, bool isValidFullMode, bool isNewProtocol);
+  void layOutWindowAreas();
+  void closeMenusForFullScreen();
   // Toolbar (frame/MainFrameToolbar.cpp).
   void buildToolBar();
   void buildRecordingToolItem(const std::shared_ptr<KQWidgetToolBarItem>& recording);
   std::shared_ptr<KQWidgetToolBarItem> addItem(const std::vector<NSImageRef>& images, bool enable);
   void toolBarLanguageChanged();
+  // Sign-in (frame/MainFrameSignIn.cpp): the feedback guard on the main queue.
+  void howlLevelArrived(int32_t level);
+  void setSignInButtonTitle();
   // Room events (frame/MainFrameRoomEvents.cpp).
   void takeDataRight(uint64_t userId, const RoomUserInfoObj& local);
   IMultipleVoteManage* voteManager() const;
   std::shared_ptr<IDocumentsViewCtrl> documentsVC() const;
+  // Share menus and recording (frame/MainFrameShare.cpp, frame/MainFrameRecording.cpp).
+  void showMenu(const std::shared_ptr<KQMenuController>& menu, const std::weak_ptr<KQWidgetToolBarItem>& anchor,
+                bool more);
+  bool performShareAction(const std::string& action);
+  void showChildWindow(const std::shared_ptr<NSWindow>& child);
+  void relayOutToolBar();
 
   std::shared_ptr<MeetingRoomStateAdaptor> m_adaptor;
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
@@ -331,4 +485,14 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   int64_t m_inviteCode = 0;
   bool m_destroyed = false;
   bool m_registered = false;
+  // Session end: the reconnect-start subscription, the pending 60-s check (a later
+  // check or a leave makes an earlier one void), the room-closed notice up.
+  void endRollCall();
+  void closeReconnectAlert();
+  void showWindowAfterLeaving();
+  uint64_t m_reconnectStartToken = 0;
+  uint64_t m_reconnectCheck = 0;
+  bool m_roomClosedNoticeUp = false;
+  // Roles: a chair request was sent and its first reply is still to come.
+  bool m_chairRequestPending = false;
 };

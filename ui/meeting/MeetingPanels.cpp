@@ -1,8 +1,12 @@
 #include "ui/meeting/MeetingPanels.h"
 
 #include "platform/appkit/NSView.h"
+#include "ui/meeting/MeetingUserHost.h"
+#include "ui/meeting/KQViewMeetingLayoutForLRCtrl.h"
 #include "ui/meeting/VideoAreaPanel.h"
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
+#include "ui/meeting/panels/KQViewChatCtrl.h"
+#include "ui/meeting/panels/KQViewStatusBarCtrl.h"
 
 namespace {
 
@@ -31,15 +35,24 @@ Slot<IStatusBarPanel> g_statusBar;
 
 }  // namespace
 
-std::shared_ptr<IMeetingLayoutForLR> MeetingPanelFactory::makeLayoutForLR() { return g_layoutForLR.make(); }
-std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() {
-  return g_meetingUser.maker ? g_meetingUser.maker() : KQViewMeetingUserCtrl::make();
+std::shared_ptr<IMeetingLayoutForLR> MeetingPanelFactory::makeLayoutForLR() {
+  return g_layoutForLR.maker ? g_layoutForLR.maker() : KQViewMeetingLayoutForLRCtrl::make();
 }
-std::shared_ptr<IChatPanel> MeetingPanelFactory::makeChat() { return g_chat.make(); }
+std::shared_ptr<IMeetingUserPanel> MeetingPanelFactory::makeMeetingUser() {
+  if (g_meetingUser.maker) return g_meetingUser.maker();
+  auto panel = KQViewMeetingUserCtrl::make();
+  panel->host = std::make_shared<MeetingUserHost>();
+  return panel;
+}
+std::shared_ptr<IChatPanel> MeetingPanelFactory::makeChat() {
+  return g_chat.maker ? g_chat.maker() : KQViewChatCtrl::make();
+}
 std::shared_ptr<IVideoAreaPanel> MeetingPanelFactory::makeVideoArea() {
   return g_videoArea.maker ? g_videoArea.maker() : VideoAreaPanel::make();
 }
-std::shared_ptr<IStatusBarPanel> MeetingPanelFactory::makeStatusBar() { return g_statusBar.make(); }
+std::shared_ptr<IStatusBarPanel> MeetingPanelFactory::makeStatusBar() {
+  return g_statusBar.maker ? g_statusBar.maker() : KQViewStatusBarCtrl::make();
+}
 void MeetingPanelFactory::setLayoutForLRMaker(Maker<IMeetingLayoutForLR> maker) { g_layoutForLR.maker = std::move(maker); }
 void MeetingPanelFactory::setMeetingUserMaker(Maker<IMeetingUserPanel> maker) { g_meetingUser.maker = std::move(maker); }
 void MeetingPanelFactory::setChatMaker(Maker<IChatPanel> maker) { g_chat.maker = std::move(maker); }

@@ -11,6 +11,7 @@
 
 #include "ui/meeting/services/MeetingServices.h"
 
+class AudioParamObj;
 class ChatMsgInfoObj;
 class NSArray;
 class NSMutableArray;
@@ -44,6 +45,12 @@ class IMeetingUserPanel : public IMeetingPanel {
   // Closes an open per-user menu when the id is its user's or the local user's.
   virtual void hideMenu(uint64_t /*userId*/) {}
   virtual std::shared_ptr<IDocumentsViewCtrl> documentsVC() { return nullptr; }
+  // The number of participants the list shows, and who hears of every change of it
+  // (the list may change it later than the event that caused it).
+  virtual int32_t participantsCount() const { return 0; }
+  virtual void setParticipantsCountChanged(std::function<void(int32_t)> /*changed*/) {}
+  // The window state in force reaches the list.
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
 };
 
 // KQViewChatCtrl.
@@ -61,6 +68,18 @@ class IChatPanel : public IMeetingPanel {
   virtual void OnRoomEnableP2PChat(bool) {}
   virtual void OnRoomEnablePubChat(bool) {}
   virtual void OnUserEnableChat(uint64_t /*userId*/, bool /*bEnableChat*/) {}
+  // Opens a private chat with the participant (from the member panel's menu).
+  virtual void chatWithUser(const std::shared_ptr<RoomUserInfoObj>&) {}
+  // The transcript and input area that the full-screen layout moves into the pop-out
+  // window, and putting it back.
+  virtual std::shared_ptr<NSView> chatAreaView() { return view(); }
+  virtual void restoreFromPopWindow() {}
+  // Window states: the state in force, the unread flag behind the toolbar badge, and the
+  // transcript scrolled to its end.
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
+  virtual bool haveUnreadMessages() const { return false; }
+  virtual void setHaveUnreadMessages(bool) {}
+  virtual void scrollMessagesToEnd() {}
 };
 
 // KQViewVideoAreaCtrl.
@@ -70,6 +89,7 @@ class IVideoAreaPanel : public IMeetingPanel {
   // The room's videos: a user's camera to place, a camera's new state (YES when the user
   // and the camera were found), a user who left.
   virtual void addUserVideo(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
+  virtual void removeUserVideo(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
   virtual bool onUserVideoState(uint64_t /*userId*/, uint8_t /*state*/, uint64_t /*mediaId*/) { return false; }
   virtual void OnUserLeave(uint64_t /*userId*/) {}
   virtual void OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>&) {}
@@ -78,6 +98,26 @@ class IVideoAreaPanel : public IMeetingPanel {
   // The video position list of the tiles (null when the area keeps none).
   virtual std::shared_ptr<NSMutableArray> resetVideoListByList(const std::shared_ptr<NSArray>&) { return nullptr; }
   virtual void OnVideoPollingStateNotify(const std::shared_ptr<VideoPollingStateObj>&) {}
+  // What applying a window state asks of the area.
+  static constexpr int64_t kNotFound = INT64_MAX;
+  virtual void setSplit(int32_t /*splitType*/) {}
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
+  virtual void setVideoPositionList(const std::shared_ptr<NSArray>&) {}
+  virtual void viewDidResize() {}
+  virtual void setIsfullScreen(bool) {}
+  virtual int64_t maxVideoSplitCount() const { return 64; }
+  virtual int32_t splitType() const { return 0; }
+  // The view of the tiles under the strip; the whole view when the area has no other.
+  virtual std::shared_ptr<NSView> videoWidgetArea() { return view(); }
+  // A tile of the pool and the video it shows.
+  struct TileVideo {
+    uint64_t userID = 0, mediaID = 0, pollStateID = 0;
+  };
+  virtual int64_t searchItem(uint64_t /*userId*/, uint64_t /*mediaId*/) const { return kNotFound; }
+  virtual int64_t searchItemPollStateID(uint64_t /*pollStateId*/) const { return kNotFound; }
+  virtual TileVideo tileAt(int64_t /*position*/) const { return {}; }
+  // The local tile of a camera made again after its parameters changed.
+  virtual void resetLocalVideoItem(uint64_t /*mediaId*/) {}
 };
 
 // KQViewStatusBarCtrl.
@@ -90,6 +130,12 @@ class IStatusBarPanel : public IMeetingPanel {
   virtual void onShowRoomInfo() {}
   virtual bool isNoNetTipVisible() const { return false; }
   virtual void closeNoNetTip() {}
+  // The member list's count changed.
+  virtual void participantsCountChanged(int32_t /*count*/) {}
+  virtual void setWndState(const std::shared_ptr<RoomWndStateObj>&) {}
+  // Audio parameters a chair set for this client, already applied to the engine: the
+  // sliders follow them.
+  virtual void OnSetAudioParam(const std::shared_ptr<AudioParamObj>&) {}
 };
 
 class MeetingPanelFactory {

@@ -11,6 +11,8 @@
 // finished. CORVALINKMAC_OPEN_MEETING=1 opens the placeholder meeting window once the
 // login window came after launching (it sets the login step as it shows), so that a
 // link finds the program in a meeting.
+// CORVALINKMAC_REPORT_MEETING_SERVICES=1 prints, once launching finished, whether the
+// meeting window would find the shell's main menu (its Quit entry) and an exit window.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -25,6 +27,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeComponents.h"
+#include "ui/meeting/services/MeetingServices.h"
+#include "ui/meeting/services/ShellServices.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 
@@ -94,5 +98,15 @@ int main(int argc, char** argv) {
   const char* meeting = std::getenv("CORVALINKMAC_OPEN_MEETING");
   if (meeting && std::strcmp(meeting, "1") == 0)
     options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { OpenMeetingOnceLoginShows(&windows, kLoginChecks); };
+  const char* report = std::getenv("CORVALINKMAC_REPORT_MEETING_SERVICES");
+  if (report && std::strcmp(report, "1") == 0)
+    options.launched = [before = options.launched] {
+      if (before) before();
+      IMainMenu* menu = MeetingServices::mainMenu();
+      std::printf("meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
+      auto exit = MeetingServices::makeExitWindow();
+      std::printf("meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
+      std::fflush(stdout);
+    };
   return corvalinkmac::ProgramMain(argc, argv, options);
 }

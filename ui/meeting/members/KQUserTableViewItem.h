@@ -31,8 +31,8 @@ class KQUserTableViewItem : public NSView {
 
   int64_t userID() const { return m_userID; }
   void setUserID(int64_t userID) { m_userID = userID; }
-  // Hides the hover highlight.
-  void resetMouseState();
+  // Hides the hover highlight (and what else shows only under the pointer).
+  virtual void resetMouseState();
   virtual void updateViewByUserInfo(const RoomUserInfoObj&) {}
 
   void mouseEntered(const NSEvent& event) override;

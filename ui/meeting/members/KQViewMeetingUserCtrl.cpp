@@ -125,6 +125,7 @@ void KQViewMeetingUserCtrl::loadView() {
 void KQViewMeetingUserCtrl::viewDidLoad() {
   KQViewController::viewDidLoad();
   initSubviews();
+  initUserInfoWindow();
   m_canReloadData = true;
   speakAudioDataSink = std::make_shared<SpeakerAudioDataCallBack>();
   speakAudioDataSink->setObj_Ui(std::static_pointer_cast<IMediaDataSinkAdaptor>(self()));
@@ -270,8 +271,12 @@ void KQViewMeetingUserCtrl::loadTableView() {
 }
 
 void KQViewMeetingUserCtrl::updateAllUserCount() {
-  m_participantsCount = int32_t(m_allUsers.size());
+  const int32_t count = int32_t(m_allUsers.size());
+  const bool changed = count != m_participantsCount;
+  m_participantsCount = count;
   setCountText(switch_item_AllUser, m_allUsers.size());
+  // A deferred rebuild changes the count after the room's event has been told.
+  if (changed && m_participantsCountChanged) m_participantsCountChanged(count);
 }
 
 void KQViewMeetingUserCtrl::setCountText(const std::weak_ptr<KQSwitchButtonItem>& item, size_t count) {
@@ -434,6 +439,9 @@ void KQViewMeetingUserCtrl::destroy() {
   m_activeUsers.clear();
   m_reqUsers.clear();
   m_speakerLog.clear();
+  // An open menu would outlive the meeting it acts in.
+  for (const auto& menu : {menu_More, menu_MultiVideo})
+    if (menu) menu->cancelTracking();
   menuUserID = 0;
   if (wndCtrl_UserInfo && wndCtrl_UserInfo->window() && wndCtrl_UserInfo->window()->isVisible())
     wndCtrl_UserInfo->close();
@@ -484,10 +492,10 @@ std::shared_ptr<NSView> KQViewMeetingUserCtrl::tableViewViewForTableColumn(NSTab
   auto list = listOf(tableView);
   if (!list || !column || column->identifier() != kColumn || row < 0 || size_t(row) >= list->size()) return nullptr;
   const bool requestTable = &tableView == table_ReqUser.get();
-  const bool allTable = &tableView == table_AllUser.get();
   const NSRect frame = NSMakeRect(0, 0, KQUserTableViewItem::kRowWidth, KQUserTableViewItem::kRowHeight);
   auto item = std::dynamic_pointer_cast<KQUserTableViewItem>(tableView.makeViewWithIdentifier(kRowIdentifier, this));
-  if (item && allTable) item->resetMouseState();
+  // A view handed out again shows no hover of the row it showed before.
+  if (item) item->resetMouseState();
   if (!item) {
     if (requestTable) item = KQViewReqUserItem::initWithFrame(frame);
     else item = KQViewUserItem::initWithFrame(frame);
@@ -511,31 +519,6 @@ std::shared_ptr<NSView> KQViewMeetingUserCtrl::tableViewViewForTableColumn(NSTab
   return item;
 }
 
-void KQViewMeetingUserCtrl::menuWhenRClickedInRow(KQTableView&, long) {}
-
-// Member menus and the user-information window.
-
-void KQViewMeetingUserCtrl::onUserAudioBtnAction(const Id&) {}
-void KQViewMeetingUserCtrl::onUserVideoBtnAction(const Id&) {}
-void KQViewMeetingUserCtrl::onUserMoreBtnAction(const Id&) {}
-void KQViewMeetingUserCtrl::onUserRequestBtnAction(const Id&) {}
-void KQViewMeetingUserCtrl::changeBroadcastVideoStateWithLocalUser() {}
-void KQViewMeetingUserCtrl::showUserInfoWindow() {}
-
-void KQViewMeetingUserCtrl::initMenu() {
-  if (!menu_More) menu_More = NSMenu::make();
-  if (!menu_MultiVideo) menu_MultiVideo = NSMenu::make();
-}
-
-bool KQViewMeetingUserCtrl::performAction(const std::string& action, const Id& sender) {
-  if (action == "onUserAudioBtnAction:") onUserAudioBtnAction(sender);
-  else if (action == "onUserVideoBtnAction:") onUserVideoBtnAction(sender);
-  else if (action == "onUserMoreBtnAction:") onUserMoreBtnAction(sender);
-  else if (action == "onUserRequestBtnAction:") onUserRequestBtnAction(sender);
-  else return KQViewController::performAction(action, sender);
-  return true;
-}
-
 // Texts.
 
 void KQViewMeetingUserCtrl::languageChanged() {
@@ -550,6 +533,7 @@ void KQViewMeetingUserCtrl::languageChanged() {
     if (auto shown = item->lock()) shown->setToolTip(memberText(key));
   if (auto documents = docSwitchItem.lock()) documents->setText(memberText("meetingUserView_document"));
   initMenu();
+  userInfoLanguageChanged();
   if (m_documentsVC) m_documentsVC->languageChanged();
 }
 

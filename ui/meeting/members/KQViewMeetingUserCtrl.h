@@ -7,11 +7,15 @@
 // while requests keep coming within kThrottleMs of each other. The active and request
 // lists change one entry at a time.
 //
-// Made by MeetingPanelFactory::makeMeetingUser; view() loads it. The member menus and
-// the user-information window are reached through the actions below, which change
-// nothing yet. Speaker audio comes through getMediaDataSink, handed to the panel on the
-// main thread. Threads: main thread only.
+// Made by MeetingPanelFactory::makeMeetingUser; view() loads it. The per-user menu, the
+// channel menus and the row buttons act on a participant through the window's
+// in-meeting adaptor, asking the host for the window's messages, tiles and chat
+// (KQViewMeetingUserCtrlMenus.cpp); the user-information window shows and saves a
+// participant's names and addresses (KQViewMeetingUserCtrlUserInfo.cpp). Speaker audio
+// comes through getMediaDataSink, handed to the panel on the main thread.
+// Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +32,14 @@
 #include "ui/foundation/widgets/KQTableView.h"
 #include "ui/foundation/windows/BLViewController.h"
 #include "ui/foundation/windows/KQWindowController.h"
+#include "ui/foundation/widgets/KQTextField.h"
 #include "ui/meeting/MeetingPanels.h"
+#include "ui/meeting/members/KQViewMeetingUserHost.h"
 #include "ui/meeting/members/SpeakerAudioLog.h"
 
 class RoomUserInfoObj;
 class RoomWndStateObj;
+class VideoChannelObj;
 
 class KQViewMeetingUserCtrl : public KQViewController,
                               public IMeetingUserPanel,
@@ -65,7 +72,10 @@ class KQViewMeetingUserCtrl : public KQViewController,
   std::shared_ptr<IDocumentsViewCtrl> documentsVC() override { return m_documentsVC; }
   void updateUserState(const std::shared_ptr<RoomUserInfoObj>& user);
   void setWndState(const std::shared_ptr<RoomWndStateObj>& state);
-  int32_t participantsCount() const { return m_participantsCount; }
+  int32_t participantsCount() const override { return m_participantsCount; }
+  void setParticipantsCountChanged(std::function<void(int32_t)> changed) override {
+    m_participantsCountChanged = std::move(changed);
+  }
 
   // The lists, each a user id at most once.
   const std::vector<uint64_t>& tableData_AllUser() const { return m_allUsers; }
@@ -94,16 +104,62 @@ class KQViewMeetingUserCtrl : public KQViewController,
   static bool isRequestUser(const RoomUserInfoObj& user);
   static bool isVideoWaitingWithUserInfo(const RoomUserInfoObj& user);
 
-  // Member menus, broadcast actions and the user-information window: their behaviour
-  // comes with those features; until then they change nothing.
+  // The per-user menu's entries: index in menu_More and tag.
+  enum MenuTag : long {
+    kTagRecvVideo = 0,
+    kTagBroadVideo = 1,
+    kTagBroadAudioAndVideo = 2,
+    kTagRemoteSettings = 3,
+    kTagAwardSpeak = 4,
+    kTagAwardMain = 5,
+    kTagAwardAdmin = 6,
+    kTagPrivateChat = 7,
+    kTagUserInfo = 8,
+    kTagKick = 9,
+  };
+  static constexpr long kNoUserTag = 2147483647;
+
+  // Row buttons (sender's tag: the user id) and the menus' actions.
   void onUserAudioBtnAction(const Id& sender);
   void onUserVideoBtnAction(const Id& sender);
   void onUserMoreBtnAction(const Id& sender);
   void onUserRequestBtnAction(const Id& sender);
-  void changeBroadcastVideoStateWithLocalUser();
-  void initMenu();
-  void showUserInfoWindow();
+  void onMenuChange(const Id& sender);
+  void onBroadMultiVideoMenuChange(const Id& sender);
+  void onRecvMultiVideoMenuChange(const Id& sender);
   bool performAction(const std::string& action, const Id& sender) override;
+
+  // Audio and video rules.
+  void changeBroadcastAudioStateWithUser(const RoomUserInfoObj& user);
+  void changeBroadcastVideoStateWithUser(const RoomUserInfoObj& user, const VideoChannelObj& channel);
+  void changeBroadcastVideoStateWithLocalUser();
+  void broadcastAudioWithUser(const RoomUserInfoObj& user);
+  void stopBroadcastAudioWithUser(const RoomUserInfoObj& user);
+  void broadcastVideoWithUser(const RoomUserInfoObj& user, const VideoChannelObj& channel);
+  void stopBroadcastVideoWithUser(const RoomUserInfoObj& user, const VideoChannelObj& channel);
+  void onBroadUserAudio(const RoomUserInfoObj& user, uint8_t state);
+  void onBroadUserVideo(uint64_t userId, uint8_t mediaId, uint8_t state);
+  void onRecvUserVideo(uint64_t userId, uint8_t mediaId, bool recv);
+  // The participant's video channels, lowest media id first.
+  static std::vector<std::shared_ptr<VideoChannelObj>> channelsOf(const RoomUserInfoObj& user);
+
+  // Menus.
+  void initMenu();
+  void resetMenu();
+  void resetMenuWithItemUserInfo(const RoomUserInfoObj& user);
+  void openMoreMenu(int64_t userId);
+  std::shared_ptr<NSMenu> buildMultiVideoSubMenu(const std::shared_ptr<NSMenu>& menu, const RoomUserInfoObj& user,
+                                                 bool isRecvMenu, const std::string& action);
+  // Pops the menu up at a point on the screen, no entry preselected, no owning view.
+  void popMultableVideoMenu(const std::shared_ptr<NSMenu>& menu, NSPoint position);
+
+  // The user-information window.
+  void showWndForUserInfo(const RoomUserInfoObj& user);
+  void onUserInfoSave(const Id& sender);
+  void onUserInfoCancel(const Id& sender);
+  void showMsg(const std::string& message, const std::shared_ptr<NSWindow>& parent);
+  // The first check of the Save inputs that fails: its message key, empty when all pass.
+  static std::string userInfoInputFault(const std::string& nick, const std::string& mobile, const std::string& email);
 
   // KQSwitchCtrlDelegate: index, sender's tag.
   void onActive(long index, long sender) override;
@@ -133,8 +189,11 @@ class KQViewMeetingUserCtrl : public KQViewController,
   std::shared_ptr<KQWidgetView> usersListView;
   std::shared_ptr<NSMenu> menu_More, menu_MultiVideo;
   int64_t menuUserID = 0;
+  std::shared_ptr<KQViewMeetingUserHost> host;
   std::shared_ptr<KQWindowController> wndCtrl_UserInfo;
-  std::shared_ptr<NSButton> btn_Save;
+  std::shared_ptr<NSTextField> lab_UserName, lab_NickName, lab_Mobile, lab_Email;
+  std::shared_ptr<KQTextField> edit_UserName, edit_NickName, edit_Mobile, edit_Email;
+  std::shared_ptr<NSButton> btn_Cancel, btn_Save;
   std::shared_ptr<SpeakerAudioDataCallBack> speakAudioDataSink;
 
  protected:
@@ -143,6 +202,12 @@ class KQViewMeetingUserCtrl : public KQViewController,
 
  private:
   void initSubviews();
+  void initUserInfoWindow();
+  void userInfoLanguageChanged();
+  // The table of the list on show made the window's first responder, so that the menus'
+  // entries reach the panel through the responder chain.
+  void makeShownTableFirstResponder();
+  void popUpAtMouse(const std::shared_ptr<NSMenu>& menu);
   void initMeetingUserData();
   void styleListItem(const std::shared_ptr<KQSwitchButtonItem>& item, const char* stem);
   // The list and count item of a table; null for another table.
@@ -154,6 +219,7 @@ class KQViewMeetingUserCtrl : public KQViewController,
 
   std::vector<uint64_t> m_allUsers, m_activeUsers, m_reqUsers;
   int32_t m_participantsCount = 0;
+  std::function<void(int32_t)> m_participantsCountChanged;
   bool m_canReloadData = false;
   uint64_t m_rebuilds = 0;
   std::shared_ptr<NSTimer> m_deferredRebuild;
@@ -161,4 +227,6 @@ class KQViewMeetingUserCtrl : public KQViewController,
   std::shared_ptr<NSView> m_documentsView;
   std::vector<std::shared_ptr<NSView>> m_ownViews;  // the views the weak outlets point into
   SpeakerAudioLog m_speakerLog;
+  // The participant the user-information window shows: Save writes that record.
+  int64_t m_userInfoUserID = 0;
 };

@@ -144,6 +144,10 @@ void KQViewUserItem::mouseExited(const NSEvent& event) {
   const bool inside = p.x >= b.origin.x && p.x < b.origin.x + b.size.width && p.y >= b.origin.y &&
                       p.y < b.origin.y + b.size.height;
   if (inside) return;
-  imgBtn_More->setHidden(true);
   resetMouseState();
+}
+
+void KQViewUserItem::resetMouseState() {
+  KQUserTableViewItem::resetMouseState();
+  if (imgBtn_More) imgBtn_More->setHidden(true);
 }

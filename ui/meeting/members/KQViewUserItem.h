@@ -25,6 +25,7 @@ class KQViewUserItem final : public KQUserTableViewItem {
   // menu entry for others; leaving onto one of the line's own buttons keeps it.
   void mouseEntered(const NSEvent& event) override;
   void mouseExited(const NSEvent& event) override;
+  void resetMouseState() override;
 
   std::shared_ptr<KQImageStateButton> imgBtn_ReqOpera;
   std::shared_ptr<KQImageStateButton> imgBtn_AudioState;

@@ -97,6 +97,8 @@ class ILayoutSetWindow {
   virtual void showKQWindow() = 0;
   virtual void languageChanged() = 0;
   virtual void setWndState(const std::shared_ptr<RoomWndStateObj>& state) = 0;
+  // Marks the chooser's item of a layout (mode 1 standard, 2 train, 3 the split count).
+  virtual void itemChange(int32_t /*layoutMode*/, int32_t /*splitCount*/) {}
 };
 
 // KQShareController: the share window; its start button calls back into the window.

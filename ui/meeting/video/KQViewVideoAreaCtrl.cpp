@@ -4,6 +4,7 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSImage.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
@@ -138,6 +139,11 @@ void KQViewVideoAreaCtrl::loadView() {
         std::static_pointer_cast<NSView>(detail), std::static_pointer_cast<NSView>(clock),
         std::static_pointer_cast<NSView>(image), std::static_pointer_cast<NSView>(imgBtn_FullScreen)})
     strip->addSubview(part);
+  // The area starts in the standard layout, which shows the title in the name's place;
+  // the split layout shows name, details and clock instead.
+  for (NSView* part : {static_cast<NSView*>(name.get()), static_cast<NSView*>(detail.get()),
+                       static_cast<NSView*>(clock.get())})
+    part->setHidden(true);
   m_stripViews = {strip, name, detail, clock, image};
   meetingNameBtn = name;
   meetingDetailBtn = detail;
@@ -414,6 +420,10 @@ void KQViewVideoAreaCtrl::onVideoItemEndDrag(const std::shared_ptr<KQViewVideoIt
 }
 
 void KQViewVideoAreaCtrl::destroy() {
+  if (meetingClock) meetingClock->invalidate();
+  // A menu left open would act on this area's tiles after its end.
+  for (const auto& menu : {menu_More, menu_SplitScreen, displayModeMenu})
+    if (menu) menu->cancelTracking();
   for (const auto& tile : viewContainer_VideoItems)
     if (tile->userID != 0) tile->removeVideo();
   if (view_SinglVideoWidget && view_SinglVideoWidget->userID != 0) view_SinglVideoWidget->removeVideo();
@@ -422,6 +432,7 @@ void KQViewVideoAreaCtrl::destroy() {
   int_BeginDragIndex = int_EndDragIndex = -1;
   changeVideoItem.reset();
   videoPosList = NSMutableArray::make();
+  m_restores.clear();
   menu_UserID = 0;
 }
 
@@ -671,16 +682,236 @@ void KQViewVideoAreaCtrl::resetLocalVideoItem(uint64_t mediaId) {
 
 // ---- Later features ----
 
-// The strip's name, details and clock come with the strip.
-void KQViewVideoAreaCtrl::setupTopBarViews() {}
-// Showing one video enlarged comes with the single-video feature.
-void KQViewVideoAreaCtrl::enterSinglVideoOnly(uint64_t, uint64_t, uint64_t) {}
-void KQViewVideoAreaCtrl::enterVideoAreaOnly() {}
-// Position lists come with their feature; until then there is none (nil), and the
-// state's list is left as it is.
+// ---- Position lists ----
+
 std::shared_ptr<NSMutableArray> KQViewVideoAreaCtrl::resetVideoListByList(const std::shared_ptr<NSArray>&) {
-  return nullptr;
+  videoPosList->removeAllObjects();
+  const uint64_t n = data_SplitScreenModel ? data_SplitScreenModel->getSplitScreenCount() : 0;
+  // Only the layout's positions: a tile past them is hidden, and another client would
+  // show it. Each entry keeps its own ordinal, so positions never repeat.
+  const uint64_t walk = std::min<uint64_t>(n, viewContainer_VideoItems.size());
+  for (uint64_t b = 0; b < walk; ++b) {
+    const auto& tile = viewContainer_VideoItems[b];
+    if (!tile->isHaveVideoData()) continue;
+    auto entry = std::make_shared<DataBlockObj>();
+    entry->dataID = static_cast<uint64_t>(tile->userID);
+    entry->userData = static_cast<uint32_t>(tile->mediaID);
+    entry->dataType = 6;
+    entry->pos = static_cast<uint8_t>(b);
+    videoPosList->addObject(entry);
+  }
+  return videoPosList;
 }
-// The tile menu comes with its feature.
-void KQViewVideoAreaCtrl::initMenu() {}
-void KQViewVideoAreaCtrl::hideMenu(uint64_t) {}
+
+namespace {
+
+std::vector<std::shared_ptr<DataBlockObj>> blocksOf(const NSArray& list) {
+  std::vector<std::shared_ptr<DataBlockObj>> blocks;
+  for (size_t i = 0; i < list.count(); ++i)
+    if (auto block = std::dynamic_pointer_cast<DataBlockObj>(list.objectAtIndex(i))) blocks.push_back(block);
+  return blocks;
+}
+
+}  // namespace
+
+void KQViewVideoAreaCtrl::setVideoPositionList(const std::shared_ptr<NSArray>& list) {
+  if (!list || list->count() == 0) return;
+  bDragging = false;
+  const auto blocks = blocksOf(*list);
+  auto describes = [&](const KQViewVideoItem& tile) {
+    for (const auto& e : blocks)
+      if (static_cast<int64_t>(e->pos) == tile.index && e->dataID == static_cast<uint64_t>(tile.userID) &&
+          e->userData == static_cast<uint64_t>(tile.mediaID))
+        return true;
+    return false;
+  };
+  bool matches = true;
+  for (const auto& tile : viewContainer_VideoItems)
+    if (tile->userID != 0 && !describes(*tile)) matches = false;
+  if (matches) return;
+
+  hideMenu(localUserId());
+  {
+    std::lock_guard<std::mutex> held(lock);
+    const size_t size = viewContainer_VideoItems.size();
+    for (const auto& e : blocks) {
+      if (e->pos >= size) break;
+      size_t i = size;
+      for (size_t at = 0; at < size && i == size; ++at) {
+        const auto& tile = *viewContainer_VideoItems[at];
+        const bool named = e->dataType == 7 ? e->dataID != 0 && static_cast<uint64_t>(tile.pollStateID) == e->dataID
+                                            : tile.userID != 0 && static_cast<uint64_t>(tile.userID) == e->dataID &&
+                                                  static_cast<uint64_t>(tile.mediaID) == e->userData &&
+                                                  tile.pollStateID == 0;
+        if (named) i = at;
+      }
+      if (i == size) continue;
+      const size_t k = e->pos;
+      auto t = viewContainer_VideoItems[i];
+      t->index = static_cast<int64_t>(k);
+      if (k == i) continue;
+      auto h = viewContainer_VideoItems[k];
+      t->swapWithOther(h);
+      t->index = static_cast<int64_t>(k);
+      h->index = static_cast<int64_t>(i);
+      std::swap(viewContainer_VideoItems[i], viewContainer_VideoItems[k]);
+    }
+  }
+  updateVideoItemOrder();
+}
+
+void KQViewVideoAreaCtrl::offsetPositionListFromIndex(uint64_t count, const std::shared_ptr<NSMutableArray>& list) {
+  if (!list) return;
+  const uint64_t end = std::min<uint64_t>(count, viewContainer_VideoItems.size());
+  for (uint64_t at = 0; at < end; ++at) {
+    const auto& tile = viewContainer_VideoItems[at];
+    if (tile->userID == 0) continue;
+    auto entry = std::make_shared<DataBlockObj>();
+    entry->pos = static_cast<uint8_t>(tile->index + 1);
+    entry->dataID = static_cast<uint64_t>(tile->userID);
+    entry->userData = static_cast<uint32_t>(tile->mediaID);
+    list->addObject(entry);
+  }
+}
+
+bool KQViewVideoAreaCtrl::makeUserVideoToFirst(uint64_t userId, uint64_t mediaId) {
+  if (viewContainer_VideoItems.empty()) return false;
+  const int64_t i = searchItem(userId, mediaId);
+  if (i == NSNotFound) return false;
+  if (showsUser(*viewContainer_VideoItems.front(), userId)) return false;
+  const int64_t f = searchFirstFreeVideoItemFromIndex(0);
+  const int64_t k = f == -1 ? i : std::min(i, f);
+  auto list = NSMutableArray::make();
+  auto first = std::make_shared<DataBlockObj>();
+  first->dataID = userId;
+  first->userData = static_cast<uint32_t>(mediaId);
+  first->pos = 0;
+  list->addObject(first);
+  offsetPositionListFromIndex(static_cast<uint64_t>(k), list);
+  setVideoPositionList(list);
+  return true;
+}
+
+// ---- Polling ----
+
+int64_t KQViewVideoAreaCtrl::searchItemPollStateID(uint64_t pollStateId) const {
+  // Every ordinary tile carries 0: it names no poll.
+  if (pollStateId == 0) return NSNotFound;
+  for (size_t i = 0; i < viewContainer_VideoItems.size(); ++i)
+    if (static_cast<uint64_t>(viewContainer_VideoItems[i]->pollStateID) == pollStateId) return static_cast<int64_t>(i);
+  // The single-video view only borrows a tile's video: it has no position of its own.
+  return NSNotFound;
+}
+
+bool KQViewVideoAreaCtrl::OnVideoPollingStateNotify(const std::shared_ptr<VideoPollingStateObj>& step) {
+  if (!step || step->id == 0) return false;
+  view();
+  if (step->operate == 2) {
+    removeUserVideoWithPollStateID(step->id);
+    return false;
+  }
+  if (step->operate != 1) return false;
+  RoomUserInfoObj user;
+  if (step->current_user <= 0 || !readAnyUser(static_cast<uint64_t>(step->current_user), user)) return false;
+  step->mediaID = static_cast<uint64_t>(static_cast<uint32_t>(user.nDefVideoDevID));
+  int64_t e = searchItemPollStateID(step->id);
+  // A position past the pool has no tile to fill.
+  if (e == NSNotFound) e = step->position;
+  if (e < 0 || e >= static_cast<int64_t>(viewContainer_VideoItems.size())) return false;
+  auto tile = viewContainer_VideoItems[static_cast<size_t>(e)];
+  const uint64_t userId = user.dwUserID;
+  const bool ours = static_cast<uint64_t>(tile->pollStateID) == step->id;
+  const bool empty = tile->pollStateID == 0 && tile->userID == 0;
+  if (ours || empty) {
+    if (userId != localUserId()) {
+      const int64_t ordinary = searchItem(userId, step->mediaID);
+      if (ordinary != NSNotFound) viewContainer_VideoItems[static_cast<size_t>(ordinary)]->stopRecvMedia();
+    }
+    const int64_t interval = std::clamp<int64_t>(step->interval, 0, kMaxPollIntervalMs);
+    const uint64_t mediaId = step->mediaID;
+    scheduleRestore(userId, mediaId, static_cast<uint64_t>(interval / 1000 * 1000));
+    tile->stopVideo();
+    tile->pollStateID = static_cast<int64_t>(step->id);
+    tile->setUserVideo(static_cast<int64_t>(userId), static_cast<int64_t>(mediaId));
+    tile->setUserName(user.strNickName ? user.strNickName->utf8() : std::string(), channelCount(user));
+    tile->setHiddenUserName(bHideUserName);
+    tile->startVideo();
+    auto& single = view_SinglVideoWidget;
+    if (isSingleVideoFullScreen && single && static_cast<uint64_t>(single->pollStateID) == step->id) {
+      single->setVideoViewWithOther(tile);
+      single->startVideoWithOutRecvMedia();
+      single->setUserName(user.strNickName ? user.strNickName->utf8() : std::string(), channelCount(user));
+      single->setVideoInfoCallBackFromOther(tile);
+      single->setHiddenVideoInfo(tile->isHideVideoInfo);
+      single->updateViewArea();
+      single->setFrame(single->frame());
+    }
+  } else {
+    addUserVideoInfoAtIndex(user, step->mediaID, e, step->id);
+  }
+  // The user's record is not written back: the tiles wrote its receive flags meanwhile.
+  return false;
+}
+
+void KQViewVideoAreaCtrl::scheduleRestore(uint64_t userId, uint64_t mediaId, uint64_t delayMs) {
+  const auto camera = std::make_pair(userId, mediaId);
+  const uint64_t due = NSRunLoop::nowMs() + delayMs;
+  PendingRestore& pending = m_restores[camera];
+  pending.dueMs = due;
+  // The timer under way fires no later: when it does, it waits on for the rest.
+  if (pending.firesAtMs != 0 && pending.firesAtMs <= due) return;
+  pending.firesAtMs = due;
+  const uint64_t generation = ++pending.generation;
+  // Held weakly: the restore comes after the interval, maybe after the meeting window went.
+  std::weak_ptr<KQViewVideoAreaCtrl> weak = std::static_pointer_cast<KQViewVideoAreaCtrl>(shared_from_this());
+  NSRunLoop::postAfter(static_cast<uint32_t>(delayMs), [weak, camera, generation] {
+    if (auto area = weak.lock()) area->restoreDue(camera, generation);
+  });
+}
+
+void KQViewVideoAreaCtrl::restoreDue(std::pair<uint64_t, uint64_t> camera, uint64_t generation) {
+  auto found = m_restores.find(camera);
+  if (found == m_restores.end() || found->second.generation != generation) return;
+  const uint64_t now = NSRunLoop::nowMs();
+  if (now < found->second.dueMs) {
+    found->second.firesAtMs = found->second.dueMs;
+    std::weak_ptr<KQViewVideoAreaCtrl> weak = std::static_pointer_cast<KQViewVideoAreaCtrl>(shared_from_this());
+    NSRunLoop::postAfter(static_cast<uint32_t>(found->second.dueMs - now), [weak, camera, generation] {
+      if (auto area = weak.lock()) area->restoreDue(camera, generation);
+    });
+    return;
+  }
+  m_restores.erase(found);
+  restoreUserVideo(camera.first, camera.second);
+}
+
+void KQViewVideoAreaCtrl::restoreUserVideo(uint64_t userId, uint64_t mediaId) {
+  const int64_t at = searchItem(userId, mediaId);
+  if (at != NSNotFound) viewContainer_VideoItems[static_cast<size_t>(at)]->startVideo();
+}
+
+void KQViewVideoAreaCtrl::removeUserVideoWithPollStateID(uint64_t pollStateId) {
+  const int64_t at = searchItemPollStateID(pollStateId);
+  if (at == NSNotFound) return;
+  auto tile = viewContainer_VideoItems[static_cast<size_t>(at)];
+  const auto userId = static_cast<uint64_t>(tile->userID);
+  const auto mediaId = static_cast<uint64_t>(tile->mediaID);
+  // The same camera playing in an ordinary tile keeps being received: emptying the
+  // polling tile must not stop that stream nor clear its receive flag.
+  const int64_t ordinary = userId != 0 ? searchItem(userId, mediaId) : NSNotFound;
+  const bool stillShown =
+      ordinary != NSNotFound && viewContainer_VideoItems[static_cast<size_t>(ordinary)]->state >= 1 &&
+      viewContainer_VideoItems[static_cast<size_t>(ordinary)]->state <= 3;
+  auto empty = [stillShown](KQViewVideoItem& view) {
+    stillShown ? view.removeVideoWithOutStopRecvMedia() : view.removeVideo();
+  };
+  if (view_SinglVideoWidget && static_cast<uint64_t>(view_SinglVideoWidget->pollStateID) == pollStateId)
+    empty(*view_SinglVideoWidget);
+  empty(*tile);
+  resetVideoPInP();
+  RoomUserInfoObj user;
+  VideoChannelObj channel;
+  if (userId == 0 || !readAnyUser(userId, user) || !findChannel(user, mediaId, &channel)) return;
+  channel.bRecvVideo = stillShown ? 1 : 0;
+  writeChannelBack(userId, user, mediaId, channel);
+}

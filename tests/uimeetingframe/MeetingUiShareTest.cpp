@@ -1,0 +1,340 @@
+// meetingui end to end on the real core against confserver on loopback: a local
+// recording of the Xvfb display read back by ffprobe and its folder opened through a
+// stub xdg-open; the chair's cloud recording item and the room's notice of its own stop
+// (6510 and 6610); a new whiteboard's rights requests (6530); and pictures of the menus,
+// the completion window and the chat pop-out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+
+namespace meetinguishare {
+namespace {
+
+constexpr int kWaitMs = 30000;
+// The room's id of the local user in join.script (its RoomUserID).
+constexpr const char* kLocalRoomUser = "5001";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> LinesWith(const std::string& printed, const std::string& part) {
+  std::vector<std::string> lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(part) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// join.script with the local user as the chair, its role holding the recording and
+// whiteboard permissions, and the replies the test names.
+std::string ChairScript(const std::string& extra) {
+  std::istringstream join(ReadText(std::string(CORVA_TEST_DATA) + "/confserver/join.script"));
+  std::string script;
+  for (std::string line; std::getline(join, line);) {
+    const std::string user = "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>";
+    if (const size_t at = line.find(user); at != std::string::npos)
+      line.replace(at, user.size(), "<UserInfo><DisplayName val=\"Alice\"/><Right val=\"3\"/><Role val=\"chair\"/></UserInfo>");
+    const std::string roles = "<cmd id=\"6631\"><RoleEnd/></cmd>";
+    if (const size_t at = line.find(roles); at != std::string::npos)
+      line.replace(at, roles.size(),
+                   "<cmd id=\"6631\"><Role><RoleCode val=\"chair\"/><Permissions><ServerRecord val=\"1\"/>"
+                   "<OperateMeetingRecord val=\"1\"/><Whiteboard val=\"1\"/><CreateWhiteboard val=\"1\"/>"
+                   "<Voteshare val=\"1\"/><CloseMeeting val=\"1\"/></Permissions></Role><RoleEnd/></cmd>");
+    script += line + "\n";
+  }
+  return script + extra;
+}
+
+class MeetingUiShare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteFile(m_dir / "config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+  }
+  bool Serve(const std::string& script) {
+    testsupport::WriteFile(m_dir / "room.script", script);
+    m_server = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "HOME=" + m_dir.path(), "CORVALINK_HOME=" + m_dir.path(),
+                                 CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--room", "--script",
+                                 m_dir / "room.script"},
+        m_dir / "server.out");
+    m_port = testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
+    return m_port != 0;
+  }
+  // Live on `display`, or headless with the pictures in the test's folder; PATH led by `bin`.
+  void Start(const std::string& display, const std::string& bin = {}) {
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> command = {"/usr/bin/env",
+                                        "DISPLAY=" + display,
+                                        "HOME=" + m_dir.path(),
+                                        "CORVALINK_HOME=" + m_dir.path(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "xdg"),
+                                        "LANGUAGE=en",
+                                        "LANG=C.UTF-8",
+                                        "PATH=" + (bin.empty() ? "" : bin + ":") + (path ? path : "/usr/bin:/bin"),
+                                        MEETINGUI_PATH,
+                                        "--config",
+                                        m_dir / "config.xml",
+                                        "--data",
+                                        m_dir / "data",
+                                        "--link",
+                                        "TCP:127.0.0.1:" + std::to_string(m_port) + ";",
+                                        "--room",
+                                        "801",
+                                        "--user",
+                                        "alice",
+                                        "--private-server"};
+    if (display.empty()) command.insert(command.end(), {"--png-dir", m_dir.path()});
+    else command.push_back("--live");
+    m_tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{m_dir / "tool.out", false, true});
+    ASSERT_TRUE(m_tool->Started());
+  }
+  bool WaitFor(const std::string& text) { return testsupport::WaitForFileText(m_dir / "tool.out", text, kWaitMs); }
+  bool WaitForServer(const std::string& text) { return testsupport::WaitForFileText(m_dir / "server.out", text, kWaitMs); }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(m_tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  // Asks until the answer holds `text` (the window's state follows the server's notices).
+  bool AskUntil(const std::string& command, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      Send(command);
+      if (testsupport::WaitForFileText(m_dir / "tool.out", text, 300)) return true;
+    }
+    return false;
+  }
+  std::string Printed() const { return testsupport::ReadFile(m_dir / "tool.out"); }
+  std::string ServerOutput() const { return testsupport::ReadFile(m_dir / "server.out"); }
+  // The commands the server received with that id, in order.
+  std::vector<std::string> Received(const std::string& id) const {
+    return LinesWith(ServerOutput(), " id " + id + " ");
+  }
+  void Leave() {
+    Send("leave");
+    EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+  std::unique_ptr<testsupport::ChildProcess> m_tool;
+  uint16_t m_port = 0;
+};
+
+TEST_F(MeetingUiShare, ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens) {
+  if (system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe missing (scripts/install-deps.sh)";
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  // The folder goes to a stub xdg-open that records its working folder and arguments.
+  const std::string bin = m_dir / "bin";
+  std::filesystem::create_directories(bin);
+  testsupport::WriteFile(bin + "/xdg-open",
+                         "#!/bin/sh\n{ printf 'cwd=%s\\n' \"$PWD\"; for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done; } > '" +
+                             (m_dir / "open.tmp") + "'\nmv '" + (m_dir / "open.tmp") + "' '" + (m_dir / "open.txt") + "'\n");
+  chmod((bin + "/xdg-open").c_str(), 0755);
+  Start(xvfb.display(), bin);
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("record start");
+  ASSERT_TRUE(WaitFor("record recording=1")) << Printed();
+  sleep(3);
+  Send("record stop");
+  ASSERT_TRUE(WaitFor("record complete ")) << Printed();
+  const std::string folder = m_dir / "Documents/Corvalink Record";
+  EXPECT_EQ(LinesWith(Printed(), "record complete "),
+            std::vector<std::string>{"record complete The recording was saved in " + folder})
+      << "\"recore_Over\" directly followed by the folder";
+  Send("record open");
+  ASSERT_TRUE(WaitFor("record opened")) << Printed();
+  ASSERT_TRUE(testsupport::WaitForFileText(m_dir / "open.txt", "arg=", kWaitMs));
+  EXPECT_EQ(testsupport::ReadFile(m_dir / "open.txt"), "cwd=" + folder + "\narg=" + folder + "\n");
+  Leave();
+
+  // The file is complete once the recorder has let go of it: ffprobe then reads both
+  // streams and the length.
+  const std::string probe = m_dir / "probe.txt";
+  std::string streams;
+  for (int i = 0; i < 200; ++i) {
+    std::string mp4;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".mp4") mp4 = entry.path();
+    const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,width,height:format=duration "
+                                "-of default=noprint_wrappers=1 '" + mp4 + "' > '" + probe + "' 2>&1";
+    if (!mp4.empty() && system(command.c_str()) == 0) {
+      streams = testsupport::ReadFile(probe);
+      if (streams.find("codec_type=audio") != std::string::npos && streams.find("duration=") != std::string::npos) break;
+    }
+    usleep(100000);
+  }
+  EXPECT_NE(streams.find("codec_name=h264\ncodec_type=video\nwidth=1280\nheight=800"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("codec_name=aac\ncodec_type=audio"), std::string::npos) << streams;
+  const size_t at = streams.find("duration=");
+  ASSERT_NE(at, std::string::npos) << streams;
+  const double seconds = std::atof(streams.c_str() + at + 9);
+  EXPECT_GT(seconds, 2.0) << streams;
+  EXPECT_LT(seconds, 8.0) << streams;
+}
+
+// Leaving with a menu open and a recording running ends the program and keeps the file.
+TEST_F(MeetingUiShare, LeavingDuringARecordingWithAMenuOpenEndsAndKeepsAPlayableFile) {
+  if (system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe missing (scripts/install-deps.sh)";
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  Start(xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("more");
+  ASSERT_TRUE(WaitFor("menu more ")) << Printed();
+  Send("record start");
+  ASSERT_TRUE(WaitFor("record recording=1")) << Printed();
+  Send("sharemenu");
+  ASSERT_TRUE(WaitFor("menu share ")) << Printed();
+  sleep(2);
+  Leave();
+
+  const std::string folder = m_dir / "Documents/Corvalink Record";
+  const std::string probe = m_dir / "probe.txt";
+  std::string streams;
+  for (int i = 0; i < 200 && streams.find("duration=") == std::string::npos; ++i) {
+    std::string mp4;
+    if (std::filesystem::is_directory(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".mp4") mp4 = entry.path();
+    const std::string command = "ffprobe -v error -show_entries stream=codec_type:format=duration "
+                                "-of default=noprint_wrappers=1 '" + mp4 + "' > '" + probe + "' 2>&1";
+    if (!mp4.empty() && system(command.c_str()) == 0) streams = testsupport::ReadFile(probe);
+    if (streams.find("duration=") == std::string::npos) usleep(100000);
+  }
+  EXPECT_NE(streams.find("codec_type=video"), std::string::npos) << streams;
+  const size_t at = streams.find("duration=");
+  ASSERT_NE(at, std::string::npos) << streams;
+  EXPECT_GT(std::atof(streams.c_str() + at + 9), 1.0) << streams;
+}
+
+// A second participant comes and goes during a recording, then the display goes while
+// the window leaves: the program ends instead of hanging.
+TEST_F(MeetingUiShare, TheDisplayGoingAwayDuringARecordingEndsTheProgram) {
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  auto xvfb = std::make_unique<testsupport::XvfbServer>("1280x800x24");
+  ASSERT_FALSE(xvfb->display().empty());
+  Start(xvfb->display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("more");
+  ASSERT_TRUE(WaitFor("menu more ")) << Printed();
+  Send("record start");
+  ASSERT_TRUE(WaitFor("record recording=1")) << Printed();
+  // A second participant in the room.
+  const std::string second = m_dir / "second.out";
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (m_dir / "second"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(m_port) + ";", "--room", "801", "--user", "bob",
+                                  "--meeting"},
+                                 testsupport::ChildOptions{second, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(second, "in the meeting as user", kWaitMs)) << testsupport::ReadFile(second);
+  sleep(2);
+  ASSERT_EQ(write(peer.in(), "leave\n", 6), 6);
+  EXPECT_EQ(peer.Wait(kWaitMs), 0) << testsupport::ReadFile(second);
+  ASSERT_TRUE(WaitFor("OnUserLeave")) << Printed();
+  // The display goes while the window leaves.
+  Send("leave");
+  xvfb.reset();
+  const int code = m_tool->Wait(kWaitMs);
+  EXPECT_NE(code, -1) << "still running\n" << Printed();
+  if (code == -1) m_tool->Signal(SIGKILL);
+}
+
+TEST_F(MeetingUiShare, TheChairsCloudItemSendsTheStatusAndTheRoomsNoticeOfItsOwnStopShowsTheNotice) {
+  ASSERT_TRUE(Serve(ChairScript(std::string("6510 stored,if=ServerRecordStatus:0 <cmd id=\"6610\"><ServerRecordStatus val=\"0\"/>"
+                                            "<ServerRecordType val=\"0\"/><SrcUserID val=\"") +
+                                kLocalRoomUser + "\"/></cmd>\n")))
+      << ServerOutput();
+  Start("");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("cloud");
+  ASSERT_TRUE(WaitFor("cloud status=2")) << Printed();
+  ASSERT_TRUE(WaitForServer("<ServerRecordStatus val=\"2\" />")) << ServerOutput();
+  Send("shown");
+  ASSERT_TRUE(WaitFor("shown record=0 cloud=0")) << Printed();
+  Send("cloud");
+  ASSERT_TRUE(WaitFor("cloud status=0")) << Printed();
+  EXPECT_TRUE(AskUntil("shown", "shown record=0 cloud=1")) << Printed() << ServerOutput();
+  const auto sent = Received("6510");
+  ASSERT_EQ(sent.size(), 2u) << ServerOutput();
+  EXPECT_NE(sent[0].find("<ServerRecordStatus val=\"2\" />"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[1].find("<ServerRecordStatus val=\"0\" />"), std::string::npos) << sent[1];
+  Send("pngwin cloud cloud-notice");
+  ASSERT_TRUE(WaitFor("png " + (m_dir / "cloud-notice.png"))) << Printed();
+  Leave();
+}
+
+TEST_F(MeetingUiShare, ANewWhiteboardAsksForRightSixThenQueriesAndRequestsTheLayout) {
+  // Right 6 granted to the local user; nobody holds the layout; its request granted.
+  const std::string grant = std::string("<OccupiedUserID val=\"") + kLocalRoomUser + "\"/><RightIndex val=\"0\"/></cmd>\n";
+  ASSERT_TRUE(Serve(ChairScript(
+      "6530 stored,if=RightType:6 <cmd id=\"6630\"><Result val=\"0\"/><Operation val=\"1\"/><RightType val=\"6\"/>" + grant +
+      "6530 stored,if=Operation:4 <cmd id=\"6630\"><Result val=\"0\"/><Operation val=\"4\"/><RightType val=\"1\"/>"
+      "<OccupiedUserID val=\"0\"/><RightIndex val=\"0\"/></cmd>\n"
+      "6530 stored,if=Operation:1 <cmd id=\"6630\"><Result val=\"0\"/><Operation val=\"1\"/><RightType val=\"1\"/>" + grant)))
+      << ServerOutput();
+  Start("");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("share whiteboard");
+  ASSERT_TRUE(WaitFor("share whiteboard")) << Printed();
+  for (int i = 0; i < 100 && Received("6530").size() < 3; ++i) usleep(100000);
+  const auto sent = Received("6530");
+  ASSERT_EQ(sent.size(), 3u) << ServerOutput();
+  EXPECT_NE(sent[0].find("<Operation val=\"1\" /><RightType val=\"6\" />"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[1].find("<Operation val=\"4\" /><RightType val=\"1\" />"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[2].find("<Operation val=\"1\" /><RightType val=\"1\" />"), std::string::npos) << sent[2];
+  Leave();
+}
+
+TEST_F(MeetingUiShare, PicturesOfTheMenusTheCompletionWindowAndTheChatPopOut) {
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  Start("");
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("more");
+  ASSERT_TRUE(WaitFor("menu more ")) << Printed();
+  EXPECT_EQ(LinesWith(Printed(), "menu more "),
+            std::vector<std::string>{"menu more End for All|Vote|Give Up the Chair|Preferences…"})
+      << Printed();
+  Send("sharemenu");
+  ASSERT_TRUE(WaitFor("menu share ")) << Printed();
+  EXPECT_EQ(LinesWith(Printed(), "menu share "), std::vector<std::string>{"menu share Whiteboard|Pictures"})
+      << "a private server shares pictures";
+  // The stop sequence shows the completion window.
+  Send("record stop");
+  ASSERT_TRUE(WaitFor("record complete ")) << Printed();
+  // Without interpretation in the room there is no translation menu.
+  Send("translate en");
+  ASSERT_TRUE(WaitFor("FAIL translate: the room has no interpretation")) << Printed();
+  for (const char* window : {"more", "share", "record", "chat"})
+    Send(std::string("pngwin ") + window + " " + window);
+  ASSERT_TRUE(WaitFor("png " + (m_dir / "chat.png"))) << Printed();
+  for (const char* picture : {"more", "share", "record", "chat"}) {
+    testsupport::PngPicture png(m_dir / (std::string(picture) + ".png"));
+    ASSERT_TRUE(png.ok()) << picture << "\n" << Printed();
+    EXPECT_GT(png.width(), 100) << picture;
+    EXPECT_GT(png.height(), 50) << picture;
+  }
+  Leave();
+}
+
+}  // namespace
+}  // namespace meetinguishare

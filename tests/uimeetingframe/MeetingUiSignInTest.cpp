@@ -1,0 +1,197 @@
+// meetingui end to end in a confserver room with a corecli peer (user 5002): the peer's
+// quick roll call opens the sign-in window and an xdotool click on its button sends the
+// acknowledgement of the same guid, as the room server receives it; a chair's remote audio volumes are
+// stored by the window and an attendee's are not (the core checks the sender's right);
+// a rolling caption moves about 100 pixels a second on the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
+
+namespace meetingui_sign_in_test {
+
+using testsupport::ChairUser;
+using testsupport::MeetingClients;
+using testsupport::RoomWithTwoFronts;
+
+constexpr int kWaitMs = 30000;
+
+class MeetingUiSignIn : public ::testing::Test {
+ protected:
+  // The room (with further script lines), meetingui as user 5001 through front A
+  // (headless, or live on the display), then corecli as user 5002 through front B.
+  void Enter(const std::string& roomLines, const std::string& display = {}) {
+    servers = std::make_unique<RoomWithTwoFronts>(dir, roomLines);
+    ASSERT_TRUE(servers->Listening());
+    testsupport::WriteFile(dir / "config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+    std::vector<std::string> command = {"/usr/bin/env", "DISPLAY=" + display, servers->home, "HOME=" + dir.path(),
+                                        "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8",
+                                        MEETINGUI_PATH, "--config", dir / "config.xml", "--data", dir / "data",
+                                        "--link", "TCP:127.0.0.1:" + std::to_string(servers->frontPortA) + ";",
+                                        "--room", "801", "--user", "alice"};
+    if (display.empty())
+      command.insert(command.end(), {"--png-dir", dir.path()});
+    else
+      command.push_back("--live");
+    tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{dir / "tool.out", false, true});
+    ASSERT_TRUE(WaitFor("meeting shown")) << Printed();
+    peers = std::make_unique<MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
+    ASSERT_TRUE(peers->Join(1));
+  }
+  void TearDown() override {
+    if (tool) {
+      Send("leave");
+      tool->Wait(kWaitMs);
+    }
+    if (peers && peers->Running(1)) peers->Leave(1);
+  }
+  bool WaitFor(const std::string& text) { return testsupport::WaitForFileText(dir / "tool.out", text, kWaitMs); }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
+  // The value after the last "PREFIX" line of the tool's output.
+  std::string Last(const std::string& prefix) const {
+    std::istringstream in(Printed());
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) found = line.substr(prefix.size());
+    return found;
+  }
+
+  size_t LinesStarting(const std::string& prefix) const {
+    std::istringstream in(Printed());
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<RoomWithTwoFronts> servers;
+  std::unique_ptr<testsupport::ChildProcess> tool;
+  std::unique_ptr<MeetingClients> peers;
+};
+
+TEST_F(MeetingUiSignIn, ARollCallOpensTheSignInWindowAndAClickOnItsButtonAcknowledgesIt) {
+  testsupport::XvfbServer xvfb("1600x1000x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  Enter(ChairUser(5002), xvfb.display());
+  peers->Request(1, "rollcall 5001 30");
+  ASSERT_TRUE(WaitFor("signin window 0x")) << Printed();
+  ASSERT_TRUE(WaitFor("signin Sign in (29)")) << Printed();
+  const std::string id = Last("signin window ");
+  gallerycapture::Box box{};
+  for (int i = 0; i < 100 && box.w == 0; ++i, usleep(100 * 1000))
+    box = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
+  ASSERT_GT(box.w, 0) << testsupport::ReadFile(dir / "xwininfo.log");
+  // The button: 180 by 32 at (60, 20) from the content's bottom left.
+  const int x = box.x + 60 + 90, y = box.y + box.h - (20 + 16);
+  testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--sync",
+                                   std::to_string(x), std::to_string(y), "click", "1"},
+                                  dir / "xdotool.log");
+  // The acknowledgement as the room server received it: from 5001 to the requester, the
+  // roll call's own guid.
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      dir / "room.out",
+      "<SrcUserID val=\"5001\" /><DstUserID val=\"5002\" /><msg id=\"6723\"><GUID "
+      "val=\"{6b29fc40-ca47-1067-b31d-00dd010662da}\" />",
+      kWaitMs))
+      << testsupport::ReadFile(dir / "xdotool.log") << " at " << x << "," << y << "\n" << Printed() << "\nroom:\n"
+      << testsupport::ReadFile(dir / "room.out");
+  EXPECT_TRUE(WaitFor("signin closed")) << Printed();
+  click.Wait(10000);
+}
+
+TEST_F(MeetingUiSignIn, AChairsRemoteAudioVolumesAreStoredByTheWindow) {
+  Enter(ChairUser(5002));
+  peers->Request(1, "seta 5001 35 65");
+  Send("aparams");
+  for (int i = 0; i < 300 && Last("aparams ") != "cap=35 play=65"; ++i) {
+    usleep(100 * 1000);
+    Send("aparams");
+  }
+  EXPECT_EQ(Last("aparams "), "cap=35 play=65") << Printed();
+}
+
+TEST_F(MeetingUiSignIn, AnAttendeesRemoteAudioVolumesChangeNothing) {
+  Enter("");
+  Send("aparams");
+  ASSERT_TRUE(WaitFor("aparams cap=")) << Printed();
+  const std::string before = Last("aparams ");
+  peers->Request(1, "seta 5001 35 65");
+  // The room hands one peer's messages on in their order: once the roll call that
+  // follows is shown, the volumes have been dealt with.
+  peers->Request(1, "rollcall 5001 5");
+  ASSERT_TRUE(WaitFor("signin Sign in")) << Printed();
+  Send("aparams");
+  ASSERT_TRUE(WaitFor("aparams cap=")) << Printed();
+  for (int i = 0; i < 300 && LinesStarting("aparams ") < 2; ++i) usleep(100 * 1000);
+  ASSERT_EQ(LinesStarting("aparams "), 2u) << Printed();
+  EXPECT_EQ(Last("aparams "), before) << "an attendee changed this client's volumes";
+  EXPECT_NE(before, "cap=35 play=65");
+}
+
+// The leftmost column of the caption's orange text in the rows from top to bottom;
+// INT_MAX when none.
+int OrangeLeft(const testsupport::PngPicture& png, int top, int bottom) {
+  int left = INT_MAX;
+  for (int y = std::max(0, top); y < std::min(bottom, png.height()); ++y)
+    for (int x = 0; x < std::min(left, png.width()); ++x)
+      if (testsupport::ChannelDistance(png.at(x, y), 0xFF8000) <= 60) left = std::min(left, x);
+  return left;
+}
+
+TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
+  testsupport::XvfbServer xvfb("1600x1000x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  Enter(ChairUser(5002), xvfb.display());
+  peers->Request(1, "caption-roll FF8000 The meeting resumes at ten");
+  ASSERT_TRUE(WaitFor("caption ")) << Printed();
+  const std::string id = Last("meeting window ");
+  ASSERT_FALSE(id.empty()) << Printed();
+  // The banner's rows: its frame is told from the content's bottom left, the picture's
+  // rows count from the window's top.
+  int bx = 0, by = 0, bw = 0, bh = 0;
+  ASSERT_EQ(std::sscanf(Last("caption ").c_str(), "%d %d %d %d", &bx, &by, &bw, &bh), 4) << Printed();
+  const gallerycapture::Box window = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
+  const int top = window.h - (by + bh), bottom = window.h - by;
+  // Two pictures a second apart while the banner is inside the window.
+  struct Shot {
+    int left;
+    std::chrono::steady_clock::time_point at;
+  };
+  auto shoot = [&](const std::string& name) {
+    const auto at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(gallerycapture::Capture(xvfb.display(), id, dir / name, dir.path()));
+    testsupport::PngPicture png(dir / name);
+    return Shot{png.ok() ? OrangeLeft(png, top, bottom) : INT_MAX, at};
+  };
+  Shot first{INT_MAX, {}};
+  for (int i = 0; i < 200 && (first.left == INT_MAX || first.left > 1000); ++i, usleep(50 * 1000))
+    first = shoot("first.png");
+  ASSERT_NE(first.left, INT_MAX) << "no caption on the screen";
+  usleep(1000 * 1000);
+  const Shot second = shoot("second.png");
+  ASSERT_NE(second.left, INT_MAX);
+  const double seconds = std::chrono::duration<double>(second.at - first.at).count();
+  EXPECT_NEAR(first.left - second.left, 100 * seconds, 25) << "over " << seconds << " s";
+}
+
+}  // namespace meetingui_sign_in_test

@@ -1,0 +1,173 @@
+// The chat panel with three lines and the status bar with its icons, drawn headless
+// with Pango: name links in 41516C in the transcript, the bar's icons in their colours;
+// and each live in a window on an Xvfb of the test's own, read back with xwd, within 2
+// per channel of its headless picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
+#include "platform/appkit/X11Backend.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/main_loop.h"
+#include "tests/support/FakeMeetingServices.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/ScriptedMeetingRoom.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
+#include "ui/foundation/models/ChatFileRightsObjects.h"
+#include "ui/meeting/panels/KQViewChatCtrl.h"
+#include "ui/meeting/panels/KQViewStatusBarCtrl.h"
+
+namespace panel_picture_tests {
+
+testsupport::ScriptedParticipant Person(uint32_t id, const std::string& name) {
+  testsupport::ScriptedParticipant person;
+  person.id = id;
+  person.name = name;
+  return person;
+}
+
+// Pixels of the picture within `tolerance` per channel of the colour.
+int CountNear(const testsupport::PngPicture& png, uint32_t rgb, int tolerance, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (testsupport::ChannelDistance(png.at(x, y), rgb) <= tolerance) ++count;
+  return count;
+}
+
+class PanelPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  void SetUp() override { TextSystem::usePango(); }
+  void TearDown() override {
+    if (chat) chat->destroy();
+    if (bar) bar->destroy();
+    if (window) window->close();
+    window.reset();
+    NSRunLoop::runUntilIdle();
+  }
+
+  void ChatWithThreeLines() {
+    chat = KQViewChatCtrl::make();
+    chat->now = [] { return 1798794303.0; };
+    window = NSWindow::make(NSMakeRect(0, 0, KQViewChatCtrl::kWidth, KQViewChatCtrl::kHeight));
+    chat->view()->setFrame(window->contentView()->bounds());
+    window->contentView()->addSubview(chat->view());
+    chat->languageChanged();
+    for (const auto& [from, text] : std::vector<std::pair<int64_t, std::string>>{
+             {4002, "good morning"}, {4003, "the slides are up"}, {4002, "thanks"}}) {
+      auto m = std::make_shared<ChatMsgInfoObj>();
+      m->src_user_id = m->src_real_user->user_id = from;
+      m->msg = NSMutableString::make(text);
+      chat->OnChatMsg(m);
+    }
+  }
+  void BarWithIcons() {
+    bar = KQViewStatusBarCtrl::make();
+    bar->host.checkNetState = [] { return int64_t(4); };
+    window = NSWindow::make(NSMakeRect(0, 0, KQViewStatusBarCtrl::kWidth, KQViewStatusBarCtrl::kHeight));
+    bar->view()->setFrame(window->contentView()->bounds());
+    window->contentView()->addSubview(bar->view());
+    bar->languageChanged();
+    bar->imgBtn_Micro->setButtonState(1);
+    bar->imgBtn_Volume->setButtonState(2);
+    bar->slider_Micro->setIntegerValue(60);
+    bar->slider_Volume->setIntegerValue(0);
+  }
+  std::string Headless(const std::string& name) {
+    const std::string path = dir.path() + "/" + name;
+    window->displayIfNeeded();
+    EXPECT_TRUE(Renderer::writePNG(*window, path));
+    return path;
+  }
+  // The window live on an Xvfb of its own, within 2 per channel of the headless picture.
+  void ExpectLiveMatches() {
+    testsupport::PngPicture headless(Headless("headless.png"));
+    ASSERT_TRUE(headless.ok());
+    testsupport::XvfbServer xvfb("1280x768x24");
+    ASSERT_FALSE(xvfb.display().empty());
+    auto display = X11Display::open(xvfb.display());
+    ASSERT_TRUE(display);
+    display->attach(window);
+    window->makeKeyAndOrderFront();
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
+    int worst = 256;
+    bool matched = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!matched && std::chrono::steady_clock::now() < deadline) {
+      display->pumpEvents();
+      platform::ProcessMainLoop().RunUntilIdle();
+      const std::string live = dir.path() + "/live.png";
+      window->displayIfNeeded();
+      if (gallerycapture::Capture(xvfb.display(), id, live, dir.path())) {
+        testsupport::PngPicture picture(live);
+        if (picture.ok() && picture.width() == headless.width() && picture.height() == headless.height()) {
+          worst = 0;
+          for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+              worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
+          matched = worst <= 2;
+        }
+      }
+      if (!matched) usleep(50 * 1000);
+    }
+    EXPECT_TRUE(matched) << "worst channel distance " << worst;
+    window->close();
+    window.reset();
+  }
+
+  testsupport::TempDir dir;
+  testsupport::FakeMeetingServices services;
+  testsupport::ScriptedMeetingRoom room{{Person(4001, "me"), Person(4002, "Ann"), Person(4003, "Bob")},
+                                        {{"attendee", {"Chat", "OperatePublicChat", "OperatePrivateChat"}}}};
+  std::shared_ptr<KQViewChatCtrl> chat;
+  std::shared_ptr<KQViewStatusBarCtrl> bar;
+  std::shared_ptr<NSWindow> window;
+};
+
+TEST_F(PanelPicture, TheChatShowsItsLinesWithTheNamesInTheLinkColour) {
+  ChatWithThreeLines();
+  testsupport::PngPicture png(Headless("chat.png"));
+  ASSERT_TRUE(png.ok());
+  // The transcript lies above the input (60) and the partner bar (30), below the title.
+  const int top = int(KQViewChatCtrl::kTitleHeight), bottom = int(KQViewChatCtrl::kHeight) - 90;
+  EXPECT_GT(CountNear(png, 0x41516C, 8, 0, top, int(KQViewChatCtrl::kWidth), bottom), 30);
+  EXPECT_GT(CountNear(png, 0x000000, 40, 0, top, int(KQViewChatCtrl::kWidth), bottom), 30);
+}
+
+TEST_F(PanelPicture, TheStatusBarShowsItsIcons) {
+  BarWithIcons();
+  testsupport::PngPicture png(Headless("bar.png"));
+  ASSERT_TRUE(png.ok());
+  const int h = int(KQViewStatusBarCtrl::kHeight);
+  // The microphone on (grey-blue), the speaker muted (its red slash), the network at 4
+  // (blue bars) at the right end.
+  EXPECT_GT(CountNear(png, 0x5A6478, 8, 40, 0, 60, h), 10);
+  EXPECT_GT(CountNear(png, 0xE0463C, 8, 154, 0, 174, h), 5);
+  EXPECT_GT(CountNear(png, 0x2D71D7, 8, int(KQViewStatusBarCtrl::kWidth) - 30, 0, int(KQViewStatusBarCtrl::kWidth), h),
+            10);
+}
+
+TEST_F(PanelPicture, TheLiveChatMatchesItsPicture) {
+  ChatWithThreeLines();
+  ExpectLiveMatches();
+}
+
+TEST_F(PanelPicture, TheLiveStatusBarMatchesItsPicture) {
+  BarWithIcons();
+  ExpectLiveMatches();
+}
+
+}  // namespace panel_picture_tests

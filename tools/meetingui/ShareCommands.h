@@ -1,0 +1,37 @@
+#pragma once
+// meetingui's share, menu and recording commands on the meeting window:
+//   share desktop|whiteboard   the share menu's desktop or whiteboard cell
+//   share file PATH            the document cell, then PATH chosen in the picker
+//   more                       opens the more menu: "menu more TITLE|TITLE|..."
+//   translate CODE             opens the translation menu and picks the language CODE
+//   vote                       the toolbar's vote: "vote" or "vote error TEXT"
+//   record start|pause|resume|stop
+//                              the local recording; "record recording=0|1 paused=0|1", and
+//                              after a stop "record complete TEXT" (the completion window)
+//   record open                the completion window's open button
+//   sharemenu                  opens the share menu: "menu share TITLE|TITLE|..."
+//   shown                      "shown record=0|1 cloud=0|1 chat=0|1": the completion
+//                              windows and the chat pop-out on show
+//   cloud                      the cloud recording item: "cloud status=N"
+//   pngwin more|share|translation|record|cloud|chat NAME
+//                              that window's picture as DIR/NAME.png
+// The meeting window has no data area here: shares stop at their rights requests.
+#include <string>
+
+namespace testsupport {
+class FakeAudioDevice;
+}
+
+namespace meetingui {
+
+// The fake audio device plays the room's mix (silence) in 20 ms frames, those due since
+// the last call: a local recording then has its sound track. Main thread.
+void FeedPlaybackMix(testsupport::FakeAudioDevice* audio);
+
+// The recording tool item the window covers its recording item with (installed before
+// the meeting window loads).
+void InstallRecordingToolItem();
+// True when the verb is one of these commands (it has then run).
+bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir);
+
+}  // namespace meetingui

@@ -1,0 +1,566 @@
+#include "ui/meeting/panels/KQViewChatCtrl.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/foundation/models/ChatFileRightsObjects.h"
+#include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/models/WndStateObjects.h"
+#include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+
+namespace {
+
+constexpr uint64_t kUnlistedUserId = 0x7FFFFFFF;
+constexpr int32_t kUnlistedTerminal = 4;
+constexpr int64_t kProxyUserType = 7;
+constexpr const char* kAllUserTitle = "All User";
+
+// The moment of the last system line, for every panel (one lives at a time).
+uint64_t g_lastSystemLineMs = 0;
+
+UserMgrAdaptor* Users() { return ConfDataContainerAdaptor::getInstance()->userMgr.get(); }
+
+bool ReadUser(uint64_t userId, RoomUserInfoObj& user) {
+  auto* users = Users();
+  return users && users->getUser(userId, &user) && user.dwUserID != 0;
+}
+
+std::string Nick(const RoomUserInfoObj& user) { return user.strNickName ? user.strNickName->utf8() : ""; }
+
+struct ChatRights {
+  bool e = false, pub = false, pri = false;
+};
+
+ChatRights ReadRights() {
+  ChatRights rights;
+  auto helper = RolePermissionManager::shared().chatHelper();
+  if (!helper) return rights;
+  rights.e = helper->isChat();
+  rights.pub = rights.e && helper->isOperatePublicChat();
+  rights.pri = rights.e && helper->isOperatePrivateChat();
+  return rights;
+}
+
+// "%@" filled in order.
+std::string Format(const std::string& pattern, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "%@") == 0 && value != values.end()) {
+      out += *value++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* const KQViewChatCtrl::kUrlHeader = "kqChat://";
+
+std::shared_ptr<KQViewChatCtrl> KQViewChatCtrl::make() {
+  auto panel = std::make_shared<KQViewChatCtrl>();
+  panel->color_Chat = NSColor::colorWithRGBA(65 / 255.0, 81 / 255.0, 108 / 255.0, 1.0);
+  return panel;
+}
+
+KQViewChatCtrl::~KQViewChatCtrl() {
+  if (m_deferredLoad) m_deferredLoad->invalidate();
+  for (const auto& token : m_permissionObservers) NSNotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+std::shared_ptr<KQViewChatCtrl> KQViewChatCtrl::self() {
+  return std::static_pointer_cast<KQViewChatCtrl>(shared_from_this());
+}
+
+std::string KQViewChatCtrl::text(const char* key) const {
+  auto found = KQCommonString::getCommonStringByKey(key);
+  return found ? found->utf8() : key;
+}
+
+std::string KQViewChatCtrl::timeText() const { return m_nowTime.stringFromSeconds(now ? now() : NSDate::now()); }
+
+std::string KQViewChatCtrl::cutToBytes(const std::string& utf8, size_t bytes) {
+  if (utf8.size() <= bytes) return utf8;
+  size_t end = bytes;
+  // Back over continuation bytes to the start of the character that does not fit.
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end);
+}
+
+void KQViewChatCtrl::loadView() {
+  auto view = NSView::make(NSMakeRect(0, 0, kWidth, kHeight));
+  view->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
+  setView(view);
+
+  lab_Title = NSTextField::make(NSMakeRect(12, kHeight - kTitleHeight + 6, kWidth - 24, 20));
+  lab_Title->setBordered(false);
+  lab_Title->setEditable(false);
+  lab_Title->setDrawsBackground(false);
+  view->addSubview(lab_Title);
+
+  view_ChatArea = NSView::make(NSMakeRect(0, 0, kWidth, kHeight - kTitleHeight));
+  view_ChatArea->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
+  view->addSubview(view_ChatArea);
+
+  constexpr double kInputHeight = 60, kBarHeight = 30;
+  const double transcriptY = kInputHeight + kBarHeight;
+  auto scroll = NSScrollView::make(NSMakeRect(0, transcriptY, kWidth, kHeight - kTitleHeight - transcriptY));
+  scroll->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
+  scroll->setHasVerticalScroller(true);
+  textView_Chat = NSTextView::make(NSMakeRect(0, 0, kWidth, scroll->frame().size.height));
+  textView_Chat->setEditable(false);
+  scroll->setDocumentView(textView_Chat);
+  view_ChatArea->addSubview(scroll);
+  scrollView_Msg = scroll;
+
+  popBtn_ChatUser = NSPopUpButton::make(NSMakeRect(8, kInputHeight + 3, kWidth - 96, 24));
+  popBtn_ChatUser->setMenu(NSMenu::make());
+  view_ChatArea->addSubview(popBtn_ChatUser);
+  btn_SendMsg = NSButton::make(NSMakeRect(kWidth - 80, kInputHeight + 3, 72, 24));
+  btn_SendMsg->setAction("onSendMsg:");
+  view_ChatArea->addSubview(btn_SendMsg);
+
+  textView_Msg = KQTextView::make(NSMakeRect(0, 0, kWidth, kInputHeight));
+  textView_Msg->setAutoresizingMask(NSViewWidthSizable);
+  view_ChatArea->addSubview(textView_Msg);
+}
+
+void KQViewChatCtrl::viewDidLoad() {
+  KQViewController::viewDidLoad();
+  m_haveUnreadMessages = true;
+  btn_SendMsg->setTarget(self());
+  textView_Msg->setTextViewDelegate(self());
+  textView_Msg->setDelegate(self());
+  NSParagraphStyle style;
+  style.lineSpacing = style.minimumLineHeight = style.maximumLineHeight = 7.0;
+  textView_Chat->setDefaultParagraphStyle(style);
+  textView_Chat->setDisplaysLinkToolTips(false);
+  textView_Chat->setDelegate(self());
+  initChatUser();
+  addChatObservers();
+}
+
+bool KQViewChatCtrl::performAction(const std::string& action, const Id& sender) {
+  if (action == "onSendMsg:") {
+    onSendMsg(sender);
+    return true;
+  }
+  return KQViewController::performAction(action, sender);
+}
+
+void KQViewChatCtrl::languageChanged() {
+  if (!isViewLoaded()) return;
+  lab_Title->setStringValue(text("chatView_lab_Title"));
+  btn_SendMsg->setTitle(text("chatView_btn_SendMsg"));
+  if (auto all = allUserItem()) {
+    all->setTitle(text("chatView_menu_Item_AllUser"));
+    if (popBtn_ChatUser->selectedItem() == all) popBtn_ChatUser->selectItem(all);
+  }
+}
+
+void KQViewChatCtrl::destroy() {
+  if (!isViewLoaded()) return;
+  textView_Msg->setString("");
+  closeMenu();
+  popBtn_ChatUser->menu()->removeAllItems();
+  m_chatMsgArray.clear();
+  m_realUsers.clear();
+  initChatUser();
+}
+
+void KQViewChatCtrl::initChatUser() {
+  auto all = NSMenuItem::make(kAllUserTitle);
+  all->setTag(0);
+  all->setTarget(self());
+  popBtn_ChatUser->menu()->addItem(all);
+  popBtn_ChatUser->selectItemWithTag(0);
+}
+
+void KQViewChatCtrl::addChatObservers() {
+  std::weak_ptr<KQViewChatCtrl> weak = self();
+  auto pri = kq_addObserverWithPermissions(self(), ChatPermissionHelper::privateChatNotifyName(),
+                                           [weak](const Id&, const NSNotification&) {
+                                             if (auto panel = weak.lock()) panel->dealwithRoomEnableP2PChat(ReadRights().pri);
+                                           });
+  auto pub = kq_addObserverWithPermissions(self(), ChatPermissionHelper::publicChatNotifyName(),
+                                           [weak](const Id&, const NSNotification&) {
+                                             if (auto panel = weak.lock()) panel->dealwithRoomEnablePubChat(ReadRights().pub);
+                                           });
+  m_permissionObservers.insert(m_permissionObservers.end(), pri.begin(), pri.end());
+  m_permissionObservers.insert(m_permissionObservers.end(), pub.begin(), pub.end());
+}
+
+void KQViewChatCtrl::closeMenu() {
+  if (popBtn_ChatUser && popBtn_ChatUser->menu()) popBtn_ChatUser->menu()->cancelTracking();
+}
+
+std::shared_ptr<NSMenuItem> KQViewChatCtrl::allUserItem() const {
+  return popBtn_ChatUser ? popBtn_ChatUser->menu()->itemWithTag(0) : nullptr;
+}
+
+std::shared_ptr<NSMenuItem> KQViewChatCtrl::insertAllUserItem() {
+  if (auto all = allUserItem()) return all;
+  auto all = NSMenuItem::make(text("chatView_menu_Item_AllUser"));
+  all->setTag(0);
+  all->setTarget(self());
+  popBtn_ChatUser->menu()->insertItem(all, 0);
+  return all;
+}
+
+void KQViewChatCtrl::focusInput() {
+  const bool fullScreen = isMainframeFullScreen ? isMainframeFullScreen() : [] {
+    auto window = KQWndMainFrameCtrl::instance();
+    return window && window->isMainframeFullScreen();
+  }();
+  if (fullScreen) return;
+  if (auto window = view_ChatArea->window()) window->makeFirstResponder(textView_Msg);
+}
+
+// Building and showing lines.
+
+NSAttributedString KQViewChatCtrl::userAttributedString(const Piece& piece) const {
+  NSTextAttributes attributes;
+  attributes.paragraphStyle = NSParagraphStyle{};
+  attributes.foregroundColor = color_Chat;
+  attributes.link = std::string(kUrlHeader) + std::to_string(piece.userId);
+  return NSAttributedString(piece.text, attributes);
+}
+
+void KQViewChatCtrl::setUserChatMsg(const Piece& sender, const Piece& receiver, const std::string& msgText) {
+  if (!isViewLoaded()) view();
+  const std::string part1 = text("chatView_chatMsg_Part1"), part2 = text("chatView_chatMsg_Part2");
+  if (sender.link) {
+    m_message.append(userAttributedString(sender));
+    m_message.append(NSAttributedString(Format(" %@ ", {part1})));
+  } else {
+    m_message.append(NSAttributedString(Format(" %@ %@ ", {sender.text, part1})));
+  }
+  if (receiver.link) {
+    m_message.append(userAttributedString(receiver));
+    m_message.append(NSAttributedString(Format(" %@ ", {part2})));
+  } else {
+    m_message.append(NSAttributedString(Format(" %@ %@ ", {receiver.text, part2})));
+  }
+  m_message.append(NSAttributedString(Format("%@ [%@]\n", {msgText, timeText()})));
+  loadMessage();
+}
+
+void KQViewChatCtrl::setSystemMsg(const std::string& line) {
+  if (!isViewLoaded()) view();
+  m_message.append(NSAttributedString(Format(" %@%@ [%@]\n", {text("chatView_systemMsg_Part0"), line, timeText()})));
+  const uint64_t nowMs = uint64_t((now ? now() : NSDate::now()) * 1000);
+  const bool soon = nowMs >= g_lastSystemLineMs && nowMs - g_lastSystemLineMs < kSystemLineGapMs;
+  g_lastSystemLineMs = nowMs;
+  if (!soon) return loadMessage();
+  if (!m_canLoadMessage) return;
+  m_canLoadMessage = false;
+  std::weak_ptr<KQViewChatCtrl> weak = self();
+  m_deferredLoad = NSTimer::scheduledTimer(kDeferredLoadMs, false, [weak](NSTimer&) {
+    auto panel = weak.lock();
+    if (!panel) return;
+    panel->loadMessage();
+    // Later lines may be deferred again.
+    panel->m_canLoadMessage = true;
+  });
+}
+
+void KQViewChatCtrl::loadMessage() {
+  if (!isViewLoaded()) return;
+  // Only what the view does not show yet: rewriting the whole transcript for every line
+  // costs the whole meeting's text each time.
+  const unsigned long shown = textView_Chat->textStorage().length();
+  if (shown > m_message.length()) return;
+  NSAttributedString tail;
+  for (unsigned long at = 0; const auto& run : m_message.runs()) {
+    const unsigned long end = at + run.text.size();
+    if (end > shown) tail.append(NSAttributedString::fromUTF16(run.text.substr(std::max(at, shown) - at), run.attributes));
+    at = end;
+  }
+  if (tail.length() == 0) return;
+  textView_Chat->setEditable(true);
+  textView_Chat->insertText(tail, {shown, 0});
+  textView_Chat->setEditable(false);
+}
+
+// Sending and receiving.
+
+void KQViewChatCtrl::onEnterKeyPress() { onSendMsg(btn_SendMsg); }
+
+void KQViewChatCtrl::onShiftAndEnterKeyPress() { textView_Msg->insertText("\n"); }
+
+bool KQViewChatCtrl::textShouldChange(NSTextView& view, NSRange range, const std::u16string& replacement) {
+  if (&view != textView_Msg.get()) return true;
+  const std::u16string before = view.string().utf16();
+  const unsigned long start = std::min<unsigned long>(range.location, before.size());
+  const unsigned long length = std::min<unsigned long>(range.length, before.size() - start);
+  const size_t kept = NSString::fromUTF16(before.substr(0, start) + before.substr(start + length))->utf8().size();
+  const std::string added = NSString::fromUTF16(replacement)->utf8();
+  if (kept + added.size() <= kMaxMessageBytes) return true;
+  // Too long: what fits goes in instead, cut at a character boundary.
+  const std::string fits = kept < kMaxMessageBytes ? cutToBytes(added, kMaxMessageBytes - kept) : std::string();
+  if (!fits.empty()) {
+    view.setSelectedRange({start, length});
+    view.insertText(fits);
+  }
+  return false;
+}
+
+void KQViewChatCtrl::onSendMsg(const Id&) {
+  if (!isViewLoaded()) return;
+  const std::string typed = cutToBytes(textView_Msg->stringValue(), kMaxMessageBytes);
+  if (typed.empty()) return;
+  auto entry = popBtn_ChatUser->selectedItem();
+  if (!entry) return;
+  const int64_t target = entry->tag();
+  const std::string title = entry->title();
+
+  RoomUserInfoObj local, destination;
+  if (auto* users = Users()) {
+    users->getLocalUser(&local);
+    users->getUser(uint64_t(target), &destination);
+  }
+  auto message = std::make_shared<ChatMsgInfoObj>();
+  message->src_user_id = int64_t(local.dwUserID);
+  message->src_real_user->user_type = 0;
+  message->src_real_user->user_id = int64_t(local.dwUserID);
+  message->src_real_user->display_name = NSMutableString::make(Nick(local));
+  message->dst_user_id = target;
+  message->msg = NSMutableString::make(typed);
+  const int64_t realUser = getRealUserID(target);
+  // A partner who stands for a proxied user is answered through that user's record.
+  if (destination.dwUserID == 0 || realUser != 0) {
+    message->dst_real_user->user_type = kProxyUserType;
+    message->dst_real_user->user_id = realUser;
+    message->dst_real_user->display_name = NSMutableString::make(title);
+  }
+  auto action = roomAction ? roomAction() : [] {
+    auto window = KQWndMainFrameCtrl::instance();
+    return window ? window->meetingRoomActionAdaptor() : nullptr;
+  }();
+  if (action) action->ChatMsg(message.get());
+
+  setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, {title, true, target}, typed);
+  textView_Msg->setString("");
+}
+
+int64_t KQViewChatCtrl::getRealUserID(int64_t userId) const {
+  for (const auto& [carrier, real] : m_realUsers)
+    if (carrier == userId) return real;
+  return 0;
+}
+
+void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
+  if (!m) return;
+  const bool proxiedSender = m->src_real_user && m->src_real_user->user_type == kProxyUserType;
+  const bool proxiedReceiver = m->dst_real_user && m->dst_real_user->user_type == kProxyUserType;
+  const int64_t s = proxiedSender ? m->src_real_user->user_id : m->src_user_id;
+  const int64_t d = proxiedReceiver ? m->dst_real_user->user_id : m->dst_user_id;
+
+  RoomUserInfoObj u;
+  if (auto* users = Users()) users->getUser(uint64_t(s), &u);
+  std::string name = Nick(u);
+  if (proxiedSender || name.empty()) {
+    name = m->src_real_user && m->src_real_user->display_name ? m->src_real_user->display_name->utf8() : "";
+    u.strNickName = NSMutableString::make(name);
+    u.dwUserID = uint64_t(m->src_user_id);
+  }
+  if (proxiedSender) {
+    // The latest message of a carrying participant names the real user a reply goes to.
+    auto kept = std::find_if(m_realUsers.begin(), m_realUsers.end(),
+                             [&](const auto& pair) { return pair.first == m->src_user_id; });
+    if (kept != m_realUsers.end()) kept->second = s;
+    else m_realUsers.push_back({m->src_user_id, s});
+  }
+  const Piece receiver = d != 0 ? Piece{text("chatView_chatMsg_Part0"), false, 0}
+                                : Piece{text("chatView_menu_Item_AllUser"), true, 0};
+  if (!isViewLoaded()) view();
+  addPopBtnMenuItemByUserInfo(u, false);
+  setUserChatMsg({name, true, int64_t(u.dwUserID)}, receiver, m->msg ? m->msg->utf8() : "");
+  m_chatMsgArray.push_back(m);
+  while (m_chatMsgArray.size() > kKeptMessages) m_chatMsgArray.pop_front();
+}
+
+void KQViewChatCtrl::OnSysMsg(const std::string& line) { setSystemMsg(line); }
+
+// Partners.
+
+void KQViewChatCtrl::addPopBtnMenuItemByUserInfo(const RoomUserInfoObj& user, bool isUserEnter) {
+  if (!isViewLoaded()) return;
+  closeMenu();
+  if (user.dwUserID == kUnlistedUserId || user.TerminalType == kUnlistedTerminal) return;
+  auto menu = popBtn_ChatUser->menu();
+  // Partners are told apart by id: two people may share a nickname.
+  if (!isUserEnter && menu->itemWithTag(long(user.dwUserID))) return;
+  auto item = NSMenuItem::make(Nick(user));
+  item->setTag(long(user.dwUserID));
+  menu->addItem(item);
+}
+
+void KQViewChatCtrl::removePopBtnMenuItemByUserInfo(const RoomUserInfoObj& user) {
+  if (!isViewLoaded()) return;
+  closeMenu();
+  auto menu = popBtn_ChatUser->menu();
+  auto item = menu->itemWithTag(long(user.dwUserID));
+  if (!item || user.dwUserID == 0) return;
+  if (popBtn_ChatUser->selectedItem() == item) popBtn_ChatUser->selectItem(allUserItem());
+  menu->removeItem(item);
+  if (!popBtn_ChatUser->selectedItem()) popBtn_ChatUser->selectItem(nullptr);
+}
+
+void KQViewChatCtrl::updatePopBtnMenuItemByUserInfo(const RoomUserInfoObj& user) {
+  if (!isViewLoaded()) return;
+  closeMenu();
+  auto item = popBtn_ChatUser->menu()->itemWithTag(long(user.dwUserID));
+  if (!item || user.dwUserID == 0) return;
+  item->setTitle(Nick(user));
+  if (popBtn_ChatUser->selectedItem() == item) popBtn_ChatUser->selectItem(item);
+}
+
+void KQViewChatCtrl::OnUserOnline(const std::shared_ptr<RoomUserInfoObj>& user) {
+  if (user) addPopBtnMenuItemByUserInfo(*user, false);
+}
+
+void KQViewChatCtrl::OnUserEnter(const std::shared_ptr<RoomUserInfoObj>& user) {
+  if (user && user->bUserState == 0) addPopBtnMenuItemByUserInfo(*user, true);
+}
+
+void KQViewChatCtrl::OnUserLeave(uint64_t userId) {
+  RoomUserInfoObj user;
+  if (ReadUser(userId, user)) removePopBtnMenuItemByUserInfo(user);
+}
+
+void KQViewChatCtrl::OnUserUpdateInfo(const std::shared_ptr<RoomUserInfoObj>& user) {
+  if (user) updatePopBtnMenuItemByUserInfo(*user);
+}
+
+void KQViewChatCtrl::OnUserGroupStateMsg(uint64_t userId, uint8_t bState) {
+  RoomUserInfoObj user;
+  if (!ReadUser(userId, user)) return;
+  if (bState == 2) removePopBtnMenuItemByUserInfo(user);
+  else addPopBtnMenuItemByUserInfo(user, false);
+}
+
+void KQViewChatCtrl::chatWithUser(const RoomUserInfoObj& user) {
+  if (!isViewLoaded()) view();
+  addPopBtnMenuItemByUserInfo(user, false);
+  popBtn_ChatUser->selectItemWithTag(long(user.dwUserID));
+  focusInput();
+}
+
+bool KQViewChatCtrl::textViewClickedOnLink(NSTextView&, const std::string& link, unsigned long) {
+  const std::string header = kUrlHeader;
+  if (link.compare(0, header.size(), header) != 0) return false;
+  int64_t id = -1;
+  const char* first = link.data() + header.size();
+  const char* last = link.data() + link.size();
+  const auto [end, error] = std::from_chars(first, last, id);
+  if (error != std::errc() || end != last || first == last) return true;
+  auto item = popBtn_ChatUser->menu()->itemWithTag(long(id));
+  if (!item) return true;
+  if (id == 0) {
+    popBtn_ChatUser->selectItem(item);
+    focusInput();
+    return true;
+  }
+  RoomInfoObj room;
+  ConfDataContainerAdaptor::getInstance()->getCurrentRoomInfo(&room);
+  RoomUserInfoObj user;
+  if (!ReadUser(uint64_t(id), user)) {
+    RoomUserInfoObj named;
+    named.dwUserID = uint64_t(id);
+    named.strNickName = NSMutableString::make(item->title());
+    if (room.bEnableP2PChat) chatWithUser(named);
+    return true;
+  }
+  if (room.bEnableP2PChat) chatWithUser(user);
+  return true;
+}
+
+// Enabling.
+
+void KQViewChatCtrl::applyEnabling(bool canType) {
+  const ChatRights rights = ReadRights();
+  textView_Msg->setEditable(canType);
+  btn_SendMsg->setEnabled(canType);
+  popBtn_ChatUser->setEnabled(rights.pri && rights.e);
+}
+
+void KQViewChatCtrl::setEnableChat(bool enable) {
+  if (!isViewLoaded()) return;
+  const ChatRights rights = ReadRights();
+  applyEnabling((rights.pri || rights.pub) && rights.e && !m_localChatBanned);
+  if (enable) {
+    popBtn_ChatUser->selectItem(insertAllUserItem());
+  } else if (auto all = allUserItem(); all && !(rights.pub && rights.pri && rights.e)) {
+    popBtn_ChatUser->menu()->removeItem(all);
+    if (!popBtn_ChatUser->selectedItem()) popBtn_ChatUser->selectItem(nullptr);
+  }
+}
+
+void KQViewChatCtrl::setEnableP2PChat(bool enable) {
+  if (!isViewLoaded()) return;
+  const ChatRights rights = ReadRights();
+  applyEnabling((rights.pri || rights.pub) && rights.e && !m_localChatBanned);
+  if (enable || !rights.e || !rights.pub) return;
+  auto selected = popBtn_ChatUser->selectedItem();
+  if (!selected || selected->tag() != 0) popBtn_ChatUser->selectItem(insertAllUserItem());
+}
+
+void KQViewChatCtrl::dealwithRoomEnablePubChat(bool enable) {
+  closeMenu();
+  setEnableChat(enable);
+}
+
+void KQViewChatCtrl::dealwithRoomEnableP2PChat(bool enable) {
+  closeMenu();
+  setEnableP2PChat(enable);
+}
+
+void KQViewChatCtrl::OnRoomEnableChat(bool enable) {
+  closeMenu();
+  setEnableChat(enable);
+}
+
+void KQViewChatCtrl::OnRoomEnablePubChat(bool enable) { dealwithRoomEnablePubChat(enable); }
+
+void KQViewChatCtrl::OnRoomEnableP2PChat(bool enable) { dealwithRoomEnableP2PChat(enable); }
+
+void KQViewChatCtrl::OnUserEnableChat(uint64_t userId, bool bEnableChat) {
+  if (!isViewLoaded()) return;
+  closeMenu();
+  auto* users = Users();
+  if (!users || userId != users->getLocalUserID()) return;
+  // The room's ban holds until the room lifts it, whatever switches change meanwhile.
+  m_localChatBanned = !bEnableChat;
+  const ChatRights rights = ReadRights();
+  applyEnabling((rights.pri || rights.pub) && bEnableChat);
+}
+
+// The view.
+
+void KQViewChatCtrl::setWndState(const std::shared_ptr<RoomWndStateObj>& state) {
+  if (state) view()->setHidden(state->IsHaveFullArea());
+}
+
+void KQViewChatCtrl::restoreFromPopWindow() {
+  auto panel = view();
+  view_ChatArea->removeFromSuperview();
+  view_ChatArea->setFrame(NSMakeRect(0, 0, panel->frame().size.width, panel->frame().size.height - kTitleHeight));
+  panel->addSubview(view_ChatArea);
+}
+
+void KQViewChatCtrl::mouseMoved(const NSEvent& event) {
+  m_haveUnreadMessages = false;
+  KQViewController::mouseMoved(event);
+}
