@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 
@@ -48,13 +49,29 @@ AudioDeviceNotify::AudioDeviceNotify(std::weak_ptr<AudioDeviceDelegate> delegate
 
 AudioDeviceNotify::~AudioDeviceNotify() { --s_live; }
 
+namespace {
+
+// The engine's thread held the delegate for a call; the window may have let it go
+// meanwhile, and must then be destroyed on the main thread, not here.
+void LetGoOnMainQueue(std::shared_ptr<AudioDeviceDelegate> held) {
+  if (held) dispatchMainAsync([held = std::move(held)]() mutable { held.reset(); });
+}
+
+}  // namespace
+
 void AudioDeviceNotify::OnHowlChanged(int32_t level) {
-  if (auto delegate = m_delegate.lock()) delegate->handleHowlChanged(level);
+  auto delegate = m_delegate.lock();
+  if (!delegate) return;
+  delegate->handleHowlChanged(level);
+  LetGoOnMainQueue(std::move(delegate));
 }
 
 int32_t AudioDeviceNotify::DelayDetect(uint32_t state, int32_t delay) {
   auto delegate = m_delegate.lock();
-  return delegate ? delegate->handleDelayDetectCallBack(uint64_t(state), delay) : 0;
+  if (!delegate) return 0;
+  const int32_t answer = delegate->handleDelayDetectCallBack(uint64_t(state), delay);
+  LetGoOnMainQueue(std::move(delegate));
+  return answer;
 }
 
 AudioDeviceNotify* AudioDeviceNotify::keep(std::unique_ptr<AudioDeviceNotify> notify) {

@@ -100,6 +100,8 @@ bool AudioChannelToAudioChannelObj(const AudioChannel& channel, AudioChannelObj*
   object->bID = channel.bID;
   object->bState = channel.bState;
   object->bHasAudio = channel.bHasAudio;
+  // Read only: the interface samples the source's energy; the core alone assigns it.
+  object->dwSourceID = channel.dwSourceID;
   TextToProperty(channel.strName, object->strName);
   return true;
 }

@@ -8,8 +8,8 @@
 class VideoDeviceObject {
  public:
   // The adaptor is null when the container has no device at the index.
-  VideoDeviceObject(uint64_t mediaID, long index)
-      : mediaID(mediaID), videoAdaptor(VideoDeviceAdaptor::initWithIndex(static_cast<unsigned long>(index))) {}
+  VideoDeviceObject(uint64_t id, long index)
+      : mediaID(id), videoAdaptor(VideoDeviceAdaptor::initWithIndex(static_cast<unsigned long>(index))) {}
 
   uint64_t mediaID = 0;
   std::shared_ptr<VideoDeviceAdaptor> videoAdaptor;

@@ -225,7 +225,8 @@ void CMeetingRoomNotify::OnKnockUserNotify(uint32_t userId, const char* displayN
 void CMeetingRoomNotify::OnSysMsg(int32_t type, const char* text) { SEND(OnSysMsg(type, Text(text))); }
 
 void CMeetingRoomNotify::OnStartQuickRollCall(uint32_t srcUserId, const GUID& guid, int32_t duration) {
-  SEND(OnStartQuickRollCall(srcUserId, GuidText(guid), UInt(uint32_t(duration))));
+  // A negative duration is no time at all, not four billion seconds.
+  SEND(OnStartQuickRollCall(srcUserId, GuidText(guid), UInt(duration < 0 ? 0u : uint32_t(duration))));
 }
 
 void CMeetingRoomNotify::OnStopQuickRollCall(uint32_t srcUserId, const GUID& guid) {
