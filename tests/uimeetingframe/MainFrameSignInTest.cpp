@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "platform/appkit/X11Backend.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -263,6 +266,34 @@ TEST_F(SignInWindow, ASecondStartWhileOpenKeepsTheWindowAndCountsFromTheNewDurat
   ctrl->signInButton.lock()->performClick();
   EXPECT_EQ(Acks(), std::vector<std::string>{"Room.AckQuickRollCall(4001,4001,{0a0b0c0d-0e0f-1011-1213-141516171819})"})
       << "the latest requester and guid";
+}
+
+TEST_F(SignInWindow, ATickPostedBeforeItsRollCallEndedDoesNotCountTheNextOneDown) {
+  auto ctrl = Enter();
+  ctrl->OnStartQuickRollCall(kChair, Text(kGuid), 10);
+  ASSERT_TRUE(TitleBecomes("Sign in (9)"));
+  // The next tick fires while the global queue's two workers are held, so that it is
+  // still on its way when the clock's turn ends; let go, and it reaches the main queue.
+  // The roll call ends and the next one starts before the main queue runs it.
+  std::latch held(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int worker = 0; worker < 2; ++worker)
+    dispatchGlobalAsync([&held, released] {
+      held.count_down();
+      released.wait();
+    });
+  held.wait();
+  NSRunLoop::advance(1000);
+  ASSERT_EQ(ButtonTitle(), "Sign in (9)") << "the tick is still on its way";
+  release.set_value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ctrl->OnStopQuickRollCall(kChair, Text(kGuid));
+  ctrl->OnStartQuickRollCall(kChair, Text(kOtherGuid), 10);
+  Settle();
+  EXPECT_EQ(ButtonTitle(), "Sign in (9)") << "only the new countdown's own first tick";
+  NSRunLoop::advance(1000);
+  EXPECT_TRUE(TitleBecomes("Sign in (8)")) << ButtonTitle();
 }
 
 TEST_F(SignInWindow, TheButtonAcknowledgesOnceAndALaterStopChangesNothing) {

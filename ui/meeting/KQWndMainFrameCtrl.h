@@ -285,7 +285,6 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void stopSignIn();
   void stopSignInTimer();
   void onSignInButtonClicked();
-  // Every local video device in line with isForbidCamera (the status bar's camera button).
   // The status bar's camera button: the cameras send the still picture or their own again.
   void setIsForbidCamera(bool forbid) {
     if (isForbidCamera == forbid) return;

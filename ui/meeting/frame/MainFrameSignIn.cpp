@@ -93,10 +93,12 @@ void KQWndMainFrameCtrl::startSignInTimer() {
   signInTimer = DispatchTimerSource::make(DispatchQueueKind::kGlobal);
   std::weak_ptr<KQWndMainFrameCtrl> weak = self();
   signInTimer->setTimer(0, 1000);
-  signInTimer->setEventHandler([weak] {
-    dispatchMainAsync([weak] {
+  // A tick already posted when its roll call ended must not count the next one down.
+  std::weak_ptr<DispatchTimerSource> timer = signInTimer;
+  signInTimer->setEventHandler([weak, timer] {
+    dispatchMainAsync([weak, timer] {
       auto ctrl = weak.lock();
-      if (!ctrl || !ctrl->signInTimer) return;
+      if (!ctrl || !ctrl->signInTimer || ctrl->signInTimer != timer.lock()) return;
       ctrl->signInCountDown -= 1;
       if (ctrl->signInCountDown < 1) {
         ctrl->stopSignIn();
