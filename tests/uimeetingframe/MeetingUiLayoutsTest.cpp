@@ -242,7 +242,7 @@ class MeetingUiLayouts : public ::testing::Test {
   std::unique_ptr<Window> a, b;
 };
 
-TEST_F(MeetingUiLayouts, TheAttendeeFollowsTheChairsSplitTrainLayoutAndSwappedTiles) {
+TEST_F(MeetingUiLayouts, TheAttendeeFollowsTheChairsLayoutsTilesAndFullAreaButNotItsOwnFullScreen) {
   // The whiteboard share asks for the layout right, which nobody holds yet.
   a->Send("share whiteboard");
   ASSERT_TRUE(a->Shows("layout right 1")) << a->Printed() << Room();
@@ -317,6 +317,23 @@ TEST_F(MeetingUiLayouts, TheAttendeeFollowsTheChairsSplitTrainLayoutAndSwappedTi
   EXPECT_EQ(after.substr(0, 20), "state mode 3 split 4") << after;
   EXPECT_NE(after.find("fullscreen NO"), std::string::npos) << after;
   EXPECT_NE(after.find(moved + "@2"), std::string::npos) << after;
+
+  // A full area is a layout: A's video area shown full takes B's window into full screen
+  // over the whole display, and its end brings B's frame back.
+  const std::string bId = b->WindowId();
+  ASSERT_FALSE(bId.empty()) << b->Printed();
+  const std::string bFrame = xvfb.windowGeometry(bId);
+  ASSERT_NE(bFrame, "1600x1000");
+  EXPECT_NE(a->Ask("full video", "state ").find("full {2}"), std::string::npos) << a->Printed();
+  const std::string full = b->AskUntil("state", "state ", "fullscreen YES");
+  EXPECT_NE(full.find("full {2} "), std::string::npos) << full;
+  EXPECT_NE(full.find("fullscreen YES"), std::string::npos) << b->Printed();
+  EXPECT_EQ(xvfb.waitForWindowGeometry(bId, "1600x1000", kWaitMs), "1600x1000");
+  EXPECT_NE(a->Ask("full none", "state ").find("full {} "), std::string::npos) << a->Printed();
+  const std::string framed = b->AskUntil("state", "state ", "fullscreen NO");
+  EXPECT_EQ(framed.substr(0, 32), "state mode 3 split 4 full {} sty") << framed;
+  EXPECT_NE(framed.find("fullscreen NO"), std::string::npos) << b->Printed();
+  EXPECT_EQ(xvfb.waitForWindowGeometry(bId, bFrame, kWaitMs), bFrame);
 
   EXPECT_EQ(b->Leave(), 0) << b->Printed();
   EXPECT_EQ(a->Leave(), 0) << a->Printed();
