@@ -1126,6 +1126,10 @@ corva_stages(uimeetingframe_tests
   # The room session cut through the impairment relay and held past its reconnect limit:
   # meetingui, confserver and the core's real reconnect wait (about 45 s).
   NOASAN MeetingUiSessionLoss.*
+  # Two meetingui windows live under one Xvfb with two corecli peers in a confserver room:
+  # the chair's layouts followed by the attendee; the states' rules run in process under
+  # ASan (WindowStates.*).
+  NOASAN MeetingUiLayouts.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

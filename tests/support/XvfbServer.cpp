@@ -1,5 +1,11 @@
 #include "tests/support/XvfbServer.h"
 
+#include <unistd.h>
+
+#include <chrono>
+
+#include "tests/support/TempDir.h"
+
 namespace testsupport {
 
 namespace {
@@ -23,5 +29,18 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
 }
 
 XvfbServer::~XvfbServer() = default;
+
+std::string XvfbServer::windowGeometry(const std::string& id) const {
+  const std::string text = ShellOutput("DISPLAY=" + m_display + " xdotool getwindowgeometry " + id);
+  const size_t at = text.find("Geometry: ");
+  return at == std::string::npos ? text : text.substr(at + 10, text.find('\n', at) - at - 10);
+}
+
+std::string XvfbServer::waitForWindowGeometry(const std::string& id, const std::string& wanted, int timeoutMs) const {
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while ((seen = windowGeometry(id)) != wanted && std::chrono::steady_clock::now() < deadline) usleep(50 * 1000);
+  return seen;
+}
 
 }  // namespace testsupport

@@ -21,6 +21,11 @@ class XvfbServer {
 
   // ":N", or "" when the server is not running.
   const std::string& display() const { return m_display; }
+  // "WxH" of the X window `id` (0x...) as xdotool reports it; its output when it reports
+  // no geometry.
+  std::string windowGeometry(const std::string& id) const;
+  // Waits (at most timeoutMs) until the window is `wanted`; the last geometry seen.
+  std::string waitForWindowGeometry(const std::string& id, const std::string& wanted, int timeoutMs) const;
 
  private:
   std::unique_ptr<ChildProcess> m_server;

@@ -1196,18 +1196,8 @@ TEST_F(MeetingUiTool, LiveFullScreenCoversTheScreenAndEscapeRestoresTheFrame) {
   const auto ids = Lines(Printed(), "meeting window 0x");
   ASSERT_EQ(ids.size(), 1u) << Printed();
   const std::string id = ids[0].substr(std::string("meeting window ").size());
-  auto geometry = [&] {
-    const std::string text = testsupport::ShellOutput("DISPLAY=" + xvfb.display() + " xdotool getwindowgeometry " + id);
-    const size_t at = text.find("Geometry: ");
-    return at == std::string::npos ? text : text.substr(at + 10, text.find('\n', at) - at - 10);
-  };
-  auto waitGeometry = [&](const std::string& wanted) {
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((seen = geometry()) != wanted && std::chrono::steady_clock::now() < deadline) usleep(50 * 1000);
-    return seen;
-  };
-  const std::string before = geometry();
+  auto waitGeometry = [&](const std::string& wanted) { return xvfb.waitForWindowGeometry(id, wanted, 10000); };
+  const std::string before = xvfb.windowGeometry(id);
   ASSERT_NE(before, "1600x1000");
   Send("fullscreen");
   ASSERT_TRUE(WaitFor("fullscreen YES")) << Printed();

@@ -1,12 +1,13 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
-//           [--media] [--private-server] [--session-timeout MS] (--live | --png-dir DIR)
+//           [--media] [--private-server] [--session-timeout MS] [--live] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
 // meeting window. Headless, or as live windows on $DISPLAY with --live. The room's
 // password is the first line of F. With --media the room's videos take the real media
 // path (the access connection to the room's AV server, the media processor and the video
-// render manager); otherwise those are the fake kit's too.
+// render manager); otherwise those are the fake kit's too. At least one of --live and
+// --png-dir; live, png still draws the window into DIR.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
@@ -19,9 +20,14 @@
 //   stop USER MEDIA  the video area stops receiving it and empties its tile
 //   pause POSITION   pauses (or resumes) the tile at that position
 //   drag FROM TO     drags the tile at FROM onto the tile at TO
+//   swap FROM TO     the exchange that dropping the tile at FROM onto the tile at TO makes,
+//                    for tiles without a render of their own (which take no drag), onto a
+//                    shown tile: the tiles swap and the window records (and sends) the
+//                    position list
 //   layout N         the layout of split type N, as a window state (the standard layout
 //                    becomes the split-screen layout)
 //   area-layout N    the video area's own layout of split type N in the window's place
+//   tiles            prints the tiles line (below) without changing anything
 //   info POSITION    prints "info P STATE X Y W H TEXT": the tile's state, its picture's
 //                    place in the window (pixels from the top left) and its information text
 //   members          the member panel's three lists: "members all N active N request N",
@@ -90,7 +96,8 @@
 //                    or "camera on N", N the window's video devices
 // While the meeting window is up it prints "signin TITLE" when the sign-in window's button
 // title changes ("signin closed" when the window goes; live, "signin window 0xID" first),
-// and "caption X Y W H" when a
+// "layout right 1" once the local user holds the room's layout right (its layout changes
+// then go to the others; "layout right 0" when it goes), and "caption X Y W H" when a
 // caption banner comes, changes size or height ("caption none" when it goes; the roll's
 // moves are not told), in window points from the bottom left.
 // After each video-area command it prints "tiles SPLIT P:USER/MEDIA/STATE ..." for every
@@ -139,6 +146,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "ui/foundation/models/WndStateObjects.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/foundation/models/MediaParamObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
@@ -178,7 +186,7 @@ void Stop(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] [--private-server] [--session-timeout MS] (--live | --png-dir DIR)\n");
+               "[--media] [--private-server] [--session-timeout MS] [--live] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -235,9 +243,12 @@ class MeetingUi {
     } else if (verb == "ok") {
       if (!startup->alert) return PrintLine("no alert"), true;
       startup->alert->buttons().at(0)->performClick();
-    } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "layout" ||
-               verb == "area-layout") {
+    } else if (verb == "recv" || verb == "stop" || verb == "pause" || verb == "drag" || verb == "swap" ||
+               verb == "layout" || verb == "area-layout") {
       VideoAreaCommand(verb, rest);
+    } else if (verb == "tiles") {
+      if (auto area = VideoArea()) PrintTiles(area);
+      else PrintLine("FAIL tiles: no video area");
     } else if (verb == "info" && rest == "single") {
       SingleInfo();
     } else if (verb == "info") {
@@ -315,6 +326,10 @@ class MeetingUi {
     }
     m_meetingShown = meeting;
     if (meeting) WatchSignInAndCaption();
+    // Whether this window's layout changes go to the room.
+    const bool layoutRight = meeting && RolePermissionManager::shared().isCanAutoLayout;
+    if (layoutRight != m_layoutRight) PrintLine("layout right %d", layoutRight ? 1 : 0);
+    m_layoutRight = layoutRight;
   }
 
  private:
@@ -518,7 +533,7 @@ class MeetingUi {
     auto area = VideoArea();
     if (!area) return PrintLine("FAIL %s: no video area", verb.c_str());
     std::vector<long long> args;
-    const size_t wanted = verb == "recv" || verb == "stop" || verb == "drag" ? 2 : 1;
+    const size_t wanted = verb == "recv" || verb == "stop" || verb == "drag" || verb == "swap" ? 2 : 1;
     if (!Numbers(rest, &args) || args.size() != wanted)
       return PrintLine("FAIL %s takes %zu number%s: %s", verb.c_str(), wanted, wanted == 1 ? "" : "s", rest.c_str());
     const auto& tiles = area->viewContainer_VideoItems;
@@ -545,6 +560,11 @@ class MeetingUi {
       area->onVideoItemDragIng(drop);
       area->onVideoItemEndDrag(from, drop);
       if (from->index == args[0]) return PrintLine("FAIL drag %lld %lld: nothing moved", args[0], args[1]);
+    } else if (verb == "swap") {
+      // As a drop: only onto a tile the layout shows.
+      if (!position(args[0]) || !position(args[1]) || tiles[size_t(args[1])]->isHidden() ||
+          !area->swapVideoItemsAndShare(args[0], args[1]))
+        return PrintLine("FAIL swap %s: no such pair of shown tiles", rest.c_str());
     } else if (verb == "layout" || verb == "area-layout") {
       // A number past 32 bits would otherwise wrap onto another layout.
       if (args[0] < std::numeric_limits<int32_t>::min() || args[0] > std::numeric_limits<int32_t>::max() ||
@@ -952,6 +972,7 @@ class MeetingUi {
   bool m_inMenu = false;
   std::vector<std::weak_ptr<NSWindow>> m_live;
   bool m_meetingShown = false;
+  bool m_layoutRight = false;
   NSAlertRef m_alert;
 };
 
@@ -974,7 +995,7 @@ int main(int argc, char** argv) {
       return Usage();
   const long room = std::atol(options["room"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
-      room <= 0 || room > 0xFFFFFFFFL || live == !options["png-dir"].empty())
+      room <= 0 || room > 0xFFFFFFFFL || (!live && options["png-dir"].empty()))
     return Usage();
   std::string roomPassword;
   if (options.count("room-password-file") &&

@@ -406,17 +406,21 @@ void KQViewVideoAreaCtrl::onVideoItemEndDrag(const std::shared_ptr<KQViewVideoIt
   const bool carried = int_BeginDragIndex >= 0 &&
                        int_BeginDragIndex < static_cast<int64_t>(viewContainer_VideoItems.size()) &&
                        viewContainer_VideoItems[size_t(int_BeginDragIndex)]->state != 0;
-  if (carried && swapVideoItemOnDrag(int_BeginDragIndex, int_EndDragIndex)) {
-    updateVideoItemOrder();
-    resetVideoPInP();
-    auto list = resetVideoListByList(nullptr);
-    auto window = host.lock();
-    if (auto state = window ? window->mainframeWndState() : nullptr) {
-      if (list) state->splitArea->dataBlockList = list;
-      window->onWndStateChanged(state);
-    }
-  }
+  if (carried) swapVideoItemsAndShare(int_BeginDragIndex, int_EndDragIndex);
   bDragging = false;
+}
+
+bool KQViewVideoAreaCtrl::swapVideoItemsAndShare(int64_t from, int64_t to) {
+  if (!swapVideoItemOnDrag(from, to)) return false;
+  updateVideoItemOrder();
+  resetVideoPInP();
+  auto list = resetVideoListByList(nullptr);
+  auto window = host.lock();
+  if (auto state = window ? window->mainframeWndState() : nullptr) {
+    if (list) state->splitArea->dataBlockList = list;
+    window->onWndStateChanged(state);
+  }
+  return true;
 }
 
 void KQViewVideoAreaCtrl::destroy() {

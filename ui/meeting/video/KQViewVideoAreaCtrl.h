@@ -61,6 +61,9 @@ class KQViewVideoAreaCtrl : public KQViewController, public KQViewVideoItemDeleg
   void resetVideoPInP();
   void updateVideoItemOrder();
   bool swapVideoItemOnDrag(int64_t from, int64_t to);
+  // A drop's exchange of the tiles at `from` and `to`: the tiles, then the window's
+  // position list (recorded, and sent when the local user holds the layout right).
+  bool swapVideoItemsAndShare(int64_t from, int64_t to);
 
   // Participants' videos in the tiles.
   void addUserVideo(uint64_t userId, uint64_t mediaId);
