@@ -1123,6 +1123,8 @@ corva_stages(uimeetingframe_tests
   # end; the ends and countdowns run in process under the sanitizers (SessionEnd.*, whose
   # countdown ticks come from the global queue's threads, also under ThreadSanitizer).
   NOASAN MeetingUiSessionEnd.*
+  # The same with a role table that grants the chair rights: the toolbar's pictures.
+         MeetingUiChairRights.*
   # The room session cut through the impairment relay and held past its reconnect limit:
   # meetingui, confserver and the core's real reconnect wait (about 45 s).
   NOASAN MeetingUiSessionLoss.*
@@ -1133,6 +1135,8 @@ corva_stages(uimeetingframe_tests
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*
+  # The same notices live on an Xvfb display of their own, read back with xwd.
+  NOASAN SessionEndLive.*
   TSAN SessionEnd.*
   # The sign-in window live on an Xvfb display of its own, clicked with xdotool (the
   # roll call itself runs headless under the sanitizer in SignInWindow.*).

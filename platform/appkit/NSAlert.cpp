@@ -1,9 +1,12 @@
 #include "platform/appkit/NSAlert.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSFont.h"
+#include "platform/appkit/TextSystem.h"
 
 namespace {
 
@@ -16,6 +19,8 @@ constexpr double kAlertMargin = 20;
 constexpr double kAlertIconSide = 64;
 constexpr double kAlertButtonWidth = 90;
 constexpr double kAlertButtonHeight = 28;
+// Room on each side of a button's title.
+constexpr double kAlertButtonPadding = 12;
 constexpr char kAlertButtonAction[] = "alertButtonPressed:";
 
 // Ends a running sheet whose window is closed from outside (with its parent).
@@ -107,10 +112,14 @@ void NSAlert::Layout() {
   const double textWidth = kWidth - textX - kAlertMargin;
   m_messageField->setFrame(NSMakeRect(textX, top - 18, textWidth, 18));
   m_informativeField->setFrame(NSMakeRect(textX, top - 58, textWidth, 36));
+  // A button is as wide as its title needs, so that a long title is read whole.
   double right = kWidth - kAlertMargin;
   for (const auto& button : m_buttons) {
-    button->setFrame(NSMakeRect(right - kAlertButtonWidth, kAlertMargin / 2, kAlertButtonWidth, kAlertButtonHeight));
-    right -= kAlertButtonWidth + 8;
+    const auto font = button->font() ? button->font() : NSFont::systemFontOfSize(13);
+    const double title = std::ceil(TextSystem::current().sizeOfText(*NSString::from(button->title()), *font).width);
+    const double width = std::clamp(title + 2 * kAlertButtonPadding, kAlertButtonWidth, kWidth - 2 * kAlertMargin);
+    button->setFrame(NSMakeRect(right - width, kAlertMargin / 2, width, kAlertButtonHeight));
+    right -= width + 8;
   }
 }
 

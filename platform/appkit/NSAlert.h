@@ -1,7 +1,8 @@
 #pragma once
 // Alerts: a message text (the bold line), an informative text, an icon, buttons in the
 // order added (the first answers kAlertFirstButtonReturn, the next one more, and so on),
-// a style, and a window of the alert's own that holds them.
+// a style, and a window of the alert's own that holds them. The buttons stand along its
+// bottom from the right, each as wide as its title needs (90 points at least).
 // An alert runs as a sheet on a window (attached to it; without a parent window, or when
 // the parent already has a sheet, the alert's window comes up on its own) and completes
 // when a button is pressed or the sheet is ended from code (endSheet, with the platform's

@@ -4,6 +4,7 @@
 // the choice of the window that follows. The countdowns run on the virtual clock; their
 // ticks come through the global queue, so the tests wait (bounded) for each tick's effect.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
+#include "platform/appkit/X11Backend.h"
 #include "platform/camera/Camera.h"
 #include "platform/camera/VirtualCameras.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -31,6 +33,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
@@ -552,6 +556,218 @@ TEST_F(SessionEndPictures, LongMessagesWrapInTheirNoticesAndPanels) {
     SCOPED_TRACE(name);
     EXPECT_GT(TextRows(pictures / (std::string(name) + ".png")), 16u) << "the message is cut to one line";
   }
+}
+
+// The same notices live on an Xvfb display of the test's own, read back from the screen
+// with xwd: each picture shows its change where the view that changed lies.
+class SessionEndLive : public SessionEndPictures {
+ protected:
+  using Png = testsupport::PngPicture;
+  using Box = gallerycapture::Box;
+
+  void SetUp() override {
+    SessionEndPictures::SetUp();
+    xvfb = std::make_unique<testsupport::XvfbServer>("1280x800x24");
+    ASSERT_FALSE(xvfb->display().empty());
+    display = X11Display::open(xvfb->display());
+    ASSERT_TRUE(display);
+  }
+
+  // The window as the screen shows it (windows over it count), read until `shows` holds
+  // of the picture: a loaded machine paints late, so the reads are bounded in time. The
+  // last read of the window's size when none did; nil when none was read.
+  std::unique_ptr<Png> Live(const std::shared_ptr<NSWindow>& window, const std::string& name,
+                            const std::function<bool(const Png&)>& shows) {
+    if (std::find(attached.begin(), attached.end(), window) == attached.end()) {
+      display->attach(window);
+      attached.push_back(window);
+    }
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
+    const NSSize size = window->frame().size;  // its title bar included
+    const std::string path = pictures / ("live-" + name + ".png");
+    std::unique_ptr<Png> last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      display->pumpEvents();
+      platform::ProcessMainLoop().RunUntilIdle();
+      window->displayIfNeeded();
+      if (gallerycapture::Capture(xvfb->display(), id, path, pictures.path())) {
+        auto png = std::make_unique<Png>(path);
+        if (png->ok() && png->width() == int(size.width) && png->height() == int(size.height)) {
+          last = std::move(png);
+          if (shows(*last)) return last;
+        }
+      }
+      usleep(50 * 1000);
+    }
+    return last;
+  }
+
+  // The view's place in its window's picture (title bar included), rows from the top.
+  static Box Place(NSView& view) {
+    const NSRect f = view.convertRectToView(view.bounds(), nullptr);
+    const int height = int(view.window()->frame().size.height);
+    return {int(f.origin.x), height - int(f.origin.y + f.size.height), int(f.size.width), int(f.size.height)};
+  }
+
+  // Pixels of the box near the colour (within `within` a channel).
+  static int Near(const Png& png, const Box& b, uint32_t colour, int within = 40) {
+    int n = 0;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, png.height()); ++y)
+      for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, png.width()); ++x)
+        n += testsupport::ChannelDistance(png.at(x, y), colour) <= within;
+    return n;
+  }
+
+  // Pixels of the box that stand apart from its background (the colour at its top-left
+  // corner): the text and lines drawn in it.
+  static int Ink(const Png& png, const Box& b) {
+    if (b.w <= 0 || b.h <= 0 || b.x < 0 || b.y < 0 || b.x + b.w > png.width() || b.y + b.h > png.height()) return -1;
+    const uint32_t background = png.at(b.x, b.y);
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+      for (int x = b.x; x < b.x + b.w; ++x) n += testsupport::ChannelDistance(png.at(x, y), background) > 60;
+    return n;
+  }
+
+  // The first and last columns of the box with text-dark pixels (within 90 of black).
+  static std::pair<int, int> DarkColumns(const Png& png, const Box& b) {
+    int first = b.x + b.w, last = b.x - 1;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, png.height()); ++y)
+      for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, png.width()); ++x)
+        if (testsupport::ChannelDistance(png.at(x, y), 0x000000) <= 90) first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+  }
+
+  // Pixels of the box that differ between the two pictures.
+  static int Changed(const Png& a, const Png& b, const Box& box) {
+    int n = 0;
+    for (int y = box.y; y < box.y + box.h && y < a.height() && y < b.height(); ++y)
+      for (int x = box.x; x < box.x + box.w && x < a.width() && x < b.width(); ++x)
+        n += testsupport::ChannelDistance(a.at(x, y), b.at(x, y)) > 60;
+    return n;
+  }
+
+  static uint32_t Rgb(const NSColorRef& colour) {
+    auto channel = [](double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    return colour ? channel(colour->red) << 16 | channel(colour->green) << 8 | channel(colour->blue) : 0;
+  }
+
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
+  std::shared_ptr<X11Display> display;
+  std::vector<std::shared_ptr<NSWindow>> attached;
+};
+
+// Each label's text in its own region; empty regions stay empty.
+TEST_F(SessionEndLive, TheApplyWindowShowsItsMessageAndBothButtons) {
+  auto ctrl = Enter();
+  ctrl->showApplyManagerAlert();
+  ASSERT_TRUE(ctrl->wnd_ApplyManager->isVisible());
+  const Box message = Place(*ctrl->lab_applyManagerMsg), apply = Place(*ctrl->btn_ApplyManager),
+            cancel = Place(*ctrl->btn_CloseWnd);
+  const Box gap{apply.x, message.y + message.h + 2, apply.w, std::max(1, apply.y - message.y - message.h - 4)};
+  auto live = Live(ctrl->wnd_ApplyManager, "apply", [&](const Png& png) {
+    return Ink(png, message) > 100 && Ink(png, apply) > 20 && Ink(png, cancel) > 20;
+  });
+  ASSERT_TRUE(live) << "the apply window was not read from the screen";
+  EXPECT_GT(Ink(*live, message), 100) << "no message text on the screen";
+  EXPECT_GT(Ink(*live, apply), 20);
+  EXPECT_GT(Ink(*live, cancel), 20);
+  EXPECT_EQ(Ink(*live, gap), 0) << "something is drawn between the message and its buttons";
+  const uint32_t text = Rgb(ctrl->lab_applyManagerMsg->textColor());
+  EXPECT_GT(Near(*live, message, text), 50) << "the message is not in its colour";
+}
+
+// The password field shows; the error label is empty until a refused password, then
+// holds the error in its colour; the prompt stays as it was.
+TEST_F(SessionEndLive, TheChairSheetShowsItsErrorUnderTheFieldOnlyAfterARefusal) {
+  auto ctrl = Enter();
+  ctrl->onApplyChair();
+  ASSERT_TRUE(ctrl->wnd_ChairPsd->isVisible());
+  const Box error = Place(*ctrl->lab_PsdErrorMsg), prompt = Place(*ctrl->lab_PsdMsg);
+  auto before = Live(ctrl->wnd_ChairPsd, "chair", [&](const Png& png) { return Ink(png, prompt) > 50; });
+  ASSERT_TRUE(before);
+  EXPECT_GT(Ink(*before, prompt), 50) << "no prompt on the screen";
+  EXPECT_EQ(Ink(*before, error), 0) << "an error shows before any check";
+  // The field the password goes into stands out from the sheet, as the start-up
+  // window's does.
+  const Box field = Place(*ctrl->edit_Psd);
+  const uint32_t sheet = before->at(prompt.x, prompt.y);
+  EXPECT_GT(testsupport::ChannelDistance(sheet, 0xFFFFFF), 8) << "the sheet itself is white";
+  EXPECT_GT(Near(*before, field, 0xFFFFFF, 2), field.w * field.h / 2) << "the password field does not show";
+  ctrl->btn_OK->performClick();
+  ASSERT_FALSE(ctrl->lab_PsdErrorMsg->isHidden());
+  EXPECT_EQ(ctrl->lab_PsdErrorMsg->stringValue(), Text("mainframeWnd_Msg_ChairPsdIsEmpty"));
+  auto refused = Live(ctrl->wnd_ChairPsd, "chair-refused", [&](const Png& png) { return Ink(png, error) > 50; });
+  ASSERT_TRUE(refused);
+  EXPECT_GT(Ink(*refused, error), 50) << "the refusal does not show under the field";
+  EXPECT_GT(Near(*refused, error, Rgb(ctrl->lab_PsdErrorMsg->textColor())), 30) << "the error is not in its colour";
+  EXPECT_EQ(Changed(*before, *refused, prompt), 0) << "the prompt changed with the error";
+  ctrl->onChairPsdCancel();
+}
+
+// The alert's informative text turns into the countdown; its button, whose title is
+// read whole, stays.
+TEST_F(SessionEndLive, TheReconnectingAlertShowsItsCountdownInPlaceOfItsText) {
+  auto ctrl = Enter();
+  Send(presence().signalReconnectStart, 1);
+  auto alert = ctrl->networkReconnectAlert;
+  ASSERT_TRUE(alert);
+  std::shared_ptr<NSView> informative;
+  for (const auto& view : alert->window()->contentView()->subviews()) {
+    auto field = std::dynamic_pointer_cast<NSTextField>(view);
+    if (field && field->stringValue() == alert->informativeText()) informative = field;
+  }
+  ASSERT_TRUE(informative) << "the alert's text is not among its views";
+  ASSERT_FALSE(alert->buttons().empty());
+  const Box text = Place(*informative), button = Place(*alert->buttons().front());
+  auto reconnecting = Live(alert->window(), "reconnecting", [&](const Png& png) {
+    return Ink(png, text) > 50 && Ink(png, button) > 20;
+  });
+  ASSERT_TRUE(reconnecting);
+  EXPECT_GT(Ink(*reconnecting, text), 50) << "no text on the screen";
+  EXPECT_GT(Ink(*reconnecting, button), 20) << "no button on the screen";
+  // Its title is read whole: laid out inside the button, with room on both sides.
+  auto quit = alert->buttons().front();
+  const NSSize title = TextSystem::current().sizeOfText(*NSString::from(quit->title()), *quit->font());
+  EXPECT_LE(title.width + 16, quit->frame().size.width) << quit->title() << " does not fit its button";
+  const auto [left, right] = DarkColumns(*reconnecting, button);
+  EXPECT_GE(left, button.x + 8) << "the title runs into the button's left edge";
+  EXPECT_LE(right, button.x + button.w - 8) << "the title runs into the button's right edge";
+  AdvanceSeconds(60);
+  ASSERT_TRUE(WaitFor([&] { return ctrl->reconnectCountDown == 9; }));
+  EXPECT_EQ(alert->informativeText(), Format(Text("ReconnectFailed"), "10"));
+  auto counting = Live(alert->window(), "reconnecting-10",
+                       [&](const Png& png) { return Changed(*reconnecting, png, text) > 50; });
+  ASSERT_TRUE(counting);
+  EXPECT_GT(Changed(*reconnecting, *counting, text), 50) << "the countdown does not show on the screen";
+  EXPECT_EQ(Changed(*reconnecting, *counting, button), 0) << "the button changed with the text";
+  Send(presence().signalReconnectSuccess, 1);
+}
+
+// The removal notice: the message names the remover, the button's title counts down
+// and nothing else in the notice moves.
+TEST_F(SessionEndLive, TheRemovalNoticesButtonCountsDownOnTheScreen) {
+  auto ctrl = Enter();
+  ctrl->OnUserKicked(kGuest);
+  ASSERT_TRUE(WaitFor([&] { return ctrl->kickedCountDown == 4; }));
+  ASSERT_TRUE(ctrl->wnd_AlertMsg->isVisible());
+  const Box message = Place(*ctrl->lab_AlertMsg), button = Place(*ctrl->btn_AlertOK);
+  auto five = Live(ctrl->wnd_AlertMsg, "removal-5",
+                   [&](const Png& png) { return Ink(png, message) > 100 && Ink(png, button) > 20; });
+  ASSERT_TRUE(five);
+  EXPECT_GT(Ink(*five, message), 100) << "no message on the screen";
+  EXPECT_GT(Ink(*five, button), 20) << "no button title on the screen";
+  NSRunLoop::advance(1000);
+  ASSERT_TRUE(WaitFor([&] { return ctrl->kickedCountDown == 3; }));
+  EXPECT_EQ(ctrl->btn_AlertOK->title(), KickButton(4));
+  auto four = Live(ctrl->wnd_AlertMsg, "removal-4", [&](const Png& png) { return Changed(*five, png, button) > 5; });
+  ASSERT_TRUE(four);
+  EXPECT_GT(Changed(*five, *four, button), 5) << "the button's countdown does not show on the screen";
+  EXPECT_EQ(Changed(*five, *four, message), 0) << "the message changed with the countdown";
+  ctrl->kickedFunction();
+  EXPECT_TRUE(Left());
 }
 
 }  // namespace session_end_test

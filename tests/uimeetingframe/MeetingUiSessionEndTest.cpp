@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ImpairmentRelay.h"
 #include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 
 namespace session_end_tool_test {
@@ -31,21 +33,34 @@ std::vector<std::string> LinesOf(const std::string& printed, const std::string& 
 
 class MeetingUiSessionEnd : public ::testing::Test {
  protected:
+  // The room login's answers and role table; "" for the plain ones, whose roles hold nothing.
+  virtual std::string LoginLines() const { return ""; }
+
   void SetUp() override {
-    ASSERT_TRUE(servers.Listening());
+    // The room answers a chair request: granted (6611, then the right as a user state
+    // 6609) for the right password, refused with 4103 for any other.
+    servers = std::make_unique<testsupport::RoomWithTwoFronts>(
+        dir,
+        testsupport::ChairUser(5002) +
+            "6511 stored,if=ChairPwd:chair-pw-7 <cmd id=\"6611\"><ChairRight val=\"1\"/><Result val=\"0\"/></cmd>\n"
+            "6511 stored,if=ChairPwd:chair-pw-7 <cmd id=\"6609\"><UserID val=\"5001\"/><Right val=\"3\"/></cmd>\n"
+            "6511 stored,unless=ChairPwd:chair-pw-7 <cmd id=\"6611\"><ChairRight val=\"1\"/><Result val=\"4103\"/></cmd>\n",
+        2, std::vector<std::string>{}, LoginLines());
+    ASSERT_TRUE(servers->Listening());
+    peer = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
     testsupport::WriteFile(dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
     tool = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", servers.home, "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + (dir / "xdg"),
+        std::vector<std::string>{"/usr/bin/env", servers->home, "HOME=" + dir.path(), "XDG_CONFIG_HOME=" + (dir / "xdg"),
                                  "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH, "--config", dir / "config.xml", "--data",
-                                 dir / "data", "--link", "TCP:127.0.0.1:" + std::to_string(servers.frontPortA) + ";",
+                                 dir / "data", "--link", "TCP:127.0.0.1:" + std::to_string(servers->frontPortA) + ";",
                                  "--room", "801", "--user", "alice", "--png-dir", dir.path()},
         testsupport::ChildOptions{dir / "tool.out", false, true});
     ASSERT_TRUE(tool->Started());
     ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
-    ASSERT_TRUE(peer.Join(kPeer));
-    ASSERT_TRUE(peer.Shows(kPeer, "OnUserEnter(5001)") || peer.Shows(kPeer, "5001")) << peer.Printed(kPeer);
+    ASSERT_TRUE(peer->Join(kPeer));
+    ASSERT_TRUE(peer->Shows(kPeer, "OnUserEnter(5001)") || peer->Shows(kPeer, "5001")) << peer->Printed(kPeer);
   }
   void TearDown() override {
     if (tool) tool->Signal(SIGKILL);
@@ -68,35 +83,27 @@ class MeetingUiSessionEnd : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  // The room answers a chair request: granted (6611, then the right as a user state 6609)
-  // for the right password, refused with 4103 for any other.
-  testsupport::RoomWithTwoFronts servers{
-      dir,
-      testsupport::ChairUser(5002) +
-          "6511 stored,if=ChairPwd:chair-pw-7 <cmd id=\"6611\"><ChairRight val=\"1\"/><Result val=\"0\"/></cmd>\n"
-          "6511 stored,if=ChairPwd:chair-pw-7 <cmd id=\"6609\"><UserID val=\"5001\"/><Right val=\"3\"/></cmd>\n"
-          "6511 stored,unless=ChairPwd:chair-pw-7 <cmd id=\"6611\"><ChairRight val=\"1\"/><Result val=\"4103\"/></cmd>\n",
-      2};
-  testsupport::MeetingClients peer{dir, servers, {CORECLI_PATH, "join"}};
+  std::unique_ptr<testsupport::RoomWithTwoFronts> servers;
+  std::unique_ptr<testsupport::MeetingClients> peer;  // goes before the servers it names
   std::unique_ptr<testsupport::ChildProcess> tool;
 };
 
 TEST_F(MeetingUiSessionEnd, TheChairsRemovalCountsDownOnTheNoticeAndTheClientGoesHome) {
-  peer.Request(kPeer, "kick 5001");
+  peer->Request(kPeer, "kick 5001");
   ASSERT_TRUE(Shows("kick notice chair has removed you from the meeting.")) << Printed();
   ASSERT_TRUE(Shows("home")) << Printed();
   EXPECT_EQ(LinesOf(Printed(), "kick button "),
             (std::vector<std::string>{"kick button OK(5s)", "kick button OK(4s)", "kick button OK(3s)",
                                       "kick button OK(2s)", "kick button OK(1s)"}))
       << Printed();
-  EXPECT_TRUE(peer.Shows(kPeer, "OnUserLeave(5001)")) << peer.Printed(kPeer);
+  EXPECT_TRUE(peer->Shows(kPeer, "OnUserLeave(5001)")) << peer->Printed(kPeer);
   EXPECT_EQ(LinesOf(Printed(), "home").size(), 1u) << "the lost session re-entered the room\n" << Printed();
   Send("leave");
   EXPECT_EQ(tool->Wait(kWaitMs), 0) << Printed();
 }
 
 TEST_F(MeetingUiSessionEnd, TheRoomsEndStaysUntilOKAndTheSessionCloseAfterItIsIgnored) {
-  peer.Request(kPeer, "close");
+  peer->Request(kPeer, "close");
   ASSERT_TRUE(Shows("room notice The meeting has ended.")) << Printed();
   // The notice waits for the user: no countdown, no way back to the room.
   EXPECT_FALSE(testsupport::WaitForFileText(dir / "tool.out", "home", 3000)) << Printed();
@@ -113,7 +120,7 @@ TEST_F(MeetingUiSessionEnd, QuitFromTheMainMenuLeavesThroughTheExitWindow) {
   ASSERT_TRUE(Shows("left by quit")) << Printed();
   EXPECT_TRUE(Shows("exit window shown")) << Printed();
   EXPECT_TRUE(Shows("home")) << Printed();
-  EXPECT_TRUE(peer.Shows(kPeer, "OnUserLeave(5001)")) << peer.Printed(kPeer);
+  EXPECT_TRUE(peer->Shows(kPeer, "OnUserLeave(5001)")) << peer->Printed(kPeer);
   Send("leave");
   EXPECT_EQ(tool->Wait(kWaitMs), 0) << Printed();
 }
@@ -161,6 +168,117 @@ TEST_F(MeetingUiSessionEnd, AChairRequestIsRefusedForAWrongPasswordAndGrantedFor
   EXPECT_NE(written.find("ChairPwd"), std::string::npos) << "the core's log of the request is not where it was looked for";
   EXPECT_EQ(written.find("chair-pw-7"), std::string::npos) << "the chair password reached a log";
   EXPECT_EQ(written.find("wrong-pw-3"), std::string::npos) << "the chair password reached a log";
+}
+
+// The same room with a role table in which the chair's rights (the admin role a user with
+// right 3 holds) allow speaking, video, presenting, sharing, voting and recording, and
+// the plain participant's role holds nothing.
+class MeetingUiChairRights : public MeetingUiSessionEnd {
+ protected:
+  std::string LoginLines() const override {
+    std::string admin = "<Permissions>";
+    for (const char* name : {"Audio", "AudioCanBeBroadcasted", "ApplyBroadcastOwnAudio", "BroadcastOwnAudio",
+                             "StopBroadcastOwnAudio", "Video", "VideoCanBeBroadcasted", "ApplyBroadcastOwnVideo",
+                             "BroadcastOwnVideo", "StopBroadcastOwnVideo", "ApplyPresenter", "ConfigOthersPresenter",
+                             "CreateWhiteboard", "CreateAppshare", "Whiteboard", "Appshare", "Voteshare",
+                             "OperateMeetingRecord", "ApplyAdminPermissions", "CloseMeeting"})
+      admin += std::string("<") + name + " val=\"1\"/>";
+    admin += "</Permissions>";
+    return "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>"
+           "</cmd>\n"
+           "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"admin\"/>" + admin +
+           "</Role><Role><RoleCode val=\"attendee\"/><Permissions/></Role><RoleEnd/></cmd>\n";
+  }
+
+  struct Item {
+    bool enabled = false;
+    int x = 0, y = 0, w = 0, h = 0;  // window points from the bottom left
+  };
+  // The toolbar items of the next rights printout, by name.
+  std::map<std::string, Item> Rights() {
+    const size_t from = Printed().size();
+    Send("rights");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Printed().find("menu chair ", from) == std::string::npos && std::chrono::steady_clock::now() < until)
+      usleep(50 * 1000);
+    EXPECT_NE(Printed().find("menu chair ", from), std::string::npos) << "no rights printout";
+    std::map<std::string, Item> items;
+    for (const std::string& line : LinesOf(Printed().substr(from), "item ")) {
+      char name[32];
+      Item item;
+      int enabled = 0;
+      const size_t at = line.rfind(" enabled=");
+      if (at == std::string::npos || std::sscanf(line.c_str(), "item %31s", name) != 1 ||
+          std::sscanf(line.c_str() + at, " enabled=%d at %d %d %d %d", &enabled, &item.x, &item.y, &item.w, &item.h) != 5)
+        continue;
+      item.enabled = enabled == 1;
+      items[name] = item;
+    }
+    return items;
+  }
+};
+
+// Pixels of the item's place that differ (more than 40 a channel) between the pictures.
+int ChangedPixels(const testsupport::PngPicture& a, const testsupport::PngPicture& b, int x, int y, int w, int h) {
+  int n = 0;
+  const int top = a.height() - (y + h);
+  for (int py = std::max(top, 0); py < top + h && py < a.height() && py < b.height(); ++py)
+    for (int px = std::max(x, 0); px < x + w && px < a.width() && px < b.width(); ++px)
+      n += testsupport::ChannelDistance(a.at(px, py), b.at(px, py)) > 40;
+  return n;
+}
+
+// Becoming chair enables exactly the items the chair's rights govern: the printout says
+// so, and each of them, and only they, look different in the toolbar's pictures.
+TEST_F(MeetingUiChairRights, TheChairsRightsEnableTheirToolbarItemsInThePrintoutAndThePicture) {
+  const auto attendee = Rights();
+  ASSERT_FALSE(attendee.empty()) << Printed();
+  Send("png toolbar-attendee");
+  ASSERT_TRUE(Shows("toolbar-attendee.png")) << Printed();
+  Send("chair chair-pw-7");
+  ASSERT_TRUE(Shows("panel You are now the chair.")) << Printed() << Room();
+  auto chair = Rights();
+  for (int i = 0; i < 50 && !(chair.count("share") && chair["share"].enabled); ++i) {
+    usleep(100 * 1000);  // the permission change reaches the items from the main queue
+    chair = Rights();
+  }
+  Send("png toolbar-chair");
+  ASSERT_TRUE(Shows("toolbar-chair.png")) << Printed();
+  testsupport::PngPicture before(dir / "toolbar-attendee.png"), after(dir / "toolbar-chair.png");
+  ASSERT_TRUE(before.ok() && after.ok());
+  ASSERT_EQ(before.width(), after.width());
+  ASSERT_EQ(before.height(), after.height());
+  struct Row {
+    const char* item;
+    bool governed;  // by the chair's rights in this room
+  };
+  // The window makes no vote item: voting lives in the "more" menu.
+  const Row rows[] = {{"speak", true}, {"video", true},   {"presenter", true}, {"share", true},
+                      {"recording", true}, {"chat", false}, {"layout", false},   {"more", false},
+                      {"exit", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    ASSERT_TRUE(attendee.count(row.item) && chair.count(row.item)) << Printed();
+    const Item& was = attendee.at(row.item);
+    const Item& is = chair.at(row.item);
+    EXPECT_EQ(was.x, is.x);
+    EXPECT_EQ(was.w, is.w);
+    ASSERT_GT(was.w, 0);
+    ASSERT_GT(was.h, 0);
+    ASSERT_LE(was.x + was.w, before.width()) << "the item lies outside the picture";
+    ASSERT_LE(was.y + was.h, before.height()) << "the item lies outside the picture";
+    const int changed = ChangedPixels(before, after, was.x, was.y, was.w, was.h);
+    if (row.governed) {
+      EXPECT_FALSE(was.enabled) << "enabled without a right";
+      EXPECT_TRUE(is.enabled) << "the chair's right did not enable it";
+      EXPECT_GT(changed, 50) << "the item looks the same with and without the right";
+    } else {
+      EXPECT_EQ(was.enabled, is.enabled);
+      EXPECT_EQ(changed, 0) << "an item the rights do not govern changed";
+    }
+  }
+  Send("leave");
+  EXPECT_EQ(tool->Wait(kWaitMs), 0) << Printed();
 }
 
 // The room session through a relay that the test cuts and then holds back past the

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>

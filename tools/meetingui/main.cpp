@@ -75,8 +75,9 @@
 //   state            prints "state mode M split S full {IDS} style N video TYPE/USER/MEDIA/POLL
 //                    list USER/MEDIA@POS,... fullscreen YES|NO": the window state in force
 // mode, full, fullscreen and escape print the state line once the window has applied it.
-//   rights           prints "item NAME images=PICTURE text=\"TEXT\" enabled=0|1" for each
-//                    toolbar item (PICTURE: the name of its normal picture), then "menu
+//   rights           prints "item NAME images=PICTURE text=\"TEXT\" enabled=0|1 at X Y W H" for
+//                    each toolbar item (PICTURE: the name of its normal picture; X Y W H its
+//                    place in the window, in points from the bottom left), then "menu
 //                    chair enabled=0|1 state=N title=\"TEXT\"" for the main menu's chair entry
 //   chair PASSWORD   the main menu's apply-chair entry, PASSWORD typed into its sheet, then
 //                    OK: "chair sent", "chair refused TEXT" (the sheet's error), or "chair
@@ -851,8 +852,10 @@ class MeetingUi {
       for (const auto& [name, weak] : items) {
         auto item = weak.lock();
         if (!item) continue;
-        PrintLine("item %s images=%s text=\"%s\" enabled=%d", name, item->img_Normal() ? item->img_Normal()->name().c_str() : "-",
-                  item->str_Text().c_str(), item->enable() ? 1 : 0);
+        const NSRect at = item->convertRectToView(item->bounds(), nullptr);
+        PrintLine("item %s images=%s text=\"%s\" enabled=%d at %d %d %d %d", name,
+                  item->img_Normal() ? item->img_Normal()->name().c_str() : "-", item->str_Text().c_str(),
+                  item->enable() ? 1 : 0, int(at.origin.x), int(at.origin.y), int(at.size.width), int(at.size.height));
       }
       if (auto menu = KQMainMenuController::instance()) {
         const auto& chair = menu->menuItem_ApplyChair;

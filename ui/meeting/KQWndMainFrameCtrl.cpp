@@ -139,6 +139,11 @@ void KQWndMainFrameCtrl::loadWindow() {
   lab_PsdMsg = Label(wnd_ChairPsd, NSMakeRect(20, 130, 360, 20));
   lab_Psd = Label(wnd_ChairPsd, NSMakeRect(20, 95, 80, 20));
   edit_Psd = NSSecureTextField::make(NSMakeRect(100, 95, 280, 22));
+  // White and bordered on the grey sheet, as the start-up window's field: else nothing
+  // shows where the password goes.
+  edit_Psd->setDrawsBackground(true);
+  edit_Psd->setBackgroundColor(kq_rgbByHexString("FFFFFF"));
+  edit_Psd->setBordered(true);
   wnd_ChairPsd->contentView()->addSubview(edit_Psd);
   lab_PsdErrorMsg = Label(wnd_ChairPsd, NSMakeRect(100, 70, 280, 20));
   btn_OK = Button(wnd_ChairPsd, NSMakeRect(300, 15, 80, 28));
