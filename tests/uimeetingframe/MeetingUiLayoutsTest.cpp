@@ -17,6 +17,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PictureBoxes.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -63,43 +64,9 @@ std::string PollingScript() {
   return step("poll-first", 1, 5001, 5003) + step("poll-second", 1, 5003, 5001) + step("poll-end", 2, 5003, 0);
 }
 
-// The bounding box of a picture's pixels of one colour.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
-Box ColourBox(const testsupport::PngPicture& png, uint32_t colour) {
-  Box box;
-  for (int y = 0; y < png.height(); ++y)
-    for (int x = 0; x < png.width(); ++x)
-      if (png.at(x, y) == colour) {
-        box.left = std::min(box.left, x);
-        box.right = std::max(box.right, x);
-        box.top = std::min(box.top, y);
-        box.bottom = std::max(box.bottom, y);
-      }
-  return box;
-}
-
-// The lengths of the runs of tile colour along a row or a column of the box; black between
-// them is a border.
-std::vector<int> TileRuns(const testsupport::PngPicture& png, const Box& box, bool alongRow, int at) {
-  std::vector<int> runs;
-  int run = 0;
-  const int from = alongRow ? box.left : box.top, to = alongRow ? box.right : box.bottom;
-  for (int i = from; i <= to; ++i) {
-    const uint32_t pixel = alongRow ? png.at(i, at) : png.at(at, i);
-    if (pixel != 0) {
-      ++run;
-    } else if (run > 0) {
-      runs.push_back(run);
-      run = 0;
-    }
-  }
-  if (run > 0) runs.push_back(run);
-  return runs;
-}
+using testsupport::ColourBox;
+using testsupport::TileRuns;
+using Box = testsupport::ColourBounds;
 
 std::string LineAfter(const std::string& printed, size_t from, const std::string& prefix) {
   const size_t at = printed.find("\n" + prefix, from == 0 ? 0 : from - 1);

@@ -24,6 +24,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/PictureBoxes.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -59,43 +60,11 @@ std::string TwoCamerasScript() {
   return testsupport::MediaRoomPlatform::BroadcastingUsersScript(JoinScript(), {"4002", "4003"});
 }
 
+using testsupport::ColourBounds;
+using testsupport::TileRuns;
+using Box = ColourBounds;
 // The black region of a picture: the bounding box of its pure black pixels.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
-Box BlackBox(const testsupport::PngPicture& png) {
-  Box box;
-  for (int y = 0; y < png.height(); ++y)
-    for (int x = 0; x < png.width(); ++x)
-      if (png.at(x, y) == 0) {
-        box.left = std::min(box.left, x);
-        box.right = std::max(box.right, x);
-        box.top = std::min(box.top, y);
-        box.bottom = std::max(box.bottom, y);
-      }
-  return box;
-}
-
-// The runs of tile colour along a row or a column of the box: their lengths, in order.
-// Anything but black is a tile; black between them is a border.
-std::vector<int> TileRuns(const testsupport::PngPicture& png, const Box& box, bool alongRow, int at) {
-  std::vector<int> runs;
-  int run = 0;
-  const int from = alongRow ? box.left : box.top, to = alongRow ? box.right : box.bottom;
-  for (int i = from; i <= to; ++i) {
-    const uint32_t pixel = alongRow ? png.at(i, at) : png.at(at, i);
-    if (pixel != 0) {
-      ++run;
-    } else if (run > 0) {
-      runs.push_back(run);
-      run = 0;
-    }
-  }
-  if (run > 0) runs.push_back(run);
-  return runs;
-}
+Box BlackBox(const testsupport::PngPicture& png) { return testsupport::ColourBox(png, 0); }
 
 std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
