@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,13 +92,17 @@ inline bool Capture(const std::string& display, const std::string& id, const std
 // The largest channel difference between the live window (read from the screen where
 // it lies, so windows over it count) and the headless picture. The first paint may race
 // the mapping of the windows: reads until it settles, bounded in time rather than in
-// tries, as a loaded machine paints late. 256 when no read matched the picture's size.
+// tries, as a loaded machine paints late. `pump`, when given, runs before each read (a
+// window of this process draws only while its events are handled). 256 when no read
+// matched the picture's size.
 inline int WorstLiveDistance(const std::string& display, const std::string& id,
-                             const testsupport::PngPicture& headless, const std::string& dir) {
+                             const testsupport::PngPicture& headless, const std::string& dir,
+                             const std::function<void()>& pump = {}) {
   int worst = 256;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (bool first = true; worst > 2 && std::chrono::steady_clock::now() < deadline; first = false) {
     if (!first) usleep(100 * 1000);
+    if (pump) pump();
     const std::string live = dir + "/live.png";
     if (!Capture(display, id, live, dir)) continue;
     testsupport::PngPicture picture(live);

@@ -103,27 +103,12 @@ class PanelPicture : public ::testing::Test {
     window->makeKeyAndOrderFront();
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-    int worst = 256;
-    bool matched = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!matched && std::chrono::steady_clock::now() < deadline) {
+    const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, dir.path(), [&] {
       display->pumpEvents();
       platform::ProcessMainLoop().RunUntilIdle();
-      const std::string live = dir.path() + "/live.png";
       window->displayIfNeeded();
-      if (gallerycapture::Capture(xvfb.display(), id, live, dir.path())) {
-        testsupport::PngPicture picture(live);
-        if (picture.ok() && picture.width() == headless.width() && picture.height() == headless.height()) {
-          worst = 0;
-          for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-              worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
-          matched = worst <= 2;
-        }
-      }
-      if (!matched) usleep(50 * 1000);
-    }
-    EXPECT_TRUE(matched) << "worst channel distance " << worst;
+    });
+    EXPECT_LE(worst, 2) << "worst channel distance";
     window->close();
     window.reset();
   }
