@@ -461,6 +461,20 @@ TEST_F(WindowStates, StatesReceivedDuringATransitionWaitAndOnlyTheNewestIsApplie
   EXPECT_EQ(Applied(), std::vector<std::string>{"mode 3 split 25 full {2} style 0 video 6/0/0/0"});
 }
 
+// A transition may take long (a window manager that never answers): the peers' states
+// meanwhile must not pile up, only the newest is applied after it.
+TEST_F(WindowStates, AFloodOfStatesDuringATransitionKeepsABoundedQueue) {
+  auto ctrl = Enter();
+  ctrl->willEnterOrExitFullScreen();
+  ASSERT_TRUE(ctrl->isWorkingToFullScreen);
+  for (int i = 0; i < 10000; ++i) ctrl->OnWndState(State(3, i % 2 ? 9 : 16), true, true);
+  EXPECT_LE(ctrl->tempQueueWndState.size(), KQWndMainFrameCtrl::kMaxQueuedWndStates);
+  EXPECT_GE(ctrl->tempQueueWndState.size(), 2u);
+  Complete(*ctrl);
+  EXPECT_TRUE(ctrl->tempQueueWndState.empty());
+  EXPECT_EQ(Applied(), std::vector<std::string>{"mode 3 split 9 full {} style 0 video 6/0/0/0"});
+}
+
 TEST_F(WindowStates, SyncReplaysTheLastReceivedState) {
   auto ctrl = Enter();
   ctrl->syncWndState();

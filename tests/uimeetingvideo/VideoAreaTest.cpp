@@ -875,4 +875,36 @@ TEST_F(VideoPolling, AnEmptiedPollingTileKeepsTheReceptionOfAnOrdinaryTile) {
   EXPECT_TRUE(Receives(4004));
 }
 
+// The poll moves on from 4004 to 4005 in the same tile; 4004 also has its own tile.
+TEST_F(VideoPolling, APollMovingOnKeepsTheStreamOfTheUsersOwnTileOnceRestored) {
+  struct Row {
+    const char* name;
+    uint64_t beforeNextStepMs;
+    size_t stops;   // stops of 4004's camera at the next step
+    bool received;  // 4004's receive flag right after it
+  };
+  const std::vector<Row> rows = {
+      {"own tile restored: its stream goes on", 1000, 0, true},
+      {"own tile still waiting: the polling tile's stream ends", 0, 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(9, 4);
+    area->addUserVideo(4004, 0);
+    area->OnVideoPollingStateNotify(Step(9, 1, 2, 1000, 4004));
+    NSRunLoop::advance(row.beforeNextStepMs);
+    room->ClearCalls();
+    area->OnVideoPollingStateNotify(Step(9, 1, 2, 1000, 4005));
+    EXPECT_EQ(Users(), (std::vector<int64_t>{4004, 0, 4005, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Count("StopRecvMedia", 4004), row.stops);
+    EXPECT_EQ(Receives(4004), row.received);
+    EXPECT_TRUE(Receives(4005));
+    NSRunLoop::advance(1000);
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(Tiles()[0]->state, 1) << "the own tile plays after its restore";
+    EXPECT_TRUE(Receives(4004));
+    area->destroy();
+  }
+}
+
 }  // namespace video_area_test

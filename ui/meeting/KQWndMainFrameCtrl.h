@@ -394,6 +394,8 @@ class KQWndMainFrameCtrl final : public KQWindowController,
     bool bValidFullMode = false, isNewProtocol = false;
   };
   std::vector<QueuedWndState> tempQueueWndState;
+  // Only the newest queued state is applied: older ones beyond this many are dropped.
+  static constexpr size_t kMaxQueuedWndStates = 8;
   bool bPreInitValidFullMode = false, bPreInitIsNewProtocol = false;
   bool isWorkingToFullScreen = false, isMaxSizeOnFullScreen = false;
   bool isEnableWndLayout = false;

@@ -236,6 +236,8 @@ void KQWndMainFrameCtrl::OnWndState(Obj<RoomWndStateObj> state, bool isValidFull
   const bool media = isShareMedia || (share && share->meidaShareOther());
   if (!screens || !media) return;
   if (isWorkingToFullScreen) {
+    // Only the newest is applied after the transition: a peer's flood keeps no more.
+    if (tempQueueWndState.size() >= kMaxQueuedWndStates) tempQueueWndState.erase(tempQueueWndState.begin());
     tempQueueWndState.push_back({state, isValidFullMode, isNewProtocol});
     return;
   }

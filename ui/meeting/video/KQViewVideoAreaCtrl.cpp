@@ -834,7 +834,18 @@ bool KQViewVideoAreaCtrl::OnVideoPollingStateNotify(const std::shared_ptr<VideoP
     const int64_t interval = std::clamp<int64_t>(step->interval, 0, kMaxPollIntervalMs);
     const uint64_t mediaId = step->mediaID;
     scheduleRestore(userId, mediaId, static_cast<uint64_t>(interval / 1000 * 1000));
-    tile->stopVideo();
+    // The camera the tile showed may play in its user's own tile again (restored): the
+    // stop takes only this tile's picture, not that stream nor its receive flag.
+    if (tile->userID != 0 &&
+        playsInOrdinaryTile(static_cast<uint64_t>(tile->userID), static_cast<uint64_t>(tile->mediaID))) {
+      tile->stopVideoWithOutStopRecvMedia();
+      const bool writesFlag = tile->isModifyRecvFlag;
+      tile->isModifyRecvFlag = false;
+      tile->stopVideo();
+      tile->isModifyRecvFlag = writesFlag;
+    } else {
+      tile->stopVideo();
+    }
     tile->pollStateID = static_cast<int64_t>(step->id);
     tile->setUserVideo(static_cast<int64_t>(userId), static_cast<int64_t>(mediaId));
     tile->setUserName(user.strNickName ? user.strNickName->utf8() : std::string(), channelCount(user));
@@ -894,6 +905,13 @@ void KQViewVideoAreaCtrl::restoreUserVideo(uint64_t userId, uint64_t mediaId) {
   if (at != NSNotFound) viewContainer_VideoItems[static_cast<size_t>(at)]->startVideo();
 }
 
+bool KQViewVideoAreaCtrl::playsInOrdinaryTile(uint64_t userId, uint64_t mediaId) const {
+  const int64_t at = searchItem(userId, mediaId);
+  if (at == NSNotFound) return false;
+  const auto state = viewContainer_VideoItems[static_cast<size_t>(at)]->state;
+  return state >= 1 && state <= 3;
+}
+
 void KQViewVideoAreaCtrl::removeUserVideoWithPollStateID(uint64_t pollStateId) {
   const int64_t at = searchItemPollStateID(pollStateId);
   if (at == NSNotFound) return;
@@ -902,10 +920,7 @@ void KQViewVideoAreaCtrl::removeUserVideoWithPollStateID(uint64_t pollStateId) {
   const auto mediaId = static_cast<uint64_t>(tile->mediaID);
   // The same camera playing in an ordinary tile keeps being received: emptying the
   // polling tile must not stop that stream nor clear its receive flag.
-  const int64_t ordinary = userId != 0 ? searchItem(userId, mediaId) : NSNotFound;
-  const bool stillShown =
-      ordinary != NSNotFound && viewContainer_VideoItems[static_cast<size_t>(ordinary)]->state >= 1 &&
-      viewContainer_VideoItems[static_cast<size_t>(ordinary)]->state <= 3;
+  const bool stillShown = userId != 0 && playsInOrdinaryTile(userId, mediaId);
   auto empty = [stillShown](KQViewVideoItem& view) {
     stillShown ? view.removeVideoWithOutStopRecvMedia() : view.removeVideo();
   };

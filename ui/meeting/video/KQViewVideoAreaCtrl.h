@@ -200,6 +200,8 @@ class KQViewVideoAreaCtrl : public KQViewController, public KQViewVideoItemDeleg
   std::shared_ptr<KQViewVideoItem> makeTile(NSRect frame, int64_t index);
   // The tile of the pool showing the user's media with that poll state id; nil when none.
   std::shared_ptr<KQViewVideoItem> tileShowing(uint64_t userId, uint64_t mediaId, uint64_t pollStateId) const;
+  // Whether an ordinary tile (poll id 0) is receiving or playing that camera.
+  bool playsInOrdinaryTile(uint64_t userId, uint64_t mediaId) const;
   // The tile the menu acts on: the single-video view while a single video shows. With
   // `ofMenuUser`, only while it shows the user the menu was prepared for.
   std::shared_ptr<KQViewVideoItem> menuTile(bool ofMenuUser = true);
