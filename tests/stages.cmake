@@ -1129,6 +1129,9 @@ corva_stages(uimeetingframe_tests
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*
+  # The caption's rolled pictures with Pango's text (its caches leak under ASan); the same
+  # pictures with the fixed metrics run under the sanitizer.
+  NOASAN Caption.ARolledFramesPictureIsTheLabelsOwnDrawingWithPango
   TSAN SessionEnd.*
   # The sign-in window live on an Xvfb display of its own, clicked with xdotool (the
   # roll call itself runs headless under the sanitizer in SignInWindow.*).
