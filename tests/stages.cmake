@@ -1144,6 +1144,9 @@ corva_stages(uimeetingframe_tests
   # in process under the sanitizer in SignInWindow.* and Caption.*). The caption's speed
   # is read from two screen pictures taken in real time.
   NOASAN MeetingUiSignIn.*
+  # meetingui's system volumes against a pulseaudio of the test's own, read by pactl:
+  # other processes (the window's side runs in process in StatusBarPulse.*).
+  NOASAN MeetingUiSystemVolume.*
   # The real "VideoDevice" on a virtual camera previewed on an Xvfb of its own, read back
   # with xwd (the window's camera switch runs headless in SignInWindow.*).
   NOASAN SignInCamera.*
