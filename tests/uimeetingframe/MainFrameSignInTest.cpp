@@ -299,6 +299,25 @@ TEST_F(SignInWindow, AStopEndsOnlyTheRollCallOfItsGuid) {
   EXPECT_EQ(ctrl->signInCountDown, -1);
 }
 
+// A tick of the ended roll call, already handed to the main queue when the next one
+// starts, counts nothing down: the next one counts from its own duration.
+TEST_F(SignInWindow, ATickOfAnEndedRollCallDoesNotCountTheNextOneDown) {
+  auto ctrl = Enter();
+  ctrl->OnStartQuickRollCall(kChair, Text(kGuid), 10);
+  ASSERT_TRUE(TitleBecomes("Sign in (9)"));
+  // The next tick fires on the global queue and waits on the main queue meanwhile.
+  NSRunLoop::advance(1000);
+  usleep(200 * 1000);
+  ASSERT_EQ(ButtonTitle(), "Sign in (9)") << "the tick was to wait on the main queue";
+  ctrl->OnStopQuickRollCall(kChair, Text(kGuid));
+  ctrl->OnStartQuickRollCall(kChair, Text(kOtherGuid), 10);
+  Settle();
+  usleep(200 * 1000);
+  Settle();
+  EXPECT_EQ(ButtonTitle(), "Sign in (9)");
+  EXPECT_EQ(ctrl->signInCountDown, 9);
+}
+
 TEST_F(SignInWindow, LeavingTheMeetingEndsTheRollCall) {
   auto ctrl = Enter();
   ctrl->OnStartQuickRollCall(kChair, Text(kGuid), 10);

@@ -92,11 +92,15 @@ void KQWndMainFrameCtrl::startSignInTimer() {
   if (signInTimer) return;
   signInTimer = DispatchTimerSource::make(DispatchQueueKind::kGlobal);
   std::weak_ptr<KQWndMainFrameCtrl> weak = self();
+  // A tick still on its way to the main queue when its roll call ended belongs to that
+  // timer, not to the one of the next roll call.
+  std::weak_ptr<DispatchTimerSource> timer = signInTimer;
   signInTimer->setTimer(0, 1000);
-  signInTimer->setEventHandler([weak] {
-    dispatchMainAsync([weak] {
+  signInTimer->setEventHandler([weak, timer] {
+    dispatchMainAsync([weak, timer] {
       auto ctrl = weak.lock();
-      if (!ctrl || !ctrl->signInTimer) return;
+      auto own = timer.lock();
+      if (!ctrl || !own || ctrl->signInTimer != own) return;
       ctrl->signInCountDown -= 1;
       if (ctrl->signInCountDown < 1) {
         ctrl->stopSignIn();
