@@ -1137,6 +1137,9 @@ corva_stages(uimeetingframe_tests
   NOASAN SessionEndPictures.*
   # The same notices live on an Xvfb display of their own, read back with xwd.
   NOASAN SessionEndLive.*
+  # The caption's rolled pictures with Pango's text (its caches leak under ASan); the same
+  # pictures with the fixed metrics run under the sanitizer.
+  NOASAN Caption.ARolledFramesPictureIsTheLabelsOwnDrawingWithPango
   TSAN SessionEnd.*
   # The sign-in window live on an Xvfb display of its own, clicked with xdotool (the
   # roll call itself runs headless under the sanitizer in SignInWindow.*).
@@ -1149,6 +1152,9 @@ corva_stages(uimeetingframe_tests
   # in process under the sanitizer in SignInWindow.* and Caption.*). The caption's speed
   # is read from two screen pictures taken in real time.
   NOASAN MeetingUiSignIn.*
+  # meetingui's system volumes against a pulseaudio of the test's own, read by pactl:
+  # other processes (the window's side runs in process in StatusBarPulse.*).
+  NOASAN MeetingUiSystemVolume.*
   # The real "VideoDevice" on a virtual camera previewed on an Xvfb of its own, read back
   # with xwd (the window's camera switch runs headless in SignInWindow.*).
   NOASAN SignInCamera.*

@@ -4,6 +4,8 @@
 // gradient. A view keeps its backing layer's frame and bounds in step with its own; the
 // renderer draws a view's sublayers over the view's own drawing and under its subviews.
 // A layer lives in at most one superlayer; inserting it elsewhere moves it.
+// A rasterized layer (shouldRasterize) keeps its view's own drawing as pictures and the
+// renderer copies them while the view is only moved (Renderer.h).
 // Leaves out: animation, transforms, contents images, layers of subviews.
 // Threads: main thread only, as the views that hold them.
 #include <cstddef>
@@ -12,6 +14,8 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/foundation/NSGeometry.h"
+
+struct CALayerRaster;
 
 class CALayer {
  public:
@@ -28,6 +32,9 @@ class CALayer {
   bool masksToBounds = false;
   NSPoint anchorPoint{0.5, 0.5};
   NSPoint position;
+  bool shouldRasterize = false;
+  // The renderer's pictures of a rasterized layer; only the renderer reads them.
+  std::shared_ptr<CALayerRaster> raster;
 
   // In the superlayer's coordinates; setting it sets the size of the bounds too.
   NSRect frame() const { return m_frame; }

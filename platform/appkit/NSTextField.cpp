@@ -38,7 +38,7 @@ void NSTextFieldCell::drawInteriorWithFrame(cairo_t* cr, NSRect frame, NSTextFie
   const bool wraps = view.maximumNumberOfLines() != 1 && (view.lineBreakMode() == NSLineBreakMode::kByWordWrapping ||
                                                           view.lineBreakMode() == NSLineBreakMode::kByCharWrapping);
   if (wraps)
-    measurer.drawWrappedText(cr, view.string(), *view.font(), *view.textColor(), area);
+    view.wrappedLayout(area.size.width).draw(cr, *view.textColor(), area);
   else
     measurer.drawText(cr, view.string(), *view.font(), *view.textColor(), area, view.alignment());
 }
@@ -179,8 +179,20 @@ void NSTextField::setFrame(NSRect frame) {
 }
 
 NSSize NSTextField::cellSize() const {
-  const NSSize text = TextSystem::current().sizeOfText(*m_text, *m_font);
-  return {text.width + 2 * kHorizontalInset, text.height};
+  if (!m_sizeOf.matches(m_text, m_font)) {
+    m_textSize = TextSystem::current().sizeOfText(*m_text, *m_font);
+    m_sizeOf = {m_text, m_font, TextSystem::generation()};
+  }
+  return {m_textSize.width + 2 * kHorizontalInset, m_textSize.height};
+}
+
+TextLayout& NSTextField::wrappedLayout(double width) const {
+  if (!m_layout || !m_layoutOf.matches(m_text, m_font) || m_layoutWidth != width) {
+    m_layout = TextSystem::current().layoutWrappedText(*m_text, *m_font, width);
+    m_layoutOf = {m_text, m_font, TextSystem::generation()};
+    m_layoutWidth = width;
+  }
+  return *m_layout;
 }
 
 void NSTextField::sizeToFit() { setFrameSize(cellSize()); }

@@ -4,7 +4,9 @@
 // drawn by its cell on one line through the current text measurer (wrapped at the
 // width when the line break mode wraps and more than one line is allowed), cut with an
 // ellipsis when it does not fit. sizeToFit sizes it to its cell: the text's size with 2
-// points of inset on the left and right.
+// points of inset on the left and right. The text's size and its wrapped layout are kept
+// until the text, the font (or the layout's width) or the current measurer changes, so a
+// field that is only moved or drawn again lays nothing out.
 // Editing: becoming first responder (or a click) puts the field editor over the cell's
 // editing rectangle and hands it the focus; the field follows the editor's text, checks
 // each edit with its formatter, and tells its delegate that editing began, that the text
@@ -115,6 +117,8 @@ class NSTextField : public NSView, public NSTextDelegate {
   void setAllowsEditingTextAttributes(bool on) { m_allowsEditingTextAttributes = on; }
 
   NSSize cellSize() const;
+  // The text wrapped to the width, as the cell draws it.
+  TextLayout& wrappedLayout(double width) const;
   void sizeToFit();
   NSSize intrinsicContentSize() const override { return cellSize(); }
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
@@ -143,4 +147,18 @@ class NSTextField : public NSView, public NSTextDelegate {
   bool m_editable = true, m_selectable = true, m_bordered = false, m_bezeled = true;
   bool m_allowsEditingTextAttributes = false;
   long m_maxLines = 0;
+  // What the kept measures were taken of; held, so a new text never passes for the old.
+  struct MeasuredText {
+    std::shared_ptr<NSString> text;
+    NSFontRef font;
+    uint64_t generation = 0;
+    bool matches(const std::shared_ptr<NSString>& t, const NSFontRef& f) const {
+      return text == t && font == f && generation == TextSystem::generation();
+    }
+  };
+  mutable MeasuredText m_sizeOf;
+  mutable NSSize m_textSize;
+  mutable MeasuredText m_layoutOf;
+  mutable double m_layoutWidth = 0;
+  mutable std::unique_ptr<TextLayout> m_layout;
 };

@@ -1,12 +1,29 @@
 #include "platform/appkit/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/PopUpMenuDrawing.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
+
+// The pictures of a rasterized view: pieces by (column, row) of kLargestSurface.
+struct CALayerRaster {
+  int width = 0, height = 0;
+  std::map<std::pair<int, int>, cairo_surface_t*> pieces;
+  CALayerRaster() = default;
+  CALayerRaster(const CALayerRaster&) = delete;
+  CALayerRaster& operator=(const CALayerRaster&) = delete;
+  ~CALayerRaster() { clear(); }
+  void clear() {
+    for (auto& [key, surface] : pieces) cairo_surface_destroy(surface);
+    pieces.clear();
+  }
+};
 
 namespace {
 
@@ -83,6 +100,76 @@ void DrawLayer(cairo_t* cr, const CALayer& layer, NSRect r, bool flipped) {
 
 constexpr int kDrawPasses = 3;
 
+// The view's own drawing from its pictures, drawn as it comes into sight. Cairo is in the
+// view's drawing space, clipped to the view; answers false when the matrix does more
+// than translate (then the view draws as usual).
+bool DrawRasterized(NSView& view, cairo_t* cr, CALayer& layer) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  const NSSize size = view.frame().size;
+  const int width = int(std::ceil(size.width)), height = int(std::ceil(size.height));
+  if (!layer.raster) layer.raster = std::make_shared<CALayerRaster>();
+  CALayerRaster& raster = *layer.raster;
+  if (view.needsDisplay() || raster.width != width || raster.height != height) {
+    raster.clear();
+    raster.width = width;
+    raster.height = height;
+  }
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  x1 = std::max(x1, 0.0);
+  y1 = std::max(y1, 0.0);
+  x2 = std::min(x2, double(width));
+  y2 = std::min(y2, double(height));
+  const bool inSight = x2 > x1 && y2 > y1;
+  // Each piece draws a margin of its neighbours: cairo leaves out a glyph whose origin
+  // lies far outside the surface, and a wide glyph may cross a seam.
+  constexpr int kMargin = Renderer::kPieceMargin;
+  const int side = Renderer::kPiece;
+  const int firstColumn = int(std::floor(x1)) / side, firstRow = int(std::floor(y1)) / side;
+  const int lastColumn = (int(std::ceil(x2)) - 1) / side, lastRow = (int(std::ceil(y2)) - 1) / side;
+  // Whole pixels, so a picture is copied pixel for pixel as the view would have drawn.
+  const double left = std::round(m.x0), top = std::round(m.y0);
+  std::map<std::pair<int, int>, cairo_surface_t*> seen;
+  for (int row = firstRow; inSight && row <= lastRow; ++row) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      const int x = column * side, y = row * side;
+      const int w = std::min(side, width - x), h = std::min(side, height - y);
+      auto kept = raster.pieces.find({column, row});
+      cairo_surface_t* piece = nullptr;
+      if (kept != raster.pieces.end()) {
+        piece = kept->second;
+        raster.pieces.erase(kept);
+      } else {
+        piece = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2 * kMargin, h + 2 * kMargin);
+        cairo_t* pc = cairo_create(piece);
+        cairo_translate(pc, kMargin - x, kMargin - y);
+        view.drawRect(pc, NSMakeRect(x, y, w, h));
+        cairo_destroy(pc);
+        cairo_surface_flush(piece);
+      }
+      seen[{column, row}] = piece;
+      // Only the part the clip lets through, from a source no larger than that part:
+      // cairo draws nothing from a source image as wide as its limit.
+      const double fromX = std::max<double>(x, std::floor(x1)), toX = std::min<double>(x + w, std::ceil(x2));
+      const double fromY = std::max<double>(y, std::floor(y1)), toY = std::min<double>(y + h, std::ceil(y2));
+      cairo_surface_t* part = cairo_surface_create_for_rectangle(piece, fromX - x + kMargin, fromY - y + kMargin, toX - fromX, toY - fromY);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_set_source_surface(cr, part, left + fromX, top + fromY);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_rectangle(cr, left + fromX, top + fromY, toX - fromX, toY - fromY);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      cairo_surface_destroy(part);
+    }
+  }
+  raster.clear();
+  raster.pieces = std::move(seen);
+  return true;
+}
+
 void CollectFrames(const NSView& view, std::vector<NSRect>& frames) {
   frames.push_back(view.frame());
   for (const auto& sub : view.subviews()) CollectFrames(*sub, frames);
@@ -114,12 +201,14 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     // The group is as large as the clip: the view's own rectangle, as its layer.
     cairo_rectangle(cr, 0, 0, size.width, size.height);
     cairo_clip(cr);
-    cairo_push_group(cr);
   }
-  view.drawRect(cr, view.bounds());
-  if (layer) {
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
+  if (!layer || !layer->shouldRasterize || !DrawRasterized(view, cr, view.layer())) {
+    if (layer) cairo_push_group(cr);
+    view.drawRect(cr, view.bounds());
+    if (layer) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint(cr);
+    }
   }
   cairo_restore(cr);
   if (layer)

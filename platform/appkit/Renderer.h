@@ -6,6 +6,11 @@
 // (PopUpMenuDrawing), then the tool tip on show. One pixel per point.
 // A layer-backed view's drawRect: draws into a group of its own (its layer's contents).
 // A drawing pass that moved views (constraints changed while drawing) is drawn again.
+// A rasterized layer's view (CALayer shouldRasterize) is drawn into pictures of at most
+// kLargestSurface pixels a side, each holding kPiece pixels of the view a side with a
+// margin of its neighbours (so glyphs across a seam are whole), placed on whole pixels;
+// they are kept until the view needs display or changes size, only the pieces that the
+// drawing's clip shows are drawn, and pieces out of sight are let go.
 #include <cairo.h>
 
 #include <string>
@@ -15,6 +20,11 @@ class NSView;
 
 class Renderer {
  public:
+  // The largest side of a picture it keeps: half of cairo's limit, as cairo loses glyphs
+  // drawn near that limit.
+  static constexpr int kLargestSurface = 16384;
+  static constexpr int kPieceMargin = 128;
+  static constexpr int kPiece = kLargestSurface - 2 * kPieceMargin;
   // A new ARGB32 surface of the window's content size; the caller destroys it.
   static cairo_surface_t* renderWindow(NSWindow& window);
   static bool writePNG(NSWindow& window, const std::string& path);

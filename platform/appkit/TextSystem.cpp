@@ -5,14 +5,79 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <vector>
 
 namespace {
 
+std::atomic<uint64_t> g_layouts{0}, g_draws{0};
+void CountLayout() { g_layouts.fetch_add(1, std::memory_order_relaxed); }
+void CountDraw() { g_draws.fetch_add(1, std::memory_order_relaxed); }
+
+// One bar per line of text, so pictures of the fixed measurer still show where text is.
+void DrawBars(cairo_t* cr, const std::vector<double>& lines, double lineHeight, const NSColor& color, NSRect rect) {
+  CountDraw();
+  double y = rect.origin.y;
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  for (double w : lines) {
+    if (y + lineHeight > rect.origin.y + rect.size.height) break;
+    cairo_rectangle(cr, rect.origin.x, y + lineHeight * 0.2, w, lineHeight * 0.6);
+    y += lineHeight;
+  }
+  cairo_fill(cr);
+}
+
+class FixedLayout final : public TextLayout {
+ public:
+  FixedLayout(std::vector<double> lines, double lineHeight) : m_lines(std::move(lines)), m_lineHeight(lineHeight) {
+    for (double w : m_lines) m_width = std::max(m_width, w);
+  }
+  NSSize size() const override { return {m_width, m_lineHeight * double(m_lines.size())}; }
+  void draw(cairo_t* cr, const NSColor& color, NSRect rect) override {
+    DrawBars(cr, m_lines, m_lineHeight, color, rect);
+  }
+
+ private:
+  std::vector<double> m_lines;
+  double m_lineHeight;
+  double m_width = 0;
+};
+
+void ShowClipped(cairo_t* cr, PangoLayout* layout, const NSColor& color, NSRect rect) {
+  CountDraw();
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+  cairo_clip(cr);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_move_to(cr, rect.origin.x, rect.origin.y);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+}
+
+class PangoTextLayout final : public TextLayout {
+ public:
+  explicit PangoTextLayout(PangoLayout* layout) : m_layout(layout) {
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    m_size = {double(w), double(h)};
+  }
+  ~PangoTextLayout() override { g_object_unref(m_layout); }
+  PangoTextLayout(const PangoTextLayout&) = delete;
+  PangoTextLayout& operator=(const PangoTextLayout&) = delete;
+  NSSize size() const override { return m_size; }
+  void draw(cairo_t* cr, const NSColor& color, NSRect rect) override { ShowClipped(cr, m_layout, color, rect); }
+
+ private:
+  PangoLayout* m_layout;
+  NSSize m_size;
+};
+
 class FixedMeasurer final : public TextMeasurer {
  public:
   NSSize sizeOfText(const NSString& text, const NSFont& font) override {
+    CountLayout();
     double width = 0;
     const auto& units = text.utf16();
     text.enumerateComposedCharacterSequences([&](NSRange r) {
@@ -28,6 +93,7 @@ class FixedMeasurer final : public TextMeasurer {
     // One bar per line of text, so pictures of the fixed measurer still show where text is.
     const NSSize size = sizeOfText(text, font);
     const double width = std::min(size.width, rect.size.width);
+    CountDraw();
     double x = rect.origin.x;
     if (alignment == NSTextAlignment::kCenter) x += (rect.size.width - width) / 2;
     if (alignment == NSTextAlignment::kRight) x += rect.size.width - width;
@@ -43,15 +109,10 @@ class FixedMeasurer final : public TextMeasurer {
   }
   void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
                        NSRect rect) override {
-    const double lineHeight = font.pointSize() * 1.25;
-    double y = rect.origin.y;
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    for (double w : WrapLines(text, font, rect.size.width)) {
-      if (y + lineHeight > rect.origin.y + rect.size.height) break;
-      cairo_rectangle(cr, rect.origin.x, y + lineHeight * 0.2, w, lineHeight * 0.6);
-      y += lineHeight;
-    }
-    cairo_fill(cr);
+    DrawBars(cr, WrapLines(text, font, rect.size.width), font.pointSize() * 1.25, color, rect);
+  }
+  std::unique_ptr<TextLayout> layoutWrappedText(const NSString& text, const NSFont& font, double width) override {
+    return std::make_unique<FixedLayout>(WrapLines(text, font, width), font.pointSize() * 1.25);
   }
 
  private:
@@ -64,6 +125,7 @@ class FixedMeasurer final : public TextMeasurer {
   // The width of each line: greedy, breaking after the last white space that fits, or
   // before the composed character that does not fit when a word fills the line.
   std::vector<double> WrapLines(const NSString& text, const NSFont& font, double width) {
+    CountLayout();
     struct Cluster {
       double width;
       bool space, newline;
@@ -139,6 +201,7 @@ class PangoMeasurer final : public TextMeasurer {
                                                                               : PANGO_ALIGN_LEFT);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
+    CountDraw();
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, rect.origin.x, rect.origin.y + (rect.size.height - h) / 2);
@@ -156,14 +219,13 @@ class PangoMeasurer final : public TextMeasurer {
   void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
                        NSRect rect) override {
     PangoLayout* layout = WrappedLayout(cr, text, font, rect.size.width);
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, rect.origin.x, rect.origin.y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    ShowClipped(cr, layout, color, rect);
     g_object_unref(layout);
+  }
+  // Laid out on the measurer's own context: a surface's context gives the same glyphs
+  // while cairo's matrix only translates, as the renderer's does.
+  std::unique_ptr<TextLayout> layoutWrappedText(const NSString& text, const NSFont& font, double width) override {
+    return std::make_unique<PangoTextLayout>(WrappedLayout(m_cr, text, font, width));
   }
 
   long paragraphIndexAtPoint(const NSString& text, const NSFont& font, double width, double lineSpacing,
@@ -204,6 +266,7 @@ class PangoMeasurer final : public TextMeasurer {
     }
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
+    CountDraw();
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, at.x, at.y);
@@ -236,11 +299,14 @@ class PangoMeasurer final : public TextMeasurer {
   static PangoLayout* WrappedLayout(cairo_t* cr, const NSString& text, const NSFont& font, double width) {
     PangoLayout* layout = Layout(cr, text, font);
     pango_layout_set_single_paragraph_mode(layout, FALSE);
-    pango_layout_set_width(layout, int(std::max(width, 1.0) * PANGO_SCALE));
+    // Pango's widths are ints of its units: a wider one (or an infinite one) does not wrap.
+    const double units = std::max(width, 1.0) * PANGO_SCALE;
+    pango_layout_set_width(layout, units < double(INT_MAX) ? int(units) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     return layout;
   }
   static PangoLayout* Layout(cairo_t* cr, const NSString& text, const NSFont& font) {
+    CountLayout();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, font.familyName().c_str());
@@ -256,6 +322,8 @@ class PangoMeasurer final : public TextMeasurer {
   cairo_surface_t* m_surface;
   cairo_t* m_cr;
 };
+
+std::atomic<uint64_t> g_generation{0};
 
 std::unique_ptr<TextMeasurer>& Current() {
   static std::unique_ptr<TextMeasurer> measurer;
@@ -297,11 +365,23 @@ bool HasLongUnbreakableStretch(const NSString& text, size_t longest) {
   return found;
 }
 
+TextWork TextSystem::work() {
+  return {g_layouts.load(std::memory_order_relaxed), g_draws.load(std::memory_order_relaxed)};
+}
+
 TextMeasurer& TextSystem::current() {
   if (!Current()) usePango();
   return *Current();
 }
 
-void TextSystem::useFixedMetrics() { Current() = std::make_unique<FixedMeasurer>(); }
+uint64_t TextSystem::generation() { return g_generation.load(std::memory_order_relaxed); }
 
-void TextSystem::usePango() { Current() = std::make_unique<PangoMeasurer>(); }
+void TextSystem::useFixedMetrics() {
+  Current() = std::make_unique<FixedMeasurer>();
+  g_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TextSystem::usePango() {
+  Current() = std::make_unique<PangoMeasurer>();
+  g_generation.fetch_add(1, std::memory_order_relaxed);
+}

@@ -10,9 +10,12 @@
 // stretch of more than kLongestUnbreakable characters without a break opportunity
 // wraps at any character: finding word breaks in such a stretch costs Pango time that
 // grows with the square of its length.
+// A text that is drawn again and again unchanged may be laid out once (layoutWrappedText)
+// and drawn from that layout. An infinite width keeps the text on its lines as written.
 // Leaves out: fonts per run, hyphenation, bidirectional text.
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,16 @@ enum class NSTextAlignment { kLeft = 0, kRight = 1, kCenter = 2 };
 struct TextColorRange {
   unsigned long location = 0, length = 0;
   NSColorRef color;
+};
+
+// A text laid out once; drawing it lays nothing out again.
+class TextLayout {
+ public:
+  virtual ~TextLayout() = default;
+  virtual NSSize size() const = 0;
+  // Draws the text from rect's top left (cairo user space, y down), cut to rect, as
+  // drawWrappedText draws it.
+  virtual void draw(cairo_t* cr, const NSColor& color, NSRect rect) = 0;
 };
 
 class TextMeasurer {
@@ -43,6 +56,8 @@ class TextMeasurer {
   // Draws the text wrapped to rect's width from rect's top; lines below it are cut.
   virtual void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
                                NSRect rect) = 0;
+  // The text wrapped to the width as drawWrappedText lays it out, kept for drawing.
+  virtual std::unique_ptr<TextLayout> layoutWrappedText(const NSString& text, const NSFont& font, double width) = 0;
   // Draws one paragraph wrapped to the width with its top at `at`, the ranges in their
   // colours and lineSpacing points between its lines; answers the height it took.
   virtual double drawParagraph(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
@@ -59,8 +74,19 @@ class TextMeasurer {
 // break opportunity (ICU's line breaking).
 bool HasLongUnbreakableStretch(const NSString& text, size_t longest);
 
+// What both measurers have done since the process started: texts laid out (each measure
+// and each draw of a text lays it out, except a draw of a TextLayout) and texts drawn.
+// For tests that count the work of one frame.
+struct TextWork {
+  uint64_t layouts = 0, draws = 0;
+};
+
 class TextSystem {
  public:
+  static TextWork work();
+  // Changes whenever the current measurer is replaced: what a text measured before may
+  // differ now.
+  static uint64_t generation();
   static TextMeasurer& current();
   static void useFixedMetrics();
   static void usePango();

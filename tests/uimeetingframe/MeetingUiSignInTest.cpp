@@ -1,8 +1,9 @@
 // meetingui end to end in a confserver room with a corecli peer (user 5002): the peer's
 // quick roll call opens the sign-in window and an xdotool click on its button sends the
 // acknowledgement of the same guid, as the room server receives it; a chair's remote audio volumes are
-// stored by the window and an attendee's are not (the core checks the sender's right);
-// a rolling caption moves about 100 pixels a second on the screen.
+// stored by the window and an attendee's are not (the core checks the sender's right),
+// and move this computer's system volumes (a pulseaudio of the test's own) only when
+// the user allowed it; a rolling caption moves about 100 pixels a second on the screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MeetingRoomClients.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
@@ -33,8 +35,10 @@ constexpr int kWaitMs = 30000;
 class MeetingUiSignIn : public ::testing::Test {
  protected:
   // The room (with further script lines), meetingui as user 5001 through front A
-  // (headless, or live on the display), then corecli as user 5002 through front B.
-  void Enter(const std::string& roomLines, const std::string& display = {}) {
+  // (headless, or live on the display, with further options), then corecli as user 5002
+  // through front B.
+  void Enter(const std::string& roomLines, const std::string& display = {},
+             const std::vector<std::string>& options = {}) {
     servers = std::make_unique<RoomWithTwoFronts>(dir, roomLines);
     ASSERT_TRUE(servers->Listening());
     testsupport::WriteFile(dir / "config.xml",
@@ -45,6 +49,7 @@ class MeetingUiSignIn : public ::testing::Test {
                                         MEETINGUI_PATH, "--config", dir / "config.xml", "--data", dir / "data",
                                         "--link", "TCP:127.0.0.1:" + std::to_string(servers->frontPortA) + ";",
                                         "--room", "801", "--user", "alice"};
+    command.insert(command.end(), options.begin(), options.end());
     if (display.empty())
       command.insert(command.end(), {"--png-dir", dir.path()});
     else
@@ -147,6 +152,51 @@ TEST_F(MeetingUiSignIn, AnAttendeesRemoteAudioVolumesChangeNothing) {
   EXPECT_EQ(Last("aparams "), before) << "an attendee changed this client's volumes";
   EXPECT_NE(before, "cap=35 play=65");
 }
+
+// A chair's volumes move this computer's default devices only with the user's leave:
+// the window runs against a pulseaudio of the test's own, whose volumes pactl reads.
+struct SystemVolumeRow {
+  const char* name;
+  const char* defaults;
+  int source, sink;
+};
+
+class MeetingUiSystemVolume : public MeetingUiSignIn, public ::testing::WithParamInterface<SystemVolumeRow> {};
+
+TEST_P(MeetingUiSystemVolume, AChairsRemoteAudioVolumesMoveTheSystemVolumesOnlyWhenTheUserAllows) {
+  const SystemVolumeRow& row = GetParam();
+  testsupport::PulseSoundServer pulse;
+  ASSERT_TRUE(pulse.Running()) << pulse.Log();
+  ASSERT_EQ(testsupport::Shell("pactl set-source-volume corvamic 50% && pactl set-sink-volume corva 50%"), 0);
+  // meetingui's home: the sound server's ALSA set-up and the user's defaults.
+  testsupport::WriteFile(dir / ".asoundrc", testsupport::ReadFile(pulse.Home() / ".asoundrc"));
+  ASSERT_EQ(testsupport::Shell("mkdir -p " + (dir / ".local/share/Corvalink")), 0);
+  testsupport::WriteFile(dir / ".local/share/Corvalink/defaults.json", row.defaults);
+  Enter(ChairUser(5002), {}, {"--system-audio"});
+  ASSERT_TRUE(peers);
+  peers->Request(1, "seta 5001 35 65");
+  // Stored by the window first, the devices moved (or not) in the same turn.
+  Send("aparams");
+  for (int i = 0; i < 300 && Last("aparams ") != "cap=35 play=65"; ++i) {
+    usleep(100 * 1000);
+    Send("aparams");
+  }
+  ASSERT_EQ(Last("aparams "), "cap=35 play=65") << Printed();
+  for (int i = 0; i < 50 && (pulse.Percent("source") != row.source || pulse.Percent("sink") != row.sink); ++i)
+    usleep(100 * 1000);
+  EXPECT_EQ(pulse.Percent("source"), row.source) << Printed();
+  EXPECT_EQ(pulse.Percent("sink"), row.sink);
+  // The window leaves before the sound server ends.
+  TearDown();
+  tool.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, MeetingUiSystemVolume,
+    ::testing::Values(SystemVolumeRow{"allowed", "{\"kRemoteAudioParamMovesSystemVolume\":true}", 35, 65},
+                      SystemVolumeRow{"refused", "{\"kRemoteAudioParamMovesSystemVolume\":false}", 50, 50},
+                      SystemVolumeRow{"never_asked", "{}", 50, 50}),
+    [](const ::testing::TestParamInfo<SystemVolumeRow>& p) { return std::string(p.param.name); });
 
 // The leftmost column of the caption's orange text in the rows from top to bottom;
 // INT_MAX when none.

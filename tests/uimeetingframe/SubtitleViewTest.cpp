@@ -1,15 +1,21 @@
 // The caption banner on the virtual clock with the fixed text metrics (a character is
 // half the point size wide, a line 1.25 point sizes high): its frame rules as a table,
 // the roll at 100 points a second pass after pass, press, drag and release, the window's
-// resize and full-screen reset, and the window's replacing and closing of banners.
+// resize and full-screen reset, and the window's replacing and closing of banners. The
+// label's kept pictures: what a roll frame lays out and draws, which pieces of a text
+// wider than one picture are drawn, and the pictures beside the label's own drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/meeting/KQSubtitleView.h"
@@ -48,6 +54,15 @@ class Caption : public ::testing::Test {
     banner->OnMeetingCharNotify(type, align, text, 30, NSColor::colorWithRGBA(1, 0.5, 0, 1), size);
     return banner;
   }
+
+ public:
+  // Show for the helpers outside the fixture.
+  std::shared_ptr<KQSubtitleView> ShowCaption(int64_t type, int64_t align, const std::shared_ptr<NSString>& text,
+                                              int64_t size) {
+    return Show(type, align, text, size);
+  }
+
+ protected:
 
   void Mouse(NSEventType type, NSPoint at) {
     auto event = NSEvent::mouseEvent(type, at, 0, 1, window);
@@ -89,6 +104,8 @@ TEST_F(Caption, FrameRulesAsATable) {
       {"size 1", 1, 1, Chars(10), 1, 1000, 600, NSMakeRect(429, 273, 142, 54), 12, false},
       {"no text: 22 by 12 plus the extra height, still rolling", 0, 2, nullptr, 2, 1000, 600,
        NSMakeRect(1000, 0, 22, 26), 13, true},
+      // 64 KB on one line, 1,048,576 points: it stays on that line however wide.
+      {"rolling, 64 KB", 0, 1, Chars(65536), 2, 1000, 600, NSMakeRect(0, 267, 1048598, 66), 13, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +236,159 @@ TEST_F(Caption, AStoppedRollDoesNotStartAgain) {
   NSRunLoop::advance(20000);
   EXPECT_DOUBLE_EQ(view->frame().origin.x, x);
   EXPECT_FALSE(view->animation());
+}
+
+// What rendering the window costs in text work, and the picture it made (the caller
+// destroys it).
+struct Frame {
+  uint64_t layouts, draws;
+  cairo_surface_t* picture;
+};
+Frame Render(NSWindow& window) {
+  const TextWork before = TextSystem::work();
+  cairo_surface_t* picture = Renderer::renderWindow(window);
+  const TextWork after = TextSystem::work();
+  return {after.layouts - before.layouts, after.draws - before.draws, picture};
+}
+
+// The largest difference of a channel between two pictures of one size.
+int LargestDifference(cairo_surface_t* a, cairo_surface_t* b) {
+  const int height = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
+  const unsigned char* pa = cairo_image_surface_get_data(a);
+  const unsigned char* pb = cairo_image_surface_get_data(b);
+  int largest = 0;
+  for (int i = 0; i < height * stride; ++i) largest = std::max(largest, std::abs(int(pa[i]) - int(pb[i])));
+  return largest;
+}
+
+TEST_F(Caption, ARollFrameLaysOutAndDrawsNoText) {
+  struct Row {
+    const char* name;
+    std::shared_ptr<NSString> text;
+  } const rows[] = {
+      {"25 characters", Chars(25)},
+      {"64 KB, wider than one picture", Chars(65536)},
+      {"lines", Lines(3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto view = Show(0, 1, row.text, 2);
+    NSRunLoop::advance(1000);
+    cairo_surface_destroy(Render(*window).picture);
+    for (int frame = 0; frame < 120; ++frame) {
+      SCOPED_TRACE(frame);
+      const double x = view->frame().origin.x;
+      NSRunLoop::advance(17);
+      ASSERT_LT(view->frame().origin.x, x) << "the roll goes on";
+      const Frame drawn = Render(*window);
+      cairo_surface_destroy(drawn.picture);
+      EXPECT_EQ(drawn.layouts, 0u);
+      EXPECT_EQ(drawn.draws, 0u);
+    }
+    view->removeAllAnimations();
+  }
+}
+
+// 65,536 characters of 16 points: the label's pieces are 16,128 wide, the window 1000.
+TEST_F(Caption, AWideCaptionDrawsOnlyThePiecesInSightAndLetsTheOthersGo) {
+  constexpr double kPiece = Renderer::kPiece;
+  // The banner's x that puts the label's point p at the window's left edge.
+  auto showing = [](double p) { return -8 - p; };
+  struct Step {
+    const char* name;
+    double x;
+    uint64_t draws;
+  } const steps[] = {
+      {"beyond the right edge: nothing to draw", 1000, 0},
+      {"the first piece comes in", 500, 1},
+      {"moved: kept", 400, 0},
+      {"the second piece comes in beside the first", showing(kPiece - 500), 1},
+      {"the first goes out of sight", showing(kPiece + 10), 0},
+      {"the first again: it was let go", 300, 1},
+      {"a far piece", showing(40 * kPiece + 100), 1},
+      {"the last piece and its end", showing(1048582 - 200), 1},
+      {"past the left edge", showing(1048582 + 10), 0},
+      {"back in", 500, 1},
+  };
+  auto view = Show(0, 1, Chars(65536), 2);
+  view->removeAllAnimations();
+  cairo_surface_destroy(Render(*window).picture);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const NSRect f = view->frame();
+    view->setFrame(NSMakeRect(step.x, f.origin.y, f.size.width, f.size.height));
+    const Frame drawn = Render(*window);
+    cairo_surface_destroy(drawn.picture);
+    EXPECT_EQ(drawn.layouts, 0u);
+    EXPECT_EQ(drawn.draws, step.draws);
+  }
+  view->subtitleLab()->setTextColor(NSColor::colorWithRGBA(0, 0, 1, 1));
+  const Frame recoloured = Render(*window);
+  cairo_surface_destroy(recoloured.picture);
+  EXPECT_EQ(recoloured.draws, 1u) << "a label that needs display is drawn again";
+}
+
+// A rolled frame's picture beside the label drawing itself on that frame, across the
+// seam of two pieces; and beside a label without a layer, whose text goes straight onto
+// the window rather than through its layer's group (a rounding of at most one in a
+// channel).
+struct PictureRow {
+  const char* name;
+  std::shared_ptr<NSString> text;
+  double seam;  // a label point brought to the window's middle, or -1 to roll
+};
+
+void ExpectThePicturesAlike(Caption& test, const PictureRow& row) {
+  SCOPED_TRACE(row.name);
+  // At the top, on whole pixels whatever the text's height.
+  auto view = test.ShowCaption(0, 0, row.text, 2);
+  NSWindow& window = *view->window();
+  // 1.02 s of a roll: 60 frames, 102 points on.
+  NSRunLoop::advance(1020);
+  view->removeAllAnimations();
+  if (row.seam >= 0) {
+    const NSRect f = view->frame();
+    view->setFrame(NSMakeRect(500 - 8 - row.seam, f.origin.y, f.size.width, f.size.height));
+  }
+  ASSERT_NEAR(view->frame().origin.x, std::round(view->frame().origin.x), 1e-6);
+  auto& layer = view->subtitleLab()->layer();
+  cairo_surface_destroy(Render(window).picture);
+  const Frame kept = Render(window);
+  EXPECT_EQ(kept.draws, 0u) << "from the kept pictures";
+  layer.shouldRasterize = false;
+  const Frame own = Render(window);
+  EXPECT_GE(own.draws, 1u);
+  EXPECT_EQ(LargestDifference(kept.picture, own.picture), 0);
+  view->subtitleLab()->setWantsLayer(false);
+  const Frame plain = Render(window);
+  EXPECT_LE(LargestDifference(kept.picture, plain.picture), 1);
+  // The pictures show the text at all.
+  view->subtitleLab()->setHidden(true);
+  const Frame none = Render(window);
+  EXPECT_GT(LargestDifference(kept.picture, none.picture), 100);
+  for (cairo_surface_t* s : {kept.picture, own.picture, plain.picture, none.picture}) cairo_surface_destroy(s);
+}
+
+TEST_F(Caption, ARolledFramesPictureIsTheLabelsOwnDrawing) {
+  const PictureRow rows[] = {
+      {"rolled", Chars(60), -1},
+      {"over the seam", Chars(65536), Renderer::kPiece},
+  };
+  for (const PictureRow& row : rows) ExpectThePicturesAlike(*this, row);
+}
+
+// The glyphs of a seam are whole on both sides (cairo loses glyphs drawn near the end of
+// a surface as wide as its limit).
+TEST_F(Caption, ARolledFramesPictureIsTheLabelsOwnDrawingWithPango) {
+  TextSystem::usePango();
+  std::string words;
+  while (words.size() < 40000) words += "roll \u5b57\u5e55 caption ";
+  const PictureRow rows[] = {
+      {"rolled", NSString::from("Caption \u5b57\u5e55 with Pango: 0123456789"), -1},
+      {"over the seam", NSString::from(words), Renderer::kPiece},
+      {"over a far seam", NSString::from(words), 20 * Renderer::kPiece + 7},
+  };
+  for (const PictureRow& row : rows) ExpectThePicturesAlike(*this, row);
 }
 
 }  // namespace subtitle_view_test

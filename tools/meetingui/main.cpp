@@ -1,5 +1,6 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
-//           [--media] [--private-server] [--session-timeout MS] [--live] [--png-dir DIR]
+//           [--media] [--private-server] [--session-timeout MS] [--system-audio] [--live]
+//           [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -7,7 +8,9 @@
 // password is the first line of F. With --media the room's videos take the real media
 // path (the access connection to the room's AV server, the media processor and the video
 // render manager); otherwise those are the fake kit's too. At least one of --live and
-// --png-dir; live, png still draws the window into DIR.
+// --png-dir; live, png still draws the window into DIR. With --system-audio this
+// computer's default sound devices (ALSA's "default") are the system volumes the status
+// bar reads and moves; otherwise there are none.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
@@ -141,6 +144,8 @@
 #include "tools/meetingui/ShareCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
+#include "platform/audio/AlsaBackend.h"
+#include "platform/audio/AudioBackend.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/net/FeatureManager.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -187,7 +192,7 @@ void Stop(int) { g_stop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] [--private-server] [--session-timeout MS] [--live] [--png-dir DIR]\n");
+               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--live] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -983,10 +988,11 @@ class MeetingUi {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  bool live = false, media = false, privateServer = false;
+  bool live = false, media = false, privateServer = false, systemAudio = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--live") live = true;
+    else if (arg == "--system-audio") systemAudio = true;
     else if (arg == "--private-server") privateServer = true;
     else if (arg == "--media") media = true;
     else if (arg.rfind("--", 0) == 0 && i + 1 < argc) options[arg.substr(2)] = argv[++i];
@@ -1016,6 +1022,9 @@ int main(int argc, char** argv) {
   kit.realScreenRecorder = live;
   // The render manager's pictures go to the tiles' native windows.
   if (media) wvideo::InstallPlatformRender();
+  // The fake kit's audio engine does not open the sound devices; the system volumes are
+  // this computer's only when asked for.
+  if (systemAudio) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
   std::string data = options["data"];
   if (data.back() != '/') data += '/';
   platform::EnsureDir(data);
@@ -1111,5 +1120,6 @@ int main(int argc, char** argv) {
   }
   core->exitRoom();
   core->releaseDataContainer();
+  if (systemAudio) platform::audio::SetAudioBackend(nullptr);
   return status;
 }

@@ -1,6 +1,7 @@
 #include "ui/meeting/KQSubtitleView.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/TextSystem.h"
@@ -8,9 +9,8 @@
 
 namespace {
 
-// A rolling text keeps its lines as written: measured against a width no caption reaches
-// (and that the text layout still takes in its fixed-point units).
-constexpr double kUnlimitedWidth = 1.0e6;
+// A rolling text keeps its lines as written, however long they are.
+constexpr double kUnlimitedWidth = std::numeric_limits<double>::infinity();
 constexpr double kHorizontalPadding = 22;  // 8 each side of the label, and the label's own
 constexpr double kVerticalPadding = 12;
 constexpr double kMinTextInset = 6;
@@ -54,6 +54,9 @@ void KQSubtitleView::setupUI() {
   m_subtitleLab->setEditable(false);
   m_subtitleLab->setSelectable(false);
   setBl_userInteractionDisenabled(*m_subtitleLab, true);
+  // The text is drawn once into pictures that a roll only moves: a long caption costs
+  // its layout per caption, not per frame.
+  m_subtitleLab->layer().shouldRasterize = true;
   addSubview(m_subtitleLab);
   auto self = std::static_pointer_cast<NSView>(shared_from_this());
   auto made = ConstraintMaker::make(m_subtitleLab, [&](ConstraintMaker& make) {

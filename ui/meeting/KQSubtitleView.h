@@ -3,7 +3,8 @@
 // across the window from right to left at 100 points a second, pass after pass, or stands
 // still. The user may drag it; a rolling banner holds while the button is down and rolls
 // on from where it is dropped. Frames are in the content view's (unflipped) coordinates.
-// The text is measured once per caption, resize or layout call, never per frame.
+// The text is measured once per caption, resize or layout call, never per frame, and
+// drawn once into pictures that the roll moves.
 // Main thread only.
 #include <cstdint>
 #include <memory>

@@ -92,13 +92,15 @@ void KQWndMainFrameCtrl::startSignInTimer() {
   if (signInTimer) return;
   signInTimer = DispatchTimerSource::make(DispatchQueueKind::kGlobal);
   std::weak_ptr<KQWndMainFrameCtrl> weak = self();
-  signInTimer->setTimer(0, 1000);
-  // A tick already posted when its roll call ended must not count the next one down.
+  // A tick still on its way to the main queue when its roll call ended belongs to that
+  // timer, not to the one of the next roll call.
   std::weak_ptr<DispatchTimerSource> timer = signInTimer;
+  signInTimer->setTimer(0, 1000);
   signInTimer->setEventHandler([weak, timer] {
     dispatchMainAsync([weak, timer] {
       auto ctrl = weak.lock();
-      if (!ctrl || !ctrl->signInTimer || ctrl->signInTimer != timer.lock()) return;
+      auto own = timer.lock();
+      if (!ctrl || !own || ctrl->signInTimer != own) return;
       ctrl->signInCountDown -= 1;
       if (ctrl->signInCountDown < 1) {
         ctrl->stopSignIn();
