@@ -265,6 +265,27 @@ TEST_F(SessionEnd, TheRoomsEndShowsItsNoticeUntilOKAndALaterSessionCloseIsIgnore
   EXPECT_TRUE(HomeShown());
 }
 
+// A second room-closed notice while the first is up (a server repeating itself) shows one
+// notice: one OK leaves, once, and nothing is left waiting for another answer.
+TEST_F(SessionEnd, ARepeatedRoomsEndLeavesOnceOnOneOK) {
+  auto ctrl = Enter();
+  auto notice = ctrl->infoAlertWindowController;
+  ASSERT_TRUE(notice);
+  bool leftAtOK = false;
+  NSRunLoop::post([&] {
+    NSRunLoop::post([&] {
+      notice->okBtnAction();
+      leftAtOK = Left();
+    });
+    ctrl->OnCloseRoom(0);
+  });
+  ctrl->OnCloseRoom(0);
+  EXPECT_TRUE(leftAtOK) << "the OK on the repeated notice did not leave";
+  EXPECT_TRUE(Left());
+  EXPECT_FALSE(notice->window()->isVisible());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "home shown"), 1) << testing::PrintToString(log);
+}
+
 TEST_F(SessionEnd, TheExitWindowLeavesOrEndsTheMeetingForAChairWithTheRight) {
   auto ctrl = Enter();
   ctrl->windowCloseAction();
