@@ -511,6 +511,9 @@ corva_stages(uistandin_tests
   SignalThreads.*
   # Child windows and video views' native windows on an Xvfb display of the test's own.
   NOASAN ChildWindowsLive.* NativeVideoViewLive.*
+  # Full screen and miniaturising through openbox (or a display whose window manager is
+  # gone) on an Xvfb display of the test's own, read back with xprop.
+  NOASAN FullScreenWithWindowManager.* FullScreenWithoutWorkingWindowManager.*
   # The live file picker's reader thread hands zenity's answer to the main loop; the real
   # zenity on an Xvfb display of the test's own.
   TSAN OpenPanel.*

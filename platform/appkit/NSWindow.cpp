@@ -289,10 +289,23 @@ void NSWindow::PlaceSheet() {
 void NSWindow::setFrame(NSRect frame) {
   const bool changed = frame != m_frame;
   m_frame = frame;
-  if (m_frameView) LayOutChrome();
-  else if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, frame.size.width, frame.size.height));
+  LayOutForFrame();
   if (changed && m_backend) m_backend->frameChanged(*this);
   setViewsNeedDisplay();
+}
+
+void NSWindow::LayOutForFrame() {
+  if (m_frameView) LayOutChrome();
+  else if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, m_frame.size.width, m_frame.size.height));
+}
+
+void NSWindow::frameChangedOnScreen(NSRect frame) {
+  const NSSize before = m_frame.size;
+  m_frame = frame;
+  if (frame.size == before) return;
+  LayOutForFrame();
+  setViewsNeedDisplay();
+  if (auto d = delegate()) d->windowDidResize(*this);
 }
 
 void NSWindow::setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
@@ -344,7 +357,9 @@ void NSWindow::close() {
 
 void NSWindow::miniaturize() {
   m_miniaturized = true;
-  orderOut();
+  // Under a window manager the window becomes its icon; without one it just goes.
+  if (m_visible && m_backend && m_backend->iconify(*this)) m_visible = false;
+  else orderOut();
 }
 
 void NSWindow::deminiaturize() {
@@ -361,13 +376,21 @@ void NSWindow::toggleFullScreen() {
   m_fullScreenTransition = entering ? FullScreenTransition::kEntering : FullScreenTransition::kExiting;
   if (auto d = delegate()) entering ? d->windowWillEnterFullScreen(*this) : d->windowWillExitFullScreen(*this);
   if (!m_backend) return;
+  // A window manager on the display does it; its answer completes the transition.
+  if (m_visible && m_backend->requestFullScreen(*this, entering)) return;
   std::weak_ptr<NSWindow> weak = std::static_pointer_cast<NSWindow>(shared_from_this());
   NSRunLoop::post([weak] {
     if (auto window = weak.lock()) window->completeFullScreenTransition();
   });
 }
 
-void NSWindow::completeFullScreenTransition() {
+void NSWindow::completeFullScreenTransition() { CompleteFullScreen(nullptr); }
+
+void NSWindow::fullScreenAppliedOnScreen(NSRect frame) { CompleteFullScreen(&frame); }
+
+// onScreen: where a window manager put the window on entering; nil when the window sizes
+// itself to the screen.
+void NSWindow::CompleteFullScreen(const NSRect* onScreen) {
   const FullScreenTransition transition = m_fullScreenTransition;
   if (transition == FullScreenTransition::kNone) return;
   m_fullScreenTransition = FullScreenTransition::kNone;
@@ -376,7 +399,14 @@ void NSWindow::completeFullScreenTransition() {
     m_frameBeforeFullScreen = m_frame;
     m_styleMask |= NSWindowStyleMaskFullScreen;
     const NSSize screen = NSScreen::mainScreenSize();
-    if (screen.width > 0 && screen.height > 0) setFrame(NSMakeRect(0, 0, screen.width, screen.height));
+    if (onScreen) {
+      // Already there: the window is not moved again.
+      m_frame = *onScreen;
+      LayOutForFrame();
+      setViewsNeedDisplay();
+    } else if (screen.width > 0 && screen.height > 0) {
+      setFrame(NSMakeRect(0, 0, screen.width, screen.height));
+    }
   } else {
     m_styleMask &= ~unsigned(NSWindowStyleMaskFullScreen);
     setFrame(m_frameBeforeFullScreen);

@@ -31,12 +31,15 @@
 // the frame to the main screen (and back to the frame it had), and tells the did-event
 // and windowDidResize; failing it tells the fail-event. Headless, the test completes or
 // fails the transition; with a backend it completes on the next turn of the run loop
-// (the backend follows the new frame). A toggle during a transition is ignored.
+// (the backend follows the new frame), unless the backend hands it to a window manager,
+// whose answer completes it (fullScreenAppliedOnScreen). A toggle during a transition is
+// ignored. Miniaturising takes the window off the screen, or hands it to the window
+// manager's icon when the backend has one.
 // A window's default button is clicked by Return (or Enter) unless Command or Control is
 // held; a hidden or disabled one lets the key go to the first responder.
 // NSPanel is a window of the panel class (a sheet's usual kind).
 // Leaves out: resizing by the user, several screens, toolbars, sheet animation, a
-// window manager's own full-screen state.
+// full screen or icons a window manager gives on its own accord.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +109,10 @@ class WindowBackend {
   // The native window of a video view in this window (NSVideoView.h); 0 when the backend
   // has none.
   virtual uintptr_t nativeWindowOf(NSVideoView&) { return 0; }
+  // A window manager takes the full-screen change on (YES), or the window does it itself.
+  virtual bool requestFullScreen(NSWindow&, bool /*entering*/) { return false; }
+  // A window manager iconifies the window (YES), or it is just taken off the screen.
+  virtual bool iconify(NSWindow&) { return false; }
 };
 
 class NSWindow : public NSResponder {
@@ -133,6 +140,9 @@ class NSWindow : public NSResponder {
   // The display moved the window (a window manager did): the frame takes the origin
   // without moving the window again.
   void frameMovedOnScreen(NSPoint origin) { m_frame.origin = origin; }
+  // The display resized the window (a window manager did): the frame takes it without
+  // resizing the window again; the delegate hears windowDidResize.
+  void frameChangedOnScreen(NSRect frame);
   unsigned styleMask() const { return m_styleMask; }
   // Enables the standard buttons the mask names (titled windows only).
   void setStyleMask(unsigned styleMask);
@@ -201,6 +211,10 @@ class NSWindow : public NSResponder {
   // End the transition under way (nothing when none).
   void completeFullScreenTransition();
   void failFullScreenTransition();
+  // A window manager applied the full screen asked of it: the transition completes, on
+  // entering at `frame` (where the manager put the window), on leaving at the frame
+  // before full screen.
+  void fullScreenAppliedOnScreen(NSRect frame);
   void zoom() { m_zoomed = !m_zoomed; }
   // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions).
   bool performAction(const std::string& action, const Id& sender) override;
@@ -247,6 +261,8 @@ class NSWindow : public NSResponder {
   void UpdateToolTip(NSPoint location);
   void LayOutChrome();
   void PlaceSheet();
+  void CompleteFullScreen(const NSRect* onScreen);
+  void LayOutForFrame();
 
   NSRect m_frame;
   unsigned m_styleMask = NSWindowStyleMaskBorderless;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSCursor.h"
@@ -35,6 +37,9 @@ struct X11Display::Impl {
   std::unique_ptr<X11NativeViews> nativeViews;
   std::map<NSCursor::Shape, Cursor> cursors;
   Cursor cursor = 0;  // the one shown over every window; 0 until one is set
+  // Windows whose full screen a window manager was asked for, until it has taken it away.
+  std::set<Window> managedFullScreen;
+  Atom wmStateAtom = 0;  // _NET_WM_STATE
 };
 
 namespace {
@@ -42,6 +47,81 @@ namespace {
 // X's top-left corner of a window whose frame is in screen points from the bottom left.
 int XTop(const X11Display::Impl& impl, const NSRect& frame) {
   return int(std::lround(impl.screenHeight - frame.maxY()));
+}
+
+Display* g_probingDisplay = nullptr;
+XErrorHandler g_handlerBeforeProbe = nullptr;
+
+// A window gone between reading its id and asking about it is no error of ours.
+int IgnoreGoneWindowError(Display* display, XErrorEvent* error) {
+  if (display == g_probingDisplay) return 0;
+  return g_handlerBeforeProbe ? g_handlerBeforeProbe(display, error) : 0;
+}
+
+std::vector<unsigned long> PropertyValues(Display* d, Window id, const char* name, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(d, id, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count, &after,
+                         &data) == Success &&
+      data && actual == type && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+bool Holds(const std::vector<unsigned long>& values, unsigned long value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// A window manager runs (EWMH): the root names a window that names itself back.
+// fullScreen: it also says it does full screen.
+bool WindowManagerRuns(Display* d, bool fullScreen) {
+  const Window root = DefaultRootWindow(d);
+  const auto check = PropertyValues(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (check.size() != 1) return false;
+  g_probingDisplay = d;
+  g_handlerBeforeProbe = XSetErrorHandler(IgnoreGoneWindowError);
+  const auto self = PropertyValues(d, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  XSync(d, False);
+  XSetErrorHandler(g_handlerBeforeProbe);
+  g_probingDisplay = nullptr;
+  if (self.size() != 1 || self[0] != check[0]) return false;
+  return !fullScreen || Holds(PropertyValues(d, root, "_NET_SUPPORTED", XA_ATOM),
+                              XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+bool InFullScreenState(Display* d, Window id) {
+  return Holds(PropertyValues(d, id, "_NET_WM_STATE", XA_ATOM), XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+// Where the window is on the screen, in screen points from the bottom left.
+NSRect FrameOnScreen(const X11Display::Impl& impl, Window id, unsigned width, unsigned height) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(impl.display, id, DefaultRootWindow(impl.display), 0, 0, &x, &y, &child);
+  return NSMakeRect(x, impl.screenHeight - y - height, width, height);
+}
+
+// A full screen asked of the window manager completes once the window's state says it
+// is applied; while it lasts the frame follows the size the manager gives.
+void FollowManagedFullScreen(X11Display::Impl& impl, Window id, NSWindow& window) {
+  if (!impl.managedFullScreen.count(id)) return;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(impl.display, id, &attributes)) return;
+  const NSRect frame = FrameOnScreen(impl, id, unsigned(attributes.width), unsigned(attributes.height));
+  const bool inFullScreen = (window.styleMask() & NSWindowStyleMaskFullScreen) != 0;
+  if (!window.isInFullScreenTransition()) {
+    if (inFullScreen) window.frameChangedOnScreen(frame);
+    return;
+  }
+  if (InFullScreenState(impl.display, id) == inFullScreen) return;  // not yet applied
+  if (inFullScreen) impl.managedFullScreen.erase(id);
+  window.fullScreenAppliedOnScreen(frame);
 }
 
 class LiveBackend final : public WindowBackend {
@@ -70,6 +150,29 @@ class LiveBackend final : public WindowBackend {
                       unsigned(std::max(1.0, std::ceil(frame.size.width))),
                       unsigned(std::max(1.0, std::ceil(frame.size.height))));
     XFlush(m_impl.display);
+  }
+  bool requestFullScreen(NSWindow&, bool entering) override {
+    Display* d = m_impl.display;
+    if (!WindowManagerRuns(d, true)) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_id;
+    event.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = entering ? 1 : 0;  // add, remove
+    event.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[3] = 1;  // source: an application
+    m_impl.managedFullScreen.insert(m_id);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+    return true;
+  }
+  bool iconify(NSWindow&) override {
+    Display* d = m_impl.display;
+    if (!WindowManagerRuns(d, false)) return false;
+    XIconifyWindow(d, m_id, DefaultScreen(d));
+    XFlush(d);
+    return true;
   }
   void hide(NSWindow&) override {
     XUnmapWindow(m_impl.display, m_id);
@@ -117,6 +220,7 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   auto impl = std::make_unique<Impl>();
   impl->display = display;
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  impl->wmStateAtom = XInternAtom(display, "_NET_WM_STATE", False);
   impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
   impl->clipboard = std::make_shared<X11Clipboard>(display);
   impl->nativeViews = std::make_unique<X11NativeViews>(display);
@@ -159,7 +263,7 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
                                         unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
                                         0, 0, 0);
   XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
-                          KeyReleaseMask | StructureNotifyMask);
+                          KeyReleaseMask | StructureNotifyMask | PropertyChangeMask);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
   // A window manager keeps the window itself where it is asked to go (its frame around
@@ -233,6 +337,11 @@ int X11Display::pumpEvents() {
         if (ev.xexpose.count == 0 && window->backend()) window->backend()->needsDisplay(*window);
         break;
       case ConfigureNotify: {
+        // In a window manager's full screen, the manager's geometry is the frame.
+        if (m_impl->managedFullScreen.count(target)) {
+          FollowManagedFullScreen(*m_impl, target, *window);
+          break;
+        }
         // Where the window is now on the screen (a window manager may have placed or
         // moved it): the frame follows, so moves count from there.
         int x = 0, y = 0;
@@ -242,6 +351,9 @@ int X11Display::pumpEvents() {
           window->frameMovedOnScreen({double(x), m_impl->screenHeight - y - frame.size.height});
         break;
       }
+      case PropertyNotify:
+        if (ev.xproperty.atom == m_impl->wmStateAtom) FollowManagedFullScreen(*m_impl, target, *window);
+        break;
       case ButtonPress:
       case ButtonRelease: {
         const bool press = ev.type == ButtonPress;

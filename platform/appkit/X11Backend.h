@@ -10,6 +10,11 @@
 // (WM_DELETE_WINDOW) of a closable window is its close button (performClose:). A child
 // window is marked transient for its parent and raised above it whenever the parent is
 // shown.
+// Under a window manager (EWMH: _NET_SUPPORTING_WM_CHECK names a live window), full
+// screen is asked of it (a _NET_WM_STATE message adding or removing
+// _NET_WM_STATE_FULLSCREEN, when it lists that state as supported) and completes when the
+// window's _NET_WM_STATE says so, at the geometry the manager gave; miniaturising
+// iconifies the window (XIconifyWindow). Without one the window does both itself.
 // While the display is open, the general pasteboard is its CLIPBOARD selection.
 // Video views (NSVideoView) get native child windows, with the views over them shown
 // above the picture (X11NativeViews.h). NSCursor's shapes come from the X cursor font.
