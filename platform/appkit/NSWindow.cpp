@@ -13,6 +13,9 @@
 
 namespace {
 
+// How long a window manager may take to apply full screen before the toggle fails.
+constexpr uint32_t kWindowManagerAnswerMs = 3000;
+
 // The main menu's key equivalents reach it through the key window, after its views.
 bool OfferToMainMenu(const NSWindow& window, const NSEvent& event) {
   auto menu = NSApplication::shared()->mainMenu();
@@ -376,9 +379,17 @@ void NSWindow::toggleFullScreen() {
   m_fullScreenTransition = entering ? FullScreenTransition::kEntering : FullScreenTransition::kExiting;
   if (auto d = delegate()) entering ? d->windowWillEnterFullScreen(*this) : d->windowWillExitFullScreen(*this);
   if (!m_backend) return;
-  // A window manager on the display does it; its answer completes the transition.
-  if (m_visible && m_backend->requestFullScreen(*this, entering)) return;
   std::weak_ptr<NSWindow> weak = std::static_pointer_cast<NSWindow>(shared_from_this());
+  const uint64_t toggle = ++m_fullScreenToggles;
+  // A window manager on the display does it; its answer completes the transition. One
+  // that never answers fails it, so that the window can be toggled again.
+  if (m_visible && m_backend->requestFullScreen(*this, entering)) {
+    NSRunLoop::postAfter(kWindowManagerAnswerMs, [weak, toggle] {
+      auto window = weak.lock();
+      if (window && window->m_fullScreenToggles == toggle) window->failFullScreenTransition();
+    });
+    return;
+  }
   NSRunLoop::post([weak] {
     if (auto window = weak.lock()) window->completeFullScreenTransition();
   });

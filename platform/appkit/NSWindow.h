@@ -32,8 +32,8 @@
 // and windowDidResize; failing it tells the fail-event. Headless, the test completes or
 // fails the transition; with a backend it completes on the next turn of the run loop
 // (the backend follows the new frame), unless the backend hands it to a window manager,
-// whose answer completes it (fullScreenAppliedOnScreen). A toggle during a transition is
-// ignored. Miniaturising takes the window off the screen, or hands it to the window
+// whose answer completes it (fullScreenAppliedOnScreen); without an answer within 3 s
+// the transition fails. A toggle during a transition is ignored. Miniaturising takes the window off the screen, or hands it to the window
 // manager's icon when the backend has one.
 // A window's default button is clicked by Return (or Enter) unless Command or Control is
 // held; a hidden or disabled one lets the key go to the first responder.
@@ -288,6 +288,7 @@ class NSWindow : public NSResponder {
   bool m_zoomed = false;
   enum class FullScreenTransition { kNone, kEntering, kExiting };
   FullScreenTransition m_fullScreenTransition = FullScreenTransition::kNone;
+  uint64_t m_fullScreenToggles = 0;  // names the toggle a window manager's answer is awaited for
   NSRect m_frameBeforeFullScreen;
   bool m_draggingWindow = false;
   NSPoint m_dragStartOnScreen;

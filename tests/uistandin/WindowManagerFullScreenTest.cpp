@@ -32,6 +32,7 @@ class EventLog final : public NSWindowDelegate {
   void windowDidEnterFullScreen(NSWindow& w) override { events.push_back("didEnter " + Size(w)); }
   void windowWillExitFullScreen(NSWindow&) override { events.push_back("willExit"); }
   void windowDidExitFullScreen(NSWindow& w) override { events.push_back("didExit " + Size(w)); }
+  void windowDidFailToEnterFullScreen(NSWindow&) override { events.push_back("failEnter"); }
   static std::string Size(const NSWindow& w) {
     return std::to_string(int(w.frame().size.width)) + "x" + std::to_string(int(w.frame().size.height));
   }
@@ -194,7 +195,7 @@ TEST_F(FullScreenWithWindowManager, MiniaturisingIconifiesAndDeminiaturisingBrin
 }
 
 // What the root window says of a window manager that is not there to do full screen.
-enum class Manager { kNone, kGone, kWithoutFullScreen };
+enum class Manager { kNone, kGone, kWithoutFullScreen, kSilent };
 
 class FullScreenWithoutWorkingWindowManager : public LiveWindowManagerTest {
  protected:
@@ -255,6 +256,26 @@ TEST_F(FullScreenWithoutWorkingWindowManager, TheWindowCoversTheScreenAndLeavesT
     window.reset();
     display.reset();
   }
+}
+
+// A manager that says it does full screen but never applies it: the toggle fails after a
+// while instead of leaving the window in its transition for ever.
+TEST_F(FullScreenWithoutWorkingWindowManager, AManagerThatNeverAnswersFailsTheToggle) {
+  Pretend(Manager::kSilent);
+  OpenWindow();
+  Settle(100);
+  const NSRect before = window->frame();
+  window->toggleFullScreen();
+  Settle(200);
+  EXPECT_TRUE(window->isInFullScreenTransition());
+  NSRunLoop::advance(3000);  // the program's clock (virtual here) past the manager's time
+  ASSERT_TRUE(PumpUntil([&] { return log->saw("failEnter"); })) << "the window stayed in its transition";
+  EXPECT_FALSE(window->isInFullScreenTransition());
+  EXPECT_FALSE(Full());
+  EXPECT_EQ(window->frame(), before);
+  EXPECT_FALSE(log->saw("didEnter"));
+  window->toggleFullScreen();
+  EXPECT_TRUE(window->isInFullScreenTransition()) << "a new toggle is taken";
 }
 
 }  // namespace
