@@ -467,6 +467,33 @@ TEST_F(SignInWindow, RemoteAudioParametersAreStoredAppliedAndReachTheStatusBar) 
   EXPECT_EQ(statusBar->audio[0], param);
 }
 
+TEST_F(SignInWindow, RemoteAudioVolumesOffTheSlidersScaleAreStoredOnIt) {
+  struct Row {
+    const char* name;
+    int32_t capture, playout;
+    int32_t storedCapture, storedPlayout;
+  } const rows[] = {
+      {"above the scale", 250, 1000, 100, 100},
+      {"below the scale", -40, -1, 0, 0},
+      {"just past both ends", 101, -2147483647 - 1, 100, 0},
+      {"on the scale", 0, 100, 0, 100},
+  };
+  auto ctrl = Enter();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto param = std::make_shared<AudioParamObj>();
+    param->nCapVolume = row.capture;
+    param->nPlayVolume = row.playout;
+    param->nCapDevIndex = -1;
+    param->nPlayDevIndex = -1;
+    ctrl->OnSetAudioParamByRemote(param);
+    AudioParamObj read;
+    ASSERT_TRUE(config.adaptor->ReadAudioParam(&read));
+    EXPECT_EQ(read.nCapVolume, row.storedCapture) << "the next meeting starts from the stored volumes";
+    EXPECT_EQ(read.nPlayVolume, row.storedPlayout);
+  }
+}
+
 // Camera forbid.
 
 TEST_F(SignInWindow, ForbiddingTheCameraSendsThePictureOnEveryLocalChannelAndAllowingBringsTheCameraBack) {

@@ -141,6 +141,10 @@ void KQWndMainFrameCtrl::stopSignInTimer() {
 
 RemoteParamAnswer KQWndMainFrameCtrl::OnSetAudioParamByRemote(Obj<AudioParamObj> param) {
   if (!param) return RemoteParamAnswer::kRefuse;
+  // Volumes from another participant are brought onto the sliders' scale before they are
+  // stored or reach the engine, whose device volume scales them without a bound.
+  param->nCapVolume = std::clamp<int32_t>(param->nCapVolume, 0, 100);
+  param->nPlayVolume = std::clamp<int32_t>(param->nPlayVolume, 0, 100);
   auto* data = ConfDataContainerAdaptor::getInstance();
   if (data->config) data->config->WriteAudioParam(param.get());
   data->applyAudioParam(param.get());
