@@ -54,6 +54,8 @@ tests_wall0=$wall_now tests_cpu0=$cpu_now
 trap 'clock_since "$tests_wall0" "$tests_cpu0"; echo "test.sh: tests took $clock_span"; rm -f "$clock_file"' EXIT
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Leaks that are not ours (fontconfig's process-long caches) are named in scripts/lsan.supp.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 # The AddressSanitizer build is clang's, which reports RapidJSON's own harmless pointer
 # arithmetic: fuzz/ubsan.supp lets that one through, as in the fuzz runs.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
