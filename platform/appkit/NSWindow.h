@@ -202,7 +202,8 @@ class NSWindow : public NSResponder {
   void completeFullScreenTransition();
   void failFullScreenTransition();
   void zoom() { m_zoomed = !m_zoomed; }
-  // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions).
+  // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions) and
+  // toggleFullScreen:.
   bool performAction(const std::string& action, const Id& sender) override;
   const std::string& title() const { return m_title; }
   void setTitle(const std::string& title) { m_title = title; }
