@@ -1116,8 +1116,9 @@ corva_stages(uimeetingframe_tests
          MeetingUiMembers.*
   # meetingui's shares, menus and recordings against confserver, and recording the Xvfb
   # display read back by ffprobe; the same window code runs in process under ASan
-  # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango.
-  MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus
+  # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;
+  # ShareLive reads the menus and windows back from the suite's Xvfb with xwd.
+  MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus ShareLive.*
   # Three seconds of the Xvfb screen recorded in real time, its length checked.
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.

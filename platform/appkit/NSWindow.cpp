@@ -446,6 +446,7 @@ bool NSWindow::performAction(const std::string& action, const Id&) {
   }
   else if (action == "performMiniaturize:") miniaturize();
   else if (action == "performZoom:") zoom();
+  else if (action == "toggleFullScreen:") toggleFullScreen();
   else return false;
   return true;
 }

@@ -216,7 +216,8 @@ class NSWindow : public NSResponder {
   // before full screen.
   void fullScreenAppliedOnScreen(NSRect frame);
   void zoom() { m_zoomed = !m_zoomed; }
-  // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions).
+  // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions) and
+  // toggleFullScreen:.
   bool performAction(const std::string& action, const Id& sender) override;
   const std::string& title() const { return m_title; }
   void setTitle(const std::string& title) { m_title = title; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +28,10 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/appkit/NSOpenPanel.h"
+#include "platform/appkit/NSTextField.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
+#include "platform/appkit/X11Backend.h"
 #include "tests/support/PngPicture.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -39,6 +42,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
@@ -506,6 +510,105 @@ TEST_F(ShareFrame, PicturesOfTheThreeMenus) {
   SetMultiLanguageRoom(false);
 }
 
+// The menus, the local completion window and the chat pop-out mapped on the suite's Xvfb
+// and read back from the screen with xwd: each shows at its size with its texts drawn.
+class ShareLive : public ShareFrame {
+ protected:
+  using Png = testsupport::PngPicture;
+
+  // The window as the screen shows it, read until it has `ink` drawn pixels or 20 s pass.
+  std::unique_ptr<Png> Live(const std::shared_ptr<NSWindow>& window, const std::string& name, int ink) {
+    display->attach(window);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
+    // A titled window's X window holds its title bar too, unless the stand-in leaves it
+    // to the window manager: either size is the window's.
+    const NSSize size = window->frame().size, content = window->contentView()->frame().size;
+    const std::string path = folder + "/live-" + name + ".png";
+    std::unique_ptr<Png> last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      display->pumpEvents();
+      platform::ProcessMainLoop().RunUntilIdle();
+      window->displayIfNeeded();
+      if (gallerycapture::Capture(xvfb->display(), id, path, dir.path())) {
+        auto png = std::make_unique<Png>(path);
+        // A menu's height has half a point (its halving line): the X window rounds it.
+        if (png->ok() && std::abs(png->width() - size.width) < 1 &&
+            (std::abs(png->height() - size.height) < 1 || std::abs(png->height() - content.height) < 1)) {
+          last = std::move(png);
+          if (Ink(*last) >= ink) return last;
+        }
+      }
+      usleep(50 * 1000);
+    }
+    return last;
+  }
+  // Pixels apart from the colour of the top-left corner.
+  static int Ink(const Png& png) {
+    const uint32_t background = png.at(0, 0);
+    int n = 0;
+    for (int y = 0; y < png.height(); ++y)
+      for (int x = 0; x < png.width(); ++x) n += testsupport::ChannelDistance(png.at(x, y), background) > 60;
+    return n;
+  }
+
+  testsupport::TempDir dir;
+  const std::string folder = std::getenv("CORVA_PICTURE_DIR") ? std::getenv("CORVA_PICTURE_DIR") : dir.path();
+  std::shared_ptr<X11Display> display = X11Display::open(xvfb->display());
+};
+
+TEST_F(ShareLive, TheMenusTheCompletionWindowAndTheChatPopOutOnTheScreen) {
+  struct PangoText {
+    PangoText() { TextSystem::usePango(); }
+    ~PangoText() { TextSystem::useFixedMetrics(); }
+  } text;
+  ASSERT_TRUE(display);
+  UseRoom({"Whiteboard", "Appshare", "Voteshare", "CloseMeeting", "OperateMeetingRecord"});
+  TranslateEngine engine;
+  engine.SetTranslateMap({{kGuest, {"zh", "Chinese"}, {"en", "English"}}}, true);
+  auto chat = std::make_shared<PopChatPanel>();
+  auto line = NSTextField::make(NSMakeRect(10, 10, 180, 24));
+  line->setStringValue("guest: the slides are up");
+  chat->area->addSubview(line);
+  MeetingPanelFactory::setChatMaker([chat] { return chat; });
+  auto ctrl = Enter();
+  SetMultiLanguageRoom(true);
+  ctrl->translateEngine = std::make_shared<TranslateEngineAdaptor>([&engine] { return &engine; },
+                                                                   ConfDataContainerAdaptor::getInstance()->userMgr, nullptr);
+  display->attach(ctrl->window());  // the parent of every window below
+  ctrl->startRecord();
+  services.recordingToolItem->stopRecord();
+  ASSERT_TRUE(ctrl->wnd_RecordComplete->isVisible());
+  ctrl->makePopupChatWindow();
+  ctrl->showChatWindow();
+  ctrl->showShareMenu();
+  ctrl->showMoreMenu();
+  ctrl->showTranslationMenu();
+  struct Shot {
+    const char* name;
+    std::shared_ptr<NSWindow> window;
+    int ink;  // at least: a title of a few letters per row
+  } const shots[] = {
+      {"share-menu", ctrl->shareMenu->window(), 3 * 40},
+      {"more-menu", ctrl->moreMenu->window(), 4 * 40},
+      {"translation-menu", ctrl->TranslationMenu->window(), 2 * 40},
+      {"record-complete", ctrl->wnd_RecordComplete, 200},
+      {"chat-popout", ctrl->wnd_ChatPopWindow, 40},
+  };
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    ASSERT_TRUE(shot.window && shot.window->isVisible());
+    // Where the menus hang is checked headless; on this small screen each is read where
+    // it lies whole.
+    shot.window->setFrameOrigin(NSPoint{40, 60});
+    auto live = Live(shot.window, shot.name, shot.ink);
+    ASSERT_TRUE(live) << "not read from the screen\n" << testsupport::ReadFile(dir.path() + "/capture.log");
+    EXPECT_GE(Ink(*live), shot.ink) << "too little drawn";
+  }
+  SetMultiLanguageRoom(false);
+}
+
 TEST_F(ShareFrame, DesktopSharesGoThroughTheRightsAndHostOnlyWhenNotSharingYet) {
   struct Row {
     const char* name;
@@ -573,6 +676,37 @@ TEST_F(ShareFrame, DesktopSharesGoThroughTheRightsAndHostOnlyWhenNotSharingYet) 
       EXPECT_EQ(ctrl->vncAllWindowExitFullScreen, row.fullScreen);
       EXPECT_EQ(w->isMiniaturized(), !row.fullScreen) << "a normal window miniaturises at once";
     }
+    KQWndMainFrameCtrl::destroyMainFrame();
+    RolePermissionManager::shared().clearOperateRights();
+  }
+}
+
+// The window gets out of the way of the shared desktop: a full-screen window leaves full
+// screen first and is miniaturised once the exit ends; a normal one at once.
+TEST_F(ShareFrame, HostingFromFullScreenLeavesItAndEndsMiniaturisedANormalWindowAtOnce) {
+  for (bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "normal window");
+    UseRoom({"Appshare", "CreateAppshare"});
+    auto ctrl = Enter();
+    auto w = ctrl->window();
+    if (fullScreen) {
+      ctrl->willEnterOrExitFullScreen();
+      w->completeFullScreenTransition();
+      platform::ProcessMainLoop().RunUntilIdle();
+      ASSERT_TRUE(ctrl->isMainframeFullScreen());
+    }
+    ctrl->onDesktopShare();
+    GrantShare(4);
+    ASSERT_TRUE(ctrl->didVncHost);
+    EXPECT_EQ(ctrl->vncAllWindowExitFullScreen, fullScreen);
+    EXPECT_EQ(w->isInFullScreenTransition(), fullScreen) << "only a full-screen window leaves it";
+    EXPECT_EQ(w->isMiniaturized(), !fullScreen) << "a window still leaving full screen is not miniaturised yet";
+    w->completeFullScreenTransition();
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_FALSE(ctrl->isMainframeFullScreen());
+    EXPECT_FALSE(w->isInFullScreenTransition());
+    EXPECT_TRUE(w->isMiniaturized()) << "the hosting window ends miniaturised";
+    EXPECT_TRUE(ctrl->isVncHostMiniaturize);
     KQWndMainFrameCtrl::destroyMainFrame();
     RolePermissionManager::shared().clearOperateRights();
   }
@@ -682,6 +816,7 @@ TEST_F(ShareFrame, UncoveringTheDesktopMiniaturisesUnlessTheWindowIsInFullScreen
     ctrl->isWorkingToFullScreen = row.working;
     ctrl->shareScreenShowDesktop();
     EXPECT_EQ(w->isMiniaturized(), row.miniaturised);
+    EXPECT_EQ(w->isInFullScreenTransition(), !row.miniaturised) << "a full-screen window leaves full screen";
     EXPECT_TRUE(ctrl->isVncHostMiniaturize);
     KQWndMainFrameCtrl::destroyMainFrame();
   }
@@ -894,6 +1029,35 @@ TEST_F(RecordFrame, TheRoomsBanStopsARecordingWithOrWithoutThePermission) {
   ctrl->startRecord();
   EXPECT_TRUE(ctrl->confRecorder->isRecording());
   services.recordingToolItem->stopRecord();
+}
+
+// A local permission that changes after the room's word never overrides it: the item
+// is enabled only while both allow.
+TEST_F(RecordFrame, APermissionChangeAfterTheRoomsBanKeepsTheRecordingItemDisabled) {
+  struct Row {
+    const char* name;
+    bool permissionBefore;
+    uint8_t roomFlag;
+    bool permissionAfter;
+    bool enabled;
+  } const rows[] = {
+      {"ban, then granted", false, 0, true, false},
+      {"ban with it, then re-sent", true, 0, true, false},
+      {"allowed, then granted", false, 1, true, true},
+      {"allowed with it, then taken away", true, 1, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UseRoom(row.permissionBefore ? std::set<std::string>{"OperateMeetingRecord"} : std::set<std::string>{});
+    auto ctrl = Enter();
+    ctrl->OnSetRoomRecord(row.roomFlag);
+    Grant("OperateMeetingRecord", row.permissionAfter);
+    ctrl->OnRolePermissionNotify(NSMutableString::make("attendee"), NSMutableString::make("OperateMeetingRecord"),
+                                 row.permissionAfter);
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_EQ(ctrl->toolbarItem_Recording.lock()->enable(), row.enabled);
+    KQWndMainFrameCtrl::destroyMainFrame();
+  }
 }
 
 TEST_F(RecordFrame, OpeningTheFolderStartsXdgOpenWithTheFolderAsItsOneArgumentAndPlace) {

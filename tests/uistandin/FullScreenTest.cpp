@@ -89,4 +89,26 @@ TEST_F(FullScreen, EscapeHasKeyCode53AndOtherKeysNone) {
   }
 }
 
+// A control sending the window's standard actions by name, as a menu entry or a
+// controller does: each one acts, and an unknown one is reported as not handled.
+TEST_F(FullScreen, TheStandardActionsByNameActOnTheWindow) {
+  struct Row {
+    const char* action;
+    bool handled, transition, miniaturised;
+  } const rows[] = {
+      {"toggleFullScreen:", true, true, false},
+      {"performMiniaturize:", true, false, true},
+      {"toggleFullscreen:", false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    auto w = NSWindow::make(NSMakeRect(100, 50, 800, 600), NSWindowStyleMaskTitled | NSWindowStyleMaskResizable);
+    EXPECT_EQ(w->performAction(row.action, nullptr), row.handled);
+    EXPECT_EQ(w->isInFullScreenTransition(), row.transition);
+    EXPECT_EQ(w->isMiniaturized(), row.miniaturised);
+    w->completeFullScreenTransition();
+    EXPECT_EQ((w->styleMask() & NSWindowStyleMaskFullScreen) != 0, row.transition);
+  }
+}
+
 }  // namespace

@@ -92,7 +92,8 @@ void KQWndMainFrameCtrl::updateUIWithLocalPermission() {
   auto local = RolePermissionManager::shared().localHelper();
   const bool allowed = local && local->meetingRecord();
   auto item = toolbarItem_Recording.lock();
-  if (item) item->setEnable(allowed);
+  // A permission granted later does not lift the room's ban.
+  if (item) item->setEnable(allowed && roomAllowsRecord);
   if (!allowed && confRecorder && confRecorder->isRecording() && playRecordItem) playRecordItem->stopRecord();
   if (item) item->setText(RightsText("mainmenu_MenuItem_Record"));
 }
