@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/appkit/X11Properties.h"
+
 namespace platform {
 namespace {
 
@@ -24,23 +26,6 @@ int IgnoreOwnError(Display* display, XErrorEvent* event) {
   return previous ? previous(display, event) : 0;
 }
 
-// The window's 32-bit property values (as longs, as Xlib hands them out).
-std::vector<unsigned long> CardinalProperty(Display* display, Window window, Atom property, Atom type) {
-  Atom actualType = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
-  if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, type, &actualType, &format, &count, &after,
-                         &data) == Success &&
-      data && actualType == type && format == 32) {
-    const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    values.assign(longs, longs + count);
-  }
-  if (data) XFree(data);
-  return values;
-}
-
 }  // namespace
 
 int ActivateWindowsOfProcess(pid_t pid, std::string* reason) {
@@ -56,11 +41,11 @@ int ActivateWindowsOfProcess(pid_t pid, std::string* reason) {
   const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
   const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
   const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  const std::vector<unsigned long> clients = CardinalProperty(display, root, clientList, XA_WINDOW);
+  const std::vector<unsigned long> clients = X11LongProperty(display, root, clientList, XA_WINDOW);
   int asked = 0;
   if (clients.empty()) *reason = "the window manager lists no client windows";
   for (unsigned long client : clients) {
-    const std::vector<unsigned long> owner = CardinalProperty(display, client, wmPid, XA_CARDINAL);
+    const std::vector<unsigned long> owner = X11LongProperty(display, client, wmPid, XA_CARDINAL);
     if (owner.size() != 1 || static_cast<pid_t>(owner[0]) != pid) continue;
     XEvent event{};
     event.xclient.type = ClientMessage;

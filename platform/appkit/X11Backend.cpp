@@ -22,6 +22,7 @@
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Clipboard.h"
 #include "platform/appkit/X11NativeViews.h"
+#include "platform/appkit/X11Properties.h"
 #include "platform/foundation/NSRunLoop.h"
 
 struct X11Display::Impl {
@@ -59,19 +60,7 @@ int IgnoreGoneWindowError(Display* display, XErrorEvent* error) {
 }
 
 std::vector<unsigned long> PropertyValues(Display* d, Window id, const char* name, Atom type) {
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
-  if (XGetWindowProperty(d, id, XInternAtom(d, name, False), 0, 1024, False, type, &actual, &format, &count, &after,
-                         &data) == Success &&
-      data && actual == type && format == 32) {
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    values.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  return values;
+  return platform::X11LongProperty(d, id, XInternAtom(d, name, False), type);
 }
 
 bool Holds(const std::vector<unsigned long>& values, unsigned long value) {
