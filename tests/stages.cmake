@@ -476,6 +476,9 @@ corva_stages(audio_device_tests
   # The engine's capture queue, render path and device-change handler run on their own
   # threads beside the control calls.
        AudioEngine.*
+  # The backend's last reference let go on its notification thread, and threads still
+  # loading it while the process exits.
+       BackendLifetime.* BackendLifetimeDeathTest.*
   # The capture queue's capture, control and queue threads, and stops racing control calls.
        AecQueueTest.*
   # A second of tone played through PulseAudio in real time.

@@ -4,58 +4,66 @@
 
 namespace platform::audio {
 
-ChangeNotifier::ChangeNotifier() : m_thread([this] { Run(); }) {}
+ChangeNotifier::ChangeNotifier() : m_thread([state = m_state] { Run(state); }) {}
 
 ChangeNotifier::~ChangeNotifier() {
   {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_stop = true;
+    std::lock_guard<std::mutex> guard(m_state->mutex);
+    m_state->stop = true;
   }
-  m_wake.notify_all();
-  m_thread.join();
+  m_state->wake.notify_all();
+  // Destroyed from inside a listener call: the thread keeps the state and ends after it.
+  if (m_thread.get_id() == std::this_thread::get_id())
+    m_thread.detach();
+  else
+    m_thread.join();
 }
 
 int ChangeNotifier::Add(ChangeListener listener) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  int token = m_nextToken++;
-  m_listeners[token] = std::make_shared<ChangeListener>(std::move(listener));
+  std::lock_guard<std::mutex> guard(m_state->mutex);
+  int token = m_state->nextToken++;
+  m_state->listeners[token] = std::make_shared<ChangeListener>(std::move(listener));
   return token;
 }
 
 void ChangeNotifier::Remove(int token) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_listeners.erase(token);
+  State& state = *m_state;
+  std::unique_lock<std::mutex> lock(state.mutex);
+  state.listeners.erase(token);
   if (std::this_thread::get_id() == m_thread.get_id()) return;
-  m_callDone.wait(lock, [&] { return m_calling != token; });
+  state.callDone.wait(lock, [&] { return state.calling != token; });
 }
 
 void ChangeNotifier::Post(Change change) {
   {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_queue.push_back(change);
+    std::lock_guard<std::mutex> guard(m_state->mutex);
+    m_state->queue.push_back(change);
   }
-  m_wake.notify_one();
+  m_state->wake.notify_one();
 }
 
-void ChangeNotifier::Run() {
-  std::unique_lock<std::mutex> lock(m_mutex);
+void ChangeNotifier::Run(const std::shared_ptr<State>& shared) {
+  State& state = *shared;
+  std::unique_lock<std::mutex> lock(state.mutex);
   for (;;) {
-    m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
-    if (m_stop) return;
-    Change change = m_queue.front();
-    m_queue.pop_front();
+    state.wake.wait(lock, [&] { return state.stop || !state.queue.empty(); });
+    if (state.stop) return;
+    Change change = state.queue.front();
+    state.queue.pop_front();
     std::vector<int> tokens;
-    for (const auto& entry : m_listeners) tokens.push_back(entry.first);
+    for (const auto& entry : state.listeners) tokens.push_back(entry.first);
     for (int token : tokens) {
-      auto found = m_listeners.find(token);
-      if (found == m_listeners.end()) continue;  // removed by an earlier listener
+      if (state.stop) return;
+      auto found = state.listeners.find(token);
+      if (found == state.listeners.end()) continue;  // removed by an earlier listener
       std::shared_ptr<ChangeListener> listener = found->second;
-      m_calling = token;
+      state.calling = token;
       lock.unlock();
       (*listener)(change);
+      listener.reset();  // a listener's captures go before the lock is taken again
       lock.lock();
-      m_calling = 0;
-      m_callDone.notify_all();
+      state.calling = 0;
+      state.callDone.notify_all();
     }
   }
 }

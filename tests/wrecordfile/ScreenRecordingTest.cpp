@@ -342,9 +342,12 @@ TEST_F(ScreenRecording, TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts) {
   ASSERT_TRUE(WaitFor([&] { return Component()->FramesWritten() >= 3 && other->FramesWritten() >= 3; }, kWaitMs));
 
   ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
-  const uint64_t pausedAt = Component()->FramesWritten();
+  // The pause never waits for an encode: a picture already being written when it came
+  // still counts. Once the other has written a few more, the paused count stands.
   const uint64_t running = other->FramesWritten();
-  EXPECT_TRUE(WaitFor([&] { return other->FramesWritten() >= running + 10; }, kWaitMs));
+  EXPECT_TRUE(WaitFor([&] { return other->FramesWritten() >= running + 3; }, kWaitMs));
+  const uint64_t pausedAt = Component()->FramesWritten();
+  EXPECT_TRUE(WaitFor([&] { return other->FramesWritten() >= running + 13; }, kWaitMs));
   EXPECT_EQ(Component()->FramesWritten(), pausedAt);
   const uint8_t block[1920] = {};
   EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
