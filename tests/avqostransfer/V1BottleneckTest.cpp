@@ -29,6 +29,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint16_t kV1BottleneckPort = 30652;
 constexpr auto kV1WarmUp = std::chrono::seconds(6);
 constexpr auto kV1ReactWithin = std::chrono::seconds(20);
+// Back up takes longer: the tbf change drops what it queued, the estimator backs off once
+// more, and its smoothed round trip comes down from the congested one at its own pace.
+constexpr auto kV1FollowWithin = std::chrono::seconds(40);
 constexpr auto kV1WholeTestWithin = std::chrono::seconds(60);
 
 // Polls until `done` holds or the time is up; never past `last`, so the whole test
@@ -141,7 +144,7 @@ TEST(V1Bottleneck, TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp)
         const qostool::QosSendCounts now = sender.Counts();
         return now.probes > low.probes || now.temporalRestores > low.temporalRestores;
       },
-      kV1ReactWithin, waitsEnd);
+      kV1FollowWithin, waitsEnd);
   EXPECT_TRUE(followed) << "no probe result and no restored temporal layer\n" << senderLines.Text();
   EXPECT_EQ(sender.Counts().spatialRequests, 1u) << "asked once until the encoder changed";
   teardown.run();
