@@ -10,6 +10,7 @@
 
 #include "tests/launcher/InstallTree.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XvfbServer.h"
 
 namespace launchertest {
@@ -24,15 +25,8 @@ class Desktop : public ::testing::Test {
   void SetUp() override {
     m_xvfb = std::make_unique<testsupport::XvfbServer>("1024x768x24");
     ASSERT_FALSE(m_xvfb->display().empty());
-    m_wm = std::make_unique<ChildProcess>(std::vector<std::string>{"env", "DISPLAY=" + m_xvfb->display(), "openbox"},
-                                          "");
-    // The window manager is up once it names the current desktop.
-    bool up = false;
-    for (int i = 0; i < 250 && !up; ++i) {
-      up = Shell(x("xdotool get_desktop") + " >/dev/null 2>&1") == 0;
-      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(up) << "openbox did not start";
+    m_wm = testsupport::StartOpenbox(m_xvfb->display(), "");
+    ASSERT_TRUE(m_wm) << "openbox did not start";
   }
   void TearDown() override {
     for (auto& tree : m_trees) EndClients(tree->clientLog());

@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XvfbServer.h"
 #include "ui/foundation/support/KQTools.h"
 
@@ -136,14 +137,7 @@ class LiveGalleryTest : public ::testing::Test {
 
   // openbox on the display; nil when it did not come up.
   std::unique_ptr<testsupport::ChildProcess> StartWindowManager() {
-    auto wm = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"env", "DISPLAY=" + m_display, "openbox"},
-                                                          m_dir.path() + "/openbox.log");
-    // Up once it names the current desktop.
-    for (int i = 0; i < 250; ++i) {
-      if (Xdotool({"get_desktop"}) == 0) return wm;
-      usleep(20 * 1000);
-    }
-    return nullptr;
+    return testsupport::StartOpenbox(m_display, m_dir.path() + "/openbox.log");
   }
 
   int Xdotool(const std::vector<std::string>& args) {

@@ -22,6 +22,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -133,16 +134,8 @@ class FullScreenWithWindowManager : public LiveWindowManagerTest {
   void SetUp() override {
     LiveWindowManagerTest::SetUp();
     if (HasFatalFailure()) return;
-    wm = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"env", "DISPLAY=" + xvfb.display(), "openbox"}, dir / "openbox.log");
-    // Up once it names the current desktop.
-    bool up = false;
-    for (int i = 0; i < 250 && !up; ++i) {
-      testsupport::ChildProcess ask({"env", "DISPLAY=" + xvfb.display(), "xdotool", "get_desktop"}, dir / "xdotool.log");
-      up = ask.Wait(10000) == 0;
-      if (!up) usleep(20 * 1000);
-    }
-    ASSERT_TRUE(up) << "openbox did not start";
+    wm = testsupport::StartOpenbox(xvfb.display(), dir / "openbox.log");
+    ASSERT_TRUE(wm) << "openbox did not start";
     OpenWindow();
     ASSERT_TRUE(XpropSays("WM_STATE", "Normal")) << Xprop("WM_STATE");
     Settle(300);  // openbox's placing of the window has reached the frame
