@@ -1,8 +1,6 @@
 #include "platform/appkit/NSOpenPanel.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +9,7 @@
 #include <thread>
 
 #include "platform/main_loop.h"
-
-extern char** environ;
+#include "platform/spawn_with_output.h"
 
 namespace {
 
@@ -82,28 +79,13 @@ bool NSOpenPanel::beginWithCompletionHandler(Completion completion) {
 }
 
 bool NSOpenPanel::StartZenity() {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> arguments = zenityArguments();
-  std::vector<char*> argv{const_cast<char*>("zenity")};
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (error != 0) {
-    close(out[0]);
-    return false;
-  }
+  std::vector<std::string> argv{"zenity"};
+  for (std::string& argument : zenityArguments()) argv.push_back(std::move(argument));
+  int readEnd = -1;
+  const pid_t pid = platform::SpawnWithOutput(argv, &readEnd);
+  if (pid == 0) return false;
   m_childPid = pid;
   auto self = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
-  const int readEnd = out[0];
   std::thread([self, pid, readEnd] {
     std::string answer;
     char buffer[512];
