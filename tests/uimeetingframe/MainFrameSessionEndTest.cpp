@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
@@ -28,6 +29,8 @@
 #include "platform/foundation/NSValue.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeMeetingServices.h"
+#include "tests/support/FakeOnlineManager.h"
+#include "tests/support/FakeUserOnline.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
@@ -40,6 +43,7 @@
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/bridges/adaptors/UserOnlineAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -110,6 +114,28 @@ class Notices {
 
  private:
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
+};
+
+// The process's presence manager over a fake online service, handed out by the
+// container's online manager as the real one is, while this lives.
+class OnlineService {
+ public:
+  OnlineService() : m_previous(CConfDataContainer::GetInstance()->m_pOnlineManager) {
+    CConfDataContainer::GetInstance()->m_pOnlineManager = &m_manager;
+    PaasOnlineManager::instance().initPaasOnline();
+  }
+  ~OnlineService() {
+    PaasOnlineManager::instance().releasePaasOnline();
+    CConfDataContainer::GetInstance()->m_pOnlineManager = m_previous;
+  }
+  OnlineService(const OnlineService&) = delete;
+  OnlineService& operator=(const OnlineService&) = delete;
+
+  testsupport::FakeUserOnline user;
+
+ private:
+  onlinemanager::IOnlineManager* const m_previous;
+  testsupport::FakeOnlineManager m_manager{&user};
 };
 
 class SessionEnd : public ::testing::Test {
@@ -418,6 +444,26 @@ TEST_F(SessionEnd, PresenceValuesLeaveOrClearTheInMeetingMarkOnlyForTheirValue) 
   EXPECT_TRUE(Left());
   EXPECT_TRUE(LoginShown());
   EXPECT_EQ(kicked.count, 1);
+}
+
+// Only the reconnect-ready value clears the in-meeting mark (an empty custom info on the
+// online service); no value of that signal leaves the meeting.
+TEST_F(SessionEnd, OnlyTheReconnectReadyValueClearsTheInMeetingMark) {
+  const struct {
+    long long value;
+    std::vector<std::string> customInfos;  // what the online service was given
+  } rows[] = {{0, {}}, {29, {}}, {30, {""}}, {31, {}}, {50002, {}}};
+  OnlineService online;
+  UserOnlineAdaptor* adaptor = presence().userOnlineAdaptor();
+  ASSERT_TRUE(adaptor && adaptor->userOnline() == &online.user) << "the window would reach another service";
+  auto ctrl = Enter();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    online.user.customInfos.clear();
+    Send(presence().signalReconnectReady, row.value);
+    EXPECT_EQ(online.user.customInfos, row.customInfos);
+    EXPECT_FALSE(Left());
+  }
 }
 
 struct NextWindowRow {
