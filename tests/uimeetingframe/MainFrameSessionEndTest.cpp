@@ -641,34 +641,14 @@ class SessionEndLive : public SessionEndPictures {
   }
 
   // The window as the screen shows it (windows over it count), read until `shows` holds
-  // of the picture: a loaded machine paints late, so the reads are bounded in time. The
-  // last read of the window's size when none did; nil when none was read.
+  // of a read of the window's size, its title bar included (20 s at most). The last read
+  // of that size when none did; nil when none was read.
   std::unique_ptr<Png> Live(const std::shared_ptr<NSWindow>& window, const std::string& name,
                             const std::function<bool(const Png&)>& shows) {
-    if (std::find(attached.begin(), attached.end(), window) == attached.end()) {
-      display->attach(window);
-      attached.push_back(window);
-    }
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-    const NSSize size = window->frame().size;  // its title bar included
-    const std::string path = pictures / ("live-" + name + ".png");
-    std::unique_ptr<Png> last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      display->pumpEvents();
-      platform::ProcessMainLoop().RunUntilIdle();
-      window->displayIfNeeded();
-      if (gallerycapture::Capture(xvfb->display(), id, path, pictures.path())) {
-        auto png = std::make_unique<Png>(path);
-        if (png->ok() && png->width() == int(size.width) && png->height() == int(size.height)) {
-          last = std::move(png);
-          if (shows(*last)) return last;
-        }
-      }
-      usleep(50 * 1000);
-    }
-    return last;
+    const NSSize size = window->frame().size;
+    return gallerycapture::ReadLiveWindow(
+        *display, xvfb->display(), window, pictures / ("live-" + name + ".png"), pictures.path(),
+        [&](const Png& png) { return png.width() == int(size.width) && png.height() == int(size.height); }, shows);
   }
 
   // The view's place in its window's picture (title bar included), rows from the top.
@@ -723,7 +703,6 @@ class SessionEndLive : public SessionEndPictures {
 
   std::unique_ptr<testsupport::XvfbServer> xvfb;
   std::shared_ptr<X11Display> display;
-  std::vector<std::shared_ptr<NSWindow>> attached;
 };
 
 // Each label's text in its own region; empty regions stay empty.
