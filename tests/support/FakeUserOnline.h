@@ -1,9 +1,11 @@
 #pragma once
-// The online service's user presence for the web data tests and `uifront data`: status
-// queries answered at once from a table of the test's (users not in it are online when
-// their id is even), and invitations recorded. Header only. Main thread only.
+// The online service's user presence for the web data tests, `uifront data` and the
+// meeting window's presence tests: status queries answered at once from a table of the
+// test's (users not in it are online when their id is even), invitations and the custom
+// infos set recorded. Header only. Main thread only.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "clientcommon/onlinemanager/IUserOnline.h"
@@ -34,7 +36,10 @@ class FakeUserOnline final : public onlinemanager::IUserOnline {
   }
   bool RefreshCompanyUserStatus(uint32_t*) override { return false; }
   bool RefreshUserStatus(const std::vector<uint32_t>&, uint32_t*) override { return false; }
-  bool SetSelfCustomInfo(const char*) override { return true; }
+  bool SetSelfCustomInfo(const char* info) override {
+    customInfos.push_back(info ? info : "");
+    return true;
+  }
   bool GetSelfCustomInfo(char* buffer, int32_t size) override {
     if (buffer && size > 0) buffer[0] = 0;
     return true;
@@ -56,6 +61,7 @@ class FakeUserOnline final : public onlinemanager::IUserOnline {
   std::map<uint32_t, int32_t> statuses;  // 1 online, 0 offline
   size_t queried = 0;
   std::vector<Invitation> invitations;
+  std::vector<std::string> customInfos;  // in the order they were set
 };
 
 }  // namespace testsupport

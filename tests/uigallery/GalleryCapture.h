@@ -2,7 +2,7 @@
 // What the gallery's picture tests share: the rectangles the gallery prints ("PREFIX X Y
 // W H", window pixels, rows from the top), counting pixels of a box, and reading a live
 // window back from an Xvfb screen (xwininfo, xwd, ImageMagick) to compare it with its
-// headless picture.
+// headless picture or to wait until it shows a change.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,10 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/X11Backend.h"
+#include "platform/main_loop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
 
@@ -113,6 +117,38 @@ inline int WorstLiveDistance(const std::string& display, const std::string& id,
         worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
   }
   return worst;
+}
+
+// A window of this process as the screen shows it (windows over it count), attached to
+// the display on its first read: read into png until `shows` holds of a read whose size
+// `sized` takes for the window's. Between reads the display's events and the main loop
+// run and the window draws. A loaded machine paints late, so the reads are bounded in
+// time (20 s). The last read of an accepted size when none showed; nil when none was.
+// `dir` holds the reads' scratch files.
+inline std::unique_ptr<testsupport::PngPicture> ReadLiveWindow(
+    X11Display& display, const std::string& screen, const std::shared_ptr<NSWindow>& window,
+    const std::string& png, const std::string& dir,
+    const std::function<bool(const testsupport::PngPicture&)>& sized,
+    const std::function<bool(const testsupport::PngPicture&)>& shows) {
+  if (display.windowId(*window) == 0) display.attach(window);
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", display.windowId(*window));
+  std::unique_ptr<testsupport::PngPicture> last;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    display.pumpEvents();
+    platform::ProcessMainLoop().RunUntilIdle();
+    window->displayIfNeeded();
+    if (Capture(screen, id, png, dir)) {
+      auto read = std::make_unique<testsupport::PngPicture>(png);
+      if (read->ok() && sized(*read)) {
+        last = std::move(read);
+        if (shows(*last)) return last;
+      }
+    }
+    usleep(50 * 1000);
+  }
+  return last;
 }
 
 // Draws the page of the gallery program at `gallery` as a picture into png (no leak

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
@@ -28,6 +29,8 @@
 #include "platform/foundation/NSValue.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeMeetingServices.h"
+#include "tests/support/FakeOnlineManager.h"
+#include "tests/support/FakeUserOnline.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
@@ -40,6 +43,7 @@
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/bridges/adaptors/UserOnlineAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -110,6 +114,28 @@ class Notices {
 
  private:
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
+};
+
+// The process's presence manager over a fake online service, handed out by the
+// container's online manager as the real one is, while this lives.
+class OnlineService {
+ public:
+  OnlineService() : m_previous(CConfDataContainer::GetInstance()->m_pOnlineManager) {
+    CConfDataContainer::GetInstance()->m_pOnlineManager = &m_manager;
+    PaasOnlineManager::instance().initPaasOnline();
+  }
+  ~OnlineService() {
+    PaasOnlineManager::instance().releasePaasOnline();
+    CConfDataContainer::GetInstance()->m_pOnlineManager = m_previous;
+  }
+  OnlineService(const OnlineService&) = delete;
+  OnlineService& operator=(const OnlineService&) = delete;
+
+  testsupport::FakeUserOnline user;
+
+ private:
+  onlinemanager::IOnlineManager* const m_previous;
+  testsupport::FakeOnlineManager m_manager{&user};
 };
 
 class SessionEnd : public ::testing::Test {
@@ -420,6 +446,26 @@ TEST_F(SessionEnd, PresenceValuesLeaveOrClearTheInMeetingMarkOnlyForTheirValue) 
   EXPECT_EQ(kicked.count, 1);
 }
 
+// Only the reconnect-ready value clears the in-meeting mark (an empty custom info on the
+// online service); no value of that signal leaves the meeting.
+TEST_F(SessionEnd, OnlyTheReconnectReadyValueClearsTheInMeetingMark) {
+  const struct {
+    long long value;
+    std::vector<std::string> customInfos;  // what the online service was given
+  } rows[] = {{0, {}}, {29, {}}, {30, {""}}, {31, {}}, {50002, {}}};
+  OnlineService online;
+  UserOnlineAdaptor* adaptor = presence().userOnlineAdaptor();
+  ASSERT_TRUE(adaptor && adaptor->userOnline() == &online.user) << "the window would reach another service";
+  auto ctrl = Enter();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value);
+    online.user.customInfos.clear();
+    Send(presence().signalReconnectReady, row.value);
+    EXPECT_EQ(online.user.customInfos, row.customInfos);
+    EXPECT_FALSE(Left());
+  }
+}
+
 struct NextWindowRow {
   const char* name;
   bool unregistered, back2Login, hashedPassword, publicLogin, presence;
@@ -595,34 +641,14 @@ class SessionEndLive : public SessionEndPictures {
   }
 
   // The window as the screen shows it (windows over it count), read until `shows` holds
-  // of the picture: a loaded machine paints late, so the reads are bounded in time. The
-  // last read of the window's size when none did; nil when none was read.
+  // of a read of the window's size, its title bar included (20 s at most). The last read
+  // of that size when none did; nil when none was read.
   std::unique_ptr<Png> Live(const std::shared_ptr<NSWindow>& window, const std::string& name,
                             const std::function<bool(const Png&)>& shows) {
-    if (std::find(attached.begin(), attached.end(), window) == attached.end()) {
-      display->attach(window);
-      attached.push_back(window);
-    }
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-    const NSSize size = window->frame().size;  // its title bar included
-    const std::string path = pictures / ("live-" + name + ".png");
-    std::unique_ptr<Png> last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      display->pumpEvents();
-      platform::ProcessMainLoop().RunUntilIdle();
-      window->displayIfNeeded();
-      if (gallerycapture::Capture(xvfb->display(), id, path, pictures.path())) {
-        auto png = std::make_unique<Png>(path);
-        if (png->ok() && png->width() == int(size.width) && png->height() == int(size.height)) {
-          last = std::move(png);
-          if (shows(*last)) return last;
-        }
-      }
-      usleep(50 * 1000);
-    }
-    return last;
+    const NSSize size = window->frame().size;
+    return gallerycapture::ReadLiveWindow(
+        *display, xvfb->display(), window, pictures / ("live-" + name + ".png"), pictures.path(),
+        [&](const Png& png) { return png.width() == int(size.width) && png.height() == int(size.height); }, shows);
   }
 
   // The view's place in its window's picture (title bar included), rows from the top.
@@ -677,7 +703,6 @@ class SessionEndLive : public SessionEndPictures {
 
   std::unique_ptr<testsupport::XvfbServer> xvfb;
   std::shared_ptr<X11Display> display;
-  std::vector<std::shared_ptr<NSWindow>> attached;
 };
 
 // Each label's text in its own region; empty regions stay empty.

@@ -518,31 +518,16 @@ class ShareLive : public ShareFrame {
 
   // The window as the screen shows it, read until it has `ink` drawn pixels or 20 s pass.
   std::unique_ptr<Png> Live(const std::shared_ptr<NSWindow>& window, const std::string& name, int ink) {
-    display->attach(window);
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
     // A titled window's X window holds its title bar too, unless the stand-in leaves it
     // to the window manager: either size is the window's.
     const NSSize size = window->frame().size, content = window->contentView()->frame().size;
-    const std::string path = folder + "/live-" + name + ".png";
-    std::unique_ptr<Png> last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      display->pumpEvents();
-      platform::ProcessMainLoop().RunUntilIdle();
-      window->displayIfNeeded();
-      if (gallerycapture::Capture(xvfb->display(), id, path, dir.path())) {
-        auto png = std::make_unique<Png>(path);
-        // A menu's height has half a point (its halving line): the X window rounds it.
-        if (png->ok() && std::abs(png->width() - size.width) < 1 &&
-            (std::abs(png->height() - size.height) < 1 || std::abs(png->height() - content.height) < 1)) {
-          last = std::move(png);
-          if (Ink(*last) >= ink) return last;
-        }
-      }
-      usleep(50 * 1000);
-    }
-    return last;
+    // A menu's height has half a point (its halving line): the X window rounds it.
+    auto sized = [&](const Png& png) {
+      return std::abs(png.width() - size.width) < 1 &&
+             (std::abs(png.height() - size.height) < 1 || std::abs(png.height() - content.height) < 1);
+    };
+    return gallerycapture::ReadLiveWindow(*display, xvfb->display(), window, folder + "/live-" + name + ".png",
+                                          dir.path(), sized, [&](const Png& png) { return Ink(png) >= ink; });
   }
   // Pixels apart from the colour of the top-left corner.
   static int Ink(const Png& png) {
