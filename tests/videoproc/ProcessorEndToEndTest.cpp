@@ -72,6 +72,11 @@ TEST_F(ProcessorEndToEnd, SvcModeGivesThreeLayersEachAtItsPlannedSize) {
   // The multi-core encoder delivers on its own threads until closed. A frozen clock never
   // ends the threads' timed waits, so it runs again first.
   platform::ThawClockForTest();
+  // Each layer's encoder works at its own pace: on a busy machine one may not have given
+  // its first picture yet when the feeding ends. Closed once each has given one.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (m_sink.Streams().size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   m_processor->StopProcessor();
   const auto streams = m_sink.Streams();
   ASSERT_EQ(streams.size(), 3u);
