@@ -36,11 +36,13 @@ TEST(BackendLifetime, AListenerHoldingTheLastReferenceEndsTheBackendOnItsOwnThre
   auto backend = std::make_shared<VirtualBackend>();
   std::weak_ptr<VirtualBackend> watch = backend;
   SetAudioBackend(backend);
+  std::atomic<int> calls{0};
   std::atomic<bool> entered{false};
   std::atomic<bool> letGo{false};
   backend->AddListener([&](Change) {
-    if (entered.exchange(true)) return;
+    if (calls.fetch_add(1) != 0) return;
     std::shared_ptr<platform::audio::AudioBackend> held = GetAudioBackend();
+    entered = true;
     while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // `held` is the last reference: the backend ends here, inside the notification.
   });
