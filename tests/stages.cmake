@@ -1157,7 +1157,8 @@ corva_stages(uimeetingframe_tests
   # meetingui with a corecli peer in a confserver room, live on Xvfb, clicked with
   # xdotool and read back with xwd: programs of their own (the window's side of each runs
   # in process under the sanitizer in SignInWindow.* and Caption.*). The caption's speed
-  # is read from two screen pictures taken in real time.
+  # is read from two screen pictures taken in real time. meetingui's camera switch runs
+  # the real "VideoDevice" on a virtual camera, its preview read back with xwd.
   NOASAN MeetingUiSignIn.*
   # meetingui's system volumes against a pulseaudio of the test's own, read by pactl:
   # other processes (the window's side runs in process in StatusBarPulse.*).

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 #include <rapidjson/document.h>
 
@@ -42,27 +43,24 @@ std::string GuidHead(const GUID& guid) {
   return text;
 }
 
-// The kit's tag of a component it made, or "0" for null.
+// The kit's tag of an object through one of its interfaces; none when it lacks the
+// interface, "other" when the kit did not make it (a real component).
+template <typename Interface>
+std::optional<std::string> TagThrough(IUnknown* object, REFIID iid) {
+  auto* face = static_cast<Interface*>(nullptr);
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&face)))) return std::nullopt;
+  const auto* made = dynamic_cast<const FakeComponentBase*>(face);
+  std::string tag = made ? made->Tag() : "other";
+  face->Release();
+  return tag;
+}
+
+// The kit's tag of a component it made, "other" for any other object, or "0" for null.
 std::string TagOf(IUnknown* object) {
   if (!object) return "0";
-  auto* audio = static_cast<IAudioDevice*>(nullptr);
-  if (SUCCEEDED(object->QueryInterface(IID_IAudioDevice, reinterpret_cast<void**>(&audio)))) {
-    const std::string tag = static_cast<FakeAudioDevice*>(audio)->Tag();
-    audio->Release();
-    return tag;
-  }
-  auto* video = static_cast<IVideoDevice*>(nullptr);
-  if (SUCCEEDED(object->QueryInterface(IID_IVideoDevice, reinterpret_cast<void**>(&video)))) {
-    const std::string tag = static_cast<FakeVideoDevice*>(video)->Tag();
-    video->Release();
-    return tag;
-  }
-  auto* render = static_cast<IVideoRenderManager*>(nullptr);
-  if (SUCCEEDED(object->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&render)))) {
-    const std::string tag = static_cast<FakeRenderManager*>(render)->Tag();
-    render->Release();
-    return tag;
-  }
+  if (auto tag = TagThrough<IAudioDevice>(object, IID_IAudioDevice)) return *tag;
+  if (auto tag = TagThrough<IVideoDevice>(object, IID_IVideoDevice)) return *tag;
+  if (auto tag = TagThrough<IVideoRenderManager>(object, IID_IVideoRenderManager)) return *tag;
   return "other";
 }
 
@@ -115,10 +113,11 @@ const ComponentClassEntry kKitClasses[] = {
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
-  // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three.
-  static const std::array<std::vector<ComponentClassEntry>, 16> variants = [] {
-    std::array<std::vector<ComponentClassEntry>, 16> made;
-    for (int variant = 0; variant < 16; ++variant)
+  // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three,
+  // bit 4 the video device's.
+  static const std::array<std::vector<ComponentClassEntry>, 32> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 32> made;
+    for (int variant = 0; variant < 32; ++variant)
       for (const ComponentClassEntry& row : kKitClasses) {
         const std::string name = row.name;
         if ((variant & 1) && name == "ScreenRecorder") continue;
@@ -128,13 +127,15 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
           continue;
         if ((variant & 8) && (name == "VideoRenderManager" || name == "MultiAVMP" || name == "JwpConnection"))
           continue;
+        if ((variant & 16) && name == "VideoDevice") continue;
         made[variant].push_back(row);
       }
     return made;
   }();
   std::lock_guard<std::mutex> hold(g_kitLock);
   const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0) |
-                      (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0);
+                      (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0) |
+                      (g_kit && g_kit->realVideoDevice ? 16 : 0);
   if (table) *table = variants[variant].data();
   if (count) *count = uint32_t(variants[variant].size());
   return S_OK;

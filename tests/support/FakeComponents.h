@@ -366,6 +366,10 @@ class FakeComponents {
   // kit's, when their modules are registered (set before the framework starts): the
   // room's videos then come from stream servers and are drawn.
   bool realMediaPath = false;
+  // The real "VideoDevice" answers instead of the kit's, when its module is registered
+  // (set before the framework starts): the local cameras are then the process's camera
+  // backend's.
+  bool realVideoDevice = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.

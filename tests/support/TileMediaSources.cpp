@@ -74,12 +74,38 @@ void ClipRender::Stop() {
   if (m_feeder.joinable()) m_feeder.join();
 }
 
-CameraPreviews::CameraPreviews(IComponentFactory* framework, const std::vector<Camera>& cameras, int width,
-                               int height) {
+VirtualCameraFeed::VirtualCameraFeed(const std::vector<VirtualCamera>& cameras, int width, int height) {
   platform::camera::SetCameraBackend(&m_cameras);
   FakeAudioEngine::Install(true);
-  for (const Camera& camera : cameras)
+  for (const VirtualCamera& camera : cameras)
     m_cameras.Add({camera.id, camera.id, camera.id + " camera"}, {{width, width, 1, height, height, 1}});
+  // Each camera serves its colour as a camera does: a frame time apart.
+  m_pusher = std::thread([this, cameras, width, height] {
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const VirtualCamera& camera : cameras) {
+      std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
+      for (size_t p = 0; p < bgra.size(); p += 4) {
+        bgra[p] = camera.blue, bgra[p + 1] = camera.green, bgra[p + 2] = camera.red, bgra[p + 3] = 255;
+      }
+      pictures.push_back(std::move(bgra));
+    }
+    while (!m_stop) {
+      for (size_t i = 0; i < cameras.size(); ++i) m_cameras.Push(cameras[i].id, pictures[i].data(), width, height, width * 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
+    }
+  });
+}
+
+VirtualCameraFeed::~VirtualCameraFeed() {
+  m_stop = true;
+  if (m_pusher.joinable()) m_pusher.join();
+  FakeAudioEngine::Install(false);
+  platform::camera::SetCameraBackend(nullptr);
+}
+
+CameraPreviews::CameraPreviews(IComponentFactory* framework, const std::vector<Camera>& cameras, int width,
+                               int height)
+    : m_feed(cameras, width, height) {
   m_ok = framework != nullptr;
   for (size_t i = 0; m_ok && i < cameras.size(); ++i) {
     void* out = nullptr;
@@ -96,30 +122,11 @@ CameraPreviews::CameraPreviews(IComponentFactory* framework, const std::vector<C
            device->QueryInterface(IID_IVideoRenderManager, &preview) == S_OK && preview;
     if (m_ok) m_previews.push_back(static_cast<IVideoRenderManager*>(preview));
   }
-  // Each camera serves its colour as a camera does: a frame time apart.
-  m_pusher = std::thread([this, cameras, width, height] {
-    std::vector<std::vector<uint8_t>> pictures;
-    for (const Camera& camera : cameras) {
-      std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
-      for (size_t p = 0; p < bgra.size(); p += 4) {
-        bgra[p] = camera.blue, bgra[p + 1] = camera.green, bgra[p + 2] = camera.red, bgra[p + 3] = 255;
-      }
-      pictures.push_back(std::move(bgra));
-    }
-    while (!m_stop) {
-      for (size_t i = 0; i < cameras.size(); ++i) m_cameras.Push(cameras[i].id, pictures[i].data(), width, height, width * 4);
-      std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
-    }
-  });
 }
 
 CameraPreviews::~CameraPreviews() {
-  m_stop = true;
-  if (m_pusher.joinable()) m_pusher.join();
   for (IVideoRenderManager* preview : m_previews) preview->Release();
   for (IVideoDevice* device : m_devices) device->Release();
-  FakeAudioEngine::Install(false);
-  platform::camera::SetCameraBackend(nullptr);
 }
 
 VideoRenderManagerAdaptor::Managers CameraPreviews::Managers() {

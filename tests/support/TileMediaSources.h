@@ -2,7 +2,7 @@
 // What feeds a video tile on the real render path, shared by the tile's tests and the
 // gallery: the real "VideoRenderManager" over the platform render, written an H.264
 // clip's frames a frame time apart as a receiver writes them, and virtual cameras each
-// serving one colour through the real "VideoDevice" previews.
+// serving one colour, for the real "VideoDevice" and its previews.
 // Threads: built, fed and released on one thread; the frames go out from a thread of
 // each object's own, which ends before Stop and the destructor return.
 #include <atomic>
@@ -49,12 +49,31 @@ class ClipRender {
   std::thread m_feeder;
 };
 
+// A camera of the virtual set: its id and the one colour it serves.
+struct VirtualCamera {
+  std::string id;
+  uint8_t red, green, blue;
+};
+
+// Virtual cameras as the process's camera backend, each serving its colour at width x
+// height 25 times a second, and the scripted audio engine for every AV environment made
+// meanwhile: what the real "VideoDevice" then captures, wherever it is made.
+class VirtualCameraFeed {
+ public:
+  VirtualCameraFeed(const std::vector<VirtualCamera>& cameras, int width, int height);
+  ~VirtualCameraFeed();
+  VirtualCameraFeed(const VirtualCameraFeed&) = delete;
+  VirtualCameraFeed& operator=(const VirtualCameraFeed&) = delete;
+
+ private:
+  platform::camera::VirtualCameras m_cameras;
+  std::atomic<bool> m_stop{false};
+  std::thread m_pusher;
+};
+
 class CameraPreviews {
  public:
-  struct Camera {
-    std::string id;
-    uint8_t red, green, blue;
-  };
+  using Camera = VirtualCamera;
   // One "VideoDevice" of `framework` per camera, capturing it at width x height, and the
   // cameras serving their colours 25 times a second.
   CameraPreviews(IComponentFactory* framework, const std::vector<Camera>& cameras, int width, int height);
@@ -70,12 +89,10 @@ class CameraPreviews {
   VideoRenderManagerAdaptor::Managers Managers();
 
  private:
-  platform::camera::VirtualCameras m_cameras;
+  VirtualCameraFeed m_feed;
   std::vector<IVideoDevice*> m_devices;
   std::vector<IVideoRenderManager*> m_previews;
   bool m_ok = false;
-  std::atomic<bool> m_stop{false};
-  std::thread m_pusher;
 };
 
 }  // namespace testsupport

@@ -3,7 +3,9 @@
 // acknowledgement of the same guid, as the room server receives it; a chair's remote audio volumes are
 // stored by the window and an attendee's are not (the core checks the sender's right),
 // and move this computer's system volumes (a pulseaudio of the test's own) only when
-// the user allowed it; a rolling caption moves about 100 pixels a second on the screen.
+// the user allowed it; a rolling caption moves about 100 pixels a second on the screen;
+// camera off and on switch the real video device's preview between the still picture
+// and the camera.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -242,6 +244,56 @@ TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
   ASSERT_NE(second.left, INT_MAX);
   const double seconds = std::chrono::duration<double>(second.at - first.at).count();
   EXPECT_NEAR(first.left - second.left, 100 * seconds, 25) << "over " << seconds << " s";
+}
+
+// The local camera as the real "VideoDevice" capturing a virtual camera that serves
+// blue, previewed in the local user's tile live on Xvfb: "camera off" puts the
+// "camera_disable" picture's slate into the tile, "camera on" the camera's blue again.
+TEST_F(MeetingUiSignIn, CameraOffShowsTheStillPictureInTheLocalTileAndCameraOnTheCameraAgain) {
+  constexpr uint32_t kBlue = 0x0000DC, kSlate = 0x4A5568;
+  testsupport::XvfbServer xvfb("1600x1000x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  Enter("", xvfb.display(), {"--virtual-camera", "0000DC"});
+  const std::string id = Last("meeting window ");
+  ASSERT_FALSE(id.empty()) << Printed();
+  Send("recv 5001 0");
+  ASSERT_TRUE(WaitFor("tiles ")) << Printed();
+  const std::string tiles = Last("tiles ");
+  std::istringstream words(tiles);
+  std::string word;
+  int position = -1;
+  while (words >> word)
+    if (word.find(":5001/") != std::string::npos) position = std::atoi(word.c_str());
+  ASSERT_GE(position, 0) << Printed();
+  Send("info " + std::to_string(position));
+  ASSERT_TRUE(WaitFor("info " + std::to_string(position) + " ")) << Printed();
+  int at = 0, state = 0, x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(Last("info ").c_str(), "%d %d %d %d %d %d", &at, &state, &x, &y, &w, &h), 6) << Printed();
+  ASSERT_GT(w, 0) << Printed();
+  // The middle of the local tile's picture once it shows the colour (20 s at most); the
+  // last seen else.
+  auto middleBecomes = [&](uint32_t wanted) {
+    uint32_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (; std::chrono::steady_clock::now() < deadline; usleep(100 * 1000)) {
+      if (!gallerycapture::Capture(xvfb.display(), id, dir / "tile.png", dir.path())) continue;
+      testsupport::PngPicture png(dir / "tile.png");
+      if (!png.ok() || png.width() < x + w || png.height() < y + h) continue;
+      seen = png.at(x + w / 2, y + h / 2);
+      if (testsupport::ChannelDistance(seen, wanted) <= 24) break;
+    }
+    return seen;
+  };
+  uint32_t seen = middleBecomes(kBlue);
+  ASSERT_LE(testsupport::ChannelDistance(seen, kBlue), 24) << std::hex << seen << "\n" << Printed();
+  Send("camera off");
+  ASSERT_TRUE(WaitFor("camera off 1")) << Printed();
+  seen = middleBecomes(kSlate);
+  EXPECT_LE(testsupport::ChannelDistance(seen, kSlate), 24) << "the still picture: " << std::hex << seen;
+  Send("camera on");
+  ASSERT_TRUE(WaitFor("camera on 1")) << Printed();
+  seen = middleBecomes(kBlue);
+  EXPECT_LE(testsupport::ChannelDistance(seen, kBlue), 24) << "the camera again: " << std::hex << seen;
 }
 
 }  // namespace meetingui_sign_in_test

@@ -1,6 +1,6 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
-//           [--media] [--private-server] [--session-timeout MS] [--system-audio] [--live]
-//           [--png-dir DIR]
+//           [--media] [--private-server] [--session-timeout MS] [--system-audio]
+//           [--virtual-camera RRGGBB] [--live] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -10,7 +10,9 @@
 // render manager); otherwise those are the fake kit's too. At least one of --live and
 // --png-dir; live, png still draws the window into DIR. With --system-audio this
 // computer's default sound devices (ALSA's "default") are the system volumes the status
-// bar reads and moves; otherwise there are none.
+// bar reads and moves; otherwise there are none. With --virtual-camera the local camera
+// is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
+// previewed in the local tile's native window; otherwise it is the fake kit's.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
@@ -138,6 +140,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/FakeComponents.h"
+#include "tests/support/TileMediaSources.h"
 #include "tools/common/PasswordFile.h"
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
@@ -189,10 +192,21 @@ constexpr ModuleFillEntry kClientModules[] = {
 volatile std::sig_atomic_t g_stop = 0;
 void Stop(int) { g_stop = 1; }
 
+// The virtual camera's picture size.
+constexpr int kCameraWidth = 640, kCameraHeight = 480;
+
+// Six hex digits "RRGGBB".
+bool ParseColour(const std::string& text, uint32_t* colour) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  *colour = uint32_t(std::strtoul(text.c_str(), nullptr, 16));
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--live] [--png-dir DIR]\n");
+               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] [--live] "
+               "[--png-dir DIR]\n");
   return 2;
 }
 
@@ -1000,8 +1014,11 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
-        name != "room-password-file" && name != "png-dir" && name != "session-timeout")
+        name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera")
       return Usage();
+  uint32_t cameraColour = 0;
+  const bool virtualCamera = options.count("virtual-camera") > 0;
+  if (virtualCamera && !ParseColour(options["virtual-camera"], &cameraColour)) return Usage();
   const long room = std::atol(options["room"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
       room <= 0 || room > 0xFFFFFFFFL || (!live && options["png-dir"].empty()))
@@ -1018,10 +1035,18 @@ int main(int argc, char** argv) {
   kit.microphones = {L"Microphone 0"};
   kit.cameras = {L"Camera 0"};
   kit.realMediaPath = media;
+  kit.realVideoDevice = virtualCamera;
+  // Outlives the core, whose video devices capture it.
+  std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
+  if (virtualCamera)
+    cameraFeed = std::make_unique<testsupport::VirtualCameraFeed>(
+        std::vector<testsupport::VirtualCamera>{{"camera0", uint8_t(cameraColour >> 16), uint8_t(cameraColour >> 8),
+                                                 uint8_t(cameraColour)}},
+        kCameraWidth, kCameraHeight);
   // Live, a local recording records the display into an MP4.
   kit.realScreenRecorder = live;
-  // The render manager's pictures go to the tiles' native windows.
-  if (media) wvideo::InstallPlatformRender();
+  // The render manager's and the camera preview's pictures go to the tiles' native windows.
+  if (media || virtualCamera) wvideo::InstallPlatformRender();
   // The fake kit's audio engine does not open the sound devices; the system volumes are
   // this computer's only when asked for.
   if (systemAudio) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
