@@ -29,6 +29,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
@@ -286,6 +287,44 @@ TEST_F(Rights, ShareVoteAndRecordingItemsFollowTheirPermissions) {
         << "own shares are closed exactly when sharing is not allowed\n"
         << Lines(services.log);
   }
+}
+
+// The cloud-recording item follows its right, the login type (2: by room number) and the
+// room's recording type, when the room tells of a change of that right.
+TEST_F(Rights, TheCloudItemFollowsItsRightTheLoginTypeAndTheRecordingType) {
+  const struct {
+    const char* name;
+    bool granted;
+    int32_t loginType;
+    int64_t recordType;
+    bool shown;
+  } rows[] = {
+      {"granted", true, 0, 0, true},
+      {"not granted", false, 0, 0, false},
+      {"login by room number", true, 2, 0, false},
+      {"another recording type", true, 0, 1, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto param = std::make_shared<LoginParamObj>();
+    param->nUserLoginType = row.loginType;
+    KQWndLoginCtrl::instance()->loginParam = param;
+    auto ctrl = Enter({"Audio"});
+    ASSERT_FALSE(ctrl->toolbarItem_CloudRecording.lock()) << "an attendee's toolbar has no cloud item";
+    ctrl->recordType = row.recordType;
+    engine().UpdateRolePermissionByName("attendee", "ServerRecord", row.granted);
+    ctrl->OnRolePermissionNotify(NSMutableString::make("attendee"), NSMutableString::make("ServerRecord"), row.granted);
+    platform::ProcessMainLoop().RunUntilIdle();
+    auto cloud = ctrl->toolbarItem_CloudRecording.lock();
+    EXPECT_EQ(bool(cloud), row.shown);
+    if (!cloud) continue;
+    EXPECT_EQ(cloud->str_Text(), Text("mainmenu_MenuItem_StartCloudRecord"));
+    engine().UpdateRolePermissionByName("attendee", "ServerRecord", false);
+    ctrl->OnRolePermissionNotify(NSMutableString::make("attendee"), NSMutableString::make("ServerRecord"), false);
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_FALSE(ctrl->toolbarItem_CloudRecording.lock()) << "the item outlived its right";
+  }
+  KQWndLoginCtrl::resetInstance();
 }
 
 // The share observer re-fills the main menu's share entries; the refresh of all rights

@@ -4,6 +4,8 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/open_folder.h"
 #include "ui/app/KQMediaAuthorizationManager.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
@@ -164,7 +166,17 @@ void KQWndMainFrameCtrl::updateCloudRecordButton() {
   }
 }
 
-void KQWndMainFrameCtrl::updateUIWithServerRecord() {}
+// A login by room number never records in the cloud, nor does a room whose recording
+// is of another type.
+void KQWndMainFrameCtrl::updateUIWithServerRecord() {
+  if (m_destroyed) return;
+  auto local = RolePermissionManager::shared().localHelper();
+  const auto& login = KQWndLoginCtrl::instance()->loginParam;
+  const bool byRoomNumber = login && login->nUserLoginType == 2;
+  if (!local || !local->meetingServerRecord() || byRoomNumber || recordType != 0) return removeCloudRecordButton();
+  addCloudRecordButton();
+  updateCloudRecordButton();
+}
 
 void KQWndMainFrameCtrl::OnServerRecordNotify(UInt userId, UInt status, UInt type, UInt) {
   recordType = int64_t(type);
