@@ -61,12 +61,19 @@ class MeetingUiSignIn : public ::testing::Test {
     peers = std::make_unique<MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
     ASSERT_TRUE(peers->Join(1));
   }
+  // The window leaves while its display is still up, and meetingui ends cleanly: its
+  // cameras, core and windows go in their order.
   void TearDown() override {
     if (tool) {
-      Send("leave");
-      tool->Wait(kWaitMs);
+      if (tool->Wait(0) == -1) Send("leave");
+      EXPECT_EQ(tool->Wait(kWaitMs), 0) << Printed();
     }
     if (peers && peers->Running(1)) peers->Leave(1);
+  }
+  // An Xvfb display of the test's own that outlives meetingui.
+  std::string Display() {
+    xvfb = std::make_unique<testsupport::XvfbServer>("1600x1000x24");
+    return xvfb->display();
   }
   bool WaitFor(const std::string& text) { return testsupport::WaitForFileText(dir / "tool.out", text, kWaitMs); }
   void Send(const std::string& line) {
@@ -91,26 +98,26 @@ class MeetingUiSignIn : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
   std::unique_ptr<RoomWithTwoFronts> servers;
   std::unique_ptr<testsupport::ChildProcess> tool;
   std::unique_ptr<MeetingClients> peers;
 };
 
 TEST_F(MeetingUiSignIn, ARollCallOpensTheSignInWindowAndAClickOnItsButtonAcknowledgesIt) {
-  testsupport::XvfbServer xvfb("1600x1000x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  Enter(ChairUser(5002), xvfb.display());
+  ASSERT_FALSE(Display().empty());
+  Enter(ChairUser(5002), xvfb->display());
   peers->Request(1, "rollcall 5001 30");
   ASSERT_TRUE(WaitFor("signin window 0x")) << Printed();
   ASSERT_TRUE(WaitFor("signin Sign in (29)")) << Printed();
   const std::string id = Last("signin window ");
   gallerycapture::Box box{};
   for (int i = 0; i < 100 && box.w == 0; ++i, usleep(100 * 1000))
-    box = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
+    box = gallerycapture::ScreenBox(xvfb->display(), id, dir / "xwininfo.log");
   ASSERT_GT(box.w, 0) << testsupport::ReadFile(dir / "xwininfo.log");
   // The button: 180 by 32 at (60, 20) from the content's bottom left.
   const int x = box.x + 60 + 90, y = box.y + box.h - (20 + 16);
-  testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--sync",
+  testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb->display(), "xdotool", "mousemove", "--sync",
                                    std::to_string(x), std::to_string(y), "click", "1"},
                                   dir / "xdotool.log");
   // The acknowledgement as the room server received it: from 5001 to the requester, the
@@ -211,9 +218,8 @@ int OrangeLeft(const testsupport::PngPicture& png, int top, int bottom) {
 }
 
 TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
-  testsupport::XvfbServer xvfb("1600x1000x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  Enter(ChairUser(5002), xvfb.display());
+  ASSERT_FALSE(Display().empty());
+  Enter(ChairUser(5002), xvfb->display());
   peers->Request(1, "caption-roll FF8000 The meeting resumes at ten");
   ASSERT_TRUE(WaitFor("caption ")) << Printed();
   const std::string id = Last("meeting window ");
@@ -222,7 +228,7 @@ TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
   // rows count from the window's top.
   int bx = 0, by = 0, bw = 0, bh = 0;
   ASSERT_EQ(std::sscanf(Last("caption ").c_str(), "%d %d %d %d", &bx, &by, &bw, &bh), 4) << Printed();
-  const gallerycapture::Box window = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
+  const gallerycapture::Box window = gallerycapture::ScreenBox(xvfb->display(), id, dir / "xwininfo.log");
   const int top = window.h - (by + bh), bottom = window.h - by;
   // Two pictures a second apart while the banner is inside the window.
   struct Shot {
@@ -231,7 +237,7 @@ TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
   };
   auto shoot = [&](const std::string& name) {
     const auto at = std::chrono::steady_clock::now();
-    EXPECT_TRUE(gallerycapture::Capture(xvfb.display(), id, dir / name, dir.path()));
+    EXPECT_TRUE(gallerycapture::Capture(xvfb->display(), id, dir / name, dir.path()));
     testsupport::PngPicture png(dir / name);
     return Shot{png.ok() ? OrangeLeft(png, top, bottom) : INT_MAX, at};
   };
@@ -251,9 +257,8 @@ TEST_F(MeetingUiSignIn, ARollingCaptionMovesAHundredPixelsASecondOnTheScreen) {
 // "camera_disable" picture's slate into the tile, "camera on" the camera's blue again.
 TEST_F(MeetingUiSignIn, CameraOffShowsTheStillPictureInTheLocalTileAndCameraOnTheCameraAgain) {
   constexpr uint32_t kBlue = 0x0000DC, kSlate = 0x4A5568;
-  testsupport::XvfbServer xvfb("1600x1000x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  Enter("", xvfb.display(), {"--virtual-camera", "0000DC"});
+  ASSERT_FALSE(Display().empty());
+  Enter("", xvfb->display(), {"--virtual-camera", "0000DC"});
   const std::string id = Last("meeting window ");
   ASSERT_FALSE(id.empty()) << Printed();
   Send("recv 5001 0");
@@ -276,7 +281,7 @@ TEST_F(MeetingUiSignIn, CameraOffShowsTheStillPictureInTheLocalTileAndCameraOnTh
     uint32_t seen = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (; std::chrono::steady_clock::now() < deadline; usleep(100 * 1000)) {
-      if (!gallerycapture::Capture(xvfb.display(), id, dir / "tile.png", dir.path())) continue;
+      if (!gallerycapture::Capture(xvfb->display(), id, dir / "tile.png", dir.path())) continue;
       testsupport::PngPicture png(dir / "tile.png");
       if (!png.ok() || png.width() < x + w || png.height() < y + h) continue;
       seen = png.at(x + w / 2, y + h / 2);
