@@ -168,14 +168,16 @@ TEST(TcpLoad, RandomMessagesComeBackIntactThroughAnEchoPeer) {
   RecordProperty("milliseconds", int(r.took.count()));
 }
 
-// With a queue limit of one byte and a small system send buffer nearly every send meets a
-// queue above its limit while the work thread is draining it: each answer 8 must still
-// be followed by its send-complete event.
+// With a queue limit of one byte and a small system send buffer many sends meet a queue
+// above its limit while the work thread is draining it: each answer 8 must still be
+// followed by its send-complete event. Not smaller than 8 KiB: with room for a single
+// segment in flight, newer kernels acknowledge each one only when the echo peer's
+// delayed-ACK timer runs out (40 ms), and the stream took minutes.
 TEST(TcpLoad, EveryPendingAnswerIsFollowedBySendComplete) {
   constexpr int kMessages = kPendingMessages;
-  const StreamResult r = StreamThroughEcho(kMessages, 1, 4096);
+  const StreamResult r = StreamThroughEcho(kMessages, 1, 8192);
   ASSERT_EQ(r.sent, kMessages) << "in " << r.took.count() << " ms";
-  EXPECT_GT(r.pendingAnswers, 10);  // thousands in the plain build, fewer under the sanitizer
+  EXPECT_GT(r.pendingAnswers, 10);  // hundreds in the plain build, fewer under the sanitizer
   EXPECT_EQ(r.stalls, 0) << "an answer 8 without its send-complete";
   EXPECT_TRUE(r.same);
   EXPECT_TRUE(r.unexpected.empty()) << "first unexpected event or answer 0x" << std::hex << r.unexpected.front();
