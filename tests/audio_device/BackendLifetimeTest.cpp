@@ -14,6 +14,7 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/VirtualBackend.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ using platform::audio::GetAudioBackend;
 using platform::audio::SetAudioBackend;
 using platform::audio::VirtualBackend;
 using platform::audio::VirtualDeviceSpec;
-
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 TEST(BackendLifetime, AListenerHoldingTheLastReferenceEndsTheBackendOnItsOwnThread) {
   auto backend = std::make_shared<VirtualBackend>();
@@ -47,11 +39,11 @@ TEST(BackendLifetime, AListenerHoldingTheLastReferenceEndsTheBackendOnItsOwnThre
     // `held` is the last reference: the backend ends here, inside the notification.
   });
   backend->AddDevice(VirtualDeviceSpec{"uid:mic", "Mic", platform::audio::Transport::Other, 1, 0});
-  ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return entered.load(); }, 10000));
   SetAudioBackend(nullptr);
   backend.reset();
   letGo = true;
-  EXPECT_TRUE(WaitUntil([&] { return watch.expired(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return watch.expired(); }, 10000));
 }
 
 class TellingBackend : public VirtualBackend {

@@ -9,20 +9,14 @@
 #include "base/WClock.h"
 #include "base/WTimerManager.h"
 #include "platform/clock.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace WBASELIB;
 
 namespace {
 
 // Polls (in real time) until cond holds; the timer thread needs a moment to see a moved clock.
-bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) { return testsupport::WaitUntil(cond, ms, 1); }
 
 // Counts its calls and answers what the test sets.
 class CountingSink : public ITimer {

@@ -19,6 +19,7 @@
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using testsupport::ReadFile;
 using testsupport::Shell;
 using testsupport::TempDir;
 using testsupport::TransferDataRecord;
+using testsupport::WaitUntil;
 using testsupport::WriteFile;
 
 constexpr uint16_t kApp = 61;
@@ -38,15 +40,6 @@ constexpr uint32_t kWaitMs = 10000;
 std::string RandomFile(const std::string& path, uint64_t size) {
   Shell("head -c " + std::to_string(size) + " /dev/urandom > '" + path + "'");
   return ReadFile(path);
-}
-
-bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // (offset, length) of the data the fixture received or sent.

@@ -16,19 +16,13 @@
 #include "gantrel/framework/logcenter.h"
 #include "tests/framework/FrameLogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 using Corvalink::LogLevel;
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) { return testsupport::WaitUntil(done, ms, 1); }
 
 class RecordingWriter final : public Corvalink::ILogWriter {
  public:

@@ -8,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
@@ -17,6 +16,7 @@
 #include "tests/support/CurlHttpClient.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/SilentListener.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -25,15 +25,6 @@ using jwpquerytest::Results;
 
 const std::string kToken = "Tok-secret_42";
 const std::string kUsable = "{\"code\":0,\"result\":\"TCP:127.0.0.1:9000;\"}";
-
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class AccessQueryNginxTest : public ::testing::Test {
  protected:
@@ -96,7 +87,7 @@ TEST_F(AccessQueryNginxTest, SendsEveryValueOfTheQueryUrlEncoded) {
     ASSERT_TRUE(query.Start(&m_client, Nginx().HttpsUrl("/" + c.name + "/server/address"), c.appId, c.companyId, c.token));
     ASSERT_TRUE(results.WaitFor(1)) << c.name;
     EXPECT_EQ(results.Get(), std::vector<std::string>{"TCP:127.0.0.1:9000;"}) << c.name;
-    ASSERT_TRUE(WaitUntil([&] { return !Requests(c.name).empty(); })) << c.name;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !Requests(c.name).empty(); }, 10000, 5)) << c.name;
     EXPECT_EQ(Requests(c.name), std::vector<std::string>{c.uri});
   }
 }
@@ -144,7 +135,7 @@ TEST_F(AccessQueryNginxTest, StopCancelsEveryUrlAndGivesAnEmptyResult) {
   const std::string a = "https://127.0.0.1:" + std::to_string(first.Port()) + "/server/address";
   const std::string b = "https://127.0.0.1:" + std::to_string(second.Port()) + "/server/address";
   ASSERT_TRUE(Start(a + ";" + b));
-  ASSERT_TRUE(WaitUntil([&] { return m_log.Get().size() >= 4; }));  // both runners started
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return m_log.Get().size() >= 4; }, 10000, 5));  // both runners started
   auto stopped = std::async(std::launch::async, [&] { m_query.Stop(); });
   ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   ASSERT_TRUE(m_results.WaitFor(1, 0));
@@ -170,7 +161,7 @@ TEST_F(AccessQueryNginxTest, AsksPlainHttpOnlyWhenTheSettingAllowsIt) {
   ASSERT_TRUE(m_results.WaitFor(2));
   EXPECT_EQ(m_results.Get().back(), "TCP:127.0.0.1:9000;");
   // nginx writes its log line after the answer has gone out.
-  EXPECT_TRUE(WaitUntil([&] { return !Requests("plainhttp").empty(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !Requests("plainhttp").empty(); }, 10000, 5));
   EXPECT_EQ(Requests("plainhttp").size(), 1u);
   EXPECT_TRUE(m_log.Contains("Start asks plain http part " + address + ": the token travels in clear"));
 }

@@ -2,26 +2,15 @@
 // stream maps, over a stand-in access point connection.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "Sonvix/wmultiavmp/jwp_port/MdsCartonStatsSink.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "tests/support/AvmpPeers.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 using testsupport::StandInConnection;
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 std::string Envelope(int type, int64_t seq, const std::string& data) {
   return R"({"business":"MDS","id":22001,"msg":{"msgType":)" + std::to_string(type) +
@@ -34,7 +23,7 @@ class MdsReporterTest : public ::testing::Test {
   void Start() {
     ASSERT_EQ(mds.Init(&connection, &owner, &audio, render.Unknown(), nullptr, &factory), S_OK);
     // The thread's first act is the terminal report.
-    ASSERT_TRUE(WaitFor([&] { return connection.sent.Count(R"({"business":"MDS")") >= 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return connection.sent.Count(R"({"business":"MDS")") >= 1; }, 10000));
     connection.sent.Clear();
   }
   void TearDown() override { mds.Uninit(); }
@@ -61,7 +50,7 @@ class MdsReporterTest : public ::testing::Test {
 
 TEST_F(MdsReporterTest, TerminalReportLeavesOutAnEmptyGpuText) {
   ASSERT_EQ(mds.Init(&connection, &owner, &audio, render.Unknown(), nullptr, &factory), S_OK);
-  ASSERT_TRUE(WaitFor([&] { return connection.sent.Count(R"({"business":"MDS")") >= 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return connection.sent.Count(R"({"business":"MDS")") >= 1; }, 10000));
   EXPECT_EQ(connection.sent.Texts()[0],
             Envelope(1135, 0,
                      R"({"clientId":"dev-1","deviceId":"dev-1","cpuInfo":"Test CPU @ 2.0GHz","memInfo":"8GB",)"

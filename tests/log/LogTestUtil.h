@@ -17,6 +17,7 @@
 #include "base/log/LogDefine.h"
 #include "platform/clock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace logtest {
 
@@ -98,12 +99,7 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
 
 // Waits (bounded) until the condition holds.
 inline bool WaitFor(const std::function<bool()>& condition, int ms = 3000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return testsupport::WaitUntil(condition, ms);
 }
 
 // Local wall-clock microseconds of the given local date and time.

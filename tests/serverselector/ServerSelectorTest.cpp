@@ -30,6 +30,7 @@
 #include "tests/sessionmanager/PingResponder.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -43,14 +44,7 @@ int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int ms = 3000) { return testsupport::WaitUntil(done, ms, 5); }
 
 ServerAddrInner Entry(uint32_t ip, uint16_t port, uint16_t type, bool fromDomain = false) {
   ServerAddrInner e;

@@ -21,6 +21,7 @@
 #include "tests/sessionmanager/DnsPeers.h"
 #include "tests/sessionmanager/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -89,14 +90,7 @@ struct FakeLookup {
   }
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 2000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int ms = 2000) { return testsupport::WaitUntil(done, ms, 5); }
 
 DomainAddrItem Name(const char* domain, uint16_t port, uint16_t type = SERVER_ADDR_TCP) {
   DomainAddrItem item;

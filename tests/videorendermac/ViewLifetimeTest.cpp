@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Sonvix/WVideo/Render/CocoaRenderView.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/videorendermac/ViewFixture.h"
 
 namespace viewtest {
@@ -28,15 +29,6 @@ std::vector<uint8_t> BgraPicture(int width, int height) {
     picture[i + 2] = 200;
   }
   return picture;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 TEST_P(ViewLifetime, NoDrawOutlivesItsPictureOrAViewDestroyedFromAnotherThread) {
@@ -63,11 +55,11 @@ TEST_P(ViewLifetime, NoDrawOutlivesItsPictureOrAViewDestroyedFromAnotherThread) 
     });
     // A failed wait must still end the drawer: a joinable thread left behind ends the
     // whole program.
-    const bool started = WaitUntil([&] { return drawn.load() >= 5; });
+    const bool started = testsupport::WaitUntil([&] { return drawn.load() >= 5; }, 10000, 1);
     std::thread destroyer([&] { wvideo::MacRenderView_Destroy(&view); });
     destroyer.join();
     const int atDestroy = drawn.load();
-    const bool drewOn = started && WaitUntil([&] { return drawn.load() >= atDestroy + 3; });
+    const bool drewOn = started && testsupport::WaitUntil([&] { return drawn.load() >= atDestroy + 3; }, 10000, 1);
     stop.store(true);
     drawer.join();
     ASSERT_TRUE(started) << "the drawer never drew 5 pictures";

@@ -15,6 +15,7 @@
 #include "rfb/PixelBuffer.h"
 #include "rfb/SDesktop.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/WaitUntil.h"
 
 namespace viewertest {
 
@@ -132,14 +133,7 @@ inline vncview::CVncViewMP* NewViewer() {
   return v;
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 8000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+inline bool WaitFor(const std::function<bool()>& done, int ms = 8000) { return testsupport::WaitUntil(done, ms, 5); }
 
 // The framework as the render manager sees it, making its viewers (the test program has
 // no module list).

@@ -25,6 +25,7 @@
 #include "rfb/Logger.h"
 #include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/videorendermac/XvfbScreen.h"
 
 namespace {
@@ -116,14 +117,7 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance = 3) {
 
 const Rgb kClear{86, 129, 176};
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) { return testsupport::WaitUntil(done, ms, 20); }
 
 class NativeView : public ::testing::TestWithParam<const char*> {
  protected:

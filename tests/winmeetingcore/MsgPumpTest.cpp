@@ -11,20 +11,14 @@
 #include "tests/winmeetingcore/PumpKit.h"
 #include "windows/client/standins/StandinModule.h"
 #include "gantrel/framework/framemodules.h"
+#include "tests/support/WaitUntil.h"
 
 namespace wincoretest {
 namespace {
 
 using commonutil::AppMsgPump;
 
-bool WaitFor(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done) { return testsupport::WaitUntil(done, 10000, 1); }
 
 struct PumpRow {
   const char* behaviour;

@@ -18,17 +18,13 @@
 #include "tests/wmultiavmp/AvmpFakeConnection.h"
 #include "tests/wmultiavmp/AvmpLogLines.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/WaitUntil.h"
 
 namespace avmptest {
 
 // Polls pred until it holds or timeoutMs pass.
 inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return testsupport::WaitUntil(pred, timeoutMs, 1);
 }
 
 // A global interface holding the test framework's session manager and services.

@@ -22,15 +22,6 @@
 
 namespace nettest {
 
-bool WaitUntil(const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 void LogCapture::Write(int, const char*, int, const char* text) {
   // NETTEST_LOG=1 shows the lines as they come, stamped in milliseconds.
   static const bool echo = getenv("NETTEST_LOG") != nullptr;

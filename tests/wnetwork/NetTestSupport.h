@@ -17,6 +17,7 @@
 #include "gantrel/wnetwork/globalconfig.h"
 #include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/wnetdefine.h"
+#include "tests/support/WaitUntil.h"
 
 namespace nettest {
 
@@ -26,7 +27,7 @@ inline uint32_t Loopback(uint8_t last) { return 0x7F | (uint32_t(last) << 24); }
 
 // Polls `done` every millisecond until it holds or `ms` real milliseconds passed; the
 // default is generous because sanitizer runs on a loaded machine start peers slowly.
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000);
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) { return testsupport::WaitUntil(done, ms, 1); }
 
 class LogCapture : public WNET_NETWORK::INetLogSink {
  public:

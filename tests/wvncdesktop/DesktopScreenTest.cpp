@@ -21,6 +21,7 @@
 #include "rfb/VNCServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/wvncdesktop/DesktopXPeers.h"
 
@@ -53,14 +54,7 @@ class RecordingServer : public rfb::VNCServer {
   rfb::Region changed;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) { return testsupport::WaitUntil(done, timeoutMs, 10); }
 
 // Waits until the capture delivered `count` more pictures.
 bool WaitFrames(const rfb::x11::SCustomDesktop& desktop, int count) {
