@@ -90,6 +90,16 @@ class MeetingUiSignIn : public ::testing::Test {
     return found;
   }
 
+  // Asks for the window's stored volumes until they read `expected` (at most 30 s) and
+  // answers the last reading.
+  std::string AskParamsUntil(const std::string& expected) {
+    Send("aparams");
+    for (int i = 0; i < 300 && Last("aparams ") != expected; ++i) {
+      usleep(100 * 1000);
+      Send("aparams");
+    }
+    return Last("aparams ");
+  }
   size_t LinesStarting(const std::string& prefix) const {
     std::istringstream in(Printed());
     size_t n = 0;
@@ -136,12 +146,7 @@ TEST_F(MeetingUiSignIn, ARollCallOpensTheSignInWindowAndAClickOnItsButtonAcknowl
 TEST_F(MeetingUiSignIn, AChairsRemoteAudioVolumesAreStoredByTheWindow) {
   Enter(ChairUser(5002));
   peers->Request(1, "seta 5001 35 65");
-  Send("aparams");
-  for (int i = 0; i < 300 && Last("aparams ") != "cap=35 play=65"; ++i) {
-    usleep(100 * 1000);
-    Send("aparams");
-  }
-  EXPECT_EQ(Last("aparams "), "cap=35 play=65") << Printed();
+  EXPECT_EQ(AskParamsUntil("cap=35 play=65"), "cap=35 play=65") << Printed();
 }
 
 TEST_F(MeetingUiSignIn, AnAttendeesRemoteAudioVolumesChangeNothing) {
@@ -185,12 +190,7 @@ TEST_P(MeetingUiSystemVolume, AChairsRemoteAudioVolumesMoveTheSystemVolumesOnlyW
   ASSERT_TRUE(peers);
   peers->Request(1, "seta 5001 35 65");
   // Stored by the window first, the devices moved (or not) in the same turn.
-  Send("aparams");
-  for (int i = 0; i < 300 && Last("aparams ") != "cap=35 play=65"; ++i) {
-    usleep(100 * 1000);
-    Send("aparams");
-  }
-  ASSERT_EQ(Last("aparams "), "cap=35 play=65") << Printed();
+  ASSERT_EQ(AskParamsUntil("cap=35 play=65"), "cap=35 play=65") << Printed();
   for (int i = 0; i < 50 && (pulse.Percent("source") != row.source || pulse.Percent("sink") != row.sink); ++i)
     usleep(100 * 1000);
   EXPECT_EQ(pulse.Percent("source"), row.source) << Printed();
