@@ -25,8 +25,8 @@ uint32_t Create(UdpLayer& layer, const Owner& owner, bool async = false, uint64_
 }
 
 TEST(UdpManager, IdsGoRoundAndComeBackOnlyAfterTheCursorWrapped) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(4);
-  Owner owner;
   EXPECT_EQ(Create(layer, owner), 1u);
   EXPECT_EQ(Create(layer, owner), 2u);
   EXPECT_EQ(layer.udp().CloseSock(1), 0u);
@@ -49,8 +49,8 @@ TEST(UdpManager, WorkThreadsServeSixtyThreeSocketsEach) {
 }
 
 TEST(UdpManager, CodesForUnknownIdsAndAfterStop) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint32_t id = Create(layer, owner);
   ASSERT_EQ(id, 1u);
   auto& udp = layer.udp();
@@ -84,8 +84,8 @@ TEST(UdpManager, CodesForUnknownIdsAndAfterStop) {
 }
 
 TEST(UdpManager, CreateRefusesBadArgumentsAndProxiesWithoutUdp) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   EXPECT_EQ(layer.udp().CreateSock(kLoopback, 0, false, owner.notify(), 0), 0u);
   EXPECT_EQ(layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, nullptr, 0), 0u);
   for (uint32_t type : {WNET_PROXY_HTTP, WNET_PROXY_SOCKS4}) {
@@ -99,8 +99,8 @@ TEST(UdpManager, CreateRefusesBadArgumentsAndProxiesWithoutUdp) {
 }
 
 TEST(UdpManager, DatagramsBecomeEventsWithSenderUserValueAndCounts) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint16_t port = udptest::FreeUdpPort();
   const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 11);
   ASSERT_NE(id, 0u);
@@ -135,8 +135,8 @@ TEST(UdpManager, DatagramsBecomeEventsWithSenderUserValueAndCounts) {
 }
 
 TEST(UdpManager, SendChecksLengthsAndArguments) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint32_t id = Create(layer, owner);
   uint16_t port = 0;
   const int peer = udptest::BindUdp(kLoopback, 0, &port);
@@ -160,8 +160,8 @@ TEST(UdpManager, SendChecksLengthsAndArguments) {
 }
 
 TEST(UdpManager, Options) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint32_t id = Create(layer, owner);
   auto& udp = layer.udp();
   int32_t value = 10000, length = 8;
@@ -199,8 +199,8 @@ TEST(UdpManager, Options) {
 }
 
 TEST(UdpManager, QueueLimitRefusesOnceExceededAndCloseDropsTheQueue) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   // A crawling budget keeps everything after the first datagram queued.
   layer.udp().SetPacedSend(true, 8);
   const uint32_t id = Create(layer, owner);
@@ -227,8 +227,8 @@ TEST(UdpManager, QueueLimitRefusesOnceExceededAndCloseDropsTheQueue) {
 }
 
 TEST(UdpManager, PacingIsFixedWhenTheSocketIsMadeAndStopEndsThePacedThreads) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint32_t before = Create(layer, owner);
   layer.udp().SetPacedSend(true, 2'000'000);
   const uint32_t third = Create(layer, owner, true);
@@ -323,8 +323,8 @@ TEST(UdpRelayHeader, ParsedOnlyWhenWholeUnfragmentedAndIPv4) {
 // another closed event; once told, the sweep leaves the socket alone.
 TEST(UdpManager, BrokenSocketIsAnnouncedAndTheSweepRepeatsAFailedNotification) {
   platform::AdvanceClockForTest(0);  // timer waits from now on notice a moved clock
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   owner.RefuseNext(WNET_EVENT_UDP_CLOSED, 1);
   const uint16_t port = udptest::FreeUdpPort();
   const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 31);
@@ -354,8 +354,8 @@ TEST(UdpManager, BrokenSocketIsAnnouncedAndTheSweepRepeatsAFailedNotification) {
 // A socket that breaks while 8,000 events wait is closed at once; its closed event is
 // queued, and its owner told, by the pop that makes room, behind every datagram.
 TEST(UdpManager, CloseOfASocketWithAFullQueueIsAnnouncedOnceThereIsRoom) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint16_t port = udptest::FreeUdpPort();
   const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
   ASSERT_NE(id, 0u);
@@ -388,8 +388,8 @@ TEST(UdpManager, CloseOfASocketWithAFullQueueIsAnnouncedOnceThereIsRoom) {
 // popping reads the waiting datagrams itself once 5 s passed without data.
 TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
   platform::AdvanceClockForTest(0);
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint16_t port = udptest::FreeUdpPort();
   const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
   ASSERT_EQ(id, 1u);
@@ -412,8 +412,8 @@ TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
 // Pacing at a rate of 0 would let one datagram go and none after it: refused, and the
 // sockets made afterwards send as before.
 TEST(UdpManager, PacingAtRateZeroIsRefused) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   EXPECT_EQ(layer.udp().SetPacedSend(true, 0), 5u);
   EXPECT_FALSE(layer.udp().GetPacer().IsEnabled());
   ASSERT_EQ(layer.udp().SetPacedSend(true, 2'000'000), 0u);
@@ -428,8 +428,8 @@ TEST(UdpManager, PacingAtRateZeroIsRefused) {
 // another owner with another id) under a running pop. The pop that makes room in a full
 // queue wakes the socket's thread, here the test's hook, from inside.
 TEST(UdpManager, CloseOfASocketWaitsForItsRunningPop) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint16_t port = udptest::FreeUdpPort();
   const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
   ASSERT_NE(id, 0u);

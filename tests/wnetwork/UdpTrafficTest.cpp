@@ -53,8 +53,8 @@ double ThreadCpuSeconds(pthread_t thread) {
 TEST(UdpTraffic, HundredThousandDatagramsThroughSocatEcho) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  Owner owner;
   const uint16_t ourPort = 40001, echoPort = 40002;
   uint32_t id = 0;
   ASSERT_TRUE(ns.RunInside([&] { id = layer.udp().CreateSock(kLoopback, ourPort, false, owner.notify(), 0); }));
@@ -156,9 +156,9 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
   for (const Mode& mode : {Mode{"caller's thread", false, false}, Mode{"send thread", true, false},
                            Mode{"paced thread", false, true}}) {
     SCOPED_TRACE(mode.name);
+    Owner owner;  // outlives the sockets that notify it
     UdpLayer layer(8);
     if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
-    Owner owner;
     uint32_t id = 0;
     int peer = -1;
     uint16_t peerPort = 0;
@@ -209,13 +209,13 @@ TEST(UdpTraffic, DatagramsThroughDanteUdpRelay) {
   const uint16_t echoPort = udptest::FreeUdpPort();
   udptest::Process echo({"socat", "-T1", "UDP4-RECVFROM:" + std::to_string(echoPort) + ",bind=127.0.0.1,fork", "PIPE"});
 
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
   WNET_CONFIG proxy;
   proxy.nProxyType = WNET_PROXY_SOCKS5;
   std::strcpy(proxy.szProxyAddr, "127.0.0.1");
   proxy.wProxyPort = proxyPort;
   CGlobalConfig::SetConfig(proxy);
-  Owner owner;
   const uint32_t id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(layer.udp().PeekSock(id)->IsRelayed());
@@ -250,13 +250,13 @@ TEST(UdpTraffic, SilentSocksProxyEndsTheAssociationAfterItsTimeOut) {
     if (peer.Read(4, 3000).size() == 4) greeted = true;
     peer.ReadToEnd(5000);  // and never answer
   });
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
   WNET_CONFIG config;
   config.nProxyType = WNET_PROXY_SOCKS5;
   std::strcpy(config.szProxyAddr, "127.0.0.1");
   config.wProxyPort = proxy.port();
   CGlobalConfig::SetConfig(config);
-  Owner owner;
   platform::AdvanceClockForTest(0);  // waits now notice a moved clock
   std::atomic<uint32_t> id{0};
   std::atomic<bool> done{false};
@@ -316,12 +316,12 @@ TEST(UdpTraffic, MulticastAcrossAVethLink) {
 }
 
 TEST(UdpTraffic, PacedRateHoldsAndIdlePacedThreadsSleep) {
+  Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
   constexpr uint32_t kBitrate = 4'000'000;  // 500,000 bytes a second
   constexpr uint32_t kSize = 1000;
   constexpr uint32_t kCount = 1000;  // two seconds at the rate
   layer.udp().SetPacedSend(true, kBitrate);
-  Owner owner;
   const uint32_t id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   uint16_t port = 0;
