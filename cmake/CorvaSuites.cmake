@@ -6,8 +6,14 @@
 #
 # A suite is split where its tests differ in label: those labelled "tsan", "noasan",
 # "noplain" or "fullcount" (tests/stages.cmake) run apart from the rest; every test labelled "timing"
-# runs alone under its own name (RUN_SERIAL), as scripts/test.sh retries it, and each
-# test of a suite named ISOLATED runs in a process of its own, also under its name.
+# runs under its own name, as scripts/test.sh retries it, and each test of a suite named
+# ISOLATED runs in a process of its own, also under its name.
+#
+# Timing tests run one at a time, each beside at most half the cores' worth of other
+# tests (one at least): it takes all of CTest's slots but those ($CORVA_TEST_JOBS and
+# $CORVA_TEST_CORES, which scripts/test.sh sets; alone when unset). On two cores a
+# timing test shares the machine with one other test instead of leaving the second
+# core idle while it runs; a failed one runs again alone.
 #
 # Set by the program's include file: corva_exe, corva_program, corva_in_stage,
 # corva_dir, corva_list, corva_include, corva_timing, corva_tsan, corva_tsan_skip,
@@ -98,9 +104,9 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       set(key_${id} "${key}")
       set(suite_${id} "${suite}")
       set(labels_${id} "${labels}")
-      set(serial_${id} FALSE)
+      set(timing_properties_${id} "")
       if(kind MATCHES "^timing")
-        set(serial_${id} TRUE)
+        set(timing_properties_${id} "RESOURCE_LOCK corva_timing PROCESSORS \${corva_timing_slots}")
       endif()
       string(MD5 sid "${corva_program}:${suite}")
       if(NOT DEFINED parts_${sid})
@@ -138,9 +144,20 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       "corva_test_home_environment(corva_home_environment [==[${name}]==])\n"
       "add_test([==[${name}]==] [==[${corva_exe}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels_${id}}]==] "
-      "TIMEOUT ${timeout} RUN_SERIAL ${serial_${id}} WORKING_DIRECTORY [==[${corva_dir}]==] "
+      "TIMEOUT ${timeout} ${timing_properties_${id}} WORKING_DIRECTORY [==[${corva_dir}]==] "
       "ENVIRONMENT \"\${corva_home_environment};CORVALINK_RESOLV_CONF=/dev/null\")\n")
   endforeach()
   file(WRITE "${corva_list}" "${script}")
+endif()
+set(corva_timing_slots 1)
+if("$ENV{CORVA_TEST_JOBS}" MATCHES "^[1-9][0-9]*$" AND "$ENV{CORVA_TEST_CORES}" MATCHES "^[1-9][0-9]*$")
+  math(EXPR corva_timing_beside "$ENV{CORVA_TEST_CORES} / 2")
+  if(corva_timing_beside LESS 1)
+    set(corva_timing_beside 1)
+  endif()
+  math(EXPR corva_timing_slots "$ENV{CORVA_TEST_JOBS} - ${corva_timing_beside}")
+  if(corva_timing_slots LESS 1)
+    set(corva_timing_slots 1)
+  endif()
 endif()
 include("${corva_list}")

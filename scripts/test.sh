@@ -9,7 +9,7 @@
 # "tsan" (threaded suites) under ThreadSanitizer.
 #
 # No test is run twice, except those labelled "timing" (tests/stages.cmake): a failed one
-# of those is run once more, and every test that passed only then is named at the end.
+# of those is run once more, alone, and every test that passed only then is named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,7 +60,14 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_s
 # arithmetic: fuzz/ubsan.supp lets that one through, as in the fuzz runs.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 
-jobs=${JOBS:-$(nproc)}
+# Most tests wait (for the processes they start, sockets, the clock) more than they
+# compute: at one job per core a two-core machine ran the plain stage's tests at a third
+# of its CPU time. Two jobs more than the cores keep it busy. A timing test runs with at
+# most half the cores' worth of other tests beside it, one at least
+# (cmake/CorvaSuites.cmake).
+cores=$(nproc)
+jobs=${JOBS:-$(( cores + 2 ))}
+export CORVA_TEST_JOBS=$jobs CORVA_TEST_CORES=$cores
 if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"; then
   exit 0
 fi
@@ -78,7 +85,7 @@ if [ ${#others[@]} -gt 0 ]; then
   exit 1
 fi
 echo "test.sh: running the failed timing tests once more: ${failed[*]}"
-if ctest --test-dir "$build" --output-on-failure --timeout 600 --rerun-failed; then
+if CORVA_TEST_JOBS=1 ctest --test-dir "$build" --output-on-failure --timeout 600 --rerun-failed; then
   printf 'test.sh: passed only on its retry: %s\n' "${failed[@]}"
   exit 0
 fi

@@ -14,8 +14,9 @@
 #            the same (the reason then says so).
 #   NOPLAIN  the plain stage leaves it out, as a sanitizer stage runs it (checked: a test
 #            that no stage would run fails CTest's start).
-#   TIMING   it depends on the machine's scheduling: it runs alone, and a failed one is
-#            run once more (scripts/test.sh names it).
+#   TIMING   it depends on the machine's scheduling: timing tests run one at a time,
+#            each beside at most half of the stage's other jobs, and a failed one is
+#            run once more, alone (scripts/test.sh names it).
 #   FULLCOUNT a loop the sanitizer builds run at a smaller count (#if __SANITIZE_*__ in
 #            the test, with the reason): CI's plain stage runs it too, at the full count
 #            (label "fullcount"), which no other stage would run.
