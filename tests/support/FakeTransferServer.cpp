@@ -387,8 +387,8 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
       return;
     }
     if (id == 5152) {
-      SendMsg(session, Writer(5154).U32(channelId).U32(seekTo).bytes);
       Record({session, "sent-seek", channelId, seekTo, 0});
+      SendMsg(session, Writer(5154).U32(channelId).U32(seekTo).bytes);
     }
     return;
   }
@@ -430,8 +430,8 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
       return;
     }
     if (seek) {
-      SendMsg(session, Writer(5154).U32(channelId).U32(expected).bytes);
       Record({session, "sent-seek", channelId, expected, 0});
+      SendMsg(session, Writer(5154).U32(channelId).U32(expected).bytes);
     } else if (length > 0) {
       std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
       out.seekp(offset);
@@ -477,11 +477,11 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
     if (!known) return;
     if (id == 5155) {
       if (complete) {
-        SendMsg(session, Writer(5156).U32(channelId).bytes);
         Record({session, "sent-recv-ok", channelId, 0, 0});
+        SendMsg(session, Writer(5156).U32(channelId).bytes);
       } else {
-        SendMsg(session, Writer(5154).U32(channelId).U32(expected).bytes);
         Record({session, "sent-seek", channelId, expected, 0});
+        SendMsg(session, Writer(5154).U32(channelId).U32(expected).bytes);
       }
     } else if (id == 5154) {
       ServeDownload(session, channelId, offset);
@@ -527,8 +527,8 @@ void FakeTransferServer::ServeDownload(uint16_t session, uint32_t channelId, uin
     in.read(chunk.data(), length);
     std::vector<uint8_t> bytes = Writer(5157).U32(channelId).U32(offset).U32(length).bytes;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + length);
-    SendMsg(session, bytes);
     Record({session, "sent-data", channelId, offset, length});
+    SendMsg(session, bytes);
     carried += length;
     offset += length;
   }
@@ -537,8 +537,8 @@ void FakeTransferServer::ServeDownload(uint16_t session, uint32_t channelId, uin
     auto it = m_channels.find(channelId);
     if (it != m_channels.end()) it->second.carried = carried;
   }
-  SendMsg(session, Writer(5155).U32(channelId).bytes);
   Record({session, "sent-send-ok", channelId, 0, 0});
+  SendMsg(session, Writer(5155).U32(channelId).bytes);
 }
 
 }  // namespace testsupport

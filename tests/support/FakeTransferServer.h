@@ -75,7 +75,8 @@ struct TransferRequest {
   uint32_t channelKey;
 };
 
-// One data message the server received or sent, in order.
+// One data message the server received or sent, in order. A message the server sends
+// is recorded before it leaves, so a client that acts on it finds it in the records.
 struct TransferDataRecord {
   uint16_t session;
   std::string what;  // "send-start", "recv-start", "seek", "data", "send-ok", "recv-ok",
