@@ -94,7 +94,8 @@ void EncodedAudioSource::EndStallAndReport(uint32_t now) {
   if (!EndStall(now, &start, &duration)) return;
   if (m_trace.load()) {
     WBASELIB::WAutoLock guard(&m_traceLock);
-    m_stalls.push_back({start, duration, 0});
+    // Past the room GetTrace made, a record would allocate here on the playout thread.
+    if (m_stalls.size() < kTraceRecords) m_stalls.push_back({start, duration, 0});
   }
   if (now - m_lastStallReport >= kStallReportMs) ReportStalls("stmid", m_streamId, now);
 }

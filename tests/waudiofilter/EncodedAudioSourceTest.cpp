@@ -247,6 +247,29 @@ TEST(EncodedAudioSource, RunningStallIsSplitWhenTheTraceIsRead) {
   EXPECT_EQ(recorder.Records()[0].durationMs, 120u);
 }
 
+// A trace nobody reads keeps its first records and stops there: the playout thread that
+// ends a stall neither allocates nor grows the trace without end.
+TEST(EncodedAudioSource, AnUnreadTraceStopsAtItsRoomAndTheReadsThatEndStallsAllocateNothing) {
+  FrozenClock clock;
+  testsupport::CartonStatsRecorder recorder;
+  SourceFixture f;
+  f.source.StartTrace();
+  uint64_t made = 0;
+  for (int stall = 0; stall < 300; ++stall) {
+    for (int i = 0; i < 8; ++i) f.Read();  // the eighth short read starts a stall
+    FrozenClock::Advance(10);
+    for (int i = 0; i < 16; ++i) f.Write(OpusPacket(20, 0));
+    std::vector<int16_t> out(k10Ms / 2);
+    const testsupport::AllocationCount count;
+    f.source.Read(reinterpret_cast<uint8_t*>(out.data()), k10Ms);  // ends it
+    made += count.Made();
+    for (int i = 0; i < 31; ++i) f.Read();  // plays the rest out
+  }
+  EXPECT_EQ(made, 0u);
+  EXPECT_EQ(f.source.GetTrace("k", &recorder), 0);
+  EXPECT_EQ(recorder.Records().size(), 256u);
+}
+
 TEST(EncodedAudioSource, StatisticsAreZeroOnASecondCallInTheSameMillisecond) {
   FrozenClock clock;
   SourceFixture f;
