@@ -10,10 +10,17 @@
 # targets are added. FUZZ_JOBS targets run at a time (default 2); JOBS builds.
 # Inputs are at most 4,096 bytes, unless fuzz/corpus/<target>.max_len holds another
 # limit for that target (a record read whole, larger than that).
+# CORVA_STEP=build only builds; CORVA_STEP=tests only runs the targets a build step made
+# (.ci/run builds them while the stage before runs its tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-30}
+step=${CORVA_STEP:-all}
+case "$step" in
+  all|build|tests) ;;
+  *) echo "fuzz: CORVA_STEP is build, tests or unset, not '$step'" >&2; exit 2 ;;
+esac
 shift $(( $# > 0 ? 1 : 0 ))
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -34,8 +41,6 @@ build_failed() {
   df -h . | sed 's/^/fuzz: disk: /'
   exit 1
 }
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
-  -DCMAKE_UNITY_BUILD_BATCH_SIZE="${UNITY_BATCH:-16}" >"$build_log" 2>&1 || build_failed
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
@@ -43,9 +48,15 @@ fi
 # Only the fuzz targets and the libraries they link, not the tools.
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=(--target "$target"); done
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >>"$build_log" 2>&1 || build_failed
-clock_since "$build_wall0" "$build_cpu0"
-echo "fuzz: build took $clock_span"
+if [ "$step" != tests ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
+    -DCMAKE_UNITY_BUILD_BATCH_SIZE="${UNITY_BATCH:-16}" >"$build_log" 2>&1 || build_failed
+  cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >>"$build_log" 2>&1 || build_failed
+  clock_since "$build_wall0" "$build_cpu0"
+  echo "fuzz: build took $clock_span"
+fi
+[ "$step" != build ] || exit 0
+clock_read
 runs_wall0=$wall_now runs_cpu0=$cpu_now
 
 if [ -n "${FUZZ_TOTAL:-}" ]; then

@@ -10,10 +10,18 @@
 #
 # No test is run twice, except those labelled "timing" (tests/stages.cmake): a failed one
 # of those is run once more, alone, and every test that passed only then is named at the end.
+#
+# CORVA_STEP=build only installs and builds; CORVA_STEP=tests only runs the tests of a
+# build made before (.ci/run builds a stage while the stage before it runs its tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh
+step=${CORVA_STEP:-all}
+case "$step" in
+  all|build|tests) ;;
+  *) echo "test.sh: CORVA_STEP is build, tests or unset, not '$step'" >&2; exit 2 ;;
+esac
+[ "$step" = tests ] || bash scripts/install-deps.sh
 
 # The build's and the tests' times, each printed when it ends ("test.sh: build took
 # 612 s wall, 1180.3 s CPU"), so that .ci/run can say where a stage's time went.
@@ -23,14 +31,27 @@ trap 'rm -f "$clock_file"' EXIT
 clock_read
 build_wall0=$wall_now build_cpu0=$cpu_now
 
+# Builds (scripts/build.sh prints its folder last), or in the tests step only names the
+# folder the build step made.
+build_in() {
+  local folder=$1
+  shift
+  if [ "$step" = tests ]; then
+    [ -f "$folder/CTestTestfile.cmake" ] || { echo "test.sh: no build in $folder to test" >&2; exit 1; }
+    build=$folder
+  else
+    build=$("$@" | tail -n 1)
+  fi
+}
+
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   # Only the test programs that hold tests of this stage and the tools those tests run
   # (tests/CMakeLists.txt), not the rest of the tree, which the plain run builds.
-  build=$(TARGETS=corva_test_programs bash scripts/build.sh | tail -n 1)
+  build_in build-asan env TARGETS=corva_test_programs bash scripts/build.sh
   ctest_args=(-LE '^noasan$')
 elif [ "${TSAN:-0}" = "1" ]; then
-  build=$(TARGETS=corva_test_programs bash scripts/build.sh | tail -n 1)
+  build_in build-tsan env TARGETS=corva_test_programs bash scripts/build.sh
   # The tests the run leaves out of suites labelled "tsan" are named, with their
   # reasons, in tests/stages.cmake (CORVA_TSAN_SKIP).
   ctest_args=(-L '^tsan$')
@@ -41,15 +62,19 @@ elif [ "${CI_PLAIN:-0}" = "1" ]; then
   # the AddressSanitizer stage leaves out, the timing tests, and the full counts of the
   # loops the sanitizers shorten; the unit and parser suites run under the sanitizer
   # instead. Only their sources are compiled.
-  build=$(bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=ON | tail -n 1)
+  build_in build bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=ON
   ctest_args=(-L '^(noasan|timing|fullcount)$' -LE '^noplain$')
 else
   # The plain build also compiles the benchmarks, so that they keep building.
-  build=$(bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=OFF | tail -n 1)
+  build_in build bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=OFF
   ctest_args=(-LE '^noplain$')
 fi
-clock_since "$build_wall0" "$build_cpu0"
-echo "test.sh: build took $clock_span"
+if [ "$step" != tests ]; then
+  clock_since "$build_wall0" "$build_cpu0"
+  echo "test.sh: build took $clock_span"
+fi
+[ "$step" != build ] || exit 0
+clock_read
 tests_wall0=$wall_now tests_cpu0=$cpu_now
 trap 'clock_since "$tests_wall0" "$tests_cpu0"; echo "test.sh: tests took $clock_span"; rm -f "$clock_file"' EXIT
 
