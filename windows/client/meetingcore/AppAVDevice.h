@@ -57,7 +57,8 @@ class AppAVDevice final : public ILocalAVDevice, public commonutil::IMsgHandler 
   void OnSystemDefaultDeviceChange();
   // Starts the overlay thread once.
   void ShowVideoSystemTime();
-  // Overlay waits done so far; for tests and diagnostics.
+  // Overlay waits done so far, each counted once its message (if any) is posted; for
+  // tests and diagnostics.
   uint32_t OsdTicks() const { return m_osdTicks.load(); }
 
   // ILocalAVDevice

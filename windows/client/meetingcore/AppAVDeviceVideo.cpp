@@ -312,15 +312,18 @@ void AppAVDevice::OnOsdTick() {
   uint32_t counter = 1;
   for (;;) {
     if (!m_osdThread->Wait(kOsdWaitMs) || m_osdStop.load()) return;
-    m_osdTicks.fetch_add(1);
     counter += kOsdWaitMs;
-    std::lock_guard<std::mutex> hold(m_pumpLock);
-    if (!m_pump) return;
-    // Counted from 1 in steps of 100: the period has passed once the counter reaches it.
-    if (counter >= kOsdPeriodMs) {
-      m_pump->PostMsg(m_handlerId, kMsgOsdTick, 0, 0, nullptr);
-      counter = 0;
+    {
+      std::lock_guard<std::mutex> hold(m_pumpLock);
+      if (!m_pump) return;
+      // Counted from 1 in steps of 100: the period has passed once the counter reaches it.
+      if (counter >= kOsdPeriodMs) {
+        m_pump->PostMsg(m_handlerId, kMsgOsdTick, 0, 0, nullptr);
+        counter = 0;
+      }
     }
+    // Counted only once the wait's message is posted: whoever sees the count can pump it.
+    m_osdTicks.fetch_add(1);
   }
 }
 
