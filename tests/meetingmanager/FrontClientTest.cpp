@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,12 +99,25 @@ class FrontClientTest : public ::testing::Test {
       m_web->Release();
     }
     const std::string out = m_capturing ? testing::internal::GetCapturedStdout() : std::string();
+    // gtest wrote the body's failures into the capture: without this they would not show.
+    if (m_capturing) PrintFailures();
     meetingmanager::SetMeetingMgrLogForTest(nullptr);
     webrequest::SetWebRequestLogForTest(nullptr);
     ExpectNoSecretIn(out, "standard output");
     std::string lines;
     for (const std::string& line : m_log.Lines()) lines += line + "\n";
     ExpectNoSecretIn(lines, "the log");
+  }
+
+  static void PrintFailures() {
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+      const testing::TestPartResult& part = result->GetTestPartResult(i);
+      if (part.failed())
+        std::printf("%s:%d: Failure\n%s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                    part.message());
+    }
+    std::fflush(stdout);
   }
 
   // No password, client secret or token seen on the wire shows up in clear.
@@ -360,6 +374,9 @@ TEST_F(FrontClientTest, ARefusedRefreshFailsEveryWaitingTaskOnceAndTheUserMustSi
   ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
   ASSERT_TRUE(m_server.RevokeAccessTokens());
   ASSERT_TRUE(m_server.RevokeRefreshTokens());
+  // Both tasks go out before either refusal comes back: a task queued once the refresh
+  // has begun would wait for it without being sent.
+  m_server.HoldNextRefusals(2);
   // Both refusals come before the refresh goes out, so both wait for it.
   const HeldTasks held = HoldRefreshUntilBothWait();
   const uint32_t a = (*held)[0] = Queue(kRoute, true);

@@ -243,6 +243,7 @@ void FakeHttpServer::Serve(int fd) {
     }
     m_changed.notify_all();
     const HttpScriptedReply reply = ReplyFor(request);
+    if (reply.beforeReply) reply.beforeReply();
     if ((reply.delayMs <= 0 || Sleep(reply.delayMs)) && !reply.closeWithoutReply) {
       std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) + "\r\n";
       for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";

@@ -36,6 +36,7 @@ struct HttpScriptedReply {
   int delayMs = 0;                  // before anything is written
   bool closeWithoutReply = false;   // reads the request, then closes
   bool claimKeepAlive = false;      // no "Connection: close", though it closes all the same
+  std::function<void()> beforeReply = nullptr;  // first, on the connection's thread, outside the server's lock
 };
 
 class FakeHttpServer {

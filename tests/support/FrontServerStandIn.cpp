@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,8 +149,20 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
     {
       std::lock_guard<std::mutex> guard(m_mutex);
       if (!allowed) {
-        ++m_refused;
-        return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
+        HttpScriptedReply refusal{403, {}, "{\"error\":\"forbidden\"}"};
+        if (++m_refused <= m_refusalsHeldUntil) {
+          ++m_refusalsWaiting;
+          m_refusedChanged.notify_all();
+          // Outside the server's lock, which every request's handler takes.
+          refusal.beforeReply = [this] {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            m_refusedChanged.wait_for(hold, std::chrono::milliseconds(m_refusalHoldMs),
+                                      [&] { return m_refused >= m_refusalsHeldUntil; });
+            --m_refusalsWaiting;
+            m_refusedChanged.notify_all();
+          };
+        }
+        return refusal;
       }
       ++m_allowed;
       // The route of the path, or of its longest leading part that is a route (a suffix
@@ -166,7 +179,13 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
   });
 }
 
-FrontServerStandIn::~FrontServerStandIn() = default;
+FrontServerStandIn::~FrontServerStandIn() {
+  // A refusal still held would wake on a mutex already gone.
+  std::unique_lock<std::mutex> guard(m_mutex);
+  m_refusalsHeldUntil = 0;
+  m_refusedChanged.notify_all();
+  m_refusedChanged.wait(guard, [&] { return m_refusalsWaiting == 0; });
+}
 
 std::string FrontServerStandIn::TokenUrl() const {
   return "http://127.0.0.1:" + std::to_string(m_oauthPort) + "/oauth/token";
@@ -184,6 +203,12 @@ void FrontServerStandIn::OnRouteWith(const std::string& key, FakeHttpServer::Han
 size_t FrontServerStandIn::RefusedCount() {
   std::lock_guard<std::mutex> guard(m_mutex);
   return m_refused;
+}
+
+void FrontServerStandIn::HoldNextRefusals(size_t count, int maxMs) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_refusalsHeldUntil = m_refused + count;
+  m_refusalHoldMs = maxMs;
 }
 
 size_t FrontServerStandIn::AllowedCount() {

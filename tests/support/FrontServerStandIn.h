@@ -6,6 +6,7 @@
 // credentials (403 otherwise), answers by path from a script (a path under a route,
 // as a URL suffix makes it, gets the route's reply) and records every request. WriteConfig writes a meetingMgrCfg.xml that
 // points every interface key at it.
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,9 @@ class FrontServerStandIn {
   void OnRouteWith(const std::string& key, FakeHttpServer::Handler reply);
   // Requests to the REST routes that were refused with 403.
   size_t RefusedCount();
+  // The next `count` refusals are answered together, once the last of them has come
+  // (each waits at most maxMs): the client sees none of them before it sent them all.
+  void HoldNextRefusals(size_t count, int maxMs = 5000);
   // Requests whose authorization was checked and let through (the check runs after the
   // request is recorded, before its reply).
   size_t AllowedCount();
@@ -79,6 +83,10 @@ class FrontServerStandIn {
   std::mutex m_mutex;
   std::map<std::string, FakeHttpServer::Handler> m_routes;  // guarded by m_mutex
   size_t m_refused = 0;                               // guarded by m_mutex
+  size_t m_refusalsHeldUntil = 0;                     // guarded by m_mutex: a count of m_refused
+  int m_refusalHoldMs = 0;                            // guarded by m_mutex
+  size_t m_refusalsWaiting = 0;                       // guarded by m_mutex
+  std::condition_variable m_refusedChanged;
   size_t m_allowed = 0;                               // guarded by m_mutex
 };
 
