@@ -23,15 +23,20 @@ WSemaphore::~WSemaphore() {
 }
 
 int WSemaphore::Wait(int milliseconds) {
+  if (milliseconds == -1) return WaitUntil(UINT64_MAX);
+  return WaitUntil(platform::MonotonicUs() + uint64_t(milliseconds > 0 ? milliseconds : 0) * 1000u);
+}
+
+int WSemaphore::WaitUntil(uint64_t deadlineUs) {
   // The deadline is kept on the (hookable) monotonic clock; each system wait is given a
   // real deadline, cut into short slices only while a test moves the clock.
-  const uint64_t deadlineUs = platform::MonotonicUs() + uint64_t(milliseconds > 0 ? milliseconds : 0) * 1000u;
+  const bool forever = deadlineUs == UINT64_MAX;
   int rc;
   while ((rc = pthread_mutex_lock(&m_mutex)) == EINTR) {
   }
   if (rc != 0) return WAIT_TIMEOUT_CODE;
   while (m_count <= 0) {
-    if (milliseconds == -1) {
+    if (forever) {
       if (pthread_cond_wait(&m_cond, &m_mutex) != 0) {
         pthread_mutex_unlock(&m_mutex);
         return WAIT_TIMEOUT_CODE;

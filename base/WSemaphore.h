@@ -3,6 +3,8 @@
 // change of the wall clock neither fires nor stalls them.
 #include <pthread.h>
 
+#include <cstdint>
+
 namespace WBASELIB {
 
 class WSemaphore {
@@ -14,6 +16,10 @@ class WSemaphore {
 
   // 0 when a count was taken; 258 on time-out or failure. -1 waits without limit.
   int Wait(int milliseconds);
+  // The same, until the monotonic clock (platform::MonotonicUs) reaches deadlineUs: for a
+  // caller that read the clock itself, so time passing between its reading and the wait
+  // does not move the deadline.
+  int WaitUntil(uint64_t deadlineUs);
   // Adds up to n counts, never above the maximum; always 1.
   int Release(int n);
 

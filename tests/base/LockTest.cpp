@@ -177,6 +177,25 @@ TEST(WSemaphore, DeadlineFollowsTheHookedClockNotRealTime) {
   EXPECT_EQ(result.load(), WAIT_TIMEOUT_CODE);
 }
 
+// A caller that read the clock, then was held up while it moved, still wakes at its own
+// due time: a wait of "the time left" would start over from the later reading.
+TEST(WSemaphore, WaitUntilKeepsADeadlineReadBeforeTheClockMoved) {
+  ClockReset reset;
+  platform::FreezeClockForTest();
+  WSemaphore sem(0, 1);
+  const uint64_t dueUs = platform::MonotonicUs() + 100'000;
+  platform::AdvanceClockForTest(60'000);
+  std::atomic<int> result{-2};
+  std::thread t([&] { result = sem.WaitUntil(dueUs); });
+  WSleep(20);
+  EXPECT_EQ(result.load(), -2);  // 40 ms of the test clock still to go
+  platform::AdvanceClockForTest(40'000);
+  t.join();  // the clock is frozen: only the due time reached ends the wait
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT_CODE);
+  EXPECT_EQ(sem.WaitUntil(dueUs), WAIT_TIMEOUT_CODE);  // already past: at once
+  platform::ThawClockForTest();
+}
+
 TEST(WGetTickCount, DifferencesSurviveTheWrap) {
   ClockReset reset;
   platform::SetMonotonicMsForTest(0xFFFFFFFFull - 100);

@@ -118,8 +118,9 @@ void MeetingLocalVideoPolling::PollingThread() {
   uint64_t counterMs = 1;
   while (m_running.load()) {
     const uint64_t dueUs = lastUs + uint64_t(kWakeMs) * 1000;
-    if (const uint64_t beforeUs = platform::MonotonicUs(); beforeUs < dueUs)
-      m_wake.Wait(int((dueUs - beforeUs + 999) / 1000));
+    // Until the due time itself: a wait of the time left, measured before the call, would
+    // end that much later when the thread is held up between the reading and the wait.
+    if (platform::MonotonicUs() < dueUs) m_wake.WaitUntil(dueUs);
     if (!m_running.load()) return;
     const uint64_t nowUs = platform::MonotonicUs();
     if (nowUs <= lastUs) continue;
