@@ -11,11 +11,12 @@ by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
-                                [--segment-cost S]
+                                [--segment-cost S] [--segment-clamp] [--seed N]
 Runs on Debian's python3-torch and python3-numpy; not run by CI. The defaults, which made the
 committed tables in one run from scratch, fit in about a quarter of an hour on two idle
 cores; the note written above the tables says the recipe and how long the run took. Seeded:
-the same tools give the same tables. --mixes keeps the feature records made, so a second run
+the same tools give the same tables. --seed draws other starting weights and batch orders
+from the same mixes. --mixes keeps the feature records made, so a second run
 skips making them again.
 --init starts from the tables of an earlier output (to go on training with another target);
 --out is then written after every epoch, so a run stopped early still leaves its last
@@ -260,20 +261,24 @@ def decayed(g):
     return torch.stack(out)
 
 
-def segment_loss(g, y, e, v):
+def segment_loss(g, y, e, v, clamp=False):
     """Log error-to-speech energy per voiced frame, as segmental SNR counts it, of the gains
     after the suppressor's decay limit: a gain left high before a pause holds the noise for
-    frames after it. e: the mix's band energies; y^2 e is the speech, the rest noise."""
+    frames after it. e: the mix's band energies; y^2 e is the speech, the rest noise. clamp:
+    a frame counts at most 10 (-10 dB SNR), as segmental SNR counts it, so that frames
+    drowned in noise do not outweigh the rest."""
     gd = decayed(g)
     speech = y * y * e
     err = ((1 - gd) ** 2 * speech + gd * gd * (e - speech)).sum(dim=2)
     ratio = err / (speech.sum(dim=2) + 1e-6)
+    if clamp:
+        ratio = torch.clamp(ratio, max=10.0)
     return (torch.log10(ratio + 10 ** -3.5) * v).sum() / v.sum().clamp(min=1)
 
 
 def train(net, X, Y, V, E, epochs, gen, rate, loss_args, after_epoch, batch=32):
     X, Y, V, E = (torch.from_numpy(a) for a in (X, Y, V, E))
-    speech_cost, segment_cost = loss_args
+    speech_cost, segment_cost, segment_clamp = loss_args
     opt = torch.optim.Adam(net.parameters(), lr=rate)
     steps = epochs * (len(X) // batch)
     sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=rate, total_steps=max(1, steps),
@@ -291,7 +296,7 @@ def train(net, X, Y, V, E, epochs, gen, rate, loss_args, after_epoch, batch=32):
             g, vad = net(x)
             loss = gain_loss(g, y, speech_cost)
             if segment_cost:
-                loss = loss + segment_cost * segment_loss(g, y, e, vt[:, :, 0])
+                loss = loss + segment_cost * segment_loss(g, y, e, vt[:, :, 0], segment_clamp)
             loss = loss + VAD_COST * bce(vad, vt)
             opt.zero_grad()
             loss.backward()
@@ -319,11 +324,13 @@ def fnv1a64(data):
     return h
 
 
-def recipe(rate, speech_cost, segment_cost):
+def recipe(rate, speech_cost, segment_cost, segment_clamp=False):
     segment = "" if not segment_cost else """, plus %g of
 the voiced frames' mean log10 of error to speech energy, with the gains limited to falling by
 %g a frame as the suppressor does and the mix's band energies read back from the features""" % (
         segment_cost, GAIN_DECAY)
+    if segment_cost and segment_clamp:
+        segment += ",\neach frame's ratio taken at most 10 (-10 dB SNR), as segmental SNR takes it"
     return """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
 or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
 to 1 s of noise before the speech; noise by sox: %s, and babble
@@ -350,12 +357,13 @@ def named_tables(net):
     ]
 
 
-def export(net, path, minutes, epochs, threads, recipe_args, took, start=()):
+def export(net, path, minutes, epochs, threads, recipe_args, took, start=(), seed=SEED):
     """took: seconds making the mixes, seconds training and the cores used, for the note."""
     q = [(name, quantize(p).reshape(-1)) for name, p in named_tables(net)]
     digest = fnv1a64(b"".join(t.tobytes() for _, t in q))
-    lines = ["// Written by train_denoise_weights.py with torch (seed %d, %d minutes of mixes, %s, "
-             "torch threads: %d); do not edit." % (SEED, minutes, epochs, threads)]
+    seeds = "seed %d" % SEED if seed == SEED else "seed %d, mixes of seed %d" % (seed, SEED)
+    lines = ["// Written by train_denoise_weights.py with torch (%s, %d minutes of mixes, %s, "
+             "torch threads: %d); do not edit." % (seeds, minutes, epochs, threads)]
     lines += ["// " + line for line in recipe(*recipe_args).split("\n") + list(start)]
     lines += ["// Run time: %.1f minutes making the mixes and their features, %.1f minutes training, "
               "on %d core%s." % (took[0] / 60, took[1] / 60, took[2], "" if took[2] == 1 else "s")]
@@ -426,10 +434,13 @@ def main():
     parser.add_argument("--speech-cost", type=float, default=SPEECH_COST, help="cost of a gain below the target")
     parser.add_argument("--segment-cost", type=float, default=SEGMENT_COST,
                         help="weight of the voiced frames' log error to speech energy after the gain decay")
+    parser.add_argument("--segment-clamp", action="store_true",
+                        help="count each frame's error to speech energy at most 10, as segmental SNR does")
+    parser.add_argument("--seed", type=int, default=SEED, help="of the starting weights and batch order")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
-    torch.manual_seed(SEED)
+    torch.manual_seed(args.seed)
     began = time.monotonic()
     records = load_records(args.aectool, args.minutes, args.mixes)
     made = time.monotonic() - began
@@ -445,7 +456,7 @@ def main():
     print("%d sequences of %d frames" % (len(X), SEQUENCE), file=sys.stderr)
     net = Net()
     start = load_init(net, args.init) if args.init else []
-    gen = torch.Generator().manual_seed(SEED)
+    gen = torch.Generator().manual_seed(args.seed)
 
     cores = len(os.sched_getaffinity(0))
     trained = time.monotonic()
@@ -456,12 +467,13 @@ def main():
     def after_epoch(epoch):
         if args.init:
             export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
-                   recipe_args, took(), start)
+                   recipe_args, took(), start, args.seed)
 
-    recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost)
-    train(net, X, Y, V, E, args.epochs, gen, args.learning_rate, (args.speech_cost, args.segment_cost),
-          after_epoch)
-    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, took(), start)
+    recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost, args.segment_clamp)
+    train(net, X, Y, V, E, args.epochs, gen, args.learning_rate,
+          (args.speech_cost, args.segment_cost, args.segment_clamp), after_epoch)
+    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, took(), start,
+           args.seed)
 
 
 if __name__ == "__main__":
