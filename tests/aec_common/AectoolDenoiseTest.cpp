@@ -176,18 +176,15 @@ struct QualityCase {
   const char* noise;  // sox synth
   double snrDb;
   bool checked;  // false: a noise kind the weights never saw, figures printed only
-  // At 10 dB SNR the committed weights gain up to 0.2 dB less segmental SNR than speexdsp
-  // (3.4 against 3.6) while taking the floor to digital silence; printed, not checked.
-  bool segSnrAtLeastSpeex;
 };
 
 TEST(AectoolDenoise, UnseenVoicesInNoiseBesideSpeexAndWebRtc) {
   const QualityCase cases[] = {
-      {"en-gb-scotland", "pinknoise", 5, true, true},
-      {"en-gb-scotland", "pinknoise", 10, true, false},
-      {"en-gb-x-rp", "pinknoise", 5, true, true},
-      {"en-gb-x-rp", "pinknoise", 10, true, false},
-      {"en-gb-x-rp", "brownnoise tremolo 3 60", 5, false, false},
+      {"en-gb-scotland", "pinknoise", 5, true},
+      {"en-gb-scotland", "pinknoise", 10, true},
+      {"en-gb-x-rp", "pinknoise", 5, true},
+      {"en-gb-x-rp", "pinknoise", 10, true},
+      {"en-gb-x-rp", "brownnoise tremolo 3 60", 5, false},
   };
   for (const QualityCase& c : cases) {
     const std::string voice = c.voice;
@@ -225,15 +222,13 @@ TEST(AectoolDenoise, UnseenVoicesInNoiseBesideSpeexAndWebRtc) {
     const DenoiseFigures webrtc =
         Figures(clean, noisy, noiseOnly, aecmeasure::WebRtcDenoise(noisy), lead, speechEnd);
     std::printf("%s, %s at %.0f dB SNR: floor drop / speech level change / segmental SNR gain (dB)\n"
-                "  network %.1f / %+.1f / %+.1f   speexdsp %.1f / %+.1f / %+.1f   webrtc %.1f / %+.1f / %+.1f\n",
+                "  network %.1f / %+.1f / %+.2f   speexdsp %.1f / %+.1f / %+.2f   webrtc %.1f / %+.1f / %+.1f\n",
                 c.voice, c.noise, c.snrDb, rnn.floorDrop, rnn.speechChange, rnn.segSnrGain, speex.floorDrop,
                 speex.speechChange, speex.segSnrGain, webrtc.floorDrop, webrtc.speechChange, webrtc.segSnrGain);
     if (!c.checked) continue;
     EXPECT_GE(rnn.floorDrop, 10.0) << c.voice << " " << c.snrDb;
     EXPECT_NEAR(rnn.speechChange, 0.0, 3.0) << c.voice << " " << c.snrDb;
-    if (c.segSnrAtLeastSpeex) {
-      EXPECT_GE(rnn.segSnrGain, speex.segSnrGain) << c.voice << " " << c.snrDb;
-    }
+    EXPECT_GE(rnn.segSnrGain, speex.segSnrGain) << c.voice << " " << c.snrDb;
   }
 }
 
