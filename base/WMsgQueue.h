@@ -49,6 +49,17 @@ class WMsgQueue {
   T* PopMsg(int milliseconds, int* count) {
     if (m_stop) return nullptr;
     if (m_sem.Wait(milliseconds) != 0) return nullptr;
+    return PopAfterWait(count);
+  }
+  // The same, waiting until the monotonic clock (platform::MonotonicUs) reaches deadlineUs.
+  T* PopMsgUntil(uint64_t deadlineUs, int* count) {
+    if (m_stop) return nullptr;
+    if (m_sem.WaitUntil(deadlineUs) != 0) return nullptr;
+    return PopAfterWait(count);
+  }
+
+ private:
+  T* PopAfterWait(int* count) {
     if (m_stop) return nullptr;
     WAutoLock guard(&m_lock);
     if (m_count == 0) return nullptr;
@@ -59,6 +70,7 @@ class WMsgQueue {
     return entry;
   }
 
+ public:
   // Refuses every later push and wakes a consumer waiting in PopMsg (which answers null
   // from then on). What is queued stays for TakeMsg.
   void Stop() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/WClock.h"
+#include "platform/clock.h"
 #include "base/WThreadPool.h"
 
 namespace WBASELIB {
@@ -142,16 +143,21 @@ int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
 }
 
 int WThread::GetMessageUntil(uint32_t deadline, WBASE_MSG* out) {
-  for (;;) {
-    const int32_t left = int32_t(deadline - WGetTickCount());
-    // Polled in slices so that a clock moved by hand is noticed.
-    const int got = TakeMessage(left <= 0 ? 0 : (left < 50 ? left : 50), out);
-    if (got != 2 || left <= 0) return got;
-  }
+  // The tick and the deadline on the microsecond clock come from one reading, and the
+  // wait is until that deadline: a wait of "the time left" would end that much later
+  // when this thread is held up before it waits (for ever, under a test's frozen clock).
+  const uint64_t nowMs = platform::MonotonicUs() / 1000u;
+  const int32_t left = int32_t(deadline - uint32_t(nowMs));
+  return TakeMessageUntil((nowMs + uint64_t(left > 0 ? left : 0)) * 1000u, out);
 }
 
-int WThread::TakeMessage(int milliseconds, WBASE_MSG* out) {
-  WBASE_MSG* msg = m_queue.PopMsg(milliseconds, nullptr);
+int WThread::TakeMessage(int milliseconds, WBASE_MSG* out) { return Taken(m_queue.PopMsg(milliseconds, nullptr), out); }
+
+int WThread::TakeMessageUntil(uint64_t deadlineUs, WBASE_MSG* out) {
+  return Taken(m_queue.PopMsgUntil(deadlineUs, nullptr), out);
+}
+
+int WThread::Taken(WBASE_MSG* msg, WBASE_MSG* out) {
   if (m_stop.load()) {
     if (msg) {
       DiscardMessage(*msg);

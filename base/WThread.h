@@ -95,6 +95,8 @@ class WThread {
   void Join();
   // One pop of at most `milliseconds`, with GetMessage's results.
   int TakeMessage(int milliseconds, WBASE_MSG* out);
+  int TakeMessageUntil(uint64_t deadlineUs, WBASE_MSG* out);
+  int Taken(WBASE_MSG* msg, WBASE_MSG* out);
   pthread_t BodyThread() const { return m_handle.load(); }
   bool IsPooled() const { return m_threadPool != nullptr; }
 
