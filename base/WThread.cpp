@@ -148,7 +148,14 @@ int WThread::GetMessageUntil(uint32_t deadline, WBASE_MSG* out) {
   // when this thread is held up before it waits (for ever, under a test's frozen clock).
   const uint64_t nowMs = platform::MonotonicUs() / 1000u;
   const int32_t left = int32_t(deadline - uint32_t(nowMs));
-  return TakeMessageUntil((nowMs + uint64_t(left > 0 ? left : 0)) * 1000u, out);
+  const uint64_t deadlineUs = (nowMs + uint64_t(left > 0 ? left : 0)) * 1000u;
+  for (;;) {
+    // In slices of at most 50 ms, so that a clock moved by hand after the wait began is
+    // noticed; each slice too is until a time.
+    const uint64_t sliceUs = platform::MonotonicUs() + 50'000u;
+    const int got = TakeMessageUntil(sliceUs < deadlineUs ? sliceUs : deadlineUs, out);
+    if (got != 2 || platform::MonotonicUs() >= deadlineUs) return got;
+  }
 }
 
 int WThread::TakeMessage(int milliseconds, WBASE_MSG* out) { return Taken(m_queue.PopMsg(milliseconds, nullptr), out); }
