@@ -1,5 +1,7 @@
 #include "tests/sessionmanager/DnsPeers.h"
 
+#include "tests/support/FreePort.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -76,10 +78,11 @@ Dnsmasq::Dnsmasq(const std::vector<std::string>& records) {
 }
 
 bool Dnsmasq::Start(const std::vector<std::string>& records) {
-  {
-    UdpPeer probe;  // a free port, released just before dnsmasq takes it
-    m_port = probe.port();
-  }
+  // Below the ephemeral range: a port the kernel handed out for another test's socket
+  // would be freed here and could be taken again by that kind of socket before dnsmasq
+  // binds it, and the probe would then reach the other test's peer.
+  m_port = testsupport::FreePort();
+  if (m_port == 0) return false;
   // The probe's answer carries a token of this instance: another test's server that took
   // the freed port first must not pass for dnsmasq.
   const std::string token = "corva-probe-" + std::to_string(getpid()) + "-" + std::to_string(m_port);
