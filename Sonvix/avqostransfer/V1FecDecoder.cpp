@@ -137,11 +137,11 @@ void V1FecDecoder::CheckPushGroup(Group& group) {
     return;
   }
   const uint32_t k = group.k, L = group.L;
-  if (m_code == nullptr || k != m_codeK || static_cast<uint32_t>(r) != m_codeR || L != m_codeL) {
+  // The code depends on k and r only: groups of another unit length keep it.
+  if (m_code == nullptr || k != m_codeK || static_cast<uint32_t>(r) != m_codeR) {
     wfec_free(m_code);
     m_codeK = k;
     m_codeR = static_cast<uint32_t>(r);
-    m_codeL = L;
     m_code = wfec_new(static_cast<int>(k), static_cast<int>(k) + r);
   }
   // Each entry is a unit of exactly L bytes: members are copied in, zero-padded.

@@ -82,7 +82,6 @@ class V1FecDecoder {
   IV1FecDecoderListener* m_listener = nullptr;
   uint32_t m_codeK = 0;
   uint32_t m_codeR = 0;
-  uint32_t m_codeL = 0;
   wfec_t* m_code = nullptr;
   // By sequence, oldest first; a deque allocates a block per many packets, a list a node each.
   std::deque<Pending> m_pending;

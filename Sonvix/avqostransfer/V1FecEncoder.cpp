@@ -64,11 +64,11 @@ int V1FecEncoder::EncodeGroup(V1FecPacketSet* result) {
     mask |= 1u << V1SeqDistance(m_entries[i].seq, m_entries[0].seq);
     result->seqs[result->seqCount++] = m_entries[i].seq;
   }
-  if (m_code == nullptr || m_count != m_codeK || rc != m_codeR || L != m_codeL) {
+  // The code depends on k and r only: groups of another unit length keep it.
+  if (m_code == nullptr || m_count != m_codeK || rc != m_codeR) {
     wfec_free(m_code);
     m_codeK = m_count;
     m_codeR = rc;
-    m_codeL = L;
     m_code = wfec_new(m_count, m_count + rc);
   }
   uint8_t* rooms[kV1FecMaxGroup];

@@ -62,7 +62,6 @@ class V1FecEncoder {
   int m_r = 0;
   int m_codeK = 0;
   int m_codeR = 0;
-  uint32_t m_codeL = 0;
   wfec_t* m_code = nullptr;
   std::vector<uint8_t> m_repair[kV1FecMaxGroup];
   Entry m_entries[kV1FecMaxGroup];
