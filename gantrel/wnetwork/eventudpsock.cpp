@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/WClock.h"
 #include "gantrel/wnetwork/globalconfig.h"
@@ -68,52 +69,84 @@ int32_t CEventUdpSock::TriggerSend() {
 }
 
 int32_t CEventUdpSock::FlushSendQueue() {
+  CUdpPacket* batch[kSendBatch];
   for (;;) {
-    CUdpPacket* packet;
+    int count = 0;
     bool empty;
     {
       WBASELIB::WAutoLock guard(&m_sendLock);
-      packet = TakeHead();
+      while (count < kSendBatch) {
+        CUdpPacket* packet = TakeHead();
+        if (!packet) break;
+        batch[count++] = packet;
+      }
       empty = m_sendHead == nullptr;
     }
-    if (!packet) return empty ? kDrainEmpty : kDrainPaced;
-    switch (WritePacket(packet)) {
-      case 0:
-        packet->Release();
-        break;
-      case 1: {
-        WBASELIB::WAutoLock guard(&m_sendLock);
-        PutBack(packet);
-        return kDrainBlocked;
+    if (count == 0) return empty ? kDrainEmpty : kDrainPaced;
+    int done = 0;
+    while (done < count) {
+      int refusal = kWriteNotNow;
+      const int written = WritePackets(batch + done, count - done, &refusal);
+      for (int i = 0; i < written; ++i) batch[done + i]->Release();
+      done += written;
+      if (written > 0) continue;  // the rest, if any, is offered again: its own error shows
+      if (refusal == kWriteDropped) {
+        if (PacedSender* pacer = m_pacer.load()) pacer->Restore(batch[done]->m_pBuffer->GetDataLen());
+        batch[done]->Release();
+        ++done;
+        continue;
       }
-      default:
-        if (PacedSender* pacer = m_pacer.load()) pacer->Restore(packet->m_pBuffer->GetDataLen());
-        packet->Release();
-        break;
+      // Back at the head in their order, for the next drain.
+      WBASELIB::WAutoLock guard(&m_sendLock);
+      for (int i = count - 1; i >= done; --i) PutBack(batch[i]);
+      return kDrainBlocked;
     }
   }
 }
 
-int CEventUdpSock::WritePacket(CUdpPacket* packet) {
+int CEventUdpSock::WritePackets(CUdpPacket* const* packets, int count, int* refusal) {
   const int fd = m_nSock.load();
-  WBuffer* buffer = packet->m_pBuffer;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = packet->m_dwDestIP;
-  to.sin_port = htons(packet->m_wDestPort);
-  ssize_t sent;
+  mmsghdr messages[kSendBatch];
+  iovec pieces[kSendBatch];
+  sockaddr_in to[kSendBatch];
+  std::memset(messages, 0, sizeof(mmsghdr) * size_t(count));
+  for (int i = 0; i < count; ++i) {
+    WBuffer* buffer = packets[i]->m_pBuffer;
+    to[i] = sockaddr_in{};
+    to[i].sin_family = AF_INET;
+    to[i].sin_addr.s_addr = packets[i]->m_dwDestIP;
+    to[i].sin_port = htons(packets[i]->m_wDestPort);
+    pieces[i].iov_base = buffer->GetBuffer();
+    pieces[i].iov_len = buffer->GetDataLen();
+    messages[i].msg_hdr.msg_name = &to[i];
+    messages[i].msg_hdr.msg_namelen = sizeof to[i];
+    messages[i].msg_hdr.msg_iov = &pieces[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  int sent;
   do {
-    sent = sendto(fd, buffer->GetBuffer(), buffer->GetDataLen(), MSG_NOSIGNAL | MSG_DONTWAIT,
-                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    // A lone datagram goes by sendto, which the system takes for less than one message
+    // of sendmmsg.
+    if (count == 1) {
+      const ssize_t one = sendto(fd, pieces[0].iov_base, pieces[0].iov_len, MSG_NOSIGNAL | MSG_DONTWAIT,
+                                 reinterpret_cast<const sockaddr*>(&to[0]), sizeof to[0]);
+      sent = one < 0 ? -1 : 1;
+    } else {
+      sent = sendmmsg(fd, messages, unsigned(count), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
   } while (sent < 0 && errno == EINTR);
-  if (sent >= 0) return 0;
-  const int error = errno;
-  if (error == EAGAIN || error == EWOULDBLOCK) return 1;
+  if (sent > 0) return sent;
+  const int error = sent < 0 ? errno : EAGAIN;
+  if (error == EAGAIN || error == EWOULDBLOCK) {
+    *refusal = kWriteNotNow;
+    return 0;
+  }
   // A destination the system refuses for good (unreachable, prohibited, a closed
   // descriptor) would hold every later datagram behind it: drop the datagram.
   const bool drop = !IsTransient(error);
-  CountFailure(error, packet, drop);
-  return drop ? 2 : 1;
+  CountFailure(error, packets[0], drop);
+  *refusal = drop ? kWriteDropped : kWriteNotNow;
+  return 0;
 }
 
 void CEventUdpSock::CountFailure(int error, const CUdpPacket* packet, bool dropped) {

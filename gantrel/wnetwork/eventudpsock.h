@@ -2,7 +2,8 @@
 // The UDP socket the manager pools: CUdpSock with the receive loop for a poll work
 // thread and the three ways of draining the send queue: on the sender's (and the work)
 // thread, on the socket's own send thread (asynchronous-send flag, no pacer), or on a
-// paced send thread (created while pacing was on).
+// paced send thread (created while pacing was on). Every drain takes what the queue
+// (and the budget) holds, up to kSendBatch datagrams, and writes them in one sendmmsg.
 //
 // Threads and locks as in CUdpSock; the WThread base is the socket's own send thread,
 // running from Create to Close for an asynchronous socket without a pacer. m_bIdle and
@@ -38,9 +39,14 @@ class CEventUdpSock : public CUdpSock, public WBASELIB::WThread {
   bool WaitsForWritable() override;
 
  private:
-  // 0 written, 1 the system would not take it now, 2 refused for good (dropped,
-  // counted and reported here).
-  int WritePacket(CUdpPacket* packet);
+  // Queued datagrams taken and written per system call (sendmmsg).
+  static constexpr int kSendBatch = 32;
+  // Why the first datagram offered to WritePackets was not written.
+  static constexpr int kWriteNotNow = 1;   // the system would not take it now
+  static constexpr int kWriteDropped = 2;  // refused for good (counted and reported)
+  // Writes the datagrams in order in one call; answers how many the system took (a
+  // prefix). 0 when it took none, with the first one's fate in *refusal.
+  int WritePackets(CUdpPacket* const* packets, int count, int* refusal);
   void CountFailure(int error, const CUdpPacket* packet, bool dropped);
 
   std::atomic<bool> m_bIdle{true};

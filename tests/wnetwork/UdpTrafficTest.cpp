@@ -1,15 +1,17 @@
 // UDP traffic against real peers: a socat echo inside a namespace of the test (100,000
 // datagrams, loss only where the kernel counts it), destinations the kernel refuses
-// for good, dante's UDP relay, a silent SOCKS5 proxy, multicast across a veth link,
+// for good, datagrams a full system buffer holds back, dante's UDP relay, a silent SOCKS5 proxy, multicast across a veth link,
 // and the paced rate with the paced threads' CPU time.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -186,6 +188,68 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
     EXPECT_TRUE(WaitUntil([&] { return sock->GetDroppedCount() == uint32_t(kGood); }));
     EXPECT_EQ(sock->GetQueuedBytes(), 0u);
     EXPECT_TRUE(layer.log().Contains("Udp sock send failed 1 times,sock = 1,error = "));
+    close(peer);
+  }
+}
+
+// A shaped loopback (tbf) and a small system send buffer: the system takes a few
+// datagrams of each batch and refuses the rest for a while. Every datagram still
+// reaches the peer once, whole and in the order it was queued, whichever thread drains.
+TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
+  ASSERT_EQ(std::system(("ip netns exec " + ns.name() + " tc qdisc add dev lo root tbf rate 8mbit burst 4kb limit 4mb")
+                            .c_str()),
+            0);
+  struct Mode {
+    const char* name;
+    bool async;
+    bool paced;
+  };
+  for (const Mode& mode : {Mode{"caller's thread", false, false}, Mode{"send thread", true, false},
+                           Mode{"paced thread", false, true}}) {
+    SCOPED_TRACE(mode.name);
+    Owner owner;  // outlives the sockets that notify it
+    UdpLayer layer(8);
+    if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
+    uint32_t id = 0;
+    int peer = -1;
+    uint16_t peerPort = 0;
+    ASSERT_TRUE(ns.RunInside([&] {
+      id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), mode.async, owner.notify(), 0);
+      peer = udptest::BindUdp(kLoopback, 0, &peerPort);
+    }));
+    ASSERT_NE(id, 0u);
+    ASSERT_GE(peer, 0);
+    const int room = 4 << 20;
+    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
+    int32_t limit = 4 << 20, small = 8192, length = 4;
+    ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+    ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+    const long refusedBefore = udptest::UdpCounter(ns, "SndbufErrors");
+    ASSERT_GE(refusedBefore, 0);
+
+    constexpr uint32_t kCount = 300;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<uint32_t> sizes(4, CUdpSock::kMaxDatagram);
+    std::vector<std::string> sent;
+    for (uint32_t i = 0; i < kCount; ++i) {
+      sent.push_back(DatagramFor(i, sizes(random)));
+      ASSERT_EQ(layer.udp().SendData(id, sent.back().data(), uint32_t(sent.back().size()), kLoopback, peerPort), 0u);
+    }
+    std::vector<std::string> received;
+    std::string data;
+    while (received.size() < kCount && udptest::RecvDatagram(peer, &data, 3000)) received.push_back(data);
+    EXPECT_EQ(received.size(), sent.size());
+    for (size_t i = 0; i < std::min(received.size(), sent.size()); ++i) {
+      ASSERT_TRUE(received[i] == sent[i]) << "datagram " << i << " arrived as seq " << SeqOf(received[i]) << ", "
+                                          << received[i].size() << " bytes";
+    }
+    EXPECT_FALSE(udptest::RecvDatagram(peer, &data, 50)) << "one more than was sent";
+    EXPECT_GT(udptest::UdpCounter(ns, "SndbufErrors"), refusedBefore) << "the system never refused a datagram";
+    CEventUdpSock* sock = layer.udp().PeekSock(id);
+    EXPECT_EQ(sock->GetDroppedCount(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return sock->GetQueuedBytes() == 0; }));
     close(peer);
   }
 }
