@@ -74,6 +74,8 @@ bool WFecEncoder::AdjustFECParam(int k, int r, int framelen, int maxr) {
     return false;
   }
   m_code = wfec_new(k, k + maxr);
+  m_repairs.assign(size_t(maxr) * size_t(framelen), 0);
+  m_repairRows = 0;
   if (m_code == nullptr) {
     AVQOS_LOG(kEncoderLogLevel, "ERR:AdjustFECParam stmid[%u] wfec_new(%d,%d) Fail!", m_stmid, k, k + maxr);
     return false;
@@ -106,11 +108,9 @@ void WFecEncoder::Encode(const uint8_t* data, int len, uint8_t* out, int* count,
     std::memcpy(slot.get(), data, len);
     const int b = m_k + m_index;
     if (m_previous && b < m_n) {
-      std::vector<const uint8_t*> previous(m_k);
-      for (int i = 0; i < m_k; ++i) previous[i] = (*m_previous)[i].get();
       const auto group = static_cast<uint16_t>((m_group + kGroupCount - 1) % kGroupCount);
       PutWord(out, FecHeaderWord(group, b == m_n - 1, static_cast<uint8_t>(b)));
-      wfec_encode(m_code, previous.data(), out + 2, b, m_framelen);
+      std::memcpy(out + 2, RepairRow(b), m_framelen);
       lengths[(*count)++] = m_framelen + 2;
       out += m_framelen + 2;
     }
@@ -124,7 +124,25 @@ void WFecEncoder::Encode(const uint8_t* data, int len, uint8_t* out, int* count,
     m_group = static_cast<uint16_t>((m_group + 1) % kGroupCount);
     m_index = 0;
     if (m_cacheGroups >= 2) std::swap(m_previous, m_current);
+    m_repairRows = 0;
   }
+}
+
+const uint8_t* WFecEncoder::RepairRow(int b) {
+  // The repair rows of a group leave one by one beside the next group's data; they are
+  // made together in one pass over the data when the first is due. A row past those
+  // made (r raised since) is made alone.
+  const uint8_t* previous[16];
+  for (int i = 0; i < m_k; ++i) previous[i] = (*m_previous)[i].get();
+  const int row = b - m_k;  // rows are asked for in order: row is at most m_repairRows
+  if (row >= m_repairRows) {
+    const int count = m_repairRows == 0 ? m_n - b : 1;
+    uint8_t* rooms[16];
+    for (int j = 0; j < count; ++j) rooms[j] = m_repairs.data() + size_t(row + j) * size_t(m_framelen);
+    wfec_encode_repairs(m_code, previous, rooms, b, count, m_framelen);
+    m_repairRows = row + count;
+  }
+  return m_repairs.data() + size_t(row) * size_t(m_framelen);
 }
 
 void WFecEncoder::SaveFrame(const uint8_t* packet, int length) {

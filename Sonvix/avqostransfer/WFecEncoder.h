@@ -83,6 +83,8 @@ class WFecEncoder {
   using Group = std::vector<std::unique_ptr<uint8_t[]>>;
 
   void Expire();
+  // Repair row b (k..n-1) of the previous group.
+  const uint8_t* RepairRow(int b);
 
   wfec_t* m_code = nullptr;
   int m_k = 0;
@@ -91,6 +93,8 @@ class WFecEncoder {
   int m_framelen = 0;
   std::unique_ptr<Group> m_previous;
   std::unique_ptr<Group> m_current;
+  std::vector<uint8_t> m_repairs;  // the previous group's repair rows, maxr of framelen
+  int m_repairRows = 0;            // rows of m_repairs made so far
   int m_cacheGroups = 0;
   uint16_t m_group = 0;
   uint8_t m_index = 0;

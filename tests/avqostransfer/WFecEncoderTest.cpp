@@ -95,6 +95,64 @@ TEST(WFecEncoder, RepairsOfAGroupGoAheadOfTheFirstDataPacketsOfTheNext) {
   EXPECT_EQ(Describe(EncodeFrame(encoder, 16, 1)), "data 2.1");
 }
 
+// Every repair packet is the code's repair packet of the previous group's data (frames
+// shorter than framelen count as zero-padded), whatever r does between and inside groups.
+TEST(WFecEncoder, EveryRepairIsTheCodesRepairOfThePreviousGroupAsRChanges) {
+  struct Shape {
+    int k, maxr, framelen;
+    std::vector<int> rPerCall;  // r set before each call (-1: unchanged)
+  };
+  const std::vector<Shape> shapes = {
+      {4, 4, 1000, {4}},
+      {8, 8, 1400, {3}},
+      {16, 16, 200, {16}},
+      {4, 4, 64, {1, -1, -1, -1, -1, 3, -1, -1, 2, -1, -1, -1, 4, -1, 1, -1, 4}},  // raised and lowered mid-group
+      {3, 2, 37, {2, -1, -1, -1, 0, -1, -1, 2}},
+  };
+  uint32_t seed = 12345;
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.k * 100 + shape.maxr);
+    WFecEncoder encoder;
+    ASSERT_TRUE(encoder.AdjustFECParam(shape.k, shape.rPerCall[0], shape.framelen, shape.maxr));
+    wfec_t* code = wfec_new(shape.k, shape.k + shape.maxr);
+    std::vector<std::vector<uint8_t>> groups[2];  // frames of the current and previous group, padded
+    int r = shape.rPerCall[0];
+    int repairs = 0;
+    for (int call = 0; call < 12 * shape.k; ++call) {
+      if (call < int(shape.rPerCall.size()) && shape.rPerCall[call] >= 0 && shape.rPerCall[call] != r) {
+        r = shape.rPerCall[call];
+        ASSERT_TRUE(encoder.AdjustFECParam(shape.k, r, shape.framelen, shape.maxr));
+      }
+      const int len = 1 + int((seed = seed * 1103515245u + 12345u) >> 16) % shape.framelen;
+      std::vector<uint8_t> frame(len);
+      for (auto& b : frame) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+      std::vector<uint8_t> out(2 * (shape.framelen + 2));
+      int count = 0;
+      int lengths[2] = {};
+      encoder.Encode(frame.data(), len, out.data(), &count, lengths);
+      ASSERT_GE(count, 1);
+      if (count == 2) {
+        const uint8_t index = FecIndexOf(static_cast<uint16_t>(out[0] | (out[1] << 8)));
+        ASSERT_EQ(groups[1].size(), size_t(shape.k));
+        std::vector<const uint8_t*> data;
+        for (const auto& f : groups[1]) data.push_back(f.data());
+        std::vector<uint8_t> expected(shape.framelen);
+        wfec_encode(code, data.data(), expected.data(), index, shape.framelen);
+        ASSERT_EQ(std::vector<uint8_t>(out.begin() + 2, out.begin() + lengths[0]), expected) << "call " << call;
+        ++repairs;
+      }
+      frame.resize(shape.framelen, 0);
+      groups[0].push_back(frame);
+      if (int(groups[0].size()) == shape.k) {
+        groups[1] = std::move(groups[0]);
+        groups[0].clear();
+      }
+    }
+    EXPECT_GT(repairs, 0);
+    wfec_free(code);
+  }
+}
+
 TEST(WFecEncoder, RefusesShapesItCannotCache) {
   qostest::QosLogLines log;
   WFecEncoder encoder;

@@ -8,6 +8,7 @@
 
 #include "Sonvix/avqostransfer/V1FecDecoder.h"
 #include "Sonvix/avqostransfer/V1FecEncoder.h"
+#include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -105,6 +106,29 @@ TEST(V1FecAllocation, DecodingGroupsOfChangingUnitLengthCostsNoMoreThanOneLength
   EXPECT_EQ(rebuiltOne, 208);
   EXPECT_EQ(rebuiltMany, 208);
   EXPECT_LE(many, one);
+}
+
+// The first-generation encoder makes a repair beside each of the next group's first data
+// packets: with its resend store off, encoding allocates nothing after the first groups.
+TEST(V1FecAllocation, FirstGenerationEncodingWithoutTheStoreAllocatesNothing) {
+  avqos_transfer::WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(8, 4, 1200, 8));
+  encoder.SetSaveFlag(false);
+  std::vector<uint8_t> frame(1100, 7), out(2 * (1200 + 2));
+  int count = 0;
+  int lengths[2] = {};
+  int repairs = 0;
+  const auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      encoder.Encode(frame.data(), int(frame.size()), out.data(), &count, lengths);
+      repairs += count - 1;
+    }
+  };
+  run(24);
+  const testsupport::AllocationCount allocations;
+  run(800);
+  EXPECT_EQ(allocations.Made(), 0u);
+  EXPECT_EQ(repairs, 4 * 102);
 }
 
 }  // namespace
