@@ -72,6 +72,10 @@ class WFECServer {
     std::vector<uint8_t*> buffers;
     std::unique_ptr<uint8_t[]> storage;
     bool nacked = false;
+    // Repair rows k..n-1 once decoded; rows repairsFrom .. repairsFrom + repairsMade - 1 made.
+    std::unique_ptr<uint8_t[]> repairs;
+    int repairsFrom = 0;
+    int repairsMade = 0;
   };
   struct NackRecord {
     uint16_t group = 0;
@@ -106,6 +110,8 @@ class WFECServer {
   void SaveFrame(const uint8_t* packet, uint32_t now);
   void Expire(uint32_t now);
   Group& CreateSlot(int slot, int number);
+  // Repair row `index` (k..n-1) of a decoded group.
+  const uint8_t* RepairRow(Group& group, int index);
   void EmptyGroup(Group& group, int number);
 
   uint32_t m_sourceUser = 0;
