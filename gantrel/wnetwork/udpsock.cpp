@@ -408,8 +408,9 @@ int32_t CUdpSock::SendTo(const uint8_t* data, uint32_t length, uint32_t ip, uint
   const ssize_t sent =
       sendto(m_nSock.load(), data, length, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
              sizeof to);
-  if (sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-  return -1;
+  if (sent >= 0) return 0;
+  // Not sent: a datagram the system would not take now is not reported as sent.
+  return errno == EAGAIN || errno == EWOULDBLOCK ? int32_t(WNET_SEND_PENDING) : -1;
 }
 
 uint32_t CUdpSock::SendData(const uint8_t* data, uint32_t length, uint32_t ip, uint16_t port) {

@@ -86,7 +86,8 @@ class CUdpSock : public IWSock {
   void SetSockId(uint32_t id) { m_dwSockID = id; }
   uint32_t GetSockOpt(int32_t option, void* value, int32_t* length);
   uint32_t SetSockOpt(int32_t option, const void* value, int32_t* length);
-  // One sendto at once, bypassing the queue: 0 (also when it would block), -1 on error.
+  // One sendto at once, bypassing the queue: 0 when sent, WNET_SEND_PENDING when the
+  // system would not take it now (nothing sent), -1 on another error.
   int32_t SendTo(const uint8_t* data, uint32_t length, uint32_t ip, uint16_t port);
   uint32_t SendData(const uint8_t* data, uint32_t length, uint32_t ip, uint16_t port);
   uint32_t Close();

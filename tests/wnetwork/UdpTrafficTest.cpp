@@ -254,6 +254,47 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
   }
 }
 
+// The direct send past the queue on the same shaped loopback: what it reports as sent
+// arrives, and a datagram the system refused is reported as not sent.
+TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
+  ASSERT_EQ(std::system(("ip netns exec " + ns.name() + " tc qdisc add dev lo root tbf rate 8mbit burst 4kb limit 4mb")
+                            .c_str()),
+            0);
+  Owner owner;
+  UdpLayer layer(8);
+  uint32_t id = 0;
+  int peer = -1;
+  uint16_t peerPort = 0;
+  ASSERT_TRUE(ns.RunInside([&] {
+    id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, owner.notify(), 0);
+    peer = udptest::BindUdp(kLoopback, 0, &peerPort);
+  }));
+  ASSERT_NE(id, 0u);
+  ASSERT_GE(peer, 0);
+  const int room = 4 << 20;
+  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
+  int32_t small = 8192, length = 4;
+  ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  int sentCount = 0, refused = 0;
+  for (uint32_t i = 0; i < 300; ++i) {
+    const std::string datagram = DatagramFor(i, CUdpSock::kMaxDatagram);
+    const int32_t result = sock->SendTo(reinterpret_cast<const uint8_t*>(datagram.data()), uint32_t(datagram.size()),
+                                        kLoopback, peerPort);
+    if (result == 0) ++sentCount;
+    if (result == int32_t(WNET_SEND_PENDING)) ++refused;
+    ASSERT_TRUE(result == 0 || result == int32_t(WNET_SEND_PENDING)) << result;
+  }
+  int arrived = 0;
+  std::string data;
+  while (udptest::RecvDatagram(peer, &data, 1000)) ++arrived;
+  EXPECT_GT(refused, 0) << "the system never refused a datagram";
+  EXPECT_EQ(arrived, sentCount);
+  close(peer);
+}
+
 TEST(UdpTraffic, DatagramsThroughDanteUdpRelay) {
   if (geteuid() != 0) GTEST_SKIP() << "dante needs root";
   testsupport::TempDir dir;
