@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -140,6 +141,84 @@ TEST(AectoolDenoise, FeatureRecordsAreTheSuppressorsFeaturesWithTargetsInRange) 
     }
   }
   RnnState_Destroy(state);
+}
+
+// The model's tables as bytes in the order aectool denoise --tables reads them: layer by
+// layer, bias then weights (recurrent layers: bias, input, recurrent).
+std::string ModelTableBytes(const RnnModel& m) {
+  std::string bytes;
+  auto add = [&bytes](const int8_t* table, int count) {
+    bytes.append(reinterpret_cast<const char*>(table), size_t(count));
+  };
+  auto dense = [&add](const RnnDenseLayer& l) {
+    add(l.bias, l.outputs);
+    add(l.weights, l.inputs * l.outputs);
+  };
+  auto gru = [&add](const RnnGruLayer& l) {
+    add(l.bias, 3 * l.outputs);
+    add(l.inputWeights, 3 * l.inputs * l.outputs);
+    add(l.recurrentWeights, 3 * l.outputs * l.outputs);
+  };
+  dense(m.inputDense);
+  gru(m.vadGru);
+  dense(m.vadOutput);
+  gru(m.noiseGru);
+  gru(m.denoiseGru);
+  dense(m.denoiseOutput);
+  return bytes;
+}
+
+// The trainer scores its epochs through --tables: the built-in tables as a file must give
+// the built-in output bit for bit, other tables another output, and a file of any other
+// length is refused without writing anything.
+TEST(AectoolDenoise, TablesFileRunsAsTheBuiltInModelAndOtherLengthsAreRefused) {
+  testsupport::TempDir dir;
+  // A 300 Hz buzz in white noise, so that every layer matters.
+  std::vector<int16_t> noisy(2 * kDenoiseRate);
+  std::mt19937 random(5);
+  std::normal_distribution<float> white(0.0f, 600.0f);
+  for (size_t n = 0; n < noisy.size(); ++n)
+    noisy[n] = int16_t(std::lround(white(random) + 4000 * std::sin(2 * M_PI * 300.0 * double(n) / 48000)));
+  ASSERT_TRUE(testsupport::WriteWav(dir / "noisy.wav", testsupport::Pcm{kDenoiseRate, 1, noisy}));
+  const std::string tool = std::string(AECTOOL_PATH) + " denoise ";
+  ASSERT_EQ(testsupport::Shell(tool + (dir / "noisy.wav") + " " + (dir / "builtin.wav")), 0);
+  const std::string builtin = testsupport::ReadFile(dir / "builtin.wav");
+  ASSERT_FALSE(builtin.empty());
+
+  const std::string good = ModelTableBytes(kRnnDefaultModel);
+  std::string silencing = good;  // the last layer's biases at their lowest: every gain near 0
+  std::fill(silencing.end() - 22 * 96 - 22, silencing.end() - 22 * 96, char(-128));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool accepted;
+    bool sameAsBuiltIn;
+  };
+  const Case cases[] = {
+      {"built-in tables", good, true, true},
+      {"output biases at -128", silencing, true, false},
+      {"empty", "", false, false},
+      {"one byte short", good.substr(0, good.size() - 1), false, false},
+      {"one byte more", good + '\0', false, false},
+      {"twice over", good + good, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string tables = dir / "tables.bin", out = dir / "out.wav";
+    testsupport::WriteFile(tables, c.bytes);
+    std::remove(out.c_str());
+    const std::string errors = testsupport::ShellOutput(tool + "--tables " + tables + " " + (dir / "noisy.wav") +
+                                                        " " + out + " 2>&1; echo status $?");
+    const std::string written = testsupport::ReadFile(out);
+    if (!c.accepted) {
+      EXPECT_NE(errors.find(std::to_string(good.size())), std::string::npos) << c.name << ": " << errors;
+      EXPECT_NE(errors.find("status 1"), std::string::npos) << c.name << ": " << errors;
+      EXPECT_TRUE(written.empty()) << c.name;
+      continue;
+    }
+    EXPECT_NE(errors.find("status 0"), std::string::npos) << c.name << ": " << errors;
+    ASSERT_EQ(written.size(), builtin.size()) << c.name;
+    EXPECT_EQ(written == builtin, c.sameAsBuiltIn) << c.name;
+  }
 }
 
 struct DenoiseFigures {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/RnnDenoise.h"
 #include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
@@ -88,20 +89,89 @@ int RunDenoiseFeatures(int argc, char** argv) {
   return status;
 }
 
+// Model tables read from a file: every layer's bias then weights (recurrent layers: bias,
+// input weights, recurrent weights), int8, layer by layer in RnnModel's order.
+struct TableFile {
+  std::vector<int8_t> bytes;
+  RnnModel model;
+};
+
+size_t DenseBytes(int inputs, int outputs) { return size_t(outputs) * size_t(1 + inputs); }
+size_t GruBytes(int inputs, int outputs) { return size_t(3 * outputs) * size_t(1 + inputs + outputs); }
+
+constexpr int kNoiseInputs = RNN_DENSE_UNITS + RNN_VAD_UNITS + RNN_FEATURES;
+constexpr int kDenoiseInputs = RNN_VAD_UNITS + RNN_NOISE_UNITS + RNN_FEATURES;
+
+size_t TableFileBytes() {
+  return DenseBytes(RNN_FEATURES, RNN_DENSE_UNITS) + GruBytes(RNN_DENSE_UNITS, RNN_VAD_UNITS) +
+         DenseBytes(RNN_VAD_UNITS, 1) + GruBytes(kNoiseInputs, RNN_NOISE_UNITS) +
+         GruBytes(kDenoiseInputs, RNN_DENOISE_UNITS) + DenseBytes(RNN_DENOISE_UNITS, RNN_BANDS);
+}
+
+bool ReadTableFile(const char* path, TableFile* file) {
+  const size_t expected = TableFileBytes();
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "aectool: cannot open %s\n", path);
+    return false;
+  }
+  // One byte more than expected is read, so a longer file is told from a whole one.
+  file->bytes.assign(expected + 1, 0);
+  const size_t got = std::fread(file->bytes.data(), 1, expected + 1, in);
+  std::fclose(in);
+  if (got != expected) {
+    std::fprintf(stderr, "aectool: %s holds %s%zu bytes; the model's layers take %zu\n", path,
+                 got > expected ? "more than " : "", got > expected ? expected : got, expected);
+    return false;
+  }
+  file->bytes.resize(expected);
+  const int8_t* at = file->bytes.data();
+  auto take = [&at](size_t count) {
+    const int8_t* table = at;
+    at += count;
+    return table;
+  };
+  auto dense = [&take](int inputs, int outputs, int32_t activation) {
+    const int8_t* bias = take(size_t(outputs));
+    return RnnDenseLayer{bias, take(size_t(inputs) * size_t(outputs)), inputs, outputs, activation};
+  };
+  auto gru = [&take](int inputs, int outputs) {
+    const int8_t* bias = take(size_t(3 * outputs));
+    const int8_t* input = take(size_t(inputs) * size_t(3 * outputs));
+    return RnnGruLayer{bias, input, take(size_t(outputs) * size_t(3 * outputs)), inputs, outputs, RNN_ACT_RELU};
+  };
+  file->model.inputDense = dense(RNN_FEATURES, RNN_DENSE_UNITS, RNN_ACT_TANH);
+  file->model.vadGru = gru(RNN_DENSE_UNITS, RNN_VAD_UNITS);
+  file->model.vadOutput = dense(RNN_VAD_UNITS, 1, RNN_ACT_SIGMOID);
+  file->model.noiseGru = gru(kNoiseInputs, RNN_NOISE_UNITS);
+  file->model.denoiseGru = gru(kDenoiseInputs, RNN_DENOISE_UNITS);
+  file->model.denoiseOutput = dense(RNN_DENOISE_UNITS, RNN_BANDS, RNN_ACT_SIGMOID);
+  return true;
+}
+
 }  // namespace
 
 int RunDenoise(int argc, char** argv) {
   if (argc >= 1 && std::string(argv[0]) == "--features") return RunDenoiseFeatures(argc - 1, argv + 1);
+  TableFile tables;
+  const bool ownTables = argc == 4 && std::string(argv[0]) == "--tables";
+  if (ownTables) {
+    if (!ReadTableFile(argv[1], &tables)) return 1;
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 2) {
     std::fprintf(stderr,
-                 "usage: aectool denoise in.wav out.wav\n"
+                 "usage: aectool denoise [--tables FILE] in.wav out.wav\n"
                  "       aectool denoise --features speech.wav noise.wav out.f32\n"
-                 "  runs the capture path's noise suppressor on a 48 kHz mono file\n");
+                 "  runs the capture path's noise suppressor on a 48 kHz mono file; --tables takes\n"
+                 "  the model's int8 tables from FILE, as the trainer writes them, for %zu bytes\n",
+                 TableFileBytes());
     return 2;
   }
   WavAudio audio;
   if (!ReadDenoiseInput(argv[0], &audio)) return 1;
-  RnnDenoiseState* state = RnnDenoise_Create();
+  RnnDenoiseState* state = RnnDenoise_Create(ownTables ? &tables.model : nullptr);
   if (state == nullptr) {
     std::fprintf(stderr, "aectool: the noise suppressor could not be set up\n");
     return 1;

@@ -4,7 +4,7 @@
 
 namespace aectool {
 
-// denoise in.wav out.wav
+// denoise [--tables FILE] in.wav out.wav
 int RunDenoise(int argc, char** argv);
 // pitch in.wav: prints "frame,period,gain" per frame.
 int RunPitch(int argc, char** argv);

@@ -9,7 +9,7 @@
 //   aectool fft N
 //   aectool speech in.wav
 //   aectool gate in.wav comfort.wav out.wav
-//   aectool denoise in.wav out.wav
+//   aectool denoise [--tables FILE] in.wav out.wav
 //   aectool denoise --features speech.wav noise.wav out.f32
 //   aectool pitch in.wav
 #include <cstdio>
@@ -44,7 +44,7 @@ int Usage() {
                "       aectool fft N\n"
                "       aectool speech in.wav\n"
                "       aectool gate in.wav comfort.wav out.wav\n"
-               "       aectool denoise in.wav out.wav\n"
+               "       aectool denoise [--tables FILE] in.wav out.wav\n"
                "       aectool pitch in.wav\n");
   return 2;
 }

@@ -13,13 +13,13 @@ struct RnnDenoiseState {
   int filled = 0;  // samples of the frame being collected
 };
 
-RnnDenoiseState* RnnDenoise_Create() {
+RnnDenoiseState* RnnDenoise_Create(const RnnModel* model) {
   auto* state = new (std::nothrow) RnnDenoiseState;
   if (state == nullptr) {
     AecLog("RnnDenoise_Create: no memory for the suppressor state\n");
     return nullptr;
   }
-  state->suppressor = RnnState_Create();
+  state->suppressor = RnnState_Create(model);
   if (state->suppressor == nullptr) {
     delete state;
     return nullptr;

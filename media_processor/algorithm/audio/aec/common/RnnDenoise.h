@@ -16,9 +16,11 @@ struct RnnDenoisePitch {
 };
 
 struct RnnDenoiseState;
+struct RnnModel;
 
-// Null (logged) when the preprocessor cannot be set up.
-RnnDenoiseState* RnnDenoise_Create();
+// Null (logged) when the preprocessor cannot be set up. model must outlive the state; null
+// takes the project's trained weights.
+RnnDenoiseState* RnnDenoise_Create(const RnnModel* model = nullptr);
 void RnnDenoise_Destroy(RnnDenoiseState* state);
 void RnnDenoise(RnnDenoiseState* state, float* samples);
 // The pitch at the end of the last whole frame (zeros before the first).

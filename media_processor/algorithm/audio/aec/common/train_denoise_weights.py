@@ -18,9 +18,11 @@ cores; the note written above the tables says the recipe and how long the run to
 the same tools give the same tables. --seed draws other starting weights and batch orders
 from the same mixes. --mixes keeps the feature records made, so a second run
 skips making them again.
---init starts from the tables of an earlier output (to go on training with another target);
---out is then written after every epoch, so a run stopped early still leaves its last
-epoch's tables.
+--init starts from the tables of an earlier output (to go on training with another target).
+After every epoch the int8 tables run through the C++ suppressor (`aectool denoise --tables`)
+on a validation set of its own (other voices, texts and noise than the training mixes and
+the quality test), and --out holds the best epoch's tables so far, so a run stopped early
+still leaves them; the note says which epoch was chosen, on what set, and its score.
 """
 import argparse
 import math
@@ -78,6 +80,24 @@ NOISES = [
     "pinknoise sinc 200-3000 tremolo 7 40",  # machine
     "whitenoise sinc 300-6000",  # air
 ]
+
+
+# The validation set: voices, variants and texts neither the training mixes nor the quality
+# test use, noise from other stretches of sox's sequences, its own seed.
+VALIDATION_SEED = 20261231
+VALIDATION_VOICES = ["da+f5", "nb+m8", "fi", "cs+f5", "ro+m8", "hu", "es-419", "pt-br"]
+VALIDATION_TEXTS = [
+    "The printer on the third floor is out of paper again, could someone fill it?",
+    "Our budget for the spring campaign was approved this morning by the board.",
+    "I will share my screen in a moment, just let me close the other windows.",
+    "Twelve people have joined so far, and three more said they would be late.",
+    "The new build passed every check, so we can ship it on Monday evening.",
+    "Could you repeat the last question? The line was breaking up for a while.",
+    "Remember to book the train tickets before the prices go up next month.",
+    "Thank you all for coming, the slides will be sent out after the call.",
+]
+VALIDATION_OTHER = ["whitenoise", "brownnoise", "pinknoise sinc 80-1200 tremolo 30 20",
+                    "pinknoise sinc 200-3000 tremolo 7 40"]
 
 
 def run(cmd):
@@ -166,6 +186,91 @@ def make_data(aectool, tmp, minutes, rng):
         index += 1
         print("mix %d: %.0f s of %.0f" % (index, total, minutes * 60), file=sys.stderr)
     return records
+
+
+def make_validation(tmp):
+    """Per voice: its text in pink noise at 5 and 10 dB SNR, and in one other noise kind at
+    5 or 10 dB, laid out as the quality test lays out its files: 1 s of noise, the speech at
+    half its espeak level, 1 s of noise. Returns (kind, snr, clean, noisy) per file."""
+    rng = np.random.default_rng(VALIDATION_SEED)
+    files = []
+    for i, voice in enumerate(VALIDATION_VOICES):
+        speech = np.round(speak(tmp, "v%d" % i, VALIDATION_TEXTS[i], voice, int(rng.integers(140, 190)),
+                                int(rng.integers(30, 70))) / 2)
+        clean = np.concatenate([np.zeros(RATE), speech, np.zeros(RATE)])
+        seconds = len(clean) / RATE
+        for kind, snr in (("pink", 5), ("pink", 10), ("other", 5 + 5 * (i % 2))):
+            synth = "pinknoise" if kind == "pink" else VALIDATION_OTHER[i % len(VALIDATION_OTHER)]
+            # A stretch of a longer sequence than the test's, from a seeded offset.
+            noise = sox_noise(tmp, "vn%d%s%d" % (i, kind, snr), synth, seconds + 30, 0)
+            at = int(rng.integers(0, len(noise) - len(clean)))
+            noise = noise[at:at + len(clean)]
+            scale = rms(speech) / (10 ** (snr / 20) * rms(noise))
+            noisy = np.clip(clean + np.round(noise * scale), -32768, 32767)
+            files.append((kind, snr, clean, noisy))
+    return files
+
+
+def best_lag(ref, test, max_lag=2000):
+    """The lag of test behind ref with the largest correlation, as the quality test finds it."""
+    n = 1 << int(math.ceil(math.log2(len(ref) + len(test))))
+    c = np.fft.irfft(np.conj(np.fft.rfft(ref, n)) * np.fft.rfft(test, n), n)
+    lags = np.arange(-max_lag, max_lag + 1)
+    return int(lags[np.argmax(c[lags % n])])
+
+
+def segmental_snr(ref, test, lag=0, seg=480):
+    """The quality test's segmental SNR: per 480 samples with speech above -60 dBFS, clamped
+    to -10..35 dB, averaged."""
+    quiet = seg * 10 ** -6 * 32768.0 ** 2
+    total, count = 0.0, 0
+    start = max(0, -lag)
+    while start + seg <= len(ref) and start + lag + seg <= len(test):
+        r = ref[start:start + seg]
+        d = r - test[start + lag:start + lag + seg]
+        signal, noise = float(r @ r), float(d @ d)
+        if signal >= quiet:
+            total += 35.0 if noise == 0 else min(35.0, max(-10.0, 10 * math.log10(signal / noise)))
+            count += 1
+        start += seg
+    return total / count if count else 0.0
+
+
+class Validation:
+    """Scores tables by their segmental SNR gain through the C++ suppressor on the validation
+    set: (pink at 5 dB + 2 x pink at 10 dB + the other noises) / 4, the tight 10 dB row weighed
+    twice."""
+
+    def __init__(self, aectool, tmp):
+        self.aectool, self.tmp = aectool, tmp
+        self.files = []
+        for i, (kind, snr, clean, noisy) in enumerate(make_validation(tmp)):
+            path = os.path.join(tmp, "val%d.wav" % i)
+            write_wav(path, noisy)
+            self.files.append((kind, snr, clean, path, segmental_snr(clean, noisy)))
+
+    def score(self, tables):
+        path = os.path.join(self.tmp, "tables.bin")
+        with open(path, "wb") as f:
+            f.write(tables)
+        gains = {"pink5": [], "pink10": [], "other": []}
+        for kind, snr, clean, noisy, before in self.files:
+            out = os.path.join(self.tmp, "out.wav")
+            subprocess.run([self.aectool, "denoise", "--tables", path, noisy, out], check=True)
+            y = read_wav(out)
+            gain = segmental_snr(clean, y, best_lag(clean, y)) - before
+            gains[kind + str(snr) if kind == "pink" else kind].append(gain)
+        means = {k: float(np.mean(v)) for k, v in gains.items()}
+        return (means["pink5"] + 2 * means["pink10"] + means["other"]) / 4, means
+
+
+VALIDATION_NOTE = """Epoch chosen by the trainer: %s of %d, the best by its segmental SNR gain through the C++
+suppressor (`aectool denoise --tables`) on a validation set apart from the training mixes and
+the quality test's files (seed %d): voices %s,
+one new text each, 1 s of noise before and after, in sox pink noise at 5 and 10 dB SNR and at
+5 or 10 dB in %s, each noise a
+seeded stretch of a longer sox sequence; score (pink 5 dB + 2 x pink 10 dB + other) / 4 =
+%+.3f dB (pink %+.3f at 5 dB, %+.3f at 10 dB, other %+.3f)."""
 
 
 class Gru(torch.nn.Module):
@@ -357,14 +462,19 @@ def named_tables(net):
     ]
 
 
-def export(net, path, minutes, epochs, threads, recipe_args, took, start=(), seed=SEED):
-    """took: seconds making the mixes, seconds training and the cores used, for the note."""
+def table_bytes(net):
+    return b"".join(quantize(p).reshape(-1).tobytes() for _, p in named_tables(net))
+
+
+def export(net, path, minutes, epochs, threads, recipe_args, took, start=(), seed=SEED, chosen=None):
+    """took: seconds making the mixes, seconds training and the cores used, for the note.
+    chosen: the validation note's lines."""
     q = [(name, quantize(p).reshape(-1)) for name, p in named_tables(net)]
     digest = fnv1a64(b"".join(t.tobytes() for _, t in q))
     seeds = "seed %d" % SEED if seed == SEED else "seed %d, mixes of seed %d" % (seed, SEED)
     lines = ["// Written by train_denoise_weights.py with torch (%s, %d minutes of mixes, %s, "
              "torch threads: %d); do not edit." % (seeds, minutes, epochs, threads)]
-    lines += ["// " + line for line in recipe(*recipe_args).split("\n") + list(start)]
+    lines += ["// " + line for line in recipe(*recipe_args).split("\n") + list(chosen or []) + list(start)]
     lines += ["// Run time: %.1f minutes making the mixes and their features, %.1f minutes training, "
               "on %d core%s." % (took[0] / 60, took[1] / 60, took[2], "" if took[2] == 1 else "s")]
     lines += ["// Tables (in the order below, as bytes) FNV-1a 64: 0x%016x" % digest,
@@ -456,6 +566,8 @@ def main():
     print("%d sequences of %d frames" % (len(X), SEQUENCE), file=sys.stderr)
     net = Net()
     start = load_init(net, args.init) if args.init else []
+    scratch = tempfile.TemporaryDirectory()
+    validation = Validation(args.aectool, scratch.name)
     gen = torch.Generator().manual_seed(args.seed)
 
     cores = len(os.sched_getaffinity(0))
@@ -464,16 +576,30 @@ def main():
     def took():
         return (made, time.monotonic() - trained, cores)
 
+    best = {"score": -math.inf}
+
     def after_epoch(epoch):
-        if args.init:
-            export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
-                   recipe_args, took(), start, args.seed)
+        score, means = validation.score(table_bytes(net))
+        print("epoch %d validation %+.3f (pink 5 dB %+.3f, 10 dB %+.3f, other %+.3f)" % (
+            epoch, score, means["pink5"], means["pink10"], means["other"]), file=sys.stderr, flush=True)
+        if score <= best["score"]:
+            return
+        best.update(score=score, epoch=epoch)
+        label = "epoch %d of %d" % (epoch, args.epochs)
+        if epoch == args.epochs:
+            label = "%d epochs" % args.epochs
+        chosen = (VALIDATION_NOTE % ("epoch %d" % epoch, args.epochs, VALIDATION_SEED,
+                                     ", ".join(VALIDATION_VOICES), "; ".join(VALIDATION_OTHER), score,
+                                     means["pink5"], means["pink10"], means["other"])).split("\n")
+        export(net, args.out, args.minutes, label, args.threads, recipe_args, took(), start, args.seed, chosen)
 
     recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost, args.segment_clamp)
     train(net, X, Y, V, E, args.epochs, gen, args.learning_rate,
           (args.speech_cost, args.segment_cost, args.segment_clamp), after_epoch)
-    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, took(), start,
-           args.seed)
+    if args.epochs:
+        print("chose epoch %d of %d, validation %+.3f" % (best["epoch"], args.epochs, best["score"]),
+              file=sys.stderr)
+    scratch.cleanup()
 
 
 if __name__ == "__main__":
