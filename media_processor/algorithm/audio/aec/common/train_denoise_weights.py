@@ -12,9 +12,9 @@ by 1/256 hold, and exported as int8 C++ tables.
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
                                 [--segment-cost S] [--segment-clamp] [--seed N]
-Runs on Debian's python3-torch and python3-numpy; not run by CI. The defaults, which made the
-committed tables in one run from scratch, fit in about a quarter of an hour on two idle
-cores; the note written above the tables says the recipe and how long the run took. Seeded:
+Runs on Debian's python3-torch and python3-numpy; not run by CI. A run from scratch with the
+defaults takes about half an hour on one core; the note written above the tables says the
+recipe of each run that made them and how long it took. Seeded:
 the same tools give the same tables. --seed draws other starting weights and batch orders
 from the same mixes. --mixes keeps the feature records made, so a second run
 skips making them again.
