@@ -110,19 +110,18 @@ bool V1PacketLostState::InsertItem(uint32_t now, uint16_t sequence, uint32_t len
     }
   }
   m_lastBiggest = -1;
-  for (auto it = m_items.end(); it != m_items.begin();) {
-    --it;
-    const size_t at = static_cast<size_t>(it - m_items.begin());
-    if (it->sequence == sequence) {
-      ++it->repeats;
+  for (size_t at = m_items.size(); at-- > 0;) {
+    Item& item = m_items[at];
+    if (item.sequence == sequence) {
+      ++item.repeats;
       if (at >= 1 && at < m_judged) ++m_duplicates;
       return true;
     }
-    if (IsNewer(sequence, it->sequence)) {
+    if (IsNewer(sequence, item.sequence)) {
       // Between judged items it changes their figures: they are counted again. At the
       // edge of the judged part it is judged with the others after it.
       if (at + 1 < m_judged) Forget();
-      m_items.insert(it + 1, Item{now, length, kind, 0, sequence});
+      m_items.insert(at + 1, Item{now, length, kind, 0, sequence});
       return false;
     }
   }

@@ -11,9 +11,8 @@
 // segment between judged ones, a longer delay) counts the window again. No lock: owners
 // call it under their own.
 #include <cstdint>
-#include <deque>
-
 #include "Sonvix/avqostransfer/QosState.h"
+#include "Sonvix/avqostransfer/RingDeque.h"
 #include "base/WLock.h"
 
 namespace avqos_transfer {
@@ -84,7 +83,7 @@ class V1PacketLostState {
   uint32_t m_statisticsTime = 0;
   int32_t m_lastBiggest = -1;
   int32_t m_floor = -1;  // newest sequence purged or reset away; -1 before any
-  std::deque<Item> m_items;
+  RingDeque<Item> m_items;
 
   // Items [1, m_judged) were judged mature (0: nothing kept, count again) at the
   // threshold m_judgedBefore (arrival <= now - delay); their sums, the longest lost run

@@ -87,7 +87,7 @@ void SlotBitrateStatistics::AddBytes(uint32_t nowMs, uint32_t bytes) {
   {
     WBASELIB::WAutoLock guard(&m_queueLock);
     while (!m_rates.empty() && nowMs - m_rates.front().time >= 1001) m_rates.pop_front();
-    m_rates.push_back({nowMs, kbps});
+    m_rates.push_back(Rate{nowMs, kbps});
   }
   m_accumulated -= m_slotMs;
   StartSlot(bytes);

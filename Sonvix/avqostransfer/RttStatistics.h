@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "Sonvix/avqostransfer/RingDeque.h"
 #include "base/WLock.h"
 
 class RttStatistics {
@@ -48,8 +49,8 @@ class SlotBitrateStatistics {
 
  private:
   struct Rate {
-    uint32_t time;
-    uint32_t kbps;
+    uint32_t time = 0;
+    uint32_t kbps = 0;
   };
   void StartSlot(uint32_t bytes);
 
@@ -59,7 +60,7 @@ class SlotBitrateStatistics {
   uint32_t m_count = 0;
   uint32_t m_slotMs;
   WBASELIB::WLock m_queueLock;
-  std::deque<Rate> m_rates;
+  avqos_transfer::RingDeque<Rate> m_rates;
 };
 
 namespace avqos_transfer {

@@ -1,30 +1,33 @@
 #include "Sonvix/avqostransfer/V1FecDecoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/WClock.h"
 
 namespace avqos_transfer {
 
 V1FecDecoder::V1FecDecoder() {
   for (Group& group : m_groups) m_free.push_back(&group);
+  m_spareRepairs.reserve(static_cast<size_t>(kGroups) * kV1FecMaxGroup);
 }
 
 V1FecDecoder::~V1FecDecoder() { wfec_free(m_code); }
 
 void V1FecDecoder::Reset() {
-  for (Group* group : m_inUse) {
-    EmptyGroup(*group);
-    m_free.push_back(group);
-  }
-  m_inUse.clear();
+  for (Group* group : m_inUse) EmptyGroup(*group);
+  m_free.splice(m_free.end(), m_inUse);
   m_pending.clear();
 }
 
 void V1FecDecoder::EmptyGroup(Group& group) {
   for (int j = 0; j < kV1FecMaxGroup; ++j) {
-    group.repair[j].clear();
+    if (group.repair[j].capacity() != 0) {
+      group.repair[j].clear();
+      m_spareRepairs.emplace_back().swap(group.repair[j]);
+    }
     group.repairFilled[j] = false;
   }
   for (auto& member : group.members) member.reset();
@@ -49,25 +52,29 @@ void V1FecDecoder::AddSeg(uint16_t seq, const std::shared_ptr<V1MediaSegment>& s
     if (!group->complete) CheckPushGroup(*group);
     return;
   }
-  while (m_pending.size() >= kMaxPending) m_pending.pop_front();
-  auto it = m_pending.end();
-  while (it != m_pending.begin()) {
-    auto before = std::prev(it);
-    if (before->seq == seq) {
-      before->segment = segment;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  const auto outlived = [&](const Pending& oldest) {
+    const uint16_t behind = V1SeqDistance(seq, oldest.seq);
+    return now - oldest.arrival > kPendingMaxAgeMs && behind > kPendingMinSpan && behind < 0x8000;
+  };
+  while (!m_pending.empty() && (m_pending.size() >= kMaxPending || outlived(m_pending.front()))) m_pending.pop_front();
+  size_t at = m_pending.size();
+  for (; at > 0; --at) {
+    Pending& before = m_pending[at - 1];
+    if (before.seq == seq) {
+      before.segment = segment;
       return;
     }
-    if (V1SeqNewer(seq, before->seq)) break;
-    it = before;
+    if (V1SeqNewer(seq, before.seq)) break;
   }
-  m_pending.insert(it, Pending{seq, segment});
+  m_pending.insert(at, Pending{seq, now, segment});
 }
 
 std::shared_ptr<V1MediaSegment> V1FecDecoder::TakePending(uint16_t seq) {
-  for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-    if (it->seq != seq) continue;
-    std::shared_ptr<V1MediaSegment> segment = std::move(it->segment);
-    m_pending.erase(it);
+  for (size_t at = 0; at < m_pending.size(); ++at) {
+    if (m_pending[at].seq != seq) continue;
+    std::shared_ptr<V1MediaSegment> segment = std::move(m_pending[at].segment);
+    m_pending.erase(at);
     return segment;
   }
   return nullptr;
@@ -86,15 +93,14 @@ void V1FecDecoder::AddFec(const uint8_t* payload, uint32_t length, uint16_t firs
     }
   }
   if (group == nullptr) {
+    // A free group, else the oldest in use, becomes the newest.
     if (!m_free.empty()) {
-      group = m_free.front();
-      m_free.pop_front();
+      m_inUse.splice(m_inUse.end(), m_free, m_free.begin());
     } else {
-      group = m_inUse.front();
-      m_inUse.pop_front();
+      m_inUse.splice(m_inUse.end(), m_inUse, m_inUse.begin());
     }
+    group = m_inUse.back();
     EmptyGroup(*group);
-    m_inUse.push_back(group);
     group->first = firstSeq;
     group->mask = mask;
     group->L = length;
@@ -116,7 +122,16 @@ void V1FecDecoder::AddFec(const uint8_t* payload, uint32_t length, uint16_t firs
     AVQOS_LOG(2, "AddFec repair of group %d dropped: length %u, group length %u", firstSeq, length, group->L);
     return;
   }
-  group->repair[j].assign(payload, payload + length);
+  std::vector<uint8_t>& repair = group->repair[j];
+  if (repair.capacity() < length) {
+    if (!m_spareRepairs.empty()) {
+      repair.swap(m_spareRepairs.back());
+      m_spareRepairs.pop_back();
+    }
+    // Room for the longest unit a segment makes: a spare then fits any later repair.
+    if (repair.capacity() < length) repair.reserve(std::max(length, kMaxUnitLength));
+  }
+  repair.assign(payload, payload + length);
   group->repairFilled[j] = true;
   CheckPushGroup(*group);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Rebuilds lost media segments of a layered video stream from V1 FEC packets. Every
 // received segment and FEC packet is fed in; up to 64 groups are kept, with the
-// segments no group has claimed yet waiting in sequence order. A group that gathers k
+// segments no group has claimed yet waiting in sequence order (while their group can
+// still come, kPendingMaxAgeMs below). A group that gathers k
 // packets is decoded and its rebuilt segments go to the listener; one that cannot be
 // decoded yet reports how many packets it still needs.
 // Every decode entry is a scratch unit of exactly the group's unit length L (taken from
@@ -9,11 +10,11 @@
 // member longer than L makes the group undecodable.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <memory>
 #include <vector>
 
+#include "Sonvix/avqostransfer/RingDeque.h"
 #include "Sonvix/avqostransfer/V1FecEncoder.h"
 #include "Sonvix/avqostransfer/v1famepacker.h"
 #include "Sonvix/avqostransfer/wfec.h"
@@ -35,6 +36,13 @@ class V1FecDecoder {
  public:
   static constexpr int kGroups = 64;
   static constexpr size_t kMaxPending = 1536;
+  // A repair follows its group's members closely (a group spans fewer than 24
+  // sequences): a segment waiting longer than this, and more than kPendingMinSpan
+  // sequences behind the one arriving, is waited for no longer, so a source that sends
+  // no FEC leaves about a second of segments here, not kMaxPending. A second is beyond
+  // the 800 ms in which the relay still asks for a lost segment itself.
+  static constexpr uint32_t kPendingMaxAgeMs = 1000;
+  static constexpr uint16_t kPendingMinSpan = 2 * kV1FecMaskSpan;
   // A rebuilt segment longer than this is taken for garbage.
   static constexpr uint32_t kMaxRebuiltLength = 1000;
 
@@ -68,24 +76,31 @@ class V1FecDecoder {
     bool decoded = false;
   };
   struct Pending {
-    uint16_t seq;
+    uint16_t seq = 0;
+    uint32_t arrival = 0;
     std::shared_ptr<V1MediaSegment> segment;
   };
+
+  static constexpr uint32_t kMaxUnitLength = kV1MaxSegmentBytes + kV1FecReserveBytes;
 
   void EmptyGroup(Group& group);
   void CheckPushGroup(Group& group);
   std::shared_ptr<V1MediaSegment> TakePending(uint16_t seq);
 
   Group m_groups[kGroups];
+  // Groups move between the two by splicing, so no list node is made after start.
   std::list<Group*> m_free;
   std::list<Group*> m_inUse;  // oldest first
   IV1FecDecoderListener* m_listener = nullptr;
   uint32_t m_codeK = 0;
   uint32_t m_codeR = 0;
   wfec_t* m_code = nullptr;
-  // By sequence, oldest first; a deque allocates a block per many packets, a list a node each.
-  std::deque<Pending> m_pending;
+  // By sequence, oldest first.
+  RingDeque<Pending> m_pending;
   std::vector<uint8_t> m_scratch;
+  // Repair buffers of emptied groups, for the next group that stores a repair: their
+  // number stays what the most repairs held at once needed.
+  std::vector<std::vector<uint8_t>> m_spareRepairs;
 };
 
 }  // namespace avqos_transfer

@@ -1,7 +1,6 @@
 #include "Sonvix/avqostransfer/V1NackReq.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "Sonvix/avqostransfer/QosLog.h"
@@ -12,18 +11,16 @@ namespace avqos_transfer {
 
 namespace {
 
-// Position after the newest entry not newer than seq (the front when every entry is
-// newer), and whether that entry holds seq itself. Searching from the newest end finds
-// the place of an arriving packet in a step or two.
+// Position after the newest entry not newer than seq (0 when every entry is newer), and
+// whether that entry holds seq itself. Searching from the newest end finds the place of
+// an arriving packet in a step or two.
 template <typename List>
-std::pair<typename List::iterator, bool> SerialSlot(List& list, uint16_t seq) {
-  auto it = list.end();
-  while (it != list.begin()) {
-    auto prev = std::prev(it);
-    if (!V1SeqNewer(prev->seq, seq)) return {it, prev->seq == seq};
-    it = prev;
+std::pair<size_t, bool> SerialSlot(const List& list, uint16_t seq) {
+  for (size_t at = list.size(); at > 0; --at) {
+    const uint16_t before = list[at - 1].seq;
+    if (!V1SeqNewer(before, seq)) return {at, before == seq};
   }
-  return {it, false};
+  return {0, false};
 }
 
 }  // namespace
@@ -49,7 +46,7 @@ void V1NackReq::ReceivedPacket(uint32_t now, uint16_t seq, uint8_t flag, bool re
     m_initialized = 1;
     // The stream is taken to start at 0.
     if (seq <= 2) {
-      for (uint16_t k = 0; k < seq; ++k) m_lost.push_back({now, k, 0});
+      for (uint16_t k = 0; k < seq; ++k) m_lost.push_back(Lost{now, k, 0});
     } else {
       AVQOS_LOG(2, "ReceivedPacket first Seg mayerror %d", seq);
     }
@@ -78,7 +75,7 @@ void V1NackReq::ReceivedPacket(uint32_t now, uint16_t seq, uint8_t flag, bool re
   // gaps: only the two beside this packet can be new.
   auto [slot, present] = SerialSlot(m_received, seq);
   if (!present) return;
-  const size_t i = static_cast<size_t>(std::distance(m_received.begin(), slot)) - 1;
+  const size_t i = slot - 1;
   if (i > 0) ScanGap(now, i);
   if (i + 1 < m_received.size()) ScanGap(now, i + 1);
 }
@@ -99,7 +96,8 @@ int V1NackReq::BuildRequests(uint32_t now, std::span<QosNackReqV1Entry> rows) {
   size_t opened = 0;
   int used = 0;
   uint32_t sum = 0;
-  for (Lost& entry : m_lost) {
+  for (size_t at = 0; at < m_lost.size(); ++at) {
+    Lost& entry = m_lost[at];
     if (entry.count >= kMaxRequests || now - entry.time <= m_interval) continue;
     // Under heavy loss the newest gaps wait for packets that are only reordered.
     if (m_loss >= 3 && V1SeqDistance(m_lastSeq, entry.seq) < 8) continue;
@@ -139,7 +137,7 @@ void V1NackReq::OnFecGroupLoss(const std::vector<uint16_t>& seqs, int missing) {
     auto [slot, present] = SerialSlot(m_lost, seq);
     if (!present) continue;
     if (kept++ <= missing) continue;
-    m_lost.erase(std::prev(slot));
+    m_lost.erase(slot - 1);
     InsertReceived(now, seq, 0);
     // Splits a gap without a scan: the next packet looks at the whole window.
     m_rescanAll = true;
@@ -149,7 +147,7 @@ void V1NackReq::OnFecGroupLoss(const std::vector<uint16_t>& seqs, int missing) {
 void V1NackReq::SetBase(uint16_t seq) {
   m_base = seq;
   DropLostUpToBase();
-  std::erase_if(m_received, [this](const Received& entry) { return !V1SeqNewer(entry.seq, m_base); });
+  m_received.remove_if([this](const Received& entry) { return !V1SeqNewer(entry.seq, m_base); });
 }
 
 void V1NackReq::Clear() {
@@ -171,28 +169,28 @@ void V1NackReq::Reset() {
 
 std::vector<uint16_t> V1NackReq::LostSequences() const {
   std::vector<uint16_t> out;
-  for (const Lost& entry : m_lost) out.push_back(entry.seq);
+  for (size_t at = 0; at < m_lost.size(); ++at) out.push_back(m_lost[at].seq);
   return out;
 }
 
 void V1NackReq::InsertReceived(uint32_t now, uint16_t seq, uint8_t flag) {
   auto [slot, present] = SerialSlot(m_received, seq);
-  if (!present) m_received.insert(slot, {now, seq, flag});
+  if (!present) m_received.insert(slot, Received{now, seq, flag});
 }
 
 void V1NackReq::InsertLost(uint32_t now, uint16_t seq) {
   auto [slot, present] = SerialSlot(m_lost, seq);
-  if (!present) m_lost.insert(slot, {now, seq, 0});
+  if (!present) m_lost.insert(slot, Lost{now, seq, 0});
 }
 
 bool V1NackReq::EraseLost(uint16_t seq) {
   auto [slot, present] = SerialSlot(m_lost, seq);
-  if (present) m_lost.erase(std::prev(slot));
+  if (present) m_lost.erase(slot - 1);
   return present;
 }
 
 void V1NackReq::DropLostUpToBase() {
-  std::erase_if(m_lost, [this](const Lost& entry) { return !V1SeqNewer(entry.seq, m_base); });
+  m_lost.remove_if([this](const Lost& entry) { return !V1SeqNewer(entry.seq, m_base); });
 }
 
 }  // namespace avqos_transfer

@@ -6,11 +6,11 @@
 // under heavy loss the newest gaps wait a little for reordering.
 // No lock: the owner calls it under its stream lock.
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
 #include "Sonvix/avqostransfer/QosState.h"
+#include "Sonvix/avqostransfer/RingDeque.h"
 
 namespace avqos_transfer {
 
@@ -43,14 +43,14 @@ class V1NackReq {
 
  private:
   struct Received {
-    uint32_t time;
-    uint16_t seq;
-    uint8_t flag;
+    uint32_t time = 0;
+    uint16_t seq = 0;
+    uint8_t flag = 0;
   };
   struct Lost {
-    uint32_t time;
-    uint16_t seq;
-    uint32_t count;
+    uint32_t time = 0;
+    uint16_t seq = 0;
+    uint32_t count = 0;
   };
 
   void InsertReceived(uint32_t now, uint16_t seq, uint8_t flag);
@@ -61,8 +61,8 @@ class V1NackReq {
   void ScanGap(uint32_t now, size_t i);
 
   uint16_t m_lastSeq = 0;
-  std::deque<Received> m_received;  // serial order, each sequence once
-  std::deque<Lost> m_lost;          // serial order, each sequence once
+  RingDeque<Received> m_received;  // serial order, each sequence once
+  RingDeque<Lost> m_lost;          // serial order, each sequence once
   int32_t m_rttThreshold = 200;
   uint16_t m_base = 0;
   uint32_t m_interval = 8;

@@ -8,16 +8,23 @@
 
 namespace avqos_transfer {
 
-V1MediaSample::V1MediaSample(const V1MediaSegment& first, uint32_t now)
-    : frameLength(first.FrameLength()),
-      creationTime(now),
-      netSeq(first.netSeq),
-      frameNumber(first.FrameNumber()),
-      refFrameNumber(first.RefFrameNumber()),
-      firstSegSeq(first.SegSeq()),
-      sid(first.sid),
-      tid(first.tid),
-      keyFlag(first.keyFlag) {}
+V1MediaSample::V1MediaSample(const V1MediaSegment& first, uint32_t now) { Open(first, now); }
+
+void V1MediaSample::Open(const V1MediaSegment& first, uint32_t now) {
+  segments.clear();
+  frameLength = first.FrameLength();
+  receivedLength = 0;
+  creationTime = now;
+  netSeq = first.netSeq;
+  frameNumber = first.FrameNumber();
+  refFrameNumber = first.RefFrameNumber();
+  firstSegSeq = first.SegSeq();
+  sid = first.sid;
+  tid = first.tid;
+  keyFlag = first.keyFlag;
+  lastSeen = 0;
+  delivered = 0;
+}
 
 bool V1MediaSample::Attach(const std::shared_ptr<V1MediaSegment>& segment) {
   if (IsComplete()) return false;
@@ -53,13 +60,33 @@ bool V1MediaSample::FirstNetSeq(uint16_t* seq) const {
   return true;
 }
 
-void V1MediaSample::ForEachSegment(const std::function<void(const V1MediaSegment&)>& fn) const {
-  for (const auto& segment : segments) fn(*segment);
+void V1SampleBuffer::Clear() {
+  m_samples.remove_if([this](SamplePtr& sample) {
+    Recycle(sample);
+    return true;
+  });
+  m_orphans.clear();
 }
 
-void V1SampleBuffer::Clear() {
-  m_samples.clear();
-  m_orphans.clear();
+V1SampleBuffer::SamplePtr V1SampleBuffer::NewSample(const V1MediaSegment& first, uint32_t now) {
+  if (m_spare.empty()) {
+    auto sample = std::make_shared<V1MediaSample>(first, now);
+    // Room for a key frame's segments, so that reuse seldom has to grow it.
+    sample->segments.reserve(kSegmentsReserved);
+    return sample;
+  }
+  SamplePtr sample = std::move(m_spare.back());
+  m_spare.pop_back();
+  sample->Open(first, now);
+  return sample;
+}
+
+void V1SampleBuffer::Recycle(SamplePtr& sample) {
+  if (!sample || sample.use_count() != 1 || m_spare.size() >= kMaxSpareSamples) return;
+  // Its segments go back to their cache now, not when the sample is opened again.
+  sample->segments.clear();
+  if (m_spare.capacity() == 0) m_spare.reserve(kMaxSpareSamples);
+  m_spare.push_back(std::move(sample));
 }
 
 void V1SampleBuffer::RecvNewSeg(const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
@@ -75,10 +102,10 @@ void V1SampleBuffer::RecvNewSeg(const std::shared_ptr<V1MediaSegment>& segment, 
 
 void V1SampleBuffer::RecvFirstSeg(const std::shared_ptr<V1MediaSegment>& s, bool recovery, uint32_t now) {
   const uint16_t frameNumber = s->FrameNumber();
-  for (const SamplePtr& pending : m_samples) {
-    if (pending->frameNumber == frameNumber && pending->sid == s->sid) return;
+  for (size_t i = 0; i < m_samples.size(); ++i) {
+    if (m_samples[i]->frameNumber == frameNumber && m_samples[i]->sid == s->sid) return;
   }
-  auto sample = std::make_shared<V1MediaSample>(*s, now);
+  SamplePtr sample = NewSample(*s, now);
   sample->Attach(s);
   if (s->sid != m_curSid) {
     // Before any layer is current there is no last sequence to be older than: a
@@ -86,6 +113,7 @@ void V1SampleBuffer::RecvFirstSeg(const std::shared_ptr<V1MediaSegment>& s, bool
     if (recovery && m_curSid != kNoSid && !V1SeqNewer(s->netSeq, m_lastNetSeq)) {
       AVQOS_LOG(2, "RecvNewSeg too old Recovery segSid:%d,  curSid:%d, segNetSeq:%d, curMaxNet:%d", s->sid, m_curSid,
                 s->netSeq, m_lastNetSeq);
+      Recycle(sample);
       return;
     }
     ClearNotSLayer(s->sid);
@@ -106,8 +134,8 @@ void V1SampleBuffer::RecvFirstSeg(const std::shared_ptr<V1MediaSegment>& s, bool
 }
 
 void V1SampleBuffer::RecvNextSeg(const std::shared_ptr<V1MediaSegment>& s, uint32_t now) {
-  for (auto it = m_samples.rbegin(); it != m_samples.rend(); ++it) {
-    const SamplePtr sample = *it;
+  for (size_t i = m_samples.size(); i-- > 0;) {
+    const SamplePtr sample = m_samples[i];
     if (!sample->Attach(s)) continue;
     bool delivered = m_listener && m_listener->OnSampleSegment(sample, *s);
     if (!delivered) delivered = TryOrphans(sample);
@@ -128,22 +156,29 @@ void V1SampleBuffer::RecvNextSeg(const std::shared_ptr<V1MediaSegment>& s, uint3
 
 void V1SampleBuffer::ClearNotSLayer(uint8_t sid) {
   AVQOS_LOG(2, "ClearSampleListNotSLayer %d", sid);
-  m_samples.remove_if([sid](const SamplePtr& sample) { return sample->sid != sid; });
+  m_samples.remove_if([this, sid](SamplePtr& sample) {
+    if (sample->sid == sid) return false;
+    Recycle(sample);
+    return true;
+  });
   m_orphans.remove_if([sid](const Orphan& orphan) { return orphan.segment->sid != sid; });
 }
 
 void V1SampleBuffer::InsertSample(const SamplePtr& sample, uint32_t now) {
-  m_samples.remove_if([&](const SamplePtr& pending) {
-    return now - pending->creationTime > 2000 || (sample->keyFlag && pending->sid != sample->sid);
+  m_samples.remove_if([&](SamplePtr& pending) {
+    if (now - pending->creationTime <= 2000 && !(sample->keyFlag && pending->sid != sample->sid)) return false;
+    Recycle(pending);
+    return true;
   });
-  for (auto it = m_samples.end(); it != m_samples.begin();) {
-    --it;
-    if ((*it)->frameNumber == sample->frameNumber) {
-      *it = sample;
+  for (size_t i = m_samples.size(); i-- > 0;) {
+    SamplePtr& pending = m_samples[i];
+    if (pending->frameNumber == sample->frameNumber) {
+      Recycle(pending);
+      pending = sample;
       return;
     }
-    if (V1SeqNewer(sample->frameNumber, (*it)->frameNumber)) {
-      m_samples.insert(std::next(it), sample);
+    if (V1SeqNewer(sample->frameNumber, pending->frameNumber)) {
+      m_samples.insert(i + 1, sample);
       return;
     }
   }
@@ -151,27 +186,26 @@ void V1SampleBuffer::InsertSample(const SamplePtr& sample, uint32_t now) {
 }
 
 bool V1SampleBuffer::TryOrphans(const SamplePtr& sample) {
-  for (auto it = m_orphans.begin(); it != m_orphans.end();) {
-    const std::shared_ptr<V1MediaSegment> orphan = it->segment;
+  for (size_t i = 0; i < m_orphans.size();) {
+    const std::shared_ptr<V1MediaSegment> orphan = m_orphans[i].segment;
     if (!sample->Attach(orphan)) {
-      ++it;
+      ++i;
       continue;
     }
-    it = m_orphans.erase(it);
+    m_orphans.erase(i);
     if (m_listener && m_listener->OnSampleSegment(sample, *orphan)) return true;
   }
   return false;
 }
 
 void V1SampleBuffer::ParkOrphan(const std::shared_ptr<V1MediaSegment>& s, uint32_t now) {
-  auto it = m_orphans.end();
-  while (it != m_orphans.begin()) {
-    auto before = std::prev(it);
-    if (before->segment->SegSeq() == s->SegSeq()) return;
-    if (V1SeqNewer(s->SegSeq(), before->segment->SegSeq())) break;
-    it = before;
+  size_t at = m_orphans.size();
+  for (; at > 0; --at) {
+    const uint16_t before = m_orphans[at - 1].segment->SegSeq();
+    if (before == s->SegSeq()) return;
+    if (V1SeqNewer(s->SegSeq(), before)) break;
   }
-  m_orphans.insert(it, Orphan{s, now});
+  m_orphans.insert(at, Orphan{s, now});
   while (m_orphans.size() > kMaxOrphans) m_orphans.pop_front();
 }
 
@@ -181,7 +215,8 @@ void V1SampleBuffer::DropStaleOrphans(uint32_t now) {
 
 void V1SampleBuffer::DeliverFollowers(const SamplePtr& delivered) {
   uint16_t last = delivered->frameNumber;
-  for (const SamplePtr& sample : m_samples) {
+  for (size_t i = 0; i < m_samples.size(); ++i) {
+    const SamplePtr& sample = m_samples[i];
     if (!sample->IsComplete() || sample->delivered || sample->sid != delivered->sid ||
         sample->frameNumber != static_cast<uint16_t>(last + 1)) {
       continue;
@@ -193,16 +228,15 @@ void V1SampleBuffer::DeliverFollowers(const SamplePtr& delivered) {
 }
 
 void V1SampleBuffer::CatchUp() {
-  auto start = m_samples.begin();
-  for (auto it = m_samples.end(); it != m_samples.begin();) {
-    --it;
-    if ((*it)->delivered) {
-      start = std::next(it);
+  size_t start = 0;
+  for (size_t i = m_samples.size(); i-- > 0;) {
+    if (m_samples[i]->delivered) {
+      start = i + 1;
       break;
     }
   }
-  for (auto it = start; it != m_samples.end(); ++it) {
-    const SamplePtr sample = *it;
+  for (size_t i = start; i < m_samples.size(); ++i) {
+    const SamplePtr sample = m_samples[i];
     if (!sample->IsComplete() || sample->delivered) continue;
     if (m_listener && m_listener->OnSampleReady(sample)) sample->delivered = 1;
   }
@@ -210,25 +244,26 @@ void V1SampleBuffer::CatchUp() {
 
 void V1SampleBuffer::CleanUp(uint32_t now) {
   if (m_samples.empty()) return;
-  const SamplePtr oldest = m_samples.front();
+  SamplePtr& oldest = m_samples.front();
   if (now - oldest->creationTime < 3001) return;
   if (!oldest->segments.empty()) {
     const uint16_t newestSeq = oldest->Newest()->SegSeq();
     m_orphans.remove_if([newestSeq](const Orphan& orphan) { return V1SeqNewer(newestSeq, orphan.segment->SegSeq()); });
   }
+  Recycle(oldest);
   m_samples.pop_front();
 }
 
 bool V1SampleBuffer::IsFrameDelivered(uint16_t frameNumber) const {
-  for (const SamplePtr& sample : m_samples) {
-    if (sample->frameNumber == frameNumber) return sample->delivered != 0;
+  for (size_t i = 0; i < m_samples.size(); ++i) {
+    if (m_samples[i]->frameNumber == frameNumber) return m_samples[i]->delivered != 0;
   }
   return false;
 }
 
 bool V1SampleBuffer::HasNewerDelivered(uint16_t frameNumber) const {
-  for (auto it = m_samples.rbegin(); it != m_samples.rend() && V1SeqNewer((*it)->frameNumber, frameNumber); ++it) {
-    if ((*it)->delivered) return true;
+  for (size_t i = m_samples.size(); i-- > 0 && V1SeqNewer(m_samples[i]->frameNumber, frameNumber);) {
+    if (m_samples[i]->delivered) return true;
   }
   return false;
 }
@@ -238,8 +273,8 @@ bool V1SampleBuffer::IsNewestFrame(uint16_t frameNumber) const {
 }
 
 bool V1SampleBuffer::GetDeliveredFirstNetSeq(uint16_t frameNumber, uint16_t* seq) const {
-  for (const SamplePtr& sample : m_samples) {
-    if (sample->frameNumber == frameNumber && sample->delivered) return sample->FirstNetSeq(seq);
+  for (size_t i = 0; i < m_samples.size(); ++i) {
+    if (m_samples[i]->frameNumber == frameNumber && m_samples[i]->delivered) return m_samples[i]->FirstNetSeq(seq);
   }
   return false;
 }

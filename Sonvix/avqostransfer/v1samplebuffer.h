@@ -6,10 +6,10 @@
 // delivered. No lock: the owner calls it under its stream lock or from one thread, and
 // the listener runs inside RecvNewSeg.
 #include <cstdint>
-#include <functional>
-#include <list>
 #include <memory>
+#include <vector>
 
+#include "Sonvix/avqostransfer/RingDeque.h"
 #include "Sonvix/avqostransfer/v1famepacker.h"
 
 namespace avqos_transfer {
@@ -18,6 +18,8 @@ class V1MediaSample {
  public:
   // A sample opened by a first segment (which it does not attach yet).
   V1MediaSample(const V1MediaSegment& first, uint32_t now);
+  // Makes it a fresh sample opened by `first`, keeping the room its segment list has.
+  void Open(const V1MediaSegment& first, uint32_t now);
 
   // Appends the segment when it continues the sample; a duplicate is taken unchanged.
   bool Attach(const std::shared_ptr<V1MediaSegment>& segment);
@@ -25,10 +27,13 @@ class V1MediaSample {
   // Copies the frame (segment data back to back); false when it does not fit.
   bool CopyOut(uint8_t* destination, uint32_t capacity) const;
   bool FirstNetSeq(uint16_t* seq) const;
-  void ForEachSegment(const std::function<void(const V1MediaSegment&)>& fn) const;
+  template <typename Fn>
+  void ForEachSegment(Fn&& fn) const {
+    for (const auto& segment : segments) fn(*segment);
+  }
   const std::shared_ptr<V1MediaSegment>& Newest() const { return segments.back(); }
 
-  std::list<std::shared_ptr<V1MediaSegment>> segments;
+  std::vector<std::shared_ptr<V1MediaSegment>> segments;
   uint32_t frameLength = 0;
   uint32_t receivedLength = 0;
   uint32_t creationTime = 0;
@@ -59,6 +64,9 @@ class V1SampleBuffer {
   // than kOrphanMaxAgeMs, so a stream whose frame starts never arrive cannot grow it.
   static constexpr size_t kMaxOrphans = 1536;
   static constexpr uint32_t kOrphanMaxAgeMs = 3000;
+  // Samples that left and that nobody else holds are opened again for later frames.
+  static constexpr size_t kMaxSpareSamples = 64;
+  static constexpr size_t kSegmentsReserved = 32;
 
   void SetListener(IV1SampleBufferListener* listener) { m_listener = listener; }
   // recovery: the segment came by retransmission, probing or FEC.
@@ -78,8 +86,12 @@ class V1SampleBuffer {
   using SamplePtr = std::shared_ptr<V1MediaSample>;
   struct Orphan {
     std::shared_ptr<V1MediaSegment> segment;
-    uint32_t arrival;
+    uint32_t arrival = 0;
   };
+
+  SamplePtr NewSample(const V1MediaSegment& first, uint32_t now);
+  // Keeps a sample that leaves for reuse when no one else holds it.
+  void Recycle(SamplePtr& sample);
 
   void RecvFirstSeg(const std::shared_ptr<V1MediaSegment>& segment, bool recovery, uint32_t now);
   void RecvNextSeg(const std::shared_ptr<V1MediaSegment>& segment, uint32_t now);
@@ -97,8 +109,9 @@ class V1SampleBuffer {
   static constexpr uint8_t kNoSid = 255;
   uint8_t m_curSid = kNoSid;
   uint16_t m_lastNetSeq = 0;  // set with the current layer
-  std::list<SamplePtr> m_samples;  // by frame number, oldest first
-  std::list<Orphan> m_orphans;     // by segment sequence, oldest first
+  RingDeque<SamplePtr> m_samples;  // by frame number, oldest first
+  RingDeque<Orphan> m_orphans;     // by segment sequence, oldest first
+  std::vector<SamplePtr> m_spare;
 };
 
 }  // namespace avqos_transfer

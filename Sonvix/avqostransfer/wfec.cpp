@@ -368,9 +368,33 @@ void DotProductRows(uint8_t* const* dst, const uint8_t* const* src, const uint8_
 }
 
 // Inverts the k x k matrix in place by Gauss-Jordan elimination; false when singular.
+// Buffers a thread's decodes use again: each grows to the largest decode the thread has
+// made and is kept, so a steady stream of decodes allocates nothing. Per thread, as
+// threads may decode with one code at once.
+class Room {
+ public:
+  // n bytes, or null when memory runs out.
+  uint8_t* Get(size_t n) {
+    if (n > m_size) {
+      m_bytes.reset(new (std::nothrow) uint8_t[n]);
+      m_size = m_bytes ? n : 0;
+    }
+    return m_bytes.get();
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> m_bytes;
+  size_t m_size = 0;
+};
+
+struct DecodeRooms {
+  Room inverse, work, tables, rebuilt;
+};
+thread_local DecodeRooms t_rooms;
+
 bool InvertMatrix(uint8_t* m, int k) {
-  std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[2 * k * k]);
-  if (!work) return false;
+  uint8_t* work = t_rooms.work.Get(static_cast<size_t>(2) * k * k);
+  if (work == nullptr) return false;
   const int width = 2 * k;
   for (int r = 0; r < k; ++r) {
     std::memcpy(&work[r * width], &m[r * k], k);
@@ -503,8 +527,8 @@ int wfec_decode(const wfec_t* code, uint8_t** pkt, int* index, int size) {
   for (int i = 0; i < k; ++i) anyRepair = anyRepair || index[i] >= k;
   if (!anyRepair) return 0;
 
-  std::unique_ptr<uint8_t[]> d(new (std::nothrow) uint8_t[k * k]);
-  if (!d || wfec_decoding_inverse(code, index, d.get()) != 0) return 1;
+  uint8_t* d = t_rooms.inverse.Get(static_cast<size_t>(k) * k);
+  if (d == nullptr || wfec_decoding_inverse(code, index, d) != 0) return 1;
   // Each hole is a sum over the packets present; all are computed, in passes over the
   // packets, before any is written.
   int holes = 0;
@@ -515,13 +539,13 @@ int wfec_decode(const wfec_t* code, uint8_t** pkt, int* index, int size) {
     rows[holes] = &d[i * k];
     holeAt[holes++] = i;
   }
-  std::unique_ptr<uint8_t[]> tables(new (std::nothrow) uint8_t[static_cast<size_t>(holes) * k * 32]);
-  std::unique_ptr<uint8_t[]> rebuilt(new (std::nothrow) uint8_t[static_cast<size_t>(holes) * size]);
-  if (!tables || !rebuilt) return 1;
+  uint8_t* tables = t_rooms.tables.Get(static_cast<size_t>(holes) * k * 32);
+  uint8_t* rebuilt = t_rooms.rebuilt.Get(static_cast<size_t>(holes) * size);
+  if (tables == nullptr || rebuilt == nullptr) return 1;
   uint8_t* outputs[256] = {};
   for (int h = 0; h < holes; ++h) outputs[h] = &rebuilt[static_cast<size_t>(h) * size];
-  NibbleTables(rows, holes, k, tables.get());  // unused by the table loops, cheap beside the data
-  DotProductRows(outputs, pkt, rows, tables.get(), holes, k, size, false);
+  NibbleTables(rows, holes, k, tables);  // unused by the table loops, cheap beside the data
+  DotProductRows(outputs, pkt, rows, tables, holes, k, size, false);
   for (int h = 0; h < holes; ++h) std::memcpy(pkt[holeAt[h]], outputs[h], size);
   return 0;
 }
