@@ -367,7 +367,6 @@ void DotProductRows(uint8_t* const* dst, const uint8_t* const* src, const uint8_
   DotProductRowsTable(dst, src, coeffs, rows, count, 0, size);
 }
 
-// Inverts the k x k matrix in place by Gauss-Jordan elimination; false when singular.
 // Buffers a thread's decodes use again: each grows to the largest decode the thread has
 // made and is kept, so a steady stream of decodes allocates nothing. Per thread, as
 // threads may decode with one code at once.
@@ -392,6 +391,7 @@ struct DecodeRooms {
 };
 thread_local DecodeRooms t_rooms;
 
+// Inverts the k x k matrix in place by Gauss-Jordan elimination; false when singular.
 bool InvertMatrix(uint8_t* m, int k) {
   uint8_t* work = t_rooms.work.Get(static_cast<size_t>(2) * k * k);
   if (work == nullptr) return false;
