@@ -299,11 +299,15 @@ void WFecDecoder::MakeNack(int slot, uint32_t now) {
   auto record = std::make_shared<NackRecord>(NackRecord{number, mask});
   m_nacks.try_emplace(number, record);
   m_nackAges.push_back({number, now});
-  uint32_t key = m_retryProbeValid && m_retryProbeNow == now ? m_retryProbeNext : now;
+  // A millisecond inside the run of taken keys finds its first free key past the run:
+  // at a high NACK rate the keys run ahead of the clock, and walking the run again for
+  // every request cost more than the rest of the receive path.
+  const bool inRun = m_retryProbeValid && now - m_retryProbeNow < m_retryProbeNext - m_retryProbeNow;
+  uint32_t key = inRun ? m_retryProbeNext : now;
   while (m_retries.count(key) != 0) ++key;
   m_retries[key] = Retry{1, now, record};
+  if (!inRun) m_retryProbeNow = now;
   m_retryProbeValid = true;
-  m_retryProbeNow = now;
   m_retryProbeNext = key + 1;
   group.nacked = true;
 }

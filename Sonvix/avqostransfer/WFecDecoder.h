@@ -121,8 +121,9 @@ class WFecDecoder {
   uint32_t m_nackList[kNackListMax] = {};
   bool m_nackEnabled = false;
   std::map<uint32_t, Retry> m_retries;
-  // Every key from m_retryProbeNow up to m_retryProbeNext - 1 is taken: a NACK made in the
-  // same millisecond starts its search for a free key there instead of at the millisecond.
+  // Every key from m_retryProbeNow up to m_retryProbeNext - 1 is taken: a NACK made in a
+  // millisecond of that run starts its search for a free key there instead of at the
+  // millisecond.
   // Only CheckNackRetry and Reset erase keys, and both clear the mark.
   bool m_retryProbeValid = false;
   uint32_t m_retryProbeNow = 0;

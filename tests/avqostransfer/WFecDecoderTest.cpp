@@ -414,10 +414,10 @@ std::vector<uint32_t> AddKeys(std::vector<uint32_t> keys, uint32_t now, uint32_t
   return keys;
 }
 
-// Many requests in one millisecond, across the wrap of the millisecond count and into
-// keys an earlier millisecond's requests took: every request gets the key the search
-// from its own millisecond finds.
-TEST_F(WFecDecoderWindow, RequestsInOneMillisecondTakeTheKeysTheSearchFromItFinds) {
+// Many requests in one millisecond, across the wrap of the millisecond count, into keys
+// an earlier millisecond's requests took and from milliseconds inside a run of taken
+// keys: every request gets the key the search from its own millisecond finds.
+TEST_F(WFecDecoderWindow, RequestsTakeTheKeysTheSearchFromTheirMillisecondFinds) {
   decoder.SetNackParam(true, 5);
   decoder.SetNackGroupDelay(1);
   struct Step {
@@ -426,7 +426,10 @@ TEST_F(WFecDecoderWindow, RequestsInOneMillisecondTakeTheKeysTheSearchFromItFind
   };
   // 0xFFFFFFFC: keys 0xFFFFFFFC to 0x2; 0xFFFFFFFE runs into them, twice; 0x2 after
   // 0xFFFFFFFE; 0x30 past every key taken.
-  const Step steps[] = {{0xFFFFFFFCu, 8}, {0xFFFFFFFEu, 5}, {0xFFFFFFFEu, 3}, {0x2u, 4}, {0x2u, 2}, {0x30u, 2}};
+  // 0x40 to 0x46 follow a clock running behind the keys, one millisecond at a time inside
+  // their run; 0x60 lands past its end, 0x63 in the new run.
+  const Step steps[] = {{0xFFFFFFFCu, 8}, {0xFFFFFFFEu, 5}, {0xFFFFFFFEu, 3}, {0x2u, 4}, {0x2u, 2}, {0x30u, 2},
+                        {0x40u, 9},        {0x41u, 3},        {0x42u, 3},        {0x46u, 1}, {0x60u, 4}, {0x63u, 2}};
   int group = 1;
   std::string nack;
   for (const Step& step : steps) {
@@ -438,7 +441,7 @@ TEST_F(WFecDecoderWindow, RequestsInOneMillisecondTakeTheKeysTheSearchFromItFind
       EXPECT_EQ(decoder.RetryKeys(), AddKeys(before, step.now, made));
     }
   }
-  EXPECT_EQ(decoder.RetryCount(), 23u);  // every first packet but the first asked for the group before
+  EXPECT_EQ(decoder.RetryCount(), 45u);  // every first packet but the first asked for the group before
 }
 
 // Requests given up free their keys: the next request in the same millisecond takes the
