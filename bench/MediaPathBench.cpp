@@ -153,6 +153,8 @@ struct MediaRig {
     receiver = static_cast<CountingReceiver*>(path.receiver.get());
     const bool init = mediaType == 1 ? path.sender->InitAudio(&audioSource) : path.sender->InitVideo(&videoSource);
     if (!init || !path.ConnectSender() || !path.ConnectReceiver() || !path.BothLoggedIn()) return "no login";
+    // A stream server keeps no copy of what it forwards; the fake's records are for tests.
+    path.server.KeepRecords(false);
     const bool sink = WaitFor([&] {
       return mediaType == 1 ? audioSource.SinkCount() == 1 : videoSource.SinkCount() == 1;
     });

@@ -228,8 +228,14 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
   }
   m_changed.notify_all();
   if (observer) observer(record);
-  if (responder)
-    actions = responder({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
+  if (responder) {
+    // The message goes into a record kept for the pump's thread: its room is reused, so
+    // a long run allocates nothing per message.
+    m_offered.sessionId = id;
+    m_offered.appId = appId;
+    m_offered.data.assign(event->data, event->data + event->length);
+    actions = responder(m_offered);
+  }
   Run(id, actions, event);
   if (event->type == SESSION_EVENT_CLOSED) m_manager->CloseSession(id);
 }

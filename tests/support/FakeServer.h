@@ -90,7 +90,7 @@ class FakeServer {
   void OnAccepted(std::vector<FakeServerAction> actions);
   void AddRule(FakeServerRule rule);
   // Answers a received message that no rule matched (on the pump's thread, without the
-  // server's lock held).
+  // server's lock held). The message lives for the call only.
   void SetResponder(std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> responder);
   // Called for every event, on the pump's thread (for printing).
   void SetEventObserver(std::function<void(const FakeServerEvent&)> observer);
@@ -139,6 +139,7 @@ class FakeServer {
   std::vector<FakeServerReceived> m_received;
   std::vector<FakeServerEvent> m_events;
   std::map<uint16_t, uint16_t> m_open;  // session id -> application id
+  FakeServerReceived m_offered{};        // the pump's thread only: the responder's message
 };
 
 }  // namespace testsupport

@@ -321,7 +321,8 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
 }
 
 void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream) {
-  std::vector<uint16_t> targets;
+  std::vector<uint16_t>& targets = m_targets;
+  targets.clear();
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     auto sender = m_members.find(from);

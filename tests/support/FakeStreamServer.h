@@ -144,6 +144,9 @@ class FakeStreamServer {
   std::map<uint16_t, Member> m_members;
   std::vector<StreamServerLogin> m_logins;
   std::vector<StreamServerForward> m_forwards;
+  // The event thread only: the sessions a message goes to, kept so that forwarding
+  // allocates nothing per message.
+  std::vector<uint16_t> m_targets;
   std::atomic<bool> m_relayMode{false};
   int32_t m_relayMediaType = 2;
   std::unique_ptr<RelaySink> m_relaySink;

@@ -10,6 +10,7 @@
 #include "Sonvix/wmultiavmp/mediasession.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/clock.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeStreamServer.h"
 #include "tests/wmultiavmp/AvmpTestHelpers.h"
 #include "tests/wmultiavmp/ProbeSession.h"
@@ -267,6 +268,56 @@ TEST_P(MediaSessionProtocolTest, StopOfALoggedInReceiverSendsThreeLogoutsAndOfOn
   never->Stop();
   ASSERT_TRUE(server.WaitUntil([&] { return server.Server().HasCode(neverSide, SESSION_EVENT_CLOSED); }, 20000));
   EXPECT_EQ(server.ReceivedBy(neverSide).size(), 1u);  // the login alone
+}
+
+// With its records off the server forwards a publisher's media without allocating on its
+// event thread: from one login to the next it allocates about as much whether 10 or 200
+// messages passed (the sessions' own upkeep varies by a few), and each message reaches
+// the subscriber once, whole and in order.
+TEST_P(MediaSessionProtocolTest, ForwardingWithoutRecordsDoesNotAllocatePerMessage) {
+  server.KeepRecords(false);
+  std::mutex lock;
+  std::vector<uint64_t> atLogin;  // the event thread's allocations at each login
+  server.SetLoginObserver([&](const testsupport::StreamServerLogin&) {
+    std::lock_guard<std::mutex> hold(lock);
+    atLogin.push_back(testsupport::AllocationsOnThisThread());
+  });
+  auto publisher = Open(true, false);
+  ASSERT_TRUE(LoggedIn(publisher.get()));
+  auto subscriber = Open(false, false);
+  ASSERT_TRUE(LoggedIn(subscriber.get()));
+  std::vector<std::unique_ptr<ProbeSession>> markers;
+  uint32_t sent = 0;
+  // The first round warms the server up; a login on a stream of its own ends each round.
+  for (const uint32_t messages : {10u, 10u, 200u}) {
+    for (uint32_t i = 0; i < messages; ++i, ++sent) {
+      Bytes media(1200, uint8_t(sent));
+      for (int b = 0; b < 4; ++b) media[b] = uint8_t(sent >> (8 * b));
+      publisher->Writer().WriteAVData(media.data(), uint32_t(media.size()), publisher->GetSessionId());
+      // A few at a time, so that no datagram session drops any.
+      if (i % 10 == 9) {
+        ASSERT_TRUE(WaitFor([&] { return subscriber->Media().size() == sent + 1; }));
+      }
+    }
+    ASSERT_TRUE(WaitFor([&] { return subscriber->Media().size() == sent; }));
+    markers.push_back(Open(false, true, 2, "marker-stream"));
+    ASSERT_TRUE(LoggedIn(markers.back().get()));
+  }
+  const std::vector<Bytes> media = subscriber->Media();
+  ASSERT_EQ(media.size(), sent);
+  for (uint32_t n = 0; n < sent; ++n) {
+    ASSERT_EQ(media[n].size(), 1200u) << n;
+    const uint32_t number = media[n][0] | (media[n][1] << 8) | (media[n][2] << 16) | (uint32_t(media[n][3]) << 24);
+    ASSERT_EQ(number, n);
+    ASSERT_EQ(media[n][1199], uint8_t(n)) << n;
+  }
+  // KCP keeps every segment it sends in a buffer of its own, made on the sending thread.
+  if (GetParam().sessionType == 2) return;
+  std::lock_guard<std::mutex> hold(lock);
+  ASSERT_EQ(atLogin.size(), 5u);  // publisher, subscriber, three markers
+  const uint64_t few = atLogin[3] - atLogin[2];
+  const uint64_t many = atLogin[4] - atLogin[3];
+  EXPECT_LT(many, few + 190 / 10) << "the 190 more messages allocated " << int64_t(many - few) << " times";
 }
 
 // Each message is read on its own: a result item of an earlier message does not answer
