@@ -3,8 +3,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/WClock.h"
 #include "gantrel/wnetwork/globalconfig.h"
@@ -190,29 +192,76 @@ int32_t CEventUdpSock::RecvData() {
       m_bThrottled = true;
       if (m_events.IsFull()) return 0;
     }
-    if (!m_recvBuffer) {
-      m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
-      if (!m_recvBuffer) {
+    // No more than the event queue has room for (only this loop queues data events, and
+    // the owner's pops only add room), nor many more than the last read brought.
+    const uint32_t room = m_events.GetCapacity() - m_events.GetCount();
+    uint32_t batch = std::min({room, kRecvBatch, m_recvAhead});
+    for (uint32_t i = 0; i < batch; ++i) {
+      if (m_recvBuffers[i]) continue;
+      m_recvBuffers[i] = CGlobalConfig::AllocBuffer(kRecvBufferSize);
+      if (m_recvBuffers[i]) continue;
+      if (i == 0) {
         WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
         return -1;
       }
+      batch = i;  // read into the buffers there are
     }
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t got = recvfrom(fd, m_recvBuffer->GetBuffer(), m_recvBuffer->GetBufSize(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+    // One call takes every datagram waiting, up to the batch: a burst costs one system
+    // call, and a wake-up for one datagram no second call that finds nothing.
+    mmsghdr messages[kRecvBatch];
+    iovec parts[kRecvBatch];
+    sockaddr_in from[kRecvBatch];
+    for (uint32_t i = 0; i < batch; ++i) {
+      parts[i] = {m_recvBuffers[i]->GetBuffer(), m_recvBuffers[i]->GetBufSize()};
+      from[i] = sockaddr_in{};
+      messages[i] = mmsghdr{};
+      messages[i].msg_hdr.msg_name = &from[i];
+      messages[i].msg_hdr.msg_namelen = sizeof from[i];
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int got = recvmmsg(fd, messages, batch, MSG_DONTWAIT, nullptr);
     if (got < 0) {
       const int error = errno;
       if (error == EINTR) continue;
-      if (IsHarmlessRecvError(error)) return 0;
+      if (IsHarmlessRecvError(error)) {
+        KeepOneRecvBuffer();
+        return 0;
+      }
       WNET_LOG(kNetLogInfo, "Udp sock recv failed,sock = %d,error = %u,remoteip = %s,remoteport = %d.\n",
-               int(m_dwSockID.load()), unsigned(error), IPv4Text(from.sin_addr.s_addr).c_str(),
-               int(ntohs(from.sin_port)));
+               int(m_dwSockID.load()), unsigned(error), IPv4Text(from[0].sin_addr.s_addr).c_str(),
+               int(ntohs(from[0].sin_port)));
       return -1;
     }
-    m_recvBuffer->SetDataLen(uint32_t(got));
-    OnRecvFrom(from.sin_addr.s_addr, ntohs(from.sin_port));
+    for (int i = 0; i < got; ++i) {
+      m_recvBuffers[i]->SetDataLen(messages[i].msg_len);
+      OnRecvFrom(m_recvBuffers[i], from[i].sin_addr.s_addr, ntohs(from[i].sin_port));
+    }
+    const uint32_t read = uint32_t(got);
+    if (read == batch) {
+      m_recvAhead = std::min(2 * batch, kRecvBatch);
+      continue;
+    }
+    // Fewer than asked for: the system had no more. One spare buffer waits for the next
+    // datagram, as with single reads; the others go back to the pool.
+    m_recvAhead = read + 1;
+    KeepOneRecvBuffer();
+    return 0;
   }
+}
+
+void CEventUdpSock::KeepOneRecvBuffer() {
+  WBuffer** spare = nullptr;
+  for (WBuffer*& buffer : m_recvBuffers) {
+    if (!buffer) continue;
+    if (!spare) {
+      spare = &buffer;
+      continue;
+    }
+    buffer->Release();
+    buffer = nullptr;
+  }
+  if (spare && spare != &m_recvBuffers[0]) std::swap(*spare, m_recvBuffers[0]);
 }
 
 void CEventUdpSock::CheckRecv() {

@@ -48,7 +48,10 @@ class CEventUdpSock : public CUdpSock, public WBASELIB::WThread {
   // prefix). 0 when it took none, with the first one's fate in *refusal.
   int WritePackets(CUdpPacket* const* packets, int count, int* refusal);
   void CountFailure(int error, const CUdpPacket* packet, bool dropped);
+  // Under m_recvLock: releases every unused receive buffer but one.
+  void KeepOneRecvBuffer();
 
+  uint32_t m_recvAhead = 1;  // buffers the next read prepares; guarded by m_recvLock
   std::atomic<bool> m_bIdle{true};
   std::atomic<bool> m_bBlocked{false};
 };

@@ -208,9 +208,9 @@ uint32_t CUdpSock::Close() {
     WBASELIB::WAutoLock guard(&m_recvLock);
     while (WNET_EVENT* event = m_events.PopMsg(0, nullptr)) CGlobalConfig::FreeEvent(event);
     m_events.SetStop();
-    if (m_recvBuffer) {
-      m_recvBuffer->Release();
-      m_recvBuffer = nullptr;
+    for (WBuffer*& buffer : m_recvBuffers) {
+      if (buffer) buffer->Release();
+      buffer = nullptr;
     }
   }
   m_userValue = 0;
@@ -491,10 +491,10 @@ void CUdpSock::PutBack(CUdpPacket* packet) {
   if (PacedSender* pacer = m_pacer.load()) pacer->Restore(length);
 }
 
-void CUdpSock::OnRecvFrom(uint32_t ip, uint16_t port) {
-  if (ip == 0 || port == 0 || !m_recvBuffer) return;
-  const uint8_t* data = m_recvBuffer->GetBuffer();
-  uint32_t length = m_recvBuffer->GetDataLen();
+void CUdpSock::OnRecvFrom(WBuffer*& buffer, uint32_t ip, uint16_t port) {
+  if (ip == 0 || port == 0 || !buffer) return;
+  const uint8_t* data = buffer->GetBuffer();
+  uint32_t length = buffer->GetDataLen();
   uint32_t remoteIP = ip;
   uint16_t remotePort = port;
   if (m_bRelayed && ip == m_relayIP.load() && port == m_relayPort.load()) {
@@ -514,8 +514,8 @@ void CUdpSock::OnRecvFrom(uint32_t ip, uint16_t port) {
   event->dwUserData = m_userValue.load();
   event->pData = const_cast<uint8_t*>(data);
   event->dwDataLen = length;
-  event->pBuffer = m_recvBuffer;
-  m_recvBuffer = nullptr;
+  event->pBuffer = buffer;
+  buffer = nullptr;
   int count = 0;
   if (!m_events.PushMsg(event, &count)) {
     WNET_LOG(kNetLogInfo, "PushMsg failed,sockId = %d.\n", int(m_dwSockID.load()));

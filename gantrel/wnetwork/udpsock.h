@@ -13,7 +13,7 @@
 // send thread drains the send queue; the timer thread calls OnClose from the sweep.
 // Locks (outer to inner): m_sendLock guards the send queue, m_queuedBytes and the
 // failure counters (writes run outside it); m_recvLock covers the receive loop, the
-// receive buffer, closed-event pushes and the re-announce of SetNotify; m_notifyLock
+// receive buffers, closed-event pushes and the re-announce of SetNotify; m_notifyLock
 // guards the owner notify. The event queue and the pools lock themselves.
 #include <atomic>
 #include <cstdint>
@@ -55,6 +55,8 @@ class CUdpSock : public IWSock {
   static constexpr uint32_t kSystemBufferSize = 1048576;
   static constexpr uint32_t kLogIntervalMs = 60000;
   static constexpr uint32_t kRecvCheckMs = 5000;
+  // Datagrams one system call reads at most.
+  static constexpr uint32_t kRecvBatch = 16;
 
   // What a drain of the send queue left behind.
   static constexpr int32_t kDrainEmpty = 0;    // nothing queued
@@ -103,7 +105,9 @@ class CUdpSock : public IWSock {
   virtual void CheckRecv() {}
   virtual void StopSendThread() {}
   virtual void StartSendThread() {}
-  void OnRecvFrom(uint32_t ip, uint16_t port);
+  // Queues the datagram in buffer as a data event, which then owns the buffer (buffer
+  // becomes null); a datagram it drops leaves the buffer for the next read.
+  void OnRecvFrom(WBuffer*& buffer, uint32_t ip, uint16_t port);
   virtual int32_t InternalOnRead() { return 0; }
   virtual int32_t InternalOnWrite() { return 0; }
   virtual int32_t TriggerSend() { return 0; }
@@ -157,7 +161,7 @@ class CUdpSock : public IWSock {
 
   WBASELIB::WLock m_recvLock;
   std::atomic<uint32_t> m_lastDataTime{0};
-  WBuffer* m_recvBuffer = nullptr;
+  WBuffer* m_recvBuffers[kRecvBatch] = {};  // room of the next read; null where taken
   WBASELIB::SimpleMsgQueue<WNET_EVENT> m_events{kEventQueueCapacity};
 
   std::atomic<bool> m_bRelayed{false};

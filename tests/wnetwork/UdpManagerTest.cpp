@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "gantrel/wnetwork/globalconfig.h"
@@ -407,6 +408,46 @@ TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].data, "unnoticed");
   close(peer);
+}
+
+// Datagrams that wait in the system are read in batches: on both sides of every batch
+// edge each one arrives once, whole, in order and with its own sender.
+TEST(UdpManager, DatagramsReadInBatchesArriveOnceInOrderWithTheirSenders) {
+  platform::AdvanceClockForTest(0);
+  Owner owner;  // outlives the sockets that notify it
+  UdpLayer layer(8);
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  // Off its work thread: the datagrams wait until a pop reads them all at once.
+  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  uint16_t peerPorts[2] = {0, 0};
+  const int peers[2] = {udptest::BindUdp(kLoopback, 0, &peerPorts[0]), udptest::BindUdp(kLoopback, 0, &peerPorts[1])};
+  ASSERT_GE(peers[0], 0);
+  ASSERT_GE(peers[1], 0);
+  constexpr uint32_t kBatch = CUdpSock::kRecvBatch;
+  uint32_t number = 0;
+  for (const uint32_t count : {1u, kBatch - 1, kBatch, kBatch + 1, 2 * kBatch, 2 * kBatch + 1, 5 * kBatch + 3}) {
+    SCOPED_TRACE(std::to_string(count) + " datagrams");
+    const uint32_t first = number;
+    auto senderOf = [](uint32_t n) { return n % 3 == 0 ? 1 : 0; };
+    auto datagramOf = [](uint32_t n) { return std::to_string(n) + ":" + std::string(1 + (n * 37) % 1400, char('a' + n % 26)); };
+    for (uint32_t i = 0; i < count; ++i, ++number)
+      ASSERT_TRUE(udptest::SendDatagram(peers[senderOf(number)], datagramOf(number), kLoopback, port));
+    platform::AdvanceClockForTest(5'100'000);
+    EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);  // this pop reads
+    const auto events = layer.Drain(id);
+    ASSERT_EQ(events.size(), size_t(count));
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t n = first + i;
+      ASSERT_EQ(events[i].type, uint32_t(WNET_EVENT_UDP_RECV)) << n;
+      ASSERT_EQ(events[i].data, datagramOf(n)) << n;
+      ASSERT_EQ(events[i].remotePort, peerPorts[senderOf(n)]) << n;
+    }
+  }
+  close(peers[0]);
+  close(peers[1]);
 }
 
 // Pacing at a rate of 0 would let one datagram go and none after it: refused, and the
