@@ -132,6 +132,39 @@ TEST(UdpTraffic, HundredThousandDatagramsThroughSocatEcho) {
 }
 
 // Routes inside the namespace that make the kernel refuse datagrams at once.
+// The three ways a socket's queue is drained.
+struct DrainMode {
+  const char* name;
+  bool async;
+  bool paced;
+};
+constexpr DrainMode kDrainModes[] = {
+    {"caller's thread", false, false}, {"send thread", true, false}, {"paced thread", false, true}};
+
+// A socket of the layer and a plain peer socket, both bound inside the namespace; id 0 or
+// peer -1 when one could not be made.
+struct SocketPair {
+  uint32_t id = 0;
+  int peer = -1;
+  uint16_t peerPort = 0;
+};
+SocketPair PairInside(testsupport::NetNamespace& ns, UdpLayer& layer, bool async, Owner& owner) {
+  SocketPair pair;
+  if (!ns.RunInside([&] {
+        pair.id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), async, owner.notify(), 0);
+        pair.peer = udptest::BindUdp(kLoopback, 0, &pair.peerPort);
+      }))
+    pair.id = 0;
+  return pair;
+}
+
+// The namespace's loopback shaped to 8 Mbit/s with a short burst, so that a small system
+// send buffer fills and the system refuses datagrams for a while.
+bool ShapeLoopback(testsupport::NetNamespace& ns) {
+  return std::system(("ip netns exec " + ns.name() + " tc qdisc add dev lo root tbf rate 8mbit burst 4kb limit 4mb")
+                         .c_str()) == 0;
+}
+
 struct Refusal {
   const char* route;
   uint32_t destination;
@@ -150,24 +183,15 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
       ASSERT_TRUE(ns.Ip(std::string("route add ") + r.route));
     }
   }
-  struct Mode {
-    const char* name;
-    bool async;
-    bool paced;
-  };
-  for (const Mode& mode : {Mode{"caller's thread", false, false}, Mode{"send thread", true, false},
-                           Mode{"paced thread", false, true}}) {
+  for (const DrainMode& mode : kDrainModes) {
     SCOPED_TRACE(mode.name);
     Owner owner;  // outlives the sockets that notify it
     UdpLayer layer(8);
     if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
-    uint32_t id = 0;
-    int peer = -1;
-    uint16_t peerPort = 0;
-    ASSERT_TRUE(ns.RunInside([&] {
-      id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), mode.async, owner.notify(), 0);
-      peer = udptest::BindUdp(kLoopback, 0, &peerPort);
-    }));
+    const SocketPair pair = PairInside(ns, layer, mode.async, owner);
+    const uint32_t id = pair.id;
+    const int peer = pair.peer;
+    const uint16_t peerPort = pair.peerPort;
     ASSERT_NE(id, 0u);
     ASSERT_GE(peer, 0);
     constexpr int kGood = 60;
@@ -198,27 +222,16 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
 TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
-  ASSERT_EQ(std::system(("ip netns exec " + ns.name() + " tc qdisc add dev lo root tbf rate 8mbit burst 4kb limit 4mb")
-                            .c_str()),
-            0);
-  struct Mode {
-    const char* name;
-    bool async;
-    bool paced;
-  };
-  for (const Mode& mode : {Mode{"caller's thread", false, false}, Mode{"send thread", true, false},
-                           Mode{"paced thread", false, true}}) {
+  ASSERT_TRUE(ShapeLoopback(ns));
+  for (const DrainMode& mode : kDrainModes) {
     SCOPED_TRACE(mode.name);
     Owner owner;  // outlives the sockets that notify it
     UdpLayer layer(8);
     if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
-    uint32_t id = 0;
-    int peer = -1;
-    uint16_t peerPort = 0;
-    ASSERT_TRUE(ns.RunInside([&] {
-      id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), mode.async, owner.notify(), 0);
-      peer = udptest::BindUdp(kLoopback, 0, &peerPort);
-    }));
+    const SocketPair pair = PairInside(ns, layer, mode.async, owner);
+    const uint32_t id = pair.id;
+    const int peer = pair.peer;
+    const uint16_t peerPort = pair.peerPort;
     ASSERT_NE(id, 0u);
     ASSERT_GE(peer, 0);
     const int room = 4 << 20;
@@ -259,18 +272,13 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
 TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
-  ASSERT_EQ(std::system(("ip netns exec " + ns.name() + " tc qdisc add dev lo root tbf rate 8mbit burst 4kb limit 4mb")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(ShapeLoopback(ns));
   Owner owner;
   UdpLayer layer(8);
-  uint32_t id = 0;
-  int peer = -1;
-  uint16_t peerPort = 0;
-  ASSERT_TRUE(ns.RunInside([&] {
-    id = layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, owner.notify(), 0);
-    peer = udptest::BindUdp(kLoopback, 0, &peerPort);
-  }));
+  const SocketPair pair = PairInside(ns, layer, false, owner);
+  const uint32_t id = pair.id;
+  const int peer = pair.peer;
+  const uint16_t peerPort = pair.peerPort;
   ASSERT_NE(id, 0u);
   ASSERT_GE(peer, 0);
   const int room = 4 << 20;
