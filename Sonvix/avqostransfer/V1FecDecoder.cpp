@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Sonvix/avqostransfer/QosLog.h"
-#include "base/WClock.h"
 
 namespace avqos_transfer {
 
@@ -52,12 +51,7 @@ void V1FecDecoder::AddSeg(uint16_t seq, const std::shared_ptr<V1MediaSegment>& s
     if (!group->complete) CheckPushGroup(*group);
     return;
   }
-  const uint32_t now = WBASELIB::WGetTickCount();
-  const auto outlived = [&](const Pending& oldest) {
-    const uint16_t behind = V1SeqDistance(seq, oldest.seq);
-    return now - oldest.arrival > kPendingMaxAgeMs && behind > kPendingMinSpan && behind < 0x8000;
-  };
-  while (!m_pending.empty() && (m_pending.size() >= kMaxPending || outlived(m_pending.front()))) m_pending.pop_front();
+  while (m_pending.size() >= kMaxPending) m_pending.pop_front();
   size_t at = m_pending.size();
   for (; at > 0; --at) {
     Pending& before = m_pending[at - 1];
@@ -67,7 +61,7 @@ void V1FecDecoder::AddSeg(uint16_t seq, const std::shared_ptr<V1MediaSegment>& s
     }
     if (V1SeqNewer(seq, before.seq)) break;
   }
-  m_pending.insert(at, Pending{seq, now, segment});
+  m_pending.insert(at, Pending{seq, segment});
 }
 
 std::shared_ptr<V1MediaSegment> V1FecDecoder::TakePending(uint16_t seq) {

@@ -1,8 +1,7 @@
 #pragma once
 // Rebuilds lost media segments of a layered video stream from V1 FEC packets. Every
 // received segment and FEC packet is fed in; up to 64 groups are kept, with the
-// segments no group has claimed yet waiting in sequence order (while their group can
-// still come, kPendingMaxAgeMs below). A group that gathers k
+// segments no group has claimed yet waiting in sequence order. A group that gathers k
 // packets is decoded and its rebuilt segments go to the listener; one that cannot be
 // decoded yet reports how many packets it still needs.
 // Every decode entry is a scratch unit of exactly the group's unit length L (taken from
@@ -35,14 +34,9 @@ class IV1FecDecoderListener {
 class V1FecDecoder {
  public:
   static constexpr int kGroups = 64;
+  // A group's repair leaves when the sender's next protected segment closes the group,
+  // which may be many unprotected segments and seconds later: segments wait by count.
   static constexpr size_t kMaxPending = 1536;
-  // A repair follows its group's members closely (a group spans fewer than 24
-  // sequences): a segment waiting longer than this, and more than kPendingMinSpan
-  // sequences behind the one arriving, is waited for no longer, so a source that sends
-  // no FEC leaves about a second of segments here, not kMaxPending. A second is beyond
-  // the 800 ms in which the relay still asks for a lost segment itself.
-  static constexpr uint32_t kPendingMaxAgeMs = 1000;
-  static constexpr uint16_t kPendingMinSpan = 2 * kV1FecMaskSpan;
   // A rebuilt segment longer than this is taken for garbage.
   static constexpr uint32_t kMaxRebuiltLength = 1000;
 
@@ -77,7 +71,6 @@ class V1FecDecoder {
   };
   struct Pending {
     uint16_t seq = 0;
-    uint32_t arrival = 0;
     std::shared_ptr<V1MediaSegment> segment;
   };
 

@@ -251,47 +251,35 @@ TEST(V1FecDecoderTest, PendingSegmentsAreBounded) {
   EXPECT_EQ(decoder.PendingCount(), V1FecDecoder::kMaxPending - 1);
 }
 
-// A segment stops waiting for its group only once it is both old (1 s) and more than 48
-// sequences behind the one arriving: a stream without FEC does not keep 1,536 of them,
-// and a thin one keeps every segment a group could still claim.
-TEST(V1FecDecoderTest, SegmentsWaitForTheirGroupOnlyWhileItCanStillCome) {
-  struct Case {
-    int64_t stepMs;      // clock step after segments 0..98 (99 is lost)
-    uint16_t next;       // the segment that arrives then
-    size_t pending;      // waiting afterwards
-    bool rebuilds99;     // the repair of 98..99 still finds 98
-  };
-  const Case cases[] = {
-      {1001, 150, 1, false},   // old and far behind: all go
-      {999, 150, 100, true},   // far behind but not old: all stay
-      {1001, 130, 18, true},   // old: those more than 48 behind go (0..81)
-      {1001, 146, 2, true},    // 98 is 48 behind: it stays
-      {1001, 147, 1, false},   // 98 is 49 behind: it goes
-  };
+// The sender makes a group's repair only when its next protected segment comes, which
+// may be more than a second and many unprotected segments later: the group's waiting
+// member is still there when the repair arrives, and the lost one is rebuilt.
+TEST(V1FecDecoderTest, ARepairAfterALongUnprotectedRunStillRebuildsItsGroup) {
+  platform::FreezeClockForTest();
   V1FecEncoder encoder;
-  ASSERT_TRUE(encoder.AdjustFecParam(0, 2, 1, 2));
+  ASSERT_TRUE(encoder.AdjustFecParam(0, 4, 1, 0));  // temporal layer 0 only
+  V1FecDecoder decoder;
+  RebuiltSegments out;
+  decoder.SetListener(&out);
   V1FecPacketSet results[2];
-  encoder.AddSegment(FecSegment(98, 20), 98, results);
-  ASSERT_EQ(encoder.AddSegment(FecSegment(99, 20), 99, results), 1);
-  const std::vector<uint8_t> repair(results[0].buffers[0], results[0].buffers[0] + results[0].length);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "step " << c.stepMs << " ms, next " << c.next);
-    platform::FreezeClockForTest();
-    V1FecDecoder decoder;
-    RebuiltSegments out;
-    decoder.SetListener(&out);
-    for (uint16_t seq = 0; seq < 99; ++seq) decoder.AddSeg(seq, FecSegment(seq, 20));
-    platform::AdvanceClockForTest(c.stepMs * 1000);
-    decoder.AddSeg(c.next, FecSegment(c.next, 20));
-    EXPECT_EQ(decoder.PendingCount(), c.pending);
-    decoder.AddFec(repair.data(), static_cast<uint32_t>(repair.size()), 98, 0b11, 0);
-    ASSERT_EQ(out.rebuilt.size(), c.rebuilds99 ? 1u : 0u);
-    if (c.rebuilds99) {
-      EXPECT_EQ(out.rebuilt[0].seq, 99);
-    }
-    EXPECT_EQ(out.losses.size(), c.rebuilds99 ? 0u : 1u);
-    platform::ResetClockForTest();
+  const SegmentPtr hundred = FecSegment(100, 300), lost = FecSegment(101, 300);
+  EXPECT_EQ(encoder.AddSegment(hundred, 100, results), 0);
+  EXPECT_EQ(encoder.AddSegment(lost, 101, results), 0);
+  decoder.AddSeg(100, hundred);  // 101 is lost on the way
+  for (uint16_t seq = 102; seq <= 170; ++seq) {
+    if (seq == 103) platform::AdvanceClockForTest(1100 * 1000);
+    const SegmentPtr upper = FecSegment(seq, 300, 1, 1);
+    EXPECT_EQ(encoder.AddSegment(upper, seq, results), 0);
+    decoder.AddSeg(seq, upper);
   }
+  ASSERT_EQ(encoder.AddSegment(FecSegment(171, 300), 171, results), 1);
+  ASSERT_EQ(results[0].firstSeq, 100);
+  ASSERT_EQ(results[0].memberMask, 0x3u);
+  decoder.AddFec(results[0].buffers[0], results[0].length, 100, 0x3, 0);
+  ASSERT_EQ(out.rebuilt.size(), 1u) << "losses reported: " << out.losses.size();
+  EXPECT_EQ(out.rebuilt[0].seq, 101);
+  EXPECT_EQ(out.rebuilt[0].bytes, std::vector<uint8_t>(lost->Data(), lost->Data() + lost->Length()));
+  platform::ResetClockForTest();
 }
 
 // ---- V1FecAdjust ----
