@@ -231,9 +231,13 @@ int32_t CEventUdpSock::RecvData() {
       WNET_LOG(kNetLogInfo, "Udp sock recv failed,sock = %d,error = %u,remoteip = %s,remoteport = %d.\n",
                int(m_dwSockID.load()), unsigned(error), IPv4Text(from[0].sin_addr.s_addr).c_str(),
                int(ntohs(from[0].sin_port)));
+      KeepOneRecvBuffer();
       return -1;
     }
     for (int i = 0; i < got; ++i) {
+      // Longer than any datagram of ours: what is left of it is not passed on as whole.
+      // Its buffer serves the next read.
+      if (messages[i].msg_hdr.msg_flags & MSG_TRUNC) continue;
       m_recvBuffers[i]->SetDataLen(messages[i].msg_len);
       OnRecvFrom(m_recvBuffers[i], from[i].sin_addr.s_addr, ntohs(from[i].sin_port));
     }

@@ -450,6 +450,31 @@ TEST(UdpManager, DatagramsReadInBatchesArriveOnceInOrderWithTheirSenders) {
   close(peers[1]);
 }
 
+// A datagram longer than the receive buffer (none of ours is) is not passed on
+// cut short as if whole; the datagrams around it arrive, in one read or across reads.
+TEST(UdpManager, ADatagramLongerThanTheBufferIsNotPassedOnCutShort) {
+  platform::AdvanceClockForTest(0);
+  Owner owner;  // outlives the sockets that notify it
+  UdpLayer layer(8);
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  const int peer = udptest::BindUdp(kLoopback);
+  ASSERT_GE(peer, 0);
+  const std::vector<std::string> sent = {"first", std::string(CUdpSock::kMaxDatagram, 'w'), std::string(4000, 'x'),
+                                         "between", std::string(9000, 'y'), "last"};
+  for (const std::string& datagram : sent) ASSERT_TRUE(udptest::SendDatagram(peer, datagram, kLoopback, port));
+  platform::AdvanceClockForTest(5'100'000);
+  EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);  // this pop reads
+  const auto events = layer.Drain(id);
+  std::vector<std::string> arrived;
+  for (const auto& event : events) arrived.push_back(event.data);
+  EXPECT_EQ(arrived, (std::vector<std::string>{"first", sent[1], "between", "last"}));
+  close(peer);
+}
+
 // Pacing at a rate of 0 would let one datagram go and none after it: refused, and the
 // sockets made afterwards send as before.
 TEST(UdpManager, PacingAtRateZeroIsRefused) {
