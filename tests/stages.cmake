@@ -90,7 +90,7 @@ corva_stages(wnetwork_tests
        TcpProxyConnect.* TcpManager.* TcpSock.* TcpSockPeer.* TcpManagerPeer.* SocketThreads.* UdpManager.* WakeEvent.*
        UdpTraffic.RefusedDestinationsAreDroppedWithoutStallingTheRest UdpTraffic.DatagramsThroughDanteUdpRelay
        UdpTraffic.SilentSocksProxyEndsTheAssociationAfterItsTimeOut UdpTraffic.MulticastAcrossAVethLink
-       UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep
+       UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep UdpTraffic.SendersSharingASocketTheSystemRefusesKeepTheirOrder
   # The paced sender's rate is measured against the real clock over two seconds; a loaded
   # machine that holds up the pacing thread shows up as a lower rate.
   TIMING UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep

@@ -71,6 +71,10 @@ int32_t CEventUdpSock::TriggerSend() {
 }
 
 int32_t CEventUdpSock::FlushSendQueue() {
+  // One drain at a time: a second one (the sender's thread beside the work thread on a
+  // socket drained where it is written) would send what lies behind a batch the first
+  // one puts back, out of order.
+  WBASELIB::WAutoLock drain(&m_drainLock);
   CUdpPacket* batch[kSendBatch];
   for (;;) {
     int count = 0;

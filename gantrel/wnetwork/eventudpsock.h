@@ -5,9 +5,10 @@
 // paced send thread (created while pacing was on). Every drain takes what the queue
 // (and the budget) holds, up to kSendBatch datagrams, and writes them in one sendmmsg.
 //
-// Threads and locks as in CUdpSock; the WThread base is the socket's own send thread,
-// running from Create to Close for an asynchronous socket without a pacer. m_bIdle and
-// m_bBlocked are atomic: written by the send thread, read by senders and the work thread.
+// Threads and locks as in CUdpSock, and m_drainLock (outermost) around each drain; the
+// WThread base is the socket's own send thread, running from Create to Close for an
+// asynchronous socket without a pacer. m_bIdle and m_bBlocked are atomic: written by the
+// send thread, read by senders and the work thread.
 #include <atomic>
 
 #include "base/WThread.h"
@@ -52,6 +53,7 @@ class CEventUdpSock : public CUdpSock, public WBASELIB::WThread {
   void KeepOneRecvBuffer();
 
   uint32_t m_recvAhead = 1;  // buffers the next read prepares; guarded by m_recvLock
+  WBASELIB::WLock m_drainLock;  // held by the one drain running; outside m_sendLock
   std::atomic<bool> m_bIdle{true};
   std::atomic<bool> m_bBlocked{false};
 };

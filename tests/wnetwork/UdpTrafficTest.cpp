@@ -267,6 +267,51 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
   }
 }
 
+// Several threads send on one socket drained where it is written, while the system
+// refuses for a while: each sender's datagrams still arrive in the order it sent them
+// (one drain at a time; a second one would send what lies behind a batch put back).
+TEST(UdpTraffic, SendersSharingASocketTheSystemRefusesKeepTheirOrder) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
+  ASSERT_TRUE(ShapeLoopback(ns));
+  Owner owner;
+  UdpLayer layer(8);
+  const SocketPair pair = PairInside(ns, layer, false, owner);
+  ASSERT_NE(pair.id, 0u);
+  ASSERT_GE(pair.peer, 0);
+  const int room = 8 << 20;
+  ASSERT_EQ(setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
+  int32_t limit = 8 << 20, small = 8192, length = 4;
+  ASSERT_EQ(layer.udp().SetSockOpt(pair.id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+  ASSERT_EQ(layer.udp().SetSockOpt(pair.id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  constexpr uint32_t kSenders = 4, kEach = 400;
+  std::vector<std::thread> senders;
+  std::atomic<int> refusedSends{0};
+  for (uint32_t t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      for (uint32_t n = 0; n < kEach; ++n) {
+        const std::string datagram = DatagramFor(t << 16 | n, 200 + (n * 131) % 1200);
+        if (layer.udp().SendData(pair.id, datagram.data(), uint32_t(datagram.size()), kLoopback, pair.peerPort) != 0)
+          ++refusedSends;
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(refusedSends.load(), 0);
+  uint32_t next[kSenders] = {};
+  uint32_t arrived = 0;
+  std::string data;
+  while (arrived < kSenders * kEach && udptest::RecvDatagram(pair.peer, &data, 3000)) {
+    const uint32_t seq = SeqOf(data), sender = seq >> 16, n = seq & 0xFFFF;
+    ASSERT_LT(sender, kSenders);
+    ASSERT_EQ(n, next[sender]) << "sender " << sender << " datagram " << next[sender] << " arrived as " << n;
+    ++next[sender];
+    ++arrived;
+  }
+  EXPECT_EQ(arrived, kSenders * kEach);
+  close(pair.peer);
+}
+
 // The direct send past the queue on the same shaped loopback: what it reports as sent
 // arrives, and a datagram the system refused is reported as not sent.
 TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
