@@ -385,23 +385,40 @@ TEST(UdpManager, CloseOfASocketWithAFullQueueIsAnnouncedOnceThereIsRoom) {
   close(peer);
 }
 
+// A loopback socket taken off its work thread: no readiness report reads it, so what
+// arrives waits in the system until a pop reads it.
+struct DetachedSocket {
+  uint16_t port = 0;
+  uint32_t id = 0;
+  CEventUdpSock* sock = nullptr;
+  bool ok = false;
+};
+DetachedSocket DetachedFromItsThread(UdpLayer& layer, Owner& owner) {
+  DetachedSocket detached;
+  detached.port = udptest::FreeUdpPort();
+  detached.id = layer.udp().CreateSock(kLoopback, detached.port, false, owner.notify(), 0);
+  detached.sock = detached.id != 0 ? layer.udp().PeekSock(detached.id) : nullptr;
+  detached.ok = detached.sock != nullptr && layer.udp().GetWorkThread(0)->DetachSock(0, detached.sock) == 1u;
+  return detached;
+}
+
 // Readiness reports stopped (the socket left its work thread): an owner that keeps
 // popping reads the waiting datagrams itself once 5 s passed without data.
 TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
   platform::AdvanceClockForTest(0);
   Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  const uint16_t port = udptest::FreeUdpPort();
-  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  const uint16_t port = detached.port;
+  const uint32_t id = detached.id;
   ASSERT_EQ(id, 1u);
-  CEventUdpSock* sock = layer.udp().PeekSock(id);
-  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  ASSERT_TRUE(detached.ok);
   const int peer = udptest::BindUdp(kLoopback);
   ASSERT_TRUE(udptest::SendDatagram(peer, "unnoticed", kLoopback, port));
   EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);
   platform::AdvanceClockForTest(4'900'000);
   EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);
-  EXPECT_EQ(sock->GetEventCount(), 0u);  // not yet: data came 4.9 s ago at most
+  EXPECT_EQ(detached.sock->GetEventCount(), 0u);  // not yet: data came 4.9 s ago at most
   platform::AdvanceClockForTest(200'000);
   EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);  // this pop reads
   const auto events = layer.Drain(id);
@@ -416,12 +433,11 @@ TEST(UdpManager, DatagramsReadInBatchesArriveOnceInOrderWithTheirSenders) {
   platform::AdvanceClockForTest(0);
   Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  const uint16_t port = udptest::FreeUdpPort();
-  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  CEventUdpSock* sock = layer.udp().PeekSock(id);
   // Off its work thread: the datagrams wait until a pop reads them all at once.
-  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  const uint16_t port = detached.port;
+  const uint32_t id = detached.id;
+  ASSERT_TRUE(detached.ok);
   uint16_t peerPorts[2] = {0, 0};
   const int peers[2] = {udptest::BindUdp(kLoopback, 0, &peerPorts[0]), udptest::BindUdp(kLoopback, 0, &peerPorts[1])};
   ASSERT_GE(peers[0], 0);
@@ -456,11 +472,10 @@ TEST(UdpManager, ADatagramLongerThanTheBufferIsNotPassedOnCutShort) {
   platform::AdvanceClockForTest(0);
   Owner owner;  // outlives the sockets that notify it
   UdpLayer layer(8);
-  const uint16_t port = udptest::FreeUdpPort();
-  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  CEventUdpSock* sock = layer.udp().PeekSock(id);
-  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  const uint16_t port = detached.port;
+  const uint32_t id = detached.id;
+  ASSERT_TRUE(detached.ok);
   const int peer = udptest::BindUdp(kLoopback);
   ASSERT_GE(peer, 0);
   const std::vector<std::string> sent = {"first", std::string(CUdpSock::kMaxDatagram, 'w'), std::string(4000, 'x'),

@@ -165,6 +165,15 @@ bool ShapeLoopback(testsupport::NetNamespace& ns) {
                          .c_str()) == 0;
 }
 
+// On a shaped loopback: the peer's receive buffer and the socket's queue limit of `room`
+// bytes, the socket's system send buffer small, so the system refuses for a while.
+bool RefuseForAWhile(UdpLayer& layer, const SocketPair& pair, int32_t room) {
+  if (setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0) return false;
+  int32_t limit = room, small = 8192, length = 4;
+  return layer.udp().SetSockOpt(pair.id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length) == 0 &&
+         layer.udp().SetSockOpt(pair.id, WNET_OPT_SYS_SNDBUF, &small, &length) == 0;
+}
+
 struct Refusal {
   const char* route;
   uint32_t destination;
@@ -234,11 +243,7 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
     const uint16_t peerPort = pair.peerPort;
     ASSERT_NE(id, 0u);
     ASSERT_GE(peer, 0);
-    const int room = 4 << 20;
-    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
-    int32_t limit = 4 << 20, small = 8192, length = 4;
-    ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
-    ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+    ASSERT_TRUE(RefuseForAWhile(layer, pair, 4 << 20));
     const long refusedBefore = udptest::UdpCounter(ns, "SndbufErrors");
     ASSERT_GE(refusedBefore, 0);
 
@@ -279,11 +284,7 @@ TEST(UdpTraffic, SendersSharingASocketTheSystemRefusesKeepTheirOrder) {
   const SocketPair pair = PairInside(ns, layer, false, owner);
   ASSERT_NE(pair.id, 0u);
   ASSERT_GE(pair.peer, 0);
-  const int room = 8 << 20;
-  ASSERT_EQ(setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
-  int32_t limit = 8 << 20, small = 8192, length = 4;
-  ASSERT_EQ(layer.udp().SetSockOpt(pair.id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
-  ASSERT_EQ(layer.udp().SetSockOpt(pair.id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  ASSERT_TRUE(RefuseForAWhile(layer, pair, 8 << 20));
   constexpr uint32_t kSenders = 4, kEach = 400;
   std::vector<std::thread> senders;
   std::atomic<int> refusedSends{0};
@@ -326,10 +327,7 @@ TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
   const uint16_t peerPort = pair.peerPort;
   ASSERT_NE(id, 0u);
   ASSERT_GE(peer, 0);
-  const int room = 4 << 20;
-  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room), 0);
-  int32_t small = 8192, length = 4;
-  ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  ASSERT_TRUE(RefuseForAWhile(layer, pair, 4 << 20));
   CEventUdpSock* sock = layer.udp().PeekSock(id);
   int sentCount = 0, refused = 0;
   for (uint32_t i = 0; i < 300; ++i) {
