@@ -133,8 +133,12 @@ bool MainLoop::Run() {
 
 void MainLoop::Stop() {
   m_stop.store(true);
-  Wake();
+  // A task, not a bare wake-up: a Run that looked at the flag just before it was set
+  // clears the eventfd before it sleeps, and would lose a wake-up, but never a task.
+  Post(&MainLoop::NoTask, nullptr, nullptr);
 }
+
+void MainLoop::NoTask(void*, void*) {}
 
 size_t MainLoop::PumpFor(uint32_t ms) {
   const int64_t deadline = RealNowMs() + ms;

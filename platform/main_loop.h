@@ -77,6 +77,7 @@ class MainLoop {
     void* second;
   };
   static void RunFunction(void* function, void*);
+  static void NoTask(void*, void*);
   // Waits up to waitMs (-1: no limit) for posted tasks or a due timer, then runs one
   // task; false when nothing ran.
   bool RunOne(int64_t waitMs);

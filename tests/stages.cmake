@@ -52,8 +52,9 @@ set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|S
 
 corva_stages(platform_tests
   # The rtnetlink watcher's thread calling back while the test changes the links: no
-  # other suite runs that thread, and the whole suite takes a second under TSan.
-  TSAN NetlinkReachability.*
+  # other suite runs that thread, and the whole suite takes a second under TSan. A stop
+  # from another thread racing the start of the main loop's Run.
+  TSAN NetlinkReachability.* MainLoop.AStopRacingTheStartOfRunEndsIt
   # The lookups in a network namespace the test makes.
   NOASAN NetlinkReachability.*)
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,43 @@ TEST(MainLoop, StopFromAnotherThreadEndsRun) {
   EXPECT_EQ(ran.load(), 1);
   loop->Stop();
   EXPECT_TRUE(loop->Run());  // a stop made before Run returns at once
+}
+
+// A stop from another thread at any moment around the start of Run ends that Run: one
+// that lands after Run looked at the flag, just before the pump clears its wake-up,
+// must not leave the pump asleep.
+TEST(MainLoop, AStopRacingTheStartOfRunEndsIt) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::atomic<int> round{0};
+  std::atomic<int> finished{0};
+  std::atomic<bool> quit{false};
+  std::thread runner([&] {
+    for (int r = 1;; ++r) {
+      while (round.load() < r && !quit.load()) std::this_thread::yield();
+      if (quit.load()) return;
+      loop->Run();
+      finished.store(r);
+    }
+  });
+  uint32_t spin = 12345;
+  int hangs = 0;
+  for (int r = 1; r <= 4000 && hangs == 0; ++r) {
+    round.store(r);
+    spin = spin * 1103515245u + 12345u;
+    std::atomic<uint32_t> spun{0};
+    for (uint32_t i = 0, n = (spin >> 16) % 3000; i < n; ++i) spun.fetch_add(1, std::memory_order_relaxed);
+    loop->Stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (finished.load() < r && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (finished.load() < r) {
+      ++hangs;
+      loop->Post([] {});  // wakes the pump, whose stop is still pending
+      while (finished.load() < r) std::this_thread::yield();
+    }
+  }
+  quit.store(true);
+  runner.join();
+  EXPECT_EQ(hangs, 0) << "a Run kept sleeping after the stop";
 }
 
 TEST(MainLoopDeathTest, WithoutAnEventFdItSaysSoAndRunReturnsAtOnce) {
