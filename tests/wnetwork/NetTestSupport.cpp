@@ -281,9 +281,13 @@ void EchoServer::Serve(int fd) {
 }
 
 EchoPeer::EchoPeer()
-    : m_port(FreePort()),
-      m_socat({"TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork,backlog=256", "EXEC:cat,nofork"}) {
-  m_ok = m_socat.ok() && WaitListening(m_port);
+    : m_socat(testsupport::StartListeningChild(
+          [](uint16_t port) -> std::vector<std::string> {
+            return {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,backlog=256",
+                    "EXEC:cat,nofork"};
+          },
+          "/dev/null", &m_port, 15000)) {
+  m_ok = m_socat != nullptr;
 }
 
 bool WaitListening(uint16_t port, int ms) {

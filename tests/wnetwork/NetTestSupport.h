@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -223,8 +224,8 @@ class EchoPeer {
   bool ok() const { return m_ok; }
 
  private:
-  uint16_t m_port;
-  Socat m_socat;
+  uint16_t m_port = 0;
+  std::unique_ptr<testsupport::ChildProcess> m_socat;  // on a port of its own, retried when taken
   bool m_ok = false;
 };
 

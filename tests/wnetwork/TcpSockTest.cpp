@@ -16,6 +16,7 @@
 #include "base/WClock.h"
 #include "gantrel/wnetwork/globalconfig.h"
 #include "platform/clock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/wnetwork/ScriptedProxy.h"
 #include "tests/wnetwork/NetTestSupport.h"
@@ -271,21 +272,16 @@ TEST(TcpSock, RefusesMessagesAboveTheLimitAndSendsBeforeConnect) {
 TEST(TcpSock, QueuesUpToTheLimitThenAnswersPendingUnlessForced) {
   testsupport::TempDir dir;
   const std::string gate = dir / "go";
-  const uint16_t port = FreePort();
-  Socat peer({"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-              "SYSTEM:while [ ! -e " + gate + " ]; do sleep 0.01; done; exec cat"});
-  ASSERT_TRUE(peer.ok());
-  ASSERT_TRUE(WaitUntil([&] {
-    // socat without fork serves one client: probe with a bare bind check instead.
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = kLoopback;
-    addr.sin_port = htons(port);
-    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-    close(fd);
-    return taken;
-  }, 15000));  // a peer process starts slowly on a loaded machine
+  // socat without fork serves one client, so it is seen listening by a bind check; it
+  // starts again on another port when one was taken before its bind.
+  uint16_t port = 0;
+  const auto peer = testsupport::StartListeningChild(
+      [&](uint16_t p) -> std::vector<std::string> {
+        return {"socat", "TCP-LISTEN:" + std::to_string(p) + ",bind=127.0.0.1,reuseaddr",
+                "SYSTEM:while [ ! -e " + gate + " ]; do sleep 0.01; done; exec cat"};
+      },
+      "/dev/null", &port, 15000);  // a peer process starts slowly on a loaded machine
+  ASSERT_TRUE(peer);
   Owner owner;  // outlives the sockets that notify it
   NetLayer net;
   const uint32_t id = net.tcp().CreateSock(kLoopback, port, 2000, owner.notify(), 0);
