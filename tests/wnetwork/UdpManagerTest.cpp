@@ -385,30 +385,30 @@ TEST(UdpManager, CloseOfASocketWithAFullQueueIsAnnouncedOnceThereIsRoom) {
   close(peer);
 }
 
-// A loopback socket taken off its work thread: no readiness report reads it, so what
-// arrives waits in the system until a pop reads it.
+// A layer of eight sockets whose first, on loopback, is taken off its work thread: no
+// readiness report reads it, so what arrives waits in the system until a pop reads it.
 struct DetachedSocket {
+  DetachedSocket() {
+    port = udptest::FreeUdpPort();
+    id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+    sock = id != 0 ? layer.udp().PeekSock(id) : nullptr;
+    ok = sock != nullptr && layer.udp().GetWorkThread(0)->DetachSock(0, sock) == 1u;
+  }
+
+  Owner owner;  // outlives the sockets that notify it
+  UdpLayer layer{8};
   uint16_t port = 0;
   uint32_t id = 0;
   CEventUdpSock* sock = nullptr;
   bool ok = false;
 };
-DetachedSocket DetachedFromItsThread(UdpLayer& layer, Owner& owner) {
-  DetachedSocket detached;
-  detached.port = udptest::FreeUdpPort();
-  detached.id = layer.udp().CreateSock(kLoopback, detached.port, false, owner.notify(), 0);
-  detached.sock = detached.id != 0 ? layer.udp().PeekSock(detached.id) : nullptr;
-  detached.ok = detached.sock != nullptr && layer.udp().GetWorkThread(0)->DetachSock(0, detached.sock) == 1u;
-  return detached;
-}
 
 // Readiness reports stopped (the socket left its work thread): an owner that keeps
 // popping reads the waiting datagrams itself once 5 s passed without data.
 TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
   platform::AdvanceClockForTest(0);
-  Owner owner;  // outlives the sockets that notify it
-  UdpLayer layer(8);
-  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  DetachedSocket detached;
+  UdpLayer& layer = detached.layer;
   const uint16_t port = detached.port;
   const uint32_t id = detached.id;
   ASSERT_EQ(id, 1u);
@@ -431,10 +431,9 @@ TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
 // edge each one arrives once, whole, in order and with its own sender.
 TEST(UdpManager, DatagramsReadInBatchesArriveOnceInOrderWithTheirSenders) {
   platform::AdvanceClockForTest(0);
-  Owner owner;  // outlives the sockets that notify it
-  UdpLayer layer(8);
   // Off its work thread: the datagrams wait until a pop reads them all at once.
-  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  DetachedSocket detached;
+  UdpLayer& layer = detached.layer;
   const uint16_t port = detached.port;
   const uint32_t id = detached.id;
   ASSERT_TRUE(detached.ok);
@@ -470,9 +469,8 @@ TEST(UdpManager, DatagramsReadInBatchesArriveOnceInOrderWithTheirSenders) {
 // cut short as if whole; the datagrams around it arrive, in one read or across reads.
 TEST(UdpManager, ADatagramLongerThanTheBufferIsNotPassedOnCutShort) {
   platform::AdvanceClockForTest(0);
-  Owner owner;  // outlives the sockets that notify it
-  UdpLayer layer(8);
-  const DetachedSocket detached = DetachedFromItsThread(layer, owner);
+  DetachedSocket detached;
+  UdpLayer& layer = detached.layer;
   const uint16_t port = detached.port;
   const uint32_t id = detached.id;
   ASSERT_TRUE(detached.ok);

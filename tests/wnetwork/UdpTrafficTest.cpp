@@ -158,6 +158,23 @@ SocketPair PairInside(testsupport::NetNamespace& ns, UdpLayer& layer, bool async
   return pair;
 }
 
+// A layer of eight sockets, one of them paired inside the namespace with a plain peer
+// socket and drained as `mode` says; the peer is closed with it.
+struct PairedLayer {
+  PairedLayer(testsupport::NetNamespace& ns, const DrainMode& mode) {
+    if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
+    pair = PairInside(ns, layer, mode.async, owner);
+  }
+  ~PairedLayer() {
+    if (pair.peer >= 0) close(pair.peer);
+  }
+  bool ok() const { return pair.id != 0 && pair.peer >= 0; }
+
+  Owner owner;  // outlives the sockets that notify it
+  UdpLayer layer{8};
+  SocketPair pair;
+};
+
 // The namespace's loopback shaped to 8 Mbit/s with a short burst, so that a small system
 // send buffer fills and the system refuses datagrams for a while.
 bool ShapeLoopback(testsupport::NetNamespace& ns) {
@@ -194,15 +211,13 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
   }
   for (const DrainMode& mode : kDrainModes) {
     SCOPED_TRACE(mode.name);
-    Owner owner;  // outlives the sockets that notify it
-    UdpLayer layer(8);
-    if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
-    const SocketPair pair = PairInside(ns, layer, mode.async, owner);
+    PairedLayer paired(ns, mode);
+    ASSERT_TRUE(paired.ok());
+    UdpLayer& layer = paired.layer;
+    const SocketPair& pair = paired.pair;
     const uint32_t id = pair.id;
     const int peer = pair.peer;
     const uint16_t peerPort = pair.peerPort;
-    ASSERT_NE(id, 0u);
-    ASSERT_GE(peer, 0);
     constexpr int kGood = 60;
     for (int i = 0; i < kGood; ++i) {
       const std::string good = "good " + std::to_string(i);
@@ -221,7 +236,6 @@ TEST(UdpTraffic, RefusedDestinationsAreDroppedWithoutStallingTheRest) {
     EXPECT_TRUE(WaitUntil([&] { return sock->GetDroppedCount() == uint32_t(kGood); }));
     EXPECT_EQ(sock->GetQueuedBytes(), 0u);
     EXPECT_TRUE(layer.log().Contains("Udp sock send failed 1 times,sock = 1,error = "));
-    close(peer);
   }
 }
 
@@ -234,15 +248,13 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
   ASSERT_TRUE(ShapeLoopback(ns));
   for (const DrainMode& mode : kDrainModes) {
     SCOPED_TRACE(mode.name);
-    Owner owner;  // outlives the sockets that notify it
-    UdpLayer layer(8);
-    if (mode.paced) layer.udp().SetPacedSend(true, 200'000'000);
-    const SocketPair pair = PairInside(ns, layer, mode.async, owner);
+    PairedLayer paired(ns, mode);
+    ASSERT_TRUE(paired.ok());
+    UdpLayer& layer = paired.layer;
+    const SocketPair& pair = paired.pair;
     const uint32_t id = pair.id;
     const int peer = pair.peer;
     const uint16_t peerPort = pair.peerPort;
-    ASSERT_NE(id, 0u);
-    ASSERT_GE(peer, 0);
     ASSERT_TRUE(RefuseForAWhile(layer, pair, 4 << 20));
     const long refusedBefore = udptest::UdpCounter(ns, "SndbufErrors");
     ASSERT_GE(refusedBefore, 0);
@@ -268,7 +280,6 @@ TEST(UdpTraffic, DatagramsTheSystemRefusesForAWhileLeaveLaterWholeAndInOrder) {
     CEventUdpSock* sock = layer.udp().PeekSock(id);
     EXPECT_EQ(sock->GetDroppedCount(), 0u);
     EXPECT_TRUE(WaitUntil([&] { return sock->GetQueuedBytes() == 0; }));
-    close(peer);
   }
 }
 
@@ -279,11 +290,10 @@ TEST(UdpTraffic, SendersSharingASocketTheSystemRefusesKeepTheirOrder) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
   ASSERT_TRUE(ShapeLoopback(ns));
-  Owner owner;
-  UdpLayer layer(8);
-  const SocketPair pair = PairInside(ns, layer, false, owner);
-  ASSERT_NE(pair.id, 0u);
-  ASSERT_GE(pair.peer, 0);
+  PairedLayer paired(ns, kDrainModes[0]);
+  ASSERT_TRUE(paired.ok());
+  UdpLayer& layer = paired.layer;
+  const SocketPair& pair = paired.pair;
   ASSERT_TRUE(RefuseForAWhile(layer, pair, 8 << 20));
   constexpr uint32_t kSenders = 4, kEach = 400;
   std::vector<std::thread> senders;
@@ -310,7 +320,6 @@ TEST(UdpTraffic, SendersSharingASocketTheSystemRefusesKeepTheirOrder) {
     ++arrived;
   }
   EXPECT_EQ(arrived, kSenders * kEach);
-  close(pair.peer);
 }
 
 // The direct send past the queue on the same shaped loopback: what it reports as sent
@@ -319,14 +328,13 @@ TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
   ASSERT_TRUE(ShapeLoopback(ns));
-  Owner owner;
-  UdpLayer layer(8);
-  const SocketPair pair = PairInside(ns, layer, false, owner);
+  PairedLayer paired(ns, kDrainModes[0]);
+  ASSERT_TRUE(paired.ok());
+  UdpLayer& layer = paired.layer;
+  const SocketPair& pair = paired.pair;
   const uint32_t id = pair.id;
   const int peer = pair.peer;
   const uint16_t peerPort = pair.peerPort;
-  ASSERT_NE(id, 0u);
-  ASSERT_GE(peer, 0);
   ASSERT_TRUE(RefuseForAWhile(layer, pair, 4 << 20));
   CEventUdpSock* sock = layer.udp().PeekSock(id);
   int sentCount = 0, refused = 0;
@@ -343,7 +351,6 @@ TEST(UdpTraffic, ADirectSendTheSystemRefusesIsNotReportedAsSent) {
   while (udptest::RecvDatagram(peer, &data, 1000)) ++arrived;
   EXPECT_GT(refused, 0) << "the system never refused a datagram";
   EXPECT_EQ(arrived, sentCount);
-  close(peer);
 }
 
 TEST(UdpTraffic, DatagramsThroughDanteUdpRelay) {
