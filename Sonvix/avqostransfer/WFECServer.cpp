@@ -152,7 +152,7 @@ WFECServer::Group& WFECServer::CreateSlot(int slot, int number) {
     group->indices.assign(m_k, 0);
     group->buffers.assign(m_k, nullptr);
     group->storage = std::make_unique<uint8_t[]>(static_cast<size_t>(m_k) * m_framelen);
-    group->repairs = std::make_unique<uint8_t[]>(static_cast<size_t>(m_n - m_k) * m_framelen);
+    group->repairs.Assign(m_k, m_n - m_k, m_framelen);
     for (int i = 0; i < m_k; ++i) group->buffers[i] = group->storage.get() + static_cast<size_t>(i) * m_framelen;
     m_slots[slot] = std::move(group);
   }
@@ -168,7 +168,7 @@ void WFECServer::EmptyGroup(Group& group, int number) {
   group.highest = -1;
   group.stored = 0;
   group.nacked = false;
-  group.repairsMade = 0;
+  group.repairs.Forget();
   // Decoding may have moved the buffers around; give each slot its own back.
   for (int i = 0; i < m_k; ++i) group.buffers[i] = group.storage.get() + static_cast<size_t>(i) * m_framelen;
 }
@@ -312,17 +312,9 @@ void WFECServer::EmitPacket(Group& group, int index, uint32_t now) {
 }
 
 const uint8_t* WFECServer::RepairRow(Group& group, int index) {
-  // A decoded group's data no longer changes and its missing repairs go out one by one,
-  // lowest first: the first one due makes it and every later row in one pass.
-  if (index < group.repairsFrom || index >= group.repairsFrom + group.repairsMade) {
-    uint8_t* rooms[16];  // maxr is at most 16
-    const int count = m_n - index;
-    for (int j = 0; j < count; ++j) rooms[j] = group.repairs.get() + static_cast<size_t>(index - m_k + j) * m_framelen;
-    wfec_encode_repairs(m_encode, group.buffers.data(), rooms, index, count, m_framelen);
-    group.repairsFrom = index;
-    group.repairsMade = count;
-  }
-  return group.repairs.get() + static_cast<size_t>(index - m_k) * m_framelen;
+  // A decoded group's data no longer changes.
+  if (const uint8_t* row = group.repairs.Made(index)) return row;
+  return group.repairs.Make(m_encode, group.buffers.data(), index, m_n);
 }
 
 void WFECServer::PushGroup(uint32_t now) {

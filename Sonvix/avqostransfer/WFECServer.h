@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Sonvix/avqostransfer/WFecEncoder.h"
+#include "Sonvix/avqostransfer/WFecRepairRows.h"
 #include "Sonvix/avqostransfer/wfec.h"
 
 namespace avqos_transfer {
@@ -72,10 +73,7 @@ class WFECServer {
     std::vector<uint8_t*> buffers;
     std::unique_ptr<uint8_t[]> storage;
     bool nacked = false;
-    // Repair rows k..n-1 once decoded; rows repairsFrom .. repairsFrom + repairsMade - 1 made.
-    std::unique_ptr<uint8_t[]> repairs;
-    int repairsFrom = 0;
-    int repairsMade = 0;
+    WFecRepairRows repairs;  // once decoded
   };
   struct NackRecord {
     uint16_t group = 0;

@@ -74,8 +74,7 @@ bool WFecEncoder::AdjustFECParam(int k, int r, int framelen, int maxr) {
     return false;
   }
   m_code = wfec_new(k, k + maxr);
-  m_repairs.assign(size_t(maxr) * size_t(framelen), 0);
-  m_repairRows = 0;
+  m_repairs.Assign(k, maxr, framelen);
   if (m_code == nullptr) {
     AVQOS_LOG(kEncoderLogLevel, "ERR:AdjustFECParam stmid[%u] wfec_new(%d,%d) Fail!", m_stmid, k, k + maxr);
     return false;
@@ -124,25 +123,15 @@ void WFecEncoder::Encode(const uint8_t* data, int len, uint8_t* out, int* count,
     m_group = static_cast<uint16_t>((m_group + 1) % kGroupCount);
     m_index = 0;
     if (m_cacheGroups >= 2) std::swap(m_previous, m_current);
-    m_repairRows = 0;
+    m_repairs.Forget();
   }
 }
 
 const uint8_t* WFecEncoder::RepairRow(int b) {
-  // The repair rows of a group leave one by one beside the next group's data; they are
-  // made together in one pass over the data when the first is due. A row past those
-  // made (r raised since) is made alone.
+  if (const uint8_t* row = m_repairs.Made(b)) return row;
   const uint8_t* previous[16];
   for (int i = 0; i < m_k; ++i) previous[i] = (*m_previous)[i].get();
-  const int row = b - m_k;  // rows are asked for in order: row is at most m_repairRows
-  if (row >= m_repairRows) {
-    const int count = m_repairRows == 0 ? m_n - b : 1;
-    uint8_t* rooms[16];
-    for (int j = 0; j < count; ++j) rooms[j] = m_repairs.data() + size_t(row + j) * size_t(m_framelen);
-    wfec_encode_repairs(m_code, previous, rooms, b, count, m_framelen);
-    m_repairRows = row + count;
-  }
-  return m_repairs.data() + size_t(row) * size_t(m_framelen);
+  return m_repairs.Make(m_code, previous, b, m_n);
 }
 
 void WFecEncoder::SaveFrame(const uint8_t* packet, int length) {

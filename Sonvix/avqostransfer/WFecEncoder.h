@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Sonvix/avqostransfer/WFecRepairRows.h"
 #include "Sonvix/avqostransfer/wfec.h"
 #include "base/WFlexBuffer.h"
 
@@ -93,8 +94,7 @@ class WFecEncoder {
   int m_framelen = 0;
   std::unique_ptr<Group> m_previous;
   std::unique_ptr<Group> m_current;
-  std::vector<uint8_t> m_repairs;  // the previous group's repair rows, maxr of framelen
-  int m_repairRows = 0;            // rows of m_repairs made so far
+  WFecRepairRows m_repairs;  // the previous group's
   int m_cacheGroups = 0;
   uint16_t m_group = 0;
   uint8_t m_index = 0;
