@@ -219,6 +219,13 @@ TEST(AectoolDenoise, TablesFileRunsAsTheBuiltInModelAndOtherLengthsAreRefused) {
     ASSERT_EQ(written.size(), builtin.size()) << c.name;
     EXPECT_EQ(written == builtin, c.sameAsBuiltIn) << c.name;
   }
+  // A path that opens but cannot be read (a directory) is told as such, not as 0 bytes.
+  const std::string out = dir / "from-directory.wav";
+  const std::string errors = testsupport::ShellOutput(tool + "--tables " + dir.path() + " " + (dir / "noisy.wav") +
+                                                      " " + out + " 2>&1; echo status $?");
+  EXPECT_NE(errors.find("cannot read " + dir.path()), std::string::npos) << errors;
+  EXPECT_NE(errors.find("status 1"), std::string::npos) << errors;
+  EXPECT_TRUE(testsupport::ReadFile(out).empty());
 }
 
 struct DenoiseFigures {

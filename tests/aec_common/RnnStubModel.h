@@ -1,7 +1,8 @@
 #pragma once
 // A stub model for the recurrent-network suppressor whose band gains are known: every
 // layer is zero except the denoise layer, whose units settle at 127/256 within a few
-// frames, and the output layer, which turns that into one chosen gain on every band.
+// frames, and the output layer, which turns that into a chosen gain on each band.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,8 +14,30 @@ struct StubModel {
   std::vector<int8_t> store;
   RnnModel model{};
 
+  // The weight sum W over the settled units whose sigmoid is nearest the gain.
+  static int WeightSumFor(float gain) {
+    const float unit = 127.0f / 256.0f;
+    int best = 0;
+    float bestError = 2.0f;
+    for (int w = -128 * RNN_DENOISE_UNITS; w <= 127 * RNN_DENOISE_UNITS; ++w) {
+      const float error = std::fabs(SigmoidFast(float(w) * unit) - gain);
+      if (error < bestError) {
+        bestError = error;
+        best = w;
+      }
+    }
+    return best;
+  }
+
   // gain 0 and 1 give the extremes the int8 weights can reach.
   static StubModel Constant(float gain) {
+    float gains[RNN_BANDS];
+    std::fill(gains, gains + RNN_BANDS, gain);
+    return Bands(gains);
+  }
+
+  // Band b answers gains[b].
+  static StubModel Bands(const float* gains) {
     StubModel stub;
     const size_t sizes[] = {24, 42 * 24, 72, 24 * 72, 24 * 72, 1, 24, 144, 90 * 144, 48 * 144,
                             288, 114 * 288, 96 * 288, 22, 96 * 22};
@@ -32,19 +55,8 @@ struct StubModel {
       blocks[10][i] = -128;
       blocks[10][2 * RNN_DENOISE_UNITS + i] = 127;
     }
-    // The weight sum W over the settled units whose sigmoid is nearest the gain.
-    const float unit = 127.0f / 256.0f;
-    int best = 0;
-    float bestError = 2.0f;
-    for (int w = -128 * RNN_DENOISE_UNITS; w <= 127 * RNN_DENOISE_UNITS; ++w) {
-      const float error = std::fabs(SigmoidFast(float(w) * unit) - gain);
-      if (error < bestError) {
-        bestError = error;
-        best = w;
-      }
-    }
     for (int band = 0; band < RNN_BANDS; ++band) {
-      int left = best;
+      int left = WeightSumFor(gains[band]);
       for (int j = 0; j < RNN_DENOISE_UNITS; ++j) {
         const int w = left < -128 ? -128 : left > 127 ? 127 : left;
         blocks[14][j * RNN_BANDS + band] = int8_t(w);

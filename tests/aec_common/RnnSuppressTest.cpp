@@ -118,6 +118,39 @@ TEST(RnnSuppress, ConstantGainsLowerPinkNoiseAndTheFloorAddsTwentyDecibels) {
   }
 }
 
+// Bands 0-8 at 0.1 and band 9 at `next`: bins 4-31 lie below 0.15, and of the bins 32-39
+// between bands 8 and 9 one more for each eighth of (next - 0.1) that stays under 0.05.
+// Thirty bins below 0.15 leave the rest of the spectrum alone; thirty-one take 20 dB off
+// every bin, the white noise above band 9 included.
+TEST(RnnSuppress, TheFloorFallsTwentyDecibelsOnlyWhenMoreThanThirtyLowBinsAreLow) {
+  struct Case {
+    const char* name;
+    float next;
+    int lowBins;
+    double minDb, maxDb;
+  };
+  const Case cases[] = {{"thirty low bins", 0.4f, 30, 0.0, 2.0}, {"thirty-one low bins", 0.25f, 31, 19.0, 22.0}};
+  const std::vector<float> white = WhiteNoise(100 * RNN_FRAME, 3000, 6);
+  for (const Case& c : cases) {
+    float gains[RNN_BANDS];
+    std::fill(gains, gains + RNN_BANDS, 1.0f);
+    std::fill(gains, gains + 9, 0.1f);
+    gains[9] = c.next;
+    const StubModel stub = StubModel::Bands(gains);
+    RnnState* state = RnnState_Create(&stub.model);
+    ASSERT_NE(state, nullptr);
+    const std::vector<float> out = Suppress(state, white);
+    int lowBins = 0;
+    for (int k = 4; k < 40; ++k) lowBins += state->binGain[k] < 0.15f;
+    EXPECT_EQ(lowBins, c.lowBins) << c.name;
+    const size_t from = 50 * RNN_FRAME, to = white.size() - RNN_FRAME;
+    const double drop = 20 * std::log10(Rms(white, from, to) / Rms(out, from, to));
+    EXPECT_GT(drop, c.minDb) << c.name;
+    EXPECT_LT(drop, c.maxDb) << c.name;
+    RnnState_Destroy(state);
+  }
+}
+
 TEST(RnnSuppress, GainsFallNoFasterThanTheDecayPerFrame) {
   const StubModel stub = StubModel::Constant(0.0f);
   RnnState* state = RnnState_Create(&stub.model);

@@ -10,6 +10,7 @@
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
@@ -18,19 +19,6 @@ constexpr uint32_t kBankRate = 48000;
 constexpr int kBankDelay = 2880;
 // Exclusive ends of the echo canceller's six bin bands, which start at LOW_BIN.
 constexpr int kBandEnds[] = {12, 24, 60, 140, 280, 959};
-
-bool ReadMono48k(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kBankRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -43,7 +31,7 @@ int RunBank(int argc, char** argv) {
     return 2;
   }
   WavAudio input;
-  if (!ReadMono48k(argv[0], &input)) return 1;
+  if (!ReadMonoWav(argv[0], kBankRate, &input)) return 1;
   // Zeros behind the input let its end come out; the output drops the delay.
   std::vector<int16_t> padded(input.samples);
   padded.resize((padded.size() + kBankDelay + FILTER_BANK_HOP - 1) / FILTER_BANK_HOP * FILTER_BANK_HOP);
@@ -76,7 +64,7 @@ int RunNoise(int argc, char** argv) {
     return 2;
   }
   WavAudio input;
-  if (!ReadMono48k(argv[0], &input)) return 1;
+  if (!ReadMonoWav(argv[0], kBankRate, &input)) return 1;
   auto analysis = std::make_unique<FilterBankState>();
   auto noise = std::make_unique<NoisePSDState>();
   auto floor = std::make_unique<NoiseFloorState>();

@@ -11,6 +11,7 @@
 #include "media_processor/algorithm/audio/aec/common/CAEC.h"
 #include "tools/aectool/NearSpeechFlag.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
@@ -32,19 +33,6 @@ int CancelUsage() {
                "  Prints per second the echo-return-loss enhancement (dB), the delay the\n"
                "  reference line holds (samples) and the clock scale as CSV\n");
   return 2;
-}
-
-bool ReadCancelInput(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kCancelRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
 }
 
 double CancelEnergy(const std::vector<int16_t>& samples, size_t from, size_t to) {
@@ -74,7 +62,7 @@ int RunCancel(int argc, char** argv) {
   if (fileCount != 3 || (statePath != nullptr && (micName == nullptr || spkName == nullptr))) return CancelUsage();
   if (!std::isfinite(clockRatio) || clockRatio < 0) return CancelUsage();
   WavAudio mic, ref;
-  if (!ReadCancelInput(files[0], &mic) || !ReadCancelInput(files[1], &ref)) return 1;
+  if (!ReadMonoWav(files[0], kCancelRate, &mic) || !ReadMonoWav(files[1], kCancelRate, &ref)) return 1;
   const size_t inputLength = mic.samples.size();
   const size_t frames = (inputLength + kCancelDelay + kCancelFrame - 1) / kCancelFrame;
   mic.samples.resize(frames * kCancelFrame);

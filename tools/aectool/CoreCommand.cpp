@@ -10,6 +10,7 @@
 #include "media_processor/algorithm/audio/aec/common/AudioCoreMono.h"
 #include "tools/aectool/NearSpeechFlag.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
@@ -30,19 +31,6 @@ int CoreUsage() {
                "  frame the talk state, far-end hangover, ERLE estimate, no-echo count, output\n"
                "  gain and peak flag\n");
   return 2;
-}
-
-bool ReadCoreInput(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kCoreRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
 }
 
 double CoreEnergy(const std::vector<int16_t>& samples, size_t from, size_t to) {
@@ -68,7 +56,7 @@ int RunCore(int argc, char** argv) {
   }
   if (fileCount != 3) return CoreUsage();
   WavAudio mic, ref;
-  if (!ReadCoreInput(files[0], &mic) || !ReadCoreInput(files[1], &ref)) return 1;
+  if (!ReadMonoWav(files[0], kCoreRate, &mic) || !ReadMonoWav(files[1], kCoreRate, &ref)) return 1;
   const size_t inputLength = mic.samples.size();
   const size_t frames = (inputLength + kCoreDelay + kCoreFrame - 1) / kCoreFrame;
   mic.samples.resize(frames * kCoreFrame);

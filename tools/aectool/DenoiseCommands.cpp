@@ -10,24 +10,12 @@
 #include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
 #include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
 
 constexpr uint32_t kDenoiseRate = 48000;
-
-bool ReadDenoiseInput(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kDenoiseRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
-}
 
 // Speech energy summed over the bands above which a frame counts as voiced (some -64 dBFS).
 constexpr float kFeatureVoiceEnergy = 100.0f;
@@ -46,7 +34,7 @@ int RunDenoiseFeatures(int argc, char** argv) {
     return 2;
   }
   WavAudio speech, noise;
-  if (!ReadDenoiseInput(argv[0], &speech) || !ReadDenoiseInput(argv[1], &noise)) return 1;
+  if (!ReadMonoWav(argv[0], kDenoiseRate, &speech) || !ReadMonoWav(argv[1], kDenoiseRate, &noise)) return 1;
   RnnState* mixState = RnnState_Create();
   RnnState* speechState = RnnState_Create();
   std::FILE* out = std::fopen(argv[2], "wb");
@@ -118,7 +106,12 @@ bool ReadTableFile(const char* path, TableFile* file) {
   // One byte more than expected is read, so a longer file is told from a whole one.
   file->bytes.assign(expected + 1, 0);
   const size_t got = std::fread(file->bytes.data(), 1, expected + 1, in);
+  const bool failed = std::ferror(in) != 0;
   std::fclose(in);
+  if (failed) {
+    std::fprintf(stderr, "aectool: cannot read %s\n", path);
+    return false;
+  }
   if (got != expected) {
     std::fprintf(stderr, "aectool: %s holds %s%zu bytes; the model's layers take %zu\n", path,
                  got > expected ? "more than " : "", got > expected ? expected : got, expected);
@@ -170,7 +163,7 @@ int RunDenoise(int argc, char** argv) {
     return 2;
   }
   WavAudio audio;
-  if (!ReadDenoiseInput(argv[0], &audio)) return 1;
+  if (!ReadMonoWav(argv[0], kDenoiseRate, &audio)) return 1;
   RnnDenoiseState* state = RnnDenoise_Create(ownTables ? &tables.model : nullptr);
   if (state == nullptr) {
     std::fprintf(stderr, "aectool: the noise suppressor could not be set up\n");
@@ -199,7 +192,7 @@ int RunPitch(int argc, char** argv) {
     return 2;
   }
   WavAudio audio;
-  if (!ReadDenoiseInput(argv[0], &audio)) return 1;
+  if (!ReadMonoWav(argv[0], kDenoiseRate, &audio)) return 1;
   RnnPitchAnalysis analysis;
   RnnPitchAnalysis_Init(&analysis);
   float frame[RNN_PITCH_FRAME];

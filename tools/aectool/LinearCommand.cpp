@@ -7,24 +7,12 @@
 
 #include "tools/aectool/LinearStage.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
 
 constexpr uint32_t kLinearRate = 48000;
-
-bool ReadLinearInput(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kLinearRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
-}
 
 double Energy(const std::vector<int16_t>& samples, size_t from, size_t to) {
   double sum = 0;
@@ -53,7 +41,7 @@ int RunLinear(int argc, char** argv) {
     return 2;
   }
   WavAudio mic, ref;
-  if (!ReadLinearInput(argv[0], &mic) || !ReadLinearInput(argv[1], &ref)) return 1;
+  if (!ReadMonoWav(argv[0], kLinearRate, &mic) || !ReadMonoWav(argv[1], kLinearRate, &ref)) return 1;
   const size_t inputLength = mic.samples.size();
   // Whole frames, and room for the bank's delay to come out.
   const size_t frames = (mic.samples.size() + LinearStage::kBankDelay + LinearStage::kFrame - 1) / LinearStage::kFrame;

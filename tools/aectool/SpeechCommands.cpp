@@ -11,25 +11,13 @@
 #include "media_processor/algorithm/audio/aec/common/TonalDetector.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/Wav.h"
+#include "tools/aectool/WavInput.h"
 
 namespace aectool {
 namespace {
 
 constexpr uint32_t kSpeechRate = 48000;
 constexpr int kSpeechFrame = 960;
-
-bool ReadSpeechInput(const char* path, WavAudio* audio) {
-  std::string error;
-  if (!ReadWav(path, audio, &error)) {
-    std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (audio->channels != 1 || audio->sampleRate != kSpeechRate) {
-    std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -44,7 +32,7 @@ int RunSpeech(int argc, char** argv) {
     return 2;
   }
   WavAudio input;
-  if (!ReadSpeechInput(argv[0], &input)) return 1;
+  if (!ReadMonoWav(argv[0], kSpeechRate, &input)) return 1;
   std::string error;
   std::unique_ptr<ResamplePath> to8k = ResamplePath::Create(48000, 8000, &error);
   if (!to8k) {
@@ -91,7 +79,7 @@ int RunGate(int argc, char** argv) {
     return 2;
   }
   WavAudio input, comfort;
-  if (!ReadSpeechInput(argv[0], &input) || !ReadSpeechInput(argv[1], &comfort)) return 1;
+  if (!ReadMonoWav(argv[0], kSpeechRate, &input) || !ReadMonoWav(argv[1], kSpeechRate, &comfort)) return 1;
   if (comfort.samples.empty()) {
     std::fprintf(stderr, "aectool: %s holds no samples\n", argv[1]);
     return 1;

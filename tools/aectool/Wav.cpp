@@ -24,6 +24,9 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) {
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+// What writers that cannot seek back put as the data size (sox and espeak-ng 0x7FFFF000,
+// ffmpeg 0xFFFFFFFF): the samples run to the end of the file.
+constexpr uint32_t kStreamedDataSize = 0x7FFFF000;
 
 }  // namespace
 
@@ -37,7 +40,8 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavAudio* out, std::string* rea
   while (at <= size && size - at >= 8) {
     const uint8_t* chunk = bytes + at;
     const size_t body = at + 8;
-    const size_t length = std::min<size_t>(Le32(chunk + 4), size - body);
+    const uint32_t declared = Le32(chunk + 4);
+    const size_t length = std::min<size_t>(declared, size - body);
     if (memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16) {
         *reason = "format chunk too short";
@@ -55,6 +59,11 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavAudio* out, std::string* rea
     } else if (memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) {
         *reason = "data before the format chunk";
+        return false;
+      }
+      if (length < declared && declared < kStreamedDataSize) {
+        *reason = "cut short: its data chunk holds " + std::to_string(declared) + " bytes, the file " +
+                  std::to_string(length);
         return false;
       }
       out->samples.resize(length / 2);

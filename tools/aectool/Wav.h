@@ -1,7 +1,7 @@
 #pragma once
 // PCM WAV files of 16-bit samples: the reader takes what sox, espeak-ng and ffmpeg write
-// (RIFF chunks in any order, odd chunks padded, a data size past the end of a streamed
-// file cut to what is there) and refuses everything else with a reason.
+// (RIFF chunks in any order, odd chunks padded, the data size of a streamed file taken
+// as "to the end") and refuses everything else, a file cut short included, with a reason.
 #include <cstdint>
 #include <string>
 #include <vector>
