@@ -1,18 +1,20 @@
 // The capture path's noise suppressor per 20 ms frame (RnnDenoiseFrame: two 480-sample
 // calls of the recurrent-network suppressor) beside speexdsp's preprocessor (denoise on,
 // 48 kHz, two 480-sample frames) and webrtc-audio-processing 0.3's noise suppression (two
-// 10 ms frames), on the same frames: speech-like bursts over steady noise. Ends with ms per
-// frame and the ratios, the other's time over ours.
+// 10 ms frames), on the same file: five seconds of espeak-ng speech in sox pink noise at
+// 10 dB SNR. Ends with ms per frame and the ratios, the other's time over ours.
 #include <benchmark/benchmark.h>
 #include <speex/speex_preprocess.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "RecordingReporter.h"
 #include "media_processor/algorithm/audio/aec/common/RnnDenoise.h"
+#include "tests/support/AudioFixtures.h"
 #include "webrtc/modules/audio_processing/include/audio_processing.h"
 
 namespace {
@@ -20,20 +22,34 @@ namespace {
 constexpr int kNsFrame = 960;
 constexpr int kNsFrames = 250;  // five seconds, then again from the start
 
+// The speech and noise files mixed; empty when espeak-ng or sox is missing.
+std::vector<int16_t> MakeNsFrames() {
+  const testsupport::Pcm speech = testsupport::FarEndSpeech(double(kNsFrames * kNsFrame) / 48000);
+  testsupport::Pcm noise;
+  if (speech.samples.size() < size_t(kNsFrames * kNsFrame) ||
+      !testsupport::ReadWav(testsupport::SoxSynthWav("5.5 pinknoise", 48000, 1), &noise) ||
+      noise.samples.size() < speech.samples.size())
+    return {};
+  const double speechRms = std::pow(10.0, testsupport::LevelDbfs(speech.samples) / 20);
+  const double noiseRms = std::pow(10.0, testsupport::LevelDbfs(noise.samples) / 20);
+  const double scale = speechRms / noiseRms * std::pow(10.0, -10.0 / 20);
+  std::vector<int16_t> x(size_t(kNsFrames * kNsFrame));
+  for (size_t n = 0; n < x.size(); ++n)
+    x[n] = int16_t(std::clamp(std::lround(speech.samples[n] + scale * noise.samples[n]), -32768L, 32767L));
+  return x;
+}
+
 const std::vector<int16_t>& NsFrames() {
-  static const std::vector<int16_t> frames = [] {
-    std::vector<int16_t> x(kNsFrames * kNsFrame);
-    std::mt19937 random(5);
-    std::normal_distribution<float> speech(0.0f, 3000.0f), noise(0.0f, 300.0f);
-    for (size_t n = 0; n < x.size(); ++n)
-      x[n] = int16_t(((n / 4800) % 3 == 2 ? 0.0f : speech(random)) + noise(random));
-    return x;
-  }();
+  static const std::vector<int16_t> frames = MakeNsFrames();
   return frames;
 }
 
 void RnnFrame(benchmark::State& state) {
   const std::vector<int16_t>& frames = NsFrames();
+  if (frames.empty()) {
+    state.SkipWithError("espeak-ng or sox is missing");
+    return;
+  }
   RnnDenoiseState* ns = RnnDenoise_Create();
   if (ns == nullptr) {
     state.SkipWithError("no suppressor");
@@ -51,6 +67,10 @@ void RnnFrame(benchmark::State& state) {
 
 void SpeexFrame(benchmark::State& state) {
   const std::vector<int16_t>& frames = NsFrames();
+  if (frames.empty()) {
+    state.SkipWithError("espeak-ng or sox is missing");
+    return;
+  }
   SpeexPreprocessState* pre = speex_preprocess_state_init(kNsFrame / 2, 48000);
   int on = 1, off = 0;
   speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
@@ -71,6 +91,10 @@ void SpeexFrame(benchmark::State& state) {
 void WebRtcNsFrame(benchmark::State& state) {
   constexpr int kRate = 48000, kHalf = 480;
   const std::vector<int16_t>& frames = NsFrames();
+  if (frames.empty()) {
+    state.SkipWithError("espeak-ng or sox is missing");
+    return;
+  }
   std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
   apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
   apm->noise_suppression()->Enable(true);
