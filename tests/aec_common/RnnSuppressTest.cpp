@@ -378,7 +378,9 @@ TEST(RnnSuppress, OneBadSampleCostsAtMostItsOwnFrame) {
 TEST(RnnSuppress, TenMinutesAtFortyEightKilohertzAllocateNothing) {
   RnnState* state = RnnState_Create();
   ASSERT_NE(state, nullptr);
-  const std::vector<float> noise = WhiteNoise(200 * RNN_FRAME, 2000, 8);
+  // Noise with a second of silence in every two, so that silent frames take their own way.
+  std::vector<float> noise = WhiteNoise(200 * RNN_FRAME, 2000, 8);
+  std::fill(noise.begin() + 100 * RNN_FRAME, noise.end(), 0.0f);
   std::vector<float> out(RNN_FRAME);
   const testsupport::AllocationCount count;
   constexpr int kCalls = 10 * 60 * 100;
