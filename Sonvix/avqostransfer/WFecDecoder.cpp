@@ -171,7 +171,10 @@ void WFecDecoder::Write(const uint8_t* packet, int length, uint32_t now) {
     m_lastPushed = GroupAfter(g, -1);
     SlotAt(0, g);
     if (!InsertGroup(0, payload, i, now)) return;
-    flush = true;
+    // After a change of shape the stream goes on where it was: what came before the new
+    // first packet was handed on under the old shape. The first group the decoder ever
+    // gets waits like any other, so a lost first packet is rebuilt by the repairs.
+    flush = m_handedOn;
   } else {
     int d = GroupAfter(g, -m_lastPushed - 1);
     if (d >= kWindowGroups && d <= 126) {
@@ -223,6 +226,7 @@ void WFecDecoder::HandOnFrom(Group& group, bool all) {
       continue;
     }
     if (m_callback) m_callback->OnFecFrame(group.buffers[p], m_framelen, group.number, x);
+    m_handedOn = true;
     group.nextIndex = x + 1;
   }
 }
@@ -234,6 +238,7 @@ void WFecDecoder::TryPushGroups(bool flush, uint32_t now) {
       const int x = group.indices[p];
       if (x == group.nextIndex || (flush && x < m_k)) {
         if (m_callback) m_callback->OnFecFrame(group.buffers[p], m_framelen, group.number, x);
+        m_handedOn = true;
         group.nextIndex = x + 1;
       }
     }

@@ -136,6 +136,7 @@ class WFecDecoder {
   // Whether a group was retired since the window was last set up: loss is counted
   // only from then on, so a receiver joining mid-stream does not count what came before.
   bool m_pushedSinceSetup = false;
+  bool m_handedOn = false;  // a frame was handed on, under any shape
 };
 
 }  // namespace avqos_transfer

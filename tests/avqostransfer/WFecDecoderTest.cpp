@@ -91,6 +91,36 @@ class WFecDecoderWindow : public ::testing::Test {
   WFecDecoder decoder;
 };
 
+// The stream's first group is no different: its lost first packet is rebuilt and handed
+// on first, and one that joined after packets it never gets is given up after 600 ms.
+TEST(WFecDecoder, TheFirstGroupOfTheStreamIsRebuiltOrGivenUpLikeAnyOther) {
+  struct Packet {
+    int group, index;
+    uint32_t now;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Packet> arrivals;
+    std::string handedOn;
+  } cases[] = {
+      {"first packet lost", {{0, 1, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}}, "0.0 0.1 0.2 0.3"},
+      {"joined inside a group", {{5, 2, 1000}, {5, 3, 1000}, {6, 0, 1599}}, ""},
+      {"joined inside a group, given up", {{5, 2, 1000}, {5, 3, 1000}, {6, 0, 1600}}, "5.2 5.3 6.0"},
+  };
+  for (const Case& c : cases) {
+    Frames frames;
+    WFecDecoder decoder;
+    decoder.SetCallback(&frames);
+    ASSERT_TRUE(decoder.SetFECParam(4, 2, 2, kFrame));
+    for (const Packet& a : c.arrivals) {
+      const auto packets = GroupPackets(4, 6, a.group);
+      decoder.Write(packets[a.index].data(), kFrame + 2, a.now);
+    }
+    EXPECT_EQ(frames.Take(), c.handedOn) << c.name;
+    EXPECT_TRUE(frames.payloadsRight) << c.name;
+  }
+}
+
 TEST_F(WFecDecoderWindow, ARepairPacketRebuildsTheMissingDataPacketAndOrderHolds) {
   Send(1, 0);
   Send(1, 1);
