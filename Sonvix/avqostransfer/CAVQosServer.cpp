@@ -101,7 +101,9 @@ HRESULT CAVQosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, in
 HRESULT CAVQosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) {
   AVQOS_LOG(kRelayLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this), m_mediaType,
             m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId);
-  m_receivers.erase(toChannelId);
+  // A late close of a participant's earlier session leaves the session it joined again with.
+  auto it = m_receivers.find(toChannelId);
+  if (it != m_receivers.end() && uint32_t(it->second->m_sessionId) == toSessionId) m_receivers.erase(it);
   if (!HasLocalReceiver()) {
     WBASELIB::WAutoLock guard(&m_lock);
     if (m_localDecoder.Sink() != nullptr) {

@@ -169,8 +169,11 @@ HRESULT CAVQosServerWrapper::WriteQosData(const uint8_t* data, uint32_t length, 
 HRESULT CAVQosServerWrapper::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int32_t protocol,
                                          int32_t receiverType) {
   WBASELIB::WAutoLock guard(&m_lock);
-  m_receivers.try_emplace(toChannelId,
-                          StoredReceiver{toChannelId, toSessionId, static_cast<uint16_t>(protocol), receiverType});
+  // A receiver added again keeps its first kind but takes its new session, as the server
+  // does, so that a change of server adds it with the session it has now.
+  auto [stored, added] = m_receivers.try_emplace(
+      toChannelId, StoredReceiver{toChannelId, toSessionId, static_cast<uint16_t>(protocol), receiverType});
+  if (!added) stored->second.sessionId = toSessionId;
   m_liveSessions[toChannelId] = toSessionId;
   // A sender learnt as the source that then joins as a receiver is no longer the source.
   if (!m_sourcePinned && m_sourceKnown && m_sourceChannelId == toChannelId) {
@@ -184,7 +187,10 @@ HRESULT CAVQosServerWrapper::AddReceiver(uint32_t toChannelId, uint32_t toSessio
 
 HRESULT CAVQosServerWrapper::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  m_receivers.erase(toChannelId);
+  auto it = m_receivers.find(toChannelId);
+  // A late close of a participant's earlier session leaves the session it joined again with.
+  if (it == m_receivers.end() || it->second.sessionId != toSessionId) return S_OK;
+  m_receivers.erase(it);
   m_liveSessions.erase(toChannelId);
   if (m_inner) m_inner->RemoveReceiver(toChannelId, toSessionId);
   return S_OK;

@@ -86,7 +86,8 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
   AVQOS_LOG(kV1SrvServerLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this),
             m_mediaType, m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId);
   auto it = m_receivers.find(toChannelId);
-  if (it != m_receivers.end()) {
+  // A late close of a participant's earlier session leaves the session it joined again with.
+  if (it != m_receivers.end() && it->second->m_toSessionId == toSessionId) {
     it->second->UnbindSubSenders();
     m_receivers.erase(it);
   }

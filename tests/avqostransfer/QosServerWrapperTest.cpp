@@ -56,7 +56,7 @@ TEST(QosServerWrapperTest, ReceiversAddedBeforeTheFirstPacketComeBeforeTheSettin
   wrapper.SetCallback(&wire, nullptr);
   const uint32_t channels[] = {31, 7, 19};
   for (uint32_t c : channels) wrapper.AddReceiver(c, c + 100, 0, 0);
-  wrapper.AddReceiver(7, 999, 1, 1);  // an existing entry keeps its first values
+  wrapper.AddReceiver(7, 999, 1, 1);  // an existing entry keeps its first kind and takes the new session
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosServerWrapper::kNone);
   const auto unit = V0DataUnit();
   wrapper.WriteDataUnit(unit.data(), uint32_t(unit.size()), kSource, kSourceSession);
@@ -78,7 +78,7 @@ TEST(QosServerWrapperTest, ReceiversAddedBeforeTheFirstPacketComeBeforeTheSettin
                 added[2].find("to[31,131]") == std::string::npos,
             true);
   EXPECT_NE(std::find_if(added.begin(), added.end(),
-                         [](const std::string& l) { return l.find("to[7,107]") != std::string::npos; }),
+                         [](const std::string& l) { return l.find("to[7,999]") != std::string::npos; }),
             added.end());
   EXPECT_LT(nack, callback);
   wrapper.Inspect([](CAVQosServerBase* inner) {
@@ -122,6 +122,42 @@ TEST(QosServerWrapperTest, AV1SegmentReplacesAV0ServerByAV1ServerWithTheSameRece
 
   wrapper.WriteDataUnit(unit.data(), uint32_t(unit.size()), kSource, kSourceSession);
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosServerWrapper::kV0) << "and back when the source does";
+}
+
+// A participant that joined again with a new session: the late close of its earlier one
+// removes nothing, in the first-generation server or the layered one that replaces it,
+// and the layered one gets the receiver with its new session.
+TEST(QosServerWrapperTest, TheCloseOfAnEarlierSessionLeavesTheReceiverThatJoinedAgain) {
+  qostest::QosLogLines log;
+  Wire wire;
+  CAVQosServerWrapper wrapper(2);
+  wrapper.SetCallback(&wire, nullptr);
+  wrapper.AddReceiver(5, 50, 1, 0);
+  const auto unit = V0DataUnit();
+  wrapper.WriteDataUnit(unit.data(), uint32_t(unit.size()), kSource, kSourceSession);
+  ASSERT_EQ(wrapper.CurrentGeneration(), CAVQosServerWrapper::kV0);
+  wrapper.AddReceiver(5, 51, 1, 0);
+  wrapper.RemoveReceiver(5, 50);
+  wrapper.Inspect([](CAVQosServerBase* inner) {
+    auto* v0 = dynamic_cast<avqos_transfer::CAVQosServer*>(inner);
+    ASSERT_NE(v0, nullptr);
+    EXPECT_EQ(v0->ReceiverCount(), 1u);
+  });
+  const auto segment = V1Segment(1, true);
+  wrapper.WriteDataUnit(segment.data(), uint32_t(segment.size()), kSource, kSourceSession);
+  ASSERT_EQ(wrapper.CurrentGeneration(), CAVQosServerWrapper::kV1);
+  wrapper.Inspect([](CAVQosServerBase* inner) {
+    auto* v1 = dynamic_cast<avqos_transfer::V1QosServer*>(inner);
+    ASSERT_NE(v1, nullptr);
+    ASSERT_NE(v1->Receiver(5), nullptr);
+    EXPECT_EQ(v1->Receiver(5)->m_toSessionId, 51u);
+  });
+  wrapper.RemoveReceiver(5, 51);
+  wrapper.Inspect([](CAVQosServerBase* inner) {
+    auto* v1 = dynamic_cast<avqos_transfer::V1QosServer*>(inner);
+    ASSERT_NE(v1, nullptr);
+    EXPECT_EQ(v1->ReceiverCount(), 0u);
+  });
 }
 
 TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesAnswerZeroOrFailAndPacketsOnlyLog) {

@@ -79,6 +79,18 @@ TEST_F(V1QosServerTest, AddingAReceiverTwiceChangesOnlyItsSessionAndTheTypeFollo
   }
 }
 
+// A participant that joined again with a new session is not removed by the late close of
+// its earlier one; the close of the session it has now removes it.
+TEST_F(V1QosServerTest, TheCloseOfAnEarlierSessionLeavesTheReceiverThatJoinedAgain) {
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(5, 51, 1, 0);
+  server.RemoveReceiver(5, 50);
+  ASSERT_EQ(server.ReceiverCount(), 1u);
+  EXPECT_EQ(Item(5).m_toSessionId, 51u);
+  server.RemoveReceiver(5, 51);
+  EXPECT_EQ(server.ReceiverCount(), 0u);
+}
+
 TEST_F(V1QosServerTest, AProbeRepeatingASequenceCountsInTheRatesButReachesNoReceiver) {
   EncInfo(ThreeLayers());
   server.AddReceiver(5, 50, 1, 0);
