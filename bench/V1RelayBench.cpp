@@ -26,33 +26,19 @@
 #include "bench/Percentile.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
+#include "tests/support/QosCountingSink.h"
 
 namespace {
 
 constexpr int kSeconds = 120;
 constexpr int kDefaultRuns = 5;
 constexpr int kFps = 30;
-constexpr uint32_t kSegmentPayload = 1000;
 
 double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-// Where the relay writes: counts the bytes, as a socket send would take them.
-class CountingSink final : public AVQosPacketSink {
- public:
-  HRESULT OnQosData(const uint8_t*, uint32_t n, uint32_t, uint32_t) override {
-    bytes += n;
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t n, uint32_t, uint32_t) override {
-    bytes += n;
-    return S_OK;
-  }
-  uint64_t bytes = 0;
-};
 
 // FNV-1a over every packet's kind, length and bytes, one running hash per receiver.
 class HashingSink final : public AVQosPacketSink {
@@ -77,30 +63,25 @@ class HashingSink final : public AVQosPacketSink {
   }
 };
 
+// A segment as the timed loops read it: the relay's cost per segment is measured beside a
+// forwarder whose whole work per segment is about one cache miss, so the loops' own
+// reads stay as small as they were (32 bytes a segment).
 struct Segment {
   std::vector<uint8_t> bytes;
+  uint16_t seq;
   uint8_t sid, tid, key;
 };
+using Frames = std::vector<std::vector<Segment>>;
 
-// The stream's segments: per frame the base layer (about 200 kbit/s) then the top
-// layer (about 800 kbit/s), temporal ids 0, 2, 1, 2; a key frame every two seconds.
-std::vector<std::vector<Segment>> MakeFrames() {
-  std::vector<std::vector<Segment>> frames;
-  uint16_t segSeq = 0;
-  for (int f = 0; f < kFps * kSeconds; ++f) {
+// The relay tests' stream, without loss or FEC, its bytes moved over.
+Frames MakeFrames() {
+  auto source = v1relaytest::SourceFrames(kSeconds, false, false);
+  Frames frames;
+  frames.reserve(source.size());
+  for (auto& packets : source) {
     std::vector<Segment> frame;
-    const bool key = f % (kFps * 2) == 0;
-    const uint8_t tid = uint8_t(f % 2 == 1 ? 2 : (f % 4 == 2 ? 1 : 0));
-    for (uint8_t sid = 0; sid < 2; ++sid) {
-      const uint32_t frameBytes = (sid == 0 ? 830u : 3330u) * (key ? 3 : 1);
-      const uint32_t count = (frameBytes + kSegmentPayload - 1) / kSegmentPayload;
-      for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t payload = std::min(kSegmentPayload, frameBytes - i * kSegmentPayload);
-        frame.push_back({v1relaytest::SegmentBytes(i == 0, i + 1 == count, segSeq++, payload, uint8_t(f), frameBytes,
-                                                   uint16_t(f * 2 + sid), uint16_t(key ? f * 2 + sid : f * 2 + sid - 2)),
-                         sid, tid, uint8_t(key ? 1 : 0)});
-      }
-    }
+    frame.reserve(packets.size());
+    for (auto& p : packets) frame.push_back({std::move(p.bytes), p.seq, p.sid, p.tid, p.key});
     frames.push_back(std::move(frame));
   }
   return frames;
@@ -111,7 +92,7 @@ struct Run {
   uint64_t bytesOut;
 };
 
-double RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers, AVQosPacketSink& sink) {
+double RelayRun(const Frames& frames, uint32_t receivers, AVQosPacketSink& sink) {
   avqos_transfer::CAVQosMsgParser parser;
   parser.m_pMsgCallback = &sink;
   avqos_transfer::V1QosServer server(2);
@@ -125,12 +106,11 @@ double RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receiv
   QosState report;
   report.remb = 20000;  // kbit/s: the receivers' links are not the limit
   report.recvBitrate = 5000;
-  uint16_t seq = 0;
   const double start = CpuSeconds();
   for (int s = 0; s < kSeconds; ++s) {
     for (int f = 0; f < kFps; ++f) {
       for (const Segment& segment : frames[size_t(s * kFps + f)]) {
-        server.OnDataUnitV1MediaSeg(seq++, segment.bytes.data(), uint32_t(segment.bytes.size()), segment.key,
+        server.OnDataUnitV1MediaSeg(segment.seq, segment.bytes.data(), uint32_t(segment.bytes.size()), segment.key,
                                     segment.sid, segment.tid, v1relaytest::kSource, v1relaytest::kSourceSession);
       }
       platform::AdvanceClockForTest(33333);
@@ -141,15 +121,15 @@ double RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receiv
   return (CpuSeconds() - start) / kSeconds;
 }
 
-Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
-  CountingSink sink;
+Run RelayRun(const Frames& frames, uint32_t receivers) {
+  QosCountingSink sink;
   const double cpu = RelayRun(frames, receivers, sink);
   return {cpu, sink.bytes};
 }
 
 // The peer: every packet copied into each receiver's buffer and handed to the sink.
-Run ForwardRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
-  CountingSink sink;
+Run ForwardRun(const Frames& frames, uint32_t receivers) {
+  QosCountingSink sink;
   std::vector<uint8_t> packet(1500);
   const double start = CpuSeconds();
   for (int s = 0; s < kSeconds; ++s) {
@@ -182,7 +162,7 @@ int main(int argc, char** argv) {
   }
   if (counts.empty()) counts = {1, 4, 16};
   platform::FreezeClockForTest();
-  const auto frames = MakeFrames();
+  const Frames frames = MakeFrames();
   for (uint32_t n : counts) {
     HashingSink sink;
     RelayRun(frames, n, sink);

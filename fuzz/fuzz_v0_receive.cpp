@@ -8,7 +8,7 @@
 
 #include "Sonvix/avqostransfer/CAVQosClientR.h"
 #include "Sonvix/avqostransfer/CFramePacker.h"
-#include "fuzz/QosCountingSink.h"
+#include "tests/support/QosCountingSink.h"
 #include "platform/clock.h"
 
 namespace {

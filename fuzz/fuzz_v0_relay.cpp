@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Sonvix/avqostransfer/CAVQosServer.h"
-#include "fuzz/QosCountingSink.h"
+#include "tests/support/QosCountingSink.h"
 #include "platform/clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
-#include "fuzz/QosCountingSink.h"
+#include "tests/support/QosCountingSink.h"
 #include "platform/clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
-#include "fuzz/QosCountingSink.h"
+#include "tests/support/QosCountingSink.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // What the second-generation relay tests share: a layered encoder description, crafted
-// media segments, a relay wired to a sink, and a wire that decodes every packet a relay
-// writes.
+// media segments, a source's stream of two spatial layers, a relay wired to a sink, and
+// a wire that decodes every packet a relay writes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "Sonvix/avqostransfer/V1FecEncoder.h"
 #include "Sonvix/avqostransfer/V1LayerInfo.h"
 #include "Sonvix/avqostransfer/V1QosServer.h"
 #include "base/ByteOrder.h"
@@ -65,6 +67,73 @@ inline std::vector<uint8_t> SegmentBytes(bool first, bool last, uint16_t segSeq,
   }
   bytes.insert(bytes.end(), payload, fill);
   return bytes;
+}
+
+// What a source sends: a media segment (lost on the way or not) or a repair.
+struct SourcePacket {
+  std::vector<uint8_t> bytes;
+  uint16_t seq = 0;  // the segment's, or a repair's first member
+  uint8_t sid = 0, tid = 0, key = 0;
+  bool lost = false;
+  bool repair = false;
+  uint32_t mask = 0;
+  uint8_t index = 0;
+};
+
+// A source of two spatial layers, 30 frames a second of 1,000-byte segments: per frame
+// the base layer (about 200 kbit/s) then the top one (about 800 kbit/s), temporal ids 0,
+// 2, 1, 2, a key frame every two seconds. With `fec`, groups of four with one repair;
+// with `loss`, one segment in 40 is marked lost on the way. One entry a frame.
+inline std::vector<std::vector<SourcePacket>> SourceFrames(int seconds, bool fec, bool loss) {
+  constexpr int kFps = 30;
+  constexpr uint32_t kPayload = 1000;
+  avqos_transfer::V1FecEncoder encoder;
+  encoder.AdjustFecParam(0, 4, 1, 2);
+  avqos_transfer::V1FecPacketSet results[2];
+  std::vector<std::vector<SourcePacket>> frames;
+  uint16_t seq = 0, segSeq = 0;
+  uint64_t lossState = 7;
+  for (int f = 0; f < kFps * seconds; ++f) {
+    std::vector<SourcePacket> frame;
+    const bool key = f % (kFps * 2) == 0;
+    const uint8_t tid = uint8_t(f % 2 == 1 ? 2 : (f % 4 == 2 ? 1 : 0));
+    for (uint8_t sid = 0; sid < 2; ++sid) {
+      const uint32_t frameBytes = (sid == 0 ? 830u : 3330u) * (key ? 3 : 1);
+      const uint32_t count = (frameBytes + kPayload - 1) / kPayload;
+      for (uint32_t i = 0; i < count; ++i) {
+        SourcePacket packet;
+        const uint32_t payload = std::min(kPayload, frameBytes - i * kPayload);
+        packet.bytes = SegmentBytes(i == 0, i + 1 == count, segSeq++, payload, uint8_t(f), frameBytes,
+                                    uint16_t(f * 2 + sid), uint16_t(key ? f * 2 + sid : f * 2 + sid - 2));
+        packet.seq = seq++;
+        packet.sid = sid;
+        packet.tid = tid;
+        packet.key = key ? 1 : 0;
+        lossState = lossState * 6364136223846793005ull + 1442695040888963407ull;
+        packet.lost = loss && (lossState >> 33) % 40 == 0;
+        int groups = 0;
+        if (fec) {
+          const auto segment = avqos_transfer::V1MediaSegment::Make(
+              packet.bytes.data(), uint32_t(packet.bytes.size()), packet.key, sid, tid);
+          groups = encoder.AddSegment(segment, packet.seq, results);
+        }
+        frame.push_back(std::move(packet));
+        for (int g = 0; g < groups; ++g) {
+          for (int j = 0; j < results[g].repairCount; ++j) {
+            SourcePacket repair;
+            repair.repair = true;
+            repair.bytes.assign(results[g].buffers[j], results[g].buffers[j] + results[g].length);
+            repair.seq = results[g].firstSeq;
+            repair.mask = results[g].memberMask;
+            repair.index = uint8_t(j);
+            frame.push_back(std::move(repair));
+          }
+        }
+      }
+    }
+    frames.push_back(std::move(frame));
+  }
+  return frames;
 }
 
 // A relay whose packets go to `sink` (which outlives it) through its own writer. Given
