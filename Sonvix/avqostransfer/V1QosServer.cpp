@@ -218,6 +218,9 @@ bool V1QosServer::AcceptSource(uint32_t channelId, uint32_t sessionId, uint32_t 
 void V1QosServer::OnDataUnitV1MediaSeg(uint16_t sequence, const uint8_t* payload, uint32_t length, uint8_t keyFlag,
                                        uint8_t spatialId, uint8_t temporalId, uint32_t channelId,
                                        uint32_t sessionId) {
+  // The segment is copied below, after the bookkeeping: let its bytes come meanwhile (a
+  // datagram early in a received batch may have left the cache).
+  for (uint32_t at = 0; at < std::min(length, kV1MaxSegmentBytes); at += 64) __builtin_prefetch(payload + at);
   const uint32_t now = WBASELIB::WGetTickCount();
   if (!AcceptSource(channelId, sessionId, now)) return;
   NoteHighest(sequence);

@@ -1,5 +1,7 @@
 #include "Sonvix/avqostransfer/v1famepacker.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -54,6 +56,8 @@ class SegmentBlockCache {
       return;
     }
     if (m_blocks.capacity() == 0) m_blocks.reserve(kCachedSegmentBlocks);
+    // The next segment is written into this block, last written seconds ago.
+    for (size_t at = 0; at < kSegmentBlockBytes; at += 64) __builtin_prefetch(static_cast<uint8_t*>(block) + at, 1);
     WBASELIB::PoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
     m_blocks.push_back(block);
   }
@@ -92,6 +96,32 @@ struct SegmentAllocator {
   }
 };
 
+// The segment's copy and the zeroes past it in 16-byte steps: of a memcpy or memset
+// whose length is bounded gcc makes `rep movsq` and `rep stosq`, whose start-up costs as
+// much as moving a whole segment.
+void CopySegmentBytes(uint8_t* to, const uint8_t* from, uint32_t length) {
+  if (length < 16) {
+    std::memcpy(to, from, length);
+    return;
+  }
+  for (uint32_t at = 0; at + 16 <= length; at += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  }
+  // The last 16 bytes once more, so that no byte is left over.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16)));
+}
+
+void ZeroSegmentBytes(uint8_t* to, uint32_t length) {
+  if (length < 16) {
+    std::memset(to, 0, length);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t at = 0; at + 16 <= length; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16), zero);
+}
+
 }  // namespace
 
 std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint32_t length, uint8_t keyFlag,
@@ -101,8 +131,8 @@ std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint3
   if (length < headerLength) return nullptr;
   auto segment = std::allocate_shared<V1MediaSegment>(SegmentAllocator<V1MediaSegment>(), MakeKey{});
   std::memset(segment->m_buffer, 0, kV1FecReserveBytes);
-  std::memcpy(segment->m_buffer + kV1FecReserveBytes, bytes, length);
-  std::memset(segment->m_buffer + kV1FecReserveBytes + length, 0, kV1MaxSegmentBytes - length);
+  CopySegmentBytes(segment->m_buffer + kV1FecReserveBytes, bytes, length);
+  ZeroSegmentBytes(segment->m_buffer + kV1FecReserveBytes + length, kV1MaxSegmentBytes - length);
   segment->m_length = length;
   segment->m_headerLength = headerLength;
   segment->m_segSeq = SegU16(bytes + 1);

@@ -122,3 +122,21 @@ TEST(V1SegmentBlocks, AReleasedBlockIsPoisonedAndComesBackZeroFilled) {
   EXPECT_EQ(static_cast<const void*>(next.get()), block);  // the same thread takes its last block back
   EXPECT_TRUE(BlockSegmentIntact(next, 6, 3));
 }
+
+// A block that held a full segment of other bytes comes back exact at every length
+// around the copy's 16-byte steps: the segment's bytes, zero before and after them.
+TEST(V1SegmentBlocks, ABlockThatHeldAFullSegmentComesBackExactAtEveryLength) {
+  const uint32_t lengths[] = {3,    4,    15,   16,   17,   31,   32,   33,   47,  999,
+                              1000, 1001, 1383, 1384, 1385, 1386, 1398, 1399, 1400};
+  for (uint32_t length : lengths) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> full(kV1MaxSegmentBytes, 0xFF);
+    full[0] = 0;
+    BlockSegment before = V1MediaSegment::Make(full.data(), kV1MaxSegmentBytes, 0, 0, 0);
+    const void* block = before.get();
+    before.reset();
+    BlockSegment next = MakeBlockSegment(length, length);
+    ASSERT_EQ(static_cast<const void*>(next.get()), block);
+    EXPECT_TRUE(BlockSegmentIntact(next, length, length));
+  }
+}
