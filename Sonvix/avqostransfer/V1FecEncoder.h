@@ -49,6 +49,8 @@ class V1FecEncoder {
   void Reset();
   void SetHeaderReserve(uint32_t bytes) { m_reserve = bytes; }
   uint32_t HeaderReserve() const { return m_reserve; }
+  // FEC off and no group held: AddSegment would do nothing.
+  bool Idle() const { return (m_k == 0 || m_r == 0) && m_count == 0; }
   int K() const { return m_k; }
   int R() const { return m_r; }
 

@@ -33,10 +33,11 @@ void V1NackBuffer::SlidingSecond::Advance(uint32_t now) {
   m_slot = slot;
 }
 
-void V1NackBuffer::SlidingSecond::Add(uint32_t now, uint64_t bytes) {
+uint64_t V1NackBuffer::SlidingSecond::Add(uint32_t now, uint64_t bytes) {
   Advance(now);
   m_slots[m_slot % kSlots] += bytes;
   m_total += bytes;
+  return m_total;
 }
 
 uint64_t V1NackBuffer::SlidingSecond::Sum(uint32_t now) {
@@ -48,15 +49,33 @@ void V1NackBuffer::EntryRing::pop_front() {
   m_head = (m_head + 1) & (m_slots.size() - 1);
   --m_count;
   if (m_count > 0) m_oldestTime = front().storedTime;
+  // The next entries to expire were written a retention ago; start their lines coming.
+  if (m_count > 4) __builtin_prefetch(&(*this)[4]);
+}
+
+void V1NackBuffer::EntryRing::Grow() {
+  std::vector<Entry> grown(std::max<size_t>(64, 2 * m_slots.size()));
+  for (size_t k = 0; k < m_count; ++k) grown[k] = std::move((*this)[k]);
+  m_slots.swap(grown);
+  m_head = 0;
+}
+
+void V1NackBuffer::EntryRing::push_back(const std::shared_ptr<V1MediaSegment>& segment, uint32_t now,
+                                        uint32_t length, uint16_t seq) {
+  GrowIfFull();
+  if (m_count == 0) m_oldestTime = now;
+  Entry& slot = (*this)[m_count++];
+  slot.segment = segment;
+  slot.storedTime = now;
+  slot.lastResendTime = 0;
+  slot.length = length;
+  slot.seq = seq;
+  slot.resendCount = 0;
+  if (m_count < m_slots.size()) __builtin_prefetch(&(*this)[m_count], 1);
 }
 
 void V1NackBuffer::EntryRing::insert(size_t i, Entry entry) {
-  if (m_count == m_slots.size()) {
-    std::vector<Entry> grown(std::max<size_t>(64, 2 * m_slots.size()));
-    for (size_t k = 0; k < m_count; ++k) grown[k] = std::move((*this)[k]);
-    m_slots.swap(grown);
-    m_head = 0;
-  }
+  GrowIfFull();
   ++m_count;
   for (size_t k = m_count - 1; k > i; --k) (*this)[k] = std::move((*this)[k - 1]);
   if (i == 0) m_oldestTime = entry.storedTime;
@@ -79,11 +98,7 @@ size_t V1NackBuffer::Find(uint16_t seq) const {
   return m_entries.size();
 }
 
-uint64_t V1NackBuffer::ByteCap() const {
-  return std::min<uint64_t>(kStoreSeconds * m_peakBytesPerSecond, kMaxStoreBytes);
-}
-
-void V1NackBuffer::EvictOverCap() {
+void V1NackBuffer::EvictOldestOverCap() {
   const uint64_t cap = ByteCap();
   // The newest segment stays: probes and the latest repair need it.
   while ((m_storedBytes > cap || m_entries.size() > kMaxEntries) && m_entries.size() > 1) DropOldest();
@@ -101,8 +116,14 @@ void V1NackBuffer::Add(uint32_t now, const std::shared_ptr<V1MediaSegment>& segm
   // The oldest entry's time is kept beside the ring: most packets expire nothing, and
   // the entry itself was last touched a second ago.
   while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.OldestTime()) > keepMs) DropOldest();
-  m_forwarded.Add(now, length);
-  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Sum(now));
+  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Add(now, length));
+  // Most packets are the newest sequence yet.
+  if (m_entries.empty() || V1SeqNewer(seq, m_entries.back().seq)) {
+    m_entries.push_back(segment, now, length, seq);
+    m_storedBytes += length;
+    EvictOverCap();
+    return;
+  }
   size_t at = m_entries.size();
   while (at > 0) {
     Entry& prev = m_entries[at - 1];

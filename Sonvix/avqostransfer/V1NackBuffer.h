@@ -12,6 +12,7 @@
 // bytes forwarded over the last second (at least 16 kB). A sender's own buffer leaves
 // those off: its repairs and probes must follow its estimator, not the rate it has sunk to.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -69,7 +70,7 @@ class V1NackBuffer {
   size_t Size() const { return m_entries.size(); }
   uint64_t StoredBytes() const { return m_storedBytes; }
   // The most the store keeps now: 4 s of the peak rate stored, at most 8 MB.
-  uint64_t ByteCap() const;
+  uint64_t ByteCap() const { return std::min<uint64_t>(kStoreSeconds * m_peakBytesPerSecond, kMaxStoreBytes); }
   int Rtt() const { return m_rtt; }
   // Resend count of a buffered sequence, -1 when not buffered.
   int ResendCount(uint16_t seq) const;
@@ -88,7 +89,8 @@ class V1NackBuffer {
   // Bytes over the last second, in ten 100 ms slots: no allocation per packet.
   class SlidingSecond {
    public:
-    void Add(uint32_t now, uint64_t bytes);
+    // Adds the bytes and returns the sum with them.
+    uint64_t Add(uint32_t now, uint64_t bytes);
     uint64_t Sum(uint32_t now);
 
    private:
@@ -116,8 +118,14 @@ class V1NackBuffer {
     void pop_front();
     // Puts the entry at position i (0 … size()), moving the newer ones up by one.
     void insert(size_t i, Entry entry);
+    // insert(size(), ...) of a new entry, written in place.
+    void push_back(const std::shared_ptr<V1MediaSegment>& segment, uint32_t now, uint32_t length, uint16_t seq);
 
    private:
+    void GrowIfFull() {
+      if (m_count == m_slots.size()) Grow();
+    }
+    void Grow();
     std::vector<Entry> m_slots;  // a power of two long, or empty
     size_t m_head = 0;
     size_t m_count = 0;
@@ -125,7 +133,10 @@ class V1NackBuffer {
   };
 
   int Copies(const Entry& entry) const;
-  void EvictOverCap();
+  void EvictOverCap() {
+    if (m_storedBytes > ByteCap() || m_entries.size() > kMaxEntries) EvictOldestOverCap();
+  }
+  void EvictOldestOverCap();
   void DropOldest();
   // Position of the entry with this sequence, or Size() when none.
   size_t Find(uint16_t seq) const;

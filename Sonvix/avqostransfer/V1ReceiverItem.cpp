@@ -350,7 +350,7 @@ bool V1ReceiverItem::SendSegment(uint32_t now, uint16_t, const std::shared_ptr<V
   if (m_writer == nullptr) return false;
   m_writer->SendDataUnitV1WithSeq(m_mediaType, packet, length, seq, m_toChannelId, m_toSessionId);
   m_nackBuffer.Add(now, segment, seq);
-  const int filled = m_fecEncoder.AddSegment(segment, seq, m_fecResults.data());
+  const int filled = m_fecEncoder.Idle() ? 0 : m_fecEncoder.AddSegment(segment, seq, m_fecResults.data());
   for (int i = 0; i < filled; ++i) {
     V1FecPacketSet& result = m_fecResults[i];
     for (int j = 0; j < result.repairCount; ++j) {

@@ -464,9 +464,9 @@ uint32_t V1Bwe2::ProbeBitrate() { return ProbeBitrateKbps(m_sendEstimator.Bitrat
 
 void V1Bwe2::Process(uint32_t now) {
   if (m_probeActive) ManageProbe(now);
-  const uint32_t sendKbps = SendKbps();
-  if (m_probeEnabled && m_normalTime >= 401 && !m_probeActive && m_nextProbeTime < now && sendKbps < m_maxKbps &&
-      m_uAvgPlr <= 22 && m_uAvgQosPlr == 0 && m_smoothedRtt <= 129) {
+  // The send rate is asked last: it is the one test that is not a plain field.
+  if (m_probeEnabled && m_normalTime >= 401 && !m_probeActive && m_nextProbeTime < now && m_uAvgPlr <= 22 &&
+      m_uAvgQosPlr == 0 && m_smoothedRtt <= 129 && SendKbps() < m_maxKbps) {
     StartProbe(now);
   }
   if (!m_probeActive || now - m_probeStart > kProbeMs) return;
