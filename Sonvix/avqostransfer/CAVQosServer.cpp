@@ -278,6 +278,7 @@ bool CAVQosServer::OnDataUnit(uint8_t k, uint8_t r, uint16_t sequence, const uin
 void CAVQosServer::Forward(ReceiverItem& receiver, uint8_t* const* frames, const uint8_t* positions, int count,
                            uint32_t frameLength, int k, uint32_t now) {
   uint32_t buffered = 0;
+  uint32_t forwarded = 0;
   const int wanted = k + receiver.m_r;
   for (int i = 0; i < count; ++i) {
     if (buffered == kMaxUnitFrames || (buffered + 1) * frameLength > kRelayUnitBytes) {
@@ -294,8 +295,10 @@ void CAVQosServer::Forward(ReceiverItem& receiver, uint8_t* const* frames, const
       out[1] = static_cast<uint8_t>(out[1] & ~0x04);
     }
     ++buffered;
+    ++forwarded;
   }
   if (buffered != 0) WriteUnit(receiver, m_relayBuffer, buffered, frameLength, k, now);
+  receiver.m_resends.Forwarded(now, uint64_t(forwarded) * frameLength);
 }
 
 void CAVQosServer::WriteUnit(ReceiverItem& receiver, const uint8_t* frames, uint32_t count, uint32_t frameLength,
@@ -361,6 +364,10 @@ void CAVQosServer::OnNACK(const uint8_t* entries, uint32_t count, uint32_t chann
       m_fecServer.GetFrame(frame, &data, &length);
       if (data == nullptr || length <= 0) {
         missing = static_cast<uint16_t>(missing | (1u << i));
+        continue;
+      }
+      if (!receiver.m_resends.Take(now, uint32_t(length))) {
+        ++receiver.m_resendsRefused;
         continue;
       }
       WriteUnit(receiver, data, 1, static_cast<uint32_t>(length), m_fecServer.K(), now);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Sonvix/avqostransfer/QosState.h"
+#include "Sonvix/avqostransfer/ResendBudget.h"
 #include "Sonvix/avqostransfer/RttStatistics.h"
 #include "Sonvix/congestionController/JWSendSideCongestionController.h"
 
@@ -84,6 +85,8 @@ class ReceiverItem : public bitrate_controller::JWNetworkChangedObserver {
   bool m_local = false;
   bool m_feedbackSeen = false;
   std::map<uint16_t, NackAnswer> m_nackAnswers;
+  ResendBudget m_resends;
+  uint32_t m_resendsRefused = 0;  // answers left out over the budget
 };
 
 }  // namespace avqos_transfer

@@ -14,37 +14,6 @@ void V1NackBuffer::SetNackParam(uint8_t enable) {
   m_enable = enable;
 }
 
-void V1NackBuffer::SlidingSecond::Advance(uint32_t now) {
-  const uint32_t slot = now / kSlotMs;
-  const uint32_t steps = slot - m_slot;
-  if (!m_started || steps >= kSlots) {
-    // First use, a second or more of silence, or a clock that went back or wrapped.
-    m_slots.fill(0);
-    m_total = 0;
-    m_slot = slot;
-    m_started = true;
-    return;
-  }
-  for (uint32_t i = 1; i <= steps; ++i) {
-    uint64_t& old = m_slots[(m_slot + i) % kSlots];
-    m_total -= old;
-    old = 0;
-  }
-  m_slot = slot;
-}
-
-uint64_t V1NackBuffer::SlidingSecond::Add(uint32_t now, uint64_t bytes) {
-  Advance(now);
-  m_slots[m_slot % kSlots] += bytes;
-  m_total += bytes;
-  return m_total;
-}
-
-uint64_t V1NackBuffer::SlidingSecond::Sum(uint32_t now) {
-  Advance(now);
-  return m_total;
-}
-
 void V1NackBuffer::EntryRing::pop_front() {
   m_head = (m_head + 1) & (m_slots.size() - 1);
   --m_count;
@@ -116,7 +85,7 @@ void V1NackBuffer::Add(uint32_t now, const std::shared_ptr<V1MediaSegment>& segm
   // The oldest entry's time is kept beside the ring: most packets expire nothing, and
   // the entry itself was last touched a second ago.
   while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.OldestTime()) > keepMs) DropOldest();
-  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Add(now, length));
+  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_resends.Forwarded(now, length));
   // Most packets are the newest sequence yet.
   if (m_entries.empty() || V1SeqNewer(seq, m_entries.back().seq)) {
     m_entries.push_back(segment, now, length, seq);
@@ -168,9 +137,7 @@ void V1NackBuffer::OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs) {
   uint64_t room = UINT64_MAX;
   size_t served = seqs.size();
   if (m_bounded) {
-    const uint64_t allowance = std::max(kResendRateFactor * m_forwarded.Sum(now), kMinResendBytesPerSecond);
-    const uint64_t resent = m_resent.Sum(now);
-    room = allowance > resent ? allowance - resent : 0;
+    room = m_resends.Room(now);
     served = std::min(served, kMaxSeqsPerRequest);
   }
   int total = 0;
@@ -189,7 +156,7 @@ void V1NackBuffer::OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs) {
       total += copies;
       if (m_bounded) {
         room -= copies * length;
-        m_resent.Add(now, copies * length);
+        m_resends.Spent(now, copies * length);
       }
     }
     if (m_budget != kUnlimited && total >= m_budget) break;

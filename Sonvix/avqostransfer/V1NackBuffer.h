@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "Sonvix/avqostransfer/ResendBudget.h"
 #include "Sonvix/avqostransfer/v1famepacker.h"
 
 namespace avqos_transfer {
@@ -43,9 +44,6 @@ class V1NackBuffer {
   // Half the 16-bit sequence space: more would hold a sequence twice.
   static constexpr size_t kMaxEntries = 0x8000;
   static constexpr size_t kMaxSeqsPerRequest = 64;
-  static constexpr uint64_t kResendRateFactor = 2;
-  // A receiver whose stream has only begun, or is thin, still gets this much repair a second.
-  static constexpr uint64_t kMinResendBytesPerSecond = 16 * 1024;
 
   void SetListener(IV1NackBufferListener* listener) { m_listener = listener; }
   // The resend limits for a receiver the owner cannot trust (above); off by default.
@@ -84,23 +82,6 @@ class V1NackBuffer {
     uint32_t length;
     uint16_t seq;
     uint16_t resendCount;
-  };
-
-  // Bytes over the last second, in ten 100 ms slots: no allocation per packet.
-  class SlidingSecond {
-   public:
-    // Adds the bytes and returns the sum with them.
-    uint64_t Add(uint32_t now, uint64_t bytes);
-    uint64_t Sum(uint32_t now);
-
-   private:
-    static constexpr uint32_t kSlotMs = 100;
-    static constexpr uint32_t kSlots = 10;
-    void Advance(uint32_t now);
-    std::array<uint64_t, kSlots> m_slots{};
-    uint64_t m_total = 0;
-    uint32_t m_slot = 0;  // now / kSlotMs of the newest slot
-    bool m_started = false;
   };
 
   // The entries oldest first in one array used round: a packet stored or expired moves
@@ -153,8 +134,7 @@ class V1NackBuffer {
   bool m_bounded = false;
   uint64_t m_storedBytes = 0;
   uint64_t m_peakBytesPerSecond = 0;
-  SlidingSecond m_forwarded;
-  SlidingSecond m_resent;
+  ResendBudget m_resends;  // forwarded bytes also give the peak rate
 };
 
 }  // namespace avqos_transfer

@@ -385,6 +385,10 @@ void V1ReceiverItem::OnV0Nack(const QosNackEntry& row, uint32_t now) {
     int length = 0;
     m_v0Encoder.GetFrame(key, &frame, &length);
     if (frame == nullptr || length <= 0 || m_writer == nullptr) continue;
+    if (!m_v0Resends.Take(now, uint32_t(length))) {
+      ++m_v0ResendsRefused;
+      continue;
+    }
     m_writer->WriteDataUnit(m_mediaType, kItemV0K, kItemV0R, NextSendSeq(), frame, 1, static_cast<uint32_t>(length),
                             m_toChannelId, m_toSessionId);
     m_v0ResentBytes += static_cast<uint32_t>(length);
@@ -399,6 +403,7 @@ void V1ReceiverItem::SendV0Frame(const uint8_t* frame, uint32_t length) {
   int count = 0;
   int lengths[2] = {};
   m_v0Encoder.Encode(frame, static_cast<int>(length), m_v0Output.data(), &count, lengths);
+  m_v0Resends.Forwarded(WBASELIB::WGetTickCount(), length);
   uint32_t offset = 0;
   for (int i = 0; i < count; ++i) {
     m_writer->WriteDataUnit(m_mediaType, kItemV0K, kItemV0R, NextSendSeq(), m_v0Output.data() + offset, 1,

@@ -13,6 +13,7 @@
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/QosState.h"
+#include "Sonvix/avqostransfer/ResendBudget.h"
 #include "Sonvix/avqostransfer/V1FecAdjust.h"
 #include "Sonvix/avqostransfer/V1FecEncoder.h"
 #include "Sonvix/avqostransfer/V1LayerInfo.h"
@@ -138,6 +139,7 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   bool WaitingKeyAfterResume() const { return m_waitKeyAfterResume != 0; }
   uint32_t V0NackRequests() const { return m_v0NackRequests; }
   uint32_t V0ResentBytes() const { return m_v0ResentBytes; }
+  uint32_t V0ResendsRefused() const { return m_v0ResendsRefused; }
   uint16_t SendSeq() const { return m_sendSeq; }
   bool HasCongestionController() const { return m_controller != nullptr; }
   void SetLastLayerChangeForTest(uint32_t t) { m_lastLayerChange = t; }
@@ -180,6 +182,8 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   uint16_t m_sendSeq = 0;
   uint32_t m_v0NackRequests = 0;
   uint32_t m_v0ResentBytes = 0;
+  ResendBudget m_v0Resends;
+  uint32_t m_v0ResendsRefused = 0;  // answers left out over the budget
   struct V0Resend {
     uint32_t time;
     uint32_t count;

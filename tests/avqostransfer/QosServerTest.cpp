@@ -238,6 +238,32 @@ TEST_F(QosServerTest, NackedFramesAreResentFromTheStoreAtMostElevenTimesAndWhatI
   EXPECT_EQ(wire.nacks[0][0].bitmap, 0x0003);
 }
 
+// A receiver that asks for every frame the relay keeps, every 8 ms for a second: it is
+// resent at most twice what it was forwarded over that second (and 16 kB), not up to
+// eleven times everything kept.
+TEST_F(QosServerTest, AFloodOfRequestsGetsAtMostTwiceTheStreamResent) {
+  server.AddReceiver(10, 1, 0, 0);
+  constexpr int kGroups = 100;
+  SendEach(qostest::FecSenderStream(4, 1, 400, kGroups), 4, 1);
+  const auto bytesTo = [&] {
+    uint64_t bytes = 0;
+    for (const auto& u : wire.UnitsTo(10))
+      for (const auto& item : u.items) bytes += item.size();
+    wire.units.clear();
+    return bytes;
+  };
+  const uint64_t forwarded = bytesTo();
+  uint64_t resent = 0;
+  for (uint32_t ms = 0; ms < 1000; ms += 8) {
+    for (uint16_t group = 0; group < kGroups; ++group) Nack(10, group, 0x000F);
+    resent += bytesTo();
+    Advance(8);
+  }
+  ASSERT_GT(forwarded, 100000u);
+  EXPECT_GT(resent, 0u) << "requests are still answered";
+  EXPECT_LE(resent, 2 * forwarded + 16 * 1024) << "forwarded " << forwarded;
+}
+
 TEST_F(QosServerTest, TheUpstreamStateSumsUpTheReceiversAndItsRembNeedsEnoughOfThem) {
   struct Case {
     uint8_t badPercent;

@@ -126,3 +126,52 @@ TEST(V1RelayV0Repair, LateLossesOfALongMeetingAreRepairedAsEarlyOnes) {
 }
 
 }  // namespace v1relayv0_test
+
+namespace v1relayv0_flood_test {
+
+// A first-generation receiver that asks for every frame the relay still keeps, every
+// 8 ms for a second: the relay resends it at most twice what it forwarded it in that
+// second (and 16 kB), not many times its stream.
+TEST(V1RelayV0Repair, AFloodOfRequestsGetsAtMostTwiceTheStreamResent) {
+  platform::FreezeClockForTest();
+  v1relaytest::Wire wire;
+  v1relaytest::Relay relay(wire);
+  avqos_transfer::V1QosServer& server = relay.server;
+  constexpr uint32_t kReceiver = 5, kReceiverSession = 50;
+  server.AddReceiver(kReceiver, kReceiverSession, 0, 0);
+  uint16_t seq = 0;
+  uint64_t forwarded = 0, resent = 0;
+  const auto bytesTo = [&] {
+    uint64_t bytes = 0;
+    for (const auto& [channel, frame] : wire.v0Frames) bytes += channel == kReceiver ? frame.size() : 0;
+    wire.v0Frames.clear();
+    wire.v0Units.clear();
+    return bytes;
+  };
+  for (uint32_t ms = 0; ms < 2000; ++ms) {
+    if (ms % 10 == 0) {  // a hundred frames a second
+      const auto bytes = v1relaytest::SegmentBytes(true, true, seq, 200, uint8_t(seq), 200, seq, seq);
+      server.OnDataUnitV1MediaSeg(seq, bytes.data(), uint32_t(bytes.size()), 1, 0, 0, v1relaytest::kSource,
+                                  v1relaytest::kSourceSession);
+      ++seq;
+      const uint64_t sent = bytesTo();
+      if (ms >= 1000) forwarded += sent;
+    }
+    if (ms >= 1000 && ms % 8 == 0) {
+      std::vector<uint8_t> entries;
+      for (uint16_t group = 0; group < 64; ++group)
+        entries.insert(entries.end(), {uint8_t(group), uint8_t(group >> 8), 0xFF, 0xFF});
+      server.OnNACK(entries.data(), uint32_t(entries.size() / 4), kReceiver, kReceiverSession);
+      resent += bytesTo();
+    }
+    platform::AdvanceClockForTest(1000);
+  }
+  platform::ResetClockForTest();
+  std::printf("forwarded %llu bytes, resent %llu in the flooded second\n", (unsigned long long)forwarded,
+              (unsigned long long)resent);
+  ASSERT_GT(forwarded, 10000u);
+  EXPECT_GT(resent, 0u) << "requests are still answered";
+  EXPECT_LE(resent, 2 * forwarded + 16 * 1024);
+}
+
+}  // namespace v1relayv0_flood_test
