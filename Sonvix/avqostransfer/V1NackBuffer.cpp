@@ -61,10 +61,23 @@ void V1NackBuffer::DropOldest() {
 }
 
 size_t V1NackBuffer::Find(uint16_t seq) const {
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (m_entries[i].seq == seq) return i;
+  // The entries are in sequence order within half the sequence space, so their distance
+  // back from the newest falls along the ring: a receiver asking for many sequences costs
+  // a search each, not a walk of the store.
+  const size_t n = m_entries.size();
+  if (n == 0) return n;
+  const uint16_t newest = m_entries[n - 1].seq;
+  const uint16_t wanted = static_cast<uint16_t>(newest - seq);
+  size_t low = 0, high = n;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (static_cast<uint16_t>(newest - m_entries[middle].seq) > wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  return m_entries.size();
+  return low < n && m_entries[low].seq == seq ? low : n;
 }
 
 void V1NackBuffer::EvictOldestOverCap() {
