@@ -3,17 +3,20 @@
 // 30 frames a second, 1,000-byte segments) goes to N receivers with ample windows, each
 // reporting its state once a second as receivers do (a silent one gets no media); the
 // relay gives each its own sequence, V1 FEC and retransmission store, the forwarder only
-// copies every packet into each receiver's send buffer. The clock is stepped, so a
+// takes every packet in and copies each of the layer the receivers take (the top one)
+// into each receiver's send buffer. The clock is stepped, so a
 // "stream second" is 30 frames fed as fast as the relay takes them. Each N runs 120
 // stream seconds, relay and forwarder in turns, five times; the medians are printed, so
 // that a moment of load on the machine moves one run, not the figure. Ends with one ratio
-// line per N: relay CPU over forwarder CPU (below is cheaper).
+// line per N: relay CPU over forwarder CPU (below is cheaper), and over the earlier peer
+// that copied every packet of both layers to each receiver without taking them in.
 // Before the timed runs, one relay run per N folds each receiver's packets into a hash
 // and prints them: a change to the relay that keeps its output prints the same line
 // (the source's packets are left out: its RTT requests carry the clock).
 // Arguments: receiver counts to run (default 1 4 16), and `--runs N` turns (default 5).
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,16 +130,35 @@ Run RelayRun(const Frames& frames, uint32_t receivers) {
   return {cpu, sink.bytes};
 }
 
-// The peer: every packet copied into each receiver's buffer and handed to the sink.
-Run ForwardRun(const Frames& frames, uint32_t receivers) {
+// The spatial layer the relay sends receivers with ample windows: the top one.
+uint8_t TopLayer(const Frames& frames) {
+  uint8_t top = 0;
+  for (const auto& frame : frames)
+    for (const Segment& segment : frame) top = std::max(top, segment.sid);
+  return top;
+}
+
+// The peer: every packet received into one buffer, as the relay takes each in, and each
+// of the layer the receivers take copied from there into each receiver's buffer and
+// handed to the sink, so that it moves the bytes the relay sends. kEveryLayer: the
+// earlier peer, which took nothing in and copied every packet of both layers straight
+// from the frames to each receiver.
+constexpr uint8_t kEveryLayer = 0xFF;
+Run ForwardRun(const Frames& frames, uint32_t receivers, uint8_t layer) {
   QosCountingSink sink;
-  std::vector<uint8_t> packet(1500);
+  std::vector<uint8_t> received(1500), packet(1500);
   const double start = CpuSeconds();
   for (int s = 0; s < kSeconds; ++s) {
     for (int f = 0; f < kFps; ++f) {
       for (const Segment& segment : frames[size_t(s * kFps + f)]) {
+        const uint8_t* from = segment.bytes.data();
+        if (layer != kEveryLayer) {
+          std::memcpy(received.data(), from, segment.bytes.size());
+          if (segment.sid != layer) continue;
+          from = received.data();
+        }
         for (uint32_t r = 0; r < receivers; ++r) {
-          std::memcpy(packet.data(), segment.bytes.data(), segment.bytes.size());
+          std::memcpy(packet.data(), from, segment.bytes.size());
           sink.OnDataUnit(2, packet.data(), uint32_t(segment.bytes.size()), 10 + r, 10 + r);
         }
       }
@@ -163,6 +185,7 @@ int main(int argc, char** argv) {
   if (counts.empty()) counts = {1, 4, 16};
   platform::FreezeClockForTest();
   const Frames frames = MakeFrames();
+  const uint8_t layer = TopLayer(frames);
   for (uint32_t n : counts) {
     HashingSink sink;
     RelayRun(frames, n, sink);
@@ -175,26 +198,34 @@ int main(int argc, char** argv) {
     }
     std::printf("bytes per receiver, %u receivers:%s\n", n, line.c_str());
   }
-  std::printf("%-10s %18s %18s %14s %14s\n", "receivers", "relay us/stream-s", "forward us/stream-s", "relay MB out",
-              "forward MB out");
-  std::vector<std::pair<uint32_t, double>> ratios;
+  std::printf("%-10s %18s %18s %18s %14s %14s\n", "receivers", "relay us/stream-s", "forward us/stream-s",
+              "copy-all us/stream-s", "relay MB out", "forward MB out");
+  struct Ratios {
+    uint32_t receivers;
+    double forwarder, copyAll;
+  };
+  std::vector<Ratios> ratios;
   RelayRun(frames, 1);  // warm-up: first allocations and page faults
   for (uint32_t n : counts) {
-    std::vector<double> relayCpu, forwardCpu;
+    std::vector<double> relayCpu, forwardCpu, copyAllCpu;
     Run relay{}, forward{};
     for (int run = 0; run < runs; ++run) {
       relay = RelayRun(frames, n);
-      forward = ForwardRun(frames, n);
+      forward = ForwardRun(frames, n, layer);
+      copyAllCpu.push_back(ForwardRun(frames, n, kEveryLayer).cpuPerStreamSecond);
       relayCpu.push_back(relay.cpuPerStreamSecond);
       forwardCpu.push_back(forward.cpuPerStreamSecond);
     }
     const double relayMedian = bench::Percentile(&relayCpu, 500);
     const double forwardMedian = bench::Percentile(&forwardCpu, 500);
-    std::printf("%-10u %18.1f %18.1f %14.1f %14.1f\n", n, relayMedian * 1e6, forwardMedian * 1e6,
-                double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
-    ratios.emplace_back(n, relayMedian / std::max(forwardMedian, 1e-9));
+    const double copyAllMedian = bench::Percentile(&copyAllCpu, 500);
+    std::printf("%-10u %18.1f %18.1f %18.1f %14.1f %14.1f\n", n, relayMedian * 1e6, forwardMedian * 1e6,
+                copyAllMedian * 1e6, double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
+    ratios.push_back({n, relayMedian / std::max(forwardMedian, 1e-9), relayMedian / std::max(copyAllMedian, 1e-9)});
   }
-  for (const auto& [n, ratio] : ratios) std::printf("ratio relay/forwarder CPU, %u receivers: %.1f\n", n, ratio);
+  for (const Ratios& r : ratios)
+    std::printf("ratio relay/forwarder CPU, %u receivers: %.1f (over the copy-all forwarder: %.1f)\n", r.receivers,
+                r.forwarder, r.copyAll);
   platform::ResetClockForTest();
   return 0;
 }
