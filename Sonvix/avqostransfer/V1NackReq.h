@@ -25,6 +25,9 @@ class V1NackReq {
   void SetNackParam(uint8_t enable, int32_t rttThreshold);
   // repaired: a retransmission, a probe or a segment rebuilt by FEC.
   void ReceivedPacket(uint32_t now, uint16_t seq, uint8_t flag, bool repaired);
+  // A sequence already held came again (a late resend, probe or rebuild): whatever is
+  // asked for it is answered.
+  void HeldAgain(uint16_t seq) { EraseLost(seq); }
   // Fills at most min(kMaxRows, rows.size()) rows; returns how many.
   int BuildRequests(uint32_t now, std::span<QosNackReqV1Entry> rows);
   void UpdateRtt(uint32_t rtt, uint32_t loss);

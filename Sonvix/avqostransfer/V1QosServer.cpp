@@ -237,7 +237,10 @@ void V1QosServer::OnDataUnitV1MediaSeg(uint16_t sequence, const uint8_t* payload
 void V1QosServer::OnDataUnitV1NackPacket(uint16_t sequence, const uint8_t* payload, uint32_t length, uint8_t keyFlag,
                                          uint8_t spatialId, uint8_t temporalId, uint32_t, uint32_t) {
   const uint32_t now = WBASELIB::WGetTickCount();
-  if (m_lostState.InsertItem(now, sequence, length, V1PacketLostState::kRetransmitted)) return;
+  if (m_lostState.InsertItem(now, sequence, length, V1PacketLostState::kRetransmitted)) {
+    m_nackReq.HeldAgain(sequence);
+    return;
+  }
   CountReceived(now, length);
   auto segment = Wrap(sequence, payload, length, keyFlag, spatialId, temporalId);
   if (!segment) return;
@@ -254,7 +257,10 @@ void V1QosServer::OnDataUnitV1ProbePacket(uint16_t sequence, const uint8_t* payl
   NoteHighest(sequence);
   CountReceived(now, length);
   m_probeEstimator.Update(now, static_cast<int>(length));
-  if (m_lostState.InsertItem(now, sequence, length, kV1SrvProbeKind)) return;
+  if (m_lostState.InsertItem(now, sequence, length, kV1SrvProbeKind)) {
+    m_nackReq.HeldAgain(sequence);
+    return;
+  }
   auto segment = Wrap(sequence, payload, length, keyFlag, spatialId, temporalId);
   if (!segment) return;
   PushToSubSenders(now, segment, true);
@@ -270,7 +276,10 @@ void V1QosServer::OnDataUnitV1FecPacket(const uint8_t* payload, uint32_t length,
 void V1QosServer::OnFecSegment(uint16_t seq, const uint8_t* data, uint32_t length, uint8_t keyFlag, uint8_t sid,
                                uint8_t tid) {
   const uint32_t now = WBASELIB::WGetTickCount();
-  if (m_lostState.InsertItem(now, seq, length, V1PacketLostState::kRebuilt)) return;
+  if (m_lostState.InsertItem(now, seq, length, V1PacketLostState::kRebuilt)) {
+    m_nackReq.HeldAgain(seq);
+    return;
+  }
   auto segment = Wrap(seq, data, length, keyFlag, sid, tid);
   if (!segment) return;
   PushToSubSenders(now, segment, true);

@@ -174,7 +174,10 @@ void CAVQosClientRV1::OnDataUnitV1NackPacket(uint16_t sequence, const uint8_t* p
                                              uint8_t keyFlag, uint8_t spatialId, uint8_t temporalId, uint32_t,
                                              uint32_t) {
   const uint32_t now = WBASELIB::WGetTickCount();
-  if (m_lostState.InsertItem(now, sequence, length, V1PacketLostState::kRetransmitted)) return;
+  if (m_lostState.InsertItem(now, sequence, length, V1PacketLostState::kRetransmitted)) {
+    m_nackReq.HeldAgain(sequence);
+    return;
+  }
   auto segment = Segment(sequence, payload, length, keyFlag, spatialId, temporalId);
   if (!segment) return;
   CountReceived(now, sequence, length);
@@ -193,7 +196,10 @@ void CAVQosClientRV1::OnDataUnitV1ProbePacket(uint16_t sequence, const uint8_t* 
   m_recvRate.AddBytes(now, length);
   NoteNewest(sequence, keyFlag, spatialId);
   m_feedback.push_back({m_highestSeq, length, now});
-  if (m_lostState.InsertItem(now, sequence, length, kProbeKind)) return;
+  if (m_lostState.InsertItem(now, sequence, length, kProbeKind)) {
+    m_nackReq.HeldAgain(sequence);
+    return;
+  }
   auto segment = Segment(sequence, payload, length, keyFlag, spatialId, temporalId);
   if (!segment) return;
   m_sampleBuffer.RecvNewSeg(segment, true);
@@ -209,7 +215,10 @@ void CAVQosClientRV1::OnDataUnitV1FecPacket(const uint8_t* payload, uint32_t len
 void CAVQosClientRV1::OnFecSegment(uint16_t seq, const uint8_t* data, uint32_t length, uint8_t keyFlag, uint8_t sid,
                                    uint8_t tid) {
   const uint32_t now = WBASELIB::WGetTickCount();
-  if (m_lostState.InsertItem(now, seq, length, V1PacketLostState::kRebuilt)) return;
+  if (m_lostState.InsertItem(now, seq, length, V1PacketLostState::kRebuilt)) {
+    m_nackReq.HeldAgain(seq);
+    return;
+  }
   auto segment = Segment(seq, data, length, keyFlag, sid, tid);
   if (!segment) return;
   CountReceived(now, seq, length);

@@ -29,6 +29,7 @@ constexpr uint8_t kV1MediaSegByte = 0x05;
 constexpr uint8_t kV1FecByte = 0x15;
 constexpr uint8_t kV1EncInfoByte = 0xA3;
 constexpr uint8_t kV1FeedbackByte = 0xE3;
+constexpr uint8_t kV1NackReqByte = 0xD3;
 constexpr uint8_t kV1EncInfoAckByte = 0xC3;
 
 int CountFirstByte(const std::vector<SentPacket>& sent, uint8_t first) {
@@ -413,6 +414,31 @@ TEST_F(V1ReceiveClientTest, AKeyFrameWhoseFirstSegmentIsRetransmittedLastIsDeliv
   Feed(again);
   ASSERT_EQ(m_samples.frames.size(), 1u);
   EXPECT_EQ(m_samples.frames[0], m_written[0]);
+}
+
+// The key frame's first segments reset the statistics, after which the stream is taken
+// to start at 0 and the segment already held is asked for. Its resend is a duplicate,
+// and still answers the request: it is not asked for again.
+TEST_F(V1ReceiveClientTest, AResendOfASegmentAlreadyHeldAnswersItsRequest) {
+  auto key = Frame(0, 0, true, 2500);
+  ASSERT_GE(key.size(), 3u);
+  const auto requests = [&] {
+    return std::count_if(m_sink.sent.begin(), m_sink.sent.end(),
+                         [](const SentPacket& p) { return !p.bytes.empty() && p.bytes[0] == kV1NackReqByte; });
+  };
+  Feed(key);
+  Tick(200);
+  ASSERT_GE(requests(), 1) << "the first segment is asked for";
+  SentPacket again = key[0];
+  again.bytes[0] = uint8_t((again.bytes[0] & 0x8F) | (2 << 4));  // sub-type 2: a retransmission
+  Feed(again);
+  const auto before = requests();
+  for (int i = 0; i < 10; ++i) {
+    Feed(Frame(0, 0, false, 500));
+    Tick(100);
+  }
+  EXPECT_EQ(requests(), before);
+  EXPECT_EQ(m_samples.frames.size(), 11u);
 }
 
 TEST_F(V1ReceiveClientTest, AfterAResumeNoFeedbackGoesOutUntilAKeyFrameSegment) {
