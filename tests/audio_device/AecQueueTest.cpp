@@ -337,9 +337,12 @@ TEST_F(AecQueueTest, ControlCallersRacingStopAndStartAllReturn) {
       std::this_thread::yield();
     }
   });
-  for (int round = 0; round < 20; ++round) {
+  // Twenty rounds, and on until a control call got through: on a loaded machine the
+  // control threads may not have run yet.
+  for (int round = 0; round < 20 || (tasksRun.load() == 0 && round < 200000); ++round) {
     queue.Stop();
     ASSERT_TRUE(queue.Start());
+    if (round >= 20) std::this_thread::yield();
   }
   done = true;
   capture.join();
