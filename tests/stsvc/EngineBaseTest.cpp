@@ -197,6 +197,31 @@ TEST(StSvcEngine, FullQueueWithDropLosesTheOldestWithoutBlocking) {
   EXPECT_EQ(PopMarks(engine), (std::vector<int>{3, 4}));
 }
 
+// A one-slot queue that drops, holding a frame no worker has taken yet: the next frame
+// replaces it only when the gate lets that one through. At 5 frames per second the gate
+// passes frame 2 a quarter of a second after frame 1 opened its window, and refuses
+// frame 3 right after it, so frame 2 stays; at 30 there is no gate.
+TEST(StSvcEngine, FrameTheGateRefusesLeavesTheQueuedOneInPlace) {
+  struct Case {
+    uint16_t fps;
+    std::vector<int> dispatched;
+  } cases[] = {{5, {2}}, {30, {3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    FakeEngine engine;
+    ASSERT_EQ(Set(engine, kConfigFrameQueueSize, int32_t(1)), kOk);
+    ASSERT_EQ(Set(engine, kConfigFrameQueueDrop, true), kOk);
+    ASSERT_EQ(engine.OpenPrepared(c.fps), kOk);
+    EXPECT_EQ(PushMark(engine, 1), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(PushMark(engine, 2), kOk);
+    EXPECT_EQ(PushMark(engine, 3), kOk);
+    EXPECT_EQ(engine.Dispatch(0), kOk);
+    EXPECT_EQ(PopMarks(engine), c.dispatched);
+    EXPECT_EQ(engine.Dispatch(0), kWouldBlock);
+  }
+}
+
 TEST(StSvcEngine, GateDropsTheFirstFrameBelowThirtyFramesPerSecond) {
   struct Case {
     uint16_t fps;

@@ -334,17 +334,25 @@ uint32_t EngineBase::PushFrame(int32_t timeout, Frame* frame) {
   }
   auto* given = static_cast<FrameBase*>(frame);
   QueueLock lock(m_queueLock);
+  bool gated = false;
   for (;;) {
     if (m_state != kStatePrepared) {
       LogF(kError, "fail when PushFrame because state invalid(state:%d)", m_state);
       return kInvalidState;
     }
-    if (int64_t(m_frames.size()) < m_config.frameQueueSize) {
+    const bool room = int64_t(m_frames.size()) < m_config.frameQueueSize;
+    const bool replacing = !room && m_config.frameQueueDrop && !m_frames.empty();
+    // The gate is asked once, before a queued frame makes way: a frame it refuses must not
+    // cost the queue the frame that passed it, which may be the layer's only one.
+    if ((room || replacing) && !gated) {
+      gated = true;
       HoldKeyRequest(given);
       if (GateApplies() && !m_gate.Accept()) {
         if (given->Capacity() != 0) GiveBack(given);
         return kOk;
       }
+    }
+    if (room) {
       if (given->Capacity() != 0) {
         m_frames.push_back(given);
       } else {
@@ -366,7 +374,7 @@ uint32_t EngineBase::PushFrame(int32_t timeout, Frame* frame) {
       m_frameAvailable.notify_one();
       return kOk;
     }
-    if (m_config.frameQueueDrop && !m_frames.empty()) {
+    if (replacing) {
       GiveBack(m_frames.front());
       m_frames.pop_front();
       m_frameSpace.notify_one();

@@ -12,6 +12,9 @@
 // layer until that layer has produced a key packet: the frame that carried it may be
 // refused by the gate, replaced in a full queue or skipped by the back end's rate control,
 // and the next frame encoded then carries the request instead.
+//
+// PushFrame asks the gate before a full queue that drops makes way, so a refused frame
+// leaves the queued one in place.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
