@@ -68,7 +68,14 @@ TEST_F(ProcessorEndToEnd, SvcModeGivesThreeLayersEachAtItsPlannedSize) {
   m_processor->EnableEncode(true);
   const Video_Encoder_Param plan = m_processor->GetCurrentEncoderParam();
   ASSERT_EQ(plan.nSpatialLayers, 3);
-  FeedPictures(m_pictures, 1280, 720, 30, 45);
+  // Each layer's encoder thins its pictures to the layer's rate on the real clock, not the
+  // test's: the pictures come at the camera's pace, or the 15 fps layers could see all 45
+  // within the first fifteenth of a second and let none through.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 45; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * i));
+    FeedPictures(m_pictures, 1280, 720, 30, 1);
+  }
   // The multi-core encoder delivers on its own threads until closed. A frozen clock never
   // ends the threads' timed waits, so it runs again first.
   platform::ThawClockForTest();
