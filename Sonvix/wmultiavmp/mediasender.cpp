@@ -517,8 +517,9 @@ HRESULT CMediaSender::OnQosData(const uint8_t* packet, uint32_t length, uint32_t
     Writer().WriteQosDataJwp(packet, length, GetSessionId());
   } else if (m_pacer.V1Pacing()) {
     if (!m_pacer.QueueCopy(packet, length, MediaSenderPacketBuffer::kQosData)) {
-      AVMP_LOG(2, "OnQosData stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d", int(GetStmid()),
-               int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()));
+      if (const uint32_t dropped = m_qosDrops.Drop(WBASELIB::WGetTickCount()))
+        AVMP_LOG(2, "OnQosData stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d, dropped:%u", int(GetStmid()),
+                 int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()), dropped);
     }
   } else {
     SendQosV1(packet, length);
@@ -536,14 +537,21 @@ HRESULT CMediaSender::OnDataUnit(int32_t, const uint8_t* packet, uint32_t length
     // The send path writes its header into the headroom, so it gets a copy it may change.
     uint8_t copy[2048];
     const uint32_t headroom = GetPacketHeadroom();
-    if (headroom + length > sizeof(copy)) return S_OK;
+    if (length > sizeof(copy) - headroom) {
+      if (const uint32_t dropped = m_oversizeDrops.Drop(WBASELIB::WGetTickCount()))
+        AVMP_LOG(2, "OnDataUnit stmid[%d] packet of %u bytes over the send copy, dropped:%u", int(GetStmid()),
+                 length, dropped);
+      return E_FAIL;
+    }
     std::memcpy(copy, packet, headroom + length);
     SendPacedPacket(copy, length);
     return S_OK;
   }
   if (!m_pacer.QueueCopy(packet, length, 0)) {
-    AVMP_LOG(2, "OnDataUnit stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d", int(GetStmid()),
-             int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()));
+    if (const uint32_t dropped = m_dataUnitDrops.Drop(WBASELIB::WGetTickCount()))
+      AVMP_LOG(2, "OnDataUnit stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d, dropped:%u", int(GetStmid()),
+               int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()), dropped);
+    return E_FAIL;
   }
   return S_OK;
 }
@@ -562,8 +570,9 @@ uint32_t CMediaSender::GetPacketHeadroom() { return GetMediaVersion() == 1 ? Get
 MediaSenderPacketBuffer* CMediaSender::GetDataUnitBuffer() {
   MediaSenderPacketBuffer* buffer = m_pacer.GetFreeBuffer();
   if (buffer == nullptr) {
-    AVMP_LOG(2, "GetDataUnitBuffer stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d", int(GetStmid()),
-             int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()));
+    if (const uint32_t dropped = m_bufferMisses.Drop(WBASELIB::WGetTickCount()))
+      AVMP_LOG(2, "GetDataUnitBuffer stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d, dropped:%u",
+               int(GetStmid()), int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()), dropped);
   }
   return buffer;
 }

@@ -10,7 +10,8 @@
 // come from whatever thread drives the send client. m_clientLock guards the send
 // client's life against the engine threads (the client's own callbacks never take it);
 // m_tspLock guards the transparent buffers, m_statLock the smoothed delta, the pacer
-// its own state. Flags and engine pointers that several threads read are atomics.
+// its own state, the drop counters are lock-free. Flags and engine pointers that several
+// threads read are atomics.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "Sonvix/avqostransfer/IAVQos.h"
 #include "Sonvix/congestionController/JWSendSideCongestionController.h"
+#include "Sonvix/wmultiavmp/DropCounter.h"
 #include "Sonvix/wmultiavmp/ITspDataSender.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
@@ -139,6 +141,11 @@ class CMediaSender : public IVideoEncDataSink,
   uint32_t GetSendBitrateKbps() override { return 300; }
   uint32_t GetSendByteRate() override;
 
+  // Media packets that OnDataUnit could not send (no free buffer, or longer than a copy
+  // holds), and QoS packets dropped for want of a buffer.
+  uint64_t DroppedDataUnits() const { return m_dataUnitDrops.Total() + m_oversizeDrops.Total(); }
+  uint64_t DroppedQosPackets() const { return m_qosDrops.Total(); }
+
   // What tests look at.
   CSenderPacer& Pacer() { return m_pacer; }
   IAVQosClientS* SendClient() const { return m_pSendClient.load(); }
@@ -202,6 +209,10 @@ class CMediaSender : public IVideoEncDataSink,
   uint16_t m_nReportedWidth = 0;
   uint16_t m_nReportedHeight = 0;
   CSenderPacer m_pacer;
+  CDropCounter m_dataUnitDrops;
+  CDropCounter m_oversizeDrops;
+  CDropCounter m_qosDrops;
+  CDropCounter m_bufferMisses;
 };
 
 }  // namespace wmultiavmp

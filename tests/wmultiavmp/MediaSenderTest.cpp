@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/WClock.h"
 #include "gantrel/framework/configcenter.h"
+#include "platform/clock.h"
 #include "tests/support/FakeMediaEngines.h"
 #include "tests/wmultiavmp/AvmpLogLines.h"
 
@@ -129,6 +131,107 @@ TEST(MediaSender, DataUnitsAreRefusedWhileV1PacingRuns) {
   sender.SendDataUnitBuffer(buffer);
   EXPECT_TRUE(log.Contains("SendDataUnitBuffer v1pacing error"));
   EXPECT_EQ(sender.Pacer().FreeCount(), wmultiavmp::CSenderPacer::kPoolBuffers);
+}
+
+// Lines of the log that contain the text.
+size_t LinesWith(const avmptest::AvmpLogLines& log, const std::string& text) {
+  size_t n = 0;
+  for (const std::string& line : log.Get()) n += line.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+TEST(DropCounter, ALineIsDueOncePerSecondWithTheDropsSinceTheLast) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> ticks;
+    std::vector<uint32_t> due;  // what each drop answers
+  };
+  const Case cases[] = {
+      {"from tick 0", {0, 1, 999, 1000, 1500, 2000}, {1, 0, 0, 3, 0, 2}},
+      {"across the tick's wrap", {0xFFFFFF00u, 0xFFFFFFFFu, 0x2E7u, 0x2E8u}, {1, 0, 0, 3}},
+      {"a quiet spell", {5000, 60000}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    wmultiavmp::CDropCounter counter;
+    for (size_t i = 0; i < c.ticks.size(); ++i) EXPECT_EQ(counter.Drop(c.ticks[i]), c.due[i]) << c.what << " " << i;
+    EXPECT_EQ(counter.Total(), c.ticks.size()) << c.what;
+  }
+}
+
+// With the byte pacer on and every buffer queued, a data unit is not sent: the caller
+// hears so, every drop is counted, and the log gets one line a second however many drop.
+TEST(MediaSender, DataUnitsDroppedForWantOfABufferFailAndAreLoggedOnceASecond) {
+  avmptest::AvmpLogLines log;
+  IdleSender sender;
+  sender.SetStreamKey("1001", 2, "3", 9);
+  sender.Pacer().UpdatePacingRate(1000 - 32, WBASELIB::WGetTickCount());
+  ASSERT_TRUE(sender.Pacer().V0PacingOn());
+  const Bytes packet(100, 0x42);
+  for (uint32_t i = 0; i < wmultiavmp::CSenderPacer::kPoolBuffers; ++i)
+    ASSERT_EQ(sender.OnDataUnit(2, packet.data(), 100, 0, 0), S_OK) << i;
+  constexpr int kFlood = 300;
+  for (int i = 0; i < kFlood; ++i) EXPECT_EQ(sender.OnDataUnit(2, packet.data(), 100, 0, 0), E_FAIL) << i;
+  EXPECT_EQ(sender.DroppedDataUnits(), uint64_t(kFlood));
+  EXPECT_EQ(LinesWith(log, "OnDataUnit stmid[9] no free buff"), 1u);
+  EXPECT_TRUE(log.Contains("OnDataUnit stmid[9] no free buff, freeBufNum:0, BusyBufNum:512, dropped:1"));
+  platform::AdvanceClockForTest(1000 * 1000);
+  EXPECT_EQ(sender.OnDataUnit(2, packet.data(), 100, 0, 0), E_FAIL);
+  platform::ResetClockForTest();
+  EXPECT_EQ(LinesWith(log, "OnDataUnit stmid[9] no free buff"), 2u);
+  EXPECT_TRUE(log.Contains("BusyBufNum:512, dropped:300")) << "the drops since the first line and this one";
+  EXPECT_EQ(sender.DroppedDataUnits(), uint64_t(kFlood + 1));
+  EXPECT_EQ(sender.OnDataUnit(2, nullptr, 0, 0, 0), S_OK) << "a null packet is nothing to send";
+}
+
+TEST(MediaSender, DataUnitLongerThanTheSendCopyFails) {
+  avmptest::AvmpLogLines log;
+  IdleSender sender;
+  sender.SetStreamKey("1001", 2, "3", 9);
+  struct Case {
+    uint32_t version;  // 1 reserves a header byte in front of the packet
+    uint32_t length;
+    HRESULT result;
+  };
+  const Case cases[] = {{0, 2048, S_OK}, {0, 2049, E_FAIL}, {1, 2047, S_OK}, {1, 2048, E_FAIL}};
+  uint64_t failed = 0;
+  for (const Case& c : cases) {
+    sender.SetMediaVersion(c.version);
+    const Bytes packet(c.length + 1, 0x17);
+    EXPECT_EQ(sender.OnDataUnit(2, packet.data(), c.length, 0, 0), c.result) << c.version << " " << c.length;
+    failed += c.result == E_FAIL ? 1 : 0;
+    EXPECT_EQ(sender.DroppedDataUnits(), failed) << c.version << " " << c.length;
+  }
+  EXPECT_TRUE(log.Contains("OnDataUnit stmid[9] packet of 2049 bytes over the send copy, dropped:1"));
+}
+
+// The QoS packets and pooled buffers of the second generation share the pool: when it is
+// empty they are dropped and counted, and their lines too come once a second.
+TEST(MediaSender, QosPacketsAndBufferRequestsOfAnEmptyPoolAreLoggedOnceASecond) {
+  avmptest::AvmpLogLines log;
+  IdleSender sender;
+  sender.SetStreamKey("1001", 2, "3", 9);
+  sender.SetAccessPointMode(true);
+  sender.SetMediaVersion(1);
+  sender.Pacer().SetV1Pacing(true);
+  std::vector<MediaSenderPacketBuffer*> taken;
+  for (uint32_t i = 0; i < wmultiavmp::CSenderPacer::kPoolBuffers; ++i) taken.push_back(sender.GetDataUnitBuffer());
+  for (MediaSenderPacketBuffer* buffer : taken) ASSERT_NE(buffer, nullptr);
+  const Bytes qos(40, 0x33);
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(sender.GetDataUnitBuffer(), nullptr);
+    EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), S_OK);
+  }
+  EXPECT_EQ(sender.DroppedQosPackets(), 200u);
+  EXPECT_EQ(LinesWith(log, "GetDataUnitBuffer stmid[9] no free buff"), 1u);
+  EXPECT_EQ(LinesWith(log, "OnQosData stmid[9] no free buff"), 1u);
+  platform::AdvanceClockForTest(1000 * 1000);
+  EXPECT_EQ(sender.GetDataUnitBuffer(), nullptr);
+  EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), S_OK);
+  platform::ResetClockForTest();
+  EXPECT_EQ(LinesWith(log, "GetDataUnitBuffer stmid[9] no free buff"), 2u);
+  EXPECT_EQ(LinesWith(log, "OnQosData stmid[9] no free buff"), 2u);
+  EXPECT_EQ(LinesWith(log, "BusyBufNum:0, dropped:200"), 2u) << "both lines carry the drops since their last";
+  for (MediaSenderPacketBuffer* buffer : taken) sender.Pacer().Release(buffer);
 }
 
 TEST(MediaSender, FeedbackReachesTheVideoEncoder) {
