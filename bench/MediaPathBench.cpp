@@ -1,9 +1,30 @@
-// Media packets per second and MB/s from a media sender through the fake stream server to
+// Media units per second and MB/s from a media sender through the fake stream server to
 // a media receiver on loopback over UDP sessions (1,200-byte video units, 120-byte audio
-// frames), beside iperf3 -u with the same datagram lengths in the same run; then the
-// evenness of the sender's pacing at 800 kbit/s (coefficient of variation of the bytes
-// arriving per 10 ms) beside iperf3 -u -b 800k, whose datagrams a forwarder of this
-// program times the same way. Ends with the ratios media path / iperf3.
+// frames), beside iperf3 -u sending datagrams of the unit's length in the same run; then
+// the evenness of the sender's pacing at 800 kbit/s (coefficient of variation of the
+// bytes arriving per 10 ms) beside iperf3 -u -b 800k, whose datagrams a forwarder of this
+// program times the same way.
+//
+// What each figure counts:
+//   units/s        whole units (samples) the receiver handed on, over the longer of the
+//                  send time and the time to the last unit (a path that stalls cannot
+//                  report its burst rate);
+//   delivered      units handed on over units offered to the sender;
+//   datagrams/s    what crossed the wire over the same time, sender to stream server and
+//                  stream server to receiver, from the fake server's forwarding counts
+//                  (media and QoS messages; a session message is one datagram). The
+//                  packer runs the units on into frames of at most 1,000 bytes, one a
+//                  datagram, so a 1,200-byte unit crosses in more than one datagram, each
+//                  shorter than iperf3's. Beside them, the packets the sender refused
+//                  (no free buffer, or too long), which never reached the wire;
+//   namespace UDP  when the program's network namespace has no interface but loopback
+//                  (unshare -n),
+//                  the namespace's UDP datagrams sent during the media run (both hops,
+//                  acknowledgements and feedback), from /proc/net/snmp;
+//   iperf3         datagrams of the unit's length received per second, and received over
+//                  sent bytes.
+// The headline ratio is units/s over iperf3's datagrams/s at the same length; the
+// datagram ratio beside it is datagrams/s from the sender over iperf3's.
 //
 // Runs as a gtest program because the media path's fixture lives on the test framework;
 // nothing here asserts a speed.
@@ -15,10 +36,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -120,14 +144,68 @@ double BinCv(const std::vector<std::pair<Clock::time_point, uint32_t>>& arrivals
 }
 
 struct Rate {
-  double packetsPerSecond = 0;
+  double packetsPerSecond = 0;  // units of the media path, datagrams of iperf3
   double megabytesPerSecond = 0;
   std::string error;
+  double delivered = 0;  // delivered over offered
+  // The media path's datagrams per second on each hop; the namespace's UDP datagrams per
+  // second (negative: not in a namespace of its own).
+  double toServer = 0;
+  double toReceiver = 0;
+  double namespaceUdp = -1;
+  uint64_t senderDrops = 0;  // media packets the sender could not send
 };
 
-// The receiver's count once it stops growing; the time runs from the first send to the
-// last sample.
-Rate Settle(CountingReceiver* receiver, Clock::time_point start) {
+// True when the program's network namespace has no interface but loopback (as one made
+// by unshare -n), so that its UDP counters count this program and its peers alone.
+bool OwnNetNamespace() {
+  std::ifstream dev("/proc/net/dev");
+  std::string line;
+  int interfaces = 0;
+  bool loopback = false;
+  while (std::getline(dev, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream name(line.substr(0, colon));
+    std::string word;
+    name >> word;
+    ++interfaces;
+    loopback = loopback || word == "lo";
+  }
+  return interfaces == 1 && loopback;
+}
+
+// The namespace's UDP OutDatagrams (/proc/net/snmp), or -1.
+double UdpOutDatagrams() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string names, values, line;
+  while (std::getline(snmp, line)) {
+    if (line.rfind("Udp: ", 0) != 0) continue;
+    if (names.empty()) names = line;
+    else values = line;
+  }
+  std::istringstream n(names), v(values);
+  std::string name, value;
+  while (n >> name && v >> value) {
+    if (name == "OutDatagrams") return std::stod(value);
+  }
+  return -1;
+}
+
+// What the wire carried up to a point of the run.
+struct WireCount {
+  testsupport::StreamServerCounts server;
+  double namespaceUdp = -1;
+};
+
+WireCount CountWire(MediaPath& path) {
+  return {path.server.Counts(), OwnNetNamespace() ? UdpOutDatagrams() : -1};
+}
+
+// The receiver's count once it stops growing, over the longer of the send time and the
+// time from the first send to the last sample.
+Rate Settle(CountingReceiver* receiver, MediaPath& path, const WireCount& before, Clock::time_point start,
+            double sendSeconds, uint64_t offered) {
   uint64_t seen = receiver->samples();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -135,9 +213,17 @@ Rate Settle(CountingReceiver* receiver, Clock::time_point start) {
     if (now == seen) break;
     seen = now;
   }
-  const double seconds = std::chrono::duration<double>(receiver->last() - start).count();
+  const WireCount after = CountWire(path);
+  const double toLast = std::chrono::duration<double>(receiver->last() - start).count();
+  const double seconds = std::max(sendSeconds, toLast);
   if (seen == 0 || seconds <= 0) return {0, 0, "nothing arrived"};
-  return {double(seen) / seconds, double(receiver->bytes()) / seconds / 1e6, ""};
+  Rate rate{double(seen) / seconds, double(receiver->bytes()) / seconds / 1e6, ""};
+  rate.delivered = offered > 0 ? double(seen) / double(offered) : 0;
+  rate.toServer = double(after.server.fromPublishers - before.server.fromPublishers) / seconds;
+  rate.toReceiver = double(after.server.toSubscribers - before.server.toSubscribers) / seconds;
+  if (before.namespaceUdp >= 0 && after.namespaceUdp >= 0)
+    rate.namespaceUdp = (after.namespaceUdp - before.namespaceUdp) / seconds;
+  return rate;
 }
 
 struct MediaRig {
@@ -179,6 +265,7 @@ Rate MediaThroughput(bool video, uint32_t length) {
   const std::string error = rig.Open(video ? 2 : 1);
   if (!error.empty()) return {0, 0, error};
   const Bytes unit(length, 0x5A);
+  const WireCount before = CountWire(rig.path);
   const auto start = Clock::now();
   uint32_t number = 0;
   // As fast as the sender takes them, for the set time.
@@ -192,7 +279,10 @@ Rate MediaThroughput(bool video, uint32_t length) {
       }
     }
   }
-  return Settle(rig.receiver, start);
+  const double sendSeconds = SecondsSince(start);
+  Rate rate = Settle(rig.receiver, rig.path, before, start, sendSeconds, number);
+  rate.senderDrops = rig.path.sender->DroppedDataUnits();
+  return rate;
 }
 
 // The coefficient of variation of what arrives per 10 ms while 25 frames a second make
@@ -262,7 +352,12 @@ Rate IperfThroughput(const Iperf3Server& server, uint32_t length) {
     return {0, 0, "iperf3 measured nothing"};
   const double bytes = sum["bytes"].GetDouble();
   const double seconds = sum["seconds"].GetDouble();
-  return {bytes / length / seconds, bytes / seconds / 1e6, ""};
+  Rate rate{bytes / length / seconds, bytes / seconds / 1e6, ""};
+  if (doc["end"].HasMember("sum_sent") && doc["end"]["sum_sent"].HasMember("bytes")) {
+    const double sent = doc["end"]["sum_sent"]["bytes"].GetDouble();
+    rate.delivered = sent > 0 ? bytes / sent : 0;
+  }
+  return rate;
 }
 
 // Forwards iperf3's datagrams from a client to the server both ways, timing those of the
@@ -358,12 +453,24 @@ double IperfPacingCv(const Iperf3Server& server, std::string* error) {
   return BinCv(arrivals, first + std::chrono::milliseconds(500), first + std::chrono::milliseconds(int(kPacedSeconds * 1000)));
 }
 
-void PrintRow(const char* name, const Rate& rate) {
+void PrintRow(const char* name, const char* unit, const Rate& rate) {
   if (!rate.error.empty()) {
     std::printf("%-28s skipped: %s\n", name, rate.error.c_str());
     return;
   }
-  std::printf("%-28s %12.0f packets/s %9.2f MB/s\n", name, rate.packetsPerSecond, rate.megabytesPerSecond);
+  std::printf("%-28s %12.0f %s/s %9.2f MB/s, delivered / offered %.3f\n", name, rate.packetsPerSecond, unit,
+              rate.megabytesPerSecond, rate.delivered);
+}
+
+void PrintWire(const Rate& rate) {
+  if (!rate.error.empty()) return;
+  std::printf("%-28s %12.0f datagrams/s sender -> server, %.0f server -> receiver (%.2f a unit); "
+              "%llu packets the sender could not send\n",
+              "  on the wire", rate.toServer, rate.toReceiver,
+              rate.packetsPerSecond > 0 ? rate.toServer / rate.packetsPerSecond : 0,
+              static_cast<unsigned long long>(rate.senderDrops));
+  if (rate.namespaceUdp >= 0)
+    std::printf("%-28s %12.0f UDP datagrams/s sent in the namespace\n", "", rate.namespaceUdp);
 }
 
 TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
@@ -379,12 +486,17 @@ TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
     const Rate media = MediaThroughput(row.video, row.length);
     const Rate iperf = IperfThroughput(server, row.length);
     std::printf("-- %s over UDP sessions\n", row.what);
-    PrintRow("media path", media);
-    PrintRow("iperf3 -u -b 0", iperf);
+    PrintRow("media path", "units", media);
+    PrintWire(media);
+    PrintRow("iperf3 -u -b 0", "datagrams", iperf);
     if (media.error.empty() && iperf.error.empty()) {
-      char line[160];
-      std::snprintf(line, sizeof(line), "ratio media path / iperf3, %s: %.3f (packets/s)", row.what,
+      char line[200];
+      std::snprintf(line, sizeof(line), "ratio media path / iperf3, %s: %.3f (units/s over datagrams/s)", row.what,
                     media.packetsPerSecond / iperf.packetsPerSecond);
+      ratios.push_back(line);
+      std::snprintf(line, sizeof(line),
+                    "  datagrams/s sender -> server over iperf3's, %s: %.3f; delivered / offered %.3f against %.3f",
+                    row.what, media.toServer / iperf.packetsPerSecond, media.delivered, iperf.delivered);
       ratios.push_back(line);
     }
   }

@@ -208,6 +208,11 @@ std::vector<StreamServerForward> FakeStreamServer::Forwards() {
   return m_forwards;
 }
 
+StreamServerCounts FakeStreamServer::Counts() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_counts;
+}
+
 bool FakeStreamServer::WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs) {
   return m_server.WaitUntil(pred, timeoutMs);
 }
@@ -333,6 +338,10 @@ void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes,
     for (const auto& [id, member] : m_members) {
       if (id != from && member.key == sender->second.key && member.publisher != sender->second.publisher)
         targets.push_back(id);
+    }
+    if (sender->second.publisher) {
+      ++m_counts.fromPublishers;
+      m_counts.toSubscribers += targets.size();
     }
     if (m_keepRecords) {
       for (uint16_t to : targets) m_forwards.push_back({from, to, bytes});

@@ -26,7 +26,7 @@
 // (through the fake server's records).
 //
 // Threads: the server answers on the fake server's event thread; m_mutex guards the
-// script, the memberships and the records. A relay's lock is never taken under
+// script, the memberships, the records and the counts. A relay's lock is never taken under
 // m_mutex; a relay's writes take m_mutex inside its own lock.
 #include <atomic>
 #include <cstdint>
@@ -69,6 +69,14 @@ struct StreamServerLogin {
   uint16_t mediaVersion = 0;
 };
 
+// Messages the server forwarded since it started: those publishers sent into their
+// streams, and the copies that went out to subscribers. Over UDP sessions each is one
+// datagram.
+struct StreamServerCounts {
+  uint64_t fromPublishers = 0;
+  uint64_t toSubscribers = 0;
+};
+
 struct StreamServerForward {
   uint16_t from = 0;
   uint16_t to = 0;
@@ -104,6 +112,8 @@ class FakeStreamServer {
 
   std::vector<StreamServerLogin> Logins();
   std::vector<StreamServerForward> Forwards();
+  // Kept whether or not records are, at no cost beyond the forwarding lock.
+  StreamServerCounts Counts();
   std::vector<std::vector<uint8_t>> ReceivedBy(uint16_t sessionId) { return m_server.ReceivedBy(sessionId); }
   std::vector<FakeServerReceived> Received() { return m_server.Received(); }
   bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
@@ -144,6 +154,7 @@ class FakeStreamServer {
   std::map<uint16_t, Member> m_members;
   std::vector<StreamServerLogin> m_logins;
   std::vector<StreamServerForward> m_forwards;
+  StreamServerCounts m_counts;
   // The event thread only: the sessions a message goes to, kept so that forwarding
   // allocates nothing per message.
   std::vector<uint16_t> m_targets;
