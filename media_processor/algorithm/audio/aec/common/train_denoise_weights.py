@@ -11,7 +11,7 @@ by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
                                 [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
-                                [--segment-cost S] [--segment-clamp] [--seed N]
+                                [--segment-cost S] [--segment-clamp] [--snr-peak P] [--seed N]
 Runs on Debian's python3-torch and python3-numpy; not run by CI. A run from scratch with the
 defaults takes about half an hour on one core; the note written above the tables says the
 recipe of each run that made them and how long it took. Seeded:
@@ -19,6 +19,8 @@ the same tools give the same tables. --seed draws other starting weights and bat
 from the same mixes. --mixes keeps the feature records made, so a second run
 skips making them again.
 --init starts from the tables of an earlier output (to go on training with another target).
+--snr-peak draws the mixes' SNR from a triangle over -5..20 dB with that mode instead of
+evenly, so that more of them lie where speech and noise are close (their own records in --mixes).
 After every epoch the int8 tables run through the C++ suppressor (`aectool denoise --tables`)
 on a validation set of its own (other voices, texts and noise than the training mixes and
 the quality test), and --out holds the best epoch's tables so far, so a run stopped early
@@ -47,6 +49,7 @@ SEGMENT_COST = 0.0
 GAIN_DECAY = 0.92
 LEARNING_RATE = 3e-3
 SEQUENCE = 200
+SNR_LOW, SNR_HIGH = -5, 20
 
 TEXTS = [
     "The quick brown fox jumps over the lazy dog while the children watch from the window.",
@@ -140,7 +143,14 @@ def rms(x):
     return np.sqrt(np.mean(x * x) + 1e-9)
 
 
-def make_data(aectool, tmp, minutes, rng):
+def draw_snr(rng, peak):
+    """Uniform over SNR_LOW..SNR_HIGH, or triangular with its mode at peak."""
+    if peak is None:
+        return rng.uniform(SNR_LOW, SNR_HIGH)
+    return rng.triangular(SNR_LOW, peak, SNR_HIGH)
+
+
+def make_data(aectool, tmp, minutes, rng, snr_peak=None):
     records = []
     total = 0.0
     index = 0
@@ -170,7 +180,7 @@ def make_data(aectool, tmp, minutes, rng):
         level = 10 ** (rng.uniform(-36, -14) / 20) * 32768
         active = speech[np.abs(speech) > 0.05 * np.max(np.abs(speech))]
         speech = speech * level / rms(active)
-        snr = rng.uniform(-5, 20)
+        snr = draw_snr(rng, snr_peak)
         noise = noise * (level / 10 ** (snr / 20)) / rms(noise)
         if rng.random() < 0.1:
             speech = speech * 0  # noise alone
@@ -429,22 +439,25 @@ def fnv1a64(data):
     return h
 
 
-def recipe(rate, speech_cost, segment_cost, segment_clamp=False):
+def recipe(rate, speech_cost, segment_cost, segment_clamp=False, snr_peak=None):
     segment = "" if not segment_cost else """, plus %g of
 the voiced frames' mean log10 of error to speech energy, with the gains limited to falling by
 %g a frame as the suppressor does and the mix's band energies read back from the features""" % (
         segment_cost, GAIN_DECAY)
     if segment_cost and segment_clamp:
         segment += ",\neach frame's ratio taken at most 10 (-10 dB SNR), as segmental SNR takes it"
+    snr = "SNR %d to %d dB" % (SNR_LOW, SNR_HIGH)
+    if snr_peak is not None:
+        snr += " (triangular, most often %g dB)" % snr_peak
     return """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
 or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
 to 1 s of noise before the speech; noise by sox: %s, and babble
-of four espeak voices; speech at -36 to -14 dBFS, SNR -5 to 20 dB, one mix in ten noise alone.
+of four espeak voices; speech at -36 to -14 dBFS, %s, one mix in ten noise alone.
 Targets: per band sqrt(E_speech / E_mix) clipped to 0..1 and voice activity, from `aectool
 denoise --features`; silent frames left out; the network learns their square, the Wiener gain
 E_speech / E_mix. Loss: squared error of the gains' square roots, a gain below the target
 costing %g times one above, plus %g of the voice activity's binary cross-entropy%s""" % (
-        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), speech_cost, VAD_COST, segment) + (
+        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), snr, speech_cost, VAD_COST, segment) + (
         ";\nAdam with a one-cycle" if segment_cost else "; Adam with a\none-cycle") + (
         " learning rate peaking at %g, sequences of %d frames." % (rate, SEQUENCE))
 
@@ -515,15 +528,16 @@ def load_init(net, path):
         "  " + line[3:] for line in earlier]
 
 
-def load_records(aectool, minutes, mixes):
+def load_records(aectool, minutes, mixes, snr_peak=None):
     """The feature records of the mixes, made here or read back from --mixes."""
-    cached = os.path.join(mixes, "records-%d-%d.npz" % (SEED, minutes)) if mixes else None
+    name = "records-%d-%d" % (SEED, minutes) + ("" if snr_peak is None else "-snr%g" % snr_peak)
+    cached = os.path.join(mixes, name + ".npz") if mixes else None
     if cached and os.path.exists(cached):
         with np.load(cached) as f:
             return [f["r%d" % i] for i in range(len(f.files))]
     rng = np.random.default_rng(SEED)
     with tempfile.TemporaryDirectory() as tmp:
-        records = make_data(aectool, tmp, minutes, rng)
+        records = make_data(aectool, tmp, minutes, rng, snr_peak)
     if cached:
         os.makedirs(mixes, exist_ok=True)
         np.savez(cached, **{"r%d" % i: r for i, r in enumerate(records)})
@@ -546,13 +560,15 @@ def main():
                         help="weight of the voiced frames' log error to speech energy after the gain decay")
     parser.add_argument("--segment-clamp", action="store_true",
                         help="count each frame's error to speech energy at most 10, as segmental SNR does")
+    parser.add_argument("--snr-peak", type=float,
+                        help="draw the mixes' SNR from a triangle with this mode (default: uniform)")
     parser.add_argument("--seed", type=int, default=SEED, help="of the starting weights and batch order")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
     torch.manual_seed(args.seed)
     began = time.monotonic()
-    records = load_records(args.aectool, args.minutes, args.mixes)
+    records = load_records(args.aectool, args.minutes, args.mixes, args.snr_peak)
     made = time.monotonic() - began
     xs, ys, vs, es = [], [], [], []
     for r in records:
@@ -593,7 +609,7 @@ def main():
                                      means["pink5"], means["pink10"], means["other"])).split("\n")
         export(net, args.out, args.minutes, label, args.threads, recipe_args, took(), start, args.seed, chosen)
 
-    recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost, args.segment_clamp)
+    recipe_args = (args.learning_rate, args.speech_cost, args.segment_cost, args.segment_clamp, args.snr_peak)
     train(net, X, Y, V, E, args.epochs, gen, args.learning_rate,
           (args.speech_cost, args.segment_cost, args.segment_clamp), after_epoch)
     if args.epochs:
