@@ -17,7 +17,8 @@ defaults takes about half an hour on one core; the note written above the tables
 recipe of each run that made them and how long it took. Seeded:
 the same tools give the same tables. --seed draws other starting weights and batch orders
 from the same mixes. --mixes keeps the feature records made, so a second run
-skips making them again.
+skips making them again; their file is named by a hash of what the feature code makes of
+a fixed probe, so records of another feature code are made again, not read back.
 --init starts from the tables of an earlier output (to go on training with another target).
 --snr-peak draws the mixes' SNR from a triangle over -5..20 dB with that mode instead of
 evenly, so that more of them lie where speech and noise are close (their own records in --mixes).
@@ -27,6 +28,7 @@ the quality test), and --out holds the best epoch's tables so far, so a run stop
 still leaves them; the note says which epoch was chosen, on what set, and its score.
 """
 import argparse
+import hashlib
 import math
 import os
 import subprocess
@@ -528,13 +530,31 @@ def load_init(net, path):
         "  " + line[3:] for line in earlier]
 
 
+def feature_fingerprint(aectool):
+    """A hash of what this aectool's feature code makes of a fixed probe: records kept in
+    --mixes by another feature code are not read back."""
+    probe = np.random.default_rng(1)
+    with tempfile.TemporaryDirectory() as tmp:
+        sp, nz, feat = (os.path.join(tmp, p) for p in ("sp.wav", "nz.wav", "ft"))
+        write_wav(sp, probe.normal(0, 3000, RATE // 2))
+        write_wav(nz, probe.normal(0, 300, RATE // 2))
+        subprocess.run([aectool, "denoise", "--features", sp, nz, feat], check=True)
+        with open(feat, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()[:12]
+
+
 def load_records(aectool, minutes, mixes, snr_peak=None):
     """The feature records of the mixes, made here or read back from --mixes."""
     name = "records-%d-%d" % (SEED, minutes) + ("" if snr_peak is None else "-snr%g" % snr_peak)
-    cached = os.path.join(mixes, name + ".npz") if mixes else None
+    cached = None
+    if mixes:
+        cached = os.path.join(mixes, "%s-features-%s.npz" % (name, feature_fingerprint(aectool)))
     if cached and os.path.exists(cached):
         with np.load(cached) as f:
-            return [f["r%d" % i] for i in range(len(f.files))]
+            records = [f["r%d" % i] for i in range(len(f.files))]
+        if all(r.ndim == 2 and r.shape[1] == RECORD for r in records):
+            return records
+        print("%s holds records of another width: made again" % cached, file=sys.stderr)
     rng = np.random.default_rng(SEED)
     with tempfile.TemporaryDirectory() as tmp:
         records = make_data(aectool, tmp, minutes, rng, snr_peak)
