@@ -66,19 +66,20 @@ void CSenderPacer::V1Pass(uint32_t now) {
   while (sent <= budget) {
     MediaSenderPacketBuffer* buffer = m_pool.GetDataBuffer(0);
     if (buffer == nullptr) break;
+    const bool qos = buffer->kind == MediaSenderPacketBuffer::kQosData;
     {
+      // One lock a packet: the retarget countdown, and the rate and budget it spends.
       WBASELIB::WAutoLock guard(&m_pacingLock);
       if (m_nCountdown > 0 && --m_nCountdown == 0) RetargetLocked();
-    }
-    if (buffer->kind == MediaSenderPacketBuffer::kQosData) {
-      m_sink->SendPacedQos(buffer->GetBuffer(), buffer->GetDataLen());
-    } else {
-      {
-        WBASELIB::WAutoLock guard(&m_pacingLock);
+      if (!qos) {
         if (buffer->kind == MediaSenderPacketBuffer::kMediaSegment || buffer->kind == MediaSenderPacketBuffer::kProbe)
           m_sentRate.Update(now, int(buffer->payloadLength));
         m_budget.UseBudget(buffer->payloadLength);
       }
+    }
+    if (qos) {
+      m_sink->SendPacedQos(buffer->GetBuffer(), buffer->GetDataLen());
+    } else {
       m_sink->SendPacedPacket(buffer->GetBuffer(), buffer->GetDataLen());
       m_sink->OnPacedPacketSent(buffer->kind, now, buffer->payloadLength, buffer->sequence);
       sent += buffer->GetDataLen();
