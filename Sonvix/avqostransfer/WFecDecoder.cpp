@@ -47,6 +47,7 @@ bool WFecDecoder::SetFECParam(int k, int r, int maxr, int framelen) {
     return false;
   }
   m_lastPushed = -1;
+  m_arrived = false;
   m_pushedSinceSetup = false;
   m_expected = 0;
   m_lost = 0;
@@ -177,6 +178,10 @@ void WFecDecoder::Write(const uint8_t* packet, int length, uint32_t now) {
     flush = m_handedOn;
   } else {
     int d = GroupAfter(g, -m_lastPushed - 1);
+    // A group number in the half behind the window is a late packet (a resend answered
+    // after its group was retired) while the stream is live, not a jump ahead: re-basing
+    // on it would hand the groups after it on again.
+    if (d >= kGroupNumbers / 2 - 1 && m_arrived && now - m_lastArrival < kGiveUpMs) return;
     if (d >= kWindowGroups && d <= 126) {
       for (int t = 0; t < d - (kWindowGroups - 1); ++t) PushGroup();
       d = kWindowGroups - 1;
@@ -199,6 +204,8 @@ void WFecDecoder::Write(const uint8_t* packet, int length, uint32_t now) {
     for (int j = 0; j < d; ++j) SlotAt(j, GroupAfter(m_lastPushed, j + 1));
     slot = d;
   }
+  m_lastArrival = now;
+  m_arrived = true;
   TryPushGroups(flush, now);
 
   if (!m_nackEnabled || answer || m_rtt > kNackMaxRtt) return;

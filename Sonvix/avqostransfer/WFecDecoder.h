@@ -137,6 +137,8 @@ class WFecDecoder {
   // only from then on, so a receiver joining mid-stream does not count what came before.
   bool m_pushedSinceSetup = false;
   bool m_handedOn = false;  // a frame was handed on, under any shape
+  bool m_arrived = false;     // a packet went into the window since it was set up
+  uint32_t m_lastArrival = 0;  // when the latest one did
 };
 
 }  // namespace avqos_transfer

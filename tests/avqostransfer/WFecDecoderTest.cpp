@@ -188,6 +188,39 @@ TEST_F(WFecDecoderWindow, GroupsFarAheadSlideOrReBaseTheWindow) {
   }
 }
 
+// A packet of a group retired more than 64 groups ago (a resend answered late) looks like
+// one far ahead in the 10-bit numbers. While the stream is live it goes nowhere: re-basing
+// the window on it handed it and the groups after it on a second time, and held the
+// stream's next group back. After 600 ms without a packet it re-bases the window as a
+// stream that started again.
+TEST_F(WFecDecoderWindow, APacketOfAGroupRetiredLongAgoIsNotHandedOnAgain) {
+  struct Case {
+    const char* name;
+    int group;  // of the late packet, index 1
+    uint32_t now;
+    const char* handedOn;  // by the late packet and then group 601 whole
+  } cases[] = {
+      {"70 groups late", 531, 1000, "601.0 601.1 601.2 601.3"},
+      {"500 groups late", 101, 1000, "601.0 601.1 601.2 601.3"},
+      {"70 groups late, 599 ms on", 531, 1599, "601.0 601.1 601.2 601.3"},
+      {"after 600 ms of silence", 101, 1600, "101.1 601.0 601.1 601.2 601.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decoder.Reset();
+    SetUp();
+    for (int g = 1; g <= 600; ++g) {
+      for (int i = 0; i < 4; ++i) Send(g, i);
+    }
+    frames.Take();
+    ASSERT_EQ(decoder.LastPushedGroup(), 600);
+    Send(c.group, 1, c.now);
+    for (int i = 0; i < 4; ++i) Send(601, i, c.now);
+    EXPECT_EQ(frames.Take(), c.handedOn);
+    EXPECT_TRUE(frames.payloadsRight);
+  }
+}
+
 TEST_F(WFecDecoderWindow, NackAsksOlderGroupsWithTheGroupDelay) {
   decoder.SetNackParam(true, 5);
   std::string nack;
