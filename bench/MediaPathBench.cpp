@@ -6,10 +6,12 @@
 // program times the same way.
 //
 // What each figure counts:
-//   units/s        whole units (samples) the receiver handed on, over the longer of the
-//                  send time and the time to the last unit (a path that stalls cannot
-//                  report its burst rate);
-//   delivered      units handed on over units offered to the sender;
+//   units/s        whole units (samples) the receiver handed on, each once, over the
+//                  longer of the send time and the time to the last unit (a path that
+//                  stalls cannot report its burst rate);
+//   delivered      units handed on over units offered to the sender; audio frames carry
+//                  their number, and one handed on again is counted once and printed
+//                  beside;
 //   datagrams/s    what crossed the wire over the same time, sender to stream server and
 //                  stream server to receiver, from the fake server's forwarding counts
 //                  (media and QoS messages; a session message is one datagram). The
@@ -78,6 +80,13 @@ class CountingReceiver final : public wmultiavmp::CMediaReceiver {
   ~CountingReceiver() override { StopAndUnregister(); }
   void OnAudioSample(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
     Count(length);
+    // The benchmark's frames carry their number after the 6-byte header.
+    if (length >= 10) {
+      const uint32_t number =
+          uint32_t(data[6]) | uint32_t(data[7]) << 8 | uint32_t(data[8]) << 16 | uint32_t(data[9]) << 24;
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (number < m_numbers.size() && m_numbers[number]++ != 0) ++m_repeats;
+    }
     CMediaReceiver::OnAudioSample(data, length, channelId, sessionId);
   }
   void OnVideoSample(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
@@ -102,6 +111,11 @@ class CountingReceiver final : public wmultiavmp::CMediaReceiver {
     return m_arrivals;
   }
   uint64_t samples() const { return m_samples.load(); }
+  // Audio frames handed on more than once (each repeat counted).
+  uint64_t repeats() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_repeats;
+  }
   uint64_t bytes() const { return m_bytes.load(); }
   Clock::time_point last() {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -115,6 +129,8 @@ class CountingReceiver final : public wmultiavmp::CMediaReceiver {
     std::lock_guard<std::mutex> hold(m_lock);
     m_last = Clock::now();
   }
+  std::vector<uint8_t> m_numbers = std::vector<uint8_t>(1u << 22);  // times each frame number arrived
+  uint64_t m_repeats = 0;
   std::atomic<uint64_t> m_samples{0};
   std::atomic<uint64_t> m_bytes{0};
   std::mutex m_lock;
@@ -148,6 +164,7 @@ struct Rate {
   double megabytesPerSecond = 0;
   std::string error;
   double delivered = 0;  // delivered over offered
+  uint64_t repeats = 0;  // audio frames handed on again (not in delivered)
   // The media path's datagrams per second on each hop; the namespace's UDP datagrams per
   // second (negative: not in a namespace of its own).
   double toServer = 0;
@@ -217,8 +234,12 @@ Rate Settle(CountingReceiver* receiver, MediaPath& path, const WireCount& before
   const double toLast = std::chrono::duration<double>(receiver->last() - start).count();
   const double seconds = std::max(sendSeconds, toLast);
   if (seen == 0 || seconds <= 0) return {0, 0, "nothing arrived"};
-  Rate rate{double(seen) / seconds, double(receiver->bytes()) / seconds / 1e6, ""};
-  rate.delivered = offered > 0 ? double(seen) / double(offered) : 0;
+  // A frame handed on again is not delivered twice.
+  const uint64_t repeats = std::min(seen, receiver->repeats());
+  const double once = double(seen - repeats) / double(seen);
+  Rate rate{double(seen - repeats) / seconds, double(receiver->bytes()) * once / seconds / 1e6, ""};
+  rate.repeats = repeats;
+  rate.delivered = offered > 0 ? double(seen - repeats) / double(offered) : 0;
   rate.toServer = double(after.server.fromPublishers - before.server.fromPublishers) / seconds;
   rate.toReceiver = double(after.server.toSubscribers - before.server.toSubscribers) / seconds;
   if (before.namespaceUdp >= 0 && after.namespaceUdp >= 0)
@@ -458,8 +479,10 @@ void PrintRow(const char* name, const char* unit, const Rate& rate) {
     std::printf("%-28s skipped: %s\n", name, rate.error.c_str());
     return;
   }
-  std::printf("%-28s %12.0f %s/s %9.2f MB/s, delivered / offered %.3f\n", name, rate.packetsPerSecond, unit,
+  std::printf("%-28s %12.0f %s/s %9.2f MB/s, delivered / offered %.3f", name, rate.packetsPerSecond, unit,
               rate.megabytesPerSecond, rate.delivered);
+  if (rate.repeats > 0) std::printf(" (%llu frames handed on again)", static_cast<unsigned long long>(rate.repeats));
+  std::printf("\n");
 }
 
 void PrintWire(const Rate& rate) {
