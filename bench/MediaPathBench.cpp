@@ -5,10 +5,17 @@
 // bytes arriving per 10 ms) beside iperf3 -u -b 800k, whose datagrams a forwarder of this
 // program times the same way.
 //
+// Each row runs twice: flooded (units as fast as the sender takes them) and at the highest
+// offered rate of which 99 % arrive, found by doubling and then halving the gap. A video
+// receiver takes no unit after an unrepaired loss until a key frame, so a flooded path
+// that loses shows its stall more than its rate; the paced figure is what it carries.
+//
 // What each figure counts:
-//   units/s        whole units (samples) the receiver handed on, each once, over the
-//                  longer of the send time and the time to the last unit (a path that
-//                  stalls cannot report its burst rate);
+//   units/s        flooded: whole units (samples) the receiver handed on, each once,
+//                  over the longer of the send time and the time to the last unit (a
+//                  path that stalls cannot report its burst rate); paced: the units that
+//                  arrived while the sender went on after its first quarter second, per
+//                  second;
 //   delivered      units handed on over units offered to the sender; audio frames carry
 //                  their number, and one handed on again is counted once and printed
 //                  beside;
@@ -25,8 +32,9 @@
 //                  acknowledgements and feedback), from /proc/net/snmp;
 //   iperf3         datagrams of the unit's length received per second, and received over
 //                  sent bytes.
-// The headline ratio is units/s over iperf3's datagrams/s at the same length; the
-// datagram ratio beside it is datagrams/s from the sender over iperf3's.
+// The headline ratio is units/s at 99 % delivered over iperf3's datagrams/s at the same
+// length (iperf3 -b 0 loses none on loopback); the datagram ratio beside it is
+// datagrams/s from the sender over iperf3's. The flooded ratios follow.
 //
 // Runs as a gtest program because the media path's fixture lives on the test framework;
 // nothing here asserts a speed.
@@ -281,7 +289,12 @@ struct MediaRig {
   }
 };
 
-Rate MediaThroughput(bool video, uint32_t length) {
+// Units offered at unitsPerSecond for seconds, or as fast as the sender takes them when
+// unitsPerSecond is 0. Offered at a rate, units/s counts what arrived while the sender
+// went on after its first quarter second: a path that keeps up takes the offered rate,
+// one that falls behind less, and the units a group holds past the end of the stream
+// (as the FEC decoder holds an incomplete group) are latency, not lost rate.
+Rate MediaThroughput(bool video, uint32_t length, double unitsPerSecond = 0, double seconds = kSendSeconds) {
   MediaRig rig;
   const std::string error = rig.Open(video ? 2 : 1);
   if (!error.empty()) return {0, 0, error};
@@ -289,9 +302,20 @@ Rate MediaThroughput(bool video, uint32_t length) {
   const WireCount before = CountWire(rig.path);
   const auto start = Clock::now();
   uint32_t number = 0;
-  // As fast as the sender takes them, for the set time.
-  while (SecondsSince(start) < kSendSeconds) {
-    for (int i = 0; i < 64; ++i, ++number) {
+  constexpr double kWarm = 0.25;
+  double windowFrom = -1;
+  uint64_t arrivedFrom = 0;
+  for (double elapsed = 0; elapsed < seconds; elapsed = SecondsSince(start)) {
+    if (windowFrom < 0 && elapsed >= kWarm) {
+      windowFrom = elapsed;
+      arrivedFrom = rig.receiver->samples();
+    }
+    const uint32_t due = unitsPerSecond > 0 ? uint32_t(unitsPerSecond * elapsed) + 1 : number + 64;
+    if (due <= number) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      continue;
+    }
+    for (int i = 0; i < 64 && number < due; ++i, ++number) {
       if (video) {
         rig.SendVideo(unit, number);
       } else {
@@ -301,9 +325,51 @@ Rate MediaThroughput(bool video, uint32_t length) {
     }
   }
   const double sendSeconds = SecondsSince(start);
+  const uint64_t arrivedTo = rig.receiver->samples();
   Rate rate = Settle(rig.receiver, rig.path, before, start, sendSeconds, number);
+  if (unitsPerSecond > 0 && windowFrom >= 0 && rate.error.empty()) {
+    const double window = sendSeconds - windowFrom, kept = rate.packetsPerSecond;
+    rate.packetsPerSecond = double(arrivedTo - arrivedFrom) / window;
+    rate.megabytesPerSecond *= rate.packetsPerSecond / std::max(kept, 1.0);
+  }
   rate.senderDrops = rig.path.sender->DroppedDataUnits();
   return rate;
+}
+
+// The highest offered rate of which the path delivers 99 % or more: from 4,000 units a
+// second, doubling to the first rate that loses more, then halving the gap four times. A
+// rate that loses more is tried once again before it counts, so that one hiccup of a
+// loaded machine does not end the search. Prints each try.
+Rate SustainedThroughput(bool video, uint32_t length) {
+  constexpr double kDelivered = 0.99;
+  constexpr double kStepSeconds = 1.5;
+  constexpr double kHighest = 1'000'000;
+  Rate best{0, 0, "no rate delivered 99 %"};
+  auto carries = [&](double offered) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Rate rate = MediaThroughput(video, length, offered, kStepSeconds);
+      std::printf("    offered %8.0f units/s: %8.0f delivered, %.3f of them%s\n", offered, rate.packetsPerSecond,
+                  rate.delivered, rate.error.empty() ? "" : (" (" + rate.error + ")").c_str());
+      if (rate.error.empty() && rate.delivered >= kDelivered) {
+        if (rate.packetsPerSecond > best.packetsPerSecond) best = rate;
+        return true;
+      }
+    }
+    return false;
+  };
+  double carried = 0, lost = 0;
+  for (double offered = 4000; offered <= kHighest; offered *= 2) {
+    if (!carries(offered)) {
+      lost = offered;
+      break;
+    }
+    carried = offered;
+  }
+  for (int step = 0; step < 4 && lost > 0 && carried > 0; ++step) {
+    const double middle = (carried + lost) / 2;
+    (carries(middle) ? carried : lost) = middle;
+  }
+  return best;
 }
 
 // The coefficient of variation of what arrives per 10 ms while 25 frames a second make
@@ -507,20 +573,28 @@ TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
   std::vector<std::string> ratios;
   for (const Row row : {Row{"video units, 1200 B", true, 1200}, Row{"audio frames, 120 B", false, 120}}) {
     const Rate media = MediaThroughput(row.video, row.length);
-    const Rate iperf = IperfThroughput(server, row.length);
     std::printf("-- %s over UDP sessions\n", row.what);
-    PrintRow("media path", "units", media);
+    PrintRow("media path, flooded", "units", media);
     PrintWire(media);
+    std::printf("  the highest rate with 99 %% delivered:\n");
+    const Rate sustained = SustainedThroughput(row.video, row.length);
+    PrintRow("media path, 99 % delivered", "units", sustained);
+    PrintWire(sustained);
+    const Rate iperf = IperfThroughput(server, row.length);
     PrintRow("iperf3 -u -b 0", "datagrams", iperf);
-    if (media.error.empty() && iperf.error.empty()) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "ratio media path / iperf3, %s: %.3f (units/s over datagrams/s)", row.what,
-                    media.packetsPerSecond / iperf.packetsPerSecond);
-      ratios.push_back(line);
-      std::snprintf(line, sizeof(line),
-                    "  datagrams/s sender -> server over iperf3's, %s: %.3f; delivered / offered %.3f against %.3f",
-                    row.what, media.toServer / iperf.packetsPerSecond, media.delivered, iperf.delivered);
-      ratios.push_back(line);
+    if (iperf.error.empty()) {
+      char line[240];
+      for (const auto& [how, rate] : {std::pair<const char*, const Rate&>{"99 % delivered", sustained},
+                                      std::pair<const char*, const Rate&>{"flooded", media}}) {
+        if (!rate.error.empty()) continue;
+        std::snprintf(line, sizeof(line), "ratio media path / iperf3, %s, %s: %.3f (units/s over datagrams/s)",
+                      row.what, how, rate.packetsPerSecond / iperf.packetsPerSecond);
+        ratios.push_back(line);
+        std::snprintf(line, sizeof(line),
+                      "  datagrams/s sender -> server over iperf3's: %.3f; delivered / offered %.3f against %.3f",
+                      rate.toServer / iperf.packetsPerSecond, rate.delivered, iperf.delivered);
+        ratios.push_back(line);
+      }
     }
   }
   std::string mediaError, iperfError;
