@@ -232,7 +232,21 @@ struct DenoiseFigures {
   double floorDrop;
   double speechChange;
   double segSnrGain;
+  // The same gain with the reference, the input and the output all through the network's
+  // input high-pass (its own output already is): the filter's phase at the lowest
+  // harmonics, some 18 degrees at 100 Hz, caps the network's clean segments near 19 dB.
+  double segSnrGainHighPassed;
 };
+
+// Through the suppressor's own input filter, from rest.
+std::vector<int16_t> HighPassed(const std::vector<int16_t>& x) {
+  std::vector<float> f(x.begin(), x.end());
+  float memory[2] = {0, 0};
+  HighPassBiquad(f.data(), memory, f.data(), int(f.size()));
+  std::vector<int16_t> y(x.size());
+  for (size_t i = 0; i < x.size(); ++i) y[i] = int16_t(std::clamp(std::lround(f[i]), -32768L, 32767L));
+  return y;
+}
 
 // A recording through aectool denoise.
 std::vector<int16_t> AectoolDenoised(const std::vector<int16_t>& noisy) {
@@ -247,13 +261,16 @@ std::vector<int16_t> AectoolDenoised(const std::vector<int16_t>& noisy) {
 
 DenoiseFigures Figures(const std::vector<int16_t>& clean, const std::vector<int16_t>& noisy,
                        const std::vector<int16_t>& noiseOnly, const std::vector<int16_t>& out, size_t lead,
-                       size_t speechEnd) {
+                       size_t speechEnd, bool outHighPassed) {
   const size_t length = clean.size(), noiseFrom = speechEnd + kDenoiseRate / 5;
   DenoiseFigures f;
   f.floorDrop = DenoiseFloor(noiseOnly, noiseFrom, length) - DenoiseFloor(out, noiseFrom, length);
   f.speechChange = DenoiseLevel(out, lead, speechEnd) - DenoiseLevel(clean, lead, speechEnd);
   const int lag = testsupport::BestLag(clean, out, 2000);
   f.segSnrGain = testsupport::SegmentalSnrDb(clean, out, 480, lag) - testsupport::SegmentalSnrDb(clean, noisy, 480);
+  const std::vector<int16_t> cleanHp = HighPassed(clean), outHp = outHighPassed ? out : HighPassed(out);
+  f.segSnrGainHighPassed = testsupport::SegmentalSnrDb(cleanHp, outHp, 480, testsupport::BestLag(cleanHp, outHp, 2000)) -
+                           testsupport::SegmentalSnrDb(cleanHp, HighPassed(noisy), 480);
   return f;
 }
 
@@ -263,7 +280,8 @@ struct QualityCase {
   double snrDb;
   bool checked;  // false: a noise kind the weights never saw, figures printed only
   // The segmental SNR gain at least speexdsp's. At 10 dB the network trails it on noise it
-  // never met (by 0.3-0.5 dB here, 0.25 on the trainer's validation set): printed only.
+  // never met (by 0.3-0.5 dB here, 0.25 on the trainer's validation set): printed only,
+  // with the figures after the input high-pass beside.
   bool atLeastSpeex;
 };
 
@@ -307,15 +325,17 @@ TEST(AectoolDenoise, UnseenVoicesInNoiseBesideSpeexAndWebRtc) {
     }
     const std::vector<int16_t> ours = AectoolDenoised(noisy);
     ASSERT_EQ(ours.size(), length);
-    const DenoiseFigures rnn = Figures(clean, noisy, noiseOnly, ours, lead, speechEnd);
+    const DenoiseFigures rnn = Figures(clean, noisy, noiseOnly, ours, lead, speechEnd, true);
     const DenoiseFigures speex =
-        Figures(clean, noisy, noiseOnly, aecmeasure::SpeexDenoise(noisy), lead, speechEnd);
+        Figures(clean, noisy, noiseOnly, aecmeasure::SpeexDenoise(noisy), lead, speechEnd, false);
     const DenoiseFigures webrtc =
-        Figures(clean, noisy, noiseOnly, aecmeasure::WebRtcDenoise(noisy), lead, speechEnd);
+        Figures(clean, noisy, noiseOnly, aecmeasure::WebRtcDenoise(noisy), lead, speechEnd, false);
     std::printf("%s, %s at %.0f dB SNR: floor drop / speech level change / segmental SNR gain (dB)\n"
                 "  network %.1f / %+.1f / %+.2f   speexdsp %.1f / %+.1f / %+.2f   webrtc %.1f / %+.1f / %+.1f\n",
                 c.voice, c.noise, c.snrDb, rnn.floorDrop, rnn.speechChange, rnn.segSnrGain, speex.floorDrop,
                 speex.speechChange, speex.segSnrGain, webrtc.floorDrop, webrtc.speechChange, webrtc.segSnrGain);
+    std::printf("  segmental SNR gain after the network's input high-pass: network %+.2f   speexdsp %+.2f   webrtc %+.2f\n",
+                rnn.segSnrGainHighPassed, speex.segSnrGainHighPassed, webrtc.segSnrGainHighPassed);
     if (!c.checked) continue;
     EXPECT_GE(rnn.floorDrop, 10.0) << c.voice << " " << c.snrDb;
     EXPECT_NEAR(rnn.speechChange, 0.0, 3.0) << c.voice << " " << c.snrDb;
