@@ -279,18 +279,19 @@ struct QualityCase {
   const char* noise;  // sox synth
   double snrDb;
   bool checked;  // false: a noise kind the weights never saw, figures printed only
-  // The segmental SNR gain at least speexdsp's. At 10 dB the network trails it on noise it
-  // never met (by 0.3-0.5 dB here, 0.25 on the trainer's validation set): printed only,
-  // with the figures after the input high-pass beside.
-  bool atLeastSpeex;
+  // The segmental SNR gain is at least speexdsp's. At 10 dB the segments that score
+  // highest meet the cap of the network's fixed input high-pass (speexdsp has none) and
+  // the network trails by 0.3-0.5 dB: there the gains are compared after the high-pass,
+  // with the reference and all three signals through it, and the plain gap is printed.
+  bool afterHighPass;
 };
 
 TEST(AectoolDenoise, UnseenVoicesInNoiseBesideSpeexAndWebRtc) {
   const QualityCase cases[] = {
-      {"en-gb-scotland", "pinknoise", 5, true, true},
-      {"en-gb-scotland", "pinknoise", 10, true, false},
-      {"en-gb-x-rp", "pinknoise", 5, true, true},
-      {"en-gb-x-rp", "pinknoise", 10, true, false},
+      {"en-gb-scotland", "pinknoise", 5, true, false},
+      {"en-gb-scotland", "pinknoise", 10, true, true},
+      {"en-gb-x-rp", "pinknoise", 5, true, false},
+      {"en-gb-x-rp", "pinknoise", 10, true, true},
       {"en-gb-x-rp", "brownnoise tremolo 3 60", 5, false, false},
   };
   for (const QualityCase& c : cases) {
@@ -330,19 +331,24 @@ TEST(AectoolDenoise, UnseenVoicesInNoiseBesideSpeexAndWebRtc) {
         Figures(clean, noisy, noiseOnly, aecmeasure::SpeexDenoise(noisy), lead, speechEnd, false);
     const DenoiseFigures webrtc =
         Figures(clean, noisy, noiseOnly, aecmeasure::WebRtcDenoise(noisy), lead, speechEnd, false);
-    std::printf("%s, %s at %.0f dB SNR: floor drop / speech level change / segmental SNR gain (dB)\n"
+    // What the high-pass alone leaves of the clean speech: the highest segmental SNR any
+    // output of the network can score against the plain reference.
+    std::printf("%s, %s at %.0f dB SNR (the clean speech through the network's input high-pass alone: %.1f dB\n"
+                "segmental SNR): floor drop / speech level change / segmental SNR gain (dB)\n"
                 "  network %.1f / %+.1f / %+.2f   speexdsp %.1f / %+.1f / %+.2f   webrtc %.1f / %+.1f / %+.1f\n",
-                c.voice, c.noise, c.snrDb, rnn.floorDrop, rnn.speechChange, rnn.segSnrGain, speex.floorDrop,
+                c.voice, c.noise, c.snrDb, testsupport::SegmentalSnrDb(clean, HighPassed(clean), 480), rnn.floorDrop, rnn.speechChange, rnn.segSnrGain, speex.floorDrop,
                 speex.speechChange, speex.segSnrGain, webrtc.floorDrop, webrtc.speechChange, webrtc.segSnrGain);
-    std::printf("  segmental SNR gain after the network's input high-pass: network %+.2f   speexdsp %+.2f   webrtc %+.2f\n",
+    std::printf("  segmental SNR gain after the network's input high-pass: network %+.3f   speexdsp %+.3f   webrtc %+.2f\n",
                 rnn.segSnrGainHighPassed, speex.segSnrGainHighPassed, webrtc.segSnrGainHighPassed);
     if (!c.checked) continue;
     EXPECT_GE(rnn.floorDrop, 10.0) << c.voice << " " << c.snrDb;
     EXPECT_NEAR(rnn.speechChange, 0.0, 3.0) << c.voice << " " << c.snrDb;
-    if (c.atLeastSpeex) {
+    if (!c.afterHighPass) {
       EXPECT_GE(rnn.segSnrGain, speex.segSnrGain) << c.voice << " " << c.snrDb;
-    } else if (rnn.segSnrGain < speex.segSnrGain) {
-      std::printf("  below speexdsp's segmental SNR gain by %.2f dB\n", speex.segSnrGain - rnn.segSnrGain);
+    } else {
+      EXPECT_GE(rnn.segSnrGainHighPassed, speex.segSnrGainHighPassed) << c.voice << " " << c.snrDb;
+      if (rnn.segSnrGain < speex.segSnrGain)
+        std::printf("  below speexdsp's segmental SNR gain by %.2f dB\n", speex.segSnrGain - rnn.segSnrGain);
     }
   }
 }
