@@ -228,13 +228,27 @@ TEST(AectoolDenoise, TablesFileRunsAsTheBuiltInModelAndOtherLengthsAreRefused) {
   EXPECT_TRUE(testsupport::ReadFile(out).empty());
 }
 
+// A directory given for the input is told as unreadable, by every command that reads it.
+TEST(AectoolDenoise, ADirectoryForInputIsAnError) {
+  testsupport::TempDir dir;
+  const std::string out = dir / "out";
+  for (const std::string& command : {"denoise " + dir.path() + " " + out,
+                                    "denoise --features " + dir.path() + " " + dir.path() + " " + out}) {
+    const std::string errors =
+        testsupport::ShellOutput(std::string(AECTOOL_PATH) + " " + command + " 2>&1; echo status $?");
+    EXPECT_NE(errors.find("cannot read " + dir.path()), std::string::npos) << command << ": " << errors;
+    EXPECT_NE(errors.find("status 1"), std::string::npos) << command << ": " << errors;
+    EXPECT_TRUE(testsupport::ReadFile(out).empty()) << command;
+  }
+}
+
 struct DenoiseFigures {
   double floorDrop;
   double speechChange;
   double segSnrGain;
   // The same gain with the reference, the input and the output all through the network's
   // input high-pass (its own output already is): the filter's phase at the lowest
-  // harmonics, some 18 degrees at 100 Hz, caps the network's clean segments near 19 dB.
+  // harmonics, some 18 degrees at 100 Hz, caps the network's clean segments near 18 dB.
   double segSnrGainHighPassed;
 };
 

@@ -30,14 +30,16 @@ struct StubModel {
   }
 
   // gain 0 and 1 give the extremes the int8 weights can reach.
-  static StubModel Constant(float gain) {
+  static StubModel Constant(float gain, bool liveStates = false) {
     float gains[RNN_BANDS];
     std::fill(gains, gains + RNN_BANDS, gain);
-    return Bands(gains);
+    return Bands(gains, liveStates);
   }
 
-  // Band b answers gains[b].
-  static StubModel Bands(const float* gains) {
+  // Band b answers gains[b]. With liveStates the input layer and the voice and noise
+  // layers also follow the features, so their states move whenever the network runs;
+  // the gains stay as chosen, as the denoise layer still takes no input.
+  static StubModel Bands(const float* gains, bool liveStates = false) {
     StubModel stub;
     const size_t sizes[] = {24, 42 * 24, 72, 24 * 72, 24 * 72, 1, 24, 144, 90 * 144, 48 * 144,
                             288, 114 * 288, 96 * 288, 22, 96 * 22};
@@ -54,6 +56,10 @@ struct StubModel {
     for (int i = 0; i < RNN_DENOISE_UNITS; ++i) {
       blocks[10][i] = -128;
       blocks[10][2 * RNN_DENOISE_UNITS + i] = 127;
+    }
+    if (liveStates) {
+      for (int block : {1, 3, 8})
+        for (size_t i = 0; i < sizes[block]; ++i) blocks[block][i] = int8_t(int(i * 37 % 65) - 32);
     }
     for (int band = 0; band < RNN_BANDS; ++band) {
       int left = WeightSumFor(gains[band]);

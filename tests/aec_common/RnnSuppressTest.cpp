@@ -4,6 +4,7 @@
 // samples that cost no more than their own frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -69,13 +70,18 @@ double Rms(const std::vector<float>& x, size_t from, size_t to) {
 }
 
 TEST(RnnSuppress, SilentFrameKeepsGainsOneAndTheNetworkStateUntouched) {
-  const StubModel stub = StubModel::Constant(0.2f);
+  // Voice and noise states that follow the features: run on a silent frame's zero
+  // features, the network would move them.
+  const StubModel stub = StubModel::Constant(0.2f, true);
   RnnState* state = RnnState_Create(&stub.model);
   ASSERT_NE(state, nullptr);
   // Loud noise first, so the network state is not zero and the gains are low.
   const std::vector<float> noise = WhiteNoise(40 * RNN_FRAME, 3000, 1);
   Suppress(state, noise);
   ASSERT_LT(state->lastGain[5], 0.5f);
+  const auto moving = [](const float* x, int n) { return std::any_of(x, x + n, [](float v) { return v != 0.0f; }); };
+  ASSERT_TRUE(moving(state->vadState, RNN_VAD_UNITS));
+  ASSERT_TRUE(moving(state->noiseState, RNN_NOISE_UNITS));
   // Band energies summing far below 0.04 once the window has passed the loud frame.
   const std::vector<float> quiet = WhiteNoise(RNN_FRAME, 0.05, 2);
   std::vector<float> out(RNN_FRAME);
@@ -97,6 +103,33 @@ TEST(RnnSuppress, SilentFrameKeepsGainsOneAndTheNetworkStateUntouched) {
   // The pitch filter still ran: its input, the pitch history, holds the quiet frame.
   EXPECT_NEAR(state->pitch.buffer[RNN_PITCH_HISTORY - 1], quiet[RNN_FRAME - 1], 0.5);
   RnnState_Destroy(state);
+}
+
+// With every gain 1 the pitch filter adds nothing of the pitch and scales each band by
+// sqrt(Ex / (1e-8 + Ex)): a whisper whose band energies come near 1e-8 leaves it
+// quieter, the more so the quieter it is, and a frame just below the silence threshold
+// unchanged. Only a filter that still runs on silent frames does that.
+TEST(RnnSuppress, SilentFramesAreStillPitchFiltered) {
+  struct Case {
+    double rms;
+    double minDropDb, maxDropDb;
+  };
+  // Drops seen: 16.9 dB at rms 1e-4, 2.5 at 1e-3, 0.1 at 0.1 (the top of the silent range).
+  const Case cases[] = {{1e-4, 10.0, 25.0}, {1e-3, 1.5, 4.0}, {0.1, -0.3, 0.3}};
+  const StubModel stub = StubModel::Constant(0.2f);
+  for (const Case& c : cases) {
+    RnnState* state = RnnState_Create(&stub.model);
+    ASSERT_NE(state, nullptr);
+    const std::vector<float> quiet = PinkNoise(60 * RNN_FRAME, 16000, c.rms, 4);
+    std::vector<float> out(quiet.size());
+    for (size_t at = 0; at < quiet.size(); at += RNN_FRAME)
+      ASSERT_EQ(rnn_suppress_frame(state, &out[at], &quiet[at]), 0.0f) << "not silent at rms " << c.rms;
+    const size_t from = 10 * RNN_FRAME, to = quiet.size() - RNN_FRAME;
+    const double drop = 20 * std::log10(Rms(quiet, from, to) / Rms(out, from + RNN_FRAME, to + RNN_FRAME));
+    EXPECT_GE(drop, c.minDropDb) << "rms " << c.rms;
+    EXPECT_LE(drop, c.maxDropDb) << "rms " << c.rms;
+    RnnState_Destroy(state);
+  }
 }
 
 TEST(RnnSuppress, ConstantGainsLowerPinkNoiseAndTheFloorAddsTwentyDecibels) {

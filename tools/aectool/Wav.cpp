@@ -82,7 +82,15 @@ bool ReadWav(const std::string& path, WavAudio* out, std::string* reason) {
     *reason = "cannot open " + path;
     return false;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A path that opens but fails to read (a directory, an I/O error) throws from the
+  // stream buffer.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    *reason = "cannot read " + path;
+    return false;
+  }
   return ParseWav(bytes.data(), bytes.size(), out, reason);
 }
 
