@@ -32,8 +32,9 @@
 //                  acknowledgements and feedback), from /proc/net/snmp;
 //   iperf3         datagrams of the unit's length received per second, and received over
 //                  sent bytes.
-// The headline ratio is units/s at 99 % delivered over iperf3's datagrams/s at the same
-// length (iperf3 -b 0 loses none on loopback); the datagram ratio beside it is
+// The headline ratio is units/s at 99 % delivered over the datagrams/s iperf3 -b 0 gets
+// through at the same length (what its server received: on a loaded machine it loses
+// some of what it sends); the datagram ratio beside it is
 // datagrams/s from the sender over iperf3's. The flooded ratios follow.
 //
 // Runs as a gtest program because the media path's fixture lives on the test framework;
