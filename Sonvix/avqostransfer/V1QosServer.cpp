@@ -26,6 +26,19 @@ int V1SrvInt(uint32_t value) { return static_cast<int>(value); }
 uint32_t V1SrvAvgUp(uint32_t sum, uint32_t n) { return (sum + n - 1) / n; }
 }  // namespace
 
+class V1QosServer::ItemCall {
+ public:
+  explicit ItemCall(V1QosServer& server) : m_server(server) { ++m_server.m_itemCalls; }
+  ~ItemCall() {
+    if (--m_server.m_itemCalls == 0) m_server.m_retired.clear();
+  }
+  ItemCall(const ItemCall&) = delete;
+  ItemCall& operator=(const ItemCall&) = delete;
+
+ private:
+  V1QosServer& m_server;
+};
+
 V1QosServer::V1QosServer(int32_t mediaType)
     : CAVQosServerBase(mediaType),
       m_nackRows(kV1SrvNackRows),
@@ -89,6 +102,7 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
   // A late close of a participant's earlier session leaves the session it joined again with.
   if (it != m_receivers.end() && it->second->m_toSessionId == toSessionId) {
     it->second->UnbindSubSenders();
+    if (m_itemCalls > 0) m_retired.push_back(std::move(it->second));
     m_receivers.erase(it);
   }
   ClearUnUsedSubSenders();
@@ -181,6 +195,7 @@ void V1QosServer::CountReceived(uint32_t now, uint32_t length) {
 
 void V1QosServer::PushToSubSenders(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
   // New sub-senders go to the front of the list, so the walk sees only the old ones.
+  const ItemCall call(*this);
   m_pushing = true;
   for (auto& subSender : m_subSenders) subSender->PushSegment(now, segment, recovery);
   m_pushing = false;
@@ -362,6 +377,13 @@ void V1QosServer::LogReceiverRecord(V1ReceiverItem& item, uint32_t span) {
   AVQOS_LOG(kV1SrvTraceLevel, "%s", json.ToString());
 }
 
+bool V1QosServer::Retired(const V1ReceiverItem* item) const {
+  for (const auto& retired : m_retired) {
+    if (retired.get() == item) return true;
+  }
+  return false;
+}
+
 void V1QosServer::OnVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item != nullptr) item->OnV0WndSizeChanged(width, height);
@@ -372,6 +394,7 @@ void V1QosServer::OnNACK(const uint8_t* entries, uint32_t count, uint32_t channe
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr || entries == nullptr || item->m_itemType != V1ReceiverItem::kV0) return;
   const uint32_t now = WBASELIB::WGetTickCount();
+  const ItemCall call(*this);
   for (uint32_t e = 0; e < count; ++e) {
     const uint8_t* entry = entries + 4 * static_cast<size_t>(e);
     QosNackEntry row;
@@ -450,6 +473,7 @@ void V1QosServer::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint
 void V1QosServer::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr || item->m_itemType == V1ReceiverItem::kV0) return;
+  const ItemCall call(*this);
   item->OnNackReqV1(sequences);
 }
 
@@ -463,6 +487,7 @@ void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, 
 // ---- item listener ----
 
 bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) {
+  if (Retired(item)) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1NackRes(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                       segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);
@@ -472,6 +497,7 @@ bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1Medi
 
 bool V1QosServer::SendProbeMedia(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment,
                                  uint16_t seq) {
+  if (Retired(item)) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1ProbeMedia(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                          segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);

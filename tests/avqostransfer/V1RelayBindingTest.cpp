@@ -90,6 +90,51 @@ TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePac
   platform::ResetClockForTest();
 }
 
+// A receiver whose own packet makes the sink take it out of the relay, from inside the
+// send (a forwarded segment or a resend it asked for): the relay never touches the
+// removed item again (AddressSanitizer shows a freed one), sends it nothing more and
+// goes on with the others.
+TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthersGoOn) {
+  struct Case {
+    const char* name;
+    bool insideResend;
+  };
+  const Case cases[] = {{"forwarded segment", false}, {"resend", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FreezeClockForTest();
+    BindingSink sink;
+    {
+      Relay relay(sink, 1);
+      avqos_transfer::V1QosServer& server = relay.server;
+      for (uint32_t r = 10; r < 14; ++r) server.AddReceiver(r, r, 1, 0);
+      uint16_t f = 0;
+      for (; f < 10; ++f) PushFrame(server, f);
+      const uint32_t self = 11;
+      bool removed = false;
+      size_t selfBefore = 0;
+      sink.onPacket = [&](uint32_t channel) {
+        if (removed || channel != self) return;
+        removed = true;
+        selfBefore = sink.packets[self];
+        server.RemoveReceiver(self, self);
+      };
+      if (c.insideResend) {
+        server.OnNackReqV1({2, 3, 4, 5}, self, self);
+      } else {
+        for (; f < 20; ++f) PushFrame(server, f);
+      }
+      sink.onPacket = nullptr;
+      ASSERT_TRUE(removed);
+      for (; f < 30; ++f) PushFrame(server, f);
+      EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+      EXPECT_EQ(server.ReceiverCount(), 3u);
+      for (uint32_t other : {10u, 12u, 13u}) EXPECT_EQ(sink.packets[other], 30u) << other;
+    }
+    platform::ResetClockForTest();
+  }
+}
+
 // The wrapper's lock is all that orders the session thread's packets and the control
 // thread's receivers: a receiver removed gets no packet after RemoveReceiver returns.
 TEST(V1RelayBindingThreads, ReceiversComeAndGoFromAnotherThreadWhilePacketsFlow) {
