@@ -21,6 +21,7 @@ constexpr int32_t kV1SrvAudioMedia = 1;
 constexpr int32_t kV1SrvLocalReceiver = 2;
 constexpr int32_t kV1SrvRelayReceiver = 1;
 constexpr uint32_t kV1SrvWndBuckets = 9;
+constexpr HRESULT kV1SrvFail = HRESULT(0x80004005u);
 
 int V1SrvInt(uint32_t value) { return static_cast<int>(value); }
 uint32_t V1SrvAvgUp(uint32_t sum, uint32_t n) { return (sum + n - 1) / n; }
@@ -107,6 +108,19 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
   }
   ClearUnUsedSubSenders();
   CalcWndSizeInfo();
+  return S_OK;
+}
+
+HRESULT V1QosServer::GetReceiverQosState(QosState* state, uint32_t toChannelId) {
+  const V1ReceiverItem* item = Receiver(toChannelId);
+  if (state == nullptr || item == nullptr) return kV1SrvFail;
+  *state = item->m_state;
+  return S_OK;
+}
+
+HRESULT V1QosServer::GetSenderQosState(QosState* state) {
+  if (state == nullptr) return E_POINTER;
+  *state = m_report;
   return S_OK;
 }
 

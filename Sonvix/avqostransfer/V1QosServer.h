@@ -73,8 +73,10 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   HRESULT AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int32_t protocol, int32_t receiverType) override;
   HRESULT RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) override;
   HRESULT PauseReceiver(uint32_t toChannelId, uint32_t toSessionId, bool pause) override;
-  HRESULT GetReceiverQosState(QosState*, uint32_t) override { return S_OK; }
-  HRESULT GetSenderQosState(QosState*) override { return S_OK; }
+  // The receiver's last State report; fails for a null state or an unknown receiver.
+  HRESULT GetReceiverQosState(QosState* state, uint32_t toChannelId) override;
+  // The State last reported to the source.
+  HRESULT GetSenderQosState(QosState* state) override;
   void SetNackParam(bool enable, uint32_t rttThresholdMs) override;
   HRESULT SetReceiverVideoWndSize(uint32_t, uint32_t, uint16_t, uint16_t) override { return S_OK; }
   HRESULT SubscribeSenderQosState() override { return S_OK; }
