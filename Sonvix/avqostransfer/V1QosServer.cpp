@@ -140,6 +140,8 @@ void V1QosServer::SetNackParam(bool enable, uint32_t rttThresholdMs) {
 }
 
 bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int32_t a, int32_t b) {
+  // A receiver removed inside its own call is bound to nothing again.
+  if (Retired(item)) return false;
   const bool changed = item->CheckChangeLayer(m_encInfo, reason, a, b);
   const bool force = reason == V1ReceiverItem::kEncInfo || reason == V1ReceiverItem::kAdded;
   if (changed) item->StartChangeToSubSender(EnsureSubSender(item->CurrentLayers()), force);
@@ -331,6 +333,7 @@ void V1QosServer::OnState(const QosState& state, uint16_t reportSequence, uint32
                           uint8_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr) return;
+  const ItemCall call(*this);
   const uint32_t now = WBASELIB::WGetTickCount();
   if (!item->NoteReport(now)) CalcWndSizeInfo();
   const uint8_t previousBad = item->m_state.flags;
@@ -398,6 +401,17 @@ bool V1QosServer::Retired(const V1ReceiverItem* item) const {
   return false;
 }
 
+template <typename F>
+void V1QosServer::ForEachItem(F&& f) {
+  const ItemCall call(*this);
+  std::vector<V1ReceiverItem*> items;
+  items.reserve(m_receivers.size());
+  for (auto& [id, item] : m_receivers) items.push_back(item.get());
+  for (V1ReceiverItem* item : items) {
+    if (!Retired(item)) f(*item);
+  }
+}
+
 void V1QosServer::OnVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item != nullptr) item->OnV0WndSizeChanged(width, height);
@@ -462,10 +476,10 @@ void V1QosServer::OnVideoEncInfoV1(const uint8_t* body, uint32_t channelId, uint
   m_rtt.Reset();
   m_lostState.Reset();
   m_nackReq.Reset();
-  for (auto& [id, item] : m_receivers) {
-    item->SetEncInfo(m_encInfo);
-    ReDistributeReceiver(item.get(), V1ReceiverItem::kEncInfo, -1, 0);
-  }
+  ForEachItem([&](V1ReceiverItem& item) {
+    item.SetEncInfo(m_encInfo);
+    ReDistributeReceiver(&item, V1ReceiverItem::kEncInfo, -1, 0);
+  });
 }
 
 void V1QosServer::OnVideoEncInfoV1Ack(uint32_t version, uint32_t channelId, uint32_t) {
@@ -477,6 +491,7 @@ void V1QosServer::OnWndInfoV1Ack(uint32_t version, uint32_t, uint32_t) { m_wndIn
 
 void V1QosServer::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
   V1ReceiverItem* item = Receiver(channelId);
+  const ItemCall call(*this);
   if (item != nullptr && body != nullptr) {
     item->OnVideoWndSizeV1(body);
     if (m_pParser != nullptr) m_pParser->WriteWndInfoV1Ack(WBASELIB::GetLe32(body), channelId, sessionId);
@@ -494,6 +509,7 @@ void V1QosServer::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t c
 void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr) return;
+  const ItemCall call(*this);
   if (!item->NoteReport(WBASELIB::WGetTickCount())) CalcWndSizeInfo();
   item->OnRecvInfoFeedback(body);
 }
@@ -541,16 +557,17 @@ void V1QosServer::OnTimer() {
     return;
   }
   SendRecvState(now);
+  const ItemCall call(*this);
   // Redistribution may not remove items, but collect first to keep the walk simple.
   std::vector<V1ReceiverItem*> settled;
   bool quietChanged = false;
-  for (auto& [id, item] : m_receivers) {
+  ForEachItem([&](V1ReceiverItem& item) {
     bool flag = false;
-    const bool quiet = item->Quiet();
-    item->CheckTimer(now, &flag);
-    quietChanged = quietChanged || quiet != item->Quiet();
-    if (flag) settled.push_back(item.get());
-  }
+    const bool quiet = item.Quiet();
+    item.CheckTimer(now, &flag);
+    quietChanged = quietChanged || quiet != item.Quiet();
+    if (flag) settled.push_back(&item);
+  });
   // A receiver that fell quiet no longer counts in the window sent to the source.
   if (quietChanged) CalcWndSizeInfo();
   for (V1ReceiverItem* item : settled) ReDistributeReceiver(item, V1ReceiverItem::kWndSettled, -1, 0);

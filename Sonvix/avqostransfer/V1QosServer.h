@@ -146,6 +146,9 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   class ItemCall;
   // True for an item removed inside the current call: it sends nothing more.
   bool Retired(const V1ReceiverItem* item) const;
+  // Calls f on every item, over a copy of the set, passing over those removed meanwhile.
+  template <typename F>
+  void ForEachItem(F&& f);
 
   uint8_t m_wndSummary[kVideoWndSizeV1BodyBytes] = {};
   std::unordered_map<uint32_t, std::unique_ptr<V1ReceiverItem>> m_receivers;
