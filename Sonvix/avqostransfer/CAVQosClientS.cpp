@@ -1,5 +1,6 @@
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -221,14 +222,15 @@ bool CAVQosClientS::MayResend(uint16_t key, uint32_t now) {
   // Past the encoder's retention the key names another frame. One sweep a millisecond: a
   // NACK packet names up to 640 keys, and records added since have this `now`.
   if (!m_resendsSwept || now != m_resendsSweptAt) {
-    for (auto it = m_resends.begin(); it != m_resends.end();) {
-      it = now - it->second.first > WFecEncoder::kRetentionMs ? m_resends.erase(it) : std::next(it);
-    }
+    std::erase_if(m_resends, [now](const Resend& r) { return now - r.first > WFecEncoder::kRetentionMs; });
     m_resendsSwept = true;
     m_resendsSweptAt = now;
   }
-  auto [it, added] = m_resends.try_emplace(key, Resend{0, now, now});
-  Resend& resend = it->second;
+  auto it = std::lower_bound(m_resends.begin(), m_resends.end(), key,
+                             [](const Resend& r, uint16_t k) { return r.key < k; });
+  const bool added = it == m_resends.end() || it->key != key;
+  if (added) it = m_resends.insert(it, Resend{key, 0, now, now});
+  Resend& resend = *it;
   if (!added && (resend.count >= kMaxResendsPerFrame || now - resend.last < kResendSpacingMs)) return false;
   ++resend.count;
   resend.last = now;
@@ -238,13 +240,17 @@ bool CAVQosClientS::MayResend(uint16_t key, uint32_t now) {
 void CAVQosClientS::OnNACK(const uint8_t* entries, uint32_t count, uint32_t channelId, uint32_t sessionId) {
   if (entries == nullptr || count == 0) return;
   // The frames are copied out under the lock and sent after it: a send that waits for
-  // room must not hold up the encoder and the writer threads behind it.
+  // room must not hold up the encoder and the writer threads behind it. The copy goes
+  // into the client's buffers, held out while they are sent (a call meanwhile makes
+  // its own) and given back after, so that they keep their room.
   std::vector<uint8_t> frames;
   std::vector<uint32_t> lengths;
   int k = 0, r = 0;
   {
     WBASELIB::WAutoLock guard(&m_fecLock);
     if (!m_nackEnabled || m_rttTrendBad.load()) return;
+    frames.swap(m_resendFrames);
+    lengths.swap(m_resendLengths);
     if (count > kMaxNackEntriesServed) {
       AVQOS_LOG(2, "OnNACK stmid[%d] entries[%u] over %u from[%u, %u]", m_stmid.load(), count, kMaxNackEntriesServed,
                 channelId, sessionId);
@@ -275,6 +281,11 @@ void CAVQosClientS::OnNACK(const uint8_t* entries, uint32_t count, uint32_t chan
     m_nackBytes.fetch_add(length);
     at += length;
   }
+  frames.clear();
+  lengths.clear();
+  WBASELIB::WAutoLock guard(&m_fecLock);
+  if (frames.capacity() > m_resendFrames.capacity()) m_resendFrames.swap(frames);
+  if (lengths.capacity() > m_resendLengths.capacity()) m_resendLengths.swap(lengths);
 }
 
 void CAVQosClientS::OnRttMsg(const uint8_t* record, uint32_t channelId, uint32_t sessionId) {

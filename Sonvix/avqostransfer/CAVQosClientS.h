@@ -11,7 +11,6 @@
 // session thread.
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "Sonvix/avqostransfer/AVQosBases.h"
@@ -83,6 +82,7 @@ class CAVQosClientS : public CAVQosClientSBase,
 
  private:
   struct Resend {
+    uint16_t key;
     uint32_t count;
     uint32_t first;
     uint32_t last;
@@ -107,9 +107,12 @@ class CAVQosClientS : public CAVQosClientSBase,
   WBASELIB::WLock m_fecLock;
   WFecEncoder m_encoder;
   bool m_nackEnabled = false;
-  std::map<uint16_t, Resend> m_resends;
+  // Ascending by key; keeps its room, so a warm client's answers allocate nothing.
+  std::vector<Resend> m_resends;
   bool m_resendsSwept = false;
   uint32_t m_resendsSweptAt = 0;
+  std::vector<uint8_t> m_resendFrames;  // see OnNACK
+  std::vector<uint32_t> m_resendLengths;
   std::vector<uint8_t> m_output;
   CFramePacker m_packer;
   std::atomic<uint32_t> m_stmid{0};

@@ -1,5 +1,7 @@
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -608,9 +610,19 @@ bool CAVQosMsgParser::ParseControlMsg(const uint8_t* data, uint32_t length, uint
                   channelId, sessionId);
         return false;
       }
+      // No writer sends more than kMaxNackReqV1Entries; a packet may announce 10,921,
+      // which would make a list of 350,000 sequences under the relay's lock. Entries past
+      // the writers' limit are left out, and the list takes only the sequences asked for.
+      const uint32_t used = std::min(count, kMaxNackReqV1Entries);
+      if (used < count) {
+        AVQOS_LOG(kLogLevel, "ParseControlMsg NackReqV1 count[%u] read as [%u] [%u, %u]", count, used, channelId,
+                  sessionId);
+      }
+      size_t asked = 0;
+      for (uint32_t i = 0; i < used; ++i) asked += std::popcount(WBASELIB::GetLe32(data + 7 + 6 * i));
       std::vector<uint16_t> sequences;
-      sequences.reserve(count * 32);
-      for (uint32_t i = 0; i < count; ++i) {
+      sequences.reserve(asked);
+      for (uint32_t i = 0; i < used; ++i) {
         const uint16_t base = WBASELIB::GetLe16(data + 5 + 6 * i);
         const uint32_t bitmap = WBASELIB::GetLe32(data + 7 + 6 * i);
         for (uint32_t j = 0; j < 32; ++j) {

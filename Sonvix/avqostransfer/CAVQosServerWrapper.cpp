@@ -10,6 +10,7 @@ namespace avqos_transfer {
 namespace {
 constexpr int kSrvWrapperWrapperLogLevel = 2;
 constexpr HRESULT kSrvWrapperNoInner = HRESULT(0x80004005u);
+constexpr HRESULT kSrvWrapperNotTaken = HRESULT(0x80004005u);
 constexpr uint32_t kSrvWrapperDropLogMs = 1000;
 constexpr uint8_t kSrvWrapperRttRequest = 2;
 constexpr uint8_t kSrvWrapperRttReply = 3;
@@ -157,8 +158,10 @@ HRESULT CAVQosServerWrapper::SetCallback(IAVQosMsgCallback* msgCallback, IAVQosS
 HRESULT CAVQosServerWrapper::WriteDataUnit(const uint8_t* data, uint32_t length, uint32_t channelId,
                                            uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  m_parser.Parse(data, length, channelId, sessionId);
-  return S_OK;
+  // Not taken: the reader refused the packet, or the source guard dropped it.
+  const uint64_t droppedBefore = m_dropped;
+  const bool parsed = m_parser.Parse(data, length, channelId, sessionId);
+  return parsed && m_dropped == droppedBefore ? S_OK : kSrvWrapperNotTaken;
 }
 
 HRESULT CAVQosServerWrapper::WriteQosData(const uint8_t* data, uint32_t length, uint32_t channelId,
@@ -204,14 +207,12 @@ HRESULT CAVQosServerWrapper::PauseReceiver(uint32_t toChannelId, uint32_t toSess
 
 HRESULT CAVQosServerWrapper::GetReceiverQosState(QosState* state, uint32_t toChannelId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (m_inner) m_inner->GetReceiverQosState(state, toChannelId);
-  return S_OK;
+  return m_inner ? m_inner->GetReceiverQosState(state, toChannelId) : kSrvWrapperNoInner;
 }
 
 HRESULT CAVQosServerWrapper::GetSenderQosState(QosState* state) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (m_inner) m_inner->GetSenderQosState(state);
-  return S_OK;
+  return m_inner ? m_inner->GetSenderQosState(state) : kSrvWrapperNoInner;
 }
 
 void CAVQosServerWrapper::SetNackParam(bool enable, uint32_t rttThresholdMs) {

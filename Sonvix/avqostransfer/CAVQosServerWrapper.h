@@ -38,6 +38,8 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
 
   // IAVQosServer
   HRESULT SetCallback(IAVQosMsgCallback* msgCallback, IAVQosServerObserver* observer) override;
+  // A failure when the packet is not taken: the reader refused it or the source guard
+  // dropped it.
   HRESULT WriteDataUnit(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override;
   HRESULT WriteQosData(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override;
   HRESULT AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int32_t protocol, int32_t receiverType) override;

@@ -21,10 +21,24 @@ constexpr int32_t kV1SrvAudioMedia = 1;
 constexpr int32_t kV1SrvLocalReceiver = 2;
 constexpr int32_t kV1SrvRelayReceiver = 1;
 constexpr uint32_t kV1SrvWndBuckets = 9;
+constexpr HRESULT kV1SrvFail = HRESULT(0x80004005u);
 
 int V1SrvInt(uint32_t value) { return static_cast<int>(value); }
 uint32_t V1SrvAvgUp(uint32_t sum, uint32_t n) { return (sum + n - 1) / n; }
 }  // namespace
+
+class V1QosServer::ItemCall {
+ public:
+  explicit ItemCall(V1QosServer& server) : m_server(server) { ++m_server.m_itemCalls; }
+  ~ItemCall() {
+    if (--m_server.m_itemCalls == 0) m_server.m_retired.clear();
+  }
+  ItemCall(const ItemCall&) = delete;
+  ItemCall& operator=(const ItemCall&) = delete;
+
+ private:
+  V1QosServer& m_server;
+};
 
 V1QosServer::V1QosServer(int32_t mediaType)
     : CAVQosServerBase(mediaType),
@@ -89,10 +103,24 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
   // A late close of a participant's earlier session leaves the session it joined again with.
   if (it != m_receivers.end() && it->second->m_toSessionId == toSessionId) {
     it->second->UnbindSubSenders();
+    if (m_itemCalls > 0) m_retired.push_back(std::move(it->second));
     m_receivers.erase(it);
   }
   ClearUnUsedSubSenders();
   CalcWndSizeInfo();
+  return S_OK;
+}
+
+HRESULT V1QosServer::GetReceiverQosState(QosState* state, uint32_t toChannelId) {
+  const V1ReceiverItem* item = Receiver(toChannelId);
+  if (state == nullptr || item == nullptr) return kV1SrvFail;
+  *state = item->m_state;
+  return S_OK;
+}
+
+HRESULT V1QosServer::GetSenderQosState(QosState* state) {
+  if (state == nullptr) return E_POINTER;
+  *state = m_report;
   return S_OK;
 }
 
@@ -112,6 +140,8 @@ void V1QosServer::SetNackParam(bool enable, uint32_t rttThresholdMs) {
 }
 
 bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int32_t a, int32_t b) {
+  // A receiver removed inside its own call is bound to nothing again.
+  if (Retired(item)) return false;
   const bool changed = item->CheckChangeLayer(m_encInfo, reason, a, b);
   const bool force = reason == V1ReceiverItem::kEncInfo || reason == V1ReceiverItem::kAdded;
   if (changed) item->StartChangeToSubSender(EnsureSubSender(item->CurrentLayers()), force);
@@ -181,6 +211,7 @@ void V1QosServer::CountReceived(uint32_t now, uint32_t length) {
 
 void V1QosServer::PushToSubSenders(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
   // New sub-senders go to the front of the list, so the walk sees only the old ones.
+  const ItemCall call(*this);
   m_pushing = true;
   for (auto& subSender : m_subSenders) subSender->PushSegment(now, segment, recovery);
   m_pushing = false;
@@ -302,6 +333,7 @@ void V1QosServer::OnState(const QosState& state, uint16_t reportSequence, uint32
                           uint8_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr) return;
+  const ItemCall call(*this);
   const uint32_t now = WBASELIB::WGetTickCount();
   if (!item->NoteReport(now)) CalcWndSizeInfo();
   const uint8_t previousBad = item->m_state.flags;
@@ -362,6 +394,24 @@ void V1QosServer::LogReceiverRecord(V1ReceiverItem& item, uint32_t span) {
   AVQOS_LOG(kV1SrvTraceLevel, "%s", json.ToString());
 }
 
+bool V1QosServer::Retired(const V1ReceiverItem* item) const {
+  for (const auto& retired : m_retired) {
+    if (retired.get() == item) return true;
+  }
+  return false;
+}
+
+template <typename F>
+void V1QosServer::ForEachItem(F&& f) {
+  const ItemCall call(*this);
+  std::vector<V1ReceiverItem*> items;
+  items.reserve(m_receivers.size());
+  for (auto& [id, item] : m_receivers) items.push_back(item.get());
+  for (V1ReceiverItem* item : items) {
+    if (!Retired(item)) f(*item);
+  }
+}
+
 void V1QosServer::OnVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item != nullptr) item->OnV0WndSizeChanged(width, height);
@@ -372,6 +422,7 @@ void V1QosServer::OnNACK(const uint8_t* entries, uint32_t count, uint32_t channe
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr || entries == nullptr || item->m_itemType != V1ReceiverItem::kV0) return;
   const uint32_t now = WBASELIB::WGetTickCount();
+  const ItemCall call(*this);
   for (uint32_t e = 0; e < count; ++e) {
     const uint8_t* entry = entries + 4 * static_cast<size_t>(e);
     QosNackEntry row;
@@ -425,10 +476,10 @@ void V1QosServer::OnVideoEncInfoV1(const uint8_t* body, uint32_t channelId, uint
   m_rtt.Reset();
   m_lostState.Reset();
   m_nackReq.Reset();
-  for (auto& [id, item] : m_receivers) {
-    item->SetEncInfo(m_encInfo);
-    ReDistributeReceiver(item.get(), V1ReceiverItem::kEncInfo, -1, 0);
-  }
+  ForEachItem([&](V1ReceiverItem& item) {
+    item.SetEncInfo(m_encInfo);
+    ReDistributeReceiver(&item, V1ReceiverItem::kEncInfo, -1, 0);
+  });
 }
 
 void V1QosServer::OnVideoEncInfoV1Ack(uint32_t version, uint32_t channelId, uint32_t) {
@@ -440,6 +491,7 @@ void V1QosServer::OnWndInfoV1Ack(uint32_t version, uint32_t, uint32_t) { m_wndIn
 
 void V1QosServer::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
   V1ReceiverItem* item = Receiver(channelId);
+  const ItemCall call(*this);
   if (item != nullptr && body != nullptr) {
     item->OnVideoWndSizeV1(body);
     if (m_pParser != nullptr) m_pParser->WriteWndInfoV1Ack(WBASELIB::GetLe32(body), channelId, sessionId);
@@ -450,12 +502,14 @@ void V1QosServer::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint
 void V1QosServer::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr || item->m_itemType == V1ReceiverItem::kV0) return;
+  const ItemCall call(*this);
   item->OnNackReqV1(sequences);
 }
 
 void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr) return;
+  const ItemCall call(*this);
   if (!item->NoteReport(WBASELIB::WGetTickCount())) CalcWndSizeInfo();
   item->OnRecvInfoFeedback(body);
 }
@@ -463,6 +517,7 @@ void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, 
 // ---- item listener ----
 
 bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) {
+  if (Retired(item)) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1NackRes(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                       segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);
@@ -472,6 +527,7 @@ bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1Medi
 
 bool V1QosServer::SendProbeMedia(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment,
                                  uint16_t seq) {
+  if (Retired(item)) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1ProbeMedia(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                          segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);
@@ -501,16 +557,17 @@ void V1QosServer::OnTimer() {
     return;
   }
   SendRecvState(now);
+  const ItemCall call(*this);
   // Redistribution may not remove items, but collect first to keep the walk simple.
   std::vector<V1ReceiverItem*> settled;
   bool quietChanged = false;
-  for (auto& [id, item] : m_receivers) {
+  ForEachItem([&](V1ReceiverItem& item) {
     bool flag = false;
-    const bool quiet = item->Quiet();
-    item->CheckTimer(now, &flag);
-    quietChanged = quietChanged || quiet != item->Quiet();
-    if (flag) settled.push_back(item.get());
-  }
+    const bool quiet = item.Quiet();
+    item.CheckTimer(now, &flag);
+    quietChanged = quietChanged || quiet != item.Quiet();
+    if (flag) settled.push_back(&item);
+  });
   // A receiver that fell quiet no longer counts in the window sent to the source.
   if (quietChanged) CalcWndSizeInfo();
   for (V1ReceiverItem* item : settled) ReDistributeReceiver(item, V1ReceiverItem::kWndSettled, -1, 0);

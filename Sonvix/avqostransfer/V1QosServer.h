@@ -73,8 +73,10 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   HRESULT AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int32_t protocol, int32_t receiverType) override;
   HRESULT RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) override;
   HRESULT PauseReceiver(uint32_t toChannelId, uint32_t toSessionId, bool pause) override;
-  HRESULT GetReceiverQosState(QosState*, uint32_t) override { return S_OK; }
-  HRESULT GetSenderQosState(QosState*) override { return S_OK; }
+  // The receiver's last State report; fails for a null state or an unknown receiver.
+  HRESULT GetReceiverQosState(QosState* state, uint32_t toChannelId) override;
+  // The State last reported to the source.
+  HRESULT GetSenderQosState(QosState* state) override;
   void SetNackParam(bool enable, uint32_t rttThresholdMs) override;
   HRESULT SetReceiverVideoWndSize(uint32_t, uint32_t, uint16_t, uint16_t) override { return S_OK; }
   HRESULT SubscribeSenderQosState() override { return S_OK; }
@@ -140,6 +142,13 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   void LogReceiverRecord(V1ReceiverItem& item, uint32_t span);
   void LogReportRecord(uint32_t now);
   bool AcceptSource(uint32_t channelId, uint32_t sessionId, uint32_t now);
+  // Marks a call into items that may write to the sink; see m_retired.
+  class ItemCall;
+  // True for an item removed inside the current call: it sends nothing more.
+  bool Retired(const V1ReceiverItem* item) const;
+  // Calls f on every item, over a copy of the set, passing over those removed meanwhile.
+  template <typename F>
+  void ForEachItem(F&& f);
 
   uint8_t m_wndSummary[kVideoWndSizeV1BodyBytes] = {};
   std::unordered_map<uint32_t, std::unique_ptr<V1ReceiverItem>> m_receivers;
@@ -177,6 +186,11 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   // a receiver's over-use inside a push may leave the pushing sub-sender unused.
   bool m_pushing = false;
   bool m_eraseDeferred = false;
+  // While items send (a sink may call back into the wrapper and remove the receiver it
+  // is being sent for), removed items are only unbound and kept here, then freed when
+  // the outermost such call returns.
+  int m_itemCalls = 0;
+  std::vector<std::unique_ptr<V1ReceiverItem>> m_retired;
 };
 
 }  // namespace avqos_transfer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Sonvix/avqostransfer/QosLog.h"
 #include "base/WClock.h"
@@ -10,7 +11,7 @@ namespace avqos_transfer {
 
 namespace {
 constexpr int kDecoderLogLevel = 2;
-constexpr int kGroupNumbers = 1024;
+constexpr int kGroupNumbers = WFecDecoder::kGroupNumbers;
 constexpr int kNackMaskBits = 16;
 constexpr uint32_t kNackMaxRtt = 249;
 constexpr uint32_t kNackMaxSends = 10;
@@ -26,8 +27,11 @@ void WFecDecoder::Reset() {
   for (auto& slot : m_slots) slot.reset();
   m_retries.clear();
   m_retryProbeValid = false;
-  m_nacks.clear();
-  m_nackAges.clear();
+  m_records.clear();
+  m_freeRecords.clear();
+  std::fill(std::begin(m_nacks), std::end(m_nacks), 0u);
+  m_nackGroups = 0;
+  while (!m_nackAges.empty()) m_nackAges.pop_front();
   m_k = 0;
   m_n = 0;
 }
@@ -69,10 +73,41 @@ bool WFecDecoder::IsNackAnswer(int group, int index) {
   if (m_lastPushed < 0) return false;
   const int ahead = GroupAfter(group, -m_lastPushed);
   if (ahead > 127 && kGroupNumbers - ahead > 127) return false;
-  auto it = m_nacks.find(static_cast<uint16_t>(group));
-  if (it == m_nacks.end()) return false;
-  if (index < kNackMaskBits) it->second->mask &= static_cast<uint16_t>(~(1u << index));
+  const uint32_t entry = m_nacks[group];
+  if (entry == 0) return false;
+  if (index < kNackMaskBits) m_records[entry - 1].mask &= static_cast<uint16_t>(~(1u << index));
   return true;
+}
+
+uint32_t WFecDecoder::NewRecord(uint16_t group, uint16_t mask) {
+  uint32_t record = 0;
+  if (!m_freeRecords.empty()) {
+    record = m_freeRecords.back();
+    m_freeRecords.pop_back();
+  } else {
+    record = static_cast<uint32_t>(m_records.size());
+    m_records.emplace_back();
+  }
+  m_records[record] = NackRecord{group, mask, 0};
+  return record;
+}
+
+void WFecDecoder::Release(uint32_t record) {
+  if (--m_records[record].holders == 0) m_freeRecords.push_back(record);
+}
+
+void WFecDecoder::ForgetNack(uint16_t group) {
+  const uint32_t entry = m_nacks[group];
+  if (entry == 0) return;
+  m_nacks[group] = 0;
+  --m_nackGroups;
+  Release(entry - 1);
+}
+
+size_t WFecDecoder::RetryAt(uint32_t key) const {
+  const auto it = std::lower_bound(m_retries.begin(), m_retries.end(), key,
+                                   [](const Retry& retry, uint32_t k) { return retry.key < k; });
+  return static_cast<size_t>(it - m_retries.begin());
 }
 
 bool WFecDecoder::IsValidFrame(int group, int index) const {
@@ -290,7 +325,7 @@ void WFecDecoder::PushGroup() {
   if (retired) EmptyGroup(*retired, GroupAfter(retired->number, kWindowGroups));
   m_slots[kWindowGroups - 1] = std::move(retired);
   m_lastPushed = GroupAfter(m_lastPushed, 1);
-  if (m_nackEnabled) m_nacks.erase(static_cast<uint16_t>(m_lastPushed));
+  if (m_nackEnabled) ForgetNack(static_cast<uint16_t>(m_lastPushed));
 }
 
 void WFecDecoder::MakeNack(int slot, uint32_t now) {
@@ -305,19 +340,27 @@ void WFecDecoder::MakeNack(int slot, uint32_t now) {
   const auto number = static_cast<uint16_t>(group.number);
   m_nackList[m_nackCount++] = (static_cast<uint32_t>(mask) << 16) | number;
   while (!m_nackAges.empty() && now - m_nackAges.front().time >= kGiveUpMs) {
-    m_nacks.erase(m_nackAges.front().group);
+    ForgetNack(m_nackAges.front().group);
     m_nackAges.pop_front();
   }
-  auto record = std::make_shared<NackRecord>(NackRecord{number, mask});
-  m_nacks.try_emplace(number, record);
+  const uint32_t record = NewRecord(number, mask);
+  if (m_nacks[number] == 0) {
+    m_nacks[number] = record + 1;
+    ++m_nackGroups;
+    ++m_records[record].holders;
+  }
   m_nackAges.push_back({number, now});
   // A millisecond inside the run of taken keys finds its first free key past the run:
   // at a high NACK rate the keys run ahead of the clock, and walking the run again for
   // every request cost more than the rest of the receive path.
   const bool inRun = m_retryProbeValid && now - m_retryProbeNow < m_retryProbeNext - m_retryProbeNow;
   uint32_t key = inRun ? m_retryProbeNext : now;
-  while (m_retries.count(key) != 0) ++key;
-  m_retries[key] = Retry{1, now, record};
+  size_t at = RetryAt(key);
+  while (at < m_retries.size() && m_retries[at].key == key) {
+    at = RetryAt(++key);
+  }
+  ++m_records[record].holders;
+  m_retries.insert(m_retries.begin() + static_cast<std::ptrdiff_t>(at), Retry{key, 1, now, record});
   if (!inRun) m_retryProbeNow = now;
   m_retryProbeValid = true;
   m_retryProbeNext = key + 1;
@@ -335,18 +378,22 @@ bool WFecDecoder::GetNackList(uint32_t* entries, int* count) {
 void WFecDecoder::CheckNackRetry(uint32_t rtt) {
   const uint32_t now = WBASELIB::WGetTickCount();
   m_retryProbeValid = false;
+  std::erase_if(m_retries, [&](const Retry& retry) {
+    if (static_cast<int32_t>(now - retry.key) <= static_cast<int32_t>(kGiveUpMs)) return false;
+    Release(retry.record);
+    return true;
+  });
   for (auto it = m_retries.begin(); it != m_retries.end();) {
-    it = static_cast<int32_t>(now - it->first) > static_cast<int32_t>(kGiveUpMs) ? m_retries.erase(it) : std::next(it);
-  }
-  for (auto it = m_retries.begin(); it != m_retries.end();) {
-    if (static_cast<int32_t>(now - it->first) < static_cast<int32_t>(rtt * 3 / 2)) break;
-    Retry& retry = it->second;
-    if (m_nacks.empty() || m_nacks.count(retry.record->group) == 0 || retry.record->mask == 0) {
+    if (static_cast<int32_t>(now - it->key) < static_cast<int32_t>(rtt * 3 / 2)) break;
+    Retry& retry = *it;
+    const NackRecord& record = m_records[retry.record];
+    if (m_nackGroups == 0 || m_nacks[record.group] == 0 || record.mask == 0) {
+      Release(retry.record);
       it = m_retries.erase(it);
       continue;
     }
     if (rtt + m_extraDelay < now - retry.lastSend && retry.sends < kNackMaxSends && m_nackCount < kNackListMax) {
-      m_nackList[m_nackCount++] = (static_cast<uint32_t>(retry.record->mask) << 16) | retry.record->group;
+      m_nackList[m_nackCount++] = (static_cast<uint32_t>(record.mask) << 16) | record.group;
       retry.lastSend = now;
       ++retry.sends;
     }

@@ -7,11 +7,10 @@
 // operation from its receive path and timer under its stream lock; the callback runs
 // inside Write on the caller's thread.
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "Sonvix/avqostransfer/RingDeque.h"
 #include "Sonvix/avqostransfer/wfec.h"
 
 namespace avqos_transfer {
@@ -28,6 +27,8 @@ class WFecDecoder {
   static constexpr int kWindowGroups = 64;
   static constexpr int kNackListMax = 40;
   static constexpr uint32_t kGiveUpMs = 600;
+  // Group numbers run from 0 to kGroupNumbers - 1.
+  static constexpr int kGroupNumbers = 1024;
 
   WFecDecoder() = default;
   virtual ~WFecDecoder();
@@ -63,19 +64,24 @@ class WFecDecoder {
   // those taken), in order.
   std::vector<uint32_t> RetryKeys() const {
     std::vector<uint32_t> keys;
-    for (const auto& entry : m_retries) keys.push_back(entry.first);
+    for (const Retry& retry : m_retries) keys.push_back(retry.key);
     return keys;
   }
 
  private:
+  // A request made: the group and its data indices still missing (answers clear them
+  // in the record the group's entry holds). Held by the group's entry in m_nacks and by
+  // one retry; back on the free list when neither holds it.
   struct NackRecord {
     uint16_t group = 0;
     uint16_t mask = 0;
+    uint8_t holders = 0;
   };
   struct Retry {
+    uint32_t key = 0;
     uint32_t sends = 0;
     uint32_t lastSend = 0;
-    std::shared_ptr<NackRecord> record;
+    uint32_t record = 0;  // index into m_records
   };
   struct NackAge {
     uint16_t group;
@@ -103,6 +109,10 @@ class WFecDecoder {
   void PushGroup();
   void MakeNack(int slot, uint32_t now);
   void EmptyGroup(Group& group, int number);
+  uint32_t NewRecord(uint16_t group, uint16_t mask);
+  void Release(uint32_t record);
+  void ForgetNack(uint16_t group);
+  size_t RetryAt(uint32_t key) const;
 
   IFecDecoderCallback* m_callback = nullptr;
   uint32_t m_extraDelay = 5;
@@ -120,7 +130,9 @@ class WFecDecoder {
   int m_nackCount = 0;
   uint32_t m_nackList[kNackListMax] = {};
   bool m_nackEnabled = false;
-  std::map<uint32_t, Retry> m_retries;
+  // The repeat schedule, ascending by key. The records, the schedule and the ages keep
+  // their room once grown, so a warm receiver's NACKs allocate nothing.
+  std::vector<Retry> m_retries;
   // Every key from m_retryProbeNow up to m_retryProbeNext - 1 is taken: a NACK made in a
   // millisecond of that run starts its search for a free key there instead of at the
   // millisecond.
@@ -128,8 +140,12 @@ class WFecDecoder {
   bool m_retryProbeValid = false;
   uint32_t m_retryProbeNow = 0;
   uint32_t m_retryProbeNext = 0;
-  std::map<uint16_t, std::shared_ptr<NackRecord>> m_nacks;
-  std::deque<NackAge> m_nackAges;
+  std::vector<NackRecord> m_records;
+  std::vector<uint32_t> m_freeRecords;
+  // Per group number: its first request still open, as record index + 1; 0 for none.
+  uint32_t m_nacks[kGroupNumbers] = {};
+  uint32_t m_nackGroups = 0;  // groups with an entry
+  RingDeque<NackAge> m_nackAges;
   uint32_t m_rtt = 40;
   uint16_t m_nackGroupDelay = 2;
   uint32_t m_rebuilt = 0;

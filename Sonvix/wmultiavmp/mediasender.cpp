@@ -497,16 +497,17 @@ void CMediaSender::ReportSize(uint16_t width, uint16_t height) {
 
 // --- Packets of the send client ---
 
-void CMediaSender::SendQosV1(const uint8_t* data, uint32_t length) {
+bool CMediaSender::SendQosV1(const uint8_t* data, uint32_t length) {
   if (length > kV1QosStagingBytes - GetV1HeaderLength()) {
     AVMP_LOG(2, "SendQosV1 stmid[%d] packet of %u bytes over the staging buffer, refused", int(GetStmid()), length);
-    return;
+    return false;
   }
   uint8_t staging[kV1QosStagingBytes];
   WriteV1QosHeader(staging);
   const uint32_t header = GetV1HeaderLength();
   if (length > 0) std::memcpy(staging + header, data, length);
   Writer().Write(GetSessionId(), staging, header + length);
+  return true;
 }
 
 HRESULT CMediaSender::OnQosData(const uint8_t* packet, uint32_t length, uint32_t, uint32_t) {
@@ -520,9 +521,10 @@ HRESULT CMediaSender::OnQosData(const uint8_t* packet, uint32_t length, uint32_t
       if (const uint32_t dropped = m_qosDrops.Drop(WBASELIB::WGetTickCount()))
         AVMP_LOG(2, "OnQosData stmid[%d] no free buff, freeBufNum:%d, BusyBufNum:%d, dropped:%u", int(GetStmid()),
                  int(m_pacer.FreeCount()), int(m_pacer.QueuedCount()), dropped);
+      return E_FAIL;
     }
-  } else {
-    SendQosV1(packet, length);
+  } else if (!SendQosV1(packet, length)) {
+    return E_FAIL;
   }
   return S_OK;
 }

@@ -109,6 +109,7 @@ class CMediaSender : public IVideoEncDataSink,
   void SendLoginReq() override;
 
   // IAVQosMsgCallback
+  // E_FAIL when the packet is dropped for want of a buffer or refused as too long.
   HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t channelId, uint32_t sessionId) override;
   HRESULT OnDataUnit(int32_t mediaType, const uint8_t* packet, uint32_t length, uint32_t channelId,
                      uint32_t sessionId) override;
@@ -173,7 +174,8 @@ class CMediaSender : public IVideoEncDataSink,
   void UpdateSourceRegistration();
   void ReportSize(uint16_t width, uint16_t height);
   void AdjustQos();
-  void SendQosV1(const uint8_t* data, uint32_t length);
+  // False when the packet is refused (longer than the staging buffer).
+  bool SendQosV1(const uint8_t* data, uint32_t length);
   void CreateSendClient();
   void DestroySendClient();
 

@@ -11,6 +11,7 @@
 #include "Sonvix/avqostransfer/CAVQosServer.h"
 #include "Sonvix/avqostransfer/V1QosServer.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
+#include "platform/clock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
 #include "tests/support/TempHome.h"
@@ -160,12 +161,12 @@ TEST(QosServerWrapperTest, TheCloseOfAnEarlierSessionLeavesTheReceiverThatJoined
   });
 }
 
-TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesAnswerZeroOrFailAndPacketsOnlyLog) {
+TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesFailAndPacketsOnlyLog) {
   qostest::QosLogLines log;
   CAVQosServerWrapper wrapper(2);
   QosState state;
-  EXPECT_EQ(wrapper.GetReceiverQosState(&state, 42), S_OK);
-  EXPECT_EQ(wrapper.GetSenderQosState(&state), S_OK);
+  EXPECT_EQ(wrapper.GetReceiverQosState(&state, 42), HRESULT(0x80004005u));
+  EXPECT_EQ(wrapper.GetSenderQosState(&state), HRESULT(0x80004005u));
   EXPECT_EQ(wrapper.SubscribeSenderQosState(), HRESULT(0x80004005u));
   EXPECT_EQ(wrapper.SetReceiverVideoWndSize(1, 0, 320, 180), HRESULT(0x80004005u));
 
@@ -183,7 +184,101 @@ TEST(QosServerWrapperTest, WithoutAnInnerServerQueriesAnswerZeroOrFailAndPackets
 
   const auto unit = V0DataUnit();
   wrapper.WriteDataUnit(unit.data(), uint32_t(unit.size()), kSource, kSourceSession);
-  EXPECT_EQ(wrapper.GetReceiverQosState(&state, 42), S_OK) << "an unknown receiver through the wrapper";
+  EXPECT_EQ(wrapper.GetReceiverQosState(&state, 42), HRESULT(0x80004005u)) << "an unknown receiver through the wrapper";
+}
+
+// What the wrapper answers for a packet: a failure when it is not taken, that is when
+// the reader refuses it or the source guard drops it.
+TEST(QosServerWrapperTest, APacketNotTakenAnswersAFailure) {
+  qostest::QosLogLines log;
+  Wire wire;
+  CAVQosServerWrapper wrapper(2);
+  wrapper.SetCallback(&wire, nullptr);
+  wrapper.AddReceiver(5, 50, 1, 0);
+  Capture capture;
+  avqos_transfer::CAVQosMsgParser writer;
+  writer.m_pMsgCallback = &capture;
+  writer.WriteState(QosState{}, 1, 5, 50, 0);
+  const auto report = capture.packets.at(0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> packet;
+    uint32_t channel, session;
+    HRESULT result;
+  } cases[] = {
+      {"a segment of the source", V1Segment(1, true), kSource, kSourceSession, S_OK},
+      {"the next one", V1Segment(2, false), kSource, kSourceSession, S_OK},
+      {"a receiver's report", report, 5, 50, S_OK},
+      {"a data unit of 4 bytes", qostest::Bytes("11000000"), kSource, kSourceSession, HRESULT(0x80004005u)},
+      {"a control packet of 2 bytes", qostest::Bytes("1302"), 5, 50, HRESULT(0x80004005u)},
+      {"a segment of a second sender while the source is live", V1Segment(3, true), kSource + 1, kSourceSession,
+       HRESULT(0x80004005u)},
+      {"a segment of a receiver", V1Segment(4, true), 5, 50, HRESULT(0x80004005u)},
+      {"the source again", V1Segment(5, false), kSource, kSourceSession, S_OK},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wrapper.WriteDataUnit(c.packet.data(), uint32_t(c.packet.size()), c.channel, c.session), c.result)
+        << c.name;
+    EXPECT_EQ(wrapper.WriteQosData(c.packet.data(), uint32_t(c.packet.size()), c.channel, c.session), c.result)
+        << c.name << " as QoS data";
+  }
+  EXPECT_EQ(wrapper.WriteDataUnit(nullptr, 0, kSource, kSourceSession), HRESULT(0x80004005u));
+  EXPECT_EQ(wire.MediaTo(5), 3u) << "the source's three segments, each once: the second copies are duplicates";
+}
+
+// The layered relay's states: a receiver's is its last report, the sender's the report
+// last sent to the source; what it cannot fill answers a failure.
+TEST(QosServerWrapperTest, TheLayeredRelaysStatesAreItsReportsAndFailWhereThereIsNone) {
+  platform::FreezeClockForTest();
+  {
+    Wire wire;
+    CAVQosServerWrapper wrapper(2);
+    wrapper.SetCallback(&wire, nullptr);
+    wrapper.AddReceiver(5, 50, 1, 0);
+    const auto segment = V1Segment(1, true);
+    ASSERT_EQ(wrapper.WriteDataUnit(segment.data(), uint32_t(segment.size()), kSource, kSourceSession), S_OK);
+    ASSERT_EQ(wrapper.CurrentGeneration(), CAVQosServerWrapper::kV1);
+
+    QosState report;
+    report.lossRate = 7;
+    report.fecLossRate = 3;
+    report.recvBitrate = 1234;
+    report.rtt = 41;
+    Capture capture;
+    avqos_transfer::CAVQosMsgParser writer;
+    writer.m_pMsgCallback = &capture;
+    writer.WriteState(report, 1, 5, 50, 0);
+    ASSERT_EQ(wrapper.WriteQosData(capture.packets.at(0).data(), uint32_t(capture.packets.at(0).size()), 5, 50), S_OK);
+
+    QosState state;
+    state.lossRate = 99;
+    ASSERT_EQ(wrapper.GetReceiverQosState(&state, 5), S_OK);
+    EXPECT_EQ(state.lossRate, 7u);
+    EXPECT_EQ(state.fecLossRate, 3u);
+    EXPECT_EQ(state.recvBitrate, 1234u);
+    EXPECT_EQ(wrapper.GetReceiverQosState(&state, 6), HRESULT(0x80004005u)) << "an unknown receiver";
+    EXPECT_EQ(wrapper.GetReceiverQosState(nullptr, 5), HRESULT(0x80004005u));
+
+    wrapper.OnTimer();  // the first tick only starts the report's second
+    platform::AdvanceClockForTest(1100 * 1000);
+    wrapper.OnTimer();
+    const QosState* sent = nullptr;
+    for (const auto& [channel, s] : wire.states) {
+      if (channel == kSource) sent = &s;
+    }
+    ASSERT_NE(sent, nullptr) << "no report reached the source";
+    QosState up;
+    up.bc = 77;
+    ASSERT_EQ(wrapper.GetSenderQosState(&up), S_OK);
+    EXPECT_EQ(up.bc, sent->bc);
+    EXPECT_EQ(up.bc, 1u) << "the one receiver that reported";
+    EXPECT_EQ(up.bplr, sent->bplr);
+    EXPECT_EQ(up.bplr, 7u);
+    EXPECT_EQ(up.recvBitrate, sent->recvBitrate);
+    EXPECT_EQ(up.lossRate, sent->lossRate);
+    EXPECT_EQ(wrapper.GetSenderQosState(nullptr), E_POINTER);
+  }
+  platform::ResetClockForTest();
 }
 
 TEST(QosServerWrapperTest, TheManagerCreatesTicksAndDestroysServerWrappers) {

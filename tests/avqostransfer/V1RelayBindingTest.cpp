@@ -15,6 +15,7 @@
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
 #include "Sonvix/avqostransfer/V1QosServer.h"
+#include "Sonvix/avqostransfer/V1ReceiverItem.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
 
@@ -25,7 +26,10 @@ using namespace v1relaytest;
 // Media packets per channel; the hook runs inside the relay's send.
 class BindingSink final : public AVQosPacketSink {
  public:
-  HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t channel, uint32_t) override {
+    if (onQos) onQos(channel);
+    return S_OK;
+  }
   HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t, uint32_t channel, uint32_t) override {
     ++packets[channel];
     if (onPacket) onPacket(channel);
@@ -33,6 +37,7 @@ class BindingSink final : public AVQosPacketSink {
   }
   std::map<uint32_t, size_t> packets;
   std::function<void(uint32_t)> onPacket;
+  std::function<void(uint32_t)> onQos;  // runs inside the relay's QoS write
 };
 
 // One segment of frame `f`, a key frame every tenth.
@@ -86,6 +91,94 @@ TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePac
     EXPECT_EQ(sink.packets[13], 40u);
     EXPECT_EQ(sink.packets[20], 25u);
     EXPECT_EQ(sink.packets[21], 10u);
+  }
+  platform::ResetClockForTest();
+}
+
+// A receiver whose own packet makes the sink take it out of the relay, from inside the
+// send (a forwarded segment or a resend it asked for): the relay never touches the
+// removed item again (AddressSanitizer shows a freed one), sends it nothing more and
+// goes on with the others.
+TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthersGoOn) {
+  struct Case {
+    const char* name;
+    bool insideResend;
+  };
+  const Case cases[] = {{"forwarded segment", false}, {"resend", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FreezeClockForTest();
+    BindingSink sink;
+    {
+      Relay relay(sink, 1);
+      avqos_transfer::V1QosServer& server = relay.server;
+      for (uint32_t r = 10; r < 14; ++r) server.AddReceiver(r, r, 1, 0);
+      uint16_t f = 0;
+      for (; f < 10; ++f) PushFrame(server, f);
+      const uint32_t self = 11;
+      bool removed = false;
+      size_t selfBefore = 0;
+      sink.onPacket = [&](uint32_t channel) {
+        if (removed || channel != self) return;
+        removed = true;
+        selfBefore = sink.packets[self];
+        server.RemoveReceiver(self, self);
+      };
+      if (c.insideResend) {
+        server.OnNackReqV1({2, 3, 4, 5}, self, self);
+      } else {
+        for (; f < 20; ++f) PushFrame(server, f);
+      }
+      sink.onPacket = nullptr;
+      ASSERT_TRUE(removed);
+      for (; f < 30; ++f) PushFrame(server, f);
+      EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+      EXPECT_EQ(server.ReceiverCount(), 3u);
+      for (uint32_t other : {10u, 12u, 13u}) EXPECT_EQ(sink.packets[other], 30u) << other;
+    }
+    platform::ResetClockForTest();
+  }
+}
+
+// A receiver that reports again after falling quiet changes the window summary, which
+// the relay writes to the source from inside the report; a sink that takes the receiver
+// out of the relay there must not leave the rest of the report on a freed item
+// (AddressSanitizer shows it).
+TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnReportIsNotTouchedAgain) {
+  platform::FreezeClockForTest();
+  BindingSink sink;
+  {
+    Relay relay(sink, 1);
+    avqos_transfer::V1QosServer& server = relay.server;
+    for (uint32_t r = 10; r < 14; ++r) server.AddReceiver(r, r, 1, 0);
+    // The source's first packets name the channel the relay writes to it on.
+    uint16_t f = 0;
+    for (; f < 10; ++f) PushFrame(server, f);
+    const uint32_t self = 11;
+    const auto body = WndBody(1, 640, 360);
+    server.OnVideoWndSizeV1(body.data(), self, self);
+    // Quiet past its time, then back with a report.
+    server.OnTimer();  // the first tick only starts the clock
+    platform::AdvanceClockForTest(uint64_t(avqos_transfer::V1ReceiverItem::kQuietAfterMs + 1000) * 1000);
+    server.OnTimer();
+    QosState report{};
+    report.rtt = 40;
+    report.lossRate = 3;
+    for (uint32_t other : {10u, 12u, 13u}) server.OnState(report, 1, other, other, 0);
+    bool removed = false;
+    sink.onQos = [&](uint32_t channel) {
+      if (removed || channel != kSource) return;
+      removed = true;
+      server.RemoveReceiver(self, self);
+    };
+    server.OnState(report, 1, self, self, 0);
+    sink.onQos = nullptr;
+    ASSERT_TRUE(removed) << "the report did not reach the source";
+    EXPECT_EQ(server.ReceiverCount(), 3u);
+    const size_t selfBefore = sink.packets[self];
+    for (; f < 20; ++f) PushFrame(server, f);
+    EXPECT_EQ(sink.packets[self], selfBefore);
+    for (uint32_t other : {10u, 12u, 13u}) EXPECT_GE(sink.packets[other], 20u) << "the others go on: " << other;
   }
   platform::ResetClockForTest();
 }

@@ -114,7 +114,7 @@ TEST(MediaSender, V1QosPacketLongerThanTheStagingBufferIsRefused) {
   EXPECT_EQ(sender.OnQosData(fits.data(), uint32_t(fits.size()), 0, 0), S_OK);
   EXPECT_FALSE(log.Contains("over the staging buffer"));
   const Bytes tooLong(wmultiavmp::kV1QosStagingBytes, 0x22);
-  EXPECT_EQ(sender.OnQosData(tooLong.data(), uint32_t(tooLong.size()), 0, 0), S_OK);
+  EXPECT_EQ(sender.OnQosData(tooLong.data(), uint32_t(tooLong.size()), 0, 0), E_FAIL) << "a refused packet";
   EXPECT_TRUE(log.Contains("SendQosV1 stmid[9] packet of 1504 bytes over the staging buffer, refused"));
 }
 
@@ -205,7 +205,8 @@ TEST(MediaSender, DataUnitLongerThanTheSendCopyFails) {
 }
 
 // The QoS packets and pooled buffers of the second generation share the pool: when it is
-// empty they are dropped and counted, and their lines too come once a second.
+// empty they are dropped, counted and answered with a failure, and their lines too come
+// once a second.
 TEST(MediaSender, QosPacketsAndBufferRequestsOfAnEmptyPoolAreLoggedOnceASecond) {
   avmptest::AvmpLogLines log;
   IdleSender sender;
@@ -219,19 +220,21 @@ TEST(MediaSender, QosPacketsAndBufferRequestsOfAnEmptyPoolAreLoggedOnceASecond) 
   const Bytes qos(40, 0x33);
   for (int i = 0; i < 200; ++i) {
     EXPECT_EQ(sender.GetDataUnitBuffer(), nullptr);
-    EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), S_OK);
+    EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), E_FAIL) << "a dropped packet";
   }
   EXPECT_EQ(sender.DroppedQosPackets(), 200u);
   EXPECT_EQ(LinesWith(log, "GetDataUnitBuffer stmid[9] no free buff"), 1u);
   EXPECT_EQ(LinesWith(log, "OnQosData stmid[9] no free buff"), 1u);
   platform::AdvanceClockForTest(1000 * 1000);
   EXPECT_EQ(sender.GetDataUnitBuffer(), nullptr);
-  EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), S_OK);
+  EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), E_FAIL);
   platform::ResetClockForTest();
   EXPECT_EQ(LinesWith(log, "GetDataUnitBuffer stmid[9] no free buff"), 2u);
   EXPECT_EQ(LinesWith(log, "OnQosData stmid[9] no free buff"), 2u);
   EXPECT_EQ(LinesWith(log, "BusyBufNum:0, dropped:200"), 2u) << "both lines carry the drops since their last";
   for (MediaSenderPacketBuffer* buffer : taken) sender.Pacer().Release(buffer);
+  EXPECT_EQ(sender.OnQosData(qos.data(), uint32_t(qos.size()), 0, 0), S_OK) << "queued once a buffer is free";
+  EXPECT_EQ(sender.DroppedQosPackets(), 201u);
 }
 
 TEST(MediaSender, FeedbackReachesTheVideoEncoder) {
