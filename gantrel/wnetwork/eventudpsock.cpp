@@ -107,6 +107,10 @@ int32_t CEventUdpSock::FlushSendQueue() {
       for (int i = count - 1; i >= done; --i) PutBack(batch[i]);
       return kDrainBlocked;
     }
+    // Drained where it is written, every packet queued during the write has its sender
+    // drain next, behind the drain lock: looking again would only find the queue empty.
+    // A send thread or a pacer is told of new packets only now and then, so it looks.
+    if (empty && !m_bAsyncSend && !m_pacer.load()) return kDrainEmpty;
   }
 }
 
