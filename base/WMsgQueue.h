@@ -1,7 +1,11 @@
 #pragma once
 // Bounded blocking FIFO of T*. Any thread may push; the consumer pops, waiting on a
-// semaphore that holds one count per entry. Entries still queued at destruction go back
-// to the attached element pool.
+// semaphore while the queue is empty. A push releases the semaphore only when a consumer
+// waits and no release is on its way to it, so a burst towards a busy consumer costs one
+// lock a message. Entries still queued at destruction go back to the attached element
+// pool.
+//
+// Threads: m_lock guards the ring, the count, m_waiters and m_releaseOwed.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "base/WElementAllocator.h"
 #include "base/WLock.h"
 #include "base/WSemaphore.h"
+#include "platform/clock.h"
 
 namespace WBASELIB {
 
@@ -34,6 +39,7 @@ class WMsgQueue {
 
   bool PushMsg(T* entry, int* count) {
     if (m_stop) return false;
+    bool release = false;
     {
       WAutoLock guard(&m_lock);
       if (m_count >= m_capacity) return false;
@@ -41,33 +47,72 @@ class WMsgQueue {
       m_write = Next(m_write);
       ++m_count;
       if (count) *count = int(m_count);
+      release = OweReleaseLocked();
     }
-    m_sem.Release(1);
+    if (release) m_sem.Release(1);
     return true;
   }
 
+  // -1 waits without limit, 0 not at all.
   T* PopMsg(int milliseconds, int* count) {
-    if (m_stop) return nullptr;
-    if (m_sem.Wait(milliseconds) != 0) return nullptr;
-    return PopAfterWait(count);
+    if (milliseconds == -1) return PopBefore(UINT64_MAX, count);
+    if (milliseconds <= 0) {
+      if (m_stop) return nullptr;
+      WAutoLock guard(&m_lock);
+      return m_count > 0 ? TakeLocked(count) : nullptr;
+    }
+    return PopBefore(platform::MonotonicUs() + uint64_t(milliseconds) * 1000u, count);
   }
   // The same, waiting until the monotonic clock (platform::MonotonicUs) reaches deadlineUs.
-  T* PopMsgUntil(uint64_t deadlineUs, int* count) {
-    if (m_stop) return nullptr;
-    if (m_sem.WaitUntil(deadlineUs) != 0) return nullptr;
-    return PopAfterWait(count);
-  }
+  T* PopMsgUntil(uint64_t deadlineUs, int* count) { return PopBefore(deadlineUs, count); }
 
  private:
-  T* PopAfterWait(int* count) {
-    if (m_stop) return nullptr;
-    WAutoLock guard(&m_lock);
-    if (m_count == 0) return nullptr;
+  // A consumer registers as waiting under the lock before it waits, and a push that
+  // finds it registered releases once: an entry pushed between the consumer's look and
+  // its wait is not slept through.
+  T* PopBefore(uint64_t deadlineUs, int* count) {
+    for (;;) {
+      if (m_stop) return nullptr;
+      {
+        WAutoLock guard(&m_lock);
+        if (m_count > 0) return TakeLocked(count);
+        ++m_waiters;
+      }
+      const bool woken = m_sem.WaitUntil(deadlineUs) == 0;
+      T* entry = nullptr;
+      bool release = false;
+      {
+        WAutoLock guard(&m_lock);
+        --m_waiters;
+        // A release that comes after a time-out stays in the semaphore: a later wait then
+        // only looks once more.
+        m_releaseOwed = false;
+        if (m_stop) return nullptr;
+        if (m_count > 0) {
+          entry = TakeLocked(count);
+          // Another consumer waits for what is left.
+          release = OweReleaseLocked();
+        }
+      }
+      if (release) m_sem.Release(1);
+      if (entry || !woken) return entry;
+    }
+  }
+
+  T* TakeLocked(int* count) {
     T* entry = m_ring[m_read];
     m_read = Next(m_read);
     --m_count;
     if (count) *count = int(m_count);
     return entry;
+  }
+
+  // Under the lock, with an entry queued: whether the caller is to release a waiting
+  // consumer (then no other release is owed until a consumer wakes).
+  bool OweReleaseLocked() {
+    if (m_waiters == 0 || m_releaseOwed) return false;
+    m_releaseOwed = true;
+    return true;
   }
 
  public:
@@ -83,11 +128,7 @@ class WMsgQueue {
   // a queue whose consumer has ended.
   T* TakeMsg() {
     WAutoLock guard(&m_lock);
-    if (m_count == 0) return nullptr;
-    T* entry = m_ring[m_read];
-    m_read = Next(m_read);
-    --m_count;
-    return entry;
+    return m_count > 0 ? TakeLocked(nullptr) : nullptr;
   }
 
   uint32_t GetCount() {
@@ -104,6 +145,8 @@ class WMsgQueue {
   std::vector<T*> m_ring;
   uint32_t m_read = 0;
   uint32_t m_write = 0;
+  uint32_t m_waiters = 0;       // consumers between their look and their wake
+  bool m_releaseOwed = false;   // a release is on its way to a waiting consumer
   WSemaphore m_sem;
   WLock m_lock;
   WElementAllocator<T>* m_allocator = nullptr;

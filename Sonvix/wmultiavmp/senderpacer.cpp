@@ -13,15 +13,9 @@ void CSenderPacer::SetV1Pacing(bool on) {
   m_bV1Pacing = on;
 }
 
-bool CSenderPacer::V1Pacing() {
-  WBASELIB::WAutoLock guard(&m_pacingLock);
-  return m_bV1Pacing;
-}
+bool CSenderPacer::V1Pacing() { return m_bV1Pacing.load(); }
 
-bool CSenderPacer::V0PacingOn() {
-  WBASELIB::WAutoLock guard(&m_pacingLock);
-  return m_bV0PacingOn;
-}
+bool CSenderPacer::V0PacingOn() { return m_bV0PacingOn.load(); }
 
 void CSenderPacer::UpdatePacingRate(uint32_t kbps, uint32_t now) {
   const uint32_t rate = kbps + 32;
@@ -33,7 +27,7 @@ void CSenderPacer::UpdatePacingRate(uint32_t kbps, uint32_t now) {
     m_nWindowStart = now;
     m_nBytesInWindow = 0;
     m_bV0PacingOn = rate < kV0PacingLimitKbps;
-    wait = m_bV0PacingOn ? kPacingWaitMs : kIdleWaitMs;
+    wait = m_bV0PacingOn.load() ? kPacingWaitMs : kIdleWaitMs;
     m_nWindowMs = std::min<uint32_t>(rate <= 2380 ? 50000 / rate : 20, 200);
   }
   m_sink->OnPacingWaitChanged(wait);
@@ -206,8 +200,8 @@ bool CSenderPacer::QueueCopy(const uint8_t* data, uint32_t length, uint32_t kind
 
 CSenderPacer::State CSenderPacer::GetState() {
   WBASELIB::WAutoLock guard(&m_pacingLock);
-  return State{m_bV0PacingOn,     m_nRateKbps,      m_nWindowStart,  m_nWindowMs,
-               m_nBytesInWindow,  m_nEncoderBitrate, m_nProbeRateKbps, m_nCountdown,
+  return State{m_bV0PacingOn.load(), m_nRateKbps,       m_nWindowStart,   m_nWindowMs,
+               m_nBytesInWindow,     m_nEncoderBitrate, m_nProbeRateKbps, m_nCountdown,
                m_budget.TargetRateKbps(), m_budget.BytesRemaining()};
 }
 

@@ -7,7 +7,9 @@
 // pass and the rate poll run on the sender's session thread; the parameter step comes
 // from the encoder thread and the rate update from the thread that delivers the
 // congestion controller's result. m_pacingLock guards every pacing member; it is never
-// held while the sink is called, so the sink may take the QoS client's locks.
+// held while the sink is called, so the sink may take the QoS client's locks. The two
+// pacing switches are written under it but atomic, as every packet reads them.
+#include <atomic>
 #include <cstdint>
 
 #include "Sonvix/avqostransfer/IAVQos.h"
@@ -109,7 +111,7 @@ class CSenderPacer {
   WBASELIB::WPoolTemplate<MediaSenderPacketBuffer> m_pool;
 
   WBASELIB::WLock m_pacingLock;  // guards every member below
-  bool m_bV0PacingOn = false;
+  std::atomic<bool> m_bV0PacingOn{false};
   uint32_t m_nRateKbps = kInitialRateKbps;
   uint32_t m_nWindowStart;
   uint32_t m_nWindowMs = kInitialWindowMs;
@@ -120,7 +122,7 @@ class CSenderPacer {
   int32_t m_nCountdown = 0;
   bitrate_controller::IntervalBudget m_budget{int(kInitialRateKbps), true};
   bitrate_controller::JWBitrateEstimator m_sentRate;
-  bool m_bV1Pacing = false;
+  std::atomic<bool> m_bV1Pacing{false};
 };
 
 }  // namespace wmultiavmp

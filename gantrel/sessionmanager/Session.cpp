@@ -470,15 +470,20 @@ void CWSession::FlushNotices() {
     bool queueGone = false;
     while (!queueGone && m_bNoticesPending.load()) {
       std::vector<uint32_t> codes;
+      WBASE_NOTIFY notify;
+      uint16_t id = 0;
       {
+        // The first notice's owner is read with the notices themselves.
         CRankedAutoLock guard(&m_lock);
         m_bNoticesPending.store(false);
         codes.swap(m_notices);
+        queueGone = m_pQueue == nullptr;
+        notify = m_notify;
+        id = m_wLocalID;
       }
-      for (uint32_t code : codes) {
-        WBASE_NOTIFY notify;
-        uint16_t id = 0;
-        {
+      for (size_t i = 0; i < codes.size() && !queueGone; ++i) {
+        const uint32_t code = codes[i];
+        if (i > 0) {
           CRankedAutoLock guard(&m_lock);
           // After the owner's close (maybe from the notice before) its queue is gone and
           // so are the notices.

@@ -39,9 +39,16 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
 
   SESSION_EVENT2* PopMsg(int milliseconds, int* count) {
     CRankedAutoLock guard(&m_overflowLock);
-    SESSION_EVENT2* event = Ring::PopMsg(milliseconds, nullptr);
-    if (event && !m_overflow.empty() && Ring::PushMsg(m_overflow.front(), nullptr)) m_overflow.pop_front();
-    if (count) *count = int(Ring::GetCount() + m_overflow.size());
+    // The ring tells its count with each pop and push, so an event taken costs the ring's
+    // lock once; only an empty pop asks for the count apart.
+    int ringCount = 0;
+    SESSION_EVENT2* event = Ring::PopMsg(milliseconds, &ringCount);
+    if (!event) {
+      if (count) *count = int(Ring::GetCount() + m_overflow.size());
+      return nullptr;
+    }
+    if (!m_overflow.empty() && Ring::PushMsg(m_overflow.front(), &ringCount)) m_overflow.pop_front();
+    if (count) *count = int(uint32_t(ringCount) + m_overflow.size());
     return event;
   }
 

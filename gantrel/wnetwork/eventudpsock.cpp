@@ -107,6 +107,10 @@ int32_t CEventUdpSock::FlushSendQueue() {
       for (int i = count - 1; i >= done; --i) PutBack(batch[i]);
       return kDrainBlocked;
     }
+    // Drained where it is written, every packet queued during the write has its sender
+    // drain next, behind the drain lock: looking again would only find the queue empty.
+    // A send thread or a pacer is told of new packets only now and then, so it looks.
+    if (empty && !m_bAsyncSend && !m_pacer.load()) return kDrainEmpty;
   }
 }
 
@@ -192,13 +196,16 @@ int32_t CEventUdpSock::RecvData() {
     // A shut-down descriptor reads as an endless run of empty datagrams.
     if (m_bClosed || m_bBroken || fd < 0) return 0;
     // Leave the rest in the system until the owner makes room (see GetEvents).
-    if (m_events.IsFull()) {
+    const uint32_t capacity = m_events.GetCapacity();
+    uint32_t queued = m_events.GetCount();
+    if (queued >= capacity) {
       m_bThrottled = true;
-      if (m_events.IsFull()) return 0;
+      queued = m_events.GetCount();
+      if (queued >= capacity) return 0;
     }
     // No more than the event queue has room for (only this loop queues data events, and
     // the owner's pops only add room), nor many more than the last read brought.
-    const uint32_t room = m_events.GetCapacity() - m_events.GetCount();
+    const uint32_t room = capacity - queued;
     uint32_t batch = std::min({room, kRecvBatch, m_recvAhead});
     for (uint32_t i = 0; i < batch; ++i) {
       if (m_recvBuffers[i]) continue;

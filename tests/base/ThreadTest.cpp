@@ -358,6 +358,99 @@ TEST(WMsgQueue, StopWakesTheConsumerRefusesPushesAndLeavesEntriesToTake) {
   EXPECT_EQ(q.TakeMsg(), nullptr);
 }
 
+// Producers push in bursts with pauses, so consumers keep going back to wait between
+// them; a push that found a consumer between its look and its wait must still wake it,
+// and a consumer woken while more waits must pass the wake on. A missed wake shows as a
+// pop that ends empty-handed after its long wait.
+TEST(WMsgQueue, WaitingConsumersGetEveryEntryOnce) {
+  struct Case {
+    int producers;
+    int consumers;
+  };
+  constexpr int kPerProducer = 20000;
+  constexpr int kLongWaitMs = 5000;
+  for (const Case c : {Case{1, 1}, Case{4, 1}, Case{1, 3}, Case{4, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.producers << " producers, " << c.consumers << " consumers");
+    const int total = c.producers * kPerProducer;
+    WMsgQueue<int> q(64);
+    std::vector<int> values(static_cast<size_t>(total));
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(total));
+    std::atomic<int> taken{0};
+    std::atomic<int> emptyHanded{0};
+    int last = -1;  // the end marker's slot
+    std::vector<std::thread> consumers;
+    for (int i = 0; i < c.consumers; ++i) {
+      consumers.emplace_back([&] {
+        for (;;) {
+          int* entry = q.PopMsg(kLongWaitMs, nullptr);
+          if (!entry) {
+            ++emptyHanded;
+            if (taken.load() >= total) return;
+            continue;
+          }
+          if (entry == &last) return;
+          seen[size_t(entry - values.data())].fetch_add(1);
+          ++taken;
+        }
+      });
+    }
+    std::vector<std::thread> producers;
+    for (int p = 0; p < c.producers; ++p) {
+      producers.emplace_back([&, p] {
+        for (int i = 0; i < kPerProducer; ++i) {
+          int* entry = &values[size_t(p * kPerProducer + i)];
+          while (!q.PushMsg(entry, nullptr)) std::this_thread::yield();
+          if (i % 7 == 0) std::this_thread::yield();
+        }
+      });
+    }
+    for (std::thread& t : producers) t.join();
+    for (int i = 0; i < c.consumers; ++i)
+      while (!q.PushMsg(&last, nullptr)) std::this_thread::yield();
+    for (std::thread& t : consumers) t.join();
+    EXPECT_EQ(emptyHanded.load(), 0);
+    EXPECT_EQ(taken.load(), total);
+    int wrong = 0;
+    for (const std::atomic<int>& n : seen) wrong += n.load() != 1;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Consumers that each take one entry and leave: a burst pushed while all of them wait
+// wakes one, and each one woken hands the wake on while entries remain, so no consumer
+// sleeps beside an entry that nobody else will take. (A consumer whose wait runs out
+// still takes what is queued, so a missed wake shows as entries not taken long after
+// the push, well before the waits end.)
+TEST(WMsgQueue, EachWaitingConsumerOfABurstIsWoken) {
+  constexpr int kRounds = 20;
+  constexpr int kWaitMs = 20000;
+  for (const int consumers : {2, 4}) {
+    SCOPED_TRACE(testing::Message() << consumers << " consumers");
+    for (int round = 0; round < kRounds; ++round) {
+      WMsgQueue<int> q(16);
+      std::vector<int> values(static_cast<size_t>(consumers));
+      std::atomic<int> got{0}, waiting{0};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < consumers; ++i) {
+        threads.emplace_back([&] {
+          ++waiting;
+          if (q.PopMsg(kWaitMs, nullptr)) ++got;
+        });
+      }
+      // Let them reach their wait; one that has not yet only takes the fast way.
+      while (waiting.load() < consumers) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      for (int& v : values) ASSERT_TRUE(q.PushMsg(&v, nullptr));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (got.load() < consumers && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const int woken = got.load();
+      for (std::thread& t : threads) t.join();
+      ASSERT_EQ(woken, consumers) << "round " << round;
+    }
+  }
+}
+
 TEST(WMsgQueue, TakeMsgDrainsAStoppedQueueInOrder) {
   WMsgQueue<int> q(4);
   int v[3] = {0, 1, 2};

@@ -220,4 +220,28 @@ TEST(SenderPacer, ThreeThreadsChangeThePacingStateTogether) {
   EXPECT_EQ(pacer.FreeCount(), CSenderPacer::kPoolBuffers);
 }
 
+// Every packet reads the two pacing switches on the sending thread while the session's
+// login and the controller's results flip them; the last flip is what a packet reads
+// afterwards.
+TEST(SenderPacer, PacketsReadThePacingSwitchesWhileTheyFlip) {
+  RecordingSink sink;
+  CSenderPacer pacer(&sink, 0);
+  std::atomic<bool> stop{false};
+  std::thread packets([&] {
+    uint32_t on = 0;
+    while (!stop.load()) on += uint32_t(pacer.V1Pacing()) + uint32_t(pacer.V0PacingOn());
+    EXPECT_GE(on, 0u);
+  });
+  for (uint32_t i = 0; i < 2000; ++i) {
+    pacer.SetV1Pacing(i % 2 == 0);
+    pacer.UpdatePacingRate(i % 3 == 0 ? 800 : CSenderPacer::kV0PacingLimitKbps * 2, i);
+  }
+  stop = true;
+  packets.join();
+  EXPECT_FALSE(pacer.V1Pacing());
+  EXPECT_FALSE(pacer.V0PacingOn());
+  pacer.UpdatePacingRate(800, 3000);
+  EXPECT_TRUE(pacer.V0PacingOn());
+}
+
 }  // namespace
