@@ -47,52 +47,64 @@ void PushFrame(avqos_transfer::V1QosServer& server, uint16_t f) {
   server.OnDataUnitV1MediaSeg(f, bytes.data(), uint32_t(bytes.size()), key ? 1 : 0, 0, 0, kSource, kSourceSession);
 }
 
-TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePacketsAfter) {
-  platform::FreezeClockForTest();
+// A relay with receivers 10-13 on a frozen clock, after the source's first ten frames
+// (which also name the channel the relay writes to the source on).
+struct FourReceivers {
+  struct FrozenClock {
+    FrozenClock() { platform::FreezeClockForTest(); }
+    ~FrozenClock() { platform::ResetClockForTest(); }
+  } clock;  // first: the relay goes before the clock is let go
   BindingSink sink;
-  {
-    Relay relay(sink, 1);
-    avqos_transfer::V1QosServer& server = relay.server;
+  Relay relay{sink, 1};
+  avqos_transfer::V1QosServer& server = relay.server;
+  uint16_t f = 0;
+
+  FourReceivers() {
     for (uint32_t c = 10; c < 14; ++c) server.AddReceiver(c, c, 1, 0);
-    uint16_t f = 0;
     for (; f < 10; ++f) PushFrame(server, f);
-    for (uint32_t c = 10; c < 14; ++c) ASSERT_EQ(sink.packets[c], 10u) << c;
-
-    // Between packets: one leaves, one joins.
-    server.RemoveReceiver(11, 11);
-    for (; f < 15; ++f) PushFrame(server, f);
-    server.AddReceiver(20, 20, 1, 0);
-    for (; f < 20; ++f) PushFrame(server, f);
-    EXPECT_EQ(sink.packets[11], 10u) << "a removed receiver got packets";
-    EXPECT_EQ(sink.packets[20], 5u) << "an added receiver missed packets";
-
-    // Inside a send: the first packet to one receiver takes another out of the relay
-    // and lets a new one in while the packet is still on its way to the rest.
-    const uint32_t sender = 10, leaving = 12, joining = 22;
-    bool changed = false;
-    size_t leavingBefore = 0;
-    sink.onPacket = [&](uint32_t channel) {
-      if (changed || channel != sender) return;
-      changed = true;
-      leavingBefore = sink.packets[leaving];
-      // Added first, so that the new receiver cannot take the leaving one's place in memory.
-      server.AddReceiver(joining, joining, 1, 0);
-      server.RemoveReceiver(leaving, leaving);
-    };
-    for (; f < 30; ++f) PushFrame(server, f);
-    sink.onPacket = nullptr;
-    ASSERT_TRUE(changed);
-    EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
-    EXPECT_EQ(sink.packets[joining], 9u) << "a receiver added inside a send missed the packets after it";
-    server.AddReceiver(21, 21, 1, 0);
-    for (; f < 40; ++f) PushFrame(server, f);
-    EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
-    EXPECT_EQ(sink.packets[10], 40u);
-    EXPECT_EQ(sink.packets[13], 40u);
-    EXPECT_EQ(sink.packets[20], 25u);
-    EXPECT_EQ(sink.packets[21], 10u);
   }
-  platform::ResetClockForTest();
+};
+
+TEST(V1RelayBinding, ReceiversRemovedOrAddedBetweenOrInsideSendsGetExactlyThePacketsAfter) {
+  FourReceivers t;
+  BindingSink& sink = t.sink;
+  avqos_transfer::V1QosServer& server = t.server;
+  uint16_t& f = t.f;
+  for (uint32_t c = 10; c < 14; ++c) ASSERT_EQ(sink.packets[c], 10u) << c;
+
+  // Between packets: one leaves, one joins.
+  server.RemoveReceiver(11, 11);
+  for (; f < 15; ++f) PushFrame(server, f);
+  server.AddReceiver(20, 20, 1, 0);
+  for (; f < 20; ++f) PushFrame(server, f);
+  EXPECT_EQ(sink.packets[11], 10u) << "a removed receiver got packets";
+  EXPECT_EQ(sink.packets[20], 5u) << "an added receiver missed packets";
+
+  // Inside a send: the first packet to one receiver takes another out of the relay
+  // and lets a new one in while the packet is still on its way to the rest.
+  const uint32_t sender = 10, leaving = 12, joining = 22;
+  bool changed = false;
+  size_t leavingBefore = 0;
+  sink.onPacket = [&](uint32_t channel) {
+    if (changed || channel != sender) return;
+    changed = true;
+    leavingBefore = sink.packets[leaving];
+    // Added first, so that the new receiver cannot take the leaving one's place in memory.
+    server.AddReceiver(joining, joining, 1, 0);
+    server.RemoveReceiver(leaving, leaving);
+  };
+  for (; f < 30; ++f) PushFrame(server, f);
+  sink.onPacket = nullptr;
+  ASSERT_TRUE(changed);
+  EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
+  EXPECT_EQ(sink.packets[joining], 9u) << "a receiver added inside a send missed the packets after it";
+  server.AddReceiver(21, 21, 1, 0);
+  for (; f < 40; ++f) PushFrame(server, f);
+  EXPECT_LE(sink.packets[leaving], leavingBefore + 1) << "packets reached a receiver after it was removed";
+  EXPECT_EQ(sink.packets[10], 40u);
+  EXPECT_EQ(sink.packets[13], 40u);
+  EXPECT_EQ(sink.packets[20], 25u);
+  EXPECT_EQ(sink.packets[21], 10u);
 }
 
 // A receiver whose own packet makes the sink take it out of the relay, from inside the
@@ -107,36 +119,30 @@ TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthe
   const Case cases[] = {{"forwarded segment", false}, {"resend", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::FreezeClockForTest();
-    BindingSink sink;
-    {
-      Relay relay(sink, 1);
-      avqos_transfer::V1QosServer& server = relay.server;
-      for (uint32_t r = 10; r < 14; ++r) server.AddReceiver(r, r, 1, 0);
-      uint16_t f = 0;
-      for (; f < 10; ++f) PushFrame(server, f);
-      const uint32_t self = 11;
-      bool removed = false;
-      size_t selfBefore = 0;
-      sink.onPacket = [&](uint32_t channel) {
-        if (removed || channel != self) return;
-        removed = true;
-        selfBefore = sink.packets[self];
-        server.RemoveReceiver(self, self);
-      };
-      if (c.insideResend) {
-        server.OnNackReqV1({2, 3, 4, 5}, self, self);
-      } else {
-        for (; f < 20; ++f) PushFrame(server, f);
-      }
-      sink.onPacket = nullptr;
-      ASSERT_TRUE(removed);
-      for (; f < 30; ++f) PushFrame(server, f);
-      EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
-      EXPECT_EQ(server.ReceiverCount(), 3u);
-      for (uint32_t other : {10u, 12u, 13u}) EXPECT_EQ(sink.packets[other], 30u) << other;
+    FourReceivers t;
+    BindingSink& sink = t.sink;
+    avqos_transfer::V1QosServer& server = t.server;
+    uint16_t& f = t.f;
+    const uint32_t self = 11;
+    bool removed = false;
+    size_t selfBefore = 0;
+    sink.onPacket = [&](uint32_t channel) {
+      if (removed || channel != self) return;
+      removed = true;
+      selfBefore = sink.packets[self];
+      server.RemoveReceiver(self, self);
+    };
+    if (c.insideResend) {
+      server.OnNackReqV1({2, 3, 4, 5}, self, self);
+    } else {
+      for (; f < 20; ++f) PushFrame(server, f);
     }
-    platform::ResetClockForTest();
+    sink.onPacket = nullptr;
+    ASSERT_TRUE(removed);
+    for (; f < 30; ++f) PushFrame(server, f);
+    EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+    EXPECT_EQ(server.ReceiverCount(), 3u);
+    for (uint32_t other : {10u, 12u, 13u}) EXPECT_EQ(sink.packets[other], 30u) << other;
   }
 }
 
@@ -145,42 +151,35 @@ TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthe
 // out of the relay there must not leave the rest of the report on a freed item
 // (AddressSanitizer shows it).
 TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnReportIsNotTouchedAgain) {
-  platform::FreezeClockForTest();
-  BindingSink sink;
-  {
-    Relay relay(sink, 1);
-    avqos_transfer::V1QosServer& server = relay.server;
-    for (uint32_t r = 10; r < 14; ++r) server.AddReceiver(r, r, 1, 0);
-    // The source's first packets name the channel the relay writes to it on.
-    uint16_t f = 0;
-    for (; f < 10; ++f) PushFrame(server, f);
-    const uint32_t self = 11;
-    const auto body = WndBody(1, 640, 360);
-    server.OnVideoWndSizeV1(body.data(), self, self);
-    // Quiet past its time, then back with a report.
-    server.OnTimer();  // the first tick only starts the clock
-    platform::AdvanceClockForTest(uint64_t(avqos_transfer::V1ReceiverItem::kQuietAfterMs + 1000) * 1000);
-    server.OnTimer();
-    QosState report{};
-    report.rtt = 40;
-    report.lossRate = 3;
-    for (uint32_t other : {10u, 12u, 13u}) server.OnState(report, 1, other, other, 0);
-    bool removed = false;
-    sink.onQos = [&](uint32_t channel) {
-      if (removed || channel != kSource) return;
-      removed = true;
-      server.RemoveReceiver(self, self);
-    };
-    server.OnState(report, 1, self, self, 0);
-    sink.onQos = nullptr;
-    ASSERT_TRUE(removed) << "the report did not reach the source";
-    EXPECT_EQ(server.ReceiverCount(), 3u);
-    const size_t selfBefore = sink.packets[self];
-    for (; f < 20; ++f) PushFrame(server, f);
-    EXPECT_EQ(sink.packets[self], selfBefore);
-    for (uint32_t other : {10u, 12u, 13u}) EXPECT_GE(sink.packets[other], 20u) << "the others go on: " << other;
-  }
-  platform::ResetClockForTest();
+  FourReceivers t;
+  BindingSink& sink = t.sink;
+  avqos_transfer::V1QosServer& server = t.server;
+  uint16_t& f = t.f;
+  const uint32_t self = 11;
+  const auto body = WndBody(1, 640, 360);
+  server.OnVideoWndSizeV1(body.data(), self, self);
+  // Quiet past its time, then back with a report.
+  server.OnTimer();  // the first tick only starts the clock
+  platform::AdvanceClockForTest(uint64_t(avqos_transfer::V1ReceiverItem::kQuietAfterMs + 1000) * 1000);
+  server.OnTimer();
+  QosState report{};
+  report.rtt = 40;
+  report.lossRate = 3;
+  for (uint32_t other : {10u, 12u, 13u}) server.OnState(report, 1, other, other, 0);
+  bool removed = false;
+  sink.onQos = [&](uint32_t channel) {
+    if (removed || channel != kSource) return;
+    removed = true;
+    server.RemoveReceiver(self, self);
+  };
+  server.OnState(report, 1, self, self, 0);
+  sink.onQos = nullptr;
+  ASSERT_TRUE(removed) << "the report did not reach the source";
+  EXPECT_EQ(server.ReceiverCount(), 3u);
+  const size_t selfBefore = sink.packets[self];
+  for (; f < 20; ++f) PushFrame(server, f);
+  EXPECT_EQ(sink.packets[self], selfBefore);
+  for (uint32_t other : {10u, 12u, 13u}) EXPECT_GE(sink.packets[other], 20u) << "the others go on: " << other;
 }
 
 // The wrapper's lock is all that orders the session thread's packets and the control
