@@ -473,13 +473,16 @@ void CWSession::FlushNotices() {
       WBASE_NOTIFY notify;
       uint16_t id = 0;
       {
-        // The first notice's owner is read with the notices themselves.
+        // The first notice's owner is read with the notices themselves. After the owner's
+        // close the session's id is the manager's to change: it is not read then.
         CRankedAutoLock guard(&m_lock);
         m_bNoticesPending.store(false);
         codes.swap(m_notices);
         queueGone = m_pQueue == nullptr;
-        notify = m_notify;
-        id = m_wLocalID;
+        if (!queueGone) {
+          notify = m_notify;
+          id = m_wLocalID;
+        }
       }
       for (size_t i = 0; i < codes.size() && !queueGone; ++i) {
         const uint32_t code = codes[i];
