@@ -102,7 +102,7 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
   auto it = m_receivers.find(toChannelId);
   // A late close of a participant's earlier session leaves the session it joined again with.
   if (it != m_receivers.end() && it->second->m_toSessionId == toSessionId) {
-    it->second->UnbindSubSenders();
+    it->second->Remove();
     if (m_itemCalls > 0) m_retired.push_back(std::move(it->second));
     m_receivers.erase(it);
   }

@@ -102,7 +102,7 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
           item->SendSegment(now, counter, segment, packet, length);
         }
         bound.swap(m_forwardList);
-        if (m_bindingChanges == changes) m_forwardVersion = changes;
+        m_forwardVersion = m_bindingChanges == changes ? changes : ~uint64_t{0};
       }
     }
   }
@@ -135,6 +135,24 @@ bool V1QosServerSubSender::BuildV0Frame(const V1MediaSample& sample, const V1Med
   return true;
 }
 
+template <typename F>
+void V1QosServerSubSender::ForEachV0Receiver(F&& f) {
+  if (m_v0Version != m_bindingChanges) {
+    m_v0List.assign(m_v0Receivers.begin(), m_v0Receivers.end());
+    m_v0Version = m_bindingChanges;
+  }
+  std::vector<V1ReceiverItem*> list;
+  list.swap(m_v0List);
+  m_v0Version = ~uint64_t{0};
+  const uint64_t changes = m_bindingChanges;
+  for (V1ReceiverItem* item : list) {
+    if (m_bindingChanges != changes && m_v0Receivers.count(item) == 0) continue;
+    f(item);
+  }
+  list.swap(m_v0List);
+  m_v0Version = m_bindingChanges == changes ? changes : ~uint64_t{0};
+}
+
 bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>& sample) {
   const uint16_t number = sample->frameNumber;
   if (m_sampleBuffer.HasNewerDelivered(number)) return false;
@@ -163,21 +181,20 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
   sample->ForEachSegment([&](const V1MediaSegment& segment) {
     m_frame.resize(kSubV0FrameRoomBytes);
     if (oversized != 0 || !BuildV0Frame(*sample, segment, m_frame.data())) return;
-    for (V1ReceiverItem* item : m_v0Receivers) {
-      if (!item->Receiving() || item->m_wholeSample != 0) continue;
-      item->SendV0Frame(m_frame.data(), kV0FrameBytes);
-    }
+    ForEachV0Receiver([&](V1ReceiverItem* item) {
+      if (item->Receiving() && item->m_wholeSample == 0) item->SendV0Frame(m_frame.data(), kV0FrameBytes);
+    });
   });
   IAVQosMsgCallback* callback = m_msgCallback;
   if (callback == nullptr && m_writer != nullptr) callback = m_writer->m_pMsgCallback;
   if (callback != nullptr) {
-    for (V1ReceiverItem* item : m_v0Receivers) {
-      if (!item->Receiving() || item->m_wholeSample == 0) continue;
+    ForEachV0Receiver([&](V1ReceiverItem* item) {
+      if (!item->Receiving() || item->m_wholeSample == 0) return;
       m_whole.resize(sample->frameLength);
-      if (!sample->CopyOut(m_whole.data(), sample->frameLength)) continue;
+      if (!sample->CopyOut(m_whole.data(), sample->frameLength)) return;
       callback->OnRelaySample(static_cast<int32_t>(m_mediaType), m_whole.data(), sample->frameLength,
-                                   sample->keyFlag != 0, item->m_toChannelId, item->m_toSessionId);
-    }
+                              sample->keyFlag != 0, item->m_toChannelId, item->m_toSessionId);
+    });
   }
   return true;
 }

@@ -54,6 +54,11 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
 
  private:
   bool DoTryPushSample(const std::shared_ptr<V1MediaSample>& sample);
+  // Calls f on each first-generation receiver, over a list held out while it is walked:
+  // a receiver may be removed from inside its send, and one removed meanwhile is passed
+  // over.
+  template <typename F>
+  void ForEachV0Receiver(F&& f);
 
   uint32_t m_mediaType = 0;
   CAVQosMsgParser* m_writer = nullptr;
@@ -67,6 +72,9 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
   uint64_t m_bindingChanges = 0;
   std::set<V1ReceiverItem*> m_waitingReceivers;
   std::set<V1ReceiverItem*> m_v0Receivers;
+  // m_v0Receivers as a list, rebuilt only after a binding change (m_v0Version).
+  std::vector<V1ReceiverItem*> m_v0List;
+  uint64_t m_v0Version = ~uint64_t{0};
   V1LayerSet m_layers;
   V1SampleBuffer m_sampleBuffer;
   std::vector<uint8_t> m_frame;

@@ -336,6 +336,11 @@ void V1ReceiverItem::UnbindSubSenders() {
   m_pWaitKeySubSender = nullptr;
 }
 
+void V1ReceiverItem::Remove() {
+  UnbindSubSenders();
+  m_removed = 1;
+}
+
 bool V1ReceiverItem::SendSegment(uint32_t now, uint16_t, const std::shared_ptr<V1MediaSegment>& segment,
                                  uint8_t* packet, uint32_t length) {
   if (!Receiving()) return false;
@@ -349,11 +354,12 @@ bool V1ReceiverItem::SendSegment(uint32_t now, uint16_t, const std::shared_ptr<V
   const uint16_t seq = m_sendSeq++;
   if (m_writer == nullptr) return false;
   m_writer->SendDataUnitV1WithSeq(m_mediaType, packet, length, seq, m_toChannelId, m_toSessionId);
+  if (m_removed != 0) return true;
   m_nackBuffer.Add(now, segment, seq);
   const int filled = m_fecEncoder.Idle() ? 0 : m_fecEncoder.AddSegment(segment, seq, m_fecResults.data());
   for (int i = 0; i < filled; ++i) {
     V1FecPacketSet& result = m_fecResults[i];
-    for (int j = 0; j < result.repairCount; ++j) {
+    for (int j = 0; j < result.repairCount && m_removed == 0; ++j) {
       m_writer->WriteDataUnitV1FecPacket(result.buffers[j], result.length, m_mediaType, result.firstSeq,
                                          result.memberMask, static_cast<uint8_t>(j), m_toChannelId, m_toSessionId);
     }
@@ -366,6 +372,7 @@ bool V1ReceiverItem::SendSegment(uint32_t now, uint16_t, const std::shared_ptr<V
 void V1ReceiverItem::OnV0Nack(const QosNackEntry& row, uint32_t now) {
   if (m_paused != 0 || row.bitmap == 0 || m_pCurSubSender == nullptr) return;
   for (int i = 0; i < 16; ++i) {
+    if (m_removed != 0) return;
     if ((row.bitmap & (1u << i)) == 0) continue;
     ++m_v0NackRequests;
     const uint16_t key = static_cast<uint16_t>(row.group * 32 + i);
@@ -405,7 +412,7 @@ void V1ReceiverItem::SendV0Frame(const uint8_t* frame, uint32_t length) {
   m_v0Encoder.Encode(frame, static_cast<int>(length), m_v0Output.data(), &count, lengths);
   m_v0Resends.Forwarded(WBASELIB::WGetTickCount(), length);
   uint32_t offset = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && m_removed == 0; ++i) {
     m_writer->WriteDataUnit(m_mediaType, kItemV0K, kItemV0R, NextSendSeq(), m_v0Output.data() + offset, 1,
                             static_cast<uint32_t>(lengths[i]), m_toChannelId, m_toSessionId);
     offset += static_cast<uint32_t>(lengths[i]);

@@ -78,6 +78,9 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   bool CheckChangeLayer(const V1EncInfo& info, int32_t reason, int32_t a, int32_t b);
   void StartChangeToSubSender(V1QosServerSubSender* subSender, bool force);
   void UnbindSubSenders();
+  // Taken out of the relay (maybe from inside one of its own sends): unbound, and from
+  // now on it writes nothing, though it lives until the relay's call returns.
+  void Remove();
   void SetPaused(bool pause);
   void CheckTimer(uint32_t now, bool* settled);
   // The receiver reported (a State or receive feedback); false when it was quiet.
@@ -85,7 +88,7 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   // True once kQuietAfterMs passed without a report (updated by CheckTimer).
   bool Quiet() const { return m_quiet != 0; }
   // Media is sent only to a receiver that is neither paused nor quiet.
-  bool Receiving() const { return m_paused == 0 && m_quiet == 0; }
+  bool Receiving() const { return m_paused == 0 && m_quiet == 0 && m_removed == 0; }
   void OnRecvState(uint32_t now, const QosState& state);
   void OnV0WndSizeChanged(uint16_t width, uint16_t height);
   void OnVideoWndSizeV1(const uint8_t* body);
@@ -176,6 +179,7 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   uint8_t m_fecR = 0;
   V1FecAdjust m_fecAdjust;
   uint8_t m_paused = 0;
+  uint8_t m_removed = 0;
   uint8_t m_waitKeyAfterResume = 0;
   V1FecEncoder m_fecEncoder;
   std::vector<V1FecPacketSet> m_fecResults;

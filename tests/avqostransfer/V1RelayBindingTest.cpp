@@ -182,6 +182,42 @@ TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnReportIsNotTouchedAgain) {
   for (uint32_t other : {10u, 12u, 13u}) EXPECT_GE(sink.packets[other], 20u) << "the others go on: " << other;
 }
 
+// First-generation receivers get frames the relay rebuilds from the layered segments. A
+// receiver the sink takes out from inside its own frame gets nothing more, not even the
+// rest of that frame, and the walk over the others goes on (it walked a set that lost
+// the receiver's node; AddressSanitizer, with freed memory filled, shows such a walk).
+TEST(V1RelayBinding, AFirstGenerationReceiverRemovedInsideItsOwnFrameGetsNothingMore) {
+  platform::FreezeClockForTest();
+  BindingSink sink;
+  {
+    Relay relay(sink, 1);
+    avqos_transfer::V1QosServer& server = relay.server;
+    for (uint32_t c = 10; c < 14; ++c) server.AddReceiver(c, c, 0, 0);
+    uint16_t f = 0;
+    for (; f < 10; ++f) PushFrame(server, f);
+    ASSERT_GT(sink.packets[10], 0u) << "the first-generation receivers got no frame";
+    const uint32_t self = 11;
+    bool removed = false;
+    size_t selfBefore = 0;
+    sink.onPacket = [&](uint32_t channel) {
+      if (removed || channel != self) return;
+      removed = true;
+      selfBefore = sink.packets[self];
+      server.RemoveReceiver(self, self);
+    };
+    for (; f < 20; ++f) PushFrame(server, f);
+    sink.onPacket = nullptr;
+    ASSERT_TRUE(removed);
+    const size_t othersBefore = sink.packets[10];
+    for (; f < 30; ++f) PushFrame(server, f);
+    EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+    EXPECT_EQ(server.ReceiverCount(), 3u);
+    EXPECT_GT(sink.packets[10], othersBefore) << "the others go on";
+    for (uint32_t other : {12u, 13u}) EXPECT_EQ(sink.packets[other], sink.packets[10]) << other;
+  }
+  platform::ResetClockForTest();
+}
+
 // The wrapper's lock is all that orders the session thread's packets and the control
 // thread's receivers: a receiver removed gets no packet after RemoveReceiver returns.
 TEST(V1RelayBindingThreads, ReceiversComeAndGoFromAnotherThreadWhilePacketsFlow) {
