@@ -64,6 +64,26 @@ void V1QosServerSubSender::RemoevWaitKeyReceiver(V1ReceiverItem* item) {
   m_waitingReceivers.erase(item);
 }
 
+template <typename F>
+void V1QosServerSubSender::WalkHeldOut(const std::set<V1ReceiverItem*>& receivers, std::vector<V1ReceiverItem*>& list,
+                                       uint64_t& version, F&& f) {
+  if (version != m_bindingChanges) {
+    list.assign(receivers.begin(), receivers.end());
+    version = m_bindingChanges;
+  }
+  // Held out while it is walked: a nested walk (never expected) builds its own.
+  std::vector<V1ReceiverItem*> walked;
+  walked.swap(list);
+  version = ~uint64_t{0};
+  const uint64_t changes = m_bindingChanges;
+  for (V1ReceiverItem* item : walked) {
+    if (m_bindingChanges != changes && receivers.count(item) == 0) continue;
+    f(item);
+  }
+  walked.swap(list);
+  version = m_bindingChanges == changes ? changes : ~uint64_t{0};
+}
+
 void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
   bool inSet = false;
   for (const V1Layer& layer : m_layers.Layers()) inSet = inSet || layer.sid == segment->sid;
@@ -84,25 +104,11 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
                                                                segment->keyFlag, segment->sid, segment->tid, counter,
                                                                packet);
       if (length > 0) {
-        // A receiver's estimator may move it to another sub-sender inside SendSegment; the
-        // set is asked only after such a change. The packet is built once for all, each
-        // receiver's sequence number written into it as it goes.
-        if (m_forwardVersion != m_bindingChanges) {
-          m_forwardList.assign(m_boundReceivers.begin(), m_boundReceivers.end());
-          m_forwardVersion = m_bindingChanges;
-        }
-        // The list is held out while it is walked; a nested push (never expected) builds
-        // its own.
-        std::vector<V1ReceiverItem*> bound;
-        bound.swap(m_forwardList);
-        m_forwardVersion = ~uint64_t{0};
-        const uint64_t changes = m_bindingChanges;
-        for (V1ReceiverItem* item : bound) {
-          if (m_bindingChanges != changes && m_boundReceivers.count(item) == 0) continue;
-          item->SendSegment(now, counter, segment, packet, length);
-        }
-        bound.swap(m_forwardList);
-        m_forwardVersion = m_bindingChanges == changes ? changes : ~uint64_t{0};
+        // A receiver's estimator may move it to another sub-sender inside SendSegment. The
+        // packet is built once for all, each receiver's sequence number written into it as
+        // it goes.
+        WalkHeldOut(m_boundReceivers, m_forwardList, m_forwardVersion,
+                    [&](V1ReceiverItem* item) { item->SendSegment(now, counter, segment, packet, length); });
       }
     }
   }
@@ -135,24 +141,6 @@ bool V1QosServerSubSender::BuildV0Frame(const V1MediaSample& sample, const V1Med
   return true;
 }
 
-template <typename F>
-void V1QosServerSubSender::ForEachV0Receiver(F&& f) {
-  if (m_v0Version != m_bindingChanges) {
-    m_v0List.assign(m_v0Receivers.begin(), m_v0Receivers.end());
-    m_v0Version = m_bindingChanges;
-  }
-  std::vector<V1ReceiverItem*> list;
-  list.swap(m_v0List);
-  m_v0Version = ~uint64_t{0};
-  const uint64_t changes = m_bindingChanges;
-  for (V1ReceiverItem* item : list) {
-    if (m_bindingChanges != changes && m_v0Receivers.count(item) == 0) continue;
-    f(item);
-  }
-  list.swap(m_v0List);
-  m_v0Version = m_bindingChanges == changes ? changes : ~uint64_t{0};
-}
-
 bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>& sample) {
   const uint16_t number = sample->frameNumber;
   if (m_sampleBuffer.HasNewerDelivered(number)) return false;
@@ -181,14 +169,14 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
   sample->ForEachSegment([&](const V1MediaSegment& segment) {
     m_frame.resize(kSubV0FrameRoomBytes);
     if (oversized != 0 || !BuildV0Frame(*sample, segment, m_frame.data())) return;
-    ForEachV0Receiver([&](V1ReceiverItem* item) {
+    WalkHeldOut(m_v0Receivers, m_v0List, m_v0Version, [&](V1ReceiverItem* item) {
       if (item->Receiving() && item->m_wholeSample == 0) item->SendV0Frame(m_frame.data(), kV0FrameBytes);
     });
   });
   IAVQosMsgCallback* callback = m_msgCallback;
   if (callback == nullptr && m_writer != nullptr) callback = m_writer->m_pMsgCallback;
   if (callback != nullptr) {
-    ForEachV0Receiver([&](V1ReceiverItem* item) {
+    WalkHeldOut(m_v0Receivers, m_v0List, m_v0Version, [&](V1ReceiverItem* item) {
       if (!item->Receiving() || item->m_wholeSample == 0) return;
       m_whole.resize(sample->frameLength);
       if (!sample->CopyOut(m_whole.data(), sample->frameLength)) return;

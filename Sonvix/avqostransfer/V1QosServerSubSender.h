@@ -54,11 +54,12 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
 
  private:
   bool DoTryPushSample(const std::shared_ptr<V1MediaSample>& sample);
-  // Calls f on each first-generation receiver, over a list held out while it is walked:
-  // a receiver may be removed from inside its send, and one removed meanwhile is passed
-  // over.
+  // Calls f on each of `receivers` over `list`, a copy rebuilt only after a binding
+  // change (`version` against m_bindingChanges) and held out while it is walked: a
+  // receiver may be removed from inside its send, and one removed meanwhile is passed over.
   template <typename F>
-  void ForEachV0Receiver(F&& f);
+  void WalkHeldOut(const std::set<V1ReceiverItem*>& receivers, std::vector<V1ReceiverItem*>& list, uint64_t& version,
+                   F&& f);
 
   uint32_t m_mediaType = 0;
   CAVQosMsgParser* m_writer = nullptr;

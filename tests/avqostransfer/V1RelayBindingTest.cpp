@@ -38,6 +38,19 @@ class BindingSink final : public AVQosPacketSink {
   std::map<uint32_t, size_t> packets;
   std::function<void(uint32_t)> onPacket;
   std::function<void(uint32_t)> onQos;  // runs inside the relay's QoS write
+
+  // From now on the first packet to `channel` takes it out of `server` from inside the
+  // send; removedAt is how many packets it had got by then.
+  void RemoveInsideFirstPacketTo(avqos_transfer::V1QosServer& server, uint32_t channel) {
+    onPacket = [this, &server, channel](uint32_t to) {
+      if (removed || to != channel) return;
+      removed = true;
+      removedAt = packets[channel];
+      server.RemoveReceiver(channel, channel);
+    };
+  }
+  bool removed = false;
+  size_t removedAt = 0;
 };
 
 // One segment of frame `f`, a key frame every tenth.
@@ -124,23 +137,16 @@ TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthe
     avqos_transfer::V1QosServer& server = t.server;
     uint16_t& f = t.f;
     const uint32_t self = 11;
-    bool removed = false;
-    size_t selfBefore = 0;
-    sink.onPacket = [&](uint32_t channel) {
-      if (removed || channel != self) return;
-      removed = true;
-      selfBefore = sink.packets[self];
-      server.RemoveReceiver(self, self);
-    };
+    sink.RemoveInsideFirstPacketTo(server, self);
     if (c.insideResend) {
       server.OnNackReqV1({2, 3, 4, 5}, self, self);
     } else {
       for (; f < 20; ++f) PushFrame(server, f);
     }
     sink.onPacket = nullptr;
-    ASSERT_TRUE(removed);
+    ASSERT_TRUE(sink.removed);
     for (; f < 30; ++f) PushFrame(server, f);
-    EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+    EXPECT_EQ(sink.packets[self], sink.removedAt) << "packets reached a receiver after it removed itself";
     EXPECT_EQ(server.ReceiverCount(), 3u);
     for (uint32_t other : {10u, 12u, 13u}) EXPECT_EQ(sink.packets[other], 30u) << other;
   }
@@ -197,20 +203,13 @@ TEST(V1RelayBinding, AFirstGenerationReceiverRemovedInsideItsOwnFrameGetsNothing
     for (; f < 10; ++f) PushFrame(server, f);
     ASSERT_GT(sink.packets[10], 0u) << "the first-generation receivers got no frame";
     const uint32_t self = 11;
-    bool removed = false;
-    size_t selfBefore = 0;
-    sink.onPacket = [&](uint32_t channel) {
-      if (removed || channel != self) return;
-      removed = true;
-      selfBefore = sink.packets[self];
-      server.RemoveReceiver(self, self);
-    };
+    sink.RemoveInsideFirstPacketTo(server, self);
     for (; f < 20; ++f) PushFrame(server, f);
     sink.onPacket = nullptr;
-    ASSERT_TRUE(removed);
+    ASSERT_TRUE(sink.removed);
     const size_t othersBefore = sink.packets[10];
     for (; f < 30; ++f) PushFrame(server, f);
-    EXPECT_EQ(sink.packets[self], selfBefore) << "packets reached a receiver after it removed itself";
+    EXPECT_EQ(sink.packets[self], sink.removedAt) << "packets reached a receiver after it removed itself";
     EXPECT_EQ(server.ReceiverCount(), 3u);
     EXPECT_GT(sink.packets[10], othersBefore) << "the others go on";
     for (uint32_t other : {12u, 13u}) EXPECT_EQ(sink.packets[other], sink.packets[10]) << other;

@@ -17,6 +17,7 @@
 #include "gantrel/sessionmanager/SessionEventQueue.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/sessionmanager/AcceptedSession.h"
 #include "tests/sessionmanager/ClockSteps.h"
 #include "tests/sessionmanager/LogCapture.h"
 #include "tests/sessionmanager/SessionFakes.h"
@@ -351,18 +352,10 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
 // The checks that no peer can reach through the manager (it routes by destination id,
 // and takes only whole reconnects from a stream): a session handed the packet directly.
 TEST(SessionReconnectTest, TheSessionRefusesAnotherDestinationAndDropsAShortReconnect) {
-  RecordingSender network;
-  CHeapAllocator allocator;
-  CGlobalConfig config;
-  config.m_pNetwork = &network;
-  config.m_pMemoryAllocator = &allocator;
-  config.m_msgWriter.Init(&network, &allocator);
-  CSessionEventQueue queue;
-  CWSession session;
-  session.SetSessionId(40);
-  ASSERT_TRUE(session.Init(&config, &queue, nullptr, nullptr, nullptr));
-  const WBASE_NOTIFY notify;
-  ASSERT_TRUE(session.Accept(70, 3, SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, &notify, true, 5, 0, 0, 0, 0, 9));
+  AcceptedSession accepted;
+  ASSERT_TRUE(accepted.Start());
+  RecordingSender& network = accepted.network;
+  CWSession& session = accepted.session;
 
   struct Case {
     const char* name;
@@ -404,7 +397,7 @@ TEST(SessionReconnectTest, TheSessionRefusesAnotherDestinationAndDropsAShortReco
     SESSION_INFO info{};
     ASSERT_EQ(session.GetSessionInfo(&info), S_OK);
     EXPECT_EQ(info.state, uint32_t(SESSION_STATE_CREATED));
-    EXPECT_EQ(queue.GetCount(), 0u);
+    EXPECT_EQ(accepted.queue.GetCount(), 0u);
   }
   session.Reset();
 }
