@@ -141,7 +141,7 @@ void V1QosServer::SetNackParam(bool enable, uint32_t rttThresholdMs) {
 
 bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int32_t a, int32_t b) {
   // A receiver removed inside its own call is bound to nothing again.
-  if (Retired(item)) return false;
+  if (item->Removed()) return false;
   const bool changed = item->CheckChangeLayer(m_encInfo, reason, a, b);
   const bool force = reason == V1ReceiverItem::kEncInfo || reason == V1ReceiverItem::kAdded;
   if (changed) item->StartChangeToSubSender(EnsureSubSender(item->CurrentLayers()), force);
@@ -394,13 +394,6 @@ void V1QosServer::LogReceiverRecord(V1ReceiverItem& item, uint32_t span) {
   AVQOS_LOG(kV1SrvTraceLevel, "%s", json.ToString());
 }
 
-bool V1QosServer::Retired(const V1ReceiverItem* item) const {
-  for (const auto& retired : m_retired) {
-    if (retired.get() == item) return true;
-  }
-  return false;
-}
-
 template <typename F>
 void V1QosServer::ForEachItem(F&& f) {
   const ItemCall call(*this);
@@ -408,7 +401,7 @@ void V1QosServer::ForEachItem(F&& f) {
   items.reserve(m_receivers.size());
   for (auto& [id, item] : m_receivers) items.push_back(item.get());
   for (V1ReceiverItem* item : items) {
-    if (!Retired(item)) f(*item);
+    if (!item->Removed()) f(*item);
   }
 }
 
@@ -517,7 +510,7 @@ void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, 
 // ---- item listener ----
 
 bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) {
-  if (Retired(item)) return false;
+  if (item->Removed()) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1NackRes(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                       segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);
@@ -527,7 +520,7 @@ bool V1QosServer::SendNackRes(V1ReceiverItem* item, const std::shared_ptr<V1Medi
 
 bool V1QosServer::SendProbeMedia(V1ReceiverItem* item, const std::shared_ptr<V1MediaSegment>& segment,
                                  uint16_t seq) {
-  if (Retired(item)) return false;
+  if (item->Removed()) return false;
   if (m_pParser != nullptr) {
     m_pParser->WriteDataUnitV1ProbeMedia(segment->Data(), segment->Length(), m_mediaType, segment->keyFlag,
                                          segment->sid, segment->tid, seq, item->m_toChannelId, item->m_toSessionId);

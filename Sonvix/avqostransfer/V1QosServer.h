@@ -144,8 +144,6 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   bool AcceptSource(uint32_t channelId, uint32_t sessionId, uint32_t now);
   // Marks a call into items that may write to the sink; see m_retired.
   class ItemCall;
-  // True for an item removed inside the current call: it sends nothing more.
-  bool Retired(const V1ReceiverItem* item) const;
   // Calls f on every item, over a copy of the set, passing over those removed meanwhile.
   template <typename F>
   void ForEachItem(F&& f);

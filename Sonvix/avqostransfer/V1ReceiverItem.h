@@ -81,6 +81,7 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   // Taken out of the relay (maybe from inside one of its own sends): unbound, and from
   // now on it writes nothing, though it lives until the relay's call returns.
   void Remove();
+  bool Removed() const { return m_removed != 0; }
   void SetPaused(bool pause);
   void CheckTimer(uint32_t now, bool* settled);
   // The receiver reported (a State or receive feedback); false when it was quiet.

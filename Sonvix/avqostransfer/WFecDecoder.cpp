@@ -30,7 +30,6 @@ void WFecDecoder::Reset() {
   m_records.clear();
   m_freeRecords.clear();
   std::fill(std::begin(m_nacks), std::end(m_nacks), 0u);
-  m_nackGroups = 0;
   while (!m_nackAges.empty()) m_nackAges.pop_front();
   m_k = 0;
   m_n = 0;
@@ -100,7 +99,6 @@ void WFecDecoder::ForgetNack(uint16_t group) {
   const uint32_t entry = m_nacks[group];
   if (entry == 0) return;
   m_nacks[group] = 0;
-  --m_nackGroups;
   Release(entry - 1);
 }
 
@@ -346,7 +344,6 @@ void WFecDecoder::MakeNack(int slot, uint32_t now) {
   const uint32_t record = NewRecord(number, mask);
   if (m_nacks[number] == 0) {
     m_nacks[number] = record + 1;
-    ++m_nackGroups;
     ++m_records[record].holders;
   }
   m_nackAges.push_back({number, now});
@@ -387,7 +384,7 @@ void WFecDecoder::CheckNackRetry(uint32_t rtt) {
     if (static_cast<int32_t>(now - it->key) < static_cast<int32_t>(rtt * 3 / 2)) break;
     Retry& retry = *it;
     const NackRecord& record = m_records[retry.record];
-    if (m_nackGroups == 0 || m_nacks[record.group] == 0 || record.mask == 0) {
+    if (m_nacks[record.group] == 0 || record.mask == 0) {
       Release(retry.record);
       it = m_retries.erase(it);
       continue;

@@ -144,7 +144,6 @@ class WFecDecoder {
   std::vector<uint32_t> m_freeRecords;
   // Per group number: its first request still open, as record index + 1; 0 for none.
   uint32_t m_nacks[kGroupNumbers] = {};
-  uint32_t m_nackGroups = 0;  // groups with an entry
   RingDeque<NackAge> m_nackAges;
   uint32_t m_rtt = 40;
   uint16_t m_nackGroupDelay = 2;
