@@ -427,9 +427,11 @@ class Iperf3Server {
   std::unique_ptr<testsupport::ChildProcess> m_server;
 };
 
-Rate IperfThroughput(const Iperf3Server& server, uint32_t length) {
+// iperf3 -b 0 against port: the server's own, or a forwarder's in front of it.
+Rate IperfThroughput(uint16_t port, uint32_t length) {
+  if (port == 0) return {0, 0, "no forwarder"};
   const std::string json =
-      Iperf3Server::Client(server.port(), "-b 0 -l " + std::to_string(length) + " -t " + std::to_string(int(kSendSeconds)));
+      Iperf3Server::Client(port, "-b 0 -l " + std::to_string(length) + " -t " + std::to_string(int(kSendSeconds)));
   rapidjson::Document doc;
   if (doc.Parse(json.c_str()).HasParseError() || !doc.IsObject() || !doc.HasMember("end") ||
       !doc["end"].HasMember("sum_received"))
@@ -448,11 +450,12 @@ Rate IperfThroughput(const Iperf3Server& server, uint32_t length) {
   return rate;
 }
 
-// Forwards iperf3's datagrams from a client to the server both ways, timing those of the
-// client; its control connection goes through socat on the same port number.
+// Forwards iperf3's datagrams from a client to the server both ways, one read and one
+// send a datagram, timing those of the client when asked; its control connection goes
+// through socat on the same port number.
 class TimingForwarder {
  public:
-  explicit TimingForwarder(uint16_t serverPort) {
+  explicit TimingForwarder(uint16_t serverPort, bool timing = true) : m_timing(timing) {
     m_front = socket(AF_INET, SOCK_DGRAM, 0);
     m_back = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in any{};
@@ -498,7 +501,7 @@ class TimingForwarder {
         const ssize_t n = recvfrom(m_front, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&client),
                                    &clientSize);
         if (n > 0) {
-          {
+          if (m_timing) {
             std::lock_guard<std::mutex> hold(m_lock);
             m_arrivals.emplace_back(Clock::now(), uint32_t(n));
           }
@@ -511,6 +514,7 @@ class TimingForwarder {
       }
     }
   }
+  const bool m_timing;
   int m_front = -1;
   int m_back = -1;
   uint16_t m_port = 0;
@@ -581,8 +585,13 @@ TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
     const Rate sustained = SustainedThroughput(row.video, row.length);
     PrintRow("media path, 99 % delivered", "units", sustained);
     PrintWire(sustained);
-    const Rate iperf = IperfThroughput(server, row.length);
+    const Rate iperf = IperfThroughput(server.port(), row.length);
     PrintRow("iperf3 -u -b 0", "datagrams", iperf);
+    // The media path crosses loopback twice, through the stream server; so does iperf3
+    // through a forwarder that only reads and sends each datagram.
+    TimingForwarder hop(server.port(), false);
+    const Rate twoHops = IperfThroughput(hop.port(), row.length);
+    PrintRow("iperf3 through a forwarder", "datagrams", twoHops);
     if (iperf.error.empty()) {
       char line[240];
       for (const auto& [how, rate] : {std::pair<const char*, const Rate&>{"99 % delivered", sustained},
@@ -595,6 +604,11 @@ TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
                       "  datagrams/s sender -> server over iperf3's: %.3f; delivered / offered %.3f against %.3f",
                       rate.toServer / iperf.packetsPerSecond, rate.delivered, iperf.delivered);
         ratios.push_back(line);
+        if (twoHops.error.empty() && twoHops.packetsPerSecond > 0) {
+          std::snprintf(line, sizeof(line), "  over iperf3 through a forwarder (two hops, as the media path): %.3f",
+                        rate.packetsPerSecond / twoHops.packetsPerSecond);
+          ratios.push_back(line);
+        }
       }
     }
   }

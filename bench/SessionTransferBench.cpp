@@ -68,6 +68,9 @@ constexpr auto kDeliveryTimeout = std::chrono::seconds(15);
 // An unreliable transport has delivered all it will once nothing arrived for this long.
 constexpr auto kDatagramQuiet = std::chrono::milliseconds(100);
 constexpr int kIperfSeconds = 2;
+// iperf3 beside the loopback rows: TCP as it comes, TCP with Nagle's algorithm off (as a
+// session's socket), and UDP.
+constexpr const char* kIperfProtos[] = {"tcp", "tcp_nodelay", "udp"};
 constexpr double kMinSeconds = 2.0;
 // The latency rows: offered rate, link delay (each way) and how long they offer.
 constexpr uint32_t kLatencyKbit = 2000;
@@ -369,11 +372,12 @@ class Iperf3 {
     double bytes = 0;  // received by the server
     std::string error;
   };
-  Result Run(bool udp, uint32_t length) {
+  // noDelay: TCP with Nagle's algorithm off (-N), as sessions set their sockets.
+  Result Run(bool udp, uint32_t length, bool noDelay = false) {
     if (!m_server && !StartServer()) return {0, 0, "could not start iperf3 -s"};
     const std::string command = m_path.Exec() + "timeout 20 iperf3 -c 127.0.0.1 -p " + std::to_string(m_port) +
                                 " -t " + std::to_string(kIperfSeconds) + " -l " + std::to_string(length) +
-                                (udp ? " -u -b 0" : "") + " --json 2>/dev/null";
+                                (udp ? " -u -b 0" : "") + (noDelay && !udp ? " -N" : "") + " --json 2>/dev/null";
     Result result;
     // The server may still be starting: it answers with an error until it listens.
     for (int attempt = 0; attempt < 30; ++attempt) {
@@ -509,11 +513,11 @@ void SessionRow(benchmark::State& state, PathRig* rig, Transport transport, uint
 }
 
 // One iperf3 run of kIperfSeconds is one iteration; its own clock is the iteration time.
-void Iperf3Row(benchmark::State& state, PathRig* rig, bool udp, uint32_t length) {
+void Iperf3Row(benchmark::State& state, PathRig* rig, bool udp, uint32_t length, bool noDelay) {
   if (!rig->path.unusable().empty()) return state.SkipWithError(rig->path.unusable().c_str());
   double bytes = 0;
   for (auto _ : state) {
-    const Iperf3::Result result = rig->iperf3.Run(udp, length);
+    const Iperf3::Result result = rig->iperf3.Run(udp, length, noDelay);
     if (!result.error.empty()) {
       state.SkipWithError(("iperf3: " + result.error).c_str());
       break;
@@ -577,11 +581,13 @@ void RegisterRows(PathRig* loopback, PathRig* impaired, PathRig* delayed) {
           ->UseManualTime()
           ->MinTime(kMinSeconds);
     }
-    for (bool udp : {false, true})
-      benchmark::RegisterBenchmark(Iperf3Name("", udp ? "udp" : "tcp", length).c_str(), Iperf3Row, loopback, udp,
-                                   length)
+    for (const char* proto : kIperfProtos) {
+      const std::string_view name = proto;
+      benchmark::RegisterBenchmark(Iperf3Name("", proto, length).c_str(), Iperf3Row, loopback, name == "udp", length,
+                                   name == "tcp_nodelay")
           ->Iterations(1)
           ->UseManualTime();
+    }
   }
   for (const Transport& t : kImpairedTransports)
     benchmark::RegisterBenchmark(SessionName("loss_", t.name, kImpairedSize).c_str(), SessionRow, impaired, t,
@@ -589,7 +595,7 @@ void RegisterRows(PathRig* loopback, PathRig* impaired, PathRig* delayed) {
         ->UseManualTime()
         ->MinTime(kMinSeconds);
   benchmark::RegisterBenchmark(Iperf3Name("loss_", "tcp", kImpairedSize).c_str(), Iperf3Row, impaired, false,
-                               kImpairedSize)
+                               kImpairedSize, false)
       ->Iterations(1)
       ->UseManualTime();
   for (const Transport& t : kLatencyTransports)
@@ -616,7 +622,7 @@ void PrintRatios(const bench::RecordingReporter& reporter) {
   std::printf("\nsession / iperf3 on loopback (delivered bytes per second):\n");
   for (uint32_t length : kSizes) {
     for (const Transport& t : kTransports) {
-      for (const char* proto : {"tcp", "udp"}) {
+      for (const char* proto : kIperfProtos) {
         const std::string label = std::string(t.name) + " / iperf3 " + proto + " @ " + std::to_string(length) + " B";
         PrintRatio(reporter, SessionName("", t.name, length), Iperf3Name("", proto, length), label.c_str());
       }

@@ -13,6 +13,10 @@
 // Before the timed runs, one relay run per N folds each receiver's packets into a hash
 // and prints them: a change to the relay that keeps its output prints the same line
 // (the source's packets are left out: its RTT requests carry the clock).
+// Two lines after the ratios say where the relay's cost lies: a relay with no receiver,
+// which still does the upstream work every packet needs (loss record, rates, FEC decoder,
+// NACK requests, the kept copy, the timer's reports), over the forwarder with one; and
+// what each receiver added between the fewest and the most receivers run, on each side.
 // Arguments: receiver counts to run (default 1 4 16), and `--runs N` turns (default 5).
 #include <time.h>
 
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
     }
   }
   if (counts.empty()) counts = {1, 4, 16};
+  std::sort(counts.begin(), counts.end());
   platform::FreezeClockForTest();
   const Frames frames = MakeFrames();
   const uint8_t layer = TopLayer(frames);
@@ -203,6 +208,7 @@ int main(int argc, char** argv) {
   struct Ratios {
     uint32_t receivers;
     double forwarder, copyAll;
+    double relayCpu, forwardCpu;
   };
   std::vector<Ratios> ratios;
   RelayRun(frames, 1);  // warm-up: first allocations and page faults
@@ -221,11 +227,26 @@ int main(int argc, char** argv) {
     const double copyAllMedian = bench::Percentile(&copyAllCpu, 500);
     std::printf("%-10u %18.1f %18.1f %18.1f %14.1f %14.1f\n", n, relayMedian * 1e6, forwardMedian * 1e6,
                 copyAllMedian * 1e6, double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
-    ratios.push_back({n, relayMedian / std::max(forwardMedian, 1e-9), relayMedian / std::max(copyAllMedian, 1e-9)});
+    ratios.push_back({n, relayMedian / std::max(forwardMedian, 1e-9), relayMedian / std::max(copyAllMedian, 1e-9),
+                      relayMedian, forwardMedian});
   }
   for (const Ratios& r : ratios)
     std::printf("ratio relay/forwarder CPU, %u receivers: %.1f (over the copy-all forwarder: %.1f)\n", r.receivers,
                 r.forwarder, r.copyAll);
+  std::vector<double> upstreamCpu;
+  for (int run = 0; run < runs; ++run) upstreamCpu.push_back(RelayRun(frames, 0).cpuPerStreamSecond);
+  const double upstream = bench::Percentile(&upstreamCpu, 500);
+  const Ratios& fewest = ratios.front();
+  std::printf("relay with no receiver (its upstream work alone): %.1f us/stream-s, %.1f x the forwarder with %u\n",
+              upstream * 1e6, upstream / std::max(fewest.forwardCpu, 1e-9), fewest.receivers);
+  if (const Ratios& most = ratios.back(); most.receivers > fewest.receivers) {
+    const double added = double(most.receivers - fewest.receivers);
+    const double relayEach = (most.relayCpu - fewest.relayCpu) / added;
+    const double forwardEach = (most.forwardCpu - fewest.forwardCpu) / added;
+    std::printf("each receiver added, %u to %u: relay %.2f us/stream-s, forwarder %.2f (ratio %.1f)\n",
+                fewest.receivers, most.receivers, relayEach * 1e6, forwardEach * 1e6,
+                relayEach / std::max(forwardEach, 1e-12));
+  }
   platform::ResetClockForTest();
   return 0;
 }
