@@ -56,8 +56,22 @@ void CAVQosServerWrapper::CheckV1Server(uint32_t channelId, uint32_t sessionId, 
 
 bool CAVQosServerWrapper::HasInner(const char* error) {
   if (m_inner) return true;
-  AVQOS_LOG(kSrvWrapperWrapperLogLevel, "%s", error);
+  if (NoInnerLogDue(error)) AVQOS_LOG(kSrvWrapperWrapperLogLevel, "%s", error);
   return false;
+}
+
+bool CAVQosServerWrapper::NoInnerLogDue(const char* kind) {
+  m_notTaken = true;
+  // Anyone may send before the stream has begun: each kind of message logs once a second.
+  const uint32_t now = WBASELIB::WGetTickCount();
+  for (NoInnerLog& entry : m_noInnerLogs) {
+    if (entry.kind == kind && now - entry.time < kSrvWrapperDropLogMs) return false;
+    if (entry.kind == kind || entry.kind == nullptr) {
+      entry = {kind, now};
+      return true;
+    }
+  }
+  return true;
 }
 
 void CAVQosServerWrapper::SetSource(uint32_t channelId, uint32_t sessionId) {
@@ -87,6 +101,7 @@ bool CAVQosServerWrapper::IsReceiver(uint32_t channelId, uint32_t sessionId) con
 
 void CAVQosServerWrapper::Drop(uint32_t channelId, uint32_t sessionId, const char* func) {
   ++m_dropped;
+  m_notTaken = true;
   const uint32_t now = WBASELIB::WGetTickCount();
   // A flood of refused packets costs one line a second, not one per packet.
   if (m_dropLogged && now - m_lastDropLog < kSrvWrapperDropLogMs) return;
@@ -158,10 +173,15 @@ HRESULT CAVQosServerWrapper::SetCallback(IAVQosMsgCallback* msgCallback, IAVQosS
 HRESULT CAVQosServerWrapper::WriteDataUnit(const uint8_t* data, uint32_t length, uint32_t channelId,
                                            uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  // Not taken: the reader refused the packet, or the source guard dropped it.
-  const uint64_t droppedBefore = m_dropped;
+  // Not taken: the reader refused the packet, the source guard dropped it, or no relay
+  // exists yet for it. A packet written from inside a sink callback (the lock is the
+  // same thread's) answers for itself and leaves the outer packet's answer as it was.
+  const bool outerNotTaken = m_notTaken;
+  m_notTaken = false;
   const bool parsed = m_parser.Parse(data, length, channelId, sessionId);
-  return parsed && m_dropped == droppedBefore ? S_OK : kSrvWrapperNotTaken;
+  const bool taken = parsed && !m_notTaken;
+  m_notTaken = outerNotTaken;
+  return taken ? S_OK : kSrvWrapperNotTaken;
 }
 
 HRESULT CAVQosServerWrapper::WriteQosData(const uint8_t* data, uint32_t length, uint32_t channelId,
@@ -377,7 +397,8 @@ void CAVQosServerWrapper::OnKeyframeMsg(const uint8_t* record, uint32_t channelI
 void CAVQosServerWrapper::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (!m_inner) {
-    AVQOS_LOG(kSrvWrapperWrapperLogLevel, "OnVideoWndSizeV1 error from:%d,%d, m_upQSImpl null", channelId, sessionId);
+    if (NoInnerLogDue("OnVideoWndSizeV1"))
+      AVQOS_LOG(kSrvWrapperWrapperLogLevel, "OnVideoWndSizeV1 error from:%d,%d, m_upQSImpl null", channelId, sessionId);
     return;
   }
   if (FromReceiver(channelId, sessionId, "OnVideoWndSizeV1")) m_inner->OnVideoWndSizeV1(body, channelId, sessionId);

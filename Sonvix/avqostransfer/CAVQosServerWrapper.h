@@ -13,6 +13,7 @@
 // Threads: packets come from session threads, OnTimer from the manager's tick, the
 // receiver calls from the owner. One recursive lock serialises all of them; the inner
 // relay and its callbacks run inside it.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,6 +110,8 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
   void CheckV1Server(uint32_t channelId, uint32_t sessionId, const char* func);
   void Install(std::shared_ptr<CAVQosServerBase> server, int32_t generation);
   bool HasInner(const char* error);
+  // A message came before any relay: it is not taken; true when its kind may log now.
+  bool NoInnerLogDue(const char* kind);
   // mayLearn: the packet may make its sender the source (media, encoder information, Cfg).
   bool FromSource(uint32_t channelId, uint32_t sessionId, const char* func, bool mayLearn = true);
   bool FromReceiver(uint32_t channelId, uint32_t sessionId, const char* func);
@@ -136,6 +139,14 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
   uint64_t m_droppedLogged = 0;
   uint32_t m_lastDropLog = 0;
   bool m_dropLogged = false;
+  // The packet being written was not taken (see WriteDataUnit).
+  bool m_notTaken = false;
+  // When each kind of message without a relay to take it last logged.
+  struct NoInnerLog {
+    const char* kind = nullptr;
+    uint32_t time = 0;
+  };
+  std::array<NoInnerLog, 16> m_noInnerLogs{};
 };
 
 }  // namespace avqos_transfer

@@ -15,7 +15,6 @@ namespace {
 constexpr int kV1SrvServerLogLevel = 2;
 constexpr int kV1SrvTraceLevel = 0;
 constexpr size_t kV1SrvNackRows = 256;
-constexpr size_t kV1SrvPacketLogRoom = 1024;
 constexpr uint32_t kV1SrvProbeKind = 3;
 constexpr int32_t kV1SrvAudioMedia = 1;
 constexpr int32_t kV1SrvLocalReceiver = 2;
@@ -47,7 +46,6 @@ V1QosServer::V1QosServer(int32_t mediaType)
       m_lastReport(m_lastRttRequest) {
   m_receivers.max_load_factor(1.0f);
   m_fecDecoder.SetListener(this);
-  m_packetLog.reserve(kV1SrvPacketLogRoom);
   AVQOS_LOG(kV1SrvServerLogLevel, "V1QosServer construct %p, mt:%d", static_cast<void*>(this), mediaType);
 }
 
@@ -146,7 +144,7 @@ bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int
   const bool force = reason == V1ReceiverItem::kEncInfo || reason == V1ReceiverItem::kAdded;
   if (changed) item->StartChangeToSubSender(EnsureSubSender(item->CurrentLayers()), force);
   if (force) ClearUnUsedSubSenders();
-  if (m_pushing) {
+  if (m_pushDepth > 0) {
     m_eraseDeferred = true;
     return changed;
   }
@@ -175,7 +173,7 @@ V1QosServerSubSender* V1QosServer::EnsureSubSender(const V1LayerSet& layers) {
 }
 
 void V1QosServer::ClearUnUsedSubSenders() {
-  if (m_pushing) {
+  if (m_pushDepth > 0) {
     m_eraseDeferred = true;
     return;
   }
@@ -203,8 +201,18 @@ void V1QosServer::NoteHighest(uint16_t seq) {
   if (V1SeqNewer(seq, m_highestSeq)) m_highestSeq = seq;
 }
 
+void V1QosServer::ReceivedSince::Add(uint16_t seq, uint32_t length) {
+  ++count;
+  bytes += length;
+  low = std::min<uint32_t>(low, seq);
+  high = std::max<uint32_t>(high, seq);
+  const uint32_t lifted = seq < 0x7FFF ? seq + 0x10000u : seq;
+  liftedLow = std::min(liftedLow, lifted);
+  liftedHigh = std::max(liftedHigh, lifted);
+}
+
 void V1QosServer::CountReceived(uint32_t now, uint32_t length) {
-  m_packetLog.push_back({m_highestSeq, length, now});
+  m_received.Add(m_highestSeq, length);
   m_recvEstimator.Update(now, static_cast<int>(length));
   m_rateStatistic.AddBytes(now, length);
 }
@@ -212,10 +220,12 @@ void V1QosServer::CountReceived(uint32_t now, uint32_t length) {
 void V1QosServer::PushToSubSenders(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
   // New sub-senders go to the front of the list, so the walk sees only the old ones.
   const ItemCall call(*this);
-  m_pushing = true;
+  // A sink may hand the relay another packet from inside this walk: sub-senders are
+  // erased only once the outermost walk is done.
+  ++m_pushDepth;
   for (auto& subSender : m_subSenders) subSender->PushSegment(now, segment, recovery);
-  m_pushing = false;
-  if (m_eraseDeferred) {
+  --m_pushDepth;
+  if (m_pushDepth == 0 && m_eraseDeferred) {
     m_eraseDeferred = false;
     ClearUnUsedSubSenders();
   }
@@ -678,24 +688,12 @@ bool V1QosServer::BuildRecvInfoFeedback(uint32_t now, uint8_t* body) {
   if (body == nullptr) return false;
   m_rateStatistic.AddBytes(now, 0);
   m_probeEstimator.Update(now, 0);
-  if (!m_packetLog.empty()) {
-    auto range = [&](bool lifted) {
-      uint32_t low = UINT32_MAX, high = 0;
-      for (const LogEntry& entry : m_packetLog) {
-        const uint32_t seq = lifted && entry.seq < 0x7FFF ? entry.seq + 0x10000u : entry.seq;
-        low = std::min(low, seq);
-        high = std::max(high, seq);
-      }
-      return std::pair<uint32_t, uint32_t>(low, high);
-    };
-    auto [low, high] = range(false);
-    if (high - low > 0x7FFF) std::tie(low, high) = range(true);
-    uint32_t bytes = 0;
-    for (const LogEntry& entry : m_packetLog) bytes += entry.bytes;
-    WBASELIB::PutLe16(body + 0, low);
-    WBASELIB::PutLe16(body + 2, high);
-    WBASELIB::PutLe16(body + 4, static_cast<uint32_t>(m_packetLog.size()));
-    WBASELIB::PutLe32(body + 6, bytes);
+  if (m_received.count > 0) {
+    const bool acrossTheWrap = m_received.high - m_received.low > 0x7FFF;
+    WBASELIB::PutLe16(body + 0, acrossTheWrap ? m_received.liftedLow : m_received.low);
+    WBASELIB::PutLe16(body + 2, acrossTheWrap ? m_received.liftedHigh : m_received.high);
+    WBASELIB::PutLe16(body + 4, m_received.count);
+    WBASELIB::PutLe32(body + 6, m_received.bytes);
     WBASELIB::PutLe32(body + 10, m_rateStatistic.GetBitrate() / 8);
     WBASELIB::PutLe32(body + 14, m_probeEstimator.BitrateEstimate() / 8);
   }
@@ -705,7 +703,7 @@ bool V1QosServer::BuildRecvInfoFeedback(uint32_t now, uint8_t* body) {
   WBASELIB::PutLe16(body + 24, m_smoothedRtt);
   WBASELIB::PutLe16(body + 26, m_report.reserved[0]);
   WBASELIB::PutLe16(body + 28, m_feedbackSeq++);
-  m_packetLog.clear();
+  m_received = {};
   return true;
 }
 

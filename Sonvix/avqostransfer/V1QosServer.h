@@ -125,10 +125,16 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
     uint32_t lossBurst = 0;
     uint16_t count = 0;
   };
-  struct LogEntry {
-    uint16_t seq;
-    uint32_t bytes;
-    uint32_t time;
+  // What the receive feedback tells of the packets since the last one, kept as they come
+  // (a list of them would grow with the rate, or without end while the timer stalls).
+  struct ReceivedSince {
+    uint32_t count = 0;
+    uint32_t bytes = 0;
+    // Range of the highest sequence at each arrival, as read and with sequences below
+    // 0x7FFF lifted by 0x10000 (for a range across the wrap).
+    uint32_t low = UINT32_MAX, high = 0;
+    uint32_t liftedLow = UINT32_MAX, liftedHigh = 0;
+    void Add(uint16_t seq, uint32_t length);
   };
 
   std::shared_ptr<V1MediaSegment> Wrap(uint16_t seq, const uint8_t* payload, uint32_t length, uint8_t keyFlag,
@@ -168,7 +174,7 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   uint8_t m_firstTick = 1;
   uint8_t m_nackEnabled = 1;
   int32_t m_nackRttThreshold = 200;
-  std::vector<LogEntry> m_packetLog;
+  ReceivedSince m_received;
   bitrate_controller::JWBitrateEstimator m_recvEstimator;
   bitrate_controller::JWBitrateEstimator m_probeEstimator;
   SlotBitrateStatistics m_rateStatistic{150};
@@ -182,7 +188,7 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   uint32_t m_sourceSilenceMs = kDefaultSourceSilenceMs;
   // While segments are handed to the sub-senders, unused ones are destroyed afterwards:
   // a receiver's over-use inside a push may leave the pushing sub-sender unused.
-  bool m_pushing = false;
+  int m_pushDepth = 0;
   bool m_eraseDeferred = false;
   // While items send (a sink may call back into the wrapper and remove the receiver it
   // is being sent for), removed items are only unbound and kept here, then freed when

@@ -206,6 +206,7 @@ TEST(QosServerWrapperTest, APacketNotTakenAnswersAFailure) {
     uint32_t channel, session;
     HRESULT result;
   } cases[] = {
+      {"a receiver's report before any relay exists", report, 5, 50, HRESULT(0x80004005u)},
       {"a segment of the source", V1Segment(1, true), kSource, kSourceSession, S_OK},
       {"the next one", V1Segment(2, false), kSource, kSourceSession, S_OK},
       {"a receiver's report", report, 5, 50, S_OK},
@@ -224,6 +225,74 @@ TEST(QosServerWrapperTest, APacketNotTakenAnswersAFailure) {
   }
   EXPECT_EQ(wrapper.WriteDataUnit(nullptr, 0, kSource, kSourceSession), HRESULT(0x80004005u));
   EXPECT_EQ(wire.MediaTo(5), 3u) << "the source's three segments, each once: the second copies are duplicates";
+}
+
+// A packet written into the wrapper from inside one of its sink's callbacks (as a
+// server that loops a packet back would) gets its own answer; the packet whose
+// forwarding ran the callback keeps its own.
+class NestingSink final : public AVQosPacketSink {
+ public:
+  CAVQosServerWrapper* wrapper = nullptr;
+  std::vector<uint8_t> nested;  // written on the first media packet out
+  std::vector<HRESULT> nestedAnswers;
+  HRESULT OnQosData(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t, uint32_t, uint32_t) override {
+    if (nestedAnswers.empty())
+      nestedAnswers.push_back(wrapper->WriteDataUnit(nested.data(), uint32_t(nested.size()), 5, 50));
+    return S_OK;
+  }
+};
+
+TEST(QosServerWrapperTest, APacketWrittenFromInsideASinkCallbackAnswersForItselfOnly) {
+  qostest::QosLogLines log;
+  for (const bool nestedTaken : {false, true}) {
+    NestingSink sink;
+    CAVQosServerWrapper wrapper(2);
+    sink.wrapper = &wrapper;
+    wrapper.SetCallback(&sink, nullptr);
+    wrapper.AddReceiver(5, 50, 1, 0);
+    Capture capture;
+    avqos_transfer::CAVQosMsgParser writer;
+    writer.m_pMsgCallback = &capture;
+    writer.WriteState(QosState{}, 1, 5, 50, 0);
+    // A receiver's segment is dropped by the source guard; its report is taken.
+    sink.nested = nestedTaken ? capture.packets.at(0) : V1Segment(9, true);
+    const auto segment = V1Segment(1, true);
+    EXPECT_EQ(wrapper.WriteDataUnit(segment.data(), uint32_t(segment.size()), kSource, kSourceSession), S_OK)
+        << (nestedTaken ? "beside a nested packet taken" : "beside a nested packet dropped");
+    ASSERT_EQ(sink.nestedAnswers.size(), 1u);
+    EXPECT_EQ(sink.nestedAnswers[0], nestedTaken ? S_OK : HRESULT(0x80004005u));
+  }
+}
+
+// Before any relay exists anyone may send: each kind of message logs once a second, not
+// once a packet.
+TEST(QosServerWrapperTest, MessagesBeforeAnyRelayLogEachKindOnceASecond) {
+  platform::FreezeClockForTest();
+  {
+    qostest::QosLogLines log;
+    CAVQosServerWrapper wrapper(2);
+    Capture capture;
+    avqos_transfer::CAVQosMsgParser writer;
+    writer.m_pMsgCallback = &capture;
+    writer.WriteState(QosState{}, 1, 5, 50, 0);
+    const auto body = WndBody(1, 320, 180);
+    writer.WriteVideoWndSizeV1(body.data(), 5, 50);
+    const auto count = [&log](const std::string& prefix) {
+      return std::count_if(log.lines().begin(), log.lines().end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    for (int second = 0; second < 3; ++second) {
+      for (int i = 0; i < 200; ++i) {
+        for (const auto& p : capture.packets)
+          EXPECT_EQ(wrapper.WriteQosData(p.data(), uint32_t(p.size()), 5, 50), HRESULT(0x80004005u));
+      }
+      platform::AdvanceClockForTest(1000000);
+    }
+    EXPECT_EQ(count("OnState error, m_upQSImpl null"), 3);
+    EXPECT_EQ(count("OnVideoWndSizeV1 error from:5,50, m_upQSImpl null"), 3);
+  }
+  platform::ResetClockForTest();
 }
 
 // The layered relay's states: a receiver's is its last report, the sender's the report

@@ -152,6 +152,32 @@ TEST(V1RelayBinding, AReceiverRemovedInsideItsOwnSendGetsNothingMoreWhileTheOthe
   }
 }
 
+// A sink that hands the relay the source's next packet from inside a send, after taking
+// every receiver of the sub-sender that sends out of the relay: the inner packet's walk
+// must not destroy that sub-sender while the outer walk is still in it (AddressSanitizer
+// shows a freed one).
+TEST(V1RelayBinding, APacketHandedInFromInsideASendLeavesTheSendingSubSenderAlive) {
+  FourReceivers t;
+  BindingSink& sink = t.sink;
+  avqos_transfer::V1QosServer& server = t.server;
+  uint16_t& f = t.f;
+  bool nested = false;
+  sink.onPacket = [&](uint32_t) {
+    if (nested) return;
+    nested = true;
+    for (uint32_t c = 10; c < 14; ++c) server.RemoveReceiver(c, c);
+    PushFrame(server, f++);
+  };
+  PushFrame(server, f++);
+  sink.onPacket = nullptr;
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(server.ReceiverCount(), 0u);
+  server.AddReceiver(40, 40, 1, 0);
+  for (const uint16_t end = uint16_t(f + 10); f < end; ++f) PushFrame(server, f);
+  EXPECT_EQ(sink.packets[40], 10u) << "the relay stopped forwarding after the nested packet";
+  for (uint32_t c = 10; c < 14; ++c) EXPECT_LE(sink.packets[c], 11u) << c;
+}
+
 // A receiver that reports again after falling quiet changes the window summary, which
 // the relay writes to the source from inside the report; a sink that takes the receiver
 // out of the relay there must not leave the rest of the report on a freed item
