@@ -43,6 +43,15 @@ std::vector<uint8_t> V1Segment(uint16_t seq, bool key) {
   return capture.packets.at(0);
 }
 
+// A receiver's State packet, as it writes one.
+std::vector<uint8_t> ReceiverReport(uint32_t channel, uint32_t session) {
+  Capture capture;
+  avqos_transfer::CAVQosMsgParser writer;
+  writer.m_pMsgCallback = &capture;
+  writer.WriteState(QosState{}, 1, channel, session, 0);
+  return capture.packets.at(0);
+}
+
 size_t IndexOf(const std::vector<std::string>& lines, const std::string& prefix) {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind(prefix, 0) == 0) return i;
@@ -195,11 +204,7 @@ TEST(QosServerWrapperTest, APacketNotTakenAnswersAFailure) {
   CAVQosServerWrapper wrapper(2);
   wrapper.SetCallback(&wire, nullptr);
   wrapper.AddReceiver(5, 50, 1, 0);
-  Capture capture;
-  avqos_transfer::CAVQosMsgParser writer;
-  writer.m_pMsgCallback = &capture;
-  writer.WriteState(QosState{}, 1, 5, 50, 0);
-  const auto report = capture.packets.at(0);
+  const auto report = ReceiverReport(5, 50);
   const struct {
     const char* name;
     std::vector<uint8_t> packet;
@@ -251,12 +256,8 @@ TEST(QosServerWrapperTest, APacketWrittenFromInsideASinkCallbackAnswersForItself
     sink.wrapper = &wrapper;
     wrapper.SetCallback(&sink, nullptr);
     wrapper.AddReceiver(5, 50, 1, 0);
-    Capture capture;
-    avqos_transfer::CAVQosMsgParser writer;
-    writer.m_pMsgCallback = &capture;
-    writer.WriteState(QosState{}, 1, 5, 50, 0);
     // A receiver's segment is dropped by the source guard; its report is taken.
-    sink.nested = nestedTaken ? capture.packets.at(0) : V1Segment(9, true);
+    sink.nested = nestedTaken ? ReceiverReport(5, 50) : V1Segment(9, true);
     const auto segment = V1Segment(1, true);
     EXPECT_EQ(wrapper.WriteDataUnit(segment.data(), uint32_t(segment.size()), kSource, kSourceSession), S_OK)
         << (nestedTaken ? "beside a nested packet taken" : "beside a nested packet dropped");
