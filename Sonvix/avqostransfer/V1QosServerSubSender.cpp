@@ -71,7 +71,8 @@ void V1QosServerSubSender::WalkHeldOut(const std::set<V1ReceiverItem*>& receiver
     list.assign(receivers.begin(), receivers.end());
     version = m_bindingChanges;
   }
-  // Held out while it is walked: a nested walk (never expected) builds its own.
+  // Held out while it is walked: a nested walk (a packet handed in from inside a send)
+  // builds its own.
   std::vector<V1ReceiverItem*> walked;
   walked.swap(list);
   version = ~uint64_t{0};
