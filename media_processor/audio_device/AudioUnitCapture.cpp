@@ -205,10 +205,13 @@ int AudioUnitCapture::runAudioUnit() {
 int AudioUnitCapture::stopAudioUnit() {
   if (m_sinkChan) m_sinkChan->stopAudioUnit();
   if (m_srcChan) m_srcChan->stopAudioUnit();
-  // Frames already queued finish before the echo canceller goes.
-  m_queue.RunAndWait([this] { WriteNotedLogs(); });
-  CAEC* aec = m_aec.exchange(nullptr);
-  AecDestroy(&aec);
+  // The echo canceller goes on the queue, after the frames, resets and pauses queued
+  // before the close; a reset or pause queued after it finds none.
+  m_queue.RunAndWait([this] {
+    WriteNotedLogs();
+    CAEC* aec = m_aec.exchange(nullptr);
+    AecDestroy(&aec);
+  });
   return 0;
 }
 

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "media_processor/audio_device/AecDebugLog.h"
+#include "media_processor/audio_device/AecWrappers.h"
+#include "media_processor/audio_device/AudioSettings.h"
 #include "media_processor/audio_device/AudioLib.h"
 #include "media_processor/audio_device/AudioUnitCapture.h"
 #include "platform/audio/VirtualBackend.h"
@@ -54,11 +56,18 @@ struct EngineRecorder {
   std::atomic<int> holdMs{0};
   std::atomic<int> entered{0};
   std::atomic<int> left{0};
+  // While set, the capture callback holds "AECQueue" (captureHeld tells it does).
+  std::atomic<bool> holdCapture{false};
+  std::atomic<bool> captureHeld{false};
 };
 EngineRecorder* g_engineRecorder = nullptr;
 
 void RecordCapture(int16_t* samples, int count, int channels) {
   if (count != 960 || channels != 1) g_engineRecorder->badCaptureArgs.fetch_add(1);
+  if (g_engineRecorder->holdCapture.load()) {
+    g_engineRecorder->captureHeld.store(true);
+    while (g_engineRecorder->holdCapture.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (g_engineRecorder->countOnly.load()) {
     g_engineRecorder->counted.fetch_add(1);
     return;
@@ -509,6 +518,55 @@ TEST_F(AudioEngine, GainControlTouchesTheMicrophoneOnlyWhenOn) {
   }
 }
 
+double LevelDb(const std::vector<std::vector<int16_t>>& frames, size_t from) {
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = from; i < frames.size(); ++i)
+    for (int16_t s : frames[i]) sum += double(s) * s, ++count;
+  return count > 0 ? 10 * std::log10(sum / double(count) / (32768.0 * 32768.0) + 1e-12) : -120;
+}
+
+// One click of 12 samples, then a quiet talker: the click is answered once and forgotten,
+// so the speech detector, the canceller's near-end flag and the output gain follow the
+// talker as they would without it, whether the gain control is off (the default) or on.
+TEST_F(AudioEngine, OneClickLeavesAQuietTalkerAtItsLevel) {
+  std::vector<int16_t> talker =
+      Speech(m_dir, "quiet", "the quiet talker keeps on speaking after the click, one two three four five six seven");
+  ASSERT_GT(talker.size(), 48000u * 3);
+  double energy = 0;
+  for (int16_t s : talker) energy += double(s) * s;
+  const double scale = std::pow(10.0, -38.0 / 20.0) * 32768.0 / std::sqrt(energy / double(talker.size()));
+  for (int16_t& s : talker) s = int16_t(std::lround(s * scale));
+  constexpr size_t kClickAt = 48000 * 3 / 2;
+  constexpr size_t kTalkerAt = 48000 * 2;
+  for (bool gainControl : {false, true}) {
+    double level[2] = {};
+    for (bool click : {false, true}) {
+      m_engine.reset();
+      {
+        std::lock_guard<std::mutex> hold(m_recorder.mutex);
+        m_recorder.frames.clear();
+      }
+      std::vector<int16_t> near(kTalkerAt, 0);
+      if (click)
+        for (size_t i = 0; i < 12; ++i) near[kClickAt + i] = 25000;
+      near.insert(near.end(), talker.begin(), talker.end());
+      near.resize(near.size() + 48000, 0);
+      NewMic(std::string("Mic ") + (gainControl ? "on " : "off ") + (click ? "click" : "plain"));
+      m_backend->SetAcoustics(m_mic, m_speaker, {}, 0, near, 0);
+      MakeEngine();
+      m_engine->setMicGainControl(gainControl);
+      Open();
+      AdvanceMs(int(near.size() / 48));
+      m_engine->stopAudioUnit();
+      // From half a second into the talker on.
+      level[click] = LevelDb(Frames(), (kTalkerAt + 24000) / 960);
+    }
+    EXPECT_GT(level[0], -60.0) << "gain control " << gainControl << ": the talker is heard";
+    EXPECT_NEAR(level[1], level[0], 1.0) << "gain control " << gainControl;
+  }
+}
+
 TEST_F(AudioEngine, VolumeCallsReportWhetherTheyTookEffect) {
   Open();
   EXPECT_TRUE(m_engine->setCaptureVolume(40));
@@ -620,6 +678,81 @@ TEST_F(AudioEngine, FunctionInterfaceKeepsRequestedSwitchesAcrossOpen) {
   CloseRealAudioEngine();
   ResetRealAudioEngine();
   EXPECT_EQ(engine->aec(), nullptr);
+}
+
+// The media sender resets the engine when it adds its first capture sink and pauses it
+// when it removes its last (ResetRealAudioEngine and PauseRealAudioEngine), on its own
+// thread, while the control thread opens and closes the engine: each reset and pause works
+// on the canceller of the moment, or after a close on none, and never on one a close freed.
+// The pair has converged before, so every reset loads its record and the canceller's state.
+TEST_F(AudioEngine, OpenAndCloseRaceTheResetsAndPausesOfCaptureSinks) {
+  {
+    AudioSettingsContext saved;
+    saved.path = m_dir / ".AECParam";
+    saved.statePath = m_dir / ".AECParam2";
+    std::strcpy(saved.micName, "Desk Mic");
+    std::strcpy(saved.spkName, "Desk Speaker");
+    CAEC* aec = AecCreate((m_dir.path() + "/").c_str());
+    ASSERT_NE(aec, nullptr);
+    AecSetDataFile(aec, saved.statePath.c_str());
+    const AecStats converged{600, 1.0, 0.0f, 0.0f};
+    AecSetStats(aec, &converged);
+    saved.maxErle = 20.0f;
+    EXPECT_TRUE(AudioSettings_Save(&saved, aec, nullptr, true));
+    AecDestroy(&aec);
+  }
+  MakeEngine();
+  m_engine->setMicGainControl(true);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sinkChanges{0};
+  std::thread sender([&] {
+    while (!stop.load()) {
+      m_engine->resetAudioUnit();  // the first capture sink added
+      m_engine->pauseAudioUnit();  // the last one removed
+      sinkChanges.fetch_add(1);
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (m_engine->runAudioUnit() != 0) break;
+    ++opened;
+    m_engine->stopAudioUnit();
+  }
+  stop.store(true);
+  sender.join();
+  EXPECT_EQ(opened, 400);
+  EXPECT_GT(sinkChanges.load(), 0);
+  EXPECT_GT(m_engine->resets(), 0u) << "some resets found the engine open";
+  EXPECT_EQ(m_engine->aec(), nullptr);
+  // After the close, a reset does nothing.
+  const uint64_t resets = m_engine->resets();
+  m_engine->resetAudioUnit();
+  m_engine->pauseAudioUnit();
+  EXPECT_EQ(m_engine->resets(), resets);
+}
+
+// The close's task is queued behind a frame still being processed, and a reset from the
+// sender's thread behind the close: the reset finds the canceller gone and does nothing.
+TEST_F(AudioEngine, AResetQueuedBehindTheCloseFindsNoCanceller) {
+  Open();
+  AdvanceMs(100);
+  m_recorder.holdCapture.store(true);
+  std::vector<int16_t> frame(960, 100);
+  m_engine->outputAudioBuffer(frame.data(), 1920, 48000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!m_recorder.captureHeld.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(m_recorder.captureHeld.load());
+  const uint64_t resets = m_engine->resets();
+  std::thread closer([&] { m_engine->stopAudioUnit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread sender([&] { m_engine->resetAudioUnit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  m_recorder.holdCapture.store(false);
+  closer.join();
+  sender.join();
+  EXPECT_EQ(m_engine->aec(), nullptr);
+  EXPECT_EQ(m_engine->resets(), resets) << "a reset queued after the close worked on its canceller";
 }
 
 // Withdrawing from the process's engine: a device-change call running on the backend's
