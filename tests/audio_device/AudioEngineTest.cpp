@@ -182,12 +182,80 @@ class AudioEngine : public ::testing::Test {
   bool m_usesSharedEngine = false;
 };
 
-TEST_F(AudioEngine, CaptureWaitsForTheFirstPlayoutRequest) {
+// The SDK log writes only once its marker is in the data folder; this points the data
+// folder at a fresh one holding the marker for as long as it lives.
+class AudioDebugLogOn {
+ public:
+  AudioDebugLogOn() {
+    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+    platform::EnsureDir(platform::DataDir());
+    testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
+  }
+  ~AudioDebugLogOn() { unsetenv("CORVALINK_HOME"); }
+
+ private:
+  testsupport::TempDir m_home;
+};
+
+size_t Count(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+// Without a loudspeaker, capture runs on the microphone's clock: its frames reach the
+// callback (after the muted start) and, with no reference, the canceller passes them
+// through unchanged. The missing speaker is reported once.
+TEST_F(AudioEngine, WithoutALoudspeakerCaptureRunsOnItsOwnClock) {
+  AudioDebugLogOn log;
   m_backend->RemoveDevice(m_speaker);
-  NearEnd(Noise(48000, 8000, 1));
+  const std::vector<int16_t> near = Noise(48000 * 2, 8000, 1);
+  NearEnd(near);
+  MakeEngine();
+  m_engine->enable_ANS(false);
+  testing::internal::CaptureStdout();
   Open();
-  AdvanceMs(600);
+  AdvanceMs(1500);
+  m_engine->resetAudioUnit();
+  AdvanceMs(500);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const auto frames = Frames();
+  ASSERT_GT(frames.size(), 90u);
+  EXPECT_LT(frames.size(), 110u);
+  EXPECT_TRUE(AllZero(frames[50]));
+  // Unchanged: each delivered frame is a run of the near-end signal.
+  for (size_t i = 51; i < 70; ++i) {
+    const auto& frame = frames[i];
+    EXPECT_NE(std::search(near.begin(), near.end(), frame.begin(), frame.end()), near.end()) << i;
+  }
+  EXPECT_EQ(Count(text, "no playout device: capture runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "no capture device"), 0u);
+}
+
+// Without a microphone, playout runs on the speaker's clock and plays what it receives.
+TEST_F(AudioEngine, WithoutAMicrophonePlayoutRunsOnItsOwnClock) {
+  AudioDebugLogOn log;
+  m_backend->RemoveDevice(m_mic);
+  std::vector<int16_t> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 500.0 * double(i) / 48000));
+  m_recorder.far = tone;
+  testing::internal::CaptureStdout();
+  Open();
+  AdvanceMs(1000);
+  m_engine->resetAudioUnit();
+  AdvanceMs(200);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const std::vector<int16_t> played = m_backend->Played(m_speaker);
+  ASSERT_GT(played.size(), 48000u);
+  int peak = 0;
+  for (size_t i = played.size() / 2; i < played.size(); ++i) peak = std::max(peak, std::abs(int(played[i])));
+  EXPECT_GT(peak, 7000) << "the tone is played";
+  EXPECT_LE(peak, 8000);
   EXPECT_TRUE(Frames().empty());
+  EXPECT_EQ(Count(text, "no capture device: playout runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "no playout device"), 0u);
 }
 
 TEST_F(AudioEngine, FirstFramesAfterOpenAndAfterResetAreSilent) {
@@ -312,21 +380,6 @@ TEST_F(AudioEngine, FrameOfWrongLengthIsDropped) {
   m_engine->WaitForQueue();
   EXPECT_EQ(Frames().size(), before + 1);
 }
-
-// The SDK log writes only once its marker is in the data folder; this points the data
-// folder at a fresh one holding the marker for as long as it lives.
-class AudioDebugLogOn {
- public:
-  AudioDebugLogOn() {
-    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    platform::EnsureDir(platform::DataDir());
-    testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
-  }
-  ~AudioDebugLogOn() { unsetenv("CORVALINK_HOME"); }
-
- private:
-  testsupport::TempDir m_home;
-};
 
 TEST_F(AudioEngine, FrameOfWrongLengthIsLoggedWithItsLength) {
   AudioDebugLogOn log;
