@@ -199,6 +199,7 @@ int AudioUnitCapture::runAudioUnit() {
   if (!mic) AecDebugLog("configure source audio failed");
   m_curMicId.store(m_srcChan->getCurrentMicID());
   m_curSpkId.store(m_sinkChan->getCurrentSpkID());
+  UpdateCurrentAudioDeviceName();
   // Set before either unit starts: each direction waits for the other only when it exists.
   m_spkPresent.store(speaker);
   m_micPresent.store(mic);
@@ -330,6 +331,7 @@ bool AudioUnitCapture::SelectDevice(bool input, int index) {
     if (!m_sinkChan || !m_sinkChan->setPlaybackDevice(id)) return false;
     m_curSpkId.store(id);
   }
+  UpdateCurrentAudioDeviceName();
   resetAudioUnit();
   return true;
 }
@@ -354,24 +356,24 @@ bool AudioUnitCapture::setCaptureVolume(int volume) {
 void AudioUnitCapture::setMicGainControl(bool on) { AudioVolumeControl_SetEnabled(&m_volume, on); }
 
 void AudioUnitCapture::UpdateCurrentAudioDeviceName() {
-  std::memset(m_settings.micName, 0, sizeof(m_settings.micName));
-  std::memset(m_settings.spkName, 0, sizeof(m_settings.spkName));
-  const uint32_t mic = m_curMicId.load();
-  const uint32_t spk = m_curSpkId.load();
-  if (mic != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, mic, m_settings.micName);
-  if (spk != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, spk, m_settings.spkName);
+  // Asked of the backend here, on the control thread (that may allocate and take the
+  // backend's lock); "AECQueue" only copies the fixed buffers.
+  char mic[sizeof(m_settings.micName)] = {};
+  char spk[sizeof(m_settings.spkName)] = {};
+  if (const uint32_t id = m_curMicId.load(); id != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, id, mic);
+  if (const uint32_t id = m_curSpkId.load(); id != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, id, spk);
+  m_queue.RunAndWait([&] {
+    std::memcpy(m_settings.micName, mic, sizeof(mic));
+    std::memcpy(m_settings.spkName, spk, sizeof(spk));
+  });
 }
 
 bool AudioUnitCapture::SaveOnQueue(bool writeFile) {
-  UpdateCurrentAudioDeviceName();
   m_settings.maxErle = m_maxErle.load();
   return AudioSettings_Save(&m_settings, m_aec.load(), &m_clock, writeFile);
 }
 
-bool AudioUnitCapture::RestoreOnQueue() {
-  UpdateCurrentAudioDeviceName();
-  return AudioSettings_Restore(&m_settings, m_aec.load());
-}
+bool AudioUnitCapture::RestoreOnQueue() { return AudioSettings_Restore(&m_settings, m_aec.load()); }
 
 bool AudioUnitCapture::SaveAudioSettings(bool writeFile) {
   bool saved = false;

@@ -120,6 +120,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   void FreeArrays();
   void InitRingbuffer();
   void ReleaseRingbuffer();
+  // Control threads: the names of the devices in use into the settings' buffers.
   void UpdateCurrentAudioDeviceName();
   bool SaveOnQueue(bool writeFile);
   bool RestoreOnQueue();

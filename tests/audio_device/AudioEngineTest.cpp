@@ -701,6 +701,38 @@ TEST_F(AudioEngine, CaptureProcessingDoesNotAllocate) {
   EXPECT_EQ(m_recorder.counted.load(), 540);
 }
 
+// Devices with real names (40 characters, past any short-string buffer): the periodic
+// settings update on "AECQueue" copies the names the control thread fetched at open and
+// asks the backend nothing, so 1,000 frames, two updates among them, allocate nothing.
+TEST_F(AudioEngine, SettingsUpdatesWithLongDeviceNamesDoNotAllocate) {
+  const std::string micName = "Corvalink Conference Microphone Array 01";
+  const std::string spkName = "Corvalink Conference Speaker Left Out 02";
+  ASSERT_EQ(micName.size(), 40u);
+  ASSERT_EQ(spkName.size(), 40u);
+  m_speaker = m_backend->AddDevice({"uid:longspk", spkName, Transport::Other, 0, 1});
+  m_backend->SetDefault(Direction::Output, m_speaker);
+  NewMic(micName);
+  m_recorder.far = Noise(48000, 4000, 11);
+  Open();
+  AdvanceMs(300);
+  const std::vector<int16_t> near = Noise(960 * 8, 3000, 12);
+  uint64_t made = 0;
+  std::string seenMic;
+  m_recorder.countOnly.store(true);
+  m_engine->WithSettings([&](AudioSettingsContext* settings) {
+    seenMic = settings->micName;
+    for (int i = 0; i < 20; ++i)
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 1000; ++i)
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    made = count.Made();
+  });
+  m_recorder.countOnly.store(false);
+  EXPECT_EQ(seenMic, micName);
+  EXPECT_EQ(made, 0u);
+}
+
 // The function interface over the process's engine: switches set before open hold after
 // it, the lists answer -1 until built, initializing lists devices without opening the
 // microphone, volumes report whether they took effect, and close twice is harmless.
