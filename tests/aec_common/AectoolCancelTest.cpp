@@ -5,6 +5,8 @@
 // voice talks over the far end at the end. Prints ERLE per second of each.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -79,6 +81,18 @@ bool MakeCancelFixture(testsupport::TempDir& dir, size_t seconds, bool withNearE
          testsupport::WriteWav(dir / "ref.wav", testsupport::Pcm{48000, 1, f->far});
 }
 
+// How much of the near end the output keeps over [fromSecond, toSecond), in dB: its
+// projection on the clean near end against the near end itself. The segmental SNR scales
+// the output first, so it alone would pass a near end the canceller turned down or muted.
+double CancelNearEndKeptDb(const CancelFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
+  double cross = 0, power = 0;
+  for (size_t n = fromSecond * kCancelRate; n < toSecond * kCancelRate; ++n) {
+    cross += double(f.nearEnd[n]) * out[n];
+    power += double(f.nearEnd[n]) * f.nearEnd[n];
+  }
+  return power > 0 && cross > 0 ? 20 * std::log10(cross / power) : -120.0;
+}
+
 double CancelNearEndSnr(const CancelFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
   const size_t from = fromSecond * kCancelRate, to = toSecond * kCancelRate;
   const std::vector<int16_t> clean(f.nearEnd.begin() + long(from), f.nearEnd.begin() + long(to));
@@ -143,6 +157,12 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   const double ourSnr = CancelNearEndSnr(f, out.samples, dt, kCancelSeconds);
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
+  // In double talk the near end is heard beside the residual echo. On this fixture (drift,
+  // a room change just before) the wrapper keeps it at about -11 dB today: the floor
+  // catches a muted or nearly muted talker (-40 dB and below).
+  const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
+  std::printf("double talk: near end kept at %.1f dB\n", kept);
+  EXPECT_GE(kept, -15.0) << "the near end is turned down in double talk";
   struct Peer {
     const char* name;
     const std::vector<int16_t>* out;
