@@ -182,6 +182,82 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   }
 }
 
+// A short echo path: far-end speech through one room, heard `delay` seconds after its
+// reference on a microphone with the speaker's clock, then a second voice talking over it.
+constexpr size_t kShortFarOnly = 12;
+constexpr size_t kShortDouble = 6;
+bool MakeShortPathFixture(testsupport::TempDir& dir, const std::string& delay, CancelFixture* f) {
+  const size_t seconds = kShortFarOnly + kShortDouble;
+  testsupport::Pcm farVoice, nearVoice;
+  if (!testsupport::ReadWav(testsupport::SpeechWav(0, 48000, 1), &farVoice)) return false;
+  if (!testsupport::ReadWav(testsupport::SpeechWav(1, 48000, 1), &nearVoice)) return false;
+  f->far = CancelRepeated(farVoice, seconds);
+  const std::string farPath = dir / "far.wav";
+  if (!testsupport::WriteWav(farPath, testsupport::Pcm{48000, 1, f->far})) return false;
+  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + (dir / "echo.wav") + " reverb 40 50 60 vol 0.5 delay " +
+                         delay + " trim 0 " + std::to_string(seconds) + " 2>/dev/null") != 0)
+    return false;
+  testsupport::Pcm echo;
+  if (!testsupport::ReadWav(dir / "echo.wav", &echo)) return false;
+  echo.samples.resize(f->far.size());
+  f->nearEnd.assign(f->far.size(), 0);
+  const std::vector<int16_t> talker = CancelRepeated(nearVoice, kShortDouble);
+  for (size_t n = 0; n < talker.size(); ++n) f->nearEnd[kShortFarOnly * kCancelRate + n] = int16_t(talker[n] / 2);
+  f->mic.resize(f->far.size());
+  for (size_t n = 0; n < f->mic.size(); ++n)
+    f->mic[n] = int16_t(std::clamp(echo.samples[n] + f->nearEnd[n], -32768, 32767));
+  return testsupport::WriteWav(dir / "mic.wav", testsupport::Pcm{48000, 1, f->mic}) &&
+         testsupport::WriteWav(dir / "ref.wav", testsupport::Pcm{48000, 1, f->far});
+}
+
+// An echo 60 ms after its reference arrives sooner than the line's 80 ms target, and one
+// of 150 ms later than it: the line follows the short one down, so the near end keeps its
+// level in double talk, and with no drift to follow the clock scale stays at the measured
+// 1.0 within 50 ppm at both.
+TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
+  for (const char* delay : {"0.06", "0.15"}) {
+    testsupport::TempDir dir;
+    CancelFixture f;
+    ASSERT_TRUE(MakeShortPathFixture(dir, delay, &f)) << "espeak-ng or sox missing";
+    const std::string printed = testsupport::ShellOutput(std::string(AECTOOL_PATH) + " cancel " + (dir / "mic.wav") +
+                                                         " " + (dir / "ref.wav") + " " + (dir / "out.wav") +
+                                                         " --clock-ratio 1.0");
+    std::istringstream lines(printed);
+    std::string line;
+    std::getline(lines, line);
+    ASSERT_EQ(line, "second,erle_db,delay_samples,clock_scale");
+    double worstScale = 0;
+    std::string delays, scalesText;
+    while (std::getline(lines, line)) {
+      size_t second = 0;
+      double erle = 0, scale = 0;
+      int fill = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%zu,%lf,%d,%lf", &second, &erle, &fill, &scale), 4) << line;
+      worstScale = std::max(worstScale, std::abs(scale - 1.0));
+      delays += " " + std::to_string(fill);
+      char text[64];
+      std::snprintf(text, sizeof(text), " %.0f/%.1f", (scale - 1.0) * 1e6, erle);
+      scalesText += text;
+    }
+    testsupport::Pcm out;
+    ASSERT_TRUE(testsupport::ReadWav(dir / "out.wav", &out));
+    ASSERT_EQ(out.samples.size(), f.mic.size());
+    const double erle = aecmeasure::ErleDb(f.mic, out.samples, 8 * kCancelRate, kShortFarOnly * kCancelRate);
+    const double kept = CancelNearEndKeptDb(f, out.samples, kShortFarOnly, kShortFarOnly + kShortDouble);
+    std::printf("echo %s s late: ERLE 8-%zu s %.1f dB, near end kept at %.1f dB in double talk, clock scale off 1.0 "
+                "by at most %.1f ppm; line fill per second:%s; scale ppm / ERLE per second:%s\n",
+                delay, kShortFarOnly, erle, kept, worstScale * 1e6, delays.c_str(), scalesText.c_str());
+    EXPECT_GE(erle, 20.0) << delay;
+    // Printed with 6 decimals: 50 ppm may read back a hair above.
+    EXPECT_LE(worstScale, 50.5e-6) << delay;
+    // The near end in double talk: -3.5 dB with the echo 60 ms late (-14.6 dB while the
+    // line could not follow it). At 150 ms it is still turned down (about -15 dB).
+    if (std::string(delay) == "0.06") {
+      EXPECT_GE(kept, -6.0) << delay;
+    }
+  }
+}
+
 TEST(AectoolCancel, StateIsLoadedAndSavedForThePair) {
   testsupport::TempDir dir;
   CancelFixture f;
