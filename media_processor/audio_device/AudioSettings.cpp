@@ -97,7 +97,7 @@ void AudioSettings_Parse(const uint8_t* bytes, size_t size, std::vector<_AUDIO_S
   std::memcpy(&count, bytes, 4);
   const size_t present = (size - 4) / kSettingsRecordBytes;
   const size_t used = count < present ? count : present;
-  // Records without both names belong to no pair (older versions wrote such): dropped.
+  // Records without both names belong to no pair: dropped, so they neither match nor pile up.
   for (size_t i = 0; i < used; ++i) {
     _AUDIO_SETTINGS record;
     std::memcpy(&record, bytes + 4 + i * kSettingsRecordBytes, kSettingsRecordBytes);

@@ -158,7 +158,7 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
   // In double talk the near end is heard beside the residual echo. On this fixture (drift,
-  // a room change just before) the wrapper keeps it at about -11 dB today: the floor
+  // a room change just before) the wrapper keeps it at about -10 dB: the floor
   // catches a muted or nearly muted talker (-40 dB and below).
   const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
   std::printf("double talk: near end kept at %.1f dB\n", kept);
@@ -250,8 +250,8 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     EXPECT_GE(erle, 20.0) << delay;
     // Printed with 6 decimals: 50 ppm may read back a hair above.
     EXPECT_LE(worstScale, 50.5e-6) << delay;
-    // The near end in double talk: -3.5 dB with the echo 60 ms late (-14.6 dB while the
-    // line could not follow it). At 150 ms it is still turned down (about -15 dB).
+    // The near end in double talk: -3.5 dB with the echo 60 ms late (-14.6 dB when the line
+    // cannot follow it). At 150 ms it is still turned down (about -15 dB), so not checked.
     if (std::string(delay) == "0.06") {
       EXPECT_GE(kept, -6.0) << delay;
     }
