@@ -2,6 +2,8 @@
 // servers to a clean end, the single instance of terminal mode, and its failures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -239,6 +241,39 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   EXPECT_EQ(values.rfind((install.Bin() / "Corvalink").string() + "\n0\nDeviceID:", 0), 0u) << values;
   EXPECT_NE(values.find("\n" + reports[0].parent_path().parent_path().string() + "\n"), std::string::npos)
       << "the log folder: " << values;
+}
+
+fs::path FindFile(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+// Another process holding the settings database while the program starts (sqlite3 with
+// an exclusive transaction for three seconds) is waited for: the installation keeps its
+// identity and the start goes on.
+TEST_F(CorvalinkProgram, ASettingsDatabaseHeldBusyAtStartKeepsTheDeviceIdentity) {
+  install.SetProduct("");
+  install.SetScript("quit\n");
+  ASSERT_EQ(install.Start()->Wait(20000), 0) << install.Read(install.Output());
+  const fs::path db = FindFile(install.Home(), "LocalSettings.db");
+  ASSERT_FALSE(db.empty());
+  const std::string query = "sqlite3 '" + db.string() + "' \"SELECT text_value FROM settings WHERE key='App.Device.ID'\"";
+  const std::string before = testsupport::ShellOutput(query);
+  ASSERT_GT(before.size(), 30u) << before;
+
+  const fs::path held = dir / "held";
+  ChildProcess holder({"sh", "-c",
+                       "(echo 'BEGIN EXCLUSIVE;'; echo \".shell touch '" + held.string() +
+                           "'\"; sleep 3; echo 'COMMIT;') | sqlite3 '" + db.string() + "'"},
+                      dir / "sqlite3.out");
+  for (int i = 0; i < 500 && !fs::exists(held); ++i) usleep(10000);
+  ASSERT_TRUE(fs::exists(held)) << testsupport::ReadFile(dir / "sqlite3.out");
+  auto program = install.Start();
+  EXPECT_EQ(program->Wait(30000), 0) << install.Read(install.Output());
+  EXPECT_EQ(holder.Wait(10000), 0);
+  EXPECT_EQ(testsupport::ShellOutput(query), before);
 }
 
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {

@@ -127,7 +127,7 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
   crashfilter::SetCrashLogFolder(WBASELIB::WideToUtf8String(JoinPath(config.GetDataFolder(), L"Log/").c_str()));
 
   if (!app->Init()) return Fail("Can not Init Client!!!");
-  InitAppDefaultData(app);
+  if (!InitAppDefaultData(app)) return Fail("Can not Read Settings!!!");
   // Built here rather than on a thread of its own: nothing of it waits, and a thread
   // could outlive the application object it reads.
   UpdateCrashAutoReportCmd(nullptr);
