@@ -313,10 +313,12 @@ TEST_F(ReportTriggers, TheMeetingReportCarriesTheMeetingsLoginAndRoom) {
 TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
   testsupport::TempDir serverDir;
   std::string why;
-  auto server = testsupport::FtpServer::Start(serverDir, &why);
+  auto server = testsupport::FtpServer::Start(serverDir, &why, true);
   if (!server) GTEST_SKIP() << why;
   manager.settings = {"ftp://" + server->host(), "reports", server->user(), server->password()};
   meetingcore::AppConfig& config = meetingcore::KQApplication::GetInstance()->Config();
+  // TLS with the test's certificate trusted through the product's setting.
+  config.SetCustomParam(L"ReportFtpCaFile", WBASELIB::Utf8ToWideString(server->certificate()));
   const std::wstring oldData = config.GetDataFolder();
   config.SetDataFolder(WBASELIB::Utf8ToWideString(m_dir / "data").c_str());
   fs::create_directories(m_dir / "data/Log");
@@ -325,6 +327,7 @@ TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
   ASSERT_TRUE(shell->ReportLog(&meeting));
   ASSERT_TRUE(WaitForResult(60));
   config.SetDataFolder(oldData.c_str());
+  config.SetCustomParam(L"ReportFtpCaFile", L"");
   EXPECT_EQ(results.Seen(), std::vector<std::string>{"result true"});
   EXPECT_TRUE(shell->ReportLogIdle());
   ASSERT_EQ(manager.UploadPaths().size(), 1u);

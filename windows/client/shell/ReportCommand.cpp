@@ -26,12 +26,17 @@ constexpr char kReportFtpUrl[] = "ftp://errorreport.corvalink.net:21";
 constexpr char kReportFtpFolder[] = "client";
 constexpr wchar_t kFtpUserParam[] = L"ReportFtpUser";
 constexpr wchar_t kFtpPasswordParam[] = L"ReportFtpPassword";
+// The report server's host when it may be spoken to in plain FTP (the account in clear).
+constexpr wchar_t kFtpPlainHostParam[] = L"ReportFtpPlainHost";
+constexpr wchar_t kFtpCaFileParam[] = L"ReportFtpCaFile";
 constexpr wchar_t kMaskedPassword[] = L"******";
 
 struct ReportFacts {
   FourStringRecord target;  // URL, remote base folder, user, password
   std::wstring header;
   std::wstring productId;
+  std::wstring plainHost;
+  std::wstring caFile;
   std::wstring logFolder;
   std::wstring ownPath;
   bool terminal = false;
@@ -90,6 +95,8 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
   if (config) {
     facts.target.third = WBASELIB::WideToUtf8String(config->GetCustomParam(kFtpUserParam).c_str());
     facts.target.fourth = WBASELIB::WideToUtf8String(config->GetCustomParam(kFtpPasswordParam).c_str());
+    facts.plainHost = config->GetCustomParam(kFtpPlainHostParam);
+    facts.caFile = config->GetCustomParam(kFtpCaFileParam);
   }
   if (meeting) {
     if (meetingmanager::IMeetingManager* manager = meeting->GetMeetingManager()) {
@@ -240,6 +247,8 @@ int BuildManualReportInfo(meetingcore::IMeetingApplication* meeting, ReportLogRe
   record->reportId = facts.reportId;
   record->logFolder = facts.logFolder;
   record->productId = facts.productId;
+  record->ftpPlain = !facts.plainHost.empty() && facts.plainHost == record->ftpHost;
+  record->ftpCaFile = facts.caFile;
   FillOuts(facts, record->remoteFolder, L"manual", uploadPath, zipName, reportTime);
   return 1;
 }

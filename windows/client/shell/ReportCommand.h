@@ -42,6 +42,10 @@ struct ReportLogRecord {
   std::wstring reportId;
   std::wstring logFolder;
   std::wstring productId;
+  // Plain FTP for this server (a setting names it so); explicit TLS otherwise.
+  bool ftpPlain = false;
+  // Certificates a setting names for the server; the system's when empty.
+  std::wstring ftpCaFile;
 };
 
 // "DeviceID:%s;LoginSrvAddr:%s;RoomSrvAddr:%s;UserName:%s;UserID:%d;Role:%s;RoomID:%d;
