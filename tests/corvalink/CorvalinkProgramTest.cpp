@@ -214,7 +214,7 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
 // once the folders exist; the crash command is prepared at start-up.
 TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportProgram) {
   fs::copy_file(KQREPORT_PATH, install.Bin() / "kqreport");
-  install.SetProduct("");
+  install.SetProduct(R"(<AppCustomParam><Param Name="ReportFtpPassword" Value="Ftp-s3cret"/></AppCustomParam>)");
   install.SetDataRoot(dir / "data");
   install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
   const std::string reported = dir / "reported";
@@ -241,6 +241,15 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   EXPECT_EQ(values.rfind((install.Bin() / "Corvalink").string() + "\n0\nDeviceID:", 0), 0u) << values;
   EXPECT_NE(values.find("\n" + reports[0].parent_path().parent_path().string() + "\n"), std::string::npos)
       << "the log folder: " << values;
+  // The password reaches the report program in a file of the user's alone, never on its
+  // command line (which every process can read).
+  EXPECT_EQ(values.find("Ftp-s3cret"), std::string::npos) << values;
+  const std::vector<std::string> lines = Lines(values);
+  ASSERT_EQ(lines.size(), 15u);
+  const fs::path passwordFile = lines[7];
+  EXPECT_EQ(testsupport::ReadFile(passwordFile), "Ftp-s3cret\n") << passwordFile;
+  EXPECT_EQ(fs::status(passwordFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FilesUnder(dir / "data", Decoded).find("Ftp-s3cret"), std::string::npos);
 }
 
 fs::path FindFile(const fs::path& folder, const std::string& name) {

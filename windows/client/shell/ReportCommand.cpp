@@ -1,6 +1,7 @@
 #include "windows/client/shell/ReportCommand.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
@@ -8,7 +9,9 @@
 #include "base/charset.h"
 #include "base/guid_text.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
+#include "platform/private_file.h"
 #include "platform/winport/ProgramPath.h"
+#include "windows/client/base/LogStatement.h"
 #include "windows/client/base/SharedRecords.h"
 #include "windows/client/base/UrlParts.h"
 #include "windows/client/base/WinConstants.h"
@@ -133,6 +136,26 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
   return facts;
 }
 
+// The report program gets the FTP password through a file only the user can read: a
+// command line is readable by every process of the machine (/proc/PID/cmdline). The
+// file's path takes the password's place among the arguments; "" when there is none.
+std::wstring PasswordFile(const std::string& password) {
+  meetingcore::AppConfig* config = Config();
+  if (password.empty() || !config) return {};
+  std::string folder = WBASELIB::WideToUtf8String(config->GetTempFolder());
+  if (folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  const std::string path = folder + "kqreport-ftp-password";
+  FILE* file = platform::OpenPrivateFile(path, false);
+  const bool written = file && std::fprintf(file, "%s\n", password.c_str()) > 0;
+  if (file && std::fclose(file) != 0) return {};
+  if (!written) {
+    KQ_LOG("BuildReportCommand: the password file %s cannot be written.\n", path.c_str());
+    return {};
+  }
+  return WBASELIB::Utf8ToWideString(path);
+}
+
 std::wstring PlatformSuffix(const ReportFacts& facts) {
   if (facts.shareDongle) return std::wstring(L"/") + kShareDongleReportFolder;
   return facts.terminal ? L"/X86" : L"/Linux";
@@ -219,7 +242,7 @@ int BuildReportCommand(meetingcore::IMeetingApplication* meeting, std::wstring* 
                 WBASELIB::Utf8ToWideString(GetUrlHost(facts.target.first)),
                 std::to_wstring(GetUrlPort(facts.target.first)),
                 FromAnsi(facts.target.third),
-                FromAnsi(facts.target.fourth),
+                PasswordFile(WBASELIB::WideToUtf8String(FromAnsi(facts.target.fourth).c_str())),
                 remoteFolder,
                 facts.logFolder,
                 facts.productId,
