@@ -234,7 +234,8 @@ TEST_F(ReportTriggers, ADeadLockReportUsesTheCrashCommandOfTheLastMeetingStart) 
   shell->ReportDeadLock(&meeting);
   ASSERT_EQ(reported.size(), 16u);
   EXPECT_EQ(reported[7], "ftp-user-9") << "the meeting's FTP account";
-  EXPECT_EQ(reported[8], kPassword) << "the program itself gets the password";
+  EXPECT_EQ(testsupport::ReadFile(reported[8]), std::string(kPassword) + "\n")
+      << "the program itself gets the password, through a file: " << reported[8];
   EXPECT_EQ(reported[15], "2") << "the crash command, not a new one";
   const std::string prepared = LogLineAfter("KQApp::UpdateCrashAutoReportCmd:");
   EXPECT_NE(prepared.find("ftp-user-9 ******"), std::string::npos) << prepared;

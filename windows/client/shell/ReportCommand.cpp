@@ -10,6 +10,7 @@
 #include "base/guid_text.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/private_file.h"
+#include "platform/winport/KnownFolder.h"
 #include "platform/winport/ProgramPath.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/SharedRecords.h"
@@ -140,9 +141,10 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
 // command line is readable by every process of the machine (/proc/PID/cmdline). The
 // file's path takes the password's place among the arguments; "" when there is none.
 std::wstring PasswordFile(const std::string& password) {
+  if (password.empty()) return {};
   meetingcore::AppConfig* config = Config();
-  if (password.empty() || !config) return {};
-  std::string folder = WBASELIB::WideToUtf8String(config->GetTempFolder());
+  std::string folder = config ? WBASELIB::WideToUtf8String(config->GetTempFolder()) : std::string();
+  if (folder.empty()) folder = winport::KnownFolderPath(winport::KnownFolder::kTemporary);
   if (folder.empty()) return {};
   if (folder.back() != '/') folder += '/';
   const std::string path = folder + "kqreport-ftp-password";
