@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "platform/winport/MiniDumpReader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
@@ -112,6 +113,36 @@ class Installation {
   fs::path m_dataRoot;
 };
 
+// The crash's dump in the data folder's "Dump/", none among the logs: private, bounded,
+// read back with the program's own reader, its crashed thread's stack named down to main,
+// none of the secrets given.
+void ExpectBoundedDump(const fs::path& dataFolder, const std::vector<std::string>& secrets) {
+  std::vector<fs::path> dumps;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(dataFolder, error))
+    if (entry.path().extension() == ".dmp" || entry.path().extension() == ".core") dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].parent_path().filename(), "Dump");
+  EXPECT_EQ(dumps[0].extension(), ".dmp");
+  EXPECT_EQ(fs::status(dumps[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_LT(fs::file_size(dumps[0]), 8u << 20);
+  winport::MiniDumpView view;
+  std::string why;
+  ASSERT_TRUE(winport::ReadMiniDump(dumps[0].string(), &view, &why)) << why;
+  EXPECT_EQ(view.signal, uint32_t(SIGSEGV));
+  EXPECT_GT(view.threads.size(), 2u) << "the other threads' stacks too";
+  ASSERT_FALSE(view.threads.empty());
+  ASSERT_TRUE(view.threads[0].crashed);
+  ASSERT_FALSE(view.threads[0].frames.empty());
+  const std::string described = winport::FormatMiniDump(view);
+  EXPECT_FALSE(view.threads[0].frames[0].function.empty()) << "the function the signal interrupted\n" << described;
+  bool main = false;
+  for (const auto& frame : view.threads[0].frames) main = main || frame.function == "main";
+  EXPECT_TRUE(main) << described;
+  const std::string bytes = testsupport::ReadFile(dumps[0].string());
+  for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+}
+
 class CorvalinkProgram : public ::testing::Test {
  protected:
   // A second installation of the same user's session (it shares the runtime folder).
@@ -174,6 +205,22 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   EXPECT_EQ(install.Read(install.Output()).find("Room-s3cret"), std::string::npos);
 }
 
+// A crash in a meeting: the dump holds neither the room's token nor its password.
+TEST_F(CorvalinkMeeting, ACrashInAMeetingLeavesABoundedDumpWithoutTheRoomsSecrets) {
+  install.SetDataRoot(dir / "data");
+  install.SetScript("server " + server.AddrLink() + "\njoin 801 Room-s3cret\nwait-file " + (dir / "go") + "\nquit\n");
+  auto program = install.Start();
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.OnStartupComplete 0", 20000))
+      << install.Read(install.Output());
+  ASSERT_TRUE(program->Signal(SIGSEGV));
+  EXPECT_EQ(program->Wait(30000), 128 + SIGSEGV) << install.Read(install.Output());
+  fs::path data;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
+    if (entry.path().filename() == "Dump") data = entry.path().parent_path();
+  ASSERT_FALSE(data.empty());
+  ExpectBoundedDump(data, {"tok-1", "Room-s3cret"});
+}
+
 // The notice thread's send of "KQNotify.AVDevice.Completed" races the end of the loop
 // and Release, which joins that thread: the program still ends.
 TEST_F(CorvalinkProgram, ShutdownWhileDeviceCompletionsAreSentEnds) {
@@ -232,8 +279,16 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   for (const auto& entry : fs::recursive_directory_iterator(dir / "data", error))
     if (entry.path().extension() == ".RPT") reports.push_back(entry.path());
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].parent_path().parent_path().filename(), "Log");
+  // One log folder: the crash report lies beside the program's own log files.
+  const fs::path logFolder = reports[0].parent_path().parent_path();
+  EXPECT_EQ(logFolder.filename(), "log");
   EXPECT_EQ(reports[0].filename().string().rfind("Corvalink-", 0), 0u);
+  bool programLog = false;
+  for (const auto& entry : fs::directory_iterator(reports[0].parent_path()))
+    programLog = programLog || (entry.path().extension() == ".log" &&
+                                entry.path().filename().string().rfind("Corvalink-", 0) == 0);
+  EXPECT_TRUE(programLog) << "the program's log beside its crash report";
+  ExpectBoundedDump(logFolder.parent_path(), {});
 
   ASSERT_TRUE(testsupport::WaitForFileText(reported, "\n2\n", 10000));
   const std::string values = install.Read(reported);

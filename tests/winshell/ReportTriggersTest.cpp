@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "base/log/FileLogWriter.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/TempDir.h"
@@ -322,8 +323,20 @@ TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
   config.SetCustomParam(L"ReportFtpCaFile", WBASELIB::Utf8ToWideString(server->certificate()));
   const std::wstring oldData = config.GetDataFolder();
   config.SetDataFolder(WBASELIB::Utf8ToWideString(m_dir / "data").c_str());
-  fs::create_directories(m_dir / "data/Log");
-  testsupport::WriteFile(m_dir / "data/Log/Corvalink.log", "a line of the log");
+  // The client's file log writer, given the data folder as the framework gives it its
+  // work folder, writes a line where it writes: the report must find it there.
+  Corvalink::LoggerParam param;
+  param.szFolder = m_dir / "data/";
+  std::snprintf(param.szName, sizeof param.szName, "Corvalink");
+  std::string written;
+  {
+    Corvalink::LinuxFileLogWriter writer(param);
+    const char line[] = "a line of the log\n";
+    writer.Write(line, sizeof line - 1, Corvalink::LogLevel(2));
+    written = writer.GetFilePath();
+  }
+  ASSERT_FALSE(written.empty());
+  const std::string logged = fs::relative(written, m_dir / "data").string();
 
   ASSERT_TRUE(shell->ReportLog(&meeting));
   ASSERT_TRUE(WaitForResult(60));
@@ -335,7 +348,9 @@ TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
   const std::string landed = server->root() + "/" + WBASELIB::WideToUtf8String(manager.UploadPaths()[0].c_str());
   ASSERT_TRUE(fs::exists(landed)) << landed;
   EXPECT_EQ(testsupport::Shell("unzip -tq '" + landed + "' >/dev/null"), 0);
-  EXPECT_EQ(testsupport::ShellOutput("unzip -Z1 '" + landed + "' | sort"), "Log/Corvalink.log\nReport.xml\n");
+  EXPECT_EQ(testsupport::ShellOutput("unzip -Z1 '" + landed + "' | sort"),
+            "Report.xml\n" + logged + "\n");
+  EXPECT_EQ(testsupport::ShellOutput("unzip -p '" + landed + "' '" + logged + "'"), "a line of the log\n");
   EXPECT_EQ(testsupport::ShellOutput("unzip -p '" + landed + "' Report.xml | xmllint --xpath "
                                      "'concat(/root/error/item/code,/root/error/item/text)' -"),
             "6manual\n");

@@ -23,6 +23,7 @@
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingManagerComponent.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
+#include "windows/client/shell/ClientLogFolder.h"
 
 namespace {
 
@@ -117,10 +118,11 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
       config->FreeProductInfo(product, false);
     }
     facts.language = config->GetLanguage();
-    const std::wstring data = config->GetDataFolder();
-    facts.logFolder = data.empty() ? L"Log" : (data.back() == L'/' ? data : data + L"/") + L"Log";
+    std::string folder = ClientLogFolder(config->GetDataFolder());
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    facts.logFolder = WBASELIB::Utf8ToWideString(folder);
   } else {
-    facts.logFolder = L"Log";
+    facts.logFolder = L"log";
   }
   facts.shareDongle = winclient::IsShareDongleTerminal();
   facts.ownPath = WBASELIB::Utf8ToWideString(winport::ProgramPath());

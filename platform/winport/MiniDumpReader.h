@@ -1,0 +1,42 @@
+#pragma once
+// Reads a dump written by WriteMiniDumpFile (MiniDump.h) and names its frames: per
+// thread the instruction pointer, then every word of its stack that returns into a
+// module's code just after a call instruction, each named by the module's ELF symbols
+// (the symbol table, else the dynamic one; C++ names demangled). The modules are read
+// from the paths the dump lists, so it is read on the machine that wrote it.
+// Threads: any; no shared state.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace winport {
+
+struct MiniDumpFrame {
+  uint64_t address = 0;
+  std::string function;  // "" when no symbol covers it
+  std::string module;    // "" outside every module
+  uint64_t offset = 0;   // from the function's start, else from the module's
+};
+
+struct MiniDumpThreadView {
+  uint32_t id = 0;
+  bool crashed = false;
+  uint64_t stackBytes = 0;
+  std::vector<MiniDumpFrame> frames;
+};
+
+struct MiniDumpView {
+  uint32_t signal = 0;
+  uint64_t faultAddress = 0;
+  uint32_t crashThread = 0;
+  std::vector<MiniDumpThreadView> threads;
+  std::vector<std::string> modules;
+};
+
+// False (reason in *why) for a file that is not a whole dump.
+bool ReadMiniDump(const std::string& path, MiniDumpView* out, std::string* why);
+// "signal N fault 0xADDR", then per thread "thread ID[ crashed]" and one
+// "  #N 0xADDR FUNCTION+0xOFF (MODULE)" line per frame.
+std::string FormatMiniDump(const MiniDumpView& view);
+
+}  // namespace winport
