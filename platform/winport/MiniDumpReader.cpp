@@ -27,10 +27,11 @@ constexpr size_t kMaxFrames = 64;
 class ElfFile {
  public:
   explicit ElfFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A path a damaged dump names may be a FIFO or a device: only regular files are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       if (mapped != MAP_FAILED) {
         m_data = static_cast<const uint8_t*>(mapped);
@@ -215,6 +216,10 @@ bool ReadMiniDump(const std::string& path, MiniDumpView* out, std::string* why) 
       reason = "a stack is cut short";
       return false;
     }
+  }
+  if (header.modules > 65536) {
+    reason = "too many modules";
+    return false;
   }
   std::vector<ModuleRange> modules(header.modules);
   for (ModuleRange& module : modules) {
