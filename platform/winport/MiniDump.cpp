@@ -99,10 +99,12 @@ uint64_t ReadableEnd(uint64_t address) {
   return 0;
 }
 
+// Through the system call itself: a sanitizer's check of write()'s buffer would take the
+// poisoned parts of the stacks copied here for faults.
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size) {
-    const ssize_t written = write(fd, bytes, size);
+    const ssize_t written = syscall(SYS_write, fd, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes += written;
