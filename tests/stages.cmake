@@ -865,6 +865,7 @@ corva_stages(winshell_tests
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
   NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
+         ReportTriggers.APlainReportServerIsRefusedUnlessASettingNamesItPlain
   # The analytics agent's posts to another machine, stood in for by a network namespace
   # the test makes: run once.
   NOASAN AnalyticsAgentTransport.*

@@ -72,6 +72,10 @@ class ResultRecorder final : public uiframework::KQNotificationObserver {
     if (auto* text = dynamic_cast<uiframework::TextParam*>(notice->param))
       m_seen.push_back("online " + WBASELIB::WideToUtf8String(text->Get<0>().c_str()));
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_seen.clear();
+  }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_seen;
@@ -310,6 +314,38 @@ TEST_F(ReportTriggers, TheMeetingReportCarriesTheMeetingsLoginAndRoom) {
   EXPECT_EQ(records[1].flag, 0);
   EXPECT_EQ(records[1].name, L"");
   EXPECT_EQ(records[1].number2, 0);
+}
+
+// A report server without TLS gets no account in clear unless the product's setting
+// names it as plain.
+TEST_F(ReportTriggers, APlainReportServerIsRefusedUnlessASettingNamesItPlain) {
+  testsupport::TempDir serverDir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(serverDir, &why, false);
+  if (!server) GTEST_SKIP() << why;
+  manager.settings = {"ftp://" + server->host(), "reports", server->user(), server->password()};
+  meetingcore::AppConfig& config = meetingcore::KQApplication::GetInstance()->Config();
+  const std::wstring oldData = config.GetDataFolder();
+  config.SetDataFolder(WBASELIB::Utf8ToWideString(m_dir / "data").c_str());
+  fs::create_directories(m_dir / "data/log");
+  const struct {
+    const wchar_t* plainHost;
+    const char* result;
+  } cases[] = {{L"", "result false"}, {L"other.example", "result false"}, {L"127.0.0.1", "result true"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WBASELIB::WideToUtf8String(c.plainHost));
+    config.SetCustomParam(L"ReportFtpPlainHost", c.plainHost);
+    results.Clear();
+    ASSERT_TRUE(shell->ReportLog(&meeting));
+    ASSERT_TRUE(WaitForResult(60));
+    EXPECT_EQ(results.Seen(), std::vector<std::string>{c.result});
+  }
+  config.SetCustomParam(L"ReportFtpPlainHost", L"");
+  config.SetDataFolder(oldData.c_str());
+  std::error_code error;
+  size_t uploads = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(server->root(), error)) uploads += entry.is_regular_file();
+  EXPECT_EQ(uploads, 1u) << "only the upload to the server named plain";
 }
 
 TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
