@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/winport/MiniDumpReader.h"
+#include "platform/crash/MiniDumpReader.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) std::abort();
   if (size) std::fwrite(data, 1, size, file);
   std::fclose(file);
-  winport::MiniDumpView view;
+  platform::MiniDumpView view;
   std::string why;
-  if (winport::ReadMiniDump(path, &view, &why)) (void)winport::FormatMiniDump(view);
+  if (platform::ReadMiniDump(path, &view, &why)) (void)platform::FormatMiniDump(view);
   return 0;
 }

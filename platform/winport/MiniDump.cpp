@@ -250,12 +250,13 @@ bool WriteMiniDumpFile(const CrashSignal* crash, const char* path) {
     ++header.threads;
   }
 
-  // Executable mappings of files: the modules the frames point into.
+  // The mappings of files: the modules the frames point into, each with the segment
+  // loaded from its start that places it.
   const char* at = g_maps;
   Mapping m;
   while (ok && NextMapping(at, &m)) {
-    if (m.perms[2] != 'x' || !m.path || m.path[0] != '/') continue;
-    MiniDumpModule module{m.start, m.end, m.offset, uint32_t(m.pathBytes), 0};
+    if (!m.path || m.path[0] != '/') continue;
+    MiniDumpModule module{m.start, m.end, m.offset, uint32_t(m.pathBytes), {m.perms[0], m.perms[1], m.perms[2], m.perms[3]}};
     if (total + sizeof module + m.pathBytes > kMiniDumpMaxBytes) break;
     ok = WriteAll(fd, &module, sizeof module) && WriteAll(fd, m.path, m.pathBytes);
     total += sizeof module + m.pathBytes;

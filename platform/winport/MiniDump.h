@@ -4,7 +4,7 @@
 // thread's stack pointer, instruction pointer and stack (as /proc/self/task/TID/syscall
 // tells them), and the module list (each executable mapping of a file with its offset),
 // at most kMiniDumpMaxBytes in all; no heap and no data segment, so no secret that only
-// lives there. MiniDumpReader.h reads it back and names the frames.
+// lives there. platform/crash/MiniDumpReader.h reads it back and names the frames.
 //
 // Layout (little-endian): MiniDumpHeader; per thread a MiniDumpThread followed by its
 // stack bytes; per module a MiniDumpModule followed by its path bytes.
@@ -56,7 +56,7 @@ struct MiniDumpModule {
   uint64_t end;
   uint64_t fileOffset;
   uint32_t pathBytes;
-  uint32_t reserved;
+  char perms[4];  // as /proc/self/maps shows them: "r-xp"
 };
 
 // Signal-safe: no allocation, no lock, no C-library formatting. Creates `path` (0600,

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
-#include "platform/winport/MiniDumpReader.h"
+#include "platform/crash/MiniDumpReader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
@@ -126,15 +126,15 @@ void ExpectBoundedDump(const fs::path& dataFolder, const std::vector<std::string
   EXPECT_EQ(dumps[0].extension(), ".dmp");
   EXPECT_EQ(fs::status(dumps[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_LT(fs::file_size(dumps[0]), 8u << 20);
-  winport::MiniDumpView view;
+  platform::MiniDumpView view;
   std::string why;
-  ASSERT_TRUE(winport::ReadMiniDump(dumps[0].string(), &view, &why)) << why;
+  ASSERT_TRUE(platform::ReadMiniDump(dumps[0].string(), &view, &why)) << why;
   EXPECT_EQ(view.signal, uint32_t(SIGSEGV));
   EXPECT_GT(view.threads.size(), 2u) << "the other threads' stacks too";
   ASSERT_FALSE(view.threads.empty());
   ASSERT_TRUE(view.threads[0].crashed);
   ASSERT_FALSE(view.threads[0].frames.empty());
-  const std::string described = winport::FormatMiniDump(view);
+  const std::string described = platform::FormatMiniDump(view);
   EXPECT_FALSE(view.threads[0].frames[0].function.empty()) << "the function the signal interrupted\n" << described;
   bool main = false;
   for (const auto& frame : view.threads[0].frames) main = main || frame.function == "main";

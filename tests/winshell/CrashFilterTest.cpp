@@ -16,7 +16,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
-#include "platform/winport/MiniDumpReader.h"
+#include "platform/crash/MiniDumpReader.h"
 #include "windows/client/shell/CrashFilter.h"
 
 namespace {
@@ -189,15 +189,15 @@ TEST_F(CrashingChild, LeavesTheReportTheCoreAndTheReportProgramAndDiesByItsSigna
     ASSERT_EQ(stat(dumps[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_LT(info.st_size, 8 << 20);
-    winport::MiniDumpView view;
+    platform::MiniDumpView view;
     std::string why;
-    ASSERT_TRUE(winport::ReadMiniDump(dumps[0], &view, &why)) << why;
+    ASSERT_TRUE(platform::ReadMiniDump(dumps[0], &view, &why)) << why;
     EXPECT_EQ(view.signal, uint32_t(c.signal));
     ASSERT_FALSE(view.threads.empty());
     ASSERT_TRUE(view.threads[0].crashed);
-    const std::string described = winport::FormatMiniDump(view);
+    const std::string described = platform::FormatMiniDump(view);
     std::string crashed;
-    for (const winport::MiniDumpFrame& frame : view.threads[0].frames) crashed += frame.function + "\n";
+    for (const platform::MiniDumpFrame& frame : view.threads[0].frames) crashed += frame.function + "\n";
     EXPECT_NE(crashed.find(c.function), std::string::npos) << described;
     EXPECT_NE(crashed.find("main"), std::string::npos) << described;
     EXPECT_TRUE(FilesIn(m_dir / "Dump").size() == 1) << "no full core unless asked for";
@@ -332,13 +332,13 @@ TEST(DeadLockReport, WritesACoreOfTheRunningProcessAndStartsItsCommand) {
   EXPECT_TRUE(ReportFiles(dir / "Log", ".dmp").empty());
   const std::vector<std::string> dumps = FilesIn(crashfilter::CrashDumpFolder());
   ASSERT_FALSE(dumps.empty());
-  winport::MiniDumpView view;
+  platform::MiniDumpView view;
   std::string why;
-  ASSERT_TRUE(winport::ReadMiniDump(dumps.back(), &view, &why)) << why;
+  ASSERT_TRUE(platform::ReadMiniDump(dumps.back(), &view, &why)) << why;
   EXPECT_EQ(view.signal, 0u);
   ASSERT_FALSE(view.threads.empty());
   EXPECT_FALSE(view.threads[0].crashed);
-  EXPECT_NE(winport::FormatMiniDump(view).find("WriteMiniDumpFile"), std::string::npos) << winport::FormatMiniDump(view);
+  EXPECT_NE(platform::FormatMiniDump(view).find("WriteMiniDumpFile"), std::string::npos) << platform::FormatMiniDump(view);
 }
 
 // The crash path as the handler runs it, in this process with a context of its own:

@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/winport/MiniDumpReader.h"
+#include "platform/crash/MiniDumpReader.h"
 #include "base/charset.h"
 #include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
@@ -71,13 +71,13 @@ namespace {
 
 // A crash dump of the client's, its threads' frames named.
 int RunDump(const char* path) {
-  winport::MiniDumpView view;
+  platform::MiniDumpView view;
   std::string why;
-  if (!winport::ReadMiniDump(path, &view, &why)) {
+  if (!platform::ReadMiniDump(path, &view, &why)) {
     std::fprintf(stderr, "kqcore dump: %s: %s\n", path, why.c_str());
     return 1;
   }
-  std::fputs(winport::FormatMiniDump(view).c_str(), stdout);
+  std::fputs(platform::FormatMiniDump(view).c_str(), stdout);
   return 0;
 }
 

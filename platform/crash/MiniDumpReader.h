@@ -1,21 +1,22 @@
 #pragma once
-// Reads a dump written by WriteMiniDumpFile (MiniDump.h) and names its frames: per
-// thread the instruction pointer, then every word of its stack that returns into a
-// module's code just after a call instruction, each named by the module's ELF symbols
-// (the symbol table, else the dynamic one; C++ names demangled). The modules are read
-// from the paths the dump lists, so it is read on the machine that wrote it.
+// Reads a dump written by winport::WriteMiniDumpFile (platform/winport/MiniDump.h) and
+// names its frames: per thread the instruction pointer, then every word of its stack that
+// returns into a module's code just after a call instruction, each named through the
+// crash symboliser (CrashText.h) at the addresses the dump's module list gives. The
+// modules are read from the paths the dump lists, so it is read on the machine that
+// wrote it.
 // Threads: any; no shared state.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace winport {
+namespace platform {
 
 struct MiniDumpFrame {
   uint64_t address = 0;
   std::string function;  // "" when no symbol covers it
-  std::string module;    // "" outside every module
-  uint64_t offset = 0;   // from the function's start, else from the module's
+  std::string module;    // the binary's file name; "???" outside every module
+  uint64_t offset = 0;   // from the function's start
 };
 
 struct MiniDumpThreadView {
@@ -30,7 +31,7 @@ struct MiniDumpView {
   uint64_t faultAddress = 0;
   uint32_t crashThread = 0;
   std::vector<MiniDumpThreadView> threads;
-  std::vector<std::string> modules;
+  std::vector<std::string> modules;  // the paths, each once
 };
 
 // False (reason in *why) for a file that is not a whole dump.
@@ -39,4 +40,4 @@ bool ReadMiniDump(const std::string& path, MiniDumpView* out, std::string* why);
 // "  #N 0xADDR FUNCTION+0xOFF (MODULE)" line per frame.
 std::string FormatMiniDump(const MiniDumpView& view);
 
-}  // namespace winport
+}  // namespace platform
