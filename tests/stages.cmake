@@ -796,6 +796,8 @@ corva_stages(winavdevices_tests
   # Device and restart notifications posted from other threads while the meeting pump
   # delivers, and the media processor's login reported through its callback.
   TSAN AVShareComponent.*
+  # The record test's writer thread takes what the capture thread queued.
+  TSAN AudioTestImpl.*
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
   NOASAN KqcoreDevices.*)
@@ -863,6 +865,7 @@ corva_stages(winshell_tests
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
   NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
+         ReportTriggers.APlainReportServerIsRefusedUnlessASettingNamesItPlain
   # The analytics agent's posts to another machine, stood in for by a network namespace
   # the test makes: run once.
   NOASAN AnalyticsAgentTransport.*
@@ -1088,7 +1091,11 @@ corva_stages(corvalink_tests
   # Corvalink runs as a program of its own (two at once for the single instance) against
   # the fake front and room server: end to end, multi-process, run once; the shell's
   # frames, observer and window run under the sanitizers in winshell_tests.
-  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)
+  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*
+  # Corvalink and corecli join --meeting in one room of the fake server: multi-process,
+  # end to end, run once; the room and its actions run under the sanitizers in
+  # winsessions_tests.
+         CorvalinkRoom.*)
 
 corva_stages(media_channel_tests
   # One writer and five reader threads sharing the channels' header words and rings.
