@@ -4,6 +4,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 const uint8_t kToolIdentifier[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
@@ -18,7 +19,7 @@ TEST(VncTool, RelayInItsOwnProcessAnswersAndForwards) {
   const auto relay = testsupport::StartListeningChild(
       [](uint16_t p) -> std::vector<std::string> {
         return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "62", "--host-version", "4",
-                "--backlog-limit", "1048576"};
+                "--backlog-limit", "1048576", "--feedback-every", "0"};
       },
       dir / "relay.out", &port, 20000);
   ASSERT_TRUE(relay);
@@ -66,4 +67,51 @@ TEST(VncTool, RelayInItsOwnProcessAnswersAndForwards) {
   const auto got = viewer.Data();
   for (size_t i = 1; i < sent; ++i) ASSERT_EQ(got[i][0], uint8_t(i)) << i;
   second.StopReading(false);
+}
+
+// The documented tool path, each in a process of its own: `vnctool relay` tells the host
+// how many viewers it has, so `vnctool host` paces for them (one picture every 2 s while
+// it hears of none) and raises its level while they keep up; `vnctool view` of an
+// animated Xvfb display then draws at least 10 pictures a second.
+TEST(VncTool, RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond) {
+  testsupport::TempDir dir;
+  testsupport::XvfbServer xvfb("320x240x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::ChildProcess animation(
+      {"/bin/sh", "-c",
+       "while true; do xsetroot -display " + xvfb.display() + " -solid red; sleep 0.03; xsetroot -display " +
+           xvfb.display() + " -solid blue; sleep 0.03; done"},
+      "");
+  uint16_t port = 0;
+  const auto relay = testsupport::StartListeningChild(
+      [](uint16_t p) -> std::vector<std::string> {
+        return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "64"};
+      },
+      dir / "relay.out", &port, 20000);
+  ASSERT_TRUE(relay);
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port);
+  testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", link, "--app", "64", "--display", xvfb.display(),
+                                  "--seconds", "40", "--quality-bias", "1"},
+                                 dir / "host.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "host.out", "notify 1 0 0", 15000)) << testsupport::ReadFile(dir / "host.out");
+  testsupport::ChildProcess view({VNCTOOL_PATH, "view", "--relay", link, "--app", "64", "--guid",
+                                  "0102030405060708090a0b0c0d0e0f10", "--seconds", "24", "--snapshot",
+                                  dir / "last.ppm"},
+                                 dir / "view.out");
+  ASSERT_EQ(view.Wait(60000), 0) << testsupport::ReadFile(dir / "view.out");
+  const std::string out = testsupport::ReadFile(dir / "view.out");
+  std::vector<int> perSecond;
+  for (size_t at = out.find("second "); at != std::string::npos; at = out.find("second ", at + 1)) {
+    int k = 0, n = 0;
+    if (std::sscanf(out.c_str() + at, "second %d pictures %d", &k, &n) == 2) perSecond.push_back(n);
+  }
+  ASSERT_GE(perSecond.size(), 20u) << out;
+  // The level rises once the host has run 15 s without a backlog; the last 5 s count.
+  int last = 0;
+  for (size_t i = perSecond.size() - 5; i < perSecond.size(); ++i) last += perSecond[i];
+  std::printf("pictures in the last 5 s: %d\n", last);
+  EXPECT_GE(last, 50) << out << testsupport::ReadFile(dir / "host.out");
+  // Even before that, the host paces for a viewer it has heard of: 5 pictures a second or more, not one every 2 s.
+  EXPECT_GE(perSecond[3] + perSecond[4] + perSecond[5], 12) << out;
+  EXPECT_EQ(testsupport::ReadFile(dir / "host.out").find("notify 4"), std::string::npos);
 }

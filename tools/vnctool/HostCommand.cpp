@@ -74,16 +74,19 @@ namespace vnctool {
 
 int HostCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (!ReadOptions(argc, argv, {"relay", "app", "display", "mode", "rect", "h264", "seconds"}, options))
+  if (!ReadOptions(argc, argv, {"relay", "app", "display", "mode", "rect", "h264", "seconds", "quality-bias"}, options))
     return HostUsage();
   if (!options.count("relay") || !options.count("app") || !options.count("display")) return HostUsage();
   const long app = std::strtol(options["app"].c_str(), nullptr, 10);
   const long mode = options.count("mode") ? std::strtol(options["mode"].c_str(), nullptr, 10) : 0;
   const long seconds = options.count("seconds") ? std::strtol(options["seconds"].c_str(), nullptr, 10) : 0;
-  if (app < 1 || app > 65535 || (mode != 0 && mode != 3 && mode != 4) || seconds < 0) return HostUsage();
+  const long bias = options.count("quality-bias") ? std::strtol(options["quality-bias"].c_str(), nullptr, 10) : 0;
+  if (app < 1 || app > 65535 || (mode != 0 && mode != 3 && mode != 4) || seconds < 0 || (bias != 0 && bias != 1))
+    return HostUsage();
   vnchost::VncHostConfig config;
   config.nShareMode = int32_t(mode);
   config.bShareSound = 0;
+  config.nQualityBias = int32_t(bias);
   if (options.count("rect") && !ParseRect(options["rect"], config.rcShare)) return HostUsage();
   if (mode != 0 && !options.count("rect")) return HostUsage();
   std::vector<std::vector<uint8_t>> frames;

@@ -32,11 +32,16 @@ CVNCHostConnection::CVNCHostConnection(rfb::VNCServerST* server_, CVNCHostSocket
 CVNCHostConnection::~CVNCHostConnection() = default;
 
 std::unique_ptr<rfb::SMsgReader> CVNCHostConnection::CreateReader(rdr::InStream* /*in*/) {
-  return std::make_unique<CVNCHostMsgReader>(this, m_sock->HostIn());
+  return std::make_unique<CVNCHostMsgReader>(this, m_sock->HostIn(), &m_bPaced);
 }
 
 std::unique_ptr<rfb::SMsgWriterV3> CVNCHostConnection::CreateWriter(rdr::OutStream* /*out*/) {
   return std::make_unique<CVNCHostMsgWriter>(&cp, m_sock->HostOut());
+}
+
+uint64_t CVNCHostConnection::RefusedCount(CVNCHostMsgReader::Refused kind) {
+  auto* hostReader = dynamic_cast<CVNCHostMsgReader*>(getReader());
+  return hostReader ? hostReader->RefusedCount(kind) : 0;
 }
 
 void CVNCHostConnection::HandleClientInit(bool shared) {
