@@ -92,6 +92,16 @@ std::vector<uint8_t> VncRelay::FeedBackFor(const std::string& identifier, uint16
   return feedBack;
 }
 
+void VncRelay::ViewersChanged(const std::string& identifier) {
+  if (m_feedBackEveryMs == 0) return;
+  const auto host = m_hosts.find(identifier);
+  if (host == m_hosts.end()) return;
+  // At once, so that a viewer leaving and another coming within one interval is seen as
+  // a new viewer, which needs a key frame.
+  std::vector<uint8_t> feedBack = FeedBackFor(identifier, 0, 0);
+  Queue(host->second.session, std::move(feedBack));
+}
+
 void VncRelay::PeriodicFeedBack(std::chrono::steady_clock::time_point now) {
   if (m_feedBackEveryMs == 0 || now - m_lastFeedBack < std::chrono::milliseconds(m_feedBackEveryMs)) return;
   m_lastFeedBack = now;
@@ -222,9 +232,11 @@ void VncRelay::DropViewer(uint16_t session, std::vector<uint16_t>& toClose) {
   const auto viewer = m_viewers.find(session);
   if (viewer == m_viewers.end()) return;
   m_droppedViewers.push_back(viewer->second.userId);
+  const std::string identifier = viewer->second.identifier;
   m_viewers.erase(viewer);
   m_outgoing.erase(session);
   toClose.push_back(session);
+  ViewersChanged(identifier);
 }
 
 void VncRelay::OnMessage(const FakeServerReceived& message) {
@@ -290,7 +302,10 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       SetLe32(reply, 26, Le32(m, 24));
       Record(from, type, m, true);
       Queue(from, std::move(reply));
-      if (accepted) AdmitViewer(host->second, from, m_viewers[from]);
+      if (accepted) {
+        AdmitViewer(host->second, from, m_viewers[from]);
+        ViewersChanged(identifier);
+      }
       return;
     }
     case kVncData: {
@@ -365,7 +380,11 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       return;
     }
     case kViewBye: {
-      if (m.size() != 28 || m_viewers.erase(from) == 0) break;
+      const auto leaving = m_viewers.find(from);
+      if (m.size() != 28 || leaving == m_viewers.end()) break;
+      const std::string share = leaving->second.identifier;
+      m_viewers.erase(leaving);
+      ViewersChanged(share);
       for (auto& [identifier, host] : m_hosts)
         if (host.driver == from) host.driver = 0;
       Record(from, type, m, true);
@@ -443,7 +462,12 @@ bool VncRelay::ViewerDataToHost(Host& host, uint16_t session, Viewer& viewer, st
 
 void VncRelay::OnClosed(uint16_t session) {
   std::lock_guard<std::mutex> guard(m_mutex);
-  m_viewers.erase(session);
+  const auto leaving = m_viewers.find(session);
+  if (leaving != m_viewers.end()) {
+    const std::string identifier = leaving->second.identifier;
+    m_viewers.erase(leaving);
+    ViewersChanged(identifier);
+  }
   for (auto& [identifier, host] : m_hosts)
     if (host.driver == session) host.driver = 0;
   for (auto it = m_hosts.begin(); it != m_hosts.end();)

@@ -82,8 +82,8 @@ class VncRelay {
   void SetFeedBackScript(uint32_t everyData, std::vector<VncRelayFeedBack> script);
   // Every `intervalMs` each host logged in gets a FeedBack with the count of its viewers
   // and of those stalled or behind, as a relay tells a host who watches: flow command 1
-  // (up) while none is behind, 2 (down) once half of them are; 0 (the default) sends
-  // none but the script's.
+  // (up) while none is behind, 2 (down) once half of them are; and at once, without a
+  // command, whenever a viewer comes or goes. 0 (the default) sends none but the script's.
   void SetFeedBackEvery(uint32_t intervalMs);
   // What is meant for the viewer waits while it is stalled, and leaves in order after.
   void StallViewer(uint32_t viewerUserId, bool stall);
@@ -164,6 +164,8 @@ class VncRelay {
   uint16_t NextToSend(std::chrono::steady_clock::time_point now);
   void Record(uint16_t session, uint16_t type, const std::vector<uint8_t>& bytes, bool forwarded);
   void SenderLoop();
+  // Under m_mutex: with periodic FeedBack on, tells the host its viewers at once.
+  void ViewersChanged(const std::string& identifier);
   // Under m_mutex: queues the periodic FeedBack of every host when it is due.
   void PeriodicFeedBack(std::chrono::steady_clock::time_point now);
   // Under m_mutex: a FeedBack for the host with the counts of its viewers.

@@ -2,6 +2,7 @@
 // a second message processor that joins the fragments) and what it may do to the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -515,6 +516,63 @@ TEST_F(HostConnection, InputRightsFollowTheConfigurationAtOnce) {
     EXPECT_EQ(desktop->cut.size(), s.cutSeen);
   }
   EXPECT_EQ(desktop->pointer.at(0), (std::vector<int>{10, 5, 0}));
+}
+
+// The rectangles of one update, pseudo-rectangles (the cursor shape) included.
+std::vector<int32_t> HcEncodingsOf(const Bytes& m) {
+  std::vector<int32_t> out;
+  size_t at = 4;
+  for (int i = 0, n = HcU16(m, 2); i < n; ++i) {
+    const int32_t enc = int32_t(HcU32(m, at + 8));
+    out.push_back(enc);
+    at += 12;
+    if (enc == rfb::pseudoEncodingDesktopSize || enc == rfb::pseudoEncodingLastRect) continue;
+    at += 4 + HcU32(m, at);
+  }
+  return out;
+}
+
+// The desktop's cursor: its shape goes to the viewers before the first update after it
+// changed and with every key frame (a viewer may have joined since), and it is drawn
+// into the Video picture only while that picture is encoded: the frame buffer keeps
+// the desktop's own pixels.
+TEST_F(HostConnection, TheCursorShapeGoesWithNewShapesAndKeyFramesAndThePictureIsLeftAsGrabbed) {
+  Build(64, 32, vnchost::VncHostConfig());
+  Handshake();
+  int stride = 0;
+  const uint8_t* pixels = desktop->fb.getPixelsR(desktop->fb.getRect(), &stride);
+  const Bytes grabbed(pixels, pixels + size_t(stride) * 32 * 4);
+  const uint32_t white[4 * 4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  const uint8_t mask[4] = {0xF0, 0xF0, 0xF0, 0xF0};
+  server->changeCursorShape(4, 4, rfb::Point(1, 1), white, mask);
+  server->moveCursor(rfb::Point(10, 10));
+  struct Step {
+    const char* name;
+    bool incremental;
+    bool newShape;
+    bool carriesShape;
+  };
+  const Step steps[] = {
+      {"first update after the shape", true, false, true},
+      {"the same shape again: none", true, false, false},
+      {"a key frame: the shape again", false, false, true},
+      {"a new shape", true, true, true},
+      {"nothing new", true, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.newShape) server->changeCursorShape(4, 4, rfb::Point(2, 2), white, mask);
+    viewer->messages.clear();
+    Tick(s.incremental);
+    ASSERT_EQ(viewer->messages.size(), 1u);
+    const std::vector<int32_t> encs = HcEncodingsOf(viewer->messages[0]);
+    const bool hasShape = std::find(encs.begin(), encs.end(), rfb::pseudoEncodingCursor) != encs.end();
+    EXPECT_EQ(hasShape, s.carriesShape);
+    EXPECT_NE(std::find(encs.begin(), encs.end(), rfb::encodingVideo), encs.end());
+    const uint8_t* now = desktop->fb.getPixelsR(desktop->fb.getRect(), &stride);
+    EXPECT_TRUE(Bytes(now, now + grabbed.size()) == grabbed) << "the cursor is not left in the frame buffer";
+  }
 }
 
 }  // namespace

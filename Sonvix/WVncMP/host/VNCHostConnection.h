@@ -13,12 +13,14 @@
 // to accept.
 // Threads: the host's worker only; the H.264 buffer has its own lock.
 #include <cstdint>
+#include <vector>
 
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "Sonvix/WVncMP/host/VNCHostMsgReader.h"
 #include "Sonvix/WVncMP/host/VNCHostMsgWriter.h"
 #include "Sonvix/WVncMP/host/VNCHostSocket.h"
 #include "base/WFlexBuffer.h"
+#include "rfb/PixelBuffer.h"
 #include "rfb/Region.h"
 #include "rfb/VNCSConnectionST.h"
 
@@ -63,6 +65,13 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   bool ShareTargetChanged(const VncHostConfig& config) const;
   rfb::Rect ShareRect(const VncHostConfig& config) const;
   void SendH264Frame();
+  // Has the writer send the desktop's cursor shape before the next update when the
+  // shape is new, or the update is a key frame (a viewer may have joined since).
+  void OfferNewCursorShape();
+  // Draws the desktop's cursor into the frame buffer, keeping what it covers, and puts
+  // that back once the update is written.
+  void DrawCursor(rfb::FullFramePixelBuffer* fb);
+  void EraseCursor(rfb::FullFramePixelBuffer* fb);
 
   CVNCHostSocket* m_sock;
   HostH264Buffer* m_h264;
@@ -72,6 +81,9 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   bool m_bPaced = true;
   bool m_bFrameDue = false;  // inside HostUpdateRequest, until its update is written
   WBASELIB::WFlexBuffer m_frame;
+  uint64_t m_cursorSerial = 0;  // of the shape last offered
+  rfb::Rect m_cursorUnder;
+  std::vector<uint8_t> m_underPixels;
 };
 
 }  // namespace vnchost
