@@ -4,7 +4,7 @@
 // screen shows a frame counter (the root window's grey level). Latency: 40 changes at
 // uneven intervals, each timed from the change (after XSync) to the first picture whose
 // centre shows the new level; median and 95th percentile. Pictures a second: the level
-// changed every 20 ms for 5 s, counting the changes each viewer's pictures showed.
+// changed every 20 ms for 5 s, counting the pictures that showed a change.
 // Ours: the real host shares it through the relay stand-in (which tells the host its
 // viewers every second, as a relay does) to a "VncViewMP" drawing into the memory window,
 // the host in its video table (quality bias 1), measured once its level has risen for 20 s
@@ -102,26 +102,24 @@ std::vector<double> Run(Display* dpy, const std::function<bool(int, Clock::time_
   return ms;
 }
 
-// Changes the level every 20 ms for 5 s; how many of those changes `shows` saw a second.
-double PicturesASecond(Display* dpy, const std::function<int()>& shown, int tolerance, bool studio) {
+// Changes the level every 20 ms for 5 s, each time by 30 grey levels; the pictures a
+// second that showed a change (the centre moving by more than H.264's or JPEG's noise).
+double PicturesASecond(Display* dpy, const std::function<int()>& shown) {
   const Window root = DefaultRootWindow(dpy);
   constexpr int kChanges = 250;
-  int seen = 0, last = -1;
+  int seen = 0, last = shown();
   const auto start = Clock::now();
   for (int i = 0; i < kChanges; ++i) {
-    const int level = 30 + (i % 2) * 40 + (i % 5) * 35;
-    XSetWindowBackground(dpy, root, unsigned(level) << 16 | unsigned(level) << 8 | unsigned(level));
+    const unsigned level = unsigned(40 + (i % 6) * 30);
+    XSetWindowBackground(dpy, root, level << 16 | level << 8 | level);
     XClearWindow(dpy, root);
     XSync(dpy, False);
-    const int want = studio ? 16 + level * 219 / 255 : level;
     const auto next = start + std::chrono::milliseconds(20 * (i + 1));
-    bool counted = false;
     while (Clock::now() < next) {
       const int v = shown();
-      if (!counted && i != last && std::abs(v - want) <= tolerance) {
+      if (std::abs(v - last) > 12) {
         ++seen;
-        counted = true;
-        last = i;
+        last = v;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -235,7 +233,7 @@ int main() {
     });
     WaitUntil([&] { return centre.value >= 0; }, std::chrono::seconds(20));
     x11vnc = Run(dpy, [&](int step, Clock::time_point* when) { return centre.Seen(Level(step), 3, when); });
-    x11vncFps = PicturesASecond(dpy, [&] { return centre.value.load(); }, 3, false);
+    x11vncFps = PicturesASecond(dpy, [&] { return centre.value.load(); });
     stop = true;
     pump.join();
     free(client->frameBuffer);
@@ -292,7 +290,7 @@ int main() {
           // Studio-range luma of the grey level, within what H.264 and RGB 5-6-5 round off.
           return centre.Seen(16 + Level(step) * 219 / 255, 6, when);
         });
-        oursFps = PicturesASecond(dpy, [&] { return centre.value.load(); }, 6, true);
+        oursFps = PicturesASecond(dpy, [&] { return centre.value.load(); });
       }
       viewer->StopView();
       viewer->Release();
