@@ -740,7 +740,10 @@ corva_stages(rfb_interop_tests
   # Standard RFB programs against rfbtool serve and rfbtool snapshot, each side in a
   # process of its own (x11vnc, gvncviewer and Xvfb too); the code they drive runs under
   # the sanitizer in rfb_tests.
-  NOASAN LibVncClient.* X11Peers.* NcatClients.*)
+  # A lying server of the test's own against rfbtool snapshot, whose memory it reads
+  # from /proc: a process of its own, once; the RRE decoder runs under the sanitizer in
+  # rfb_tests.
+  NOASAN LibVncClient.* X11Peers.* NcatClients.* HostileRfbServer.*)
 corva_stages(filetransfer_tests
   # The task threads' queues, the shared send buffer written from several threads, and
   # the channels on their driver's thread beside the session manager's and the fixture's.
@@ -943,8 +946,14 @@ corva_stages(vncmp_tests
   # VncVideoExtractor and fuzz_vnc_video_extractor.
   # GetImage of the module's host on an Xvfb display of its own: end to end, once; the
   # buffer's sizing runs under the sanitizers in VncHostImage.
+  # The host on an Xvfb display with three viewers through the relay, one of them
+  # sending what the host must not take, the others' pictures per second counted: end to
+  # end, once; the host's reader runs under the sanitizers in HostConnection.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
-         VncHostInput.* VncRelayDump.* VncHostScreenImage.*)
+         VncHostInput.* VncRelayDump.* VncHostScreenImage.* VncHostSharedViewers.*
+  # Pictures per second through the relay, compared between two windows of seconds or
+  # against a rate: they depend on the machine's scheduling.
+  TIMING VncHostSharedViewers.* VncTool.RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond)
 
 corva_stages(vncview_tests
   # The viewer's worker against the session pumps, the relay's sender, the host's worker
