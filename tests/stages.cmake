@@ -965,8 +965,8 @@ corva_stages(assistant_tests
   # Five channel readers on their own threads while bookings come and go on another.
        InputStreams.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
-  # the woken thread up. A stop during a connect to a silent server waits out the
-  # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
+  # the woken thread up. A stop during a connect to a silent server aborts it, measured
+  # against half a second of the real clock.
   TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
   # Five readers must each end within about one 50 ms wait on the real clock.
          InputStreams.AStoppedContextEndsItsFiveReaders)
@@ -992,10 +992,15 @@ corva_stages(kelpdesk_tests
   # too): end to end, once; the dispatcher and the recording's reader run under the
   # sanitizers in ContextInProcess and ScreenRecordAudio, the endpoint in ScriptedLink.
          KelpdeskRequests.* PushToNginx.* RecordOnX.* AssistantCtlEndpoint.*
+  # The program pushing to a server in a network namespace that drops every SYN: end to
+  # end, once; the pusher's abort runs under the sanitizers in RtmpPusherSilentPeer.
+         SilentPushServer.*
   # A closed session must end the program within a second of real time; a recording of
   # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
   # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
+  # The heartbeat after the context's end must come back within a second of real time.
+         SilentPushServer.*
          PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
          PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 

@@ -704,9 +704,9 @@ TEST_F(RtmpPusherTest, StopDuringTheReconnectPauseReturnsAtOnce) {
 }
 
 // A server that takes the TCP connection and then says nothing (the kernel completes the
-// handshake; nobody accepts or reads) holds a librtmp connect only as long as the
-// session's socket time-out, so a stop in the middle of it comes back soon after.
-TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeOut) {
+// handshake; nobody accepts or reads) holds librtmp's handshake until its time-out of
+// 5 s; a stop in the middle of it aborts the call and comes back at once.
+TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerAbortsIt) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in address{};
@@ -722,7 +722,7 @@ TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeO
   kelpdesk::SetAssistantLog(&log);
   auto pool = MakePool();
   RtmpPusherOptions options;
-  options.sessions = [] { return streammanager::MakeLibRtmpSession(1); };
+  options.sessions = [] { return streammanager::MakeLibRtmpSession({5000, 5000}); };
   {
     RtmpPusher pusher(pool.get(), options);
     ASSERT_EQ(pusher.InitRtmpPusher(url.c_str(), 1), 0);
@@ -733,7 +733,7 @@ TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeO
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
     pusher.StopRtmpThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(log.Count("Context: 1 rtmp connect Other CDN failed.\n"), 1u);
   }
   kelpdesk::ClearAssistantLog();

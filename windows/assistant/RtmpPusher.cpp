@@ -60,7 +60,9 @@ uint8_t* PutAmfNumberProperty(uint8_t* p, const char* name, double value) {
 
 RtmpPusher::RtmpPusher(IMemoryAllocator* allocator, RtmpPusherOptions options)
     : m_allocator(allocator), m_options(std::move(options)), m_cache(kCacheLimit) {
-  if (!m_options.sessions) m_options.sessions = [] { return MakeLibRtmpSession(); };
+  if (!m_options.sessions) {
+    m_options.sessions = [timeouts = m_options.timeouts] { return MakeLibRtmpSession(timeouts); };
+  }
   m_sps.reserve(kSpsReserve);
   m_pps.reserve(kPpsReserve);
   m_body.reserve(64 * 1024);
@@ -241,22 +243,10 @@ bool RtmpPusher::ConnectToCDN() {
     WBASELIB::WAutoLock lock(&m_sessionLock);
     url = m_url;
   }
-  const bool setUp = session->SetupURL(url.c_str());
-  AssistantLog("Context: %u %s RTMP_SetupURL: %s.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
-  if (!setUp) {
-    AssistantLog("Context: %u rtmp set %s url failed.\n", m_context, m_cdnLabel);
-    ++m_failedConnects;
-    return false;
-  }
-  if (!session->Connect()) {
-    AssistantLog("Context: %u rtmp connect %s failed.\n", m_context, m_cdnLabel);
-    ++m_failedConnects;
-    return false;
-  }
-  AssistantLog("Context: %u finish RTMP_Connect %s.\n", m_context, m_cdnLabel);
-  if (!session->ConnectStream()) {
-    AssistantLog("%s rtmp connect stream failed.\n", m_cdnLabel);
-    session->Close();
+  SetLive(session.get());
+  const bool connected = ConnectSession(session.get(), url);
+  if (!connected) {
+    SetLive(nullptr);
     ++m_failedConnects;
     return false;
   }
@@ -265,6 +255,33 @@ bool RtmpPusher::ConnectToCDN() {
   WBASELIB::WAutoLock lock(&m_sessionLock);
   m_p_rtmp = std::move(session);
   return true;
+}
+
+bool RtmpPusher::ConnectSession(IRtmpSession* session, const std::string& url) {
+  const bool setUp = session->SetupURL(url.c_str());
+  AssistantLog("Context: %u %s RTMP_SetupURL: %s.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
+  if (!setUp) {
+    AssistantLog("Context: %u rtmp set %s url failed.\n", m_context, m_cdnLabel);
+    return false;
+  }
+  if (!session->Connect()) {
+    AssistantLog("Context: %u rtmp connect %s failed.\n", m_context, m_cdnLabel);
+    return false;
+  }
+  AssistantLog("Context: %u finish RTMP_Connect %s.\n", m_context, m_cdnLabel);
+  if (!session->ConnectStream()) {
+    AssistantLog("%s rtmp connect stream failed.\n", m_cdnLabel);
+    session->Close();
+    return false;
+  }
+  return true;
+}
+
+void RtmpPusher::SetLive(IRtmpSession* session) {
+  std::lock_guard<std::mutex> guard(m_liveLock);
+  m_live = session;
+  // A stop that came before the session was known aborts it here.
+  if (session != nullptr && m_stopped.load()) session->Abort();
 }
 
 void RtmpPusher::PopAndSend() {
@@ -561,6 +578,7 @@ HRESULT RtmpPusher::UinitRtmpPusher() {
     AssistantLog("%s rtmp pusher is not inited.\n", m_cdnLabel);
     return E_FAIL;
   }
+  SetLive(nullptr);
   m_p_rtmp->Close();
   m_p_rtmp.reset();
   AssistantLog("Context: %u %s UinitRtmpPusher free rtmp.\n", m_context, m_cdnLabel);
@@ -594,6 +612,10 @@ void RtmpPusher::StopRtmpThread() {
   // Producers may still hold this pusher (the output stops dropped ones outside its
   // lists' locks): from here on their frames are refused, not queued.
   m_stopped.store(true);
+  {
+    std::lock_guard<std::mutex> guard(m_liveLock);
+    if (m_live != nullptr) m_live->Abort();
+  }
   SignalStop();
   PusherWakeup().Release(1);
   StopThread();

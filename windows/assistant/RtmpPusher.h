@@ -40,6 +40,8 @@ struct RtmpPusherOptions {
   uint32_t retryPauseMs = 2000;
   // Longest wait of the idle thread before it looks again.
   uint32_t waitSliceMs = 100;
+  // The time-outs of librtmp's sessions.
+  RtmpTimeouts timeouts;
   // Makes sessions; empty means librtmp's.
   RtmpSessionFactory sessions;
 };
@@ -65,8 +67,9 @@ class RtmpPusher : public WBASELIB::WThread {
   void SetMetaData(uint32_t width, uint32_t height, uint32_t frameRate);
   // kind 1 an ADTS frame, kind 2 an Annex B access unit; any producer thread.
   void HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_t* data, uint32_t key);
-  // Final: joins the thread, then drops the cache and the session; frames handed over
-  // from then on are dropped.
+  // Final: aborts the network call in progress, joins the thread (within one wait
+  // slice, whatever the server does), then drops the cache and the session; frames
+  // handed over from then on are dropped.
   void StopRtmpThread();
 
   int ThreadProcEx() override;
@@ -89,6 +92,8 @@ class RtmpPusher : public WBASELIB::WThread {
   // read them for log lines meanwhile.
   HRESULT InitRtmpPusher(const char* url, uint32_t context, bool restart);
   bool ConnectToCDN();
+  // Sets up, connects and opens the stream of a new session; false (logged) on failure.
+  bool ConnectSession(IRtmpSession* session, const std::string& url);
   void PopAndSend();
   void PushAudioStream(const uint8_t* data, uint32_t length, uint32_t timestamp);
   void PushVideoStream(const uint8_t* data, uint32_t length, uint32_t key, uint32_t timestamp);
@@ -112,6 +117,12 @@ class RtmpPusher : public WBASELIB::WThread {
   RtmpPusherOptions m_options;
   uint32_t m_context = 0;
   const char* m_cdnLabel = "Other CDN";
+
+  // The session being connected or in use, for StopRtmpThread's abort: the pusher's
+  // thread holds m_sessionLock through its network calls, so the stop cannot take it.
+  std::mutex m_liveLock;
+  IRtmpSession* m_live = nullptr;  // guarded by m_liveLock
+  void SetLive(IRtmpSession* session);
 
   // Guarded by m_sessionLock.
   WBASELIB::WLock m_sessionLock;

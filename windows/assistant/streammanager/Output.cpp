@@ -74,6 +74,7 @@ HRESULT Output::Init(IOutputContext* context, IMemoryAllocator* allocator, IComp
   m_allocator = allocator;
   m_factory = factory;
   if (FAILED(ConfigCenterInit())) return E_FAIL;
+  ReadPusherTimeouts();
   ReadPicInfo(&m_defaultVideo, "Resource/default_video.bmp");
   ReadPicInfo(&m_noMedia, "Resource/unopen_audio_video.bmp");
   uint32_t frameSize = 0;
@@ -92,6 +93,15 @@ HRESULT Output::ConfigCenterInit() {
   }
   m_config = static_cast<IConfigCenter*>(config);
   return 0;
+}
+
+void Output::ReadPusherTimeouts() {
+  auto read = [this](const char* key, uint32_t* ms) {
+    int64_t value = 0;
+    if (m_config->LocalGetInt64(key, &value) && value > 0 && value <= 600'000) *ms = uint32_t(value);
+  };
+  read(kConnectTimeoutKey, &m_pusherOptions.timeouts.connectMs);
+  read(kWriteTimeoutKey, &m_pusherOptions.timeouts.writeMs);
 }
 
 bool Output::ReadPicInfo(OwnedPicture* picture, const char* fileName) {

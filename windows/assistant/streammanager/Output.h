@@ -57,6 +57,10 @@ struct VideoInputInfo {
 class Output final : public IInputMediaSink, private IAacFrameSink {
  public:
   static constexpr uint32_t kRateFrames = 750;
+  // Local settings of the config centre: the pushers' connect and write time-outs in
+  // milliseconds (5000 and 10000 when unset).
+  static constexpr const char* kConnectTimeoutKey = "RtmpConnectTimeoutMs";
+  static constexpr const char* kWriteTimeoutKey = "RtmpWriteTimeoutMs";
 
   // pushers: how pushers are made (tests give sessions of their own).
   explicit Output(RtmpPusherOptions pushers = {});
@@ -94,6 +98,7 @@ class Output final : public IInputMediaSink, private IAacFrameSink {
  private:
   void OnAacFrame(const uint8_t* frame, uint32_t length) override;
   HRESULT ConfigCenterInit();
+  void ReadPusherTimeouts();
   bool ReadPicInfo(OwnedPicture* picture, const char* fileName);
   HRESULT VideoMixerInit(const MixerOutputParam* mixer);
   HRESULT SetAudioOutputParama(const AudioOutputParam* audio);
