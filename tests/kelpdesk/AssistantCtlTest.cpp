@@ -35,7 +35,7 @@ class Media {
     static Media media;
     return media;
   }
-  std::string red, blue, share, tone;
+  std::string red, blue, share, tone, moving;
   bool ok = true;
 
  private:
@@ -44,6 +44,9 @@ class Media {
     blue = m_dir / "blue.h264";
     share = m_dir / "share.yuv";
     tone = m_dir / "tone.wav";
+    moving = m_dir / "moving.h264";
+    ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25 -t 4 -c:v libx264 "
+                            "-preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " + moving).c_str()) == 0;
     for (const auto& [colour, file] : {std::pair{"red", red}, std::pair{"blue", blue}}) {
       ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + std::string(colour) +
                               ":s=320x240:r=25 -t 4 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " +
@@ -169,6 +172,45 @@ TEST_F(PushToNginx, ClipsAndAShareArriveInTheRequestedLayout) {
   EXPECT_NE(logs.find("Thread Exit!!"), std::string::npos);
   // The stream key never reaches a log.
   EXPECT_EQ(logs.find("secretkey"), std::string::npos);
+}
+
+// The frames of a recording that repeat the one before: ffmpeg's tblend difference of
+// two neighbours is all but black. Returns (frames, repeats).
+std::pair<int, int> RepeatedFrames(const std::string& flv) {
+  const std::string stats = ShellOutput("ffmpeg -nostdin -v error -i " + flv +
+                                        " -vf tblend=all_mode=difference,signalstats,"
+                                        "metadata=print:key=lavfi.signalstats.YAVG:file=- -f null -");
+  int frames = 0, repeats = 0;
+  const std::regex yavg("YAVG=([0-9.]+)");
+  for (std::sregex_iterator it(stats.begin(), stats.end(), yavg), end; it != end; ++it) {
+    ++frames;
+    if (std::stod((*it)[1]) < 0.5) ++repeats;
+  }
+  return {frames, repeats};
+}
+
+// Two contexts book the same moving camera, each pushing to its own URL: each must see
+// every frame of the channel. The camera runs at 25 frames a second and the pushes at
+// 20, so every composition has a new picture however the threads are scheduled.
+TEST_F(PushToNginx, TwoContextsOnTheSameCameraEachGetEveryFrame) {
+  const Media& media = Media::Get();
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--kelpdesk", KELPDESK_PATH, "--canvas", "320x240",
+                                  "--video", media.moving, "--audio", media.tone, "--seconds", "8", "--out-fps",
+                                  "20", "--context-per-url", "--url", server.Url("first"), "--url",
+                                  server.Url("second"), "--path", data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::string out = testsupport::ReadFile(output());
+  EXPECT_EQ(Occurrences(out, "<cmd id=\"4359\"><Result val=\"0\" />"), 2u) << out;
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "one recording per context";
+  for (const std::string& flv : files) {
+    SCOPED_TRACE(flv);
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
+    const auto [frames, repeats] = RepeatedFrames(flv);
+    EXPECT_GT(frames, 120) << "about 8 s at 20 frames a second";
+    EXPECT_LT(repeats * 100, frames) << repeats << " of " << frames << " frames repeat the one before";
+  }
 }
 
 TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
