@@ -213,6 +213,41 @@ TEST_F(PushToNginx, TwoContextsOnTheSameCameraEachGetEveryFrame) {
   }
 }
 
+// nginx is stopped for 8 s in the middle of a push and started again: the push goes on
+// live. The recording after the restart decodes cleanly and holds the time from its
+// start to the push's end, not the frames that waited during the outage.
+TEST_F(PushToNginx, AfterAnOutageThePushGoesOnLive) {
+  const Media& media = Media::Get();
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--kelpdesk", KELPDESK_PATH, "--canvas", "320x240",
+                                  "--video", media.moving, "--audio", media.tone, "--seconds", "20", "--url",
+                                  server.Url("outage"), "--path", data.path()},
+                                 output());
+  for (int i = 0; i < 200 && server.RecordedFiles().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(server.RecordedFiles().size(), 1u) << testsupport::ReadFile(output());
+  std::this_thread::sleep_for(4s);
+  server.Stop();
+  std::this_thread::sleep_for(8s);
+  ASSERT_TRUE(server.Start()) << server.ErrorLog();
+  std::chrono::steady_clock::time_point started;
+  for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(20ms)) {
+    started = std::chrono::steady_clock::now();
+    if (server.RecordedFiles().size() >= 2) break;
+  }
+  ASSERT_EQ(server.RecordedFiles().size(), 2u) << "the pusher connected again";
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const double live = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string& after = files.back();
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + after + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
+  const std::string stamps =
+      ShellOutput("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " + after);
+  ASSERT_FALSE(stamps.empty());
+  const std::string lastLine = stamps.substr(stamps.rfind('\n', stamps.size() - 2) + 1);
+  const double last = std::atof(lastLine.c_str());
+  EXPECT_NEAR(last, live, 1.0) << "the recording's last frame against the wall clock since it started";
+}
+
 TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   auto push = Push({server.Url("cut")}, 10);
   std::smatch pid;

@@ -154,6 +154,10 @@ void RtmpPusher::HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_
         g_dropCount = 0;
       }
     } else {
+      // Not connected: a key frame makes everything before it useless, and sending it
+      // later would hold viewers behind live by the outage. At most one key-frame
+      // interval waits for the connection.
+      if (kind == 2 && key != 0 && m_state.load() != kConnected) DropCacheLocked();
       CheckPushDataSize(m_cacheCount);
       PushDataInfo& item = m_cache[(m_cacheHead + m_cacheCount) % kCacheLimit];
       item.kind = kind;
@@ -220,6 +224,12 @@ int RtmpPusher::ThreadProcEx() {
         continue;
       }
       AssistantLog("Context: %u connected to %s: %s success.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
+      if (m_options.keyFrameWanted) {
+        // Live from here: what waited for the connection is older than the key frame
+        // asked for.
+        ClearPushDataCache();
+        m_options.keyFrameWanted();
+      }
       m_state.store(kConnected);
       m_connectRequest.store(0);
     }
@@ -590,6 +600,10 @@ HRESULT RtmpPusher::UinitRtmpPusher() {
 void RtmpPusher::ClearPushDataCache() {
   AssistantLog("%s()\n", "streammanager::RtmpPusher::ClearPushDataCache");
   WBASELIB::WAutoLock lock(&m_cacheLock);
+  DropCacheLocked();
+}
+
+void RtmpPusher::DropCacheLocked() {
   for (; m_cacheCount > 0; --m_cacheCount) {
     PushDataInfo& item = m_cache[m_cacheHead];
     if (item.buffer) item.buffer->Release();

@@ -5,7 +5,9 @@
 // wakes the pusher's thread. That thread does everything on the connection: connecting
 // (retried every 2 s), taking one item per pass, sending it as FLV-style RTMP messages
 // (metadata and sequence headers once per connection), and re-initialising after a
-// failed send. The link thread initialises, sets metadata and video status, and stops.
+// failed send. While it is not connected, a key frame queued drops what waited before
+// it: a connection starts at the last key frame, and the gap of an outage stays a gap
+// in the time stamps, which follow the wall clock. The link thread initialises, sets metadata and video status, and stops.
 //
 // Locks: m_cacheLock guards the cache ring; m_sessionLock guards the session, the URL,
 // the parameter sets and the re-initialisation; m_metaLock the metadata values. Flags
@@ -13,6 +15,7 @@
 // every pusher: a woken thread with nothing queued simply waits again.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +47,10 @@ struct RtmpPusherOptions {
   RtmpTimeouts timeouts;
   // Makes sessions; empty means librtmp's.
   RtmpSessionFactory sessions;
+  // Asks the producer of the video for a key frame, on the pusher's thread. With it, a
+  // new connection drops what waited and starts with the key frame asked for; without
+  // it, with the last key frame that waited.
+  std::function<void()> keyFrameWanted;
 };
 
 class RtmpPusher : public WBASELIB::WThread {
@@ -109,6 +116,7 @@ class RtmpPusher : public WBASELIB::WThread {
   HRESULT UinitRtmpPusher();
   void ReleaseRtmpSource();
   void ClearPushDataCache();
+  void DropCacheLocked();  // with m_cacheLock held
   bool CacheEmpty();
   // Waits up to ms unless stop is signalled; true when stop was signalled.
   bool PauseUnlessStopped(uint32_t ms);

@@ -29,9 +29,18 @@ bool IsVideoType(uint8_t mediaType) { return mediaType == 2 || mediaType == 3 ||
 
 }  // namespace
 
-Output::Output(RtmpPusherOptions pushers) : m_pusherOptions(std::move(pushers)) {}
+Output::Output(RtmpPusherOptions pushers) : m_pusherOptions(std::move(pushers)) {
+  if (!m_pusherOptions.keyFrameWanted) {
+    m_pusherOptions.keyFrameWanted = [this] {
+      if (IVideoMixPro* mixer = m_keyFrameMixer.load()) mixer->RequestKeyFrame();
+    };
+  }
+}
 
 Output::~Output() {
+  // The pushers' threads ask the mixer for key frames: they end before it goes.
+  StopRtmpPushers();
+  m_keyFrameMixer.store(nullptr);
   IVideoMixPro* mixer = nullptr;
   {
     WBASELIB::WAutoLock guard(&m_videoLock);
@@ -211,6 +220,7 @@ HRESULT Output::VideoMixerInit(const MixerOutputParam* mixer) {
     WBASELIB::WAutoLock guard(&m_videoLock);
     m_mixer = created;
   }
+  m_keyFrameMixer.store(created);
   m_mixerMode = mixer->settings.mode;
   m_mixerWidth = mixer->settings.width;
   m_mixerHeight = mixer->settings.height;

@@ -10,6 +10,7 @@
 // while they read or change the table and call the mixer after. m_pusherLock guards the
 // pusher list, m_audioLock the audio input set. The AAC encoder is the audio reader's.
 // Lock order: an input's lock, then m_videoLock or m_pusherLock, never both of these.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,6 +134,7 @@ class Output final : public IInputMediaSink, private IAacFrameSink {
   IMemoryAllocator* m_allocator = nullptr;
   IConfigCenter* m_config = nullptr;
   IVideoMixPro* m_mixer = nullptr;  // set once by the link thread before frames reach it
+  std::atomic<IVideoMixPro*> m_keyFrameMixer{nullptr};  // m_mixer, for the pushers' threads
 
   WBASELIB::WLock m_audioLock;
   std::map<uint32_t, uint16_t> m_audioInputs;  // guarded by m_audioLock
