@@ -52,6 +52,16 @@ TEST_F(KelpdeskRequests, ContextHandlesCountUpFromTenThousandOne) {
   EXPECT_EQ(NewContext(), "10002");
 }
 
+// A sound the converter cannot take would be lost chunk by chunk: the context is refused
+// and its handle used up.
+TEST_F(KelpdeskRequests, AContextOfSoundAtZeroHertzIsRefused) {
+  const Reply refused = kelpdesk.Request(linkcmd::kCreateContext, {{"WaveSamplesPerSec", "0"}},
+                                         linkcmd::ReplyTo(linkcmd::kCreateContext));
+  EXPECT_EQ(refused, (Reply{{"id", "4356"}, {"ContextID", "10001"}, {"Result", "30000"}}));
+  EXPECT_TRUE(kelpdesk.LogHas("AudioResample unsupported source format: tag 1, 1 channels, 0 Hz"));
+  EXPECT_EQ(NewContext(), "10002");
+}
+
 TEST_F(KelpdeskRequests, InputRequestsAnswerWithTheirHandlesAndResults) {
   const std::string context = NewContext();
   struct Case {
@@ -124,6 +134,10 @@ TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
        "30017", "set canvas but not set layout"},
       {"no URL list", id + canvas + "<VideoInputList>" + input(camera, layout) + "</VideoInputList>", "30014",
        "not out url list node"},
+      {"a canvas the mixer cannot make",
+       id + urls + "<CanvasSize><Width val=\"1280\" /><Height val=\"721\" /></CanvasSize><VideoInputList>" +
+           input(camera, layout) + "</VideoInputList>",
+       "30014", "canvas 1280 x 721 refused"},
       {"no such context", "<ContextID val=\"4242\" />" + urls, "30015", "context(4242) is not exist"},
       {"no quality level: level 2",
        id + urls + canvas + "<AudioInputList><Input val=\"" + sound + "\" /></AudioInputList>", "0",
