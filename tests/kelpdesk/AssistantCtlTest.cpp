@@ -4,7 +4,12 @@
 // Both also through the client's own end of the link (--endpoint), which lays the
 // cameras out itself.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -16,12 +21,14 @@
 #include <vector>
 
 #include "base/log/LogScramble.h"
+#include "platform/winport/UserShm.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 
 namespace {
 
@@ -270,6 +277,66 @@ TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   const double seconds = std::atof(
       ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
   EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";
+}
+
+// Another account makes, before the client starts, an object under every name of the
+// old form (the port alone) that the client's channels could have on any of its 100
+// candidate ports. The link's names carry a random part of their own, so the push goes on.
+TEST_F(PushToNginx, ChannelNamesAnotherAccountMadeFirstDoNotStopThePush) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const Media& media = Media::Get();
+  const uint32_t base = testsupport::FreePort();
+  std::vector<std::string> squatted;
+  for (uint32_t k = 0; k <= 100; ++k) {
+    const uint32_t port = base + 2 * k;
+    ASSERT_EQ(mediachannel::ChannelToken(port), "");
+    for (uint8_t type : mediachannel::kChannelTypes) {
+      squatted.push_back(winport::UserObjectName(mediachannel::SemaphoreName(type, port)));
+      squatted.push_back(winport::UserObjectName(mediachannel::MappingName(type, port)));
+      squatted.push_back(winport::UserObjectName(mediachannel::MappingName(type, port) + L"Mutex"));
+    }
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordSemaphoreName(port)));
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordMappingName(port)));
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordMappingName(port) + L"Mutex"));
+  }
+  const pid_t squatter = fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    for (const std::string& name : squatted) {
+      const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) _exit(3);
+      close(fd);
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(squatter, &status, 0), squatter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct Unlink {
+    const std::vector<std::string>& names;
+    ~Unlink() {
+      for (const std::string& name : names) shm_unlink(name.c_str());
+    }
+  } unlink{squatted};
+
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  std::to_string(base), "--canvas", "320x240", "--url", server.Url("squatted"),
+                                  "--video", media.red, "--audio", media.tone, "--seconds", "4", "--path",
+                                  data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + files[0] + " -fps_mode vfr -f null - 2>&1"), "");
+  const double seconds = std::atof(
+      ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
+  EXPECT_GT(seconds, 2.0) << "the push is there";
+  for (const std::string& name : squatted) {
+    struct stat st {};
+    ASSERT_EQ(stat(("/dev/shm" + name).c_str(), &st), 0) << name << ": the other account's object was left alone";
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+  }
 }
 
 TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {

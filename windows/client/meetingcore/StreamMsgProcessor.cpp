@@ -11,6 +11,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/winport/ProgramPath.h"
 #include "platform/winport/Spawn.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 #include "platform/winport/TcpListeners.h"
 #include "windows/common/pushurl/PushUrlText.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
@@ -129,6 +130,11 @@ bool StreamMsgProcessor::Listen() {
     if (id > 0) {
       m_listenId = id;
       m_port.store(port);
+      // The channel names of this link get a random part: names another account made
+      // beforehand for every port we might take cannot stop the push.
+      const std::string token = mediachannel::FreshChannelToken(port);
+      if (token.empty()) KQ_LOG("StreamMsgProcessor: no free channel names for port %d.\n", int(port));
+      mediachannel::SetChannelToken(port, token);
       return true;
     }
     KQ_LOG("SessionManager::Init AddTcpListen2 Port:%d fail !", int(port));
@@ -445,7 +451,10 @@ int StreamMsgProcessor::RunAssistProcess() {
     std::lock_guard<std::mutex> hold(m_assistantLock);
     // Two assistants would read the same channels and split their frames between them.
     if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
-    m_assistant = winport::SpawnCollected({path, "-port", port, "-path", data}, &error);
+    std::vector<std::string> argv = {path, "-port", port, "-path", data};
+    const std::string token = mediachannel::ChannelToken(m_port.load());
+    if (!token.empty()) argv.insert(argv.end(), {"-channels", token});
+    m_assistant = winport::SpawnCollected(argv, &error);
     m_recorded.store(false);
     m_recordAsked.store(false);
   }
