@@ -716,10 +716,12 @@ corva_stages(launcher_tests
   # The launcher, the session's autostart runner and the window manager run as programs
   # of their own; the property-list reader and the workspace code they use run under
   # the sanitizer in uistandin_tests.
-  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.*
+  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.* InstalledLauncher.*
   # An activation is seen once the window manager has run its own event loop, and the
   # tests wait for windows and processes with 10 s bounds: a stalled machine holds them up.
-  TIMING Desktop.*)
+  TIMING Desktop.*
+  # The installed client's window is awaited with a 30 s bound.
+         InstalledLauncher.*)
 corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
