@@ -1204,7 +1204,9 @@ corva_stages(assistantlink_tests
   # A stand-in assistant in a process of its own that takes 3 s to end, against the 2 s
   # a released assistant without a recording is given before it is killed.
          LinkRelease.*
-  TIMING LinkRelease.*)
+  TIMING LinkRelease.*
+  # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
+         LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.

@@ -447,16 +447,28 @@ int StreamMsgProcessor::RunAssistProcess() {
   const std::string data = WBASELIB::WideToUtf8String(m_dataFolder.c_str());
   const std::string port = std::to_string(m_port.load());
   int error = 0;
+  // Only the link thread (and Init before it runs) starts and ends assistants: the end
+  // wait (up to 2 s) runs without the lock, so asking for the pid meanwhile does not wait.
+  pid_t old = 0;
   {
     std::lock_guard<std::mutex> hold(m_assistantLock);
-    // Two assistants would read the same channels and split their frames between them.
-    if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
-    std::vector<std::string> argv = {path, "-port", port, "-path", data};
-    const std::string token = mediachannel::ChannelToken(m_port.load());
-    if (!token.empty()) argv.insert(argv.end(), {"-channels", token});
-    m_assistant = winport::SpawnCollected(argv, &error);
-    m_recorded.store(false);
-    m_recordAsked.store(false);
+    old = m_assistant;
+    m_assistant = 0;
+  }
+  // Two assistants would read the same channels and split their frames between them.
+  if (old > 0) winport::EndChild(old, kEndGraceMs);
+  // The old assistant's context went with it: nothing more is asked of it.
+  m_contextReady.store(0);
+  m_contextId.store(-1);
+  m_recorded.store(false);
+  m_recordAsked.store(false);
+  std::vector<std::string> argv = {path, "-port", port, "-path", data};
+  const std::string token = mediachannel::ChannelToken(m_port.load());
+  if (!token.empty()) argv.insert(argv.end(), {"-channels", token});
+  const pid_t assistant = winport::SpawnCollected(argv, &error);
+  {
+    std::lock_guard<std::mutex> hold(m_assistantLock);
+    m_assistant = assistant;
   }
   KQ_LOG("StreamMsgProcessor::RunAssistProcess (%d ms)%s %s. result=%d.\n",
          int(WBASELIB::WGetTickCount() - started), path.c_str(), ("-port " + port + " -path " + data).c_str(), error);
