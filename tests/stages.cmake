@@ -1001,8 +1001,12 @@ corva_stages(kelpdesk_tests
   # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
   # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
-  # The heartbeat after the context's end must come back within a second of real time.
-         SilentPushServer.*
+  # The heartbeat after the context's end must come back within a second of real time;
+  # a recording after an outage must hold the real time since it started, within a
+  # second; every composition of a push at 20 frames a second must find a new picture
+  # of a camera written at 25.
+         SilentPushServer.* PushToNginx.AfterAnOutageThePushGoesOnLive
+         PushToNginx.TwoContextsOnTheSameCameraEachGetEveryFrame
          PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
          PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 
