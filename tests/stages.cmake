@@ -716,10 +716,12 @@ corva_stages(launcher_tests
   # The launcher, the session's autostart runner and the window manager run as programs
   # of their own; the property-list reader and the workspace code they use run under
   # the sanitizer in uistandin_tests.
-  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.*
+  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.* InstalledLauncher.*
   # An activation is seen once the window manager has run its own event loop, and the
   # tests wait for windows and processes with 10 s bounds: a stalled machine holds them up.
-  TIMING Desktop.*)
+  TIMING Desktop.*
+  # The installed client's window is awaited with a 30 s bound.
+         InstalledLauncher.*)
 corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
@@ -977,8 +979,8 @@ corva_stages(assistant_tests
   # Five channel readers on their own threads while bookings come and go on another.
        InputStreams.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
-  # the woken thread up. A stop during a connect to a silent server waits out the
-  # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
+  # the woken thread up. A stop during a connect to a silent server aborts it, measured
+  # against half a second of the real clock.
   TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
   # Five readers must each end within about one 50 ms wait on the real clock.
          InputStreams.AStoppedContextEndsItsFiveReaders)
@@ -1004,10 +1006,19 @@ corva_stages(kelpdesk_tests
   # too): end to end, once; the dispatcher and the recording's reader run under the
   # sanitizers in ContextInProcess and ScreenRecordAudio, the endpoint in ScriptedLink.
          KelpdeskRequests.* PushToNginx.* RecordOnX.* AssistantCtlEndpoint.*
+  # The program pushing to a server in a network namespace that drops every SYN: end to
+  # end, once; the pusher's abort runs under the sanitizers in RtmpPusherSilentPeer.
+         SilentPushServer.*
   # A closed session must end the program within a second of real time; a recording of
   # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
   # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
+  # The heartbeat after the context's end must come back within a second of real time;
+  # a recording after an outage must hold the real time since it started, within a
+  # second; every composition of a push at 20 frames a second must find a new picture
+  # of a camera written at 25.
+         SilentPushServer.* PushToNginx.AfterAnOutageThePushGoesOnLive
+         PushToNginx.TwoContextsOnTheSameCameraEachGetEveryFrame
          PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
          PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 
@@ -1213,7 +1224,9 @@ corva_stages(assistantlink_tests
   # A stand-in assistant in a process of its own that takes 3 s to end, against the 2 s
   # a released assistant without a recording is given before it is killed.
          LinkRelease.*
-  TIMING LinkRelease.*)
+  TIMING LinkRelease.*
+  # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
+         LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.
