@@ -122,7 +122,11 @@ void NSTextView::RestartBlink() {
   m_caretOn = true;
   if (m_blink) m_blink->invalidate();
   m_blink.reset();
-  if (!IsFocused()) return;
+  KeepBlinking();
+}
+
+void NSTextView::KeepBlinking() {
+  if (m_blink || !IsFocused()) return;
   std::weak_ptr<NSTextView> weak = std::static_pointer_cast<NSTextView>(shared_from_this());
   m_blink = NSTimer::scheduledTimer(kCaretBlinkMs, true, [weak](NSTimer& timer) {
     auto self = weak.lock();
@@ -396,6 +400,8 @@ void NSTextView::DrawLine(cairo_t* cr) {
   const double x0 = area.origin.x - horizontalOffset();
   const double top = area.origin.y + (area.size.height - line.size().height) / 2;
   const bool focused = IsFocused();
+  // Focus handed over without asking this view (a field's editor) blinks from its first drawing.
+  if (focused) KeepBlinking();
   cairo_save(cr);
   cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
   cairo_clip(cr);
@@ -595,6 +601,7 @@ void NSTextView::drawRect(cairo_t* cr, NSRect) {
     }
   }
   if (!paragraph.empty()) flush();
+  if (IsFocused()) KeepBlinking();
   if (IsFocused() && m_caretOn && m_selected.length == 0 && m_editable) {
     const NSRect caret = caretRect();
     const auto& c = *m_textColor;

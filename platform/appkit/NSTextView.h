@@ -175,6 +175,8 @@ class NSTextView : public NSView {
   bool IsFocused() const;
   // The caret shows at once and blinks on from now.
   void RestartBlink();
+  // Blinks on from now when focused and not blinking yet.
+  void KeepBlinking();
   void Changed();
 
   std::shared_ptr<NSMutableString> m_text;
