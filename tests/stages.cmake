@@ -530,7 +530,8 @@ corva_stages(uistandin_tests
   # input method (the editing itself runs headless under ASan: CaretEditing.*); and a
   # live program's wake-ups counted over 5 s of real time.
   NOASAN TextInputLive.* IdleLiveWindow.*
-  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords IdleLiveWindow.*)
+  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords IdleLiveWindow.*
+         X11Clipboard.AnOwnerThatNeverAnswersCostsAPasteAtMost200Ms)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
