@@ -6,6 +6,7 @@
 // code that reroutes it), the responder chain (a view controller sits between its view
 // and the superview), tracking areas, tool tips, auto-layout constraints (solved by
 // LayoutSolver) and autoresizing masks (applied when a view's size changes).
+// A view that clips (clipsToBounds, a clip view) cuts its subviews' drawing to itself.
 // Leaves out: rotation, bounds scaling, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
@@ -79,6 +80,13 @@ class NSView : public NSResponder {
   void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
   void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
   virtual bool isFlipped() const { return false; }
+  // Whether the subviews' drawing is cut to this view's bounds (a clip view's always is;
+  // hit testing never reaches a subview outside its superview).
+  virtual bool clipsToBounds() const { return m_clipsToBounds; }
+  void setClipsToBounds(bool clips) {
+    m_clipsToBounds = clips;
+    setNeedsDisplay();
+  }
   // The number its owner finds the view by; -1 until set.
   long tag() const { return m_tag; }
   void setTag(long tag) { m_tag = tag; }
@@ -196,6 +204,7 @@ class NSView : public NSResponder {
   std::weak_ptr<NSWindow> m_window;  // set on the content view only
   friend class NSWindow;
   bool m_hidden = false;
+  bool m_clipsToBounds = false;
   double m_alpha = 1;
   bool m_wantsLayer = false;
   CALayer m_layer;
