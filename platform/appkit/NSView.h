@@ -54,6 +54,8 @@ class NSTrackingArea final : public NSObject {
   Id m_userInfo;
 };
 
+enum class NSLayoutConstraintOrientation { kHorizontal = 0, kVertical = 1 };
+
 enum class NSWindowOrderingMode { kBelow = -1, kOut = 0, kAbove = 1 };
 
 enum NSAutoresizingMaskOptions : unsigned {
@@ -173,6 +175,20 @@ class NSView : public NSResponder {
   void layoutSubtreeIfNeeded();
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
+  // How strongly a laid-out view keeps to its intrinsic size on an axis: against growing
+  // (hugging, 250 unless set) and against shrinking (compression resistance, 750).
+  float contentHuggingPriority(NSLayoutConstraintOrientation orientation) const {
+    return m_hugging[int(orientation)];
+  }
+  void setContentHuggingPriority(float priority, NSLayoutConstraintOrientation orientation) {
+    m_hugging[int(orientation)] = priority;
+  }
+  float contentCompressionResistancePriority(NSLayoutConstraintOrientation orientation) const {
+    return m_compression[int(orientation)];
+  }
+  void setContentCompressionResistancePriority(float priority, NSLayoutConstraintOrientation orientation) {
+    m_compression[int(orientation)] = priority;
+  }
 
   // How the view follows a change of its superview's size (NSAutoresizingMaskOptions);
   // a view with no flag keeps its frame.
@@ -205,6 +221,8 @@ class NSView : public NSResponder {
   friend class NSWindow;
   bool m_hidden = false;
   bool m_clipsToBounds = false;
+  float m_hugging[2] = {250, 250};
+  float m_compression[2] = {750, 750};
   double m_alpha = 1;
   bool m_wantsLayer = false;
   CALayer m_layer;

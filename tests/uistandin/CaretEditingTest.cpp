@@ -48,6 +48,7 @@ struct CaretWindow {
   NSWindowRef window = NSWindow::make(NSMakeRect(0, 0, 300, 100));
   std::shared_ptr<NSTextField> field;
   explicit CaretWindow(double width = 200) {
+    TextSystem::useFixedMetrics();  // whatever a suite before left
     field = NSTextField::make(NSMakeRect(kFieldX, 40, width, 24));
     window->contentView()->addSubview(field);
     window->makeKeyAndOrderFront();
@@ -261,9 +262,9 @@ TEST(CaretEditing, TheCaretIsDrawnAfterTheCharactersBeforeIt) {
 }
 
 TEST(CaretEditing, ALongTextInANarrowFieldScrollsToShowItsLastCharacter) {
+  CaretWindow w(120);
   // Real glyphs: the character before the caret must show as ink.
   TextSystem::usePango();
-  CaretWindow w(120);
   const std::string text = "the quick brown fox jumps over the lazy dog W";
   w.type(text);
   ASSERT_EQ(w.field->stringValue(), text);

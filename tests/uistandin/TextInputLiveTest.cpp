@@ -31,7 +31,8 @@ class TextInputLive : public ::testing::Test {
     ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", id}), 0);
   }
   int run(const std::vector<std::string>& tool) {
-    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display()};
+    // The tools read their arguments in a UTF-8 locale, whatever the test's environment says.
+    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8"};
     argv.insert(argv.end(), tool.begin(), tool.end());
     testsupport::ChildProcess child(argv, ::testing::TempDir() + "/text-input-tools.log");
     return child.Wait(20000);
