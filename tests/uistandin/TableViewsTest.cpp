@@ -327,3 +327,53 @@ TEST(TableView, RowsScrolledUpNeverPaintOverTheHeaderAboveTheScrollView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view that says whether the pointer is over it, as a row's hover tint does.
+class HoverView final : public NSView {
+ public:
+  using NSView::NSView;
+  bool hovered = false;
+  void mouseEntered(const NSEvent&) override { hovered = true; }
+  void mouseExited(const NSEvent&) override { hovered = false; }
+};
+
+TEST(Tracking, AViewScrolledOrMovedFromUnderAStillPointerLosesItsHover) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 150));
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto document = NSView::make(NSMakeRect(0, 0, 200, 400));
+  auto row = std::make_shared<HoverView>(NSMakeRect(0, 40, 200, 20));
+  row->addTrackingArea(std::make_shared<NSTrackingArea>(
+      NSRect{}, NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways | NSTrackingInVisibleRect, row, nullptr));
+  document->addSubview(row);
+  scroll->setDocumentView(document);
+  window->contentView()->addSubview(scroll);
+  auto move = [&](NSPoint at) {
+    NSApplication::shared()->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, at, 0, 0, window));
+  };
+  move({100, 50});
+  ASSERT_TRUE(row->hovered);
+  // Scrolled: the row leaves the pointer, which has not moved.
+  scroll->scrollToOffsetY(30);
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "after a scroll";
+  scroll->scrollToOffsetY(0);
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(row->hovered) << "scrolled back";
+  // Moved by layout (or handed to another row's place on reuse).
+  row->setFrameOrigin({0, 200});
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "after a move";
+  // Where a clip view cuts a view off, the pointer is not over it.
+  row->setFrameOrigin({0, 40});
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(row->hovered);
+  move({100, 120});  // above the scroll view, where the row would lie unclipped at 30 down
+  scroll->scrollToOffsetY(0);
+  row->setFrame(NSMakeRect(0, 90, 200, 40));  // reaching out above the clip view's top
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "outside the clip view";
+}
+
+}  // namespace
