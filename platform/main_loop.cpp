@@ -152,8 +152,11 @@ bool MainLoop::RunOne(int64_t waitMs) {
   if (m_ready.empty()) {
     TakeIncoming();
     const int64_t untilTimer = TakeDueTimers();
-    if (m_ready.empty()) {
-      PollWatches(waitMs == 0 ? 0 : ShorterWait(waitMs, WaitCapMs(untilTimer)));
+    // Watches are looked at on every turn that takes new work, not only when idle: tasks
+    // that keep posting more (a redraw after every drawing) never starve a descriptor.
+    const bool idle = m_ready.empty();
+    PollWatches(idle && waitMs != 0 ? ShorterWait(waitMs, WaitCapMs(untilTimer)) : 0);
+    if (idle) {
       TakeIncoming();
       TakeDueTimers();
     }

@@ -10,7 +10,8 @@
 //
 // Descriptors of the pumping thread's own (a display connection) are waited on with the
 // eventfd: a readable one, or one whose owner says input is already buffered, queues
-// its task, so the loop sleeps until there is something to do.
+// its task, so the loop sleeps until there is something to do; a busy loop looks at them
+// each time it takes new tasks, so they are never starved.
 //
 // Threads: Post, PostDelayed and Stop from any thread (one mutex guards the incoming
 // queue and the timers); Run, Pump*, RunUntilIdle, AdvanceMs, Watch and Unwatch on the

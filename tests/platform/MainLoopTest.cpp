@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -193,6 +194,21 @@ TEST(MainLoop, AWatchedDescriptorWakesTheWaitAndRunsItsTaskOncePerReadiness) {
   ASSERT_EQ(write(fds[1], "c", 1), 1);
   EXPECT_EQ(loop->RunUntilIdle(), 0u);
   EXPECT_EQ(ran, 1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(MainLoop, TasksThatKeepPostingMoreNeverStarveAWatchedDescriptor) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  bool read = false;
+  loop->Watch(fds[0], nullptr, [&] { read = true; });
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  // A redraw that asks for another redraw: the queue is never empty.
+  std::function<void()> again = [&] { loop->Post(again); };
+  loop->Post(again);
+  EXPECT_TRUE(loop->PumpUntil([&] { return read; }, 2000));
   close(fds[0]);
   close(fds[1]);
 }
