@@ -529,7 +529,7 @@ corva_stages(uistandin_tests
   # xdotool typing into a live window on an Xvfb display of the test's own, through the
   # input method (the editing itself runs headless under ASan: CaretEditing.*); and a
   # live program's wake-ups counted over 5 s of real time.
-  NOASAN TextInputLive.* IdleLiveWindow.*
+  NOASAN TextInputLive.* TextInputMethodLive.* IdleLiveWindow.*
   TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords IdleLiveWindow.*
          X11Clipboard.AnOwnerThatNeverAnswersCostsAPasteAtMost200Ms)
 

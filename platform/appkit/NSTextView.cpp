@@ -430,7 +430,7 @@ void NSTextView::DrawLine(cairo_t* cr) {
   cairo_restore(cr);
 }
 
-bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed) {
+bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed, bool marking, NSRange selectedWithin) {
   const std::u16string replacement = attributed.utf16();
   if (!m_editable) return false;
   range = ClampRange(range, m_text->length());
@@ -446,8 +446,13 @@ bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed) {
   m_text->setUTF16(std::move(text));
   m_storage.replaceCharactersInRange(range, attributed);
   m_selected = {range.location + replacement.size(), 0};
-  m_anchor = m_selected.location;
   m_marked = {m_selected.location, 0};
+  if (marking) {
+    m_marked = {range.location, replacement.size()};
+    const NSRange inside = ClampRange(selectedWithin, replacement.size());
+    m_selected = {range.location + inside.location, inside.length};
+  }
+  m_anchor = m_selected.location;
   Changed();
   Notify(&NSTextDelegate::textDidChange);
   return true;
@@ -458,11 +463,7 @@ void NSTextView::setMarkedText(const std::string& utf8, NSRange selectedWithin) 
   // A composition cleared takes its marked text away and leaves the selection alone.
   if (units.empty() && !hasMarkedText()) return;
   const NSRange target = hasMarkedText() ? m_marked : m_selected;
-  if (!Replace(target, units)) return;
-  m_marked = {target.location, units.size()};
-  const NSRange inside = ClampRange(selectedWithin, units.size());
-  m_selected = {target.location + inside.location, inside.length};
-  m_anchor = m_selected.location;
+  Replace(target, NSAttributedString::fromUTF16(units), !units.empty(), selectedWithin);
 }
 
 bool NSTextView::insertText(const std::string& utf8) {

@@ -154,7 +154,9 @@ class NSTextView : public NSView {
  private:
   // Replaces `range` through the delegate's check; the caret goes after the new text.
   bool Replace(NSRange range, const std::u16string& replacement);
-  bool Replace(NSRange range, const NSAttributedString& replacement);
+  // `marking`: the new text stays marked, with the selection at `selectedWithin` in it,
+  // as the delegate hears of the change.
+  bool Replace(NSRange range, const NSAttributedString& replacement, bool marking = false, NSRange selectedWithin = {});
   void Notify(void (NSTextDelegate::*method)(const NSNotification&));
   // Moves the caret to index, or (extending) the selection's moving end; marked text is
   // taken as it stands.

@@ -163,6 +163,11 @@ TEST(KQToolsAlerts, TheNetworkAlertAndTheUpdatePromptShowTheirWholeInformativeTe
   EXPECT_GT(lines, 5);
   EXPECT_EQ(DrawnLines(*sheet, *field), lines);
   EXPECT_GT(sheet->frame().size.height, NSAlert::kHeight);  // grown to hold them
+  // Later: the sheet completes and lets its alert go.
+  for (const auto& view : sheet->contentView()->subviews())
+    if (auto button = std::dynamic_pointer_cast<NSButton>(view); button && button->title() == ToolsKeyText("updateMsg_UpdateLater"))
+      button->performClick();
+  EXPECT_FALSE(parent->attachedSheet());
   parent->orderOut();
 }
 

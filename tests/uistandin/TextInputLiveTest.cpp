@@ -81,6 +81,40 @@ TEST_F(TextInputLive, ArrowsHomeEndDeleteAndBackspaceEditAsTyped) {
   EXPECT_EQ(fieldReads("y"), "y");
 }
 
+// Through an input method server the test starts (xim_stub, reached by XMODIFIERS):
+// its composition shows as marked text, and its commit replaces it whole.
+TEST(TextInputMethodLive, AChineseCommitArrivesWholeAfterItsMarkedComposition) {
+  testsupport::XvfbServer xvfb{"800x600x24"};
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::ChildOptions pipes;
+  pipes.pipes = true;
+  testsupport::ChildProcess method({"env", "DISPLAY=" + xvfb.display(), XIM_STUB, "stub"}, pipes);
+  ASSERT_EQ(testsupport::ReadLineWithin(method.out(), 10000), "ready");
+  testsupport::ChildProcess program(
+      {"env", "DISPLAY=" + xvfb.display(), "XMODIFIERS=@im=stub", LIVE_FIELD_WINDOW}, pipes);
+  const std::string shown = testsupport::ReadLineWithin(program.out(), 10000);
+  ASSERT_EQ(shown.rfind("window 0x", 0), 0u) << shown;
+  testsupport::ChildProcess focus({"env", "DISPLAY=" + xvfb.display(), "xdotool", "windowfocus", shown.substr(7)}, "");
+  ASSERT_EQ(focus.Wait(10000), 0);
+  ASSERT_EQ(testsupport::ReadLineWithin(method.out(), 10000), "focus");
+  auto tell = [&](const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(method.in(), text.data(), text.size()), ssize_t(text.size()));
+  };
+  // The field reports "text T marked L" after every change.
+  tell("preedit ni");
+  EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text ni marked 2");
+  tell("preedit \xE4\xBD\xA0");  // 你
+  EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xE4\xBD\xA0 marked 1");
+  tell("commit \xE4\xBD\xA0\xE5\xA5\xBD");  // 你好
+  tell("done");
+  EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xE4\xBD\xA0\xE5\xA5\xBD marked 0");
+  // Keys still reach the field through the method.
+  testsupport::ChildProcess type({"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8", "xdotool", "type", "ab"}, "");
+  ASSERT_EQ(type.Wait(10000), 0);
+  EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xE4\xBD\xA0\xE5\xA5\xBD" "a marked 0");
+}
+
 // Voluntary context switches of a process's main thread so far (each a sleep that ended).
 long VoluntarySwitches(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
