@@ -284,6 +284,7 @@ class LiveBackend final : public WindowBackend {
       XChangeProperty(m_impl.display, m_id, XInternAtom(m_impl.display, "_NET_WM_STATE", False), XA_ATOM, 32,
                       PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
     }
+    SyncTitle(window);
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
   }
@@ -322,6 +323,7 @@ class LiveBackend final : public WindowBackend {
     XFlush(m_impl.display);
   }
   void needsDisplay(NSWindow& window) override {
+    SyncTitle(window);
     const NSSize size = window.frame().size;
     cairo_surface_t* picture = Renderer::renderWindow(window);
     if (!PutPicture(picture)) {
@@ -339,6 +341,12 @@ class LiveBackend final : public WindowBackend {
     m_impl.nativeViews->sync(window, m_id, picture);
     cairo_surface_destroy(picture);
     XFlush(m_impl.display);
+  }
+  // The window manager's (and xwininfo's) name follows a title set after attaching.
+  void SyncTitle(NSWindow& window) {
+    if (window.title() == m_title) return;
+    m_title = window.title();
+    XStoreName(m_impl.display, m_id, m_title.c_str());
   }
   ~LiveBackend() override {
     if (m_gc) XFreeGC(m_impl.display, m_gc);
@@ -380,6 +388,7 @@ class LiveBackend final : public WindowBackend {
   X11Display::Impl& m_impl;
   Window m_id;
   GC m_gc = nullptr;
+  std::string m_title;
 };
 
 }  // namespace
@@ -426,6 +435,10 @@ void X11Display::showCursor(NSCursor::Shape shape) {
 
 X11Display::~X11Display() {
   if (m_impl->watch) NSRunLoop::unwatchDescriptor(m_impl->watch);
+  // Windows that outlive the display go on headless: their backends would draw on a
+  // closed connection.
+  for (const auto& [id, weak] : m_impl->windows)
+    if (auto window = weak.lock(); window && m_impl->ids.count(window.get())) window->setBackend(nullptr);
   for (const auto& [id, context] : m_impl->contexts) XDestroyIC(context);
   if (m_impl->im) XCloseIM(m_impl->im);
   NSCursor::setBackend(nullptr);
