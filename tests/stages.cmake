@@ -526,7 +526,12 @@ corva_stages(uistandin_tests
   # Transcripts laid out by Pango, whose fontconfig caches stay for the process; the
   # runs and links behind them run under the sanitizer (AttributedText.*).
   NOASAN TranscriptDraw.*
-  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords)
+  # xdotool typing into a live window on an Xvfb display of the test's own, through the
+  # input method (the editing itself runs headless under ASan: CaretEditing.*); and a
+  # live program's wake-ups counted over 5 s of real time.
+  NOASAN TextInputLive.* TextInputMethodLive.* IdleLiveWindow.*
+  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords IdleLiveWindow.*
+         X11Clipboard.AnOwnerThatNeverAnswersCostsAPasteAtMost200Ms)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
