@@ -16,6 +16,11 @@ namespace {
 char g_maps[1 << 20];
 char g_small[512];
 char g_dirents[16384];
+char g_stat[4096];
+// Where the kernel put the program's argument and environment strings, at the top of the
+// main thread's stack: no dump keeps them (a launch link's password, a token in the
+// environment); 0 when unknown.
+uint64_t g_argumentsStart = 0;
 uint32_t g_threadIds[kMiniDumpMaxThreads];
 
 // The module list's share of the bound, kept back while the stacks are written.
@@ -113,6 +118,22 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// arg_start, field 48 of /proc/self/stat (counted from the fields after the command's
+// closing parenthesis, the name itself may hold anything).
+uint64_t ArgumentsStart() {
+  const size_t used = ReadWhole("/proc/self/stat", g_stat, sizeof g_stat);
+  const char* at = nullptr;
+  for (size_t i = 0; i < used; ++i)
+    if (g_stat[i] == ')') at = g_stat + i + 1;
+  if (!at) return 0;
+  SkipSpaces(at);
+  for (int field = 3; field < 48; ++field) SkipField(at);
+  uint64_t value = 0;
+  uint64_t digits = 0;
+  for (; *at >= '0' && *at <= '9'; ++at, ++digits) value = value * 10 + uint64_t(*at - '0');
+  return digits ? value : 0;
+}
+
 // The stack range to keep from `sp` (the red zone below it for the crashed thread).
 void StackRange(uint64_t sp, uint64_t below, uint64_t limit, uint64_t* start, uint64_t* bytes) {
   *start = 0;
@@ -122,7 +143,9 @@ void StackRange(uint64_t sp, uint64_t below, uint64_t limit, uint64_t* start, ui
   if (end == 0) return;
   uint64_t from = sp;
   if (below && ReadableEnd(sp - below) != 0) from = sp - below;
-  uint64_t size = end - from;
+  uint64_t keep = end;
+  if (g_argumentsStart > from && g_argumentsStart < keep) keep = g_argumentsStart;
+  uint64_t size = keep - from;
   if (size > limit) size = limit;
   *start = from;
   *bytes = size;
@@ -199,6 +222,7 @@ bool WriteMiniDumpFile(const CrashSignal* crash, const char* path) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ReadWhole("/proc/self/maps", g_maps, sizeof g_maps);
+  g_argumentsStart = ArgumentsStart();
   const uint32_t self = uint32_t(syscall(SYS_gettid));
 
   MiniDumpHeader header{};

@@ -3,7 +3,8 @@
 // from the crash path. It holds the crashing thread's registers and stack, every other
 // thread's stack pointer, instruction pointer and stack (as /proc/self/task/TID/syscall
 // tells them), and the module list (each executable mapping of a file with its offset),
-// at most kMiniDumpMaxBytes in all; no heap and no data segment, so no secret that only
+// at most kMiniDumpMaxBytes in all; no heap, no data segment and not the program's
+// argument and environment strings above the main thread's stack, so no secret that only
 // lives there. platform/crash/MiniDumpReader.h reads it back and names the frames.
 //
 // Layout (little-endian): MiniDumpHeader; per thread a MiniDumpThread followed by its

@@ -90,6 +90,8 @@ class Installation {
   // share it are one user's session.
   void ShareRuntimeWith(const Installation& other) { m_runtime = other.m_root / "run"; }
   void SetDataRoot(const fs::path& root) { m_dataRoot = root; }
+  // One more NAME=VALUE in the program's environment.
+  void AddEnvironment(const std::string& entry) { m_environment.push_back(entry); }
 
   std::unique_ptr<ChildProcess> Start() const {
     std::vector<std::string> argv = {"env",
@@ -102,6 +104,7 @@ class Installation {
                                      // No sound server: the default-device watch stays off.
                                      "PULSE_SERVER=unix:" + (m_root / "no-pulse").string()};
     if (!m_dataRoot.empty()) argv.push_back("CORVALINK_DATA_ROOT=" + m_dataRoot.string());
+    argv.insert(argv.end(), m_environment.begin(), m_environment.end());
     argv.push_back((Bin() / "Corvalink").string());
     return std::make_unique<ChildProcess>(argv, Output().string());
   }
@@ -110,6 +113,7 @@ class Installation {
  private:
   fs::path m_root;
   fs::path m_runtime;
+  std::vector<std::string> m_environment;
   fs::path m_dataRoot;
 };
 
@@ -140,7 +144,17 @@ void ExpectBoundedDump(const fs::path& dataFolder, const std::vector<std::string
   for (const auto& frame : view.threads[0].frames) main = main || frame.function == "main";
   EXPECT_TRUE(main) << described;
   const std::string bytes = testsupport::ReadFile(dumps[0].string());
-  for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  // In each form a text may take in memory: UTF-8, and the wide UTF-16 and UTF-32.
+  const auto wide = [](const std::string& text, size_t width) {
+    std::string out;
+    for (char c : text) {
+      out += c;
+      out.append(width - 1, '\0');
+    }
+    return out;
+  };
+  for (const std::string& secret : secrets)
+    for (size_t width : {1, 2, 4}) EXPECT_EQ(bytes.find(wide(secret, width)), std::string::npos) << secret << " " << width;
 }
 
 class CorvalinkProgram : public ::testing::Test {
@@ -205,9 +219,11 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   EXPECT_EQ(install.Read(install.Output()).find("Room-s3cret"), std::string::npos);
 }
 
-// A crash in a meeting: the dump holds neither the room's token nor its password.
+// A crash in a meeting: the dump holds neither the room's token nor its password, nor
+// what the program's environment gave it (the strings above the main thread's stack).
 TEST_F(CorvalinkMeeting, ACrashInAMeetingLeavesABoundedDumpWithoutTheRoomsSecrets) {
   install.SetDataRoot(dir / "data");
+  install.AddEnvironment("CORVALINK_LAUNCH_LINK=corvalink://join?room=801&password=Launch-s3cret");
   install.SetScript("server " + server.AddrLink() + "\njoin 801 Room-s3cret\nwait-file " + (dir / "go") + "\nquit\n");
   auto program = install.Start();
   ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.OnStartupComplete 0", 20000))
@@ -218,7 +234,7 @@ TEST_F(CorvalinkMeeting, ACrashInAMeetingLeavesABoundedDumpWithoutTheRoomsSecret
   for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
     if (entry.path().filename() == "Dump") data = entry.path().parent_path();
   ASSERT_FALSE(data.empty());
-  ExpectBoundedDump(data, {"tok-1", "Room-s3cret"});
+  ExpectBoundedDump(data, {"tok-1", "Room-s3cret", "Launch-s3cret"});
 }
 
 // The notice thread's send of "KQNotify.AVDevice.Completed" races the end of the loop
@@ -305,6 +321,31 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   EXPECT_EQ(testsupport::ReadFile(passwordFile), "Ftp-s3cret\n") << passwordFile;
   EXPECT_EQ(fs::status(passwordFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(FilesUnder(dir / "data", Decoded).find("Ftp-s3cret"), std::string::npos);
+}
+
+// The report program's password file exists while the program may crash, and goes with
+// a clean end: no password stays on the disk in clear.
+TEST_F(CorvalinkProgram, ACleanEndRemovesTheReportPasswordFile) {
+  install.SetProduct(R"(<AppCustomParam><Param Name="ReportFtpPassword" Value="Ftp-s3cret"/></AppCustomParam>)");
+  install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
+  const auto passwordFiles = [&] {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path(), error))
+      if (entry.path().filename().string().rfind("kqreport-ftp-password", 0) == 0) found.push_back(entry.path());
+    return found;
+  };
+  auto program = install.Start();
+  std::vector<fs::path> files;
+  for (int i = 0; i < 400 && files.empty(); ++i) {
+    usleep(50000);
+    files = passwordFiles();
+  }
+  ASSERT_EQ(files.size(), 1u) << install.Read(install.Output());
+  EXPECT_EQ(testsupport::ReadFile(files[0]), "Ftp-s3cret\n");
+  testsupport::WriteFile(dir / "go", "");
+  ASSERT_EQ(program->Wait(20000), 0) << install.Read(install.Output());
+  EXPECT_TRUE(passwordFiles().empty()) << files[0];
 }
 
 fs::path FindFile(const fs::path& folder, const std::string& name) {

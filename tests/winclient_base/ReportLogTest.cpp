@@ -451,3 +451,30 @@ TEST(ReportFtpServer, LeavesNoAccountBehindWithASessionOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte handed to the connection (the kernel's buffers take the whole archive long
+// before the slow server has it) is still not an archive the server kept: a server that
+// goes away then ends the report as a failure that never showed 100.
+TEST_F(ReportUploadSlow, AllBytesSentButUnconfirmedNeverShowAHundred) {
+  ASSERT_EQ(Shell("head -c 1572864 /dev/urandom > '" + m_dir / "log/big.log" + "'"), 0);
+  Add(m_dir / "log");
+  Setup(Password());
+  m_worker.SetTimeoutMs(5000);
+  m_worker.SetCancel(false);
+  ASSERT_TRUE(m_worker.StartThread());
+  ASSERT_TRUE(m_progress.WaitForSending(std::chrono::seconds(60)));
+  const auto highest = [&] {
+    intptr_t top = 0;
+    for (intptr_t value : m_progress.Values()) top = std::max(top, value);
+    return top;
+  };
+  for (int i = 0; i < 300 && highest() < 99; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(highest(), 99) << "the whole archive was handed to the connection";
+  m_server->Stop();
+  EXPECT_EQ(m_progress.WaitForEnd(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
+  for (intptr_t value : m_progress.Values()) EXPECT_LT(value, 100);
+}
+
+}  // namespace

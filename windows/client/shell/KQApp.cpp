@@ -17,6 +17,7 @@
 #include "windows/client/shell/DockAnalysisSystem.h"
 #include "windows/client/shell/KQAppDefaultData.h"
 #include "windows/client/shell/MMNotificationClient.h"
+#include "windows/client/shell/ReportCommand.h"
 
 namespace {
 
@@ -225,6 +226,8 @@ void KQApp::Release() {
   if (meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance()) app->UnInit();
   m_core.reset();
   meetingcore::KQApplication::DestroyInstance();
+  // No crash is left to report: the report program's password leaves the disk.
+  RemoveReportPasswordFile();
 }
 
 size_t KQApp::InsideFrameCount() {

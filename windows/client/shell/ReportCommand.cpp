@@ -5,6 +5,9 @@
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
+
+#include <unistd.h>
 
 #include "base/charset.h"
 #include "base/guid_text.h"
@@ -139,17 +142,34 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
   return facts;
 }
 
+// The password file this process wrote last: a secret in clear on the disk, so it goes
+// as soon as no command needs it (a command without a password, the program's clean end).
+std::mutex g_passwordFileLock;
+std::string g_passwordFile;  // guarded by g_passwordFileLock
+
+void RememberPasswordFile(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_passwordFileLock);
+  if (!g_passwordFile.empty() && g_passwordFile != path) unlink(g_passwordFile.c_str());
+  g_passwordFile = path;
+}
+
 // The report program gets the FTP password through a file only the user can read: a
 // command line is readable by every process of the machine (/proc/PID/cmdline). The
 // file's path takes the password's place among the arguments; "" when there is none.
+// The name carries the process id, so that one instance's end never takes the file
+// another instance's crash command names.
 std::wstring PasswordFile(const std::string& password) {
-  if (password.empty()) return {};
+  if (password.empty()) {
+    RemoveReportPasswordFile();
+    return {};
+  }
   meetingcore::AppConfig* config = Config();
   std::string folder = config ? WBASELIB::WideToUtf8String(config->GetTempFolder()) : std::string();
   if (folder.empty()) folder = winport::KnownFolderPath(winport::KnownFolder::kTemporary);
   if (folder.empty()) return {};
   if (folder.back() != '/') folder += '/';
-  const std::string path = folder + "kqreport-ftp-password";
+  const std::string path = folder + "kqreport-ftp-password-" + std::to_string(platform::CurrentProcessId());
+  RememberPasswordFile(path);
   FILE* file = platform::OpenPrivateFile(path, false);
   const bool written = file && std::fprintf(file, "%s\n", password.c_str()) > 0;
   if (file && std::fclose(file) != 0) return {};
@@ -189,6 +209,12 @@ void FillOuts(const ReportFacts& facts, const std::wstring& remoteFolder, const 
 }
 
 }  // namespace
+
+void RemoveReportPasswordFile() {
+  std::lock_guard<std::mutex> hold(g_passwordFileLock);
+  if (!g_passwordFile.empty()) unlink(g_passwordFile.c_str());
+  g_passwordFile.clear();
+}
 
 std::wstring BuildReportHeader(meetingcore::IMeetingApplication* meeting) {
   std::wstring deviceId, loginServer, roomServer, userName, role, roomName;

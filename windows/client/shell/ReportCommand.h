@@ -57,6 +57,9 @@ std::wstring BuildReportHeader(meetingcore::IMeetingApplication* meeting);
 // the path of a 0600 file in the temporary folder whose first line is the password, never
 // the password itself; empty when there is none.
 inline constexpr size_t kReportPasswordArgument = 7;
+// Removes the password file the last command named (the shell's clean end); a crash
+// leaves it for the report program its command starts.
+void RemoveReportPasswordFile();
 
 // 1 when built; 0 (nothing written) when programPath or arguments is null. The
 // arguments are the fifteen values in order, the program's own path first.
