@@ -158,11 +158,11 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
   // In double talk the near end is heard beside the residual echo. On this fixture (drift,
-  // a room change just before) the wrapper keeps it at about -10 dB: the floor
-  // catches a muted or nearly muted talker (-40 dB and below).
+  // a room change just before) the wrapper keeps it at about -10.6 dB: a talker turned
+  // down by 10 dB, muted or nearly muted fails.
   const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
   std::printf("double talk: near end kept at %.1f dB\n", kept);
-  EXPECT_GE(kept, -15.0) << "the near end is turned down in double talk";
+  EXPECT_GE(kept, -13.0) << "the near end is turned down in double talk";
   struct Peer {
     const char* name;
     const std::vector<int16_t>* out;
@@ -194,8 +194,10 @@ bool MakeShortPathFixture(testsupport::TempDir& dir, const std::string& delay, C
   f->far = CancelRepeated(farVoice, seconds);
   const std::string farPath = dir / "far.wav";
   if (!testsupport::WriteWav(farPath, testsupport::Pcm{48000, 1, f->far})) return false;
-  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + (dir / "echo.wav") + " reverb 40 50 60 vol 0.5 delay " +
-                         delay + " trim 0 " + std::to_string(seconds) + " 2>/dev/null") != 0)
+  // The delay comes before the room: sox's reverb makes the signal stereo, and a delay after
+  // it would shift one channel only, leaving half the echo just 4 ms after its reference.
+  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + (dir / "echo.wav") + " delay " + delay +
+                         " reverb 40 50 60 vol 0.5 trim 0 " + std::to_string(seconds) + " 2>/dev/null") != 0)
     return false;
   testsupport::Pcm echo;
   if (!testsupport::ReadWav(dir / "echo.wav", &echo)) return false;
@@ -227,6 +229,7 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     std::getline(lines, line);
     ASSERT_EQ(line, "second,erle_db,delay_samples,clock_scale");
     double worstScale = 0;
+    int lastFill = 0;
     std::string delays, scalesText;
     while (std::getline(lines, line)) {
       size_t second = 0;
@@ -234,6 +237,7 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
       int fill = 0;
       ASSERT_EQ(std::sscanf(line.c_str(), "%zu,%lf,%d,%lf", &second, &erle, &fill, &scale), 4) << line;
       worstScale = std::max(worstScale, std::abs(scale - 1.0));
+      lastFill = fill;
       delays += " " + std::to_string(fill);
       char text[64];
       std::snprintf(text, sizeof(text), " %.0f/%.1f", (scale - 1.0) * 1e6, erle);
@@ -250,11 +254,13 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     EXPECT_GE(erle, 20.0) << delay;
     // Printed with 6 decimals: 50 ppm may read back a hair above.
     EXPECT_LE(worstScale, 50.5e-6) << delay;
-    // The near end in double talk: -3.5 dB with the echo 60 ms late (-14.6 dB when the line
-    // cannot follow it). At 150 ms it is still turned down (about -15 dB), so not checked.
+    // The line holds less than the 60 ms echo, so the echo comes after its reference.
     if (std::string(delay) == "0.06") {
-      EXPECT_GE(kept, -6.0) << delay;
+      EXPECT_LT(lastFill, 2880) << delay;
     }
+    // The near end in double talk: about -6 dB at 60 ms and -4 dB at 150 ms (at both -5 dB
+    // while the converge count never grew); a talker turned down by 10 dB fails.
+    EXPECT_GE(kept, -8.0) << delay;
   }
 }
 
