@@ -84,11 +84,22 @@ bool MakeCancelFixture(testsupport::TempDir& dir, size_t seconds, bool withNearE
 // How much of the near end the output keeps over [fromSecond, toSecond), in dB: its
 // projection on the clean near end against the near end itself. The segmental SNR scales
 // the output first, so it alone would pass a near end the canceller turned down or muted.
+// After it muted, the output's speech gate replays the near end up to 12 halves of 10 ms
+// late and catches up in quiet blocks, so each 100 ms of the near end is matched where the
+// output holds most of it, 0 to 120 ms late in whole halves; a muted or turned-down talker
+// is low at every lag.
 double CancelNearEndKeptDb(const CancelFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
+  constexpr size_t kWindow = kCancelRate / 10, kHalf = 480, kLatest = 12 * kHalf;
   double cross = 0, power = 0;
-  for (size_t n = fromSecond * kCancelRate; n < toSecond * kCancelRate; ++n) {
-    cross += double(f.nearEnd[n]) * out[n];
-    power += double(f.nearEnd[n]) * f.nearEnd[n];
+  for (size_t w = fromSecond * kCancelRate; w + kWindow <= toSecond * kCancelRate; w += kWindow) {
+    double best = 0;
+    for (size_t lag = 0; lag <= kLatest && w + kWindow + lag <= out.size(); lag += kHalf) {
+      double c = 0;
+      for (size_t n = w; n < w + kWindow; ++n) c += double(f.nearEnd[n]) * out[n + lag];
+      best = std::max(best, c);
+    }
+    cross += best;
+    for (size_t n = w; n < w + kWindow; ++n) power += double(f.nearEnd[n]) * f.nearEnd[n];
   }
   return power > 0 && cross > 0 ? 20 * std::log10(cross / power) : -120.0;
 }
@@ -158,7 +169,7 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
   // In double talk the near end is heard beside the residual echo. On this fixture (drift,
-  // a room change just before) the wrapper keeps it at about -10.6 dB: a talker turned
+  // a room change just before) the wrapper keeps it at about -9.5 dB: a talker turned
   // down by 10 dB, muted or nearly muted fails.
   const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
   std::printf("double talk: near end kept at %.1f dB\n", kept);
@@ -258,9 +269,8 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     if (std::string(delay) == "0.06") {
       EXPECT_LT(lastFill, 2880) << delay;
     }
-    // The near end in double talk: about -6 dB at 60 ms and -4 dB at 150 ms (at both -5 dB
-    // while the converge count never grew); a talker turned down by 10 dB fails.
-    EXPECT_GE(kept, -8.0) << delay;
+    // The near end in double talk, within 3 dB at both delays.
+    EXPECT_GE(kept, -3.0) << delay;
   }
 }
 
