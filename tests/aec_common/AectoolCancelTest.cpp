@@ -39,10 +39,12 @@ struct CancelFixture {
   std::vector<int16_t> far, nearEnd, mic;
 };
 
-// The echo of far.wav in one room: reverb, 60 ms of delay, the microphone's faster clock.
+// The echo of far.wav in one room: 60 ms of delay, reverb, the microphone's faster clock.
+// The delay comes first: sox's reverb makes the signal stereo, and a delay after it would
+// shift one channel only.
 bool CancelEcho(const std::string& farPath, const std::string& outPath, const std::string& room, size_t seconds,
                 std::vector<int16_t>* echo) {
-  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + outPath + " " + room + " delay 0.06 speed 1.0001 rate -v 48000 trim 0 " +
+  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + outPath + " delay 0.06 " + room + " speed 1.0001 rate -v 48000 trim 0 " +
                          std::to_string(seconds) + " 2>/dev/null") != 0)
     return false;
   testsupport::Pcm pcm;
@@ -169,11 +171,11 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
   // In double talk the near end is heard beside the residual echo. On this fixture (drift,
-  // a room change just before) the wrapper keeps it at about -9.5 dB: a talker turned
+  // a room change just before) the wrapper keeps it at about -0.3 dB: a talker turned
   // down by 10 dB, muted or nearly muted fails.
   const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
   std::printf("double talk: near end kept at %.1f dB\n", kept);
-  EXPECT_GE(kept, -13.0) << "the near end is turned down in double talk";
+  EXPECT_GE(kept, -4.0) << "the near end is turned down in double talk";
   struct Peer {
     const char* name;
     const std::vector<int16_t>* out;
