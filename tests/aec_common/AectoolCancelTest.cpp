@@ -39,10 +39,12 @@ struct CancelFixture {
   std::vector<int16_t> far, nearEnd, mic;
 };
 
-// The echo of far.wav in one room: reverb, 60 ms of delay, the microphone's faster clock.
+// The echo of far.wav in one room: 60 ms of delay, reverb, the microphone's faster clock.
+// The delay comes first: sox's reverb makes the signal stereo, and a delay after it would
+// shift one channel only.
 bool CancelEcho(const std::string& farPath, const std::string& outPath, const std::string& room, size_t seconds,
                 std::vector<int16_t>* echo) {
-  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + outPath + " " + room + " delay 0.06 speed 1.0001 rate -v 48000 trim 0 " +
+  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + outPath + " delay 0.06 " + room + " speed 1.0001 rate -v 48000 trim 0 " +
                          std::to_string(seconds) + " 2>/dev/null") != 0)
     return false;
   testsupport::Pcm pcm;
@@ -84,11 +86,22 @@ bool MakeCancelFixture(testsupport::TempDir& dir, size_t seconds, bool withNearE
 // How much of the near end the output keeps over [fromSecond, toSecond), in dB: its
 // projection on the clean near end against the near end itself. The segmental SNR scales
 // the output first, so it alone would pass a near end the canceller turned down or muted.
+// After it muted, the output's speech gate replays the near end up to 12 halves of 10 ms
+// late and catches up in quiet blocks, so each 100 ms of the near end is matched where the
+// output holds most of it, 0 to 120 ms late in whole halves; a muted or turned-down talker
+// is low at every lag.
 double CancelNearEndKeptDb(const CancelFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
+  constexpr size_t kWindow = kCancelRate / 10, kHalf = 480, kLatest = 12 * kHalf;
   double cross = 0, power = 0;
-  for (size_t n = fromSecond * kCancelRate; n < toSecond * kCancelRate; ++n) {
-    cross += double(f.nearEnd[n]) * out[n];
-    power += double(f.nearEnd[n]) * f.nearEnd[n];
+  for (size_t w = fromSecond * kCancelRate; w + kWindow <= toSecond * kCancelRate; w += kWindow) {
+    double best = 0;
+    for (size_t lag = 0; lag <= kLatest && w + kWindow + lag <= out.size(); lag += kHalf) {
+      double c = 0;
+      for (size_t n = w; n < w + kWindow; ++n) c += double(f.nearEnd[n]) * out[n + lag];
+      best = std::max(best, c);
+    }
+    cross += best;
+    for (size_t n = w; n < w + kWindow; ++n) power += double(f.nearEnd[n]) * f.nearEnd[n];
   }
   return power > 0 && cross > 0 ? 20 * std::log10(cross / power) : -120.0;
 }
@@ -158,11 +171,11 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
               ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
   // In double talk the near end is heard beside the residual echo. On this fixture (drift,
-  // a room change just before) the wrapper keeps it at about -10 dB: the floor
-  // catches a muted or nearly muted talker (-40 dB and below).
+  // a room change just before) the wrapper keeps it at about -0.3 dB: a talker turned
+  // down by 10 dB, muted or nearly muted fails.
   const double kept = CancelNearEndKeptDb(f, out.samples, dt, kCancelSeconds);
   std::printf("double talk: near end kept at %.1f dB\n", kept);
-  EXPECT_GE(kept, -15.0) << "the near end is turned down in double talk";
+  EXPECT_GE(kept, -4.0) << "the near end is turned down in double talk";
   struct Peer {
     const char* name;
     const std::vector<int16_t>* out;
@@ -194,8 +207,10 @@ bool MakeShortPathFixture(testsupport::TempDir& dir, const std::string& delay, C
   f->far = CancelRepeated(farVoice, seconds);
   const std::string farPath = dir / "far.wav";
   if (!testsupport::WriteWav(farPath, testsupport::Pcm{48000, 1, f->far})) return false;
-  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + (dir / "echo.wav") + " reverb 40 50 60 vol 0.5 delay " +
-                         delay + " trim 0 " + std::to_string(seconds) + " 2>/dev/null") != 0)
+  // The delay comes before the room: sox's reverb makes the signal stereo, and a delay after
+  // it would shift one channel only, leaving half the echo just 4 ms after its reference.
+  if (testsupport::Shell("sox -D " + farPath + " -b 16 " + (dir / "echo.wav") + " delay " + delay +
+                         " reverb 40 50 60 vol 0.5 trim 0 " + std::to_string(seconds) + " 2>/dev/null") != 0)
     return false;
   testsupport::Pcm echo;
   if (!testsupport::ReadWav(dir / "echo.wav", &echo)) return false;
@@ -227,6 +242,7 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     std::getline(lines, line);
     ASSERT_EQ(line, "second,erle_db,delay_samples,clock_scale");
     double worstScale = 0;
+    int lastFill = 0;
     std::string delays, scalesText;
     while (std::getline(lines, line)) {
       size_t second = 0;
@@ -234,6 +250,7 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
       int fill = 0;
       ASSERT_EQ(std::sscanf(line.c_str(), "%zu,%lf,%d,%lf", &second, &erle, &fill, &scale), 4) << line;
       worstScale = std::max(worstScale, std::abs(scale - 1.0));
+      lastFill = fill;
       delays += " " + std::to_string(fill);
       char text[64];
       std::snprintf(text, sizeof(text), " %.0f/%.1f", (scale - 1.0) * 1e6, erle);
@@ -250,11 +267,12 @@ TEST(AectoolCancel, ShortEchoPathsAreAlignedAndKeepTheNearEnd) {
     EXPECT_GE(erle, 20.0) << delay;
     // Printed with 6 decimals: 50 ppm may read back a hair above.
     EXPECT_LE(worstScale, 50.5e-6) << delay;
-    // The near end in double talk: -3.5 dB with the echo 60 ms late (-14.6 dB when the line
-    // cannot follow it). At 150 ms it is still turned down (about -15 dB), so not checked.
+    // The line holds less than the 60 ms echo, so the echo comes after its reference.
     if (std::string(delay) == "0.06") {
-      EXPECT_GE(kept, -6.0) << delay;
+      EXPECT_LT(lastFill, 2880) << delay;
     }
+    // The near end in double talk, within 3 dB at both delays.
+    EXPECT_GE(kept, -3.0) << delay;
   }
 }
 

@@ -50,8 +50,10 @@ bool MakeCoreFixture(testsupport::TempDir& dir, CoreFixture* f) {
   std::fill(f->far.begin() + long(kFarOnly * kCoreRate), f->far.begin() + long((kFarOnly + kNearOnly) * kCoreRate), 0);
   const std::string farPath = dir / "far.wav", echoPath = dir / "echo.wav";
   if (!testsupport::WriteWav(farPath, testsupport::Pcm{48000, 1, f->far})) return false;
+  // The delay before the room: reverb makes the signal stereo, and a delay after it would
+  // shift one channel only, leaving half the echo 4 ms after its reference.
   if (testsupport::Shell("sox -D " + farPath + " -b 16 " + echoPath +
-                         " reverb 40 50 60 vol 0.5 delay 0.06 trim 0 " + std::to_string(kCoreSeconds)) != 0)
+                         " delay 0.06 reverb 40 50 60 vol 0.5 trim 0 " + std::to_string(kCoreSeconds)) != 0)
     return false;
   if (!testsupport::ReadWav(echoPath, &echo)) return false;
   const std::string noisePath = testsupport::SoxSynthWav(std::to_string(kCoreSeconds) + " pinknoise vol 0.004", 48000, 1);

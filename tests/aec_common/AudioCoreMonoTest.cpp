@@ -294,6 +294,56 @@ TEST(AudioCoreMono, NearEndAloneComesOutAsSaid) {
   EXPECT_GE(snr, 12.0);
 }
 
+// The converge count grows while the far end talks and the measured ERLE holds above 10 dB,
+// so the canceller leaves its start-up rules (coarse drift search, far end assumed
+// whenever it is heard) and its pair can be saved as converged. Nothing to cancel, or an
+// echo the filter cannot follow, counts nothing.
+TEST(AudioCoreMono, ConvergeCountGrowsOnlyWhileTheEchoIsCancelled) {
+  testsupport::Pcm voice;
+  ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(0, 48000, 1), &voice)) << "espeak-ng or sox missing";
+  const size_t total = size_t(10 * 48000);
+  std::vector<int16_t> far;
+  while (far.size() < total) {
+    far.insert(far.end(), voice.samples.begin(), voice.samples.end());
+    far.resize(far.size() + 24000);
+  }
+  far.resize(total);
+  const MonoFrame hiss = Noise(3, 20.0);
+  struct Case {
+    const char* name;
+    std::function<int16_t(size_t)> mic;  // microphone sample n
+    bool converges;
+  };
+  const size_t echoDelay = 1500;
+  const std::vector<Case> cases = {
+      {"echo 31 ms late at half level", [&](size_t n) { return int16_t((n >= echoDelay ? far[n - echoDelay] / 2 : 0) + hiss[n % kMonoFrame]); }, true},
+      {"no echo at all", [&](size_t n) { return hiss[n % kMonoFrame]; }, false},
+      {"a sound the reference does not explain",
+       [&](size_t n) { return int16_t(far[(n + total / 2) % total] / 2 + hiss[n % kMonoFrame]); }, false},
+  };
+  for (const Case& c : cases) {
+    MonoCanceller canceller;
+    canceller.core->outputAgc.gain = 1.0f;
+    int32_t farSilentGrowth = 0;
+    for (size_t f = 0; f < total / kMonoFrame; ++f) {
+      MonoFrame mic(kMonoFrame), ref(far.begin() + long(f * kMonoFrame), far.begin() + long((f + 1) * kMonoFrame));
+      for (int n = 0; n < kMonoFrame; ++n) mic[size_t(n)] = c.mic(f * kMonoFrame + size_t(n));
+      const int32_t before = canceller.P().ConvergeCount;
+      canceller.Mic(mic, ref);
+      if (canceller.P().FarEndHangover == 0) farSilentGrowth += canceller.P().ConvergeCount - before;
+    }
+    std::printf("%s: converge count %d, ERLE %.1f dB\n", c.name, canceller.P().ConvergeCount, double(canceller.P().ErleDb));
+    EXPECT_EQ(farSilentGrowth, 0) << c.name << ": counted while the far end was silent";
+    if (c.converges) {
+      EXPECT_GT(canceller.P().ErleDb, 10.0f) << c.name;
+      // More than the 50 a saved pair needs, and far past the 20 of the start-up rules.
+      EXPECT_GT(canceller.P().ConvergeCount, 50) << c.name;
+    } else {
+      EXPECT_EQ(canceller.P().ConvergeCount, 0) << c.name;
+    }
+  }
+}
+
 TEST(AudioCoreMono, AFrameAllocatesNothing) {
   std::vector<MonoFrame> mics, refs;
   for (int frame = 0; frame < 120; ++frame) {

@@ -106,7 +106,9 @@ TEST(TalkDetect, ReportsNearEndActivityOnlyForAResidualFarAboveTheEchoEnvelope) 
   }
 }
 
-TEST(TalkDetect, ActivityHoldsForOneMoreFrameAndNoiseIsNotTalk) {
+// Near-end activity holds for 6 frames (120 ms) after the last frame that showed it, so the
+// tail of a syllable below the threshold is not taken for far-end single talk.
+TEST(TalkDetect, ActivityHoldsForSixMoreFramesAndNoiseIsNotTalk) {
   AudioCoreTuning tuning;
   AudioCoreTuning_Init(&tuning);
   const float coupling[ADAPTIVE_FILTER_BANDS] = {1, 1, 1, 1, 1, 1};
@@ -115,11 +117,11 @@ TEST(TalkDetect, ActivityHoldsForOneMoreFrameAndNoiseIsNotTalk) {
   TalkDetectState t;
   TalkDetect_Init(&t);
   TalkDetect(loud.data(), far.data(), quiet.data(), coupling, &tuning, &t);
-  EXPECT_EQ(t.active, 2);
-  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &tuning, &t);
-  EXPECT_EQ(t.active, 1);
-  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &tuning, &t);
-  EXPECT_EQ(t.active, 0);
+  EXPECT_EQ(t.active, 7);
+  for (int held = 6; held >= 0; --held) {
+    TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &tuning, &t);
+    EXPECT_EQ(t.active, held);
+  }
   // The same residual is eight times the noise estimate: nothing is left over.
   EXPECT_EQ(TalkDetect(loud.data(), far.data(), noise.data(), coupling, &tuning, &t), 0.0f);
   EXPECT_EQ(t.active, 0);

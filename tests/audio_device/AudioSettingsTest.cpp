@@ -3,9 +3,11 @@
 // the attenuation bounds, and that an interrupted save leaves the old file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,49 @@ TEST_F(AudioSettings, UnconvergedRunWritesNothing) {
   EXPECT_TRUE(AudioSettings_Save(&m_context, m_aec, nullptr, true));
   EXPECT_EQ(SettingsFile(), before);
   EXPECT_FALSE(std::filesystem::exists(m_context.statePath));
+}
+
+// A cold canceller that hears its far end come back through one room converges by itself,
+// and the pause saves its pair; one that hears nothing of it saves nothing.
+TEST_F(AudioSettings, ACancellerThatConvergedOnItsOwnIsSaved) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> normal(0.0, 3000.0);
+  constexpr int kFrames = 12 * 50, kEchoDelay = 1500;
+  std::vector<int16_t> far(size_t(kFrames) * AEC_FRAME);
+  for (size_t n = 0; n < far.size(); ++n)
+    far[n] = (n / 24000) % 3 != 2 ? int16_t(std::clamp(normal(random), -32768.0, 32767.0)) : int16_t(0);
+  for (const bool echo : {true, false}) {
+    CAEC* aec = AecCreate((m_dir.path() + "/").c_str());
+    ASSERT_NE(aec, nullptr);
+    AecSetDataFile(aec, m_context.statePath.c_str());
+    std::vector<int16_t> mic(AEC_FRAME), out(AEC_FRAME);
+    for (int f = 0; f < kFrames; ++f) {
+      AecPutFarEnd(aec, far.data() + size_t(f) * AEC_FRAME);
+      for (int n = 0; n < AEC_FRAME; ++n) {
+        const long at = long(f) * AEC_FRAME + n - kEchoDelay;
+        mic[size_t(n)] = echo && at >= 0 ? int16_t(far[size_t(at)] / 2) : int16_t(0);
+      }
+      AecProcessFrame(aec, mic.data(), out.data(), false, 1.0f, 0.0f);
+    }
+    AecStats stats{};
+    AecGetStats(aec, &stats);
+    m_context.maxErle = stats.erle;
+    std::filesystem::remove(m_context.path);
+    m_context.record = _AUDIO_SETTINGS{};
+    EXPECT_TRUE(AudioSettings_Save(&m_context, aec, nullptr, true));
+    std::vector<_AUDIO_SETTINGS> records;
+    if (echo) {
+      EXPECT_GT(stats.convergeCount, 50);
+      ASSERT_TRUE(AudioSettings_ReadFile(m_context.path, &records)) << "converge count " << stats.convergeCount;
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_STREQ(records[0].m_pcMicName, "Desk Mic");
+      EXPECT_EQ(records[0].nConvergeCount, stats.convergeCount);
+    } else {
+      EXPECT_EQ(stats.convergeCount, 0);
+      EXPECT_FALSE(std::filesystem::exists(m_context.path));
+    }
+    AecDestroy(&aec);
+  }
 }
 
 // One pair converged and was saved; then another pair, which never converges, is paused

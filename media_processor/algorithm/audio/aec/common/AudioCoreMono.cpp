@@ -19,6 +19,11 @@ constexpr int kDetectorBins = 780;  // echo envelope and speech detector
 constexpr int kComfortBins = 880;
 constexpr int kErleWindow = 151;
 constexpr int kNoEchoMax = 50;
+// The converge count: frames of far-end single talk while the last ERLE measurement held
+// above 10 dB. From 20 the double-talk decision is the detector's own.
+constexpr float kConvergedErleDb = 10.0f;
+constexpr int32_t kConvergeTrusted = 20;
+constexpr int32_t kConvergeMax = 1 << 20;
 constexpr int kPeakHold = 50;
 constexpr int32_t kMaxDelay = 34;  // units of 240 samples: what the 8192-sample ring holds
 constexpr float kClipLimit = 30000.0f;
@@ -261,7 +266,10 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const A
   TalkDetect(residual, filter.farPower, core->noise[0].noise, bandGains1, &tuning, &talk);
   p.TalkState = talk.active >= 1 ? AUDIO_CORE_DOUBLE_TALK : AUDIO_CORE_FAR_END_SINGLE_TALK;
   if (p.FarEndHangover < 1) p.TalkState = AUDIO_CORE_FAR_END_SILENT;
-  if (p.ConvergeCount < 20 && p.NoEchoCount < kNoEchoMax && aligned == 1) p.TalkState = AUDIO_CORE_FAR_END_SINGLE_TALK;
+  if (p.TalkState == AUDIO_CORE_FAR_END_SINGLE_TALK && p.ErleDb > kConvergedErleDb && p.ConvergeCount < kConvergeMax)
+    ++p.ConvergeCount;
+  if (p.ConvergeCount < kConvergeTrusted && p.NoEchoCount < kNoEchoMax && aligned == 1)
+    p.TalkState = AUDIO_CORE_FAR_END_SINGLE_TALK;
 
   if (p.TalkState == AUDIO_CORE_FAR_END_SINGLE_TALK) {
     p.ErleSmooth = 0.99f * p.ErleSmooth + 0.01f * (10.0f * std::log10(ratio));

@@ -18,6 +18,10 @@ constexpr int kChoiceFirstBin = 16;
 constexpr int kFadeFirstGroupBin = 12;
 constexpr int kFadeGroups = 58;  // of 16 bins, up to bin 939
 constexpr int kFadeFrames = 35;
+// Double talk is held for 6 frames (120 ms) after the residual last showed the near end:
+// the tails of its syllables fall below the threshold while the far end talks, and far-end
+// single talk mutes the output, so a shorter hold chops the talker's words.
+constexpr int32_t kTalkHold = 6;
 
 float GroupEnergy(const float* spectrum, int from, int count) {
   float sum = 0;
@@ -70,7 +74,7 @@ float TalkDetect(const float* residPow, const float* farPow, const float* noiseP
     acc += std::max(x, 0.0f) / (coupling[std::min(r, ADAPTIVE_FILTER_BANDS - 1)] * t->groupEnv[g] + 10000.0f);
   }
   const float limit = tuning->switchB != 0 ? t->threshold : 2.0f * t->threshold;
-  if (acc > limit) t->active = 3;
+  if (acc > limit) t->active = kTalkHold + 2;  // counted down in this frame already
   if (t->active > 0) --t->active;
   t->result = acc;
   return acc;
