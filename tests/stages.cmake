@@ -1212,12 +1212,18 @@ corva_stages(shell_tests
 
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
-  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.*
+  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.* CrashUploadOnTheAgent.*
   # The upload runs on the global queue and its FTP steps finish from the client's
-  # thread: no in-process suite runs that hand-over without the server.
-  TSAN CrashUpload.*
+  # thread: no in-process suite runs that hand-over without the server. The analytics
+  # agent's threads post the crash after it.
+  TSAN CrashUpload.* CrashUploadOnTheAgent.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
+
+corva_stages(diagnostics_tests
+  # The analytics agent's post threads and its store's worker, with events recorded from
+  # eight threads while another stores a crash; the wire and fact suites are unit level.
+  TSAN AnalyticsAgent.*)
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.

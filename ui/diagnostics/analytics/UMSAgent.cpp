@@ -25,7 +25,16 @@ UMSAgent::UMSAgent(UMSAgentSettings settings)
 
 UMSAgent::~UMSAgent() {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // Posts due now (the launch's client data and events) get a moment to finish; waits
+    // for a later time end, their crash kept for the next launch.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_releasing = true;
+    m_idle.wait_for(lock, std::chrono::milliseconds(m_settings.releaseGraceMs), [this] {
+      if (m_running > 0) return false;
+      if (m_tasks.empty() || m_settings.manualClock) return true;
+      using namespace std::chrono;
+      return m_tasks.front().dueMs > duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    });
     m_stopping = true;
   }
   m_abort = true;
@@ -46,7 +55,7 @@ void UMSAgent::schedule(int64_t delayMs, std::function<void()> work) {
   const int64_t due = nowMs() + delayMs;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stopping) return;
+    if (m_stopping || m_releasing) return;
     m_tasks.push_back({due, m_order++, std::move(work)});
     std::push_heap(m_tasks.begin(), m_tasks.end(), [](const Task& a, const Task& b) { return Later(a, b); });
   }

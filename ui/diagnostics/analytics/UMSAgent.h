@@ -11,9 +11,10 @@
 // of the documents folder. A wait without a link, a reply that is not JSON and no reply
 // keep everything for the next launch.
 //
-// Threads: any thread may call. The destructor stops the waits, aborts the posts under
-// way and joins the agent's threads. The clock is the steady clock, or a manual one that
-// moves only by advanceClock (tests).
+// Threads: any thread may call. The destructor lets the posts due by then finish (2 s
+// at most), ends the waits, aborts what is still under way and joins the agent's
+// threads. The clock is the steady clock, or a manual one that moves only by
+// advanceClock (tests).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,7 @@ struct UMSAgentSettings {
   int crashLinkTries = 20;
   int64_t crashLinkStepMs = 3000;
   std::string documentsDir;      // "" : platform::DocumentsDir()
+  uint32_t releaseGraceMs = 2000;  // posts due at release may finish within it
 };
 
 class UMSAgent final : public IAnalyticsAgent {
@@ -116,6 +118,7 @@ class UMSAgent final : public IAnalyticsAgent {
   int64_t m_manualNowMs = 0;              // guarded by m_mutex
   int m_running = 0;                      // guarded by m_mutex
   bool m_crashWaiting = false;            // guarded by m_mutex
+  bool m_releasing = false;               // guarded by m_mutex; nothing new is queued
   bool m_stopping = false;                // guarded by m_mutex
   std::atomic<bool> m_abort{false};       // posts under way end
   std::function<void(const std::string&, const CommonReturn&)> m_observer;  // guarded by m_mutex
