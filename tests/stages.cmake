@@ -1223,7 +1223,9 @@ corva_stages(crashreports_tests
 corva_stages(diagnostics_tests
   # The analytics agent's post threads and its store's worker, with events recorded from
   # eight threads while another stores a crash; the wire and fact suites are unit level.
-  TSAN AnalyticsAgent.*)
+  TSAN AnalyticsAgent.*
+  # uifront in processes of its own; the same agent runs in-process in AnalyticsAgent.
+  NOASAN UifrontAnalytics.*)
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.

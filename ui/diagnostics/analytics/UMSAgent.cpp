@@ -143,12 +143,15 @@ std::string UMSAgent::getUMSUUID() { return UMSCommonUtil::getUMSUDID(); }
 
 std::string UMSAgent::getSystemVersion() { return UMSCommonUtil::getSystemVersion(); }
 
+void UMSAgent::configure(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
+                         const std::string& appVersion) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_started = {appKey, reportPolicy, serverUrl, appVersion};
+}
+
 void UMSAgent::startWithAppKey(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
                                const std::string& appVersion, bool) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_started = {appKey, reportPolicy, serverUrl, appVersion};
-  }
+  configure(appKey, reportPolicy, serverUrl, appVersion);
   schedule(0, [this, resolution = UMSCommonUtil::mainScreenResolution()] { archiveClientData(resolution); });
 }
 

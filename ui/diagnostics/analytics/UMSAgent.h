@@ -61,6 +61,9 @@ class UMSAgent final : public IAnalyticsAgent {
   // Reads the screen: call it on the main thread.
   void startWithAppKey(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
                        const std::string& appVersion, bool handleException) override;
+  // What start stores, without the client data (tools that send one record).
+  void configure(const std::string& appKey, int32_t reportPolicy, const std::string& serverUrl,
+                 const std::string& appVersion);
   void postEvent(const std::string& eventId) override;
   void setCustomCrashInfo(const std::string& name, const std::string& reason, const std::string& stack) override;
   std::optional<std::string> lastCrashLog() override;
