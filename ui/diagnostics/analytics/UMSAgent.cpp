@@ -139,7 +139,16 @@ void UMSAgent::observe(const std::string& path, const CommonReturn& outcome) {
   if (observer) observer(path, outcome);
 }
 
-std::string UMSAgent::getUMSUUID() { return UMSCommonUtil::getUMSUDID(); }
+std::string UMSAgent::getUMSUUID() {
+  // Once stored the identifier never changes: read it once.
+  std::call_once(m_identifierOnce, [this] { m_identifier = UMSCommonUtil::getUMSUDID(); });
+  return m_identifier;
+}
+
+const std::string& UMSAgent::bundleIdentifier() {
+  std::call_once(m_bundleOnce, [this] { m_bundleIdentifier = UMSCommonUtil::bundleIdentifier(); });
+  return m_bundleIdentifier;
+}
 
 std::string UMSAgent::getSystemVersion() { return UMSCommonUtil::getSystemVersion(); }
 
@@ -171,7 +180,7 @@ void UMSAgent::postEvent(const std::string& eventId) {
   const Started start = started();
   auto event = std::make_shared<Event>();
   event->event_id = NewText(eventId);
-  event->activity = NewText(UMSCommonUtil::bundleIdentifier());
+  event->activity = NewText(bundleIdentifier());
   event->label = NewText("");
   event->time = NewText(UMSCommonUtil::getCurrentTime());
   event->acc = 1;
@@ -201,7 +210,7 @@ void UMSAgent::saveErrorLog(const std::string& text) {
   log->appkey = NewText(start.appKey);
   log->version = NewText(start.appVersion);
   log->time = NewText(UMSCommonUtil::getCurrentTime());
-  log->activity = NewText(UMSCommonUtil::bundleIdentifier());
+  log->activity = NewText(bundleIdentifier());
   log->osVersion = NewText(getSystemVersion());
   log->deviceId = NewText(getUMSUUID());
   m_archive.appendErrorLog(log);

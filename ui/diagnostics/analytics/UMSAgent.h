@@ -99,6 +99,7 @@ class UMSAgent final : public IAnalyticsAgent {
   };
 
   int64_t nowMs();
+  const std::string& bundleIdentifier();
   void schedule(int64_t delayMs, std::function<void()> work);
   void workerLoop();
   Started started();
@@ -112,6 +113,8 @@ class UMSAgent final : public IAnalyticsAgent {
   const UMSAgentSettings m_settings;
   UMSArchive m_archive;
   IAnalyticsAgent* m_lookups = nullptr;
+  std::once_flag m_identifierOnce, m_bundleOnce;
+  std::string m_identifier, m_bundleIdentifier;  // set once, under their flags
 
   std::mutex m_mutex;
   std::condition_variable m_wake, m_idle;

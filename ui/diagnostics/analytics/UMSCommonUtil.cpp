@@ -130,7 +130,8 @@ std::string UMSCommonUtil::getUMSUDID() {
 }
 
 std::string UMSCommonUtil::getDateStr(double secondsSince1970) {
-  return NSDateFormatter("yyyy-MM-dd HH:mm:ss").stringFromSeconds(secondsSince1970);
+  thread_local const NSDateFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  return formatter.stringFromSeconds(secondsSince1970);
 }
 
 std::string UMSCommonUtil::getCurrentTime() { return getDateStr(currentTimeStamp() / 1000.0); }
