@@ -163,11 +163,16 @@ TEST_F(AnalyticsWire, RepliesAreReadAsJsonFirstAndPercentDecodedOnlyWhenThatFail
 }
 
 TEST_F(AnalyticsWire, ARecordThatIsNotUtf8IsNotSent) {
-  ums::Event event;
-  event.label = ums::NewText("");
-  ums::JsonMembers members{{"label", std::string("\xFF\xFE")}};
-  EXPECT_EQ(ums::network::Body(members), "");
-  const std::string reply = ums::network::SendData(server.Url("/postEvent"), members, {});
+  // A sequence cut short at the end is refused without reading past it (AddressSanitizer
+  // sees the read).
+  for (const char* text : {"\xFF\xFE", "a\xF0", "a\xE4\xB8", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
+    ums::JsonMembers members{{"label", std::string(text)}};
+    EXPECT_EQ(ums::network::Body(members), "") << ::testing::PrintToString(std::string(text));
+  }
+  EXPECT_EQ(ums::network::Body({{"label", std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80")}}),
+            "content={\"label\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}");
+  EXPECT_EQ(ums::network::Body({{"label", std::string("a\0b", 3)}}), "content={\"label\":\"a\\u0000b\"}");
+  const std::string reply = ums::network::SendData(server.Url("/postEvent"), {{"label", std::string("\xFF")}}, {});
   EXPECT_EQ(ums::CommonReturn::FromReply(reply).flag, -10);
   EXPECT_EQ(server.Requests().size(), 0u);
 }

@@ -3,18 +3,57 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdint>
+
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace ums {
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF). The
+// writer's own check reads past the end of a sequence cut short, so it is not used.
+bool IsUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  for (size_t i = 0; i < size;) {
+    const unsigned char lead = bytes[i];
+    size_t length;
+    uint32_t point;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (size - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      point = (point << 6) | (bytes[i + k] & 0x3F);
+    }
+    if ((length == 3 && point < 0x800) || (length == 4 && point < 0x10000) || point > 0x10FFFF ||
+        (point >= 0xD800 && point <= 0xDFFF))
+      return false;
+    i += length;
+  }
+  return true;
+}
 
 }  // namespace
 
 std::string network::JsonText(const JsonMembers& members) {
+  for (const auto& [name, value] : members) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (!IsUtf8(name) || (text && !IsUtf8(*text))) return "";
+  }
   rapidjson::StringBuffer buffer;
   Writer writer(buffer);
   bool ok = writer.StartObject();
