@@ -1223,8 +1223,8 @@ corva_stages(crashreports_tests
 corva_stages(diagnostics_tests
   # The analytics agent's post threads and its store's worker, with events recorded from
   # eight threads while another stores a crash; the wire and fact suites are unit level.
-  TSAN AnalyticsAgent.*
-  # uifront in processes of its own; the same agent runs in-process in AnalyticsAgent.
+  TSAN UmsAgent.*
+  # uifront in processes of its own; the same agent runs in-process in UmsAgent.
   NOASAN UifrontAnalytics.*)
 
 corva_stages(uimeetingmembers_tests

@@ -16,7 +16,7 @@ namespace {
 
 using namespace analyticstest;
 
-class AnalyticsAgent : public ::testing::Test, public AnalyticsFixture {
+class UmsAgent : public ::testing::Test, public AnalyticsFixture {
  protected:
   std::string Collector(const char* kind) {
     const std::string which = kind;
@@ -41,7 +41,7 @@ class AnalyticsAgent : public ::testing::Test, public AnalyticsFixture {
   }
 };
 
-TEST_F(AnalyticsAgent, RowsPerKeyForEachPolicyAndCollector) {
+TEST_F(UmsAgent, RowsPerKeyForEachPolicyAndCollector) {
   struct Case {
     int policy;
     const char* collector;
@@ -80,7 +80,7 @@ TEST_F(AnalyticsAgent, RowsPerKeyForEachPolicyAndCollector) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(AnalyticsAgent, TheEventAndClientListsKeepTheirNewestRows) {
+TEST_F(UmsAgent, TheEventAndClientListsKeepTheirNewestRows) {
   ums::UMSAgentSettings settings;
   settings.keepRecords = 3;
   auto& ums = Agent(settings);
@@ -91,7 +91,7 @@ TEST_F(AnalyticsAgent, TheEventAndClientListsKeepTheirNewestRows) {
   EXPECT_TRUE(Logged("eventArray keeps its newest 3 records, 1 dropped"));
 }
 
-TEST_F(AnalyticsAgent, ACrashLinkSetBeforeTheFourthTryIsPostedOnceOnIt) {
+TEST_F(UmsAgent, ACrashLinkSetBeforeTheFourthTryIsPostedOnceOnIt) {
   auto& ums = Agent();
   ums.startWithAppKey("k", 0, Collector("up"), "1.0", false);
   ums.waitIdle();
@@ -115,7 +115,7 @@ TEST_F(AnalyticsAgent, ACrashLinkSetBeforeTheFourthTryIsPostedOnceOnIt) {
   EXPECT_FALSE(fs::exists(home.path() + "/Documents/CrashReporter"));
 }
 
-TEST_F(AnalyticsAgent, NoLinkWithinSixtySecondsSendsNothingAndKeepsTheCrash) {
+TEST_F(UmsAgent, NoLinkWithinSixtySecondsSendsNothingAndKeepsTheCrash) {
   auto& ums = Agent();
   ums.startWithAppKey("k", 0, Collector("up"), "1.0", false);
   ums.waitIdle();
@@ -138,7 +138,7 @@ TEST_F(AnalyticsAgent, NoLinkWithinSixtySecondsSendsNothingAndKeepsTheCrash) {
   EXPECT_EQ(CrashKeys(), "0 JWUMS_LastCrash\n");
 }
 
-TEST_F(AnalyticsAgent, OnlyAJsonReplyOfFlagZeroOrMoreRemovesTheCrash) {
+TEST_F(UmsAgent, OnlyAJsonReplyOfFlagZeroOrMoreRemovesTheCrash) {
   struct Case {
     const char* name;
     testsupport::HttpScriptedReply reply;
@@ -172,7 +172,7 @@ TEST_F(AnalyticsAgent, OnlyAJsonReplyOfFlagZeroOrMoreRemovesTheCrash) {
   }
 }
 
-TEST_F(AnalyticsAgent, NoStoredCrashMakesNoRequest) {
+TEST_F(UmsAgent, NoStoredCrashMakesNoRequest) {
   auto& ums = Agent();
   ums.startWithAppKey("k", 0, Collector("up"), "1.0", false);
   ums.waitIdle();
@@ -184,7 +184,7 @@ TEST_F(AnalyticsAgent, NoStoredCrashMakesNoRequest) {
   EXPECT_EQ(ums.lastCrashLog(), std::nullopt);
 }
 
-TEST_F(AnalyticsAgent, TheLastCrashTextJoinsStackKeyVersionTimeAndBundle) {
+TEST_F(UmsAgent, TheLastCrashTextJoinsStackKeyVersionTimeAndBundle) {
   auto& ums = Agent();
   ums.startWithAppKey("key", 1, Collector("up"), "2.0", false);
   ums.setCustomCrashInfo("n", "r", "s");
@@ -194,7 +194,7 @@ TEST_F(AnalyticsAgent, TheLastCrashTextJoinsStackKeyVersionTimeAndBundle) {
   EXPECT_EQ(Sqlite("SELECT appkey, version, osVersion FROM errorLog"), "key|2.0|12.0.0\n");
 }
 
-TEST_F(AnalyticsAgent, EventsFromEightThreadsAndACrashArriveOnceEach) {
+TEST_F(UmsAgent, EventsFromEightThreadsAndACrashArriveOnceEach) {
   constexpr int kThreads = 8;
 #if defined(__SANITIZE_THREAD__)
   constexpr int kEach = 25;

@@ -20,7 +20,7 @@ namespace {
 using namespace analyticstest;
 using ums::UMSCommonUtil;
 
-class AnalyticsFacts : public ::testing::Test, public AnalyticsFixture {
+class UmsFacts : public ::testing::Test, public AnalyticsFixture {
  protected:
   std::string IdPath() const { return home.path() + "/id/UMSAgent.UMSAgentUDID"; }
   // The identifier a child process reads.
@@ -45,7 +45,7 @@ class AnalyticsFacts : public ::testing::Test, public AnalyticsFixture {
   }
 };
 
-TEST_F(AnalyticsFacts, TheIdentifierIsTheSameInTwoProcessesAndItsFileIsPrivate) {
+TEST_F(UmsFacts, TheIdentifierIsTheSameInTwoProcessesAndItsFileIsPrivate) {
   const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-3[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
   const std::string first = InChild();
   EXPECT_TRUE(std::regex_match(first, uuid)) << first;
@@ -57,7 +57,7 @@ TEST_F(AnalyticsFacts, TheIdentifierIsTheSameInTwoProcessesAndItsFileIsPrivate) 
   EXPECT_EQ(testsupport::ReadFile(IdPath()), first);
 }
 
-TEST_F(AnalyticsFacts, AStoredIdentifierIsKeptAndAnEmptyOneReplaced) {
+TEST_F(UmsFacts, AStoredIdentifierIsKeptAndAnEmptyOneReplaced) {
   fs::create_directories(home.path() + "/id");
   testsupport::WriteFile(IdPath(), "");
   const std::string made = UMSCommonUtil::getUMSUDID();
@@ -68,7 +68,7 @@ TEST_F(AnalyticsFacts, AStoredIdentifierIsKeptAndAnEmptyOneReplaced) {
   EXPECT_EQ(UMSCommonUtil::getUMSUDID(), "kept-as-it-is");
 }
 
-TEST_F(AnalyticsFacts, TwoMachineIdsGiveTwoIdentifiersAndNoneARandomOne) {
+TEST_F(UmsFacts, TwoMachineIdsGiveTwoIdentifiersAndNoneARandomOne) {
   const std::string a = UMSCommonUtil::identifierOfMachineId("0123456789abcdef0123456789abcdef");
   const std::string b = UMSCommonUtil::identifierOfMachineId("fedcba9876543210fedcba9876543210");
   EXPECT_NE(a, b);
@@ -95,7 +95,7 @@ TEST_F(AnalyticsFacts, TwoMachineIdsGiveTwoIdentifiersAndNoneARandomOne) {
   EXPECT_NE(UMSCommonUtil::getUMSUDID(), random);
 }
 
-TEST_F(AnalyticsFacts, TheSystemVersionIsThreeNumbersOfVersionId) {
+TEST_F(UmsFacts, TheSystemVersionIsThreeNumbersOfVersionId) {
   struct Case {
     const char* osRelease;
     const char* version;
@@ -120,7 +120,7 @@ TEST_F(AnalyticsFacts, TheSystemVersionIsThreeNumbersOfVersionId) {
   EXPECT_EQ(UMSCommonUtil::modelIdentifier(), "");
 }
 
-TEST_F(AnalyticsFacts, TheNetworkIsTheKindOfTheDefaultRoutesInterface) {
+TEST_F(UmsFacts, TheNetworkIsTheKindOfTheDefaultRoutesInterface) {
   const std::string net = root.path() + "/sys/class/net/";
   fs::create_directories(net + "wlan0/wireless");
   testsupport::WriteFile(net + "wlan0/type", "1\n");
@@ -155,7 +155,7 @@ TEST_F(AnalyticsFacts, TheNetworkIsTheKindOfTheDefaultRoutesInterface) {
   }
 }
 
-TEST_F(AnalyticsFacts, TheResolutionIsTheScreensUnderXvfbAndZeroWithout) {
+TEST_F(UmsFacts, TheResolutionIsTheScreensUnderXvfbAndZeroWithout) {
   NSScreen::setHeadlessSize({0, 0});
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";

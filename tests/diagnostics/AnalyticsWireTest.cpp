@@ -32,9 +32,9 @@ std::string JsonOfBody(const std::string& body) {
   return body.substr(std::string("content=").size());
 }
 
-class AnalyticsWire : public ::testing::Test, public AnalyticsFixture {};
+class UmsWire : public ::testing::Test, public AnalyticsFixture {};
 
-TEST_F(AnalyticsWire, TheThreePostsAreContentAndAJsonObjectOfTheirMembers) {
+TEST_F(UmsWire, TheThreePostsAreContentAndAJsonObjectOfTheirMembers) {
   server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Json("{\"flag\":1,\"msg\":\"ok\"}"); });
   auto& ums = Agent();
   ums.startWithAppKey("0123456789abcdef0123456789abcdef", 0, server.Url(""), "3.2.1", false);
@@ -75,7 +75,7 @@ TEST_F(AnalyticsWire, TheThreePostsAreContentAndAJsonObjectOfTheirMembers) {
             "\"Get Exception With CrashReporter\",\"mac/crash/2027-01-01/a.zip\",\"3.2.1\"]\n");
 }
 
-TEST_F(AnalyticsWire, TheSignIsTheUpperCaseMd5OfKeyKeyVersionAndTimeStamp) {
+TEST_F(UmsWire, TheSignIsTheUpperCaseMd5OfKeyKeyVersionAndTimeStamp) {
   struct Case {
     std::string key, version;
     int64_t stamp;
@@ -93,7 +93,7 @@ TEST_F(AnalyticsWire, TheSignIsTheUpperCaseMd5OfKeyKeyVersionAndTimeStamp) {
   }
 }
 
-TEST_F(AnalyticsWire, FormCharactersOfAStackTextReachAFormDecoderAndARawReaderAlike) {
+TEST_F(UmsWire, FormCharactersOfAStackTextReachAFormDecoderAndARawReaderAlike) {
   const std::string stack = "a&b+c%41\"\xC3\xA9";
   server.OnAnyPath([](const testsupport::HttpRecordedRequest&) { return Json("{\"flag\":1}"); });
   auto& ums = Agent();
@@ -117,7 +117,7 @@ TEST_F(AnalyticsWire, FormCharactersOfAStackTextReachAFormDecoderAndARawReaderAl
   EXPECT_EQ(decoded, raw);
 }
 
-TEST_F(AnalyticsWire, TheConnectionFailureReplyIsJsonWhateverItsText) {
+TEST_F(UmsWire, TheConnectionFailureReplyIsJsonWhateverItsText) {
   const std::string text = ums::network::LocalReply(-9, "refused \"here\" \\ now");
   const auto read = ums::CommonReturn::FromReply(text);
   EXPECT_EQ(read.flag, -9);
@@ -135,7 +135,7 @@ TEST_F(AnalyticsWire, TheConnectionFailureReplyIsJsonWhateverItsText) {
   EXPECT_TRUE(Logged("Connection to server failed."));
 }
 
-TEST_F(AnalyticsWire, RepliesAreReadAsJsonFirstAndPercentDecodedOnlyWhenThatFails) {
+TEST_F(UmsWire, RepliesAreReadAsJsonFirstAndPercentDecodedOnlyWhenThatFails) {
   struct Case {
     const char* text;
     int32_t flag;
@@ -162,7 +162,7 @@ TEST_F(AnalyticsWire, RepliesAreReadAsJsonFirstAndPercentDecodedOnlyWhenThatFail
   }
 }
 
-TEST_F(AnalyticsWire, ARecordThatIsNotUtf8IsNotSent) {
+TEST_F(UmsWire, ARecordThatIsNotUtf8IsNotSent) {
   // A sequence cut short at the end is refused without reading past it (AddressSanitizer
   // sees the read).
   for (const char* text : {"\xFF\xFE", "a\xF0", "a\xE4\xB8", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
