@@ -166,8 +166,10 @@ TEST_F(UmsWire, ARecordThatIsNotUtf8IsNotSent) {
   // A sequence cut short at the end is refused without reading past it (AddressSanitizer
   // sees the read).
   for (const char* text : {"\xFF\xFE", "a\xF0", "a\xE4\xB8", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
-    ums::JsonMembers members{{"label", std::string(text)}};
-    EXPECT_EQ(ums::network::Body(members), "") << ::testing::PrintToString(std::string(text));
+    // Past the short-string buffer, so that a read beyond the text leaves its allocation.
+    const std::string label = std::string(20, 'a') + text;
+    ums::JsonMembers members{{"label", label}};
+    EXPECT_EQ(ums::network::Body(members), "") << ::testing::PrintToString(label);
   }
   EXPECT_EQ(ums::network::Body({{"label", std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80")}}),
             "content={\"label\":\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"}");
