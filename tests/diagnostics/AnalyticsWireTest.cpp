@@ -5,6 +5,8 @@
 
 #include "tests/diagnostics/AnalyticsFixture.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/NginxServer.h"
+#include "clientcommon/WebRequest/HttpTransport.h"
 #include "ui/diagnostics/analytics/CommonReturn.h"
 #include "ui/diagnostics/analytics/UMSDao.h"
 #include "ui/diagnostics/analytics/network.h"
@@ -177,6 +179,29 @@ TEST_F(UmsWire, ARecordThatIsNotUtf8IsNotSent) {
   const std::string reply = ums::network::SendData(server.Url("/postEvent"), {{"label", std::string("\xFF")}}, {});
   EXPECT_EQ(ums::CommonReturn::FromReply(reply).flag, -10);
   EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+// TLS peers are verified: nginx's test CA trusted beside the system's (process-wide, or
+// the agent's own setting), a self-signed certificate refused as no reply (-9).
+TEST_F(UmsWire, TheCollectorsCertificateIsVerified) {
+  testsupport::NginxServer nginx;
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  ums::Event event;
+  ums::PostSettings settings;
+  settings.timeoutMs = 5000;
+  webrequest::SetExtraCaFile(nginx.CaFile());
+  // nginx answers the path with its HTML 404 page: a reply, not JSON.
+  const auto trusted = ums::UMSDao::postEvent("k", event, nginx.HttpsUrl(""), settings);
+  EXPECT_EQ(trusted.flag, 0);
+  EXPECT_FALSE(trusted.msg);
+  const auto selfSigned = ums::UMSDao::postEvent("k", event, nginx.SelfSignedUrl(""), settings);
+  EXPECT_EQ(selfSigned.flag, -9);
+  const auto otherName = ums::UMSDao::postEvent("k", event, nginx.OtherHostUrl(""), settings);
+  EXPECT_EQ(otherName.flag, -9);
+  webrequest::SetExtraCaFile("");
+  EXPECT_EQ(ums::UMSDao::postEvent("k", event, nginx.HttpsUrl(""), settings).flag, -9) << "the CA is no longer trusted";
+  settings.extraCaFile = nginx.CaFile();
+  EXPECT_EQ(ums::UMSDao::postEvent("k", event, nginx.HttpsUrl(""), settings).flag, 0) << "the agent's own CA setting";
 }
 
 }  // namespace
