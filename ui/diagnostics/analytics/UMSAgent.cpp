@@ -30,10 +30,7 @@ UMSAgent::~UMSAgent() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_releasing = true;
     m_idle.wait_for(lock, std::chrono::milliseconds(m_settings.releaseGraceMs), [this] {
-      if (m_running > 0) return false;
-      if (m_tasks.empty() || m_settings.manualClock) return true;
-      using namespace std::chrono;
-      return m_tasks.front().dueMs > duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+      return m_running == 0 && (m_tasks.empty() || m_tasks.front().dueMs > nowLocked());
     });
     m_stopping = true;
   }
@@ -42,21 +39,17 @@ UMSAgent::~UMSAgent() {
   for (std::thread& thread : m_threads) thread.join();
 }
 
-int64_t UMSAgent::nowMs() {
-  if (m_settings.manualClock) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_manualNowMs;
-  }
+int64_t UMSAgent::nowLocked() const {
+  if (m_settings.manualClock) return m_manualNowMs;
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void UMSAgent::schedule(int64_t delayMs, std::function<void()> work) {
-  const int64_t due = nowMs() + delayMs;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping || m_releasing) return;
-    m_tasks.push_back({due, m_order++, std::move(work)});
+    m_tasks.push_back({nowLocked() + delayMs, m_order++, std::move(work)});
     std::push_heap(m_tasks.begin(), m_tasks.end(), [](const Task& a, const Task& b) { return Later(a, b); });
   }
   m_wake.notify_one();
@@ -66,19 +59,15 @@ void UMSAgent::workerLoop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     if (m_stopping) return;
-    const auto now = [this] {
-      if (m_settings.manualClock) return m_manualNowMs;
-      using namespace std::chrono;
-      return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    };
     if (m_tasks.empty()) {
       m_wake.wait(lock);
       continue;
     }
-    const int64_t due = m_tasks.front().dueMs;
-    if (due > now()) {
+    const int64_t wait = m_tasks.front().dueMs - nowLocked();
+    if (wait > 0) {
+      // The manual clock moves only by advanceClock, which wakes every worker.
       if (m_settings.manualClock) m_wake.wait(lock);
-      else m_wake.wait_for(lock, std::chrono::milliseconds(due - now()));
+      else m_wake.wait_for(lock, std::chrono::milliseconds(wait));
       continue;
     }
     std::pop_heap(m_tasks.begin(), m_tasks.end(), [](const Task& a, const Task& b) { return Later(a, b); });

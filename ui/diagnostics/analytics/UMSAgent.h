@@ -81,7 +81,7 @@ class UMSAgent final : public IAnalyticsAgent {
   void setPostObserver(std::function<void(const std::string& path, const CommonReturn&)> observer);
   // Manual clock: moves it on and runs what falls due.
   void advanceClock(int64_t ms);
-  // Waits until nothing due is queued or running.
+  // Waits until no task runs and none is queued (manual clock: none is due).
   void waitIdle();
   UMSArchive& archive() { return m_archive; }
 
@@ -98,7 +98,7 @@ class UMSAgent final : public IAnalyticsAgent {
     std::string appVersion;
   };
 
-  int64_t nowMs();
+  int64_t nowLocked() const;  // under m_mutex
   const std::string& bundleIdentifier();
   void schedule(int64_t delayMs, std::function<void()> work);
   void workerLoop();
