@@ -1205,7 +1205,8 @@ corva_stages(shell_tests
   # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
   # desktop-file-validate, trayer, xwininfo, xdotool, import and the login fleet's
   # confserver, and one run that crashes on
-  # purpose before the next renders its report and uploads it into a vsftpd; the
+  # purpose before the next renders its report and uploads it into a vsftpd (its crash
+  # then posted to a FakeHttpServer collector behind socat's TLS); the
   # parsing and the delegate's link handling run under the sanitizer in UrlLaunchText
   # and LaunchLink.
   NOASAN Program.*)

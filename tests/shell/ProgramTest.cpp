@@ -5,8 +5,8 @@
 // on the login fleet; links handed over while launching sign in once; a link in a
 // meeting asks first, Escape keeping the meeting and Return leaving it; the status item
 // docks in trayer's tray with its picture and a click brings a window forward; a crash
-// after launching is rendered at the next start; the analytics agent names the machine
-// and reports the launch to a collector behind TLS.
+// after launching is rendered at the next start; the analytics agent names the machine,
+// reports the launch to a collector behind TLS and posts an uploaded crash with its link.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -592,6 +592,62 @@ TEST_F(Program, TheAnalyticsAgentNamesTheMachineAndReportsTheLaunch) {
   EXPECT_NE(event.find("\"event_code\":\"launch_Mac\""), std::string::npos) << event;
   EXPECT_NE(event.find("\"deviceId\":\"" + identifier + "\""), std::string::npos) << event;
   EXPECT_NE(Logs().find("deviceId = " + identifier), std::string::npos);
+}
+
+// The crash upload of the next start with the program's own agent: the stand-in's FTP
+// client sends the zip into a vsftpd, then the agent posts the crash with its link to
+// the collector behind TLS; a third start posts nothing.
+TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto ftp = testsupport::FtpServer::Start(serverDir, &why);
+  if (!ftp) GTEST_SKIP() << why;
+  TlsCollector collector(dir / "socat.txt");
+  ASSERT_TRUE(collector.Ready()) << testsupport::ReadFile(dir / "socat.txt");
+  const std::string bundle = dir / "bundle";
+  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+  std::ofstream(bundle + "/BuildSettings.strings", std::ios::app)
+      << "\"CrashReportFtpHost\" = \"" << ftp->host() << "\";\n\"CrashReportFtpUser\" = \"" << ftp->user()
+      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n"
+      << "\"AnalyticsUrlTest\" = \"" << collector.Url() << "\";\n\"AnalyticsUrlRelease\" = \"" << collector.Url()
+      << "\";\n\"AnalyticsCaFile\" = \"" << collector.CaFile() << "\";\n";
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
+
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, "CORVALINKMAC_DIAGNOSTICS=services", CORVALINKMAC_PATH});
+  auto crashPosts = [&collector] {
+    std::vector<testsupport::HttpRecordedRequest> posts;
+    for (auto& request : collector.server.Requests())
+      if (request.path == "/collector/postCrashInfo") posts.push_back(request);
+    return posts;
+  };
+  {
+    testsupport::ChildProcess running(argv, output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+    for (int waited = 0; waited < kRunMs && crashPosts().empty(); waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+  }
+  const auto posts = crashPosts();
+  ASSERT_EQ(posts.size(), 1u) << Logs();
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(ftp->root() + "/mac/crash"))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  const std::string link = "mac/crash/" + zips[0].parent_path().filename().string() + "/" + zips[0].filename().string();
+  EXPECT_NE(posts[0].body.find("\"downloadURL\":\"" + link + "\""), std::string::npos) << posts[0].body;
+  EXPECT_NE(posts[0].body.find("\"crashAddress\":\"Get Exception With CrashReporter\""), std::string::npos)
+      << posts[0].body;
+  EXPECT_EQ(testsupport::Shell("sqlite3 -readonly '" + (dir / "home") +
+                               "/.local/share/Corvalink/umsagent.db' 'SELECT count(*) FROM errorLog' | grep -qx 0"),
+            0)
+      << "the crash the collector took is removed";
+
+  argv.push_back("--exit-after-launch");
+  {
+    testsupport::ChildProcess again(argv, output);
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  }
+  EXPECT_EQ(crashPosts().size(), 1u) << "a third start posts nothing";
 }
 
 }  // namespace
