@@ -48,7 +48,7 @@ int main() {
     return 1;
   }
   const double oursPack = Seconds(start);
-  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 600000};
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, true, "", 600000};
   start = std::chrono::steady_clock::now();
   const auto sent = platform::FtpSendFile(server->host() + "/ours/", dir / "ours.zip", account);
   const double oursSend = Seconds(start);

@@ -102,15 +102,61 @@ int64_t MainLoop::TakeDueTimers() {
   return int64_t(m_timers.begin()->first - now);
 }
 
+int MainLoop::Watch(int fd, std::function<bool()> hasPending, std::function<void()> onReady) {
+  const intptr_t id = m_nextWatch++;
+  m_watches.emplace(id, Watched{fd, std::move(hasPending), std::move(onReady)});
+  return int(id);
+}
+
+void MainLoop::Unwatch(int id) { m_watches.erase(id); }
+
+void MainLoop::RunWatch(void* loop, void* id) {
+  auto& self = *static_cast<MainLoop*>(loop);
+  auto found = self.m_watches.find(reinterpret_cast<intptr_t>(id));
+  if (found == self.m_watches.end()) return;  // unwatched meanwhile
+  found->second.queued = false;
+  const auto onReady = found->second.onReady;  // the task may unwatch itself
+  onReady();
+}
+
+void MainLoop::PollWatches(int64_t waitMs) {
+  std::vector<pollfd> fds{{m_eventFd, POLLIN, 0}};
+  std::vector<intptr_t> ids{0};
+  bool buffered = false;
+  for (auto& [id, watch] : m_watches) {
+    if (watch.queued) continue;
+    if (watch.hasPending && watch.hasPending()) {
+      watch.queued = true;
+      m_ready.push_back({&MainLoop::RunWatch, this, reinterpret_cast<void*>(id)});
+      buffered = true;
+      continue;
+    }
+    fds.push_back({watch.fd, POLLIN, 0});
+    ids.push_back(id);
+  }
+  if (buffered) waitMs = 0;
+  if (waitMs == 0 && fds.size() == 1) return;
+  const int timeout = waitMs < 0 ? -1 : waitMs > INT32_MAX ? INT32_MAX : int(waitMs);
+  if (poll(fds.data(), fds.size(), timeout) <= 0) return;
+  for (size_t i = 1; i < fds.size(); ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    auto found = m_watches.find(ids[i]);
+    if (found == m_watches.end() || found->second.queued) continue;
+    found->second.queued = true;
+    m_ready.push_back({&MainLoop::RunWatch, this, reinterpret_cast<void*>(ids[i])});
+  }
+}
+
 bool MainLoop::RunOne(int64_t waitMs) {
   m_pumpThread.store(std::this_thread::get_id());
   if (m_ready.empty()) {
     TakeIncoming();
     const int64_t untilTimer = TakeDueTimers();
-    if (m_ready.empty() && waitMs != 0) {
-      pollfd watch{m_eventFd, POLLIN, 0};
-      const int64_t wait = ShorterWait(waitMs, WaitCapMs(untilTimer));
-      poll(&watch, 1, wait > INT32_MAX ? INT32_MAX : int(wait));
+    // Watches are looked at on every turn that takes new work, not only when idle: tasks
+    // that keep posting more (a redraw after every drawing) never starve a descriptor.
+    const bool idle = m_ready.empty();
+    PollWatches(idle && waitMs != 0 ? ShorterWait(waitMs, WaitCapMs(untilTimer)) : 0);
+    if (idle) {
       TakeIncoming();
       TakeDueTimers();
     }

@@ -8,9 +8,14 @@
 // (AdvanceMs). ProcessMainLoop() is the one loop of the process; its backend is chosen
 // once, before first use, by SelectProcessMainLoop.
 //
+// Descriptors of the pumping thread's own (a display connection) are waited on with the
+// eventfd: a readable one, or one whose owner says input is already buffered, queues
+// its task, so the loop sleeps until there is something to do; a busy loop looks at them
+// each time it takes new tasks, so they are never starved.
+//
 // Threads: Post, PostDelayed and Stop from any thread (one mutex guards the incoming
-// queue and the timers); Run, Pump*, RunUntilIdle and AdvanceMs on the pumping thread
-// only, which may pump again from inside a task.
+// queue and the timers); Run, Pump*, RunUntilIdle, AdvanceMs, Watch and Unwatch on the
+// pumping thread only, which may pump again from inside a task.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +60,11 @@ class MainLoop {
   size_t RunUntilIdle();
 
   int EventFd() const { return m_eventFd; }
+  // Queues onReady whenever fd is readable or hasPending (when set; asked before each
+  // wait, it may flush what its owner buffered) holds; once queued, not again until it
+  // has run. Answers the id Unwatch takes.
+  int Watch(int fd, std::function<bool()> hasPending, std::function<void()> onReady);
+  void Unwatch(int id);
   // True on the thread that pumped last (before any pumping: on no thread).
   bool IsMainThread() const { return m_pumpThread.load() == std::this_thread::get_id(); }
   // Tasks queued and not yet run (timers not counted).
@@ -82,6 +92,18 @@ class MainLoop {
   // task; false when nothing ran.
   bool RunOne(int64_t waitMs);
   bool TakeIncoming();
+  // Queues the task of each watch with input; waitMs > 0 (or -1) waits for that long
+  // on the eventfd and the watched descriptors alike.
+  void PollWatches(int64_t waitMs);
+  static void RunWatch(void* loop, void* id);
+  struct Watched {
+    int fd;
+    std::function<bool()> hasPending;
+    std::function<void()> onReady;
+    bool queued = false;
+  };
+  std::map<intptr_t, Watched> m_watches;  // pumping thread only
+  intptr_t m_nextWatch = 1;
   virtual int64_t WaitCapMs(int64_t untilTimerMs) const = 0;
 
   int m_eventFd = -1;

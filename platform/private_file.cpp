@@ -35,6 +35,20 @@ FILE* OpenPrivateFile(const std::string& path, bool append) {
   return file;
 }
 
+FILE* CreatePrivateFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND, 0600);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "a");
+  if (!file) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
 FILE* OpenRegularFileForReading(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;

@@ -55,8 +55,8 @@ void CMsgReader::readFramebufferUpdateStart() { handler->FramebufferUpdateStart(
 
 void CMsgReader::readFramebufferUpdateEnd() { handler->FramebufferUpdateEnd(); }
 
-void CMsgReader::readRect(const Rect& r, int encoding) {
-  if (encoding == pseudoEncodingLastRect) return;
+bool CMsgReader::readRect(const Rect& r, int encoding) {
+  if (encoding == pseudoEncodingLastRect) return true;
   // Rect sides may come from 16-bit fields or from a subclass: compare without sums.
   if (r.tl.x < 0 || r.tl.y < 0 || r.br.x < r.tl.x || r.br.y < r.tl.y || r.br.x > handler->cp.width ||
       r.br.y > handler->cp.height)
@@ -74,9 +74,24 @@ void CMsgReader::readRect(const Rect& r, int encoding) {
         if (!decoders[encoding]) throw rdr::BadDataException("Unknown rect encoding");
       }
       decoders[encoding]->readRect(r, handler);
+      if (decoders[encoding]->pending()) {
+        resuming = decoders[encoding].get();
+        resumingRect = r;
+        resumingEncoding = encoding;
+        return false;
+      }
     }
   }
   handler->EndRect(r, encoding);
+  return true;
+}
+
+bool CMsgReader::resumeRect() {
+  resuming->resume(handler);
+  if (resuming->pending()) return false;
+  resuming = nullptr;
+  handler->EndRect(resumingRect, resumingEncoding);
+  return true;
 }
 
 void CMsgReader::readCopyRect(const Rect& r) {
@@ -133,6 +148,11 @@ void CMsgReaderV3::readMsg() {
     DiscardSkippedText();
     return;
   }
+  if (resuming) {
+    if (!resumeRect()) return;
+    if (--rectsLeft == 0) readFramebufferUpdateEnd();
+    return;
+  }
   if (rectsLeft == 0) {
     const int type = is->readUInt8();
     switch (type) {
@@ -155,7 +175,9 @@ void CMsgReaderV3::readMsg() {
   switch (encoding) {
     case pseudoEncodingCursor: readSetCursor(w, h, Point(x, y)); break;
     case pseudoEncodingDesktopSize: handler->SetDesktopSize(w, h); break;
-    default: readRect(Rect(x, y, x + w, y + h), encoding); break;
+    default:
+      if (!readRect(Rect(x, y, x + w, y + h), encoding)) return;
+      break;
   }
   rectsLeft = encoding == pseudoEncodingLastRect ? 0 : rectsLeft - 1;
   if (rectsLeft == 0) readFramebufferUpdateEnd();

@@ -41,8 +41,11 @@ class CMsgReader {
   virtual void readFramebufferUpdateStart();
   virtual void readFramebufferUpdateEnd();
   // Throws BadDataException "Rect too big" for a rectangle outside the frame buffer and
-  // "Unknown rect encoding" for an encoding without a decoder.
-  virtual void readRect(const Rect& r, int encoding);
+  // "Unknown rect encoding" for an encoding without a decoder. False while the decoder
+  // still has part of the rectangle to read (resumeRect goes on with it).
+  virtual bool readRect(const Rect& r, int encoding);
+  // Goes on with the rectangle left pending; true once it is done.
+  bool resumeRect();
   // A source outside the frame buffer throws BadDataException.
   virtual void readCopyRect(const Rect& r);
   virtual void readSetCursor(int width, int height, const Point& hotspot);
@@ -55,6 +58,10 @@ class CMsgReader {
   size_t scratchSize = 0;
   // Bytes of a refused cut text still to skip.
   rdr::U32 skipLeft = 0;
+  // The decoder whose rectangle is still arriving, or null.
+  Decoder* resuming = nullptr;
+  Rect resumingRect;
+  int resumingEncoding = 0;
 };
 
 class CMsgReaderV3 : public CMsgReader {

@@ -41,6 +41,7 @@ void ConnectionParams::setEncodings(int nEncodings, const rdr::S32* encodings) {
   acceptsCopyRect = false;
   acceptsCursorShape = false;
   acceptsDesktopSize = false;
+  acceptsJpeg = false;
   preferredEncoding = encodingRaw;
   for (int i = nEncodings - 1; i >= 0; --i) {
     const rdr::S32 e = encodings[i];
@@ -50,6 +51,8 @@ void ConnectionParams::setEncodings(int nEncodings, const rdr::S32* encodings) {
       acceptsDesktopSize = true;
     } else if (e == encodingCopyRect) {
       acceptsCopyRect = true;
+    } else if (e >= pseudoEncodingQualityLevel0 && e <= pseudoEncodingQualityLevel9) {
+      acceptsJpeg = true;
     } else if (e >= 0 && e <= encodingMax && Encoder::supported(e)) {
       if (e == encodingVideo && !videoOptIn) continue;
       preferredEncoding = e;

@@ -36,6 +36,8 @@ class ConnectionParams {
   bool acceptsCopyRect = false;
   bool acceptsCursorShape = false;
   bool acceptsDesktopSize = true;
+  // The client named a JPEG quality level: only then may Tight send lossy pictures.
+  bool acceptsJpeg = false;
   // Encoding 8 means Video only between the system's own host and viewer; the host's
   // connection sets this before the client's encodings arrive, the viewer before it
   // lists its own and reads rectangles.

@@ -19,6 +19,10 @@ class Decoder {
   // Reads the body of r and draws it through handler. Content that reaches outside r
   // throws BadDataException before anything of it is drawn.
   virtual void readRect(const Rect& r, CMsgHandler* handler) = 0;
+  // A decoder that draws its rectangle as the bytes arrive returns from readRect with
+  // part of it still due: pending() is then true and resume() reads on from there.
+  virtual bool pending() const { return false; }
+  virtual void resume(CMsgHandler* handler) { (void)handler; }
 
   static void registerDecoder(int encoding, DecoderCreateFnType createFn);
   static bool supported(int encoding);

@@ -44,6 +44,7 @@ bool vncEncodeTight::writeRect(const Rect& r, ImageGetter* ig, Rect* actual) {
   bytesPerPixel = pf.bpp / 8;
   if (pf.bpp != 8 && pf.bpp != 16 && pf.bpp != 32) return false;
   mode24 = tightIs24BitMode(pf);
+  jpegAllowed = cp->acceptsJpeg;
   if (r.is_empty()) return true;
   if (!r.enclosed_by(Rect(0, 0, cp->width, cp->height))) throw rdr::Exception("Tight: rectangle outside the frame");
   // The rectangle goes into its place in a frame-sized image, so that the solid-area
@@ -201,11 +202,11 @@ void vncEncodeTight::sendSubrect(int x, int y, int w, int h) {
     case 1: countColours(pixels.data(), n, maxColours); break;
     case 2:
       countColours(reinterpret_cast<const rdr::U16*>(pixels.data()), n, maxColours);
-      if (numColours == 0) isSmooth = smooth(reinterpret_cast<const rdr::U16*>(pixels.data()), w, h);
+      if (numColours == 0 && jpegAllowed) isSmooth = smooth(reinterpret_cast<const rdr::U16*>(pixels.data()), w, h);
       break;
     default:
       countColours(reinterpret_cast<const rdr::U32*>(pixels.data()), n, maxColours);
-      if (numColours == 0) isSmooth = smooth(reinterpret_cast<const rdr::U32*>(pixels.data()), w, h);
+      if (numColours == 0 && jpegAllowed) isSmooth = smooth(reinterpret_cast<const rdr::U32*>(pixels.data()), w, h);
       break;
   }
 

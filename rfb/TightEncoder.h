@@ -1,7 +1,8 @@
 #pragma once
 // Tight (7): solid areas as fills, the rest cut into subrectangles of at most 2,048
 // pixels wide and 65,536 pixels, each sent as a fill, a two-colour bitmap, indexed
-// colours, JPEG (smooth pictures) or full colour, over four zlib streams that live as
+// colours, JPEG (smooth pictures, for a client that named a quality level) or full
+// colour, over four zlib streams that live as
 // long as the encoder. Compression 9, quality 6 and LastRect are fixed. Each body is
 // built whole before its rectangle header is written; a zlib failure throws.
 #include <vector>
@@ -60,6 +61,8 @@ class vncEncodeTight : public Encoder {
   PixelFormat pf;
   int bytesPerPixel = 0;
   bool mode24 = false;
+  // Lossy pictures only for a client that named a quality level; others get them exact.
+  bool jpegAllowed = false;
   // The client-format frame image the rectangle is read into, and its row stride.
   rdr::U8* frame = nullptr;
   int frameStride = 0;

@@ -168,6 +168,7 @@ void VNCServerST::changeCursorShape(int width, int height, const Point& hotspot,
     std::memcpy(cursor.mask, mask, cursor.maskLen());
   }
   cursor.crop();
+  ++cursorSerial;
   cursorImageStale = true;
   for (VNCSConnectionST* c : connections) c->CursorMoved();
 }

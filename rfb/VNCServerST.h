@@ -65,6 +65,10 @@ class VNCServerST : public VNCServer, public network::SocketServer {
   PixelBuffer* getPixelBuffer() const { return frameBuffer; }
   const std::string& getName() const { return name; }
   void setApprovalHandler(ApprovalHandler* h) { approvalHandler = h; }
+  // The desktop's cursor, where it is, and a number that changes with each new shape.
+  const Cursor& cursorShape() const { return cursor; }
+  Point cursorPos() const { return cursorPosition; }
+  uint64_t cursorShapeSerial() const { return cursorSerial; }
 
   bool compactTranslation = false;
   bool skipCompare = true;
@@ -96,6 +100,7 @@ class VNCServerST : public VNCServer, public network::SocketServer {
   ManagedPixelBuffer cursorImage;
   Point cursorImageOrigin;
   bool cursorImageStale = false;
+  uint64_t cursorSerial = 0;
   bool cursorRendered = false;
   SSecurityFactory* factory;
   ApprovalHandler* approvalHandler = nullptr;

@@ -17,6 +17,9 @@ const int encodingMax = 255;
 const int pseudoEncodingCursor = -239;
 const int pseudoEncodingDesktopSize = -223;
 const int pseudoEncodingLastRect = -224;
+// The JPEG quality levels 0 to 9 of Tight clients.
+const int pseudoEncodingQualityLevel0 = -32;
+const int pseudoEncodingQualityLevel9 = -23;
 
 // "[unknown encoding]" for any number without a name.
 const char* encodingName(int num);

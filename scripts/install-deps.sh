@@ -127,6 +127,8 @@ packages=(
   # against our server), x11vnc (a server our client reads from, and its -storepasswd
   # password files) and gtk-vnc's viewer
   libvncserver-dev x11vnc gvncviewer
+  # the text input benchmark's peer: a GtkEntry driven through its key-press handler
+  libgtk-3-dev
   # linking (lld: a third of the default linker's CPU time per program)
   lld
   # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's

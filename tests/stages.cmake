@@ -526,7 +526,12 @@ corva_stages(uistandin_tests
   # Transcripts laid out by Pango, whose fontconfig caches stay for the process; the
   # runs and links behind them run under the sanitizer (AttributedText.*).
   NOASAN TranscriptDraw.*
-  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords)
+  # xdotool typing into a live window on an Xvfb display of the test's own, through the
+  # input method (the editing itself runs headless under ASan: CaretEditing.*); and a
+  # live program's wake-ups counted over 5 s of real time.
+  NOASAN TextInputLive.* TextInputMethodLive.* IdleLiveWindow.*
+  TIMING TranscriptDraw.AParagraphWithoutSpacesWrapsAsFastAsOneWithWords IdleLiveWindow.*
+         X11Clipboard.AnOwnerThatNeverAnswersCostsAPasteAtMost200Ms)
 
 corva_stages(uiapp_tests
   # The cache's worker thread, the background pool and the main queue: the queries, the
@@ -716,10 +721,12 @@ corva_stages(launcher_tests
   # The launcher, the session's autostart runner and the window manager run as programs
   # of their own; the property-list reader and the workspace code they use run under
   # the sanitizer in uistandin_tests.
-  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.*
+  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.* InstalledLauncher.*
   # An activation is seen once the window manager has run its own event loop, and the
   # tests wait for windows and processes with 10 s bounds: a stalled machine holds them up.
-  TIMING Desktop.*)
+  TIMING Desktop.*
+  # The installed client's window is awaited with a 30 s bound.
+         InstalledLauncher.*)
 corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
@@ -740,7 +747,10 @@ corva_stages(rfb_interop_tests
   # Standard RFB programs against rfbtool serve and rfbtool snapshot, each side in a
   # process of its own (x11vnc, gvncviewer and Xvfb too); the code they drive runs under
   # the sanitizer in rfb_tests.
-  NOASAN LibVncClient.* X11Peers.* NcatClients.*)
+  # A lying server of the test's own against rfbtool snapshot, whose memory it reads
+  # from /proc: a process of its own, once; the RRE decoder runs under the sanitizer in
+  # rfb_tests.
+  NOASAN LibVncClient.* X11Peers.* NcatClients.* HostileRfbServer.*)
 corva_stages(filetransfer_tests
   # The task threads' queues, the shared send buffer written from several threads, and
   # the channels on their driver's thread beside the session manager's and the fixture's.
@@ -796,6 +806,8 @@ corva_stages(winavdevices_tests
   # Device and restart notifications posted from other threads while the meeting pump
   # delivers, and the media processor's login reported through its callback.
   TSAN AVShareComponent.*
+  # The record test's writer thread takes what the capture thread queued.
+  TSAN AudioTestImpl.*
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
   NOASAN KqcoreDevices.*)
@@ -863,6 +875,7 @@ corva_stages(winshell_tests
   # A whole log upload into a vsftpd of the test's own, read back with unzip: multi-
   # process, run once; the triggers run under the sanitizer in the other cases.
   NOASAN ReportTriggers.ALogUploadLandsWhereTheMeetingManagerWasTold
+         ReportTriggers.APlainReportServerIsRefusedUnlessASettingNamesItPlain
   # The analytics agent's posts to another machine, stood in for by a network namespace
   # the test makes: run once.
   NOASAN AnalyticsAgentTransport.*
@@ -940,8 +953,14 @@ corva_stages(vncmp_tests
   # VncVideoExtractor and fuzz_vnc_video_extractor.
   # GetImage of the module's host on an Xvfb display of its own: end to end, once; the
   # buffer's sizing runs under the sanitizers in VncHostImage.
+  # The host on an Xvfb display with three viewers through the relay, one of them
+  # sending what the host must not take, the others' pictures per second counted: end to
+  # end, once; the host's reader runs under the sanitizers in HostConnection.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
-         VncHostInput.* VncRelayDump.* VncHostScreenImage.*)
+         VncHostInput.* VncRelayDump.* VncHostScreenImage.* VncHostSharedViewers.*
+  # Pictures per second through the relay, compared between two windows of seconds or
+  # against a rate: they depend on the machine's scheduling.
+  TIMING VncHostSharedViewers.* VncTool.RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond)
 
 corva_stages(vncview_tests
   # The viewer's worker against the session pumps, the relay's sender, the host's worker
@@ -965,8 +984,8 @@ corva_stages(assistant_tests
   # Five channel readers on their own threads while bookings come and go on another.
        InputStreams.*
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
-  # the woken thread up. A stop during a connect to a silent server waits out the
-  # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
+  # the woken thread up. A stop during a connect to a silent server aborts it, measured
+  # against half a second of the real clock.
   TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*
   # Five readers must each end within about one 50 ms wait on the real clock.
          InputStreams.AStoppedContextEndsItsFiveReaders)
@@ -992,10 +1011,19 @@ corva_stages(kelpdesk_tests
   # too): end to end, once; the dispatcher and the recording's reader run under the
   # sanitizers in ContextInProcess and ScreenRecordAudio, the endpoint in ScriptedLink.
          KelpdeskRequests.* PushToNginx.* RecordOnX.* AssistantCtlEndpoint.*
+  # The program pushing to a server in a network namespace that drops every SYN: end to
+  # end, once; the pusher's abort runs under the sanitizers in RtmpPusherSilentPeer.
+         SilentPushServer.*
   # A closed session must end the program within a second of real time; a recording of
   # ten (seven) real seconds with a pause of three (two) must last seven (five); a push
   # changes its layout at a moment of real time.
   TIMING KelpdeskLink.ConnectsAnswersHeartbeatsAndEndsWithTheSession
+  # The heartbeat after the context's end must come back within a second of real time;
+  # a recording after an outage must hold the real time since it started, within a
+  # second; every composition of a push at 20 frames a second must find a new picture
+  # of a camera written at 25.
+         SilentPushServer.* PushToNginx.AfterAnOutageThePushGoesOnLive
+         PushToNginx.TwoContextsOnTheSameCameraEachGetEveryFrame
          PushToNginx.ClipsAndAShareArriveInTheRequestedLayout
          PushToNginx.ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder RecordOnX.*)
 
@@ -1088,7 +1116,11 @@ corva_stages(corvalink_tests
   # Corvalink runs as a program of its own (two at once for the single instance) against
   # the fake front and room server: end to end, multi-process, run once; the shell's
   # frames, observer and window run under the sanitizers in winshell_tests.
-  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)
+  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*
+  # Corvalink and corecli join --meeting in one room of the fake server: multi-process,
+  # end to end, run once; the room and its actions run under the sanitizers in
+  # winsessions_tests.
+         CorvalinkRoom.*)
 
 corva_stages(media_channel_tests
   # One writer and five reader threads sharing the channels' header words and rings.
@@ -1197,7 +1229,9 @@ corva_stages(assistantlink_tests
   # A stand-in assistant in a process of its own that takes 3 s to end, against the 2 s
   # a released assistant without a recording is given before it is killed.
          LinkRelease.*
-  TIMING LinkRelease.*)
+  TIMING LinkRelease.*
+  # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
+         LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.

@@ -14,6 +14,12 @@ enum : int32_t {
   kShareExternalH264 = 4,
 };
 
+// What a sharer must read before granting remote control: the rights belong to the one
+// connection all viewers share, and the media messages do not name the sender.
+inline constexpr const char* kControlGoesToEveryViewer =
+    "Remote control goes to every viewer of this share: the share cannot tell which viewer "
+    "moves the pointer or types, so each of them can.";
+
 struct VncHostConfig {
   int32_t nShareMode = kShareWholeScreen;
   int32_t rcShare[4] = {0, 0, 0, 0};  // left, top, right, bottom

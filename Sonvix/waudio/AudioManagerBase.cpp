@@ -50,7 +50,7 @@ uint32_t RawToPercent(uint32_t raw) { return static_cast<uint32_t>(raw * 100u + 
 
 CAudioManagerBase::CAudioManagerBase() {
   audio_filter::MakePcmFormat(&m_appFormat, 48000, 1);
-  m_aecNear = m_aecFar = m_aecOut = m_playDevFormat = m_capDevFormat = m_testFormat = m_appFormat;
+  m_aecNear = m_aecFar = m_aecOut = m_playDevFormat = m_capDevFormat = m_appFormat;
 }
 
 CAudioManagerBase::~CAudioManagerBase() {
@@ -381,84 +381,92 @@ bool CAudioManagerBase::StartDelayDetect(const char* name, uint32_t length, void
   if (nameLength == 0 || nameLength > kMaxTestFileName) return false;
   const std::string path(name, nameLength);
 
-  // Opened and its header read here, on the control thread: the render thread only reads on.
-  FILE* file = platform::OpenRegularFileForReading(path);
-  WAVEFORMATEX fileFormat{};
-  audio_filter::MakePcmFormat(&fileFormat, 16000, 1);
-  if (file == nullptr) {
-    WAUDIO_LOG("ReadLocalFileData openFile failed!! fileName:%s. \n", path.c_str());
-  } else {
-    WAUDIO_LOG("ReadLocalFileData openFile OK!! fileName:%s. \n", path.c_str());
-    uint8_t header[kWavHeaderBytes];
-    if (fread(header, 1, sizeof(header), file) < sizeof(header)) {
-      fclose(file);
-      file = nullptr;
-    } else if (CheckWavHeader(header)) {
-      uint16_t channels = 0;
-      uint32_t rate = 0;
-      std::memcpy(&channels, header + 22, 2);
-      std::memcpy(&rate, header + 24, 4);
-      audio_filter::MakePcmFormat(&fileFormat, rate, channels);
-    } else {
-      rewind(file);
-    }
-  }
+  // Read whole and converted here, on the control thread, before it plays: the render
+  // thread only copies from memory (no file reads, no allocation).
+  std::vector<uint8_t> pcm;
+  const bool loaded = LoadTestFile(path, &pcm);
   {
     std::lock_guard<std::mutex> play(m_playLock);
     CloseLocalFile();
     m_testFileName = path;
     m_detectUser = user;
     m_detectCallback = callback;
-    m_testFile = file;
-    m_testFormat = fileFormat;
-    if (m_testFile != nullptr && !SetConverter(&m_testTrans, m_testFormat, m_appFormat)) CloseLocalFile();
-    if (!m_testScratch) {
-      m_testScratchSize = kFrameBufferBytes;
-      m_testScratch.reset(new uint8_t[m_testScratchSize]);
-    }
+    m_testPcm.swap(pcm);
+    m_testPos = 0;
+    m_testLoaded = loaded;
   }
   if (m_aecControl != nullptr) m_aecControl->StartDelayDetect(this, &CAudioManagerBase::DelayDetectCallback);
   m_detecting.store(true);
   return true;
 }
 
+bool CAudioManagerBase::LoadTestFile(const std::string& path, std::vector<uint8_t>* pcm) {
+  pcm->clear();
+  FILE* file = platform::OpenRegularFileForReading(path);
+  if (file == nullptr) {
+    WAUDIO_LOG("ReadLocalFileData openFile failed!! fileName:%s. \n", path.c_str());
+    return false;
+  }
+  WAUDIO_LOG("ReadLocalFileData openFile OK!! fileName:%s. \n", path.c_str());
+  WAVEFORMATEX fileFormat{};
+  audio_filter::MakePcmFormat(&fileFormat, 16000, 1);
+  uint8_t header[kWavHeaderBytes];
+  if (fread(header, 1, sizeof(header), file) < sizeof(header)) {
+    fclose(file);
+    return false;
+  }
+  if (CheckWavHeader(header)) {
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    std::memcpy(&channels, header + 22, 2);
+    std::memcpy(&rate, header + 24, 4);
+    audio_filter::MakePcmFormat(&fileFormat, rate, channels);
+  } else {
+    rewind(file);
+  }
+  std::vector<uint8_t> raw;
+  uint8_t chunk[16384];
+  for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) {
+    if (raw.size() + got > kMaxTestFileBytes) {
+      WAUDIO_LOG("ReadLocalFileData file longer than %u bytes, the rest is not played\n", kMaxTestFileBytes);
+      got = kMaxTestFileBytes - raw.size();
+    }
+    raw.insert(raw.end(), chunk, chunk + got);
+    if (raw.size() >= kMaxTestFileBytes) break;
+  }
+  fclose(file);
+  audio_filter::AudioWaveFormatTrans trans;
+  if (!SetConverter(&trans, fileFormat, m_appFormat)) return false;
+  if (!trans.IsReady()) {
+    pcm->swap(raw);
+    return true;
+  }
+  if (!raw.empty() && !trans.TransAppend(raw.data(), uint32_t(raw.size()))) return false;
+  pcm->assign(trans.GetOutBuffer(), trans.GetOutBuffer() + trans.GetOutLen());
+  return true;
+}
+
 uint32_t CAudioManagerBase::ReadLocalFileData(uint8_t* out, uint32_t bytes, bool* ended) {
   *ended = true;
-  if (m_testFile == nullptr) return 0;
-  *ended = false;
-  uint32_t got = 0;
-  if (!m_testTrans.IsReady()) {
-    got = static_cast<uint32_t>(fread(out, 1, bytes, m_testFile));
-    *ended = got < bytes;
-  } else {
-    // The converter gathers its output, so frames of any length come out whole.
-    while (m_testTrans.GetOutLen() < bytes && !*ended) {
-      const uint32_t want = std::max<uint32_t>(m_testTrans.GetInputLen(bytes - m_testTrans.GetOutLen()), 2);
-      if (want > m_testScratchSize) {
-        m_testScratch.reset(new uint8_t[want]);
-        m_testScratchSize = want;
-      }
-      const uint32_t read = static_cast<uint32_t>(fread(m_testScratch.get(), 1, want, m_testFile));
-      if (read < want) *ended = true;
-      if (read > 0 && !m_testTrans.TransAppend(m_testScratch.get(), read)) *ended = true;
-    }
-    got = std::min(bytes, m_testTrans.GetOutLen());
-    std::memcpy(out, m_testTrans.GetOutBuffer(), got);
-    m_testTrans.ConsumeOut(got);
-  }
+  if (!m_testLoaded) return 0;
+  const uint32_t got = uint32_t(std::min<size_t>(bytes, m_testPcm.size() - m_testPos));
+  std::memcpy(out, m_testPcm.data() + m_testPos, got);
+  m_testPos += got;
+  *ended = got < bytes;
   if (*ended) {
     WAUDIO_LOG("ReadLocalFileData Reach the end of the file\n");
     if (m_detectCallback != nullptr) m_detectCallback(m_detectUser, 2, 0);
-    CloseLocalFile();
+    // The buffer is freed by the next start or stop, on a control thread.
+    m_testLoaded = false;
   }
   return got;
 }
 
 void CAudioManagerBase::CloseLocalFile() {
-  if (m_testFile == nullptr) return;
-  fclose(m_testFile);
-  m_testFile = nullptr;
-  m_testTrans.Reset();
+  if (m_testPcm.empty() && !m_testLoaded) return;
+  m_testLoaded = false;
+  m_testPos = 0;
+  std::vector<uint8_t>().swap(m_testPcm);
   WAUDIO_LOG("CloseLocalFile fileName:%s. \n", m_testFileName.c_str());
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sonvix/waudio/IAECProcessor.h"
 #include "Sonvix/waudio/IVolumeControl.h"
@@ -40,6 +41,8 @@ class CAudioManagerBase {
  public:
   static constexpr uint32_t kFrameBufferBytes = 3840;
   static constexpr uint32_t kMaxTestFileName = 255;
+  // A delay test plays seconds; more than about a minute of 48 kHz stereo is not kept.
+  static constexpr uint32_t kMaxTestFileBytes = 12u << 20;
   static constexpr int kLoopbackCaptureMode = 4822;
   static constexpr int kTerminalCaptureMode = 161;
 
@@ -112,6 +115,8 @@ class CAudioManagerBase {
   void ProducePlayFrame(uint8_t* out, uint32_t bytes);
   // Test-file bytes in the application format; *ended when the file ended (or was never
   // open), after which the file is closed and the callback told.
+  // Control thread: the test file read whole and converted; false when it cannot be played.
+  bool LoadTestFile(const std::string& path, std::vector<uint8_t>* pcm);
   uint32_t ReadLocalFileData(uint8_t* out, uint32_t bytes, bool* ended);
   void CloseLocalFile();
   void SetLoopbackRef(bool on);
@@ -141,7 +146,6 @@ class CAudioManagerBase {
   WAVEFORMATEX m_aecOut{};
   WAVEFORMATEX m_playDevFormat{};  // guarded by m_playLock
   WAVEFORMATEX m_capDevFormat{};   // guarded by m_capLock
-  WAVEFORMATEX m_testFormat{};     // guarded by m_playLock
 
   audio_filter::AudioWaveFormatTrans m_capToNear;  // capture path
   audio_filter::AudioWaveFormatTrans m_playTrans;  // playout path
@@ -149,7 +153,6 @@ class CAudioManagerBase {
   audio_filter::AudioWaveFormatTrans m_capTrans;   // capture path
   audio_filter::AudioWaveFormatTrans m_farTrans;   // playout path
   audio_filter::AudioWaveFormatTrans m_capToFar;   // capture path
-  audio_filter::AudioWaveFormatTrans m_testTrans;  // playout path
 
   audio_filter::CEnergyFilter m_capMeter;
   audio_filter::CEnergyFilter m_playMeter;
@@ -175,9 +178,9 @@ class CAudioManagerBase {
   void* m_detectUser = nullptr;
   DelayDetectNotify m_detectCallback = nullptr;
   std::string m_testFileName;
-  FILE* m_testFile = nullptr;
-  std::unique_ptr<uint8_t[]> m_testScratch;
-  uint32_t m_testScratchSize = 0;
+  std::vector<uint8_t> m_testPcm;  // the delay-test file in the application's format
+  size_t m_testPos = 0;
+  bool m_testLoaded = false;
 
   std::atomic<bool> m_capturing{false};
   std::atomic<bool> m_playing{false};

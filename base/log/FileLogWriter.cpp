@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/log/LogPlatform.h"
@@ -104,8 +105,16 @@ LinuxFileLogWriter::~LinuxFileLogWriter() { CloseFile(); }
 
 void LinuxFileLogWriter::OpenFile() {
   if (m_file) return;
-  const std::string path = MakeFilePath();
-  m_file = platform::OpenPrivateFile(path, true);
+  // A file of this name is another writer's (a second instance started in the same
+  // second): this one takes a name with its process id, then a count.
+  const std::string first = MakeFilePath();
+  const std::string stem = first.substr(0, first.size() - 4) + "-" + std::to_string(platform::CurrentProcessId());
+  std::string path = first;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) path = stem + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ".log";
+    m_file = platform::CreatePrivateFile(path);
+    if (m_file || errno != EEXIST) break;
+  }
   if (!m_file) return;
   m_path = path;
   m_bytesWritten = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The file writer: appends lines to "<root>/log/YYYY-MM-DD/<name>-<host>-HH-MM-SS.log",
 // moving to a new file on the first line of a new local date and after a size limit.
+// A file is never shared: when the name is taken (another instance started in the same
+// second), the writer's file adds its process id ("...-HH-MM-SS-PID.log"), then a count.
 // Every line is flushed to the file as it is written. Called only by its logger's writer
 // thread, under the logger's lock: no lock of its own.
 #include <cstdio>

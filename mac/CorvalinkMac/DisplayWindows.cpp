@@ -10,16 +10,12 @@
 
 namespace corvalinkmac {
 
-namespace {
-constexpr uint32_t kPumpMs = 10;
-constexpr uint32_t kWindowScanMs = 50;
-}  // namespace
-
 DisplayWindows::DisplayWindows() = default;
 
 DisplayWindows::~DisplayWindows() {
   *m_alive = false;
   NSStatusBar::systemStatusBar().setItemObserver(nullptr);
+  NSApplication::setWindowObserver(nullptr);
 }
 
 bool DisplayWindows::Start() {
@@ -27,7 +23,7 @@ bool DisplayWindows::Start() {
   if (!name || !*name) return false;
   m_display = X11Display::open();
   if (!m_display) return false;
-  m_display->startPumping(kPumpMs);
+  m_display->startPumping();
   // The item's image and tool tip are set after it is made: the icon comes a turn later.
   std::weak_ptr<bool> alive = m_alive;
   NSStatusBar::systemStatusBar().setItemObserver([this, alive](const std::shared_ptr<NSStatusItem>& item) {
@@ -37,7 +33,7 @@ bool DisplayWindows::Start() {
       if (alive.expired() || !shown) return;
       auto tray = X11StatusTray::create(shown);
       if (!tray) return;
-      tray->startPumping(kPumpMs);
+      tray->startPumping();
       m_trays.push_back(std::move(tray));
     });
   });
@@ -45,14 +41,19 @@ bool DisplayWindows::Start() {
   return true;
 }
 
-// The stand-in tells no one of new windows: the list is looked at on a short period.
+// The windows there are now, and each new one a turn after it is made (once its maker
+// has set it up): no period to wake up for.
 void DisplayWindows::AttachNewWindows() {
   if (auto app = NSApplication::shared())
     for (const auto& window : app->windows())
       if (m_display->windowId(*window) == 0) m_display->attach(window);
   std::weak_ptr<bool> alive = m_alive;
-  NSRunLoop::postAfter(kWindowScanMs, [this, alive] {
-    if (!alive.expired()) AttachNewWindows();
+  NSApplication::setWindowObserver([this, alive](const std::shared_ptr<NSWindow>& window) {
+    std::weak_ptr<NSWindow> made = window;
+    NSRunLoop::post([this, alive, made] {
+      auto shown = made.lock();
+      if (!alive.expired() && shown && m_display->windowId(*shown) == 0) m_display->attach(shown);
+    });
   });
 }
 

@@ -97,8 +97,13 @@ void AudioSettings_Parse(const uint8_t* bytes, size_t size, std::vector<_AUDIO_S
   std::memcpy(&count, bytes, 4);
   const size_t present = (size - 4) / kSettingsRecordBytes;
   const size_t used = count < present ? count : present;
-  records->resize(used);
-  if (used > 0) std::memcpy(records->data(), bytes + 4, used * kSettingsRecordBytes);
+  // Records without both names belong to no pair: dropped, so they neither match nor pile up.
+  for (size_t i = 0; i < used; ++i) {
+    _AUDIO_SETTINGS record;
+    std::memcpy(&record, bytes + 4 + i * kSettingsRecordBytes, kSettingsRecordBytes);
+    if (record.m_pcMicName[0] == '\0' || record.m_pcSpkName[0] == '\0') continue;
+    records->push_back(record);
+  }
 }
 
 bool AudioSettings_WriteFile(const std::string& path, const std::vector<_AUDIO_SETTINGS>& records) {
@@ -150,6 +155,9 @@ bool AudioSettings_Save(AudioSettingsContext* context, CAEC* aec, ClkRatioEstima
     ApplyAttenuation(context);
   }
   if (!writeFile) return true;
+  // Only a record that holds this pair is written: one that has not converged here (nor
+  // heard enough speech) is still empty, and the file would grow by it at every pause.
+  if (!context->paramsUpdated || !Matches(record, mic, spk)) return true;
 
   std::vector<_AUDIO_SETTINGS> records;
   AudioSettings_ReadFile(context->path, &records);
@@ -162,7 +170,6 @@ bool AudioSettings_Save(AudioSettingsContext* context, CAEC* aec, ClkRatioEstima
     }
   }
   if (!placed) records.push_back(record);
-  if (!context->paramsUpdated) return true;
   // The state file is merged, never emptied: a one-record settings file only means the
   // other pairs' states are no longer needed.
   AecSaveState(aec, mic, spk, false, true);

@@ -52,13 +52,15 @@ struct AudioSettingsContext {
   bool hasSavedPartialSettings = false;
 };
 
-// The whole records of a settings file's bytes, the stored count limited to those present.
+// The whole records of a settings file's bytes, the stored count limited to those present;
+// records without a microphone or speaker name are left out.
 void AudioSettings_Parse(const uint8_t* bytes, size_t size, std::vector<_AUDIO_SETTINGS>* records);
 // The whole records of the file (the stored count limited to those present); false when
 // it cannot be opened or read.
 bool AudioSettings_ReadFile(const std::string& path, std::vector<_AUDIO_SETTINGS>* records);
 bool AudioSettings_WriteFile(const std::string& path, const std::vector<_AUDIO_SETTINGS>& records);
-// Brings the record up to date and, with writeFile, merges it into the settings file.
+// Brings the record up to date and, with writeFile, merges it into the settings file once
+// some pair has converged and the record holds the current pair.
 // False when nothing could be done (no names, or a USB device).
 bool AudioSettings_Save(AudioSettingsContext* context, CAEC* aec, ClkRatioEstimator* clock, bool writeFile);
 // Loads and applies the record of the current pair; true when a full, valid record was

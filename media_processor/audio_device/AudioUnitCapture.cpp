@@ -191,24 +191,35 @@ int AudioUnitCapture::runAudioUnit() {
   m_sinkChan = std::make_unique<AudioUnitSinkChan>();
   m_sinkChan->setMuted(false);
   m_sinkChan->setInputDelegate(std::weak_ptr<AudioUnitInputChanDelegate>(shared_from_this()));
-  if (m_sinkChan->configAudioUnitforSink() != 0) AecDebugLog("configure sink audio failed");
+  const bool speaker = m_sinkChan->configAudioUnitforSink() == 0;
+  if (!speaker) AecDebugLog("configure sink audio failed");
   m_srcChan = std::make_unique<AudioUnitSourceChan>();
   m_srcChan->setDelegate(std::weak_ptr<AudioUnitOutputChanDelegate>(shared_from_this()));
-  if (m_srcChan->configAudioUnitforSource() != 0) AecDebugLog("configure source audio failed");
+  const bool mic = m_srcChan->configAudioUnitforSource() == 0;
+  if (!mic) AecDebugLog("configure source audio failed");
   m_curMicId.store(m_srcChan->getCurrentMicID());
   m_curSpkId.store(m_sinkChan->getCurrentSpkID());
-  m_sinkChan->startAudioUnit();
-  m_srcChan->startAudioUnit();
+  UpdateCurrentAudioDeviceName();
+  // Set before either unit starts: each direction waits for the other only when it exists.
+  m_spkPresent.store(speaker);
+  m_micPresent.store(mic);
+  if (speaker && m_sinkChan->startAudioUnit() != 0) m_spkPresent.store(false);
+  if (mic && m_srcChan->startAudioUnit() != 0) m_micPresent.store(false);
+  if (!m_spkPresent.load()) AecDebugLog("no playout device: capture runs on its own clock\n");
+  if (!m_micPresent.load()) AecDebugLog("no capture device: playout runs on its own clock\n");
   return 0;
 }
 
 int AudioUnitCapture::stopAudioUnit() {
   if (m_sinkChan) m_sinkChan->stopAudioUnit();
   if (m_srcChan) m_srcChan->stopAudioUnit();
-  // Frames already queued finish before the echo canceller goes.
-  m_queue.RunAndWait([this] { WriteNotedLogs(); });
-  CAEC* aec = m_aec.exchange(nullptr);
-  AecDestroy(&aec);
+  // The echo canceller goes on the queue, after the frames, resets and pauses queued
+  // before the close; a reset or pause queued after it finds none.
+  m_queue.RunAndWait([this] {
+    WriteNotedLogs();
+    CAEC* aec = m_aec.exchange(nullptr);
+    AecDestroy(&aec);
+  });
   return 0;
 }
 
@@ -320,6 +331,7 @@ bool AudioUnitCapture::SelectDevice(bool input, int index) {
     if (!m_sinkChan || !m_sinkChan->setPlaybackDevice(id)) return false;
     m_curSpkId.store(id);
   }
+  UpdateCurrentAudioDeviceName();
   resetAudioUnit();
   return true;
 }
@@ -344,24 +356,24 @@ bool AudioUnitCapture::setCaptureVolume(int volume) {
 void AudioUnitCapture::setMicGainControl(bool on) { AudioVolumeControl_SetEnabled(&m_volume, on); }
 
 void AudioUnitCapture::UpdateCurrentAudioDeviceName() {
-  std::memset(m_settings.micName, 0, sizeof(m_settings.micName));
-  std::memset(m_settings.spkName, 0, sizeof(m_settings.spkName));
-  const uint32_t mic = m_curMicId.load();
-  const uint32_t spk = m_curSpkId.load();
-  if (mic != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, mic, m_settings.micName);
-  if (spk != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, spk, m_settings.spkName);
+  // Asked of the backend here, on the control thread (that may allocate and take the
+  // backend's lock); "AECQueue" only copies the fixed buffers.
+  char mic[sizeof(m_settings.micName)] = {};
+  char spk[sizeof(m_settings.spkName)] = {};
+  if (const uint32_t id = m_curMicId.load(); id != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, id, mic);
+  if (const uint32_t id = m_curSpkId.load(); id != 0) AudioDeviceMgr_GetDeviceName(m_deviceMgr, id, spk);
+  m_queue.RunAndWait([&] {
+    std::memcpy(m_settings.micName, mic, sizeof(mic));
+    std::memcpy(m_settings.spkName, spk, sizeof(spk));
+  });
 }
 
 bool AudioUnitCapture::SaveOnQueue(bool writeFile) {
-  UpdateCurrentAudioDeviceName();
   m_settings.maxErle = m_maxErle.load();
   return AudioSettings_Save(&m_settings, m_aec.load(), &m_clock, writeFile);
 }
 
-bool AudioUnitCapture::RestoreOnQueue() {
-  UpdateCurrentAudioDeviceName();
-  return AudioSettings_Restore(&m_settings, m_aec.load());
-}
+bool AudioUnitCapture::RestoreOnQueue() { return AudioSettings_Restore(&m_settings, m_aec.load()); }
 
 bool AudioUnitCapture::SaveAudioSettings(bool writeFile) {
   bool saved = false;
@@ -383,7 +395,7 @@ int AudioUnitCapture::speakerRingFill() { return m_spkRing != nullptr ? m_spkRin
 
 void AudioUnitCapture::outputAudioBuffer(void* bytes, unsigned length, unsigned) {
   m_micRunning.store(true);
-  if (!m_spkRunning.load()) return;
+  if (!m_spkRunning.load() && m_spkPresent.load()) return;
   if (length != kFrameBytes) {
     if (ShouldLog(&m_captureLogs)) {
       m_notedBadLength.store(length);
@@ -416,7 +428,8 @@ void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
   CAEC* aec = m_aec.load();
   ClkRatioEstimator_UpdateMic(&m_clock, m_curMicId.load());
   const float ratio = ClkRatioEstimator_Estimate(&m_clock, aec);
-  if (m_enableAec.load()) {
+  // Without a playout there is no reference: the canceller passes the microphone through.
+  if (m_enableAec.load() && m_spkRunning.load()) {
     ++m_frameCount;
     AecStats stats{0, 1.0, 0.0f, 0.0f};
     AecGetStats(aec, &stats);
@@ -428,7 +441,7 @@ void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
       m_frameCount = 0;
     }
   } else {
-    // Without echo cancellation the microphone goes on as it was captured.
+    // Without echo cancellation, or a reference, the microphone goes on as it was captured.
     std::memcpy(out, frame, kFrameBytes);
   }
   if (m_enableRnn.load()) RnnDenoiseFrame(m_rnn, out, kFrameBytes, out);
@@ -458,7 +471,7 @@ void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
 void AudioUnitCapture::getAudioData(void* buffer, unsigned length, unsigned) {
   std::memset(buffer, 0, length);
   m_spkRunning.store(true);
-  if (!m_micRunning.load()) return;
+  if (!m_micRunning.load() && m_micPresent.load()) return;
   _ring_buffer_internal* speaker = m_spkRing;
   _ring_buffer_internal* reference = m_aecRing;
   if (speaker == nullptr || reference == nullptr) return;

@@ -5,7 +5,10 @@
 // "AECQueue" (echo cancellation, noise suppression, gain control, the muted start) and
 // then handed to the capture callback; the playout channel's requests pull 20 ms chunks
 // from the playout callback on the render thread, keep about 90 ms in the speaker ring and
-// hand every chunk to the echo canceller as its far-end reference at once.
+// hand every chunk to the echo canceller as its far-end reference at once. Each direction
+// starts once the other has run, unless the other's device is missing or failed: then it
+// runs on its own clock, and the canceller passes the microphone through while no
+// playout gives it a reference.
 // Threads: the control operations run on the caller's threads; reset and pause do their
 // work on "AECQueue", so the per-frame state has one owner. The render path takes no lock
 // a control thread holds. The device arrays are guarded by their own lock, which the
@@ -117,6 +120,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   void FreeArrays();
   void InitRingbuffer();
   void ReleaseRingbuffer();
+  // Control threads: the names of the devices in use into the settings' buffers.
   void UpdateCurrentAudioDeviceName();
   bool SaveOnQueue(bool writeFile);
   bool RestoreOnQueue();
@@ -132,6 +136,9 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   std::atomic<bool> m_enableAec{true};
   std::atomic<bool> m_micRunning{false};
   std::atomic<bool> m_spkRunning{false};
+  // The direction's device opened and started; a missing one is not waited for.
+  std::atomic<bool> m_micPresent{false};
+  std::atomic<bool> m_spkPresent{false};
   std::atomic<uint32_t> m_curMicId{0};
   std::atomic<uint32_t> m_curSpkId{0};
   std::atomic<float> m_maxErle{0};

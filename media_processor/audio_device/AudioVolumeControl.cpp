@@ -1,7 +1,9 @@
 #include "media_processor/audio_device/AudioVolumeControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "media_processor/audio_device/AecDebugLog.h"
 #include "media_processor/audio_device/AecWrappers.h"
@@ -26,7 +28,7 @@ void ResetAdaptation(CAEC* aec) {
 }  // namespace
 
 void AudioVolumeControl_Init(AudioVolumeControl* control) {
-  control->clipCount = 0;
+  AudioVolumeControl_ClearClips(control);
   control->increaseHold = 0;
   control->decreaseHold = 0;
   control->raiseCount = 0;
@@ -77,13 +79,26 @@ bool AudioVolumeControl_SetVolume(AudioVolumeControl*, uint32_t id, int volume, 
 
 bool AudioVolumeControl_DetectClipping(AudioVolumeControl* control, const int16_t* samples, int count) {
   if (control->increaseHold > 0) --control->increaseHold;
-  if (control->decreaseHold > 0) {
+  // Within the hold after a decrease nothing counts; the window slides on.
+  const bool held = control->decreaseHold > 0;
+  int clipped = 0;
+  if (held) {
     --control->decreaseHold;
-    return false;
+  } else {
+    for (int i = 0; i < count; ++i)
+      if (samples[i] >= kMicClipLevel || samples[i] <= -kMicClipLevel) ++clipped;
   }
-  for (int i = 0; i < count; ++i)
-    if (samples[i] >= kMicClipLevel || samples[i] <= -kMicClipLevel) ++control->clipCount;
-  return control->clipCount > 10;
+  int& oldest = control->clipFrames[control->clipFrameIndex];
+  control->clipCount = std::max(control->clipCount - oldest, 0) + clipped;
+  oldest = clipped;
+  control->clipFrameIndex = (control->clipFrameIndex + 1) % kClipWindowFrames;
+  return !held && control->clipCount > 10;
+}
+
+void AudioVolumeControl_ClearClips(AudioVolumeControl* control) {
+  control->clipCount = 0;
+  std::fill(std::begin(control->clipFrames), std::end(control->clipFrames), 0);
+  control->clipFrameIndex = 0;
 }
 
 int AudioVolumeControl_IncreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool speech,
@@ -111,7 +126,9 @@ int AudioVolumeControl_IncreaseMicGain(AudioVolumeControl* control, uint32_t id,
   return 1;
 }
 
-int AudioVolumeControl_DecreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool clip) {
+namespace {
+
+int DecreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool clip) {
   if (aec == nullptr) return -1;
   if (!control->enabled.load()) return 0;
   if (control->decreaseHold > 0 || control->clipCount < 10) return 0;
@@ -140,8 +157,15 @@ int AudioVolumeControl_DecreaseMicGain(AudioVolumeControl* control, uint32_t id,
     control->increaseHold = 250;
     AecDebugLog("Decrease mic volume to %d, ClipCount = %d\n", target, control->clipCount);
   }
-  control->clipCount = 0;
   return 1;
+}
+
+}  // namespace
+
+int AudioVolumeControl_DecreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool clip) {
+  const int result = DecreaseMicGain(control, id, aec, clip);
+  AudioVolumeControl_ClearClips(control);
+  return result;
 }
 
 bool AudioVolumeControl_IsHighGainMic(AudioVolumeControl* control, uint32_t id) {

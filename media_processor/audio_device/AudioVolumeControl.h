@@ -13,8 +13,13 @@
 
 class CAEC;
 
+// Clipped samples are counted over the last second of frames.
+constexpr int kClipWindowFrames = 50;
+
 struct AudioVolumeControl {
-  int clipCount;
+  int clipCount;  // clipped samples in the window
+  int clipFrames[kClipWindowFrames];  // the window: clipped samples per frame
+  int clipFrameIndex;  // the oldest frame's place
   int increaseHold;
   int decreaseHold;
   int raiseCount;
@@ -30,11 +35,15 @@ void AudioVolumeControl_SetEnabled(AudioVolumeControl* control, bool enabled);
 int AudioVolumeControl_GetVolume(AudioVolumeControl* control, uint32_t id, bool input);
 // True when the volume was set (on the master element, or on at least one channel).
 bool AudioVolumeControl_SetVolume(AudioVolumeControl* control, uint32_t id, int volume, bool input);
+// True when more than 10 samples of the window's frames clipped.
 bool AudioVolumeControl_DetectClipping(AudioVolumeControl* control, const int16_t* samples, int count);
+// Forgets the clipped samples counted so far.
+void AudioVolumeControl_ClearClips(AudioVolumeControl* control);
 // -1 without an echo canceller, else 1.
 int AudioVolumeControl_IncreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool speech,
                                        float level);
-// -1 without an echo canceller, 0 when nothing was done, else 1.
+// -1 without an echo canceller, 0 when nothing was done, else 1. The clip count is
+// cleared either way, so one burst is answered once.
 int AudioVolumeControl_DecreaseMicGain(AudioVolumeControl* control, uint32_t id, CAEC* aec, bool clip);
 void AudioVolumeControl_SetInitialMicGain(AudioVolumeControl* control, uint32_t id);
 bool AudioVolumeControl_IsHighGainMic(AudioVolumeControl* control, uint32_t id);

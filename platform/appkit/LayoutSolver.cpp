@@ -25,9 +25,22 @@ constexpr double kBrokenStrength = 999.5;
 
 double StrengthOf(float priority) { return priority >= NSLayoutPriorityRequired ? S::kRequired : double(priority); }
 
+// What a view's intrinsic size asks, as last added: on each axis with a size, not
+// larger (hugging) and not smaller (compression resistance), each at its priority.
+struct IntrinsicRows {
+  NSSize size{-1, -1};
+  float hugging[2] = {0, 0}, compression[2] = {0, 0};
+  S::ConstraintId ids[4] = {0, 0, 0, 0};
+  bool operator==(const IntrinsicRows& o) const {
+    return size == o.size && hugging[0] == o.hugging[0] && hugging[1] == o.hugging[1] &&
+           compression[0] == o.compression[0] && compression[1] == o.compression[1];
+  }
+};
+
 struct ViewVariables {
   std::weak_ptr<NSView> view;
   S::Variable left, top, width, height;
+  IntrinsicRows intrinsic;
 };
 
 struct Entry {
@@ -107,6 +120,7 @@ class Pass {
       }
     for (Entry& w : wanted)
       if (!m_engine.entries.count(w.constraint.get())) Add(std::move(w));
+    for (NSView* view : managed) Intrinsic(*view);
     for (NSView* view : managed) Stay(*view);
     for (NSView* view : managed) SetFrame(*view);
   }
@@ -134,6 +148,8 @@ class Pass {
         m_solver.removeConstraint(e->second.id);
         e = m_engine.entries.erase(e);
       }
+      for (S::ConstraintId id : v.intrinsic.ids)
+        if (id) m_solver.removeConstraint(id);
       for (S::Variable var : {v.left, v.top, v.width, v.height}) m_solver.removeEditVariable(var);
       it = m_engine.views.erase(it);
     }
@@ -142,7 +158,7 @@ class Pass {
   void AddView(NSView& view) {
     if (m_engine.views.count(&view)) return;
     ViewVariables v{std::static_pointer_cast<NSView>(view.shared_from_this()), m_solver.newVariable(),
-                    m_solver.newVariable(), m_solver.newVariable(), m_solver.newVariable()};
+                    m_solver.newVariable(), m_solver.newVariable(), m_solver.newVariable(), {}};
     m_solver.addEditVariable(v.left, kPositionStay);
     m_solver.addEditVariable(v.top, kPositionStay);
     m_solver.addEditVariable(v.width, kSizeStay);
@@ -271,6 +287,36 @@ class Pass {
     }
     const NSLayoutConstraint* key = e.constraint.get();
     m_engine.entries[key] = std::move(e);
+  }
+
+  // The intrinsic size's two wishes on each axis, made again only when the size or a
+  // priority changed.
+  void Intrinsic(NSView& view) {
+    ViewVariables& v = m_engine.views[&view];
+    IntrinsicRows wanted;
+    wanted.size = view.intrinsicContentSize();
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto orientation = axis == 0 ? NSLayoutConstraintOrientation::kHorizontal : NSLayoutConstraintOrientation::kVertical;
+      wanted.hugging[axis] = view.contentHuggingPriority(orientation);
+      wanted.compression[axis] = view.contentCompressionResistancePriority(orientation);
+    }
+    if (wanted == v.intrinsic) return;
+    for (S::ConstraintId id : v.intrinsic.ids)
+      if (id) m_solver.removeConstraint(id);
+    const double sizes[2] = {wanted.size.width, wanted.size.height};
+    const S::Variable vars[2] = {v.width, v.height};
+    for (int axis = 0; axis < 2; ++axis) {
+      if (!(sizes[axis] >= 0) || !std::isfinite(sizes[axis])) continue;
+      const S::Expression expression{{{vars[axis], 1}}, -sizes[axis]};
+      // A wish the required constraints contradict is left out rather than forced.
+      if (m_solver.addConstraint(expression, S::Relation::kLessOrEqual, StrengthOf(wanted.hugging[axis]),
+                                 &wanted.ids[2 * axis]) != S::Status::kOk)
+        wanted.ids[2 * axis] = 0;
+      if (m_solver.addConstraint(expression, S::Relation::kGreaterOrEqual, StrengthOf(wanted.compression[axis]),
+                                 &wanted.ids[2 * axis + 1]) != S::Status::kOk)
+        wanted.ids[2 * axis + 1] = 0;
+    }
+    v.intrinsic = wanted;
   }
 
   void Stay(NSView& view) {

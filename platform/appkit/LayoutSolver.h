@@ -8,12 +8,15 @@
 // view that moved is one removal and one addition). Required constraints (priority
 // 1000) hold exactly; the others are weighted by their priority. An axis no constraint
 // fixes keeps the view's intrinsic or current size and its current position, through
-// edit variables far weaker than any priority.
+// edit variables far weaker than any priority. A view with an intrinsic size also
+// wishes, on each axis that has one, to be no larger than it at its content hugging
+// priority and no smaller at its compression resistance priority (250 and 750 unless
+// the view says otherwise).
 // A required constraint that contradicts those already held (bounds are added before
 // equalities of the same priority, so a bound wins over an equality) is reported on
 // stderr, listed by unsatisfiableConstraints, and kept as the strongest non-required
 // wish; it is tried again as required once another constraint goes.
-// Leaves out: baselines, content hugging and compression resistance priorities.
+// Leaves out: baselines.
 #include <memory>
 #include <vector>
 

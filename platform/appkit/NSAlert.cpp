@@ -6,6 +6,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/appkit/TextSystem.h"
 
 namespace {
@@ -58,6 +59,7 @@ std::shared_ptr<NSAlert> NSAlert::make() {
   alert->m_messageField->setFont(NSFont::boldSystemFontOfSize(13));
   alert->m_informativeField = AlertTextField();
   alert->m_informativeField->setFont(NSFont::systemFontOfSize(11));
+  alert->m_informativeField->setLineBreakMode(NSLineBreakMode::kByWordWrapping);
   content->addSubview(alert->m_iconView);
   content->addSubview(alert->m_messageField);
   content->addSubview(alert->m_informativeField);
@@ -81,6 +83,7 @@ void NSAlert::setMessageText(const std::string& text) {
 void NSAlert::setInformativeText(const std::string& text) {
   m_informativeText = text;
   m_informativeField->setStringValue(text);
+  Layout();
 }
 
 void NSAlert::setIcon(NSImageRef icon) {
@@ -106,12 +109,27 @@ NSButtonRef NSAlert::addButtonWithTitle(const std::string& title) {
 // Icon at the top left, the texts beside it, the buttons from the right edge leftwards
 // in the order added (the platform's placement).
 void NSAlert::Layout() {
-  const double top = kHeight - kAlertMargin;
-  m_iconView->setFrame(NSMakeRect(kAlertMargin, top - kAlertIconSide, kAlertIconSide, kAlertIconSide));
   const double textX = kAlertMargin * 2 + kAlertIconSide;
   const double textWidth = kWidth - textX - kAlertMargin;
-  m_messageField->setFrame(NSMakeRect(textX, top - 18, textWidth, 18));
-  m_informativeField->setFrame(NSMakeRect(textX, top - 58, textWidth, 36));
+  // The informative text's lines, under the message and above the buttons' room; the
+  // window as high as they need, from its least height up to the screen's bound.
+  constexpr double kMessageHeight = 18, kGap = 4, kButtonRoom = kAlertMargin / 2 + kAlertButtonHeight + 34;
+  constexpr double kAbove = kAlertMargin + kMessageHeight + kGap;
+  const double wanted = m_informativeField->wrappedLayout(textX > 0 ? textWidth - 2 * NSTextField::kHorizontalInset : 1).size().height;
+  // Without a screen (headless), a common laptop screen's height bounds it.
+  const double screen = NSScreen::mainScreenSize().height > 0 ? NSScreen::mainScreenSize().height : 768;
+  const double most = std::max(kHeight, screen * kMaxHeightOfScreen);
+  const double height = std::clamp(std::ceil(kAbove + std::max(36.0, wanted) + kButtonRoom), kHeight, most);
+  if (m_window->frame().size.height != height) {
+    const NSRect frame = m_window->frame();
+    // Grown downwards: the top edge stays where it was.
+    m_window->setFrame(NSMakeRect(frame.origin.x, frame.maxY() - height, frame.size.width, height));
+  }
+  const double top = height - kAlertMargin;
+  m_iconView->setFrame(NSMakeRect(kAlertMargin, top - kAlertIconSide, kAlertIconSide, kAlertIconSide));
+  m_messageField->setFrame(NSMakeRect(textX, top - kMessageHeight, textWidth, kMessageHeight));
+  const double informative = height - kAbove - kButtonRoom;
+  m_informativeField->setFrame(NSMakeRect(textX, kButtonRoom, textWidth, informative));
   // A button is as wide as its title needs, so that a long title is read whole.
   double right = kWidth - kAlertMargin;
   for (const auto& button : m_buttons) {

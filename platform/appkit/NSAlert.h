@@ -2,7 +2,10 @@
 // Alerts: a message text (the bold line), an informative text, an icon, buttons in the
 // order added (the first answers kAlertFirstButtonReturn, the next one more, and so on),
 // a style, and a window of the alert's own that holds them. The buttons stand along its
-// bottom from the right, each as wide as its title needs (90 points at least).
+// bottom from the right, each as wide as its title needs (90 points at least). The
+// informative text wraps over as many lines as it needs, and the window grows from its
+// least height (kHeight) to hold them, up to kMaxHeightOfScreen of the screen's height
+// (768 points without a screen; beyond, the text's last lines are cut).
 // An alert runs as a sheet on a window (attached to it; without a parent window, or when
 // the parent already has a sheet, the alert's window comes up on its own) and completes
 // when a button is pressed or the sheet is ended from code (endSheet, with the platform's
@@ -36,6 +39,7 @@ class NSAlert : public NSResponder {
   static constexpr long kModalResponseStop = -1000;
   static constexpr double kWidth = 420;
   static constexpr double kHeight = 150;
+  static constexpr double kMaxHeightOfScreen = 0.8;
   using CompletionHandler = std::function<void(long response)>;
   // Called instead of the platform's own sheet operation for every alert.
   using BeginSheetHook = std::function<void(NSAlert& alert, const std::shared_ptr<NSWindow>& window,

@@ -55,10 +55,21 @@ std::vector<std::shared_ptr<NSWindow>> NSApplication::windows() const {
   return live;
 }
 
+namespace {
+// Never destroyed: windows may still be made while statics go at exit.
+NSApplication::WindowObserver& ProcessWindowObserver() {
+  static auto* observer = new NSApplication::WindowObserver;
+  return *observer;
+}
+}  // namespace
+
 void NSApplication::addWindow(const std::shared_ptr<NSWindow>& window) {
   std::erase_if(m_windows, [](const std::weak_ptr<NSWindow>& w) { return w.expired(); });
   m_windows.push_back(window);
+  if (auto& observer = ProcessWindowObserver()) observer(window);
 }
+
+void NSApplication::setWindowObserver(WindowObserver observer) { ProcessWindowObserver() = std::move(observer); }
 
 Id NSApplication::addLocalMonitor(uint64_t mask, NSEvent::MonitorBlock block) {
   auto monitor = std::make_shared<Monitor>();

@@ -60,6 +60,11 @@ class NSApplication : public NSResponder {
   // The live windows, oldest first.
   std::vector<std::shared_ptr<NSWindow>> windows() const;
   void addWindow(const std::shared_ptr<NSWindow>& window);
+  // Told of each window added from now on to whichever application object is shared
+  // (one observer for the process; nil removes it): a display backend attaches windows
+  // as they come instead of looking for them on a period.
+  using WindowObserver = std::function<void(const std::shared_ptr<NSWindow>&)>;
+  static void setWindowObserver(WindowObserver observer);
   virtual void sendEvent(const NSEvent& event);
 
   // Takes the next event of the mask off the queue, running the main queue (the

@@ -50,6 +50,19 @@ enum : uint64_t {
   NSEventModifierFlagDeviceIndependentFlagsMask = 0xFFFF0000,
 };
 
+// The characters a function key's event carries, as the platform's (private-use code
+// points, in the event's UTF-8); Backspace carries NSDeleteCharacter.
+enum : char32_t {
+  NSDeleteCharacter = 0x7F,
+  NSUpArrowFunctionKey = 0xF700,
+  NSDownArrowFunctionKey = 0xF701,
+  NSLeftArrowFunctionKey = 0xF702,
+  NSRightArrowFunctionKey = 0xF703,
+  NSDeleteFunctionKey = 0xF728,
+  NSHomeFunctionKey = 0xF729,
+  NSEndFunctionKey = 0xF72B,
+};
+
 class NSWindow;
 class NSTrackingArea;
 

@@ -17,6 +17,8 @@ class NSClipView final : public NSView {
  public:
   using NSView::NSView;
   bool isFlipped() const override;
+  // The document shows only inside: rows scrolled out never paint over the views around.
+  bool clipsToBounds() const override { return true; }
   void setPostsBoundsChangedNotifications(bool on) { m_posts = on; }
   bool postsBoundsChangedNotifications() const { return m_posts; }
   void setBoundsAndNotify(NSRect bounds);

@@ -126,7 +126,16 @@ bool NSTextField::becomeFirstResponder() {
 
 void NSTextField::mouseDown(const NSEvent& event) {
   if (!m_editable) return NSView::mouseDown(event);
-  if (auto window = this->window()) window->makeFirstResponder(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  auto window = this->window();
+  if (!window) return;
+  if (!currentEditor()) window->makeFirstResponder(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  // The press places the caret where it fell, as a press on the editor itself would.
+  if (auto editor = currentEditor()) editor->mouseDown(event);
+}
+
+void NSTextField::mouseDragged(const NSEvent& event) {
+  if (auto editor = currentEditor()) return editor->mouseDragged(event);
+  NSView::mouseDragged(event);
 }
 
 bool NSTextField::textShouldChange(NSTextView& editor, NSRange range, const std::u16string& replacement) {

@@ -84,7 +84,9 @@ class NSTextField : public NSView, public NSTextDelegate {
 
   bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
   bool becomeFirstResponder() override;
+  // A press focuses the field and places the caret; a drag selects.
   void mouseDown(const NSEvent& event) override;
+  void mouseDragged(const NSEvent& event) override;
   // From the field editor; a subclass that overrides one calls this first.
   bool textShouldChange(NSTextView& editor, NSRange range, const std::u16string& replacement) override;
   void textDidBeginEditing(const NSNotification& note) override;

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSTextView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/appkit/NSEvent.h"
@@ -8,6 +9,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 
 namespace {
 std::u16string TextViewUTF16(const std::string& utf8) { return NSString::from(utf8)->utf16(); }
@@ -16,6 +18,62 @@ NSRange ClampRange(NSRange r, unsigned long length) {
   const unsigned long start = std::min(r.location, length);
   return {start, std::min(r.length, length - start)};
 }
+
+NSRange Between(unsigned long a, unsigned long b) { return a < b ? NSRange{a, b - a} : NSRange{b, a - b}; }
+
+// The first code point of UTF-8 text (0 for none).
+char32_t FirstCodePoint(const std::string& utf8) {
+  if (utf8.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  if (p[0] < 0x80) return p[0];
+  if ((p[0] & 0xE0) == 0xC0 && n >= 2) return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+  if ((p[0] & 0xF0) == 0xE0 && n >= 3) return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+  if ((p[0] & 0xF8) == 0xF0 && n >= 4)
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+  return 0xFFFD;
+}
+
+// Selection shading and the caret's colour.
+constexpr double kSelection[3] = {0.70, 0.83, 1.0};
+}  // namespace
+
+std::string NSTextView::actionForKey(const NSEvent& event) {
+  const uint64_t flags = event.modifierFlags() & NSEventModifierFlagDeviceIndependentFlagsMask &
+                         ~uint64_t(NSEventModifierFlagCapsLock);
+  const bool shift = flags & NSEventModifierFlagShift;
+  const bool command = flags & (NSEventModifierFlagCommand | NSEventModifierFlagControl);
+  const uint64_t others = flags & ~uint64_t(NSEventModifierFlagShift);
+  if (others == NSEventModifierFlagCommand && !shift) {
+    const char32_t key = FirstCodePoint(event.charactersIgnoringModifiers());
+    switch (key | 0x20) {  // either case
+      case 'a': return "selectAll:";
+      case 'c': return "copy:";
+      case 'x': return "cut:";
+      case 'v': return "paste:";
+      default: break;
+    }
+  }
+  auto moving = [shift](const char* plain) {
+    std::string action(plain);
+    if (shift) action.insert(action.size() - 1, "AndModifySelection");
+    return action;
+  };
+  switch (FirstCodePoint(event.characters())) {
+    case NSLeftArrowFunctionKey: return moving(command ? "moveToBeginningOfLine:" : "moveLeft:");
+    case NSRightArrowFunctionKey: return moving(command ? "moveToEndOfLine:" : "moveRight:");
+    case NSUpArrowFunctionKey: return moving(command ? "moveToBeginningOfDocument:" : "moveUp:");
+    case NSDownArrowFunctionKey: return moving(command ? "moveToEndOfDocument:" : "moveDown:");
+    case NSHomeFunctionKey: return moving(command ? "moveToBeginningOfDocument:" : "moveToBeginningOfLine:");
+    case NSEndFunctionKey: return moving(command ? "moveToEndOfDocument:" : "moveToEndOfLine:");
+    case 0x08:
+    case NSDeleteCharacter: return command ? "" : "deleteBackward:";
+    case NSDeleteFunctionKey: return "deleteForward:";
+    default: return "";
+  }
+}
+
+namespace {
 }  // namespace
 
 std::shared_ptr<NSTextView> NSTextView::make(NSRect frame) { return std::make_shared<NSTextView>(frame); }
@@ -32,18 +90,144 @@ void NSTextView::setStringUTF16(std::u16string text) {
   m_storage = NSAttributedString::fromUTF16(text);
   m_text->setUTF16(std::move(text));
   m_selected = {m_text->length(), 0};
+  m_anchor = m_selected.location;
   m_marked = {m_selected.location, 0};
-  setNeedsDisplay();
+  Changed();
 }
 
 void NSTextView::setSelectedRange(NSRange range) {
   m_selected = ClampRange(range, m_text->length());
+  m_anchor = m_selected.location;
+  RestartBlink();
   setNeedsDisplay();
 }
 
 void NSTextView::setFont(NSFontRef font) {
   if (font) m_font = std::move(font);
+  Changed();
+}
+
+void NSTextView::Changed() {
+  ++m_version;
+  RestartBlink();
   setNeedsDisplay();
+}
+
+bool NSTextView::IsFocused() const {
+  auto window = this->window();
+  return window && window->firstResponder().get() == this;
+}
+
+void NSTextView::RestartBlink() {
+  m_caretOn = true;
+  if (m_blink) m_blink->invalidate();
+  m_blink.reset();
+  KeepBlinking();
+}
+
+void NSTextView::KeepBlinking() {
+  if (m_blink || !IsFocused()) return;
+  std::weak_ptr<NSTextView> weak = std::static_pointer_cast<NSTextView>(shared_from_this());
+  m_blink = NSTimer::scheduledTimer(kCaretBlinkMs, true, [weak](NSTimer& timer) {
+    auto self = weak.lock();
+    if (!self || !self->IsFocused()) {
+      // Out of focus: the timer ends, and the caret waits shown for the next focus.
+      timer.invalidate();
+      if (self) {
+        self->m_blink.reset();
+        self->m_caretOn = true;
+        self->setNeedsDisplay();
+      }
+      return;
+    }
+    self->m_caretOn = !self->m_caretOn;
+    self->setNeedsDisplay();
+  });
+}
+
+bool NSTextView::becomeFirstResponder() {
+  // The window takes the responder after this answers: blinking starts a turn later.
+  std::weak_ptr<NSTextView> weak = std::static_pointer_cast<NSTextView>(shared_from_this());
+  NSRunLoop::post([weak] {
+    if (auto self = weak.lock(); self && self->IsFocused() && !self->m_blink) self->RestartBlink();
+  });
+  return true;
+}
+
+unsigned long NSTextView::PreviousCharacter(unsigned long index) const {
+  unsigned long before = 0;
+  m_text->enumerateComposedCharacterSequences([&](NSRange r) {
+    if (r.location < index) before = r.location;
+  });
+  return before;
+}
+
+unsigned long NSTextView::NextCharacter(unsigned long index) const {
+  unsigned long after = m_text->length();
+  bool found = false;
+  m_text->enumerateComposedCharacterSequences([&](NSRange r) {
+    if (!found && r.location >= index && r.location + r.length > index) {
+      after = r.location + r.length;
+      found = true;
+    }
+  });
+  return after;
+}
+
+unsigned long NSTextView::LineStart(unsigned long index) const {
+  if (m_fieldEditor || index == 0) return 0;
+  const std::u16string& units = m_text->utf16();
+  const size_t at = units.rfind(u'\n', index - 1);
+  return at == std::u16string::npos ? 0 : at + 1;
+}
+
+unsigned long NSTextView::LineEnd(unsigned long index) const {
+  const std::u16string& units = m_text->utf16();
+  if (m_fieldEditor) return units.size();
+  const size_t at = units.find(u'\n', index);
+  return at == std::u16string::npos ? units.size() : at;
+}
+
+unsigned long NSTextView::MovingEnd() const {
+  return m_anchor == m_selected.location ? m_selected.location + m_selected.length : m_selected.location;
+}
+
+void NSTextView::MoveTo(unsigned long index, bool extend) {
+  index = std::min(index, m_text->length());
+  m_marked = {m_selected.location, 0};
+  if (extend) {
+    m_selected = Between(m_anchor, index);
+  } else {
+    m_selected = {index, 0};
+    m_anchor = index;
+  }
+  RestartBlink();
+  setNeedsDisplay();
+}
+
+bool NSTextView::PerformMove(const std::string& action) {
+  const std::string suffix = "AndModifySelection:";
+  const bool extend = action.size() > suffix.size() && action.compare(action.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const std::string base = extend ? action.substr(0, action.size() - suffix.size()) + ":" : action;
+  const unsigned long moving = extend ? MovingEnd() : m_selected.location;
+  const unsigned long end = m_selected.location + m_selected.length;
+  const bool field = m_fieldEditor;
+  if (base == "moveLeft:" || base == "moveBackward:") {
+    MoveTo(!extend && m_selected.length > 0 ? m_selected.location : PreviousCharacter(moving), extend);
+  } else if (base == "moveRight:" || base == "moveForward:") {
+    MoveTo(!extend && m_selected.length > 0 ? end : NextCharacter(extend ? moving : end), extend);
+  } else if (base == "moveToBeginningOfLine:" || base == "moveToLeftEndOfLine:") {
+    MoveTo(LineStart(moving), extend);
+  } else if (base == "moveToEndOfLine:" || base == "moveToRightEndOfLine:") {
+    MoveTo(LineEnd(extend ? moving : end), extend);
+  } else if (base == "moveToBeginningOfDocument:" || (field && base == "moveUp:")) {
+    MoveTo(0, extend);
+  } else if (base == "moveToEndOfDocument:" || (field && base == "moveDown:")) {
+    MoveTo(m_text->length(), extend);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void NSTextView::setTextColor(NSColorRef color) {
@@ -112,13 +296,141 @@ long NSTextView::characterIndexForPoint(NSPoint point) const {
 }
 
 void NSTextView::mouseDown(const NSEvent& event) {
-  const long at = characterIndexForPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  const NSPoint point = convertPointFromView(event.locationInWindow(), nullptr);
+  const long at = characterIndexForPoint(point);
   const auto index = static_cast<unsigned long>(at);
   if (at >= 0 && !m_storage.attributesAtIndex(index).link.empty()) return clickedOnCharacterAtIndex(index);
-  NSView::mouseDown(event);
+  if (!m_selectable && !m_editable) return NSView::mouseDown(event);
+  auto self = std::static_pointer_cast<NSTextView>(shared_from_this());
+  if (auto window = this->window(); window && !m_fieldEditor && window->firstResponder() != self)
+    window->makeFirstResponder(self);
+  const long caret = IndexAtPoint(point);
+  if (caret >= 0) MoveTo(static_cast<unsigned long>(caret), (event.modifierFlags() & NSEventModifierFlagShift) != 0);
 }
 
-bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed) {
+void NSTextView::mouseDragged(const NSEvent& event) {
+  if (!m_selectable && !m_editable) return NSView::mouseDragged(event);
+  const long caret = IndexAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  if (caret >= 0) MoveTo(static_cast<unsigned long>(caret), true);
+}
+
+long NSTextView::IndexAtPoint(NSPoint point) {
+  if (m_fieldEditor) {
+    const double x = point.x - rectForDrawing(bounds()).origin.x + horizontalOffset();
+    return long(TextIndex(Line().indexNearest(x)));
+  }
+  const long at = characterIndexForPoint(point);
+  return at < 0 ? long(m_text->length()) : at;
+}
+
+TextLine& NSTextView::Line() {
+  if (m_line && m_lineOf.version == m_version && m_lineOf.generation == TextSystem::generation()) return *m_line;
+  m_shownAt.clear();
+  if (m_secure) {
+    // One bullet per composed character.
+    m_shownAt.assign(m_text->length() + 1, 0);
+    std::u16string bullets;
+    m_text->enumerateComposedCharacterSequences([&](NSRange r) {
+      for (unsigned long i = r.location; i < r.location + r.length; ++i) m_shownAt[i] = bullets.size();
+      bullets += u'\u2022';
+    });
+    m_shownAt.back() = bullets.size();
+    m_line = TextSystem::current().layoutLine(NSString(std::move(bullets)), *m_font);
+  } else {
+    m_line = TextSystem::current().layoutLine(*m_text, *m_font);
+  }
+  m_lineOf = {m_version, TextSystem::generation()};
+  return *m_line;
+}
+
+unsigned long NSTextView::ShownIndex(unsigned long index) {
+  Line();
+  if (m_shownAt.empty()) return index;
+  return m_shownAt[std::min<size_t>(index, m_shownAt.size() - 1)];
+}
+
+unsigned long NSTextView::TextIndex(unsigned long shown) {
+  Line();
+  if (m_shownAt.empty()) return shown;
+  return static_cast<unsigned long>(std::lower_bound(m_shownAt.begin(), m_shownAt.end(), shown) - m_shownAt.begin());
+}
+
+double NSTextView::horizontalOffset() {
+  if (!m_fieldEditor) return 0;
+  TextLine& line = Line();
+  const double room = rectForDrawing(bounds()).size.width - 1;  // the caret's own pixel at the end
+  const double caret = line.caretOffset(ShownIndex(MovingEnd()));
+  if (line.size().width <= room) return m_scrollX = 0;
+  if (caret - m_scrollX > room) m_scrollX = caret - room;
+  if (caret < m_scrollX) m_scrollX = caret;
+  m_scrollX = std::clamp(m_scrollX, 0.0, line.size().width - room);
+  return m_scrollX;
+}
+
+NSRect NSTextView::caretRect() {
+  const NSRect area = rectForDrawing(bounds());
+  if (m_fieldEditor) {
+    TextLine& line = Line();
+    const double height = line.size().height > 0 ? line.size().height : m_font->pointSize() * 1.25;
+    const double x = area.origin.x - horizontalOffset() + line.caretOffset(ShownIndex(MovingEnd()));
+    return NSMakeRect(std::floor(x), area.origin.y + (area.size.height - height) / 2, 1, height);
+  }
+  // Paragraph by paragraph down to the caret's.
+  const unsigned long caret = MovingEnd();
+  const std::u16string& text = m_text->utf16();
+  double top = area.origin.y - m_scrollOffset;
+  size_t start = 0;
+  while (true) {
+    const size_t end = std::min(text.find(u'\n', start), text.size());
+    double height = 0;
+    const NSRect inParagraph = TextSystem::current().paragraphCaretRect(
+        NSString(text.substr(start, end - start)), *m_font, area.size.width, m_paragraphStyle.lineSpacing,
+        caret - std::min<size_t>(caret, start), &height);
+    if (caret <= end || end == text.size())
+      return NSMakeRect(std::floor(area.origin.x + inParagraph.origin.x), top + inParagraph.origin.y, 1,
+                        inParagraph.size.height);
+    top += height;
+    start = end + 1;
+  }
+}
+
+void NSTextView::DrawLine(cairo_t* cr) {
+  const NSRect area = rectForDrawing(bounds());
+  TextLine& line = Line();
+  const double x0 = area.origin.x - horizontalOffset();
+  const double top = area.origin.y + (area.size.height - line.size().height) / 2;
+  const bool focused = IsFocused();
+  // Focus handed over without asking this view (a field's editor) blinks from its first drawing.
+  if (focused) KeepBlinking();
+  cairo_save(cr);
+  cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
+  cairo_clip(cr);
+  if (focused && m_selected.length > 0) {
+    const double from = line.caretOffset(ShownIndex(m_selected.location));
+    const double to = line.caretOffset(ShownIndex(m_selected.location + m_selected.length));
+    cairo_set_source_rgb(cr, kSelection[0], kSelection[1], kSelection[2]);
+    cairo_rectangle(cr, x0 + from, top, to - from, line.size().height);
+    cairo_fill(cr);
+  }
+  line.draw(cr, *m_textColor, {x0, top});
+  const auto& c = *m_textColor;
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  if (hasMarkedText()) {
+    // The composition under way: underlined where it stands.
+    const double from = line.caretOffset(ShownIndex(m_marked.location));
+    const double to = line.caretOffset(ShownIndex(m_marked.location + m_marked.length));
+    cairo_rectangle(cr, std::floor(x0 + from), std::floor(top + line.size().height) - 1, std::ceil(to - from), 1);
+    cairo_fill(cr);
+  }
+  if (focused && m_caretOn && m_selected.length == 0) {
+    const NSRect caret = caretRect();
+    cairo_rectangle(cr, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed, bool marking, NSRange selectedWithin) {
   const std::u16string replacement = attributed.utf16();
   if (!m_editable) return false;
   range = ClampRange(range, m_text->length());
@@ -135,18 +447,23 @@ bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed) {
   m_storage.replaceCharactersInRange(range, attributed);
   m_selected = {range.location + replacement.size(), 0};
   m_marked = {m_selected.location, 0};
-  setNeedsDisplay();
+  if (marking) {
+    m_marked = {range.location, replacement.size()};
+    const NSRange inside = ClampRange(selectedWithin, replacement.size());
+    m_selected = {range.location + inside.location, inside.length};
+  }
+  m_anchor = m_selected.location;
+  Changed();
   Notify(&NSTextDelegate::textDidChange);
   return true;
 }
 
 void NSTextView::setMarkedText(const std::string& utf8, NSRange selectedWithin) {
-  const NSRange target = hasMarkedText() ? m_marked : m_selected;
   const std::u16string units = TextViewUTF16(utf8);
-  if (!Replace(target, units)) return;
-  m_marked = {target.location, units.size()};
-  const NSRange inside = ClampRange(selectedWithin, units.size());
-  m_selected = {target.location + inside.location, inside.length};
+  // A composition cleared takes its marked text away and leaves the selection alone.
+  if (units.empty() && !hasMarkedText()) return;
+  const NSRange target = hasMarkedText() ? m_marked : m_selected;
+  Replace(target, NSAttributedString::fromUTF16(units), !units.empty(), selectedWithin);
 }
 
 bool NSTextView::insertText(const std::string& utf8) {
@@ -156,14 +473,22 @@ bool NSTextView::insertText(const std::string& utf8) {
 bool NSTextView::deleteBackward() {
   if (m_selected.length > 0) return Replace(m_selected, u"");
   if (m_selected.location == 0) return false;
-  NSRange before{0, 0};
-  m_text->enumerateComposedCharacterSequences([&](NSRange r) {
-    if (r.location < m_selected.location) before = r;
-  });
-  return Replace({before.location, m_selected.location - before.location}, u"");
+  const unsigned long before = PreviousCharacter(m_selected.location);
+  return Replace({before, m_selected.location - before}, u"");
+}
+
+bool NSTextView::deleteForward() {
+  if (m_selected.length > 0) return Replace(m_selected, u"");
+  if (m_selected.location >= m_text->length()) return false;
+  const unsigned long after = NextCharacter(m_selected.location);
+  return Replace({m_selected.location, after - m_selected.location}, u"");
 }
 
 bool NSTextView::resignFirstResponder() {
+  if (m_blink) m_blink->invalidate();
+  m_blink.reset();
+  m_caretOn = true;
+  setNeedsDisplay();
   if (m_fieldEditor) {
     m_marked = {m_selected.location, 0};
     auto self = shared_from_this();
@@ -175,13 +500,15 @@ bool NSTextView::resignFirstResponder() {
 
 void NSTextView::keyDown(const NSEvent& event) {
   const std::string& chars = event.characters();
+  const std::string action = actionForKey(event);
+  // A standard action goes up the chain from here, as the platform's key bindings send it.
+  if (!action.empty() && tryToPerform(action, shared_from_this())) return;
+  if (!action.empty()) return;
   const bool command = event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl);
   if (chars.empty() || command) return NSView::keyDown(event);
   const unsigned char first = static_cast<unsigned char>(chars[0]);
-  if (first == 0x08 || first == 0x7F) {
-    deleteBackward();
-    return;
-  }
+  // Other function keys (private-use characters) insert nothing.
+  if (FirstCodePoint(chars) >= 0xF700 && FirstCodePoint(chars) <= 0xF8FF) return;
   if ((first == '\r' || first == 0x03) && hasMarkedText()) {
     unmarkText();  // Return takes the composition as it stands
     return;
@@ -213,6 +540,9 @@ bool NSTextView::performAction(const std::string& action, const Id& sender) {
   if (action == "copy:") return copy(), true;
   if (action == "paste:") return paste(), true;
   if (action == "selectAll:") return selectAll(), true;
+  if (action == "deleteBackward:") return deleteBackward(), true;
+  if (action == "deleteForward:") return deleteForward(), true;
+  if (action.rfind("move", 0) == 0 && PerformMove(action)) return true;
   return NSView::performAction(action, sender);
 }
 
@@ -243,16 +573,7 @@ NSSize NSTextView::textSize() const {
 
 void NSTextView::drawRect(cairo_t* cr, NSRect) {
   const NSRect area = rectForDrawing(bounds());
-  if (m_secure) {
-    std::string bullets;
-    m_text->enumerateComposedCharacterSequences([&](NSRange) { bullets += "\u2022"; });
-    TextSystem::current().drawText(cr, *NSString::from(bullets), *m_font, *m_textColor, area, NSTextAlignment::kLeft);
-    return;
-  }
-  if (m_fieldEditor) {
-    TextSystem::current().drawText(cr, *m_text, *m_font, *m_textColor, area, NSTextAlignment::kLeft);
-    return;
-  }
+  if (m_fieldEditor || m_secure) return DrawLine(cr);
   // Paragraph by paragraph, each with its runs' colours, until the area is full.
   cairo_save(cr);
   cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
@@ -281,5 +602,13 @@ void NSTextView::drawRect(cairo_t* cr, NSRect) {
     }
   }
   if (!paragraph.empty()) flush();
+  if (IsFocused()) KeepBlinking();
+  if (IsFocused() && m_caretOn && m_selected.length == 0 && m_editable) {
+    const NSRect caret = caretRect();
+    const auto& c = *m_textColor;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_rectangle(cr, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
+    cairo_fill(cr);
+  }
   cairo_restore(cr);
 }

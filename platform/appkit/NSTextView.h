@@ -5,20 +5,31 @@
 // typed characters, deletes whole composed characters, and performs cut:, copy:, paste:
 // and selectAll: through the general pasteboard. Every change asks the delegate first
 // and tells it after; the first change of an editing session tells it that editing began.
-// A field editor is one line: Return and Tab end editing instead of inserting.
-// Keys: printable characters without Command or Control insert; Backspace (0x08 or
-// 0x7F) deletes backward. Secure editors show bullets and refuse cut and copy.
-// Leaves out: caret movement keys, undo, rich text, drag and drop.
+// A field editor is one line: Return and Tab end editing instead of inserting; it
+// scrolls sideways to keep the caret in sight.
+// Keys: printable characters without Command or Control insert; the others stand for
+// the standard actions, sent up the responder chain from the view (actionForKey):
+// arrows, Home and End move the caret (with Shift they extend the selection),
+// Backspace (0x08 or 0x7F) and Delete delete, Command+A, C, X and V select all, copy,
+// cut and paste. A press places the caret, a drag selects. While the view is its
+// window's first responder the caret blinks on the run loop's timer (kCaretBlinkMs) and
+// the selection is shaded; marked text is underlined. Secure editors show bullets and
+// refuse cut and copy.
+// Leaves out: undo, rich text, drag and drop, word and line moves in wrapped text, the
+// selection's shading in a multi-line view.
 // Threads: main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSView.h"
+#include "platform/appkit/TextSystem.h"
 
 class NSNotification;
 class NSTextView;
+class NSTimer;
 
 // What a text view tells its delegate. The notifications' object is the text view.
 class NSTextDelegate {
@@ -69,6 +80,19 @@ class NSTextView : public NSView {
   bool insertText(const std::string& utf8);
   // Deletes the selection, or the composed character before the caret.
   bool deleteBackward();
+  // Deletes the selection, or the composed character after the caret.
+  bool deleteForward();
+  // The standard action a key stands for in an editor ("moveLeft:", "deleteBackward:",
+  // "selectAll:", ...); "" when the key inserts its characters or means nothing here.
+  static std::string actionForKey(const NSEvent& event);
+
+  // The caret: half of each blink period shown, and shown again by every edit or move.
+  static constexpr uint32_t kCaretBlinkMs = 500;
+  bool caretShown() const { return m_caretOn; }
+  // Where the caret stands, in the view's drawing space (x from the left, as drawn).
+  NSRect caretRect();
+  // How far a field editor's line is scrolled to the left to show the caret.
+  double horizontalOffset();
 
   bool isEditable() const { return m_editable; }
   void setEditable(bool on) { m_editable = on; }
@@ -77,7 +101,10 @@ class NSTextView : public NSView {
   bool isFieldEditor() const { return m_fieldEditor; }
   void setFieldEditor(bool on) { m_fieldEditor = on; }
   bool isSecure() const { return m_secure; }
-  void setSecure(bool on) { m_secure = on; }
+  void setSecure(bool on) {
+    m_secure = on;
+    ++m_version;
+  }
   NSFontRef font() const { return m_font; }
   void setFont(NSFontRef font);
   NSColorRef textColor() const { return m_textColor; }
@@ -90,6 +117,7 @@ class NSTextView : public NSView {
   std::shared_ptr<NSResponder> nextResponder() const override;
 
   bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
+  bool becomeFirstResponder() override;
   // A field editor ends the editing session: the delegate hears textDidEndEditing.
   bool resignFirstResponder() override;
   void keyDown(const NSEvent& event) override;
@@ -115,8 +143,10 @@ class NSTextView : public NSView {
   void clickedOnCharacterAtIndex(unsigned long index);
   // The character at a point of the view, -1 when there is none (multi-line views).
   long characterIndexForPoint(NSPoint point) const;
-  // A press on a link goes to the delegate; elsewhere the view's default.
+  // A press on a link goes to the delegate; elsewhere it places the caret (Shift
+  // extends the selection), and a drag from there selects.
   void mouseDown(const NSEvent& event) override;
+  void mouseDragged(const NSEvent& event) override;
   // The vertical offset of the text's first shown line (0: the top).
   double scrollOffset() const { return m_scrollOffset; }
   void scrollToOffset(double offset) { m_scrollOffset = offset < 0 ? 0 : offset; }
@@ -124,8 +154,32 @@ class NSTextView : public NSView {
  private:
   // Replaces `range` through the delegate's check; the caret goes after the new text.
   bool Replace(NSRange range, const std::u16string& replacement);
-  bool Replace(NSRange range, const NSAttributedString& replacement);
+  // `marking`: the new text stays marked, with the selection at `selectedWithin` in it,
+  // as the delegate hears of the change.
+  bool Replace(NSRange range, const NSAttributedString& replacement, bool marking = false, NSRange selectedWithin = {});
   void Notify(void (NSTextDelegate::*method)(const NSNotification&));
+  // Moves the caret to index, or (extending) the selection's moving end; marked text is
+  // taken as it stands.
+  void MoveTo(unsigned long index, bool extend);
+  unsigned long MovingEnd() const;
+  unsigned long PreviousCharacter(unsigned long index) const;
+  unsigned long NextCharacter(unsigned long index) const;
+  unsigned long LineStart(unsigned long index) const;
+  unsigned long LineEnd(unsigned long index) const;
+  bool PerformMove(const std::string& action);
+  // The field editor's line, laid out once per text (bullets for a secure editor).
+  TextLine& Line();
+  unsigned long ShownIndex(unsigned long index);
+  unsigned long TextIndex(unsigned long shown);
+  // The text index nearest a point of the view, -1 when none.
+  long IndexAtPoint(NSPoint point);
+  void DrawLine(cairo_t* cr);
+  bool IsFocused() const;
+  // The caret shows at once and blinks on from now.
+  void RestartBlink();
+  // Blinks on from now when focused and not blinking yet.
+  void KeepBlinking();
+  void Changed();
 
   std::shared_ptr<NSMutableString> m_text;
   NSAttributedString m_storage;  // the same text with its runs
@@ -134,6 +188,16 @@ class NSTextView : public NSView {
   double m_scrollOffset = 0;
   NSRange m_selected{0, 0};
   NSRange m_marked{0, 0};
+  unsigned long m_anchor = 0;  // the selection's fixed end
+  bool m_caretOn = true;
+  std::shared_ptr<NSTimer> m_blink;
+  double m_scrollX = 0;
+  uint64_t m_version = 0;  // every change of the text or its look
+  struct LineOf {
+    uint64_t version = ~uint64_t(0), generation = 0;
+  } m_lineOf;
+  std::unique_ptr<TextLine> m_line;
+  std::vector<unsigned long> m_shownAt;  // secure editors: the bullet before each index
   bool m_editable = true, m_selectable = true, m_fieldEditor = false, m_secure = false;
   bool m_editing = false;  // a change was made since the session began
   NSFontRef m_font;

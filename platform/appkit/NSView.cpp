@@ -47,6 +47,7 @@ void NSView::setFrame(NSRect frame) {
   m_layer.setFrame(frame);
   m_layer.setBounds(m_bounds);
   setNeedsDisplay();
+  if (auto w = window()) w->setNeedsTrackingCheck();
   didChangeValueForKey("frame", NSValue::valueWithRect(frame));
   if (oldSize != frame.size) resizeSubviewsWithOldSize(oldSize);
 }
@@ -69,6 +70,7 @@ void NSView::setBounds(NSRect bounds) {
   m_bounds = bounds;
   m_layer.setBounds(bounds);
   setNeedsDisplay();
+  if (auto w = window()) w->setNeedsTrackingCheck();
 }
 
 void NSView::addSubview(const std::shared_ptr<NSView>& view) {

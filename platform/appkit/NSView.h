@@ -6,6 +6,7 @@
 // code that reroutes it), the responder chain (a view controller sits between its view
 // and the superview), tracking areas, tool tips, auto-layout constraints (solved by
 // LayoutSolver) and autoresizing masks (applied when a view's size changes).
+// A view that clips (clipsToBounds, a clip view) cuts its subviews' drawing to itself.
 // Leaves out: rotation, bounds scaling, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
@@ -53,6 +54,8 @@ class NSTrackingArea final : public NSObject {
   Id m_userInfo;
 };
 
+enum class NSLayoutConstraintOrientation { kHorizontal = 0, kVertical = 1 };
+
 enum class NSWindowOrderingMode { kBelow = -1, kOut = 0, kAbove = 1 };
 
 enum NSAutoresizingMaskOptions : unsigned {
@@ -79,6 +82,13 @@ class NSView : public NSResponder {
   void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
   void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
   virtual bool isFlipped() const { return false; }
+  // Whether the subviews' drawing is cut to this view's bounds (a clip view's always is;
+  // hit testing never reaches a subview outside its superview).
+  virtual bool clipsToBounds() const { return m_clipsToBounds; }
+  void setClipsToBounds(bool clips) {
+    m_clipsToBounds = clips;
+    setNeedsDisplay();
+  }
   // The number its owner finds the view by; -1 until set.
   long tag() const { return m_tag; }
   void setTag(long tag) { m_tag = tag; }
@@ -165,6 +175,20 @@ class NSView : public NSResponder {
   void layoutSubtreeIfNeeded();
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
+  // How strongly a laid-out view keeps to its intrinsic size on an axis: against growing
+  // (hugging, 250 unless set) and against shrinking (compression resistance, 750).
+  float contentHuggingPriority(NSLayoutConstraintOrientation orientation) const {
+    return m_hugging[int(orientation)];
+  }
+  void setContentHuggingPriority(float priority, NSLayoutConstraintOrientation orientation) {
+    m_hugging[int(orientation)] = priority;
+  }
+  float contentCompressionResistancePriority(NSLayoutConstraintOrientation orientation) const {
+    return m_compression[int(orientation)];
+  }
+  void setContentCompressionResistancePriority(float priority, NSLayoutConstraintOrientation orientation) {
+    m_compression[int(orientation)] = priority;
+  }
 
   // How the view follows a change of its superview's size (NSAutoresizingMaskOptions);
   // a view with no flag keeps its frame.
@@ -196,6 +220,9 @@ class NSView : public NSResponder {
   std::weak_ptr<NSWindow> m_window;  // set on the content view only
   friend class NSWindow;
   bool m_hidden = false;
+  bool m_clipsToBounds = false;
+  float m_hugging[2] = {250, 250};
+  float m_compression[2] = {750, 750};
   double m_alpha = 1;
   bool m_wantsLayer = false;
   CALayer m_layer;

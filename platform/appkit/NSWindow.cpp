@@ -521,6 +521,8 @@ void NSWindow::sendEvent(const NSEvent& event) {
       break;
     }
     case NSEventType::kLeftMouseDragged:
+      m_pointerSeen = true;
+      m_lastPointer = at;
       UpdateTracking(event);
       if (m_draggingWindow) {
         const NSPoint now = event.locationOnScreen();
@@ -545,6 +547,8 @@ void NSWindow::sendEvent(const NSEvent& event) {
       if (auto hit = root ? root->hitTest(at) : nullptr) hit->scrollWheel(event);
       break;
     case NSEventType::kMouseMoved:
+      m_pointerSeen = true;
+      m_lastPointer = at;
       UpdateTracking(event);
       UpdateToolTip(at);
       if (auto hit = root ? root->hitTest(at) : nullptr) hit->mouseMoved(event);
@@ -570,6 +574,25 @@ void CollectViews(const std::shared_ptr<NSView>& view, std::vector<std::shared_p
 }
 }  // namespace
 
+// Whether the point of the window shows the view: every clipping view above it holds it.
+static bool ShownAt(const NSView& view, NSPoint inWindow) {
+  for (auto up = view.superview(); up; up = up->superview())
+    if (up->clipsToBounds() && !up->bounds().contains(up->convertPointFromView(inWindow, nullptr))) return false;
+  return true;
+}
+
+void NSWindow::setNeedsTrackingCheck() {
+  if (!m_pointerSeen || m_trackingCheckPending) return;
+  m_trackingCheckPending = true;
+  std::weak_ptr<NSWindow> weak = std::static_pointer_cast<NSWindow>(shared_from_this());
+  NSRunLoop::post([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->m_trackingCheckPending = false;
+    self->UpdateTracking(*NSEvent::mouseEvent(NSEventType::kMouseMoved, self->m_lastPointer, 0, 0, self));
+  });
+}
+
 void NSWindow::UpdateTracking(const NSEvent& event) {
   std::vector<std::shared_ptr<NSView>> views;
   CollectViews(rootView(), views);
@@ -578,7 +601,7 @@ void NSWindow::UpdateTracking(const NSEvent& event) {
     const NSPoint local = view->convertPointFromView(event.locationInWindow(), nullptr);
     for (const auto& area : std::vector(view->trackingAreas())) {
       const NSRect rect = (area->options() & NSTrackingInVisibleRect) ? view->bounds() : area->rect();
-      const bool inside = rect.contains(local);
+      const bool inside = rect.contains(local) && ShownAt(*view, event.locationInWindow());
       if (inside == area->mouseInside) continue;
       area->mouseInside = inside;
       auto owner = area->owner();

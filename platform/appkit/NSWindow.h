@@ -2,7 +2,10 @@
 // Windows: a content view (unflipped, at the window's origin), a title, a background
 // colour, key state, the first responder, and the routing of events: mouse down and up,
 // right presses and scroll-wheel turns to the view hit, moves to tracking areas (entered and exited) and to tool tips (shown
-// after the tool-tip delay on the run loop), keys to the first responder.
+// after the tool-tip delay on the run loop), keys to the first responder. A tracking area
+// counts the pointer inside only where its view shows (no clipping view above cuts it
+// off), and is checked again whenever a view moves, scrolls or is laid out under a
+// pointer that stayed, so a row scrolled or reused away loses its hover.
 // A backend (WindowBackend) puts the window on a screen; without one it is headless.
 // A borderless window's content view is its root view. A titled window draws its own
 // chrome: a frame view holding the content view and, above it, a title bar container
@@ -245,6 +248,9 @@ class NSWindow : public NSResponder {
   void handFocusTo(const std::shared_ptr<NSResponder>& responder) { m_firstResponder = responder; }
 
   virtual void sendEvent(const NSEvent& event);
+  // Views moved, scrolled or were laid out under a pointer that stayed: the tracking
+  // areas are checked again at the pointer's last place, a turn later (once for many).
+  void setNeedsTrackingCheck();
   // The tool tip on show now, "" when none; and where the mouse was when it came up.
   const std::string& visibleToolTip() const { return m_visibleToolTip; }
   NSPoint toolTipLocation() const { return m_toolTipAt; }
@@ -257,6 +263,9 @@ class NSWindow : public NSResponder {
 
  private:
   void UpdateTracking(const NSEvent& event);
+  bool m_trackingCheckPending = false;
+  bool m_pointerSeen = false;  // a move or drag came: m_lastPointer says where
+  NSPoint m_lastPointer;
   static bool PressButtonWithKey(const NSView& view, const NSEvent& event);
   bool PressDefaultButton(const NSEvent& event);
   void UpdateToolTip(NSPoint location);

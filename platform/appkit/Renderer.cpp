@@ -214,7 +214,13 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
   if (layer)
     for (const auto& sub : layer->sublayers()) DrawLayer(cr, *sub, view.rectForDrawing(sub->frame()), view.isFlipped());
   view.setNeedsDisplay(false);
+  if (view.clipsToBounds()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
+  }
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
+  if (view.clipsToBounds()) cairo_restore(cr);
   if (layer && layer->borderWidth > 0 && layer->borderColor) {
     SetColor(cr, *layer->borderColor);
     const double w = layer->borderWidth;

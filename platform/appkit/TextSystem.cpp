@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -74,6 +75,54 @@ class PangoTextLayout final : public TextLayout {
   NSSize m_size;
 };
 
+// A line whose carets are known by index: offsets[i] is the caret before unit i.
+class OffsetLine : public TextLine {
+ public:
+  OffsetLine(std::vector<double> offsets, NSSize size) : m_offsets(std::move(offsets)), m_size(size) {}
+  NSSize size() const override { return m_size; }
+  double caretOffset(size_t index) const override { return m_offsets[std::min(index, m_offsets.size() - 1)]; }
+  size_t indexNearest(double x) const override {
+    // Offsets never fall: the first caret past x, or the one before it when nearer.
+    const auto after = std::lower_bound(m_offsets.begin(), m_offsets.end(), x);
+    if (after == m_offsets.end()) return m_offsets.size() - 1;
+    size_t at = size_t(after - m_offsets.begin());
+    if (at > 0) {
+      const size_t before = FirstCaret(at - 1);
+      if (x - m_offsets[before] < *after - x) at = before;
+    }
+    return FirstCaret(at);
+  }
+
+ protected:
+  // Units inside a composed character share its start: the first index of that run.
+  size_t FirstCaret(size_t i) const {
+    while (i > 0 && m_offsets[i - 1] == m_offsets[i]) --i;
+    return i;
+  }
+  std::vector<double> m_offsets;
+  NSSize m_size;
+};
+
+// The caret offsets of composed characters measured one by one.
+std::vector<double> ComposedOffsets(const NSString& text, const std::function<double(NSRange)>& widthOf) {
+  std::vector<double> offsets(text.length() + 1, 0);
+  double x = 0;
+  text.enumerateComposedCharacterSequences([&](NSRange r) {
+    for (unsigned long i = r.location; i < r.location + r.length; ++i) offsets[i] = x;
+    x += widthOf(r);
+  });
+  offsets[text.length()] = x;
+  return offsets;
+}
+
+class FixedLine final : public OffsetLine {
+ public:
+  using OffsetLine::OffsetLine;
+  void draw(cairo_t* cr, const NSColor& color, NSPoint at) override {
+    DrawBars(cr, {m_size.width}, m_size.height, color, NSMakeRect(at.x, at.y, m_size.width, m_size.height));
+  }
+};
+
 class FixedMeasurer final : public TextMeasurer {
  public:
   NSSize sizeOfText(const NSString& text, const NSFont& font) override {
@@ -100,6 +149,13 @@ class FixedMeasurer final : public TextMeasurer {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_rectangle(cr, x, rect.origin.y + size.height * 0.2, width, size.height * 0.6);
     cairo_fill(cr);
+  }
+  std::unique_ptr<TextLine> layoutLine(const NSString& text, const NSFont& font) override {
+    CountLayout();
+    const auto& units = text.utf16();
+    auto offsets = ComposedOffsets(text, [&](NSRange r) { return WidthOf(units, r, font); });
+    const NSSize size{offsets.back(), font.pointSize() * 1.25};
+    return std::make_unique<FixedLine>(std::move(offsets), size);
   }
   NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) override {
     double widest = 0;
@@ -174,6 +230,26 @@ class FixedMeasurer final : public TextMeasurer {
   }
 };
 
+class PangoLine final : public OffsetLine {
+ public:
+  PangoLine(PangoLayout* layout, std::vector<double> offsets, NSSize size)
+      : OffsetLine(std::move(offsets), size), m_layout(layout) {}
+  ~PangoLine() override { g_object_unref(m_layout); }
+  PangoLine(const PangoLine&) = delete;
+  PangoLine& operator=(const PangoLine&) = delete;
+  void draw(cairo_t* cr, const NSColor& color, NSPoint at) override {
+    CountDraw();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, m_layout);
+    cairo_restore(cr);
+  }
+
+ private:
+  PangoLayout* m_layout;
+};
+
 class PangoMeasurer final : public TextMeasurer {
  public:
   PangoMeasurer() {
@@ -222,6 +298,31 @@ class PangoMeasurer final : public TextMeasurer {
     ShowClipped(cr, layout, color, rect);
     g_object_unref(layout);
   }
+  // The carets come from the clusters' extents in one walk of the line: a caret inside a
+  // cluster (a ligature, a composed character) stands at the cluster's start.
+  std::unique_ptr<TextLine> layoutLine(const NSString& text, const NSFont& font) override {
+    PangoLayout* layout = Layout(m_cr, text, font);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    const std::u16string units = text.utf16();
+    const std::vector<unsigned> byteAt = ByteOffsets(units);
+    std::vector<std::pair<int, double>> clusters;  // byte index, x
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+      PangoRectangle logical{};
+      pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+      clusters.emplace_back(pango_layout_iter_get_index(iter), double(logical.x) / PANGO_SCALE);
+    } while (pango_layout_iter_next_cluster(iter));
+    pango_layout_iter_free(iter);
+    std::sort(clusters.begin(), clusters.end());
+    std::vector<double> offsets(units.size() + 1, double(w));
+    size_t c = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+      while (c + 1 < clusters.size() && clusters[c + 1].first <= int(byteAt[i])) ++c;
+      offsets[i] = clusters.empty() ? 0 : clusters[c].second;
+    }
+    return std::make_unique<PangoLine>(layout, std::move(offsets), NSSize{double(w), double(h)});
+  }
   // Laid out on the measurer's own context: a surface's context gives the same glyphs
   // while cairo's matrix only translates, as the renderer's does.
   std::unique_ptr<TextLayout> layoutWrappedText(const NSString& text, const NSFont& font, double width) override {
@@ -242,6 +343,19 @@ class PangoMeasurer final : public TextMeasurer {
     const std::vector<unsigned> byteAt = ByteOffsets(text.utf16());
     const auto at = std::lower_bound(byteAt.begin(), byteAt.end(), unsigned(index));
     return at == byteAt.end() ? -1 : long(at - byteAt.begin());
+  }
+  NSRect paragraphCaretRect(const NSString& text, const NSFont& font, double width, double lineSpacing, size_t index,
+                            double* height) override {
+    PangoLayout* layout = ParagraphLayout(m_cr, text, font, width, lineSpacing);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    *height = double(h) + lineSpacing;
+    const std::vector<unsigned> byteAt = ByteOffsets(text.utf16());
+    PangoRectangle strong{};
+    pango_layout_get_cursor_pos(layout, int(byteAt[std::min(index, byteAt.size() - 1)]), &strong, nullptr);
+    g_object_unref(layout);
+    return NSMakeRect(double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE, 1,
+                      double(strong.height) / PANGO_SCALE);
   }
   double drawParagraph(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSPoint at,
                        double width, const std::vector<TextColorRange>& colors, double lineSpacing) override {
@@ -337,6 +451,14 @@ double TextMeasurer::drawParagraph(cairo_t* cr, const NSString& text, const NSFo
   const NSSize size = sizeOfWrappedText(text, font, width);
   drawWrappedText(cr, text, font, color, NSMakeRect(at.x, at.y, width, size.height));
   return size.height + lineSpacing;
+}
+
+NSRect TextMeasurer::paragraphCaretRect(const NSString& text, const NSFont& font, double width, double lineSpacing,
+                                       size_t index, double* height) {
+  *height = sizeOfWrappedText(text, font, width).height + lineSpacing;
+  // On one line: as far along as the characters before the index.
+  const NSString before(text.utf16().substr(0, std::min<size_t>(index, text.length())));
+  return NSMakeRect(std::min(width, sizeOfText(before, font).width), 0, 1, font.pointSize() * 1.25);
 }
 
 long TextMeasurer::paragraphIndexAtPoint(const NSString& text, const NSFont& font, double width, double lineSpacing,

@@ -41,6 +41,22 @@ class TextLayout {
   virtual void draw(cairo_t* cr, const NSColor& color, NSRect rect) = 0;
 };
 
+// One line laid out once, for an editor: where the caret stands before each UTF-16 index,
+// which index is nearest a point, and the line's drawing, uncut.
+class TextLine {
+ public:
+  virtual ~TextLine() = default;
+  virtual NSSize size() const = 0;
+  // The caret's x before the index (clamped to the text; inside a composed character,
+  // at its start).
+  virtual double caretOffset(size_t index) const = 0;
+  // The index whose caret stands nearest x.
+  virtual size_t indexNearest(double x) const = 0;
+  // Draws the whole line with its top left at `at` (cairo user space, y down); the
+  // caller clips.
+  virtual void draw(cairo_t* cr, const NSColor& color, NSPoint at) = 0;
+};
+
 class TextMeasurer {
  public:
   static constexpr size_t kLongestUnbreakable = 256;
@@ -51,6 +67,8 @@ class TextMeasurer {
   // when it does not fit.
   virtual void drawText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSRect rect,
                         NSTextAlignment alignment) = 0;
+  // The text on one line as an editor shows it.
+  virtual std::unique_ptr<TextLine> layoutLine(const NSString& text, const NSFont& font) = 0;
   // Size of the text wrapped to the width (line breaks in the text are kept).
   virtual NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) = 0;
   // Draws the text wrapped to rect's width from rect's top; lines below it are cut.
@@ -63,6 +81,10 @@ class TextMeasurer {
   virtual double drawParagraph(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
                                NSPoint at, double width, const std::vector<TextColorRange>& colors,
                                double lineSpacing);
+  // Where the caret before the UTF-16 index stands in the paragraph as drawParagraph
+  // lays it out (from its top left); the height drawParagraph would answer goes to *height.
+  virtual NSRect paragraphCaretRect(const NSString& text, const NSFont& font, double width, double lineSpacing,
+                                    size_t index, double* height);
   // The UTF-16 index of the character at `point` (from the paragraph's top left) of the
   // paragraph as drawParagraph lays it out, -1 when no character is there; the height
   // drawParagraph would answer goes to *height.

@@ -1,6 +1,10 @@
 #include "platform/appkit/X11Backend.h"
 
+#include <langinfo.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <cstring>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,6 +22,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSCursor.h"
+#include "platform/appkit/NSTextView.h"
 #include "platform/appkit/NSVideoView.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Clipboard.h"
@@ -41,6 +46,18 @@ struct X11Display::Impl {
   // Windows whose full screen a window manager was asked for, until it has taken it away.
   std::set<Window> managedFullScreen;
   Atom wmStateAtom = 0;  // _NET_WM_STATE
+  // The input method (a server such as ibus or fcitx named by XMODIFIERS, else Xlib's
+  // own), one input context per window, and the composition each shows.
+  XIM im = nullptr;
+  XIMStyle style = 0;
+  struct Composition {
+    Impl* impl = nullptr;
+    Window window = 0;
+    std::u32string text;
+  };
+  std::map<Window, XIC> contexts;
+  std::map<Window, std::unique_ptr<Composition>> compositions;
+  int watch = 0;  // the run loop's watch of the connection
 };
 
 namespace {
@@ -113,6 +130,143 @@ void FollowManagedFullScreen(X11Display::Impl& impl, Window id, NSWindow& window
   window.fullScreenAppliedOnScreen(frame);
 }
 
+std::string Utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u32string CodePoints(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    char32_t c = n == 1 ? (b < 0x80 ? b : 0xFFFD) : char32_t(b & (0x7F >> n));
+    for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
+    out += c;
+    i += size_t(n);
+  }
+  return out;
+}
+
+// Latin-1 bytes (XLookupString's) as UTF-8.
+std::string Latin1ToUtf8(const char* text, int n) {
+  std::u32string points;
+  for (int i = 0; i < n; ++i) points += char32_t(static_cast<unsigned char>(text[i]));
+  return Utf8(points);
+}
+
+// What a function key's event carries instead of the characters X gives it.
+char32_t FunctionKeyCharacter(KeySym sym) {
+  switch (sym) {
+    case XK_Left: case XK_KP_Left: return NSLeftArrowFunctionKey;
+    case XK_Right: case XK_KP_Right: return NSRightArrowFunctionKey;
+    case XK_Up: case XK_KP_Up: return NSUpArrowFunctionKey;
+    case XK_Down: case XK_KP_Down: return NSDownArrowFunctionKey;
+    case XK_Home: case XK_KP_Home: return NSHomeFunctionKey;
+    case XK_End: case XK_KP_End: return NSEndFunctionKey;
+    case XK_Delete: case XK_KP_Delete: return NSDeleteFunctionKey;
+    case XK_BackSpace: return NSDeleteCharacter;
+    default: return 0;
+  }
+}
+
+// The editor in focus in the window the composition belongs to.
+std::shared_ptr<NSTextView> ComposingEditor(X11Display::Impl::Composition& c) {
+  auto found = c.impl->windows.find(c.window);
+  auto window = found == c.impl->windows.end() ? nullptr : found->second.lock();
+  return window ? std::dynamic_pointer_cast<NSTextView>(window->firstResponder()) : nullptr;
+}
+
+// The input method's composition, shown as the editor's marked text.
+void ShowComposition(X11Display::Impl::Composition& c, int caret) {
+  auto editor = ComposingEditor(c);
+  if (!editor) return;
+  const std::u32string before = c.text.substr(0, std::min<size_t>(size_t(std::max(caret, 0)), c.text.size()));
+  const unsigned long caretUnits = NSString::from(Utf8(before))->length();
+  editor->setMarkedText(Utf8(c.text), {caretUnits, 0});
+}
+
+int PreeditStart(XIC, XPointer data, XPointer) {
+  static_cast<X11Display::Impl::Composition*>(static_cast<void*>(data))->text.clear();
+  return -1;  // no limit on its length
+}
+
+void PreeditDone(XIC, XPointer data, XPointer) {
+  auto& c = *static_cast<X11Display::Impl::Composition*>(static_cast<void*>(data));
+  c.text.clear();
+  ShowComposition(c, 0);
+}
+
+void PreeditDraw(XIC, XPointer data, XPointer call) {
+  auto& c = *static_cast<X11Display::Impl::Composition*>(static_cast<void*>(data));
+  const auto& draw = *reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+  const size_t first = std::min<size_t>(size_t(std::max(draw.chg_first, 0)), c.text.size());
+  const size_t length = std::min<size_t>(size_t(std::max(draw.chg_length, 0)), c.text.size() - first);
+  std::u32string replacement;
+  if (draw.text) {
+    if (draw.text->encoding_is_wchar) {
+      for (unsigned short i = 0; draw.text->string.wide_char && i < draw.text->length; ++i)
+        replacement += char32_t(draw.text->string.wide_char[i]);
+    } else if (draw.text->string.multi_byte) {
+      replacement = CodePoints(draw.text->string.multi_byte);  // the UTF-8 locale the method was opened in
+    }
+  }
+  c.text.replace(first, length, replacement);
+  ShowComposition(c, draw.caret);
+}
+
+void PreeditCaret(XIC, XPointer, XPointer) {}
+
+// Opens the input method in a UTF-8 locale, so compositions and commits come as UTF-8
+// whatever the process's own locale; Xlib's built-in method when no server answers.
+XIM OpenInputMethod(Display* d) {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string before = current ? current : "C";
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::fprintf(stderr, "x11: no UTF-8 locale for input\n");
+  XIM im = nullptr;
+  if (XSupportsLocale()) {
+    if (XSetLocaleModifiers("")) im = XOpenIM(d, nullptr, nullptr, nullptr);
+    if (!im && XSetLocaleModifiers("@im=none")) im = XOpenIM(d, nullptr, nullptr, nullptr);
+  }
+  if (!im) std::fprintf(stderr, "x11: no input method; keys are read without one\n");
+  if (!utf8) std::setlocale(LC_CTYPE, before.c_str());
+  return im;
+}
+
+// Compositions drawn by us when the method can hand them over, else by the method or
+// not at all; no status area.
+XIMStyle ChooseStyle(XIM im) {
+  XIMStyles* styles = nullptr;
+  if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) || !styles) return XIMPreeditNothing | XIMStatusNothing;
+  XIMStyle chosen = 0;
+  for (const XIMStyle wanted : {XIMStyle(XIMPreeditCallbacks | XIMStatusNothing), XIMStyle(XIMPreeditNothing | XIMStatusNothing),
+                                XIMStyle(XIMPreeditNone | XIMStatusNone)}) {
+    for (unsigned short i = 0; i < styles->count_styles && !chosen; ++i)
+      if (styles->supported_styles[i] == wanted) chosen = wanted;
+    if (chosen) break;
+  }
+  XFree(styles);
+  return chosen ? chosen : XIMPreeditNothing | XIMStatusNothing;
+}
+
 class LiveBackend final : public WindowBackend {
  public:
   LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
@@ -130,6 +284,7 @@ class LiveBackend final : public WindowBackend {
       XChangeProperty(m_impl.display, m_id, XInternAtom(m_impl.display, "_NET_WM_STATE", False), XA_ATOM, 32,
                       PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
     }
+    SyncTitle(window);
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
   }
@@ -168,21 +323,59 @@ class LiveBackend final : public WindowBackend {
     XFlush(m_impl.display);
   }
   void needsDisplay(NSWindow& window) override {
+    SyncTitle(window);
     const NSSize size = window.frame().size;
     cairo_surface_t* picture = Renderer::renderWindow(window);
-    cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id,
-                                                        DefaultVisual(m_impl.display, DefaultScreen(m_impl.display)),
-                                                        int(std::ceil(size.width)), int(std::ceil(size.height)));
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
+    if (!PutPicture(picture)) {
+      cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id,
+                                                          DefaultVisual(m_impl.display, DefaultScreen(m_impl.display)),
+                                                          int(std::ceil(size.width)), int(std::ceil(size.height)));
+      cairo_t* cr = cairo_create(target);
+      cairo_set_source_surface(cr, picture, 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      cairo_surface_flush(target);
+      cairo_surface_destroy(target);
+    }
     m_impl.nativeViews->sync(window, m_id, picture);
     cairo_surface_destroy(picture);
     XFlush(m_impl.display);
+  }
+  // The window manager's (and xwininfo's) name follows a title set after attaching.
+  void SyncTitle(NSWindow& window) {
+    if (window.title() == m_title) return;
+    m_title = window.title();
+    XStoreName(m_impl.display, m_id, m_title.c_str());
+  }
+  ~LiveBackend() override {
+    if (m_gc) XFreeGC(m_impl.display, m_gc);
+  }
+  // The picture straight into the window when the screen takes cairo's pixels as they
+  // are (32 bits a pixel, 24 deep, true colour): one request and no round trip, where
+  // cairo's upload through shared memory waits twice on the server every frame.
+  bool PutPicture(cairo_surface_t* picture) {
+    Display* d = m_impl.display;
+    const int screen = DefaultScreen(d);
+    Visual* visual = DefaultVisual(d, screen);
+    if (DefaultDepth(d, screen) != 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+        visual->blue_mask != 0xFF || ImageByteOrder(d) != LSBFirst)
+      return false;
+    cairo_surface_flush(picture);
+    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+    XImage* image = XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(picture)),
+                                 unsigned(width), unsigned(height), 32, cairo_image_surface_get_stride(picture));
+    if (!image) return false;
+    if (image->bits_per_pixel != 32) {
+      image->data = nullptr;
+      XDestroyImage(image);
+      return false;
+    }
+    if (!m_gc) m_gc = XCreateGC(d, m_id, 0, nullptr);
+    XPutImage(d, m_id, m_gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    image->data = nullptr;  // cairo's
+    XDestroyImage(image);
+    return true;
   }
   uintptr_t nativeWindowOf(NSVideoView& view) override {
     const uintptr_t id = m_impl.nativeViews->windowFor(view, m_id, view.window()->frame().size.height);
@@ -194,6 +387,8 @@ class LiveBackend final : public WindowBackend {
  private:
   X11Display::Impl& m_impl;
   Window m_id;
+  GC m_gc = nullptr;
+  std::string m_title;
 };
 
 }  // namespace
@@ -211,6 +406,8 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
   impl->wmStateAtom = XInternAtom(display, "_NET_WM_STATE", False);
   impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
+  impl->im = OpenInputMethod(display);
+  if (impl->im) impl->style = ChooseStyle(impl->im);
   impl->clipboard = std::make_shared<X11Clipboard>(display);
   impl->nativeViews = std::make_unique<X11NativeViews>(display);
   NSPasteboard::generalPasteboard().setBackend(impl->clipboard);
@@ -237,6 +434,13 @@ void X11Display::showCursor(NSCursor::Shape shape) {
 }
 
 X11Display::~X11Display() {
+  if (m_impl->watch) NSRunLoop::unwatchDescriptor(m_impl->watch);
+  // Windows that outlive the display go on headless: their backends would draw on a
+  // closed connection.
+  for (const auto& [id, weak] : m_impl->windows)
+    if (auto window = weak.lock(); window && m_impl->ids.count(window.get())) window->setBackend(nullptr);
+  for (const auto& [id, context] : m_impl->contexts) XDestroyIC(context);
+  if (m_impl->im) XCloseIM(m_impl->im);
   NSCursor::setBackend(nullptr);
   if (m_impl->clipboard) {
     NSPasteboard::generalPasteboard().setBackend(nullptr);
@@ -251,8 +455,34 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
                                         unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
                                         0, 0, 0);
-  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
-                          KeyReleaseMask | StructureNotifyMask | PropertyChangeMask);
+  long events = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
+                KeyReleaseMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
+  if (m_impl->im) {
+    auto composition = std::make_unique<Impl::Composition>();
+    composition->impl = m_impl.get();
+    composition->window = id;
+    XICCallback start{reinterpret_cast<XPointer>(composition.get()), PreeditStart};
+    XIMCallback done{reinterpret_cast<XPointer>(composition.get()), reinterpret_cast<XIMProc>(PreeditDone)};
+    XIMCallback draw{reinterpret_cast<XPointer>(composition.get()), reinterpret_cast<XIMProc>(PreeditDraw)};
+    XIMCallback caret{reinterpret_cast<XPointer>(composition.get()), reinterpret_cast<XIMProc>(PreeditCaret)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
+                                                XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret, nullptr);
+    XIC context = (m_impl->style & XIMPreeditCallbacks)
+                      ? XCreateIC(m_impl->im, XNInputStyle, m_impl->style, XNClientWindow, id, XNFocusWindow, id,
+                                  XNPreeditAttributes, preedit, nullptr)
+                      : XCreateIC(m_impl->im, XNInputStyle, m_impl->style, XNClientWindow, id, XNFocusWindow, id, nullptr);
+    XFree(preedit);
+    if (context) {
+      // The method may want more of the window's events than we do.
+      unsigned long wanted = 0;
+      if (!XGetICValues(context, XNFilterEvents, &wanted, nullptr)) events |= long(wanted);
+      m_impl->contexts[id] = context;
+      m_impl->compositions[id] = std::move(composition);
+    } else {
+      std::fprintf(stderr, "x11: no input context for a window; its keys are read without one\n");
+    }
+  }
+  XSelectInput(d, id, events);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
   // A window manager keeps the window itself where it is asked to go (its frame around
@@ -275,14 +505,17 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   if (window->isVisible()) window->backend()->show(*window);
 }
 
-void X11Display::startPumping(uint32_t intervalMs) {
+void X11Display::startPumping() {
+  if (m_impl->watch) return;
   std::weak_ptr<X11Display> weak = shared_from_this();
-  NSRunLoop::postAfter(intervalMs, [weak, intervalMs] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->startPumping(intervalMs);
-    self->pumpEvents();
-  });
+  Display* d = m_impl->display;
+  // XPending flushes our requests and reads what the connection holds without waiting:
+  // events Xlib read during other calls are seen before the loop sleeps.
+  m_impl->watch = NSRunLoop::watchDescriptor(
+      ConnectionNumber(d), [d] { return XPending(d) > 0; },
+      [weak] {
+        if (auto self = weak.lock()) self->pumpEvents();
+      });
 }
 
 unsigned long X11Display::windowId(const NSWindow& window) const {
@@ -307,6 +540,13 @@ int X11Display::pumpEvents() {
     XEvent ev;
     XNextEvent(d, &ev);
     ++count;
+    // The input method sees every event first: its own messages, and the keys it composes.
+    if (XFilterEvent(&ev, None)) continue;
+    if (ev.type == MappingNotify) {
+      // A new keyboard map (setxkbmap, or a key a typing tool bound for one character).
+      XRefreshKeyboardMapping(&ev.xmapping);
+      continue;
+    }
     if (m_impl->clipboard && m_impl->clipboard->handleEvent(ev)) continue;
     Window target = ev.xany.window;
     // An overlay over a video view was uncovered: its window draws it again.
@@ -400,19 +640,45 @@ int X11Display::pumpEvents() {
         app->sendEvent(*motion);
         break;
       }
+      case FocusIn:
+      case FocusOut:
+        if (auto context = m_impl->contexts.find(target); context != m_impl->contexts.end())
+          (ev.type == FocusIn ? XSetICFocus : XUnsetICFocus)(context->second);
+        break;
       case KeyPress:
       case KeyRelease: {
-        char text[16] = {};
+        std::string text;
         KeySym sym = 0;
-        const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
+        auto context = m_impl->contexts.find(target);
+        if (ev.type == KeyPress && context != m_impl->contexts.end()) {
+          // Through the input method: UTF-8 of any layout, compose sequences and commits
+          // (a commit comes as a key press of its own).
+          char buffer[64];
+          Status status = XLookupNone;
+          int n = Xutf8LookupString(context->second, &ev.xkey, buffer, sizeof buffer, &sym, &status);
+          if (status == XBufferOverflow) {
+            std::string longer(size_t(n), '\0');
+            n = Xutf8LookupString(context->second, &ev.xkey, longer.data(), n, &sym, &status);
+            if (status == XLookupChars || status == XLookupBoth) text.assign(longer.data(), size_t(std::max(n, 0)));
+          } else if (status == XLookupChars || status == XLookupBoth) {
+            text.assign(buffer, size_t(std::max(n, 0)));
+          }
+          if (status == XLookupChars) sym = 0;
+        } else {
+          char buffer[16] = {};
+          const int n = XLookupString(&ev.xkey, buffer, sizeof buffer - 1, &sym, nullptr);
+          text = Latin1ToUtf8(buffer, n);
+        }
         // The characters without modifiers: the key's own symbol, shifted only by Shift.
         XKeyEvent plain = ev.xkey;
         plain.state &= ShiftMask;
         char bare[16] = {};
-        const int m = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
+        const int m = plain.keycode ? XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr) : 0;
+        std::string ignoring = plain.keycode ? Latin1ToUtf8(bare, m) : text;
+        if (const char32_t function = FunctionKeyCharacter(sym)) text = ignoring = Utf8(std::u32string(1, function));
+        if (ev.type == KeyPress && text.empty() && ignoring.empty() && sym == 0) break;  // nothing to say
         auto key = NSEvent::keyEvent(ev.type == KeyPress ? NSEventType::kKeyDown : NSEventType::kKeyUp,
-                                     modifierFlagsFromState(ev.xkey.state), std::string(text, size_t(n > 0 ? n : 0)),
-                                     std::string(bare, size_t(m > 0 ? m : 0)), window);
+                                     modifierFlagsFromState(ev.xkey.state), text, ignoring, window);
         if (sym == XK_Escape) key->setKeyCode(NSEvent::kKeyCodeEscape);
         app->sendEvent(*key);
         break;

@@ -18,8 +18,13 @@
 // While the display is open, the general pasteboard is its CLIPBOARD selection.
 // Video views (NSVideoView) get native child windows, with the views over them shown
 // above the picture (X11NativeViews.h). NSCursor's shapes come from the X cursor font.
-// Leaves out: window-manager decorations, resizing, input methods, several screens.
-// Threads: main thread; events are read by a timer on the run loop.
+// Keys go through an X input method (the server XMODIFIERS names, such as ibus or
+// fcitx, else Xlib's own, with the compose key): their characters come as UTF-8 in any
+// layout, a method's commit as typed text, and its composition as the focused editor's
+// marked text. Function keys carry the platform's function-key characters (NSEvent.h).
+// Leaves out: window-manager decorations, resizing, several screens, placing a method's
+// candidate window at the caret.
+// Threads: main thread; the run loop waits on the connection's descriptor.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,9 +42,12 @@ class X11Display : public std::enable_shared_from_this<X11Display> {
   void attach(const std::shared_ptr<NSWindow>& window);
   // Reads and dispatches what the display has queued; answers how many events.
   int pumpEvents();
-  // Reads the display every interval on the main run loop from now on, nested loops
-  // (a drag's tracking loop) included: the next read is queued before this one runs.
-  void startPumping(uint32_t intervalMs);
+  // Reads the display whenever its connection has input, on the main run loop from now
+  // on, nested loops (a drag's tracking loop) included: the loop sleeps on the
+  // connection's descriptor, so an idle window costs no wake-ups.
+  void startPumping();
+  // The same: a period once asked for is not needed, input alone drives the reads.
+  void startPumping(uint32_t /*intervalMs*/) { startPumping(); }
   // The X window id of an attached window (0 when none).
   unsigned long windowId(const NSWindow& window) const;
   static uint64_t modifierFlagsFromState(unsigned state);

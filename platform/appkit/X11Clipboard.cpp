@@ -1,7 +1,11 @@
 #include "platform/appkit/X11Clipboard.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <atomic>
 #include <cstdio>
@@ -43,11 +47,13 @@ std::optional<std::string> X11Clipboard::readString() {
   XFlush(m_display);
   XEvent ev;
   bool answered = false;
-  for (int waited = 0; waited < m_timeoutMs && !answered; waited += 2) {
-    if (XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &ev))
-      answered = true;
-    else
-      usleep(2000);
+  // Asleep on the connection until something comes, the answer or other events.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+  while (!(answered = XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &ev))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+    poll(&connection, 1, int(std::min<long long>(left.count(), 20)));
   }
   if (!answered) {
     std::fprintf(stderr, "x11: the clipboard's owner did not answer\n");

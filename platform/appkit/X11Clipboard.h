@@ -1,7 +1,8 @@
 #pragma once
 // The general pasteboard on an X display: the CLIPBOARD selection, as UTF-8 text.
 // Reading asks the owner to convert it (waiting up to kReadTimeoutMs for the answer,
-// which a program that owns the clipboard gives at once); writing makes a hidden window
+// which a program that owns the clipboard gives at once, so a silent owner costs a paste
+// no more than that); writing makes a hidden window
 // of ours the owner and answers other programs' requests from the display's event
 // pump (handleEvent). Used only by X11Display; main thread only.
 // Any program on the display can send us requests, so errors they cause (a requestor
@@ -17,7 +18,7 @@
 
 class X11Clipboard final : public PasteboardBackend {
  public:
-  static constexpr int kReadTimeoutMs = 1000;
+  static constexpr int kReadTimeoutMs = 200;
   explicit X11Clipboard(Display* display);
   ~X11Clipboard() override;
   std::optional<std::string> readString() override;

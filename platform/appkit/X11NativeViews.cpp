@@ -115,6 +115,10 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   std::vector<NSVideoView*> awaiting;
   if (auto root = window.rootView()) CollectAwaiting(*root, awaiting);
   for (NSVideoView* view : awaiting) view->nativeWindowMade(windowFor(*view, top, height));
+  // A window that never had a picture in it has nothing to place: no round trip either.
+  const bool hadPictures = m_tops.count(top) ||
+                           std::any_of(m_videos.begin(), m_videos.end(), [top](const auto& v) { return v.second.top == top; });
+  if (pictures.empty() && !hadPictures) return;
 
   Top& state = m_tops[top];
   std::vector<Window> bottomUp;

@@ -27,7 +27,9 @@ struct X11StatusTray::Impl {
   Window root = 0;
   Atom selection = 0, opcode = 0, manager = 0, xembedInfo = 0;
   unsigned long foreground = 0;
+  int watch = 0;  // the run loop's watch of the connection
   ~Impl() {
+    if (watch) NSRunLoop::unwatchDescriptor(watch);
     if (!display) return;
     if (window) XDestroyWindow(display, window);
     XCloseDisplay(display);
@@ -142,11 +144,13 @@ void X11StatusTray::pumpEvents() {
   XFlush(display);
 }
 
-void X11StatusTray::startPumping(uint32_t intervalMs) {
+void X11StatusTray::startPumping(uint32_t) {
+  if (m_impl->watch) return;
   std::weak_ptr<bool> alive = m_alive;
-  NSRunLoop::postAfter(intervalMs, [this, alive, intervalMs] {
-    if (alive.expired()) return;
-    pumpEvents();
-    startPumping(intervalMs);
-  });
+  Display* display = m_impl->display;
+  m_impl->watch = NSRunLoop::watchDescriptor(
+      ConnectionNumber(display), [display] { return XPending(display) > 0; },
+      [this, alive] {
+        if (!alive.expired()) pumpEvents();
+      });
 }

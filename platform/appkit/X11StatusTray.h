@@ -24,8 +24,9 @@ class X11StatusTray {
   unsigned long windowId() const;
   // Reads what the display queued: clicks, exposures and a new tray's announcement.
   void pumpEvents();
-  // Reads the display every interval on the main run loop from now on.
-  void startPumping(uint32_t intervalMs);
+  // Reads the display whenever its connection has input, on the main run loop from now
+  // on (the loop sleeps on its descriptor); the period is not needed.
+  void startPumping(uint32_t intervalMs = 0);
 
   struct Impl;
   X11StatusTray(std::unique_ptr<Impl> impl, std::shared_ptr<NSStatusItem> item);

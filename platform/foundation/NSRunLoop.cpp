@@ -52,6 +52,12 @@ void NSRunLoop::advance(uint64_t ms) {
   if (auto loop = dynamic_cast<platform::VirtualMainLoop*>(&platform::ProcessMainLoop())) loop->AdvanceMs(ms);
 }
 
+int NSRunLoop::watchDescriptor(int fd, std::function<bool()> hasPending, std::function<void()> onReady) {
+  return platform::ProcessMainLoop().Watch(fd, std::move(hasPending), std::move(onReady));
+}
+
+void NSRunLoop::unwatchDescriptor(int id) { platform::ProcessMainLoop().Unwatch(id); }
+
 uint64_t NSRunLoop::nowMs() { return platform::ProcessMainLoop().NowMs(); }
 
 bool NSRunLoop::isMainThread() { return platform::ProcessMainLoop().IsMainThread(); }

@@ -3,7 +3,8 @@
 // (platform::ProcessMainLoop): posting, posting with a wait, posting after a delay,
 // timers, nested loops that keep draining the queue (modal and tracking loops), and the
 // virtual clock of tests (choose it with useVirtualClock before first use).
-// Leaves out: run-loop modes, other threads' run loops, input sources.
+// Input sources are descriptors the loop waits on with its queue (watchDescriptor).
+// Leaves out: run-loop modes, other threads' run loops.
 // Threads: post, postAndWait and postAfter from any thread; the rest on the main thread.
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,10 @@ class NSRunLoop {
   // Virtual clock only: moves it, running the timers that come due.
   static void advance(uint64_t ms);
   static uint64_t nowMs();
+  // Main thread: runs onReady on the loop whenever fd is readable or hasPending (asked
+  // before the loop waits; may be empty) holds, nested loops included. The id removes it.
+  static int watchDescriptor(int fd, std::function<bool()> hasPending, std::function<void()> onReady);
+  static void unwatchDescriptor(int id);
   static bool isMainThread();
 };
 

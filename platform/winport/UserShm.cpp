@@ -64,6 +64,18 @@ bool UnlinkUserObject(const std::wstring& name) {
   return !object.empty() && shm_unlink(object.c_str()) == 0;
 }
 
+bool UserObjectExists(const std::wstring& name) {
+  const std::string object = UserObjectName(name);
+  if (object.empty()) return false;
+  const int fd = shm_open(object.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  // One this account may not open is there all the same.
+  return errno != ENOENT;
+}
+
 ObjectIdentity IdentityOf(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {};

@@ -19,6 +19,8 @@ std::string UserObjectName(const std::wstring& name);
 // Whether one was removed.
 bool UnlinkUserObject(const std::wstring& name);
 std::string WideToUtf8(const std::wstring& text);
+// Whether an object of that wide name exists, whoever made it.
+bool UserObjectExists(const std::wstring& name);
 
 // Which object a descriptor holds, so that a name is removed only while it still names
 // that object and not one made again under the same name.

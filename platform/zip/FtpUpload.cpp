@@ -20,6 +20,14 @@ std::string FolderUrl(std::string url) {
   return url;
 }
 
+// The folder part of a folder URL, relative to the login folder: "a/b/".
+std::string UrlFolderPath(const std::string& folderUrl) {
+  const std::string url = FolderUrl(folderUrl);
+  const size_t host = url.find("://") + 3;
+  const size_t slash = url.find('/', host);
+  return slash == std::string::npos ? std::string() : url.substr(slash + 1);
+}
+
 std::string FileName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -50,7 +58,7 @@ void InitOnce() {
 }
 
 FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, uint64_t size,
-              const FtpProgress& progress) {
+              const FtpProgress& progress, const char* quote = nullptr) {
   InitOnce();
   FtpResult result;
   CURL* curl = curl_easy_init();
@@ -63,7 +71,8 @@ FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, u
   curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.c_str());
   curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
   curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);  // passive
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(account.plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+  if (!account.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account.caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, account.verifyPeer ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, account.verifyPeer ? 2L : 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, account.timeoutMs);
@@ -80,6 +89,8 @@ FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, u
   } else {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   }
+  curl_slist* commands = quote ? curl_slist_append(nullptr, quote) : nullptr;
+  if (commands) curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
   if (progress) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
@@ -88,7 +99,11 @@ FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, u
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.reply);
   curl_easy_cleanup(curl);
-  if (code != CURLE_OK) {
+  curl_slist_free_all(commands);
+  result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
+  if (code == CURLE_USE_SSL_FAILED) {
+    result.error = "the server does not offer TLS, and it is not named as a plain FTP server";
+  } else if (code != CURLE_OK) {
     result.error = curl_easy_strerror(code);
   } else if (result.reply < 200 || result.reply > 299) {
     result.error = "server replied " + std::to_string(result.reply);
@@ -116,6 +131,13 @@ FtpResult FtpSendFile(const std::string& folderUrl, const std::string& localPath
   if (escaper) curl_easy_cleanup(escaper);
   FtpResult result = Run(url, account, file, size > 0 ? uint64_t(size) : 0, progress);
   std::fclose(file);
+  // What the server stored of a cancelled file is no report: it goes.
+  if (result.cancelled) {
+    // Quoted commands run in the login folder, before the URL's folder is entered.
+    const FtpResult removed =
+        Run(FolderUrl(folderUrl), account, nullptr, 0, {}, ("DELE " + UrlFolderPath(folderUrl) + FileName(localPath)).c_str());
+    if (!removed.ok) result.error += "; the partial file was not removed: " + removed.error;
+  }
   return result;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // FTP over libcurl: make a folder path (each missing folder created), and send a file
-// into a folder. Passive mode; TLS (AUTH TLS) is used when the server offers it, with
-// the certificate and host checked unless verifyPeer is off. Success means libcurl
-// finished without error and the server's final reply accepted the work (2xx).
+// into a folder. Passive mode; explicit TLS (AUTH TLS) for the login and the data, with
+// the certificate and host checked unless verifyPeer is off: a server without TLS (or a
+// path that strips it) is refused before the account is sent, unless the account names
+// the server as plain. Success means libcurl finished without error and the server's
+// final reply accepted the work (2xx). A transfer the progress callback cancels removes
+// what reached the server of the file.
 // Threads: any; each call is one blocking connection.
 #include <cstdint>
 #include <functional>
@@ -14,6 +17,9 @@ struct FtpAccount {
   std::string user;
   std::string password;
   bool verifyPeer = true;  // off only for a test server's own certificate
+  // Plain FTP, user and password in clear: only for a server a setting names as plain.
+  bool plain = false;
+  std::string caFile;  // certificates to trust instead of the system's, when set
   // Limit for connecting, for each server reply and for a transfer that stops moving;
   // a long transfer that keeps moving is not cut off.
   long timeoutMs = 60000;
@@ -26,6 +32,7 @@ struct FtpResult {
   bool ok = false;
   long reply = 0;     // the server's last reply code
   std::string error;  // what failed; empty on success
+  bool cancelled = false;  // the progress callback stopped the transfer
 };
 
 // `folderUrl`: "host[:port]/a/b/" with or without "ftp://"; every folder on the path is

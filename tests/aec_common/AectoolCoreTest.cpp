@@ -5,6 +5,8 @@
 // segmental SNR of each.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -70,6 +72,18 @@ bool MakeCoreFixture(testsupport::TempDir& dir, CoreFixture* f) {
 
 // Segmental SNR of the near end over [fromSecond, toSecond), the output scaled first by
 // its best single gain (the canceller's output gain is its own business).
+// How much of the near end the output keeps over [fromSecond, toSecond), in dB: its
+// projection on the clean near end against the near end itself. The segmental SNR scales
+// the output first, so it alone would pass a near end the canceller turned down or muted.
+double NearEndKeptDb(const CoreFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
+  double cross = 0, power = 0;
+  for (size_t n = fromSecond * kCoreRate; n < toSecond * kCoreRate; ++n) {
+    cross += double(f.nearEnd[n]) * out[n];
+    power += double(f.nearEnd[n]) * f.nearEnd[n];
+  }
+  return power > 0 && cross > 0 ? 20 * std::log10(cross / power) : -120.0;
+}
+
 double NearEndSnr(const CoreFixture& f, const std::vector<int16_t>& out, size_t fromSecond, size_t toSecond) {
   const size_t from = fromSecond * kCoreRate, to = toSecond * kCoreRate;
   const std::vector<int16_t> clean(f.nearEnd.begin() + long(from), f.nearEnd.begin() + long(to));
@@ -109,6 +123,10 @@ TEST(AectoolCore, CancelsAsMuchEchoAsSpeexdspAfterTenSeconds) {
   std::printf("double-talk segmental SNR of the near end: core %.1f dB, speexdsp %.1f dB, webrtc %.1f dB\n",
               NearEndSnr(f, out.samples, dt, kCoreSeconds), NearEndSnr(f, speex, dt, kCoreSeconds),
               NearEndSnr(f, webrtc, dt, kCoreSeconds));
+  // In double talk the near end stays at its level beside the residual echo.
+  const double kept = NearEndKeptDb(f, out.samples, dt, kCoreSeconds);
+  std::printf("double talk: near end kept at %.1f dB\n", kept);
+  EXPECT_GE(kept, -6.0) << "the near end is turned down in double talk";
   const size_t nearFrom = (kFarOnly + 1) * kCoreRate, nearTo = dt * kCoreRate;
   const double micLevel = testsupport::LevelDbfs({f.mic.begin() + long(nearFrom), f.mic.begin() + long(nearTo)});
   const double outLevel =

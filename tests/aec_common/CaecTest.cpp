@@ -72,7 +72,10 @@ TEST_F(CaecFixture, DelayTrackingMovesTheLineTowardsTheMeasuredEcho) {
     int32_t change;  // samples the line grows by
   };
   const std::vector<int16_t> silence(AEC_FRAME, 0);
-  for (const Case c : {Case{7.5f, 2880}, Case{2.5f, -960}, Case{4.0f, 0}}) {
+  // The window says the line holds 2 frames: an echo measured 7.5 frames late lengthens it;
+  // one that leaves less than a frame after the line's delay shortens it to a frame before
+  // the echo; 4 frames are left as they are.
+  for (const Case c : {Case{7.5f, 2880}, Case{2.5f, -960}, Case{1.5f, -1920}, Case{4.0f, 0}}) {
     CAEC fresh(dir.path() + "/");
     for (int i = 0; i < 99; ++i) {
       ReferenceDelayLine_Write(fresh.DelayLineForTesting(), silence.data());
@@ -93,10 +96,8 @@ TEST_F(CaecFixture, ImplausibleDelaysResetTheLine) {
     float fill, micFrames, refFrames;
   };
   const std::vector<int16_t> silence(AEC_FRAME, 0);
-  // Echo before the line's delay, a residual delay below 2 or from 12 frames, a delay
-  // beyond the detector's reach.
-  for (const Case c : {Case{3.0f, 2.5f, 5.0f}, Case{2.0f, 7.5f, 1.0f}, Case{2.0f, 7.5f, 12.0f},
-                       Case{2.0f, 21.0f, 5.0f}}) {
+  // A residual delay below 2 or from 12 frames, a delay beyond the detector's reach.
+  for (const Case c : {Case{2.0f, 7.5f, 1.0f}, Case{2.0f, 7.5f, 12.0f}, Case{2.0f, 21.0f, 5.0f}}) {
     CAEC fresh(dir.path() + "/");
     ReferenceDelayLine* line = fresh.DelayLineForTesting();
     for (int i = 0; i < 99; ++i) {

@@ -307,6 +307,8 @@ TEST_F(RtmpPusherTest, SequenceHeaderOnlyWithAWholeSps) {
   pusher.SetMetaData(640, 360, 25);
   ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
   ASSERT_NE(pusher.StartThread(), 0);
+  // Connected first: key frames queued before the connection replace one another.
+  ASSERT_TRUE(WaitForState(pusher, RtmpPusher::kConnected, 2000));
   Queue(pusher, 2, Unit(0x41, 50));
   Queue(pusher, 2, KeyFrame(3, 100), 1);
   Queue(pusher, 2, KeyFrame(300, 100), 1);
@@ -331,6 +333,8 @@ TEST_F(RtmpPusherTest, NewParameterSetsGetANewSequenceHeader) {
   pusher.SetMetaData(640, 360, 25);
   ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
   ASSERT_NE(pusher.StartThread(), 0);
+  // Connected first: key frames queued before the connection replace one another.
+  ASSERT_TRUE(WaitForState(pusher, RtmpPusher::kConnected, 2000));
   Queue(pusher, 2, KeyFrame(20, 100), 1);
   Queue(pusher, 2, KeyFrame(20, 100), 1);
   Queue(pusher, 2, KeyFrame(24, 100), 1);
@@ -402,6 +406,54 @@ TEST_F(RtmpPusherTest, RetriesRefusedConnectionsAndThenSendsWhatWaited) {
   for (size_t i = 1; i < 4; ++i) EXPECT_GE(peer.connectTicks[i] - peer.connectTicks[i - 1], 55u);
   EXPECT_EQ(log.Count("Context: 2 connected to Other CDN: rtmp://127.0.0.1/live failed.\n"), 3u);
   EXPECT_EQ(log.Count("Context: 2 connected to Other CDN: rtmp://127.0.0.1/live success.\n"), 1u);
+}
+
+// While the pusher is not connected, each key frame queued drops what waited before
+// it: at most one key-frame interval waits, and the connection starts at a key frame.
+TEST_F(RtmpPusherTest, WhileNotConnectedAKeyFrameDropsWhatWaited) {
+  peer.connectFailures = 1000;
+  RtmpPusher pusher(pool.get(), Options(60));
+  pusher.SetMetaData(320, 240, 25);
+  ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 2), 0);
+  ASSERT_NE(pusher.StartThread(), 0);
+  Queue(pusher, 2, Unit(0x41, 20));
+  Queue(pusher, 1, AacFrame(300));
+  Queue(pusher, 2, KeyFrame(), 1);
+  Queue(pusher, 2, Unit(0x41, 21));
+  Queue(pusher, 1, AacFrame(300));
+  EXPECT_EQ(pusher.CacheSize(), 3u) << "the key frame, the P frame and the sound after it";
+  Queue(pusher, 2, KeyFrame(), 1);
+  EXPECT_EQ(pusher.CacheSize(), 1u) << "the last key frame and nothing before it";
+  Queue(pusher, 2, Unit(0x41, 22));
+  EXPECT_EQ(pusher.CacheSize(), 2u);
+  EXPECT_EQ(pool->GetCounts().inUse, 2u) << "the dropped frames' buffers went back";
+  pusher.StopRtmpThread();
+}
+
+// A pusher that can ask for a key frame starts every connection live: what waited is
+// dropped, the key frame is asked for once, and the stream starts with it.
+TEST_F(RtmpPusherTest, ANewConnectionAsksForAKeyFrameAndDropsWhatWaited) {
+  peer.connectFailures = 2;
+  std::atomic<int> asked{0};
+  RtmpPusherOptions options = Options(30);
+  options.keyFrameWanted = [&] { ++asked; };
+  RtmpPusher pusher(pool.get(), options);
+  pusher.SetMetaData(320, 240, 25);
+  ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 2), 0);
+  Queue(pusher, 2, KeyFrame(), 1);
+  Queue(pusher, 2, Unit(0x41, 20));
+  ASSERT_NE(pusher.StartThread(), 0);
+  ASSERT_TRUE(WaitForState(pusher, RtmpPusher::kConnected, 3000));
+  EXPECT_EQ(asked.load(), 1);
+  EXPECT_EQ(pusher.CacheSize(), 0u);
+  Queue(pusher, 2, KeyFrame(20, 120), 1);
+  ASSERT_TRUE(peer.WaitForSent(3, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::vector<SentMessage> sent = peer.Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].type, 18);
+  EXPECT_EQ(sent[2].body.size(), 9u + 120u) << "the key frame asked for, and nothing of what waited";
+  pusher.StopRtmpThread();
 }
 
 // A failed send drops the connection and the queue and connects again; the new
@@ -704,9 +756,9 @@ TEST_F(RtmpPusherTest, StopDuringTheReconnectPauseReturnsAtOnce) {
 }
 
 // A server that takes the TCP connection and then says nothing (the kernel completes the
-// handshake; nobody accepts or reads) holds a librtmp connect only as long as the
-// session's socket time-out, so a stop in the middle of it comes back soon after.
-TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeOut) {
+// handshake; nobody accepts or reads) holds librtmp's handshake until its time-out of
+// 5 s; a stop in the middle of it aborts the call and comes back at once.
+TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerAbortsIt) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in address{};
@@ -722,7 +774,7 @@ TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeO
   kelpdesk::SetAssistantLog(&log);
   auto pool = MakePool();
   RtmpPusherOptions options;
-  options.sessions = [] { return streammanager::MakeLibRtmpSession(1); };
+  options.sessions = [] { return streammanager::MakeLibRtmpSession({5000, 5000}); };
   {
     RtmpPusher pusher(pool.get(), options);
     ASSERT_EQ(pusher.InitRtmpPusher(url.c_str(), 1), 0);
@@ -733,7 +785,7 @@ TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeO
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
     pusher.StopRtmpThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(log.Count("Context: 1 rtmp connect Other CDN failed.\n"), 1u);
   }
   kelpdesk::ClearAssistantLog();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -354,6 +355,55 @@ TEST(InputStreams, AStoppedContextEndsItsFiveReaders) {
     EXPECT_FALSE(std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::SemaphoreName(type, port))))
         << int(type);
   }
+  mediachannel::UnlinkPortNames(port);
+}
+
+// Two contexts of one link port book the same camera: the channel has one reader,
+// which hands every frame to both, in order; a context that leaves gets nothing more.
+TEST(InputStreams, EveryContextOfAPortGetsEveryFrame) {
+  const uint32_t port = ChannelPort();
+  meetingcore::OutputStream writer;
+  ASSERT_EQ(writer.Open(2, port), 0u);
+  struct Party {
+    std::shared_ptr<KQProtocol> protocol = std::make_shared<KQProtocol>(&TestTick);
+    ProtocolOwner owner{protocol};
+    std::shared_ptr<KQInput> input = MakeInput(protocol, 4, 2, 0);
+    RecordingSink sink;
+    InputStreamManager readers;
+  };
+  std::array<Party, 2> parties;
+  for (Party& p : parties) {
+    p.input->SetSink(&p.sink);
+    ASSERT_EQ(p.input->AddInputStream(), 0);
+    p.readers.Init(&p.owner, port);
+  }
+  EXPECT_EQ(parties[0].readers.Reader(1), parties[1].readers.Reader(1)) << "one reader of the channel";
+  constexpr uint32_t kFrames = 400;
+  for (uint32_t n = 0; n < kFrames; ++n) {
+    const auto frame = CodedFrame(3, n % 25 == 0, 4, 4, n, 0, {uint8_t(n), uint8_t(n >> 8)});
+    writer.Write(2, 0, frame.data(), uint32_t(frame.size()), 4, 32 | 24 << 16);
+    if (n % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (Party& p : parties) {
+    while (p.sink.Count() < kFrames && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  parties[1].readers.Stop();
+  const auto frame = CodedFrame(3, true, 4, 4, kFrames, 0, {0xEE, 0xEE});
+  writer.Write(2, 0, frame.data(), uint32_t(frame.size()), 4, 32 | 24 << 16);
+  while (parties[0].sink.Count() < kFrames + 1 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  parties[0].readers.Stop();
+  for (size_t i = 0; i < parties.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& frames = parties[i].sink.frames;
+    ASSERT_EQ(frames.size(), i == 0 ? kFrames + 1 : kFrames);
+    for (uint32_t n = 0; n < kFrames; ++n) ASSERT_EQ(frames[n].desc.timeStamp, n) << "frame " << n;
+  }
+  writer.Close();
   mediachannel::UnlinkPortNames(port);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "tests/assistantlink/LinkKit.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ScriptedAssistant.h"
+#include "tests/support/TempDir.h"
 
 using linktest::Endpoint;
 using linktest::WaitUntil;
@@ -82,6 +85,51 @@ TEST(LinkThreads, RequestsFromThreeThreadsBesideRepliesAndARestart) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_GT(assistant.ReceivedWithId(4103).size(), 0u);
   EXPECT_GT(calls.load(), 0);
+}
+
+// A restart ends the old assistant (here one that ignores SIGTERM, so the end waits out
+// its 2 s) without holding the lock others ask the assistant's pid under; and the new
+// assistant starts without the old one's context: not ready, no context id.
+TEST(LinkThreads, ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext) {
+  testsupport::TempDir folder;
+  const std::string program = folder / "Kelpdesk";
+  testsupport::WriteFile(program, "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.1; done\n");
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  Endpoint endpoint(folder.path() + "/", testsupport::FreePort());
+  testsupport::ScriptedAssistant assistant(testsupport::Framework());
+  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+  ASSERT_TRUE(endpoint.link->Init(&endpoint.container, [] {}));
+  ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetAssistantPid() > 0; }));
+  ASSERT_TRUE(assistant.Connect(uint16_t(endpoint.link->GetPort())));
+  ASSERT_TRUE(WaitUntil([&] { return endpoint.link->GetSessionId() != 0; }));
+  WAVEFORMATEX format{1, 1, 16000, 32000, 2, 16, 0};
+  ASSERT_TRUE(endpoint.link->StartPushLive(format, {}, {}));
+  ASSERT_TRUE(WaitUntil([&] { return endpoint.link->IsContextReady(); }));
+  const pid_t old = endpoint.link->GetAssistantPid();
+  const auto starts = [&] { return endpoint.log.CountContaining("StreamMsgProcessor::RunAssistProcess ("); };
+  ASSERT_EQ(starts(), 1u);
+
+  // Silence: the third silent check restarts the assistant.
+  assistant.Answer(4105, {});
+  for (int jump = 0; jump < 30 && !endpoint.LogHas("Heart Beat Timeout Count=2"); ++jump) {
+    const size_t from = endpoint.log.Size();
+    linktest::g_tick = linktest::g_tick.load() + 10'001;
+    endpoint.log.WaitForLine(from, [](const std::string& line) { return line.find("Heart Beat Timeout") != std::string::npos; },
+                             2000);
+  }
+  ASSERT_TRUE(endpoint.LogHas("Heart Beat Timeout Count=2"));
+  linktest::g_tick = linktest::g_tick.load() + 10'001;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the restart waits for the old one's end
+  ASSERT_EQ(starts(), 1u) << "the end wait is over already";
+  const auto asked = std::chrono::steady_clock::now();
+  endpoint.link->GetAssistantPid();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300))
+      << "asking for the pid waited with the restart";
+  ASSERT_TRUE(WaitUntil([&] { return starts() == 2; }));
+  EXPECT_NE(endpoint.link->GetAssistantPid(), old);
+  EXPECT_GT(endpoint.link->GetAssistantPid(), 0);
+  EXPECT_FALSE(endpoint.link->IsContextReady()) << "the new assistant has no context yet";
+  EXPECT_FALSE(endpoint.link->AddInput(7, 2, 0)) << "nothing is asked of the old assistant's context";
 }
 
 }  // namespace

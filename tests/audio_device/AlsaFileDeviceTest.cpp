@@ -14,8 +14,10 @@
 
 #include "media_processor/audio_device/AudioDevice.h"
 #include "media_processor/audio_device/AudioDeviceMgr.h"
+#include "media_processor/audio_device/AudioUnitCapture.h"
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
 #include "platform/audio/AlsaBackend.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -219,6 +221,51 @@ TEST_F(AlsaFileDevice, AddedDeviceRunsTheEngineHandlerTwicePerNotification) {
   AudioDeviceMgr_Destroy(&mgr);
   EXPECT_GT(notifications.load(), 0);
   EXPECT_EQ(g_fileDeviceHandlerCalls.load(), 2 * notifications.load());
+}
+
+}  // namespace
+
+namespace {
+
+int g_alsaEngineFrames = 0;
+void CountAlsaEngineFrame(int16_t*, int, int) { ++g_alsaEngineFrames; }
+void SilentAlsaPlayout(uint8_t* buffer, int* length, int*) { std::memset(buffer, 0, size_t(*length)); }
+
+// The engine on ALSA, both directions on file and null PCMs whose names are 40 characters
+// long: its periodic settings updates on "AECQueue" ask the backend nothing, so 1,000
+// frames there (two updates among them) allocate nothing.
+TEST_F(AlsaFileDevice, EngineQueueWithLongDeviceNamesAllocatesNothing) {
+  const std::string name = "Corvalink Conference Room Array 40 chars";
+  ASSERT_EQ(name.size(), 40u);
+  testsupport::WriteFile(m_home / ".asoundrc",
+                         "pcm.!default {\n type file\n slave.pcm \"null\"\n file \"" + (m_home / "default.raw") +
+                             "\"\n format \"raw\"\n hint {\n  show on\n  description \"" + name + "\"\n }\n}\n");
+  m_backend = std::make_shared<platform::audio::AlsaBackend>();
+  platform::audio::SetAudioBackend(m_backend);
+  auto engine = AudioUnitCapture::Create(m_home.path() + "/");
+  ASSERT_TRUE(engine);
+  engine->setCallback(&CountAlsaEngineFrame, &SilentAlsaPlayout, nullptr);
+  ASSERT_EQ(engine->runAudioUnit(), 0);
+  std::vector<int16_t> near(960 * 8);
+  for (size_t i = 0; i < near.size(); ++i) near[i] = int16_t((i * 7919) % 6001) - 3000;
+  uint64_t made = 0;
+  std::string mic, spk;
+  engine->WithSettings([&](AudioSettingsContext* settings) {
+    mic = settings->micName;
+    spk = settings->spkName;
+    for (int i = 0; i < 20; ++i)
+      engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 1000; ++i)
+      engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    made = count.Made();
+  });
+  engine->stopAudioUnit();
+  engine.reset();
+  EXPECT_EQ(mic, name);
+  EXPECT_EQ(spk, name);
+  EXPECT_EQ(made, 0u);
+  EXPECT_GE(g_alsaEngineFrames, 1020);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "media_processor/audio_device/AecDebugLog.h"
+#include "media_processor/audio_device/AecWrappers.h"
+#include "media_processor/audio_device/AudioSettings.h"
 #include "media_processor/audio_device/AudioLib.h"
 #include "media_processor/audio_device/AudioUnitCapture.h"
 #include "platform/audio/VirtualBackend.h"
@@ -54,11 +56,18 @@ struct EngineRecorder {
   std::atomic<int> holdMs{0};
   std::atomic<int> entered{0};
   std::atomic<int> left{0};
+  // While set, the capture callback holds "AECQueue" (captureHeld tells it does).
+  std::atomic<bool> holdCapture{false};
+  std::atomic<bool> captureHeld{false};
 };
 EngineRecorder* g_engineRecorder = nullptr;
 
 void RecordCapture(int16_t* samples, int count, int channels) {
   if (count != 960 || channels != 1) g_engineRecorder->badCaptureArgs.fetch_add(1);
+  if (g_engineRecorder->holdCapture.load()) {
+    g_engineRecorder->captureHeld.store(true);
+    while (g_engineRecorder->holdCapture.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (g_engineRecorder->countOnly.load()) {
     g_engineRecorder->counted.fetch_add(1);
     return;
@@ -173,12 +182,80 @@ class AudioEngine : public ::testing::Test {
   bool m_usesSharedEngine = false;
 };
 
-TEST_F(AudioEngine, CaptureWaitsForTheFirstPlayoutRequest) {
+// The SDK log writes only once its marker is in the data folder; this points the data
+// folder at a fresh one holding the marker for as long as it lives.
+class AudioDebugLogOn {
+ public:
+  AudioDebugLogOn() {
+    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+    platform::EnsureDir(platform::DataDir());
+    testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
+  }
+  ~AudioDebugLogOn() { unsetenv("CORVALINK_HOME"); }
+
+ private:
+  testsupport::TempDir m_home;
+};
+
+size_t Count(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+// Without a loudspeaker, capture runs on the microphone's clock: its frames reach the
+// callback (after the muted start) and, with no reference, the canceller passes them
+// through unchanged. The missing speaker is reported once.
+TEST_F(AudioEngine, WithoutALoudspeakerCaptureRunsOnItsOwnClock) {
+  AudioDebugLogOn log;
   m_backend->RemoveDevice(m_speaker);
-  NearEnd(Noise(48000, 8000, 1));
+  const std::vector<int16_t> near = Noise(48000 * 2, 8000, 1);
+  NearEnd(near);
+  MakeEngine();
+  m_engine->enable_ANS(false);
+  testing::internal::CaptureStdout();
   Open();
-  AdvanceMs(600);
+  AdvanceMs(1500);
+  m_engine->resetAudioUnit();
+  AdvanceMs(500);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const auto frames = Frames();
+  ASSERT_GT(frames.size(), 90u);
+  EXPECT_LT(frames.size(), 110u);
+  EXPECT_TRUE(AllZero(frames[50]));
+  // Unchanged: each delivered frame is a run of the near-end signal.
+  for (size_t i = 51; i < 70; ++i) {
+    const auto& frame = frames[i];
+    EXPECT_NE(std::search(near.begin(), near.end(), frame.begin(), frame.end()), near.end()) << i;
+  }
+  EXPECT_EQ(Count(text, "no playout device: capture runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "no capture device"), 0u);
+}
+
+// Without a microphone, playout runs on the speaker's clock and plays what it receives.
+TEST_F(AudioEngine, WithoutAMicrophonePlayoutRunsOnItsOwnClock) {
+  AudioDebugLogOn log;
+  m_backend->RemoveDevice(m_mic);
+  std::vector<int16_t> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 500.0 * double(i) / 48000));
+  m_recorder.far = tone;
+  testing::internal::CaptureStdout();
+  Open();
+  AdvanceMs(1000);
+  m_engine->resetAudioUnit();
+  AdvanceMs(200);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const std::vector<int16_t> played = m_backend->Played(m_speaker);
+  ASSERT_GT(played.size(), 48000u);
+  int peak = 0;
+  for (size_t i = played.size() / 2; i < played.size(); ++i) peak = std::max(peak, std::abs(int(played[i])));
+  EXPECT_GT(peak, 7000) << "the tone is played";
+  EXPECT_LE(peak, 8000);
   EXPECT_TRUE(Frames().empty());
+  EXPECT_EQ(Count(text, "no capture device: playout runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "no playout device"), 0u);
 }
 
 TEST_F(AudioEngine, FirstFramesAfterOpenAndAfterResetAreSilent) {
@@ -303,21 +380,6 @@ TEST_F(AudioEngine, FrameOfWrongLengthIsDropped) {
   m_engine->WaitForQueue();
   EXPECT_EQ(Frames().size(), before + 1);
 }
-
-// The SDK log writes only once its marker is in the data folder; this points the data
-// folder at a fresh one holding the marker for as long as it lives.
-class AudioDebugLogOn {
- public:
-  AudioDebugLogOn() {
-    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    platform::EnsureDir(platform::DataDir());
-    testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
-  }
-  ~AudioDebugLogOn() { unsetenv("CORVALINK_HOME"); }
-
- private:
-  testsupport::TempDir m_home;
-};
 
 TEST_F(AudioEngine, FrameOfWrongLengthIsLoggedWithItsLength) {
   AudioDebugLogOn log;
@@ -509,6 +571,55 @@ TEST_F(AudioEngine, GainControlTouchesTheMicrophoneOnlyWhenOn) {
   }
 }
 
+double LevelDb(const std::vector<std::vector<int16_t>>& frames, size_t from) {
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = from; i < frames.size(); ++i)
+    for (int16_t s : frames[i]) sum += double(s) * s, ++count;
+  return count > 0 ? 10 * std::log10(sum / double(count) / (32768.0 * 32768.0) + 1e-12) : -120;
+}
+
+// One click of 12 samples, then a quiet talker: the click is answered once and forgotten,
+// so the speech detector, the canceller's near-end flag and the output gain follow the
+// talker as they would without it, whether the gain control is off (the default) or on.
+TEST_F(AudioEngine, OneClickLeavesAQuietTalkerAtItsLevel) {
+  std::vector<int16_t> talker =
+      Speech(m_dir, "quiet", "the quiet talker keeps on speaking after the click, one two three four five six seven");
+  ASSERT_GT(talker.size(), 48000u * 3);
+  double energy = 0;
+  for (int16_t s : talker) energy += double(s) * s;
+  const double scale = std::pow(10.0, -38.0 / 20.0) * 32768.0 / std::sqrt(energy / double(talker.size()));
+  for (int16_t& s : talker) s = int16_t(std::lround(s * scale));
+  constexpr size_t kClickAt = 48000 * 3 / 2;
+  constexpr size_t kTalkerAt = 48000 * 2;
+  for (bool gainControl : {false, true}) {
+    double level[2] = {};
+    for (bool click : {false, true}) {
+      m_engine.reset();
+      {
+        std::lock_guard<std::mutex> hold(m_recorder.mutex);
+        m_recorder.frames.clear();
+      }
+      std::vector<int16_t> near(kTalkerAt, 0);
+      if (click)
+        for (size_t i = 0; i < 12; ++i) near[kClickAt + i] = 25000;
+      near.insert(near.end(), talker.begin(), talker.end());
+      near.resize(near.size() + 48000, 0);
+      NewMic(std::string("Mic ") + (gainControl ? "on " : "off ") + (click ? "click" : "plain"));
+      m_backend->SetAcoustics(m_mic, m_speaker, {}, 0, near, 0);
+      MakeEngine();
+      m_engine->setMicGainControl(gainControl);
+      Open();
+      AdvanceMs(int(near.size() / 48));
+      m_engine->stopAudioUnit();
+      // From half a second into the talker on.
+      level[click] = LevelDb(Frames(), (kTalkerAt + 24000) / 960);
+    }
+    EXPECT_GT(level[0], -60.0) << "gain control " << gainControl << ": the talker is heard";
+    EXPECT_NEAR(level[1], level[0], 1.0) << "gain control " << gainControl;
+  }
+}
+
 TEST_F(AudioEngine, VolumeCallsReportWhetherTheyTookEffect) {
   Open();
   EXPECT_TRUE(m_engine->setCaptureVolume(40));
@@ -590,6 +701,38 @@ TEST_F(AudioEngine, CaptureProcessingDoesNotAllocate) {
   EXPECT_EQ(m_recorder.counted.load(), 540);
 }
 
+// Devices with real names (40 characters, past any short-string buffer): the periodic
+// settings update on "AECQueue" copies the names the control thread fetched at open and
+// asks the backend nothing, so 1,000 frames, two updates among them, allocate nothing.
+TEST_F(AudioEngine, SettingsUpdatesWithLongDeviceNamesDoNotAllocate) {
+  const std::string micName = "Corvalink Conference Microphone Array 01";
+  const std::string spkName = "Corvalink Conference Speaker Left Out 02";
+  ASSERT_EQ(micName.size(), 40u);
+  ASSERT_EQ(spkName.size(), 40u);
+  m_speaker = m_backend->AddDevice({"uid:longspk", spkName, Transport::Other, 0, 1});
+  m_backend->SetDefault(Direction::Output, m_speaker);
+  NewMic(micName);
+  m_recorder.far = Noise(48000, 4000, 11);
+  Open();
+  AdvanceMs(300);
+  const std::vector<int16_t> near = Noise(960 * 8, 3000, 12);
+  uint64_t made = 0;
+  std::string seenMic;
+  m_recorder.countOnly.store(true);
+  m_engine->WithSettings([&](AudioSettingsContext* settings) {
+    seenMic = settings->micName;
+    for (int i = 0; i < 20; ++i)
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 1000; ++i)
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(near.data() + (i % 8) * 960), 1920);
+    made = count.Made();
+  });
+  m_recorder.countOnly.store(false);
+  EXPECT_EQ(seenMic, micName);
+  EXPECT_EQ(made, 0u);
+}
+
 // The function interface over the process's engine: switches set before open hold after
 // it, the lists answer -1 until built, initializing lists devices without opening the
 // microphone, volumes report whether they took effect, and close twice is harmless.
@@ -620,6 +763,81 @@ TEST_F(AudioEngine, FunctionInterfaceKeepsRequestedSwitchesAcrossOpen) {
   CloseRealAudioEngine();
   ResetRealAudioEngine();
   EXPECT_EQ(engine->aec(), nullptr);
+}
+
+// The media sender resets the engine when it adds its first capture sink and pauses it
+// when it removes its last (ResetRealAudioEngine and PauseRealAudioEngine), on its own
+// thread, while the control thread opens and closes the engine: each reset and pause works
+// on the canceller of the moment, or after a close on none, and never on one a close freed.
+// The pair has converged before, so every reset loads its record and the canceller's state.
+TEST_F(AudioEngine, OpenAndCloseRaceTheResetsAndPausesOfCaptureSinks) {
+  {
+    AudioSettingsContext saved;
+    saved.path = m_dir / ".AECParam";
+    saved.statePath = m_dir / ".AECParam2";
+    std::strcpy(saved.micName, "Desk Mic");
+    std::strcpy(saved.spkName, "Desk Speaker");
+    CAEC* aec = AecCreate((m_dir.path() + "/").c_str());
+    ASSERT_NE(aec, nullptr);
+    AecSetDataFile(aec, saved.statePath.c_str());
+    const AecStats converged{600, 1.0, 0.0f, 0.0f};
+    AecSetStats(aec, &converged);
+    saved.maxErle = 20.0f;
+    EXPECT_TRUE(AudioSettings_Save(&saved, aec, nullptr, true));
+    AecDestroy(&aec);
+  }
+  MakeEngine();
+  m_engine->setMicGainControl(true);
+  std::atomic<bool> stop{false};
+  std::atomic<int> sinkChanges{0};
+  std::thread sender([&] {
+    while (!stop.load()) {
+      m_engine->resetAudioUnit();  // the first capture sink added
+      m_engine->pauseAudioUnit();  // the last one removed
+      sinkChanges.fetch_add(1);
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (m_engine->runAudioUnit() != 0) break;
+    ++opened;
+    m_engine->stopAudioUnit();
+  }
+  stop.store(true);
+  sender.join();
+  EXPECT_EQ(opened, 400);
+  EXPECT_GT(sinkChanges.load(), 0);
+  EXPECT_GT(m_engine->resets(), 0u) << "some resets found the engine open";
+  EXPECT_EQ(m_engine->aec(), nullptr);
+  // After the close, a reset does nothing.
+  const uint64_t resets = m_engine->resets();
+  m_engine->resetAudioUnit();
+  m_engine->pauseAudioUnit();
+  EXPECT_EQ(m_engine->resets(), resets);
+}
+
+// The close's task is queued behind a frame still being processed, and a reset from the
+// sender's thread behind the close: the reset finds the canceller gone and does nothing.
+TEST_F(AudioEngine, AResetQueuedBehindTheCloseFindsNoCanceller) {
+  Open();
+  AdvanceMs(100);
+  m_recorder.holdCapture.store(true);
+  std::vector<int16_t> frame(960, 100);
+  m_engine->outputAudioBuffer(frame.data(), 1920, 48000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!m_recorder.captureHeld.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(m_recorder.captureHeld.load());
+  const uint64_t resets = m_engine->resets();
+  std::thread closer([&] { m_engine->stopAudioUnit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::thread sender([&] { m_engine->resetAudioUnit(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  m_recorder.holdCapture.store(false);
+  closer.join();
+  sender.join();
+  EXPECT_EQ(m_engine->aec(), nullptr);
+  EXPECT_EQ(m_engine->resets(), resets) << "a reset queued after the close worked on its canceller";
 }
 
 // Withdrawing from the process's engine: a device-change call running on the backend's

@@ -209,6 +209,52 @@ TEST_F(AudioSettings, UnconvergedRunWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(m_context.statePath));
 }
 
+// One pair converged and was saved; then another pair, which never converges, is paused
+// ten times (each after the reset that restores its empty record).
+TEST_F(AudioSettings, PausesOnAnUnconvergedPairAfterAConvergedOneAddNoRecord) {
+  Converge();
+  ASSERT_TRUE(AudioSettings_Save(&m_context, m_aec, nullptr, true));
+  std::vector<_AUDIO_SETTINGS> records;
+  ASSERT_TRUE(AudioSettings_ReadFile(m_context.path, &records));
+  ASSERT_EQ(records.size(), 1u);
+
+  std::strcpy(m_context.micName, "Headset Mic");
+  std::strcpy(m_context.spkName, "Headset Speaker");
+  const AecStats unconverged{3, 1.0, 0.0f, 0.0f};
+  for (int pause = 0; pause < 10; ++pause) {
+    AudioSettings_Restore(&m_context, m_aec);
+    AecSetStats(m_aec, &unconverged);
+    m_context.maxErle = 2.0f;
+    EXPECT_TRUE(AudioSettings_Save(&m_context, m_aec, nullptr, true)) << pause;
+  }
+  EXPECT_EQ(SettingsFile().size(), 4u + 552u);
+  ASSERT_TRUE(AudioSettings_ReadFile(m_context.path, &records));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_STREQ(records[0].m_pcMicName, "Desk Mic");
+}
+
+TEST_F(AudioSettings, ReadingDropsRecordsWithoutBothNames) {
+  _AUDIO_SETTINGS noSpeaker = Record("Lone Mic", "");
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> mics;
+  } cases[] = {
+      {"empty records between and after", Bytes(4, {Record("A", "B"), _AUDIO_SETTINGS{}, Record("C", "D"), _AUDIO_SETTINGS{}}),
+       {"A", "C"}},
+      {"only empty records", Bytes(2, {_AUDIO_SETTINGS{}, _AUDIO_SETTINGS{}}), {}},
+      {"a record without a speaker", Bytes(2, {noSpeaker, Record("E", "F")}), {"E"}},
+  };
+  for (const auto& c : cases) {
+    WriteSettings(c.file);
+    std::vector<_AUDIO_SETTINGS> records;
+    ASSERT_TRUE(AudioSettings_ReadFile(m_context.path, &records)) << c.name;
+    std::vector<std::string> mics;
+    for (const auto& record : records) mics.emplace_back(record.m_pcMicName);
+    EXPECT_EQ(mics, c.mics) << c.name;
+  }
+}
+
 TEST_F(AudioSettings, InterruptedSaveLeavesTheOldFile) {
   WriteSettings(Bytes(1, {Record("A", "B")}));
   const std::string before = SettingsFile();

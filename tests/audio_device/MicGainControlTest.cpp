@@ -67,6 +67,40 @@ TEST_F(MicGainControl, ClippedSamplesAccumulateAcrossFrames) {
   }
 }
 
+// Clipped samples count over the last 50 frames only: clicks a second or more apart never
+// add up, and a burst answered by a decrease is forgotten, also while the control is off.
+TEST_F(MicGainControl, ClipsCountOverTheLastSecondAndAreClearedEitherWay) {
+  const struct {
+    std::vector<std::pair<int, int>> clipsAfterFrames;  // (quiet frames before, clips)
+    bool lastResult;
+  } cases[] = {
+      {{{0, 6}, {48, 6}}, true},    // within the window
+      {{{0, 6}, {49, 6}}, false},   // the first has left it
+      {{{0, 6}, {200, 6}}, false},  // long apart
+      {{{0, 11}, {60, 0}}, false},  // a burst slides out
+  };
+  for (const auto& c : cases) {
+    AudioVolumeControl_ClearClips(&m_control);
+    m_control.decreaseHold = 0;
+    bool result = false;
+    for (const auto& [quiet, clips] : c.clipsAfterFrames) {
+      for (int i = 0; i < quiet; ++i) AudioVolumeControl_DetectClipping(&m_control, FrameWithClips(0).data(), 960);
+      result = AudioVolumeControl_DetectClipping(&m_control, FrameWithClips(clips).data(), 960);
+    }
+    EXPECT_EQ(result, c.lastResult) << c.clipsAfterFrames.size() << " " << c.clipsAfterFrames.back().first;
+  }
+  for (bool on : {false, true}) {
+    const uint32_t mic = AddMic(std::string("cleared") + (on ? "on" : "off"), 0.25f);  // too low to turn down
+    AudioVolumeControl_SetEnabled(&m_control, on);
+    AudioVolumeControl_ClearClips(&m_control);
+    m_control.decreaseHold = 0;
+    ASSERT_TRUE(AudioVolumeControl_DetectClipping(&m_control, FrameWithClips(12).data(), 960));
+    EXPECT_EQ(AudioVolumeControl_DecreaseMicGain(&m_control, mic, m_aec, true), 0) << on;
+    EXPECT_EQ(m_control.clipCount, 0) << on;
+    EXPECT_FALSE(AudioVolumeControl_DetectClipping(&m_control, FrameWithClips(0).data(), 960)) << on;
+  }
+}
+
 TEST_F(MicGainControl, DecreaseStepsFollowClipCountAndVolume) {
   const struct {
     int start, clipCount, expected, result;

@@ -2,6 +2,8 @@
 // servers to a clean end, the single instance of terminal mode, and its failures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "platform/crash/MiniDumpReader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
@@ -110,6 +113,36 @@ class Installation {
   fs::path m_dataRoot;
 };
 
+// The crash's dump in the data folder's "Dump/", none among the logs: private, bounded,
+// read back with the program's own reader, its crashed thread's stack named down to main,
+// none of the secrets given.
+void ExpectBoundedDump(const fs::path& dataFolder, const std::vector<std::string>& secrets) {
+  std::vector<fs::path> dumps;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(dataFolder, error))
+    if (entry.path().extension() == ".dmp" || entry.path().extension() == ".core") dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].parent_path().filename(), "Dump");
+  EXPECT_EQ(dumps[0].extension(), ".dmp");
+  EXPECT_EQ(fs::status(dumps[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_LT(fs::file_size(dumps[0]), 8u << 20);
+  platform::MiniDumpView view;
+  std::string why;
+  ASSERT_TRUE(platform::ReadMiniDump(dumps[0].string(), &view, &why)) << why;
+  EXPECT_EQ(view.signal, uint32_t(SIGSEGV));
+  EXPECT_GT(view.threads.size(), 2u) << "the other threads' stacks too";
+  ASSERT_FALSE(view.threads.empty());
+  ASSERT_TRUE(view.threads[0].crashed);
+  ASSERT_FALSE(view.threads[0].frames.empty());
+  const std::string described = platform::FormatMiniDump(view);
+  EXPECT_FALSE(view.threads[0].frames[0].function.empty()) << "the function the signal interrupted\n" << described;
+  bool main = false;
+  for (const auto& frame : view.threads[0].frames) main = main || frame.function == "main";
+  EXPECT_TRUE(main) << described;
+  const std::string bytes = testsupport::ReadFile(dumps[0].string());
+  for (const std::string& secret : secrets) EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+}
+
 class CorvalinkProgram : public ::testing::Test {
  protected:
   // A second installation of the same user's session (it shares the runtime folder).
@@ -172,6 +205,22 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   EXPECT_EQ(install.Read(install.Output()).find("Room-s3cret"), std::string::npos);
 }
 
+// A crash in a meeting: the dump holds neither the room's token nor its password.
+TEST_F(CorvalinkMeeting, ACrashInAMeetingLeavesABoundedDumpWithoutTheRoomsSecrets) {
+  install.SetDataRoot(dir / "data");
+  install.SetScript("server " + server.AddrLink() + "\njoin 801 Room-s3cret\nwait-file " + (dir / "go") + "\nquit\n");
+  auto program = install.Start();
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.OnStartupComplete 0", 20000))
+      << install.Read(install.Output());
+  ASSERT_TRUE(program->Signal(SIGSEGV));
+  EXPECT_EQ(program->Wait(30000), 128 + SIGSEGV) << install.Read(install.Output());
+  fs::path data;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "data"))
+    if (entry.path().filename() == "Dump") data = entry.path().parent_path();
+  ASSERT_FALSE(data.empty());
+  ExpectBoundedDump(data, {"tok-1", "Room-s3cret"});
+}
+
 // The notice thread's send of "KQNotify.AVDevice.Completed" races the end of the loop
 // and Release, which joins that thread: the program still ends.
 TEST_F(CorvalinkProgram, ShutdownWhileDeviceCompletionsAreSentEnds) {
@@ -212,7 +261,7 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
 // once the folders exist; the crash command is prepared at start-up.
 TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportProgram) {
   fs::copy_file(KQREPORT_PATH, install.Bin() / "kqreport");
-  install.SetProduct("");
+  install.SetProduct(R"(<AppCustomParam><Param Name="ReportFtpPassword" Value="Ftp-s3cret"/></AppCustomParam>)");
   install.SetDataRoot(dir / "data");
   install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
   const std::string reported = dir / "reported";
@@ -230,8 +279,16 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   for (const auto& entry : fs::recursive_directory_iterator(dir / "data", error))
     if (entry.path().extension() == ".RPT") reports.push_back(entry.path());
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].parent_path().parent_path().filename(), "Log");
+  // One log folder: the crash report lies beside the program's own log files.
+  const fs::path logFolder = reports[0].parent_path().parent_path();
+  EXPECT_EQ(logFolder.filename(), "log");
   EXPECT_EQ(reports[0].filename().string().rfind("Corvalink-", 0), 0u);
+  bool programLog = false;
+  for (const auto& entry : fs::directory_iterator(reports[0].parent_path()))
+    programLog = programLog || (entry.path().extension() == ".log" &&
+                                entry.path().filename().string().rfind("Corvalink-", 0) == 0);
+  EXPECT_TRUE(programLog) << "the program's log beside its crash report";
+  ExpectBoundedDump(logFolder.parent_path(), {});
 
   ASSERT_TRUE(testsupport::WaitForFileText(reported, "\n2\n", 10000));
   const std::string values = install.Read(reported);
@@ -239,6 +296,48 @@ TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportP
   EXPECT_EQ(values.rfind((install.Bin() / "Corvalink").string() + "\n0\nDeviceID:", 0), 0u) << values;
   EXPECT_NE(values.find("\n" + reports[0].parent_path().parent_path().string() + "\n"), std::string::npos)
       << "the log folder: " << values;
+  // The password reaches the report program in a file of the user's alone, never on its
+  // command line (which every process can read).
+  EXPECT_EQ(values.find("Ftp-s3cret"), std::string::npos) << values;
+  const std::vector<std::string> lines = Lines(values);
+  ASSERT_EQ(lines.size(), 15u);
+  const fs::path passwordFile = lines[7];
+  EXPECT_EQ(testsupport::ReadFile(passwordFile), "Ftp-s3cret\n") << passwordFile;
+  EXPECT_EQ(fs::status(passwordFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(FilesUnder(dir / "data", Decoded).find("Ftp-s3cret"), std::string::npos);
+}
+
+fs::path FindFile(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+// Another process holding the settings database while the program starts (sqlite3 with
+// an exclusive transaction for three seconds) is waited for: the installation keeps its
+// identity and the start goes on.
+TEST_F(CorvalinkProgram, ASettingsDatabaseHeldBusyAtStartKeepsTheDeviceIdentity) {
+  install.SetProduct("");
+  install.SetScript("quit\n");
+  ASSERT_EQ(install.Start()->Wait(20000), 0) << install.Read(install.Output());
+  const fs::path db = FindFile(install.Home(), "LocalSettings.db");
+  ASSERT_FALSE(db.empty());
+  const std::string query = "sqlite3 '" + db.string() + "' \"SELECT text_value FROM settings WHERE key='App.Device.ID'\"";
+  const std::string before = testsupport::ShellOutput(query);
+  ASSERT_GT(before.size(), 30u) << before;
+
+  const fs::path held = dir / "held";
+  ChildProcess holder({"sh", "-c",
+                       "(echo 'BEGIN EXCLUSIVE;'; echo \".shell touch '" + held.string() +
+                           "'\"; sleep 3; echo 'COMMIT;') | sqlite3 '" + db.string() + "'"},
+                      dir / "sqlite3.out");
+  for (int i = 0; i < 500 && !fs::exists(held); ++i) usleep(10000);
+  ASSERT_TRUE(fs::exists(held)) << testsupport::ReadFile(dir / "sqlite3.out");
+  auto program = install.Start();
+  EXPECT_EQ(program->Wait(30000), 0) << install.Read(install.Output());
+  EXPECT_EQ(holder.Wait(10000), 0);
+  EXPECT_EQ(testsupport::ShellOutput(query), before);
 }
 
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {

@@ -23,6 +23,7 @@ class FtpTransfer : public ::testing::Test {
     m_account.user = m_server->user();
     m_account.password = m_server->password();
     m_account.timeoutMs = 20000;
+    m_account.plain = true;  // the server has no TLS; the account names it as plain
     m_file = m_dir / "report.zip";
     std::string content;
     for (int i = 0; i < 300000; ++i) content += char(i * 7);
@@ -57,9 +58,13 @@ TEST_F(FtpTransfer, FailuresAreReportedAsFailures) {
   EXPECT_FALSE(platform::FtpSendFile(m_server->host() + "/a/", m_file, wrong).ok);
   EXPECT_FALSE(platform::FtpCreateFolder(m_server->host() + "/a/", wrong).ok);
 
-  const auto cancelled =
-      platform::FtpSendFile(m_server->host() + "/b/", m_file, m_account, [](uint64_t, uint64_t) { return false; });
+  // Cancelled once part of the file reached the server: what arrived is removed.
+  const auto cancelled = platform::FtpSendFile(m_server->host() + "/b/", m_file, m_account,
+                                               [](uint64_t sent, uint64_t) { return sent < 100000; });
   EXPECT_FALSE(cancelled.ok);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_TRUE(std::filesystem::is_directory(m_server->root() + "/b")) << "the transfer had begun";
+  EXPECT_FALSE(std::filesystem::exists(m_server->root() + "/b/report.zip")) << cancelled.error;
 
   EXPECT_FALSE(platform::FtpSendFile(m_server->host() + "/c/", m_dir / "missing.zip", m_account).ok);
 
@@ -88,27 +93,45 @@ TEST(FtpTransferSlow, ASlowButMovingUploadIsNotCutOff) {
   if (!server) GTEST_SKIP() << why;
   const std::string file = dir / "big.zip";
   testsupport::WriteFile(file, std::string(48 << 20, 'z'));  // six seconds at the rate
-  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 3000};
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, true, "", 3000};
   const auto sent = platform::FtpSendFile(server->host() + "/s/", file, account);
   ASSERT_TRUE(sent.ok) << sent.error;
   EXPECT_EQ(std::filesystem::file_size(server->root() + "/s/big.zip"), std::filesystem::file_size(file));
 }
 
-// A server that demands TLS: the upload goes encrypted when the certificate is accepted,
+// A server with TLS: the upload goes encrypted when its certificate is the one trusted,
 // and a certificate that does not verify stops it before the account is sent.
-TEST(FtpTransferTls, UsesTlsWhenOfferedAndChecksTheCertificate) {
+TEST(FtpTransferTls, UsesTlsAndChecksTheCertificate) {
   testsupport::TempDir dir;
   std::string why;
   auto server = testsupport::FtpServer::Start(dir, &why, true);
   if (!server) GTEST_SKIP() << why;
   testsupport::WriteFile(dir / "report.zip", "zip bytes");
-  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, 20000};
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, false, "", 20000};
   const auto refused = platform::FtpSendFile(server->host() + "/t/", dir / "report.zip", account);
-  EXPECT_FALSE(refused.ok) << "a self-signed certificate does not verify";
-  account.verifyPeer = false;
+  EXPECT_FALSE(refused.ok) << "a certificate nobody trusts does not verify";
+  account.caFile = server->certificate();
   const auto sent = platform::FtpSendFile(server->host() + "/t/", dir / "report.zip", account);
   ASSERT_TRUE(sent.ok) << sent.error;
   EXPECT_EQ(ReadFile(server->root() + "/t/report.zip"), "zip bytes");
+}
+
+// A server without TLS (or a path that strips AUTH TLS) never gets the account, unless
+// the account names it as plain.
+TEST(FtpTransferTls, APlainServerIsRefusedUnlessNamedPlain) {
+  testsupport::TempDir dir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(dir, &why, false);
+  if (!server) GTEST_SKIP() << why;
+  testsupport::WriteFile(dir / "report.zip", "zip bytes");
+  platform::FtpAccount account{server->user(), testsupport::FtpServer::password(), true, false, "", 20000};
+  const auto refused = platform::FtpSendFile(server->host() + "/p/", dir / "report.zip", account);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("does not offer TLS"), std::string::npos) << refused.error;
+  EXPECT_FALSE(std::filesystem::exists(server->root() + "/p"));
+  account.plain = true;
+  const auto sent = platform::FtpSendFile(server->host() + "/p/", dir / "report.zip", account);
+  ASSERT_TRUE(sent.ok) << sent.error;
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 // Both also through the client's own end of the link (--endpoint), which lays the
 // cameras out itself.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -16,12 +21,14 @@
 #include <vector>
 
 #include "base/log/LogScramble.h"
+#include "platform/winport/UserShm.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 
 namespace {
 
@@ -35,7 +42,7 @@ class Media {
     static Media media;
     return media;
   }
-  std::string red, blue, share, tone;
+  std::string red, blue, share, tone, moving;
   bool ok = true;
 
  private:
@@ -44,6 +51,9 @@ class Media {
     blue = m_dir / "blue.h264";
     share = m_dir / "share.yuv";
     tone = m_dir / "tone.wav";
+    moving = m_dir / "moving.h264";
+    ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=320x240:r=25 -t 4 -c:v libx264 "
+                            "-preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " + moving).c_str()) == 0;
     for (const auto& [colour, file] : {std::pair{"red", red}, std::pair{"blue", blue}}) {
       ok = ok && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + std::string(colour) +
                               ":s=320x240:r=25 -t 4 -c:v libx264 -preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " +
@@ -171,6 +181,80 @@ TEST_F(PushToNginx, ClipsAndAShareArriveInTheRequestedLayout) {
   EXPECT_EQ(logs.find("secretkey"), std::string::npos);
 }
 
+// The frames of a recording that repeat the one before: ffmpeg's tblend difference of
+// two neighbours is all but black. Returns (frames, repeats).
+std::pair<int, int> RepeatedFrames(const std::string& flv) {
+  const std::string stats = ShellOutput("ffmpeg -nostdin -v error -i " + flv +
+                                        " -vf tblend=all_mode=difference,signalstats,"
+                                        "metadata=print:key=lavfi.signalstats.YAVG:file=- -f null -");
+  int frames = 0, repeats = 0;
+  const std::regex yavg("YAVG=([0-9.]+)");
+  for (std::sregex_iterator it(stats.begin(), stats.end(), yavg), end; it != end; ++it) {
+    ++frames;
+    if (std::stod((*it)[1]) < 0.5) ++repeats;
+  }
+  return {frames, repeats};
+}
+
+// Two contexts book the same moving camera, each pushing to its own URL: each must see
+// every frame of the channel. The camera runs at 25 frames a second and the pushes at
+// 20, so every composition has a new picture however the threads are scheduled.
+TEST_F(PushToNginx, TwoContextsOnTheSameCameraEachGetEveryFrame) {
+  const Media& media = Media::Get();
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--kelpdesk", KELPDESK_PATH, "--canvas", "320x240",
+                                  "--video", media.moving, "--audio", media.tone, "--seconds", "8", "--out-fps",
+                                  "20", "--context-per-url", "--url", server.Url("first"), "--url",
+                                  server.Url("second"), "--path", data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::string out = testsupport::ReadFile(output());
+  EXPECT_EQ(Occurrences(out, "<cmd id=\"4359\"><Result val=\"0\" />"), 2u) << out;
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "one recording per context";
+  for (const std::string& flv : files) {
+    SCOPED_TRACE(flv);
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
+    const auto [frames, repeats] = RepeatedFrames(flv);
+    EXPECT_GT(frames, 120) << "about 8 s at 20 frames a second";
+    EXPECT_LT(repeats * 100, frames) << repeats << " of " << frames << " frames repeat the one before";
+  }
+}
+
+// nginx is stopped for 8 s in the middle of a push and started again: the push goes on
+// live. The recording after the restart decodes cleanly and holds the time from its
+// start to the push's end, not the frames that waited during the outage.
+TEST_F(PushToNginx, AfterAnOutageThePushGoesOnLive) {
+  const Media& media = Media::Get();
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--kelpdesk", KELPDESK_PATH, "--canvas", "320x240",
+                                  "--video", media.moving, "--audio", media.tone, "--seconds", "20", "--url",
+                                  server.Url("outage"), "--path", data.path()},
+                                 output());
+  for (int i = 0; i < 200 && server.RecordedFiles().empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(server.RecordedFiles().size(), 1u) << testsupport::ReadFile(output());
+  std::this_thread::sleep_for(4s);
+  server.Stop();
+  std::this_thread::sleep_for(8s);
+  ASSERT_TRUE(server.Start()) << server.ErrorLog();
+  std::chrono::steady_clock::time_point started;
+  for (int i = 0; i < 500; ++i, std::this_thread::sleep_for(20ms)) {
+    started = std::chrono::steady_clock::now();
+    if (server.RecordedFiles().size() >= 2) break;
+  }
+  ASSERT_EQ(server.RecordedFiles().size(), 2u) << "the pusher connected again";
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const double live = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string& after = files.back();
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + after + " -fps_mode vfr -f null - 2>&1"), "") << "decodes cleanly";
+  const std::string stamps =
+      ShellOutput("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 " + after);
+  ASSERT_FALSE(stamps.empty());
+  const std::string lastLine = stamps.substr(stamps.rfind('\n', stamps.size() - 2) + 1);
+  const double last = std::atof(lastLine.c_str());
+  EXPECT_NEAR(last, live, 1.0) << "the recording's last frame against the wall clock since it started";
+}
+
 TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   auto push = Push({server.Url("cut")}, 10);
   std::smatch pid;
@@ -193,6 +277,66 @@ TEST_F(PushToNginx, AKilledKelpdeskLeavesARecordingThatDecodesUpToTheCut) {
   const double seconds = std::atof(
       ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
   EXPECT_GT(seconds, 1.5) << "the push up to the cut is there";
+}
+
+// Another account makes, before the client starts, an object under every name of the
+// old form (the port alone) that the client's channels could have on any of its 100
+// candidate ports. The link's names carry a random part of their own, so the push goes on.
+TEST_F(PushToNginx, ChannelNamesAnotherAccountMadeFirstDoNotStopThePush) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const Media& media = Media::Get();
+  const uint32_t base = testsupport::FreePort();
+  std::vector<std::string> squatted;
+  for (uint32_t k = 0; k <= 100; ++k) {
+    const uint32_t port = base + 2 * k;
+    ASSERT_EQ(mediachannel::ChannelToken(port), "");
+    for (uint8_t type : mediachannel::kChannelTypes) {
+      squatted.push_back(winport::UserObjectName(mediachannel::SemaphoreName(type, port)));
+      squatted.push_back(winport::UserObjectName(mediachannel::MappingName(type, port)));
+      squatted.push_back(winport::UserObjectName(mediachannel::MappingName(type, port) + L"Mutex"));
+    }
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordSemaphoreName(port)));
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordMappingName(port)));
+    squatted.push_back(winport::UserObjectName(mediachannel::RecordMappingName(port) + L"Mutex"));
+  }
+  const pid_t squatter = fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    for (const std::string& name : squatted) {
+      const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) _exit(3);
+      close(fd);
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(squatter, &status, 0), squatter);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct Unlink {
+    const std::vector<std::string>& names;
+    ~Unlink() {
+      for (const std::string& name : names) shm_unlink(name.c_str());
+    }
+  } unlink{squatted};
+
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  std::to_string(base), "--canvas", "320x240", "--url", server.Url("squatted"),
+                                  "--video", media.red, "--audio", media.tone, "--seconds", "4", "--path",
+                                  data.path()},
+                                 output());
+  ASSERT_EQ(push.Wait(60'000), 0) << testsupport::ReadFile(output());
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + files[0] + " -fps_mode vfr -f null - 2>&1"), "");
+  const double seconds = std::atof(
+      ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + files[0]).c_str());
+  EXPECT_GT(seconds, 2.0) << "the push is there";
+  for (const std::string& name : squatted) {
+    struct stat st {};
+    ASSERT_EQ(stat(("/dev/shm" + name).c_str(), &st), 0) << name << ": the other account's object was left alone";
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+  }
 }
 
 TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {

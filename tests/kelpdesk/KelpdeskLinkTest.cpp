@@ -52,6 +52,12 @@ TEST(KelpdeskArguments, WithoutAUsablePortItEndsWithoutConnecting) {
       {"-port", std::to_string(4294967296ull + link.client.port())},  // would wrap onto the link's port
       {"-port", "-" + port},
       {"-Port", port},
+      // The channels' token: hex digits only, and not too long to be a name's part.
+      {"-port", port, "-channels"},
+      {"-port", port, "-channels", ""},
+      {"-port", port, "-channels", "../x"},
+      {"-port", port, "-channels", "ABCD"},
+      {"-port", port, "-channels", std::string(33, 'a')},
   };
   for (const auto& args : cases) {
     std::string shown;

@@ -47,7 +47,8 @@ class KelpdeskProcess {
     std::vector<std::string> argv = {"/usr/bin/env"};
     for (const auto& e : extraEnv) argv.push_back(e);
     argv.insert(argv.end(),
-                {KELPDESK_PATH, "-port", std::to_string(m_client.port()), "-path", m_dir.path() + "/"});
+                {KELPDESK_PATH, "-port", std::to_string(m_client.port()), "-path", m_dir.path() + "/", "-channels",
+                 m_client.channelToken()});
     m_process = std::make_unique<testsupport::ChildProcess>(argv, m_dir.path() + "/out.txt");
     m_ok = m_client.WaitForAssistant(10'000) != 0;
   }

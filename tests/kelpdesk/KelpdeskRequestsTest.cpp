@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,34 @@ class KelpdeskRequests : public testing::Test {
 TEST_F(KelpdeskRequests, ContextHandlesCountUpFromTenThousandOne) {
   EXPECT_EQ(NewContext(), "10001");
   EXPECT_EQ(NewContext(), "10002");
+}
+
+// A sound the converter cannot take would be lost chunk by chunk: the context is refused
+// and its handle used up.
+TEST_F(KelpdeskRequests, AContextOfSoundAtZeroHertzIsRefused) {
+  const Reply refused = kelpdesk.Request(linkcmd::kCreateContext, {{"WaveSamplesPerSec", "0"}},
+                                         linkcmd::ReplyTo(linkcmd::kCreateContext));
+  EXPECT_EQ(refused, (Reply{{"id", "4356"}, {"ContextID", "10001"}, {"Result", "30000"}}));
+  EXPECT_TRUE(kelpdesk.LogHas("AudioResample unsupported source format: tag 1, 1 channels, 0 Hz"));
+  EXPECT_EQ(NewContext(), "10002");
+}
+
+// Kelpdesk's lines go through the framework's log centre: its stream file holds them
+// with their time, thread, file and line, and no text file without times is written.
+TEST_F(KelpdeskRequests, LogLinesGoThroughTheLogCentreWithTheirTime) {
+  NewContext();
+  ASSERT_TRUE(kelpdesk.LogHas("streammanager::ContextManager::CreateContextResponse"));
+  std::string centre;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kelpdesk.dir(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Kelpdesk-", 0) != 0 || entry.path().extension() != ".log") continue;
+    EXPECT_EQ(name.rfind("Kelpdesk-vm-", 0), 0u) << name << ": a log file outside the centre's";
+    centre += Corvalink::DecodeScrambledLog(testsupport::ReadFile(entry.path().string()));
+  }
+  const std::regex line(R"(\d\d:\d\d:\d\d\.\d{6} T \d+ ContextManager\.cpp \d+\] )"
+                        R"(streammanager::ContextManager::CreateContextResponse\(\))");
+  EXPECT_TRUE(std::regex_search(centre, line)) << centre.substr(0, 2000);
 }
 
 TEST_F(KelpdeskRequests, InputRequestsAnswerWithTheirHandlesAndResults) {
@@ -124,6 +153,10 @@ TEST_F(KelpdeskRequests, OutputRequestsAnswerWithTheirResults) {
        "30017", "set canvas but not set layout"},
       {"no URL list", id + canvas + "<VideoInputList>" + input(camera, layout) + "</VideoInputList>", "30014",
        "not out url list node"},
+      {"a canvas the mixer cannot make",
+       id + urls + "<CanvasSize><Width val=\"1280\" /><Height val=\"721\" /></CanvasSize><VideoInputList>" +
+           input(camera, layout) + "</VideoInputList>",
+       "30014", "canvas 1280 x 721 refused"},
       {"no such context", "<ContextID val=\"4242\" />" + urls, "30015", "context(4242) is not exist"},
       {"no quality level: level 2",
        id + urls + canvas + "<AudioInputList><Input val=\"" + sound + "\" /></AudioInputList>", "0",

@@ -94,11 +94,21 @@ TEST(OutParamRequest, ResultsOfTheRequestsItRefuses) {
   const Case cases[] = {
       {"no URL list", "<CanvasSize />", 30014},
       {"a canvas, an input without layout",
-       "<OutUrlList /><CanvasSize /><VideoInputList><Input val=\"1\"><Layout /></Input><Input val=\"2\" />"
+       "<OutUrlList /><CanvasSize><Width val=\"640\" /><Height val=\"360\" /></CanvasSize><VideoInputList>"
+       "<Input val=\"1\"><Layout /></Input><Input val=\"2\" />"
        "</VideoInputList>",
        30017},
       {"no canvas, two inputs", "<OutUrlList /><VideoInputList><Input val=\"1\" /><Input val=\"2\" /></VideoInputList>",
        30018},
+      {"a canvas without its sizes", "<OutUrlList /><CanvasSize />", 30014},
+      {"an odd height", "<OutUrlList /><CanvasSize><Width val=\"1280\" /><Height val=\"721\" /></CanvasSize>", 30014},
+      {"an odd width", "<OutUrlList /><CanvasSize><Width val=\"641\" /><Height val=\"360\" /></CanvasSize>", 30014},
+      {"a side under 16", "<OutUrlList /><CanvasSize><Width val=\"14\" /><Height val=\"360\" /></CanvasSize>", 30014},
+      {"a side over 4096", "<OutUrlList /><CanvasSize><Width val=\"4098\" /><Height val=\"2160\" /></CanvasSize>",
+       30014},
+      {"a negative side", "<OutUrlList /><CanvasSize><Width val=\"-640\" /><Height val=\"360\" /></CanvasSize>", 30014},
+      {"the smallest canvas", "<OutUrlList /><CanvasSize><Width val=\"16\" /><Height val=\"16\" /></CanvasSize>", 0},
+      {"the largest canvas", "<OutUrlList /><CanvasSize><Width val=\"4096\" /><Height val=\"4096\" /></CanvasSize>", 0},
       {"no canvas, the same input twice",
        "<OutUrlList /><VideoInputList><Input val=\"1\" /><Input val=\"1\" /></VideoInputList>", 0},
   };

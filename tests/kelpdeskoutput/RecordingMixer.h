@@ -79,6 +79,7 @@ class RecordingMixer final : public IVideoMixPro {
     ++m_writes;
     return m_inner->WriteData(input, data, length, info);
   }
+  HRESULT RequestKeyFrame() override { return m_inner->RequestKeyFrame(); }
 
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> guard(m_lock);

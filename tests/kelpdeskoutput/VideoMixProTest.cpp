@@ -149,6 +149,26 @@ TEST_F(VideoMixProTest, HandsOutHeaderedAnnexBFramesWithKeyFramesAtTheirDistance
   EXPECT_NEAR(picture[120 * 320 + 160], green.y, 8);
 }
 
+// A key frame asked for comes with the next frame, whatever the distance since the last.
+TEST_F(VideoMixProTest, AKeyFrameAskedForComesNext) {
+  AddGreen();
+  Start(1000);
+  ASSERT_TRUE(collector.WaitFor(3, 10s));
+  const size_t asked = collector.Count();
+  ASSERT_EQ(m_mixer->RequestKeyFrame(), S_OK);
+  ASSERT_TRUE(collector.WaitFor(asked + 3, 10s));
+  m_mixer->Uninit();
+  std::vector<size_t> keys;
+  for (size_t i = 0; i < collector.frames.size(); ++i) {
+    if (collector.frames[i].key) keys.push_back(i);
+  }
+  ASSERT_EQ(keys.size(), 2u) << "the first frame and the one asked for";
+  EXPECT_EQ(keys[0], 0u);
+  // The frame being encoded while it was asked may still go out first.
+  EXPECT_GE(keys[1], asked);
+  EXPECT_LE(keys[1], asked + 1);
+}
+
 TEST_F(VideoMixProTest, HeldCompositionHandsOutNothing) {
   AddGreen();
   Start(50);

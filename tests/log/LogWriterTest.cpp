@@ -114,6 +114,27 @@ TEST(FileLogWriter, RotatesAfterTheSizeLimit) {
   EXPECT_EQ(testsupport::ReadFile(second), "b\r\nc\r\n");
 }
 
+// Two writers of one name opening in the same second (two instances started together)
+// each get a file of their own: no line of one lands in the other's.
+TEST(FileLogWriter, TwoWritersOfOneNameInOneSecondNeverShareAFile) {
+  logtest::ScopedHome home;
+  const std::string root = home.dir().path() + "/";
+  LinuxFileLogWriter first(FileParam(root, "Corvalink"));
+  LinuxFileLogWriter second(FileParam(root, "Corvalink"));
+  LinuxFileLogWriter third(FileParam(root, "Corvalink"));
+  WriteLine(first, "one\r\n");
+  WriteLine(second, "two\r\n");
+  WriteLine(third, "three\r\n");
+  ASSERT_FALSE(first.GetFilePath().empty());
+  EXPECT_NE(first.GetFilePath(), second.GetFilePath());
+  EXPECT_NE(second.GetFilePath(), third.GetFilePath());
+  EXPECT_EQ(testsupport::ReadFile(first.GetFilePath()), "one\r\n");
+  EXPECT_EQ(testsupport::ReadFile(second.GetFilePath()), "two\r\n");
+  EXPECT_EQ(testsupport::ReadFile(third.GetFilePath()), "three\r\n");
+  const std::string stem = first.GetFilePath().substr(0, first.GetFilePath().size() - 4);
+  EXPECT_EQ(second.GetFilePath(), stem + "-" + std::to_string(getpid()) + ".log");
+}
+
 TEST(FileLogWriter, DefaultLimitIsTenMebibytes) {
   EXPECT_EQ(CPFileLogWriter::kDefaultRotateBytes, 10485760u);
 }

@@ -55,6 +55,34 @@ TEST(MediaChannelAccess, ANameAnotherAccountMadeIsRefused) {
   mediachannel::UnlinkPortNames(port);
 }
 
+// A link's token is part of every name of its port, and a fresh token is one none of
+// whose names anybody has made.
+TEST(MediaChannelAccess, ALinksTokenIsPartOfEveryNameOfItsPort) {
+  const uint32_t port = UniquePort();
+  const std::wstring plain = mediachannel::MappingName(2, port);
+  const std::string token = mediachannel::FreshChannelToken(port);
+  ASSERT_EQ(token.size(), 16u);
+  EXPECT_TRUE(mediachannel::IsChannelToken(token));
+  EXPECT_NE(mediachannel::FreshChannelToken(port), token) << "each link draws its own";
+  mediachannel::SetChannelToken(port, token);
+  const std::wstring wide(token.begin(), token.end());
+  EXPECT_EQ(mediachannel::MappingName(2, port), plain + L"_" + wide);
+  EXPECT_EQ(mediachannel::SemaphoreName(5, port), L"Global\\SemStream5_" + std::to_wstring(port) + L"_" + wide);
+  EXPECT_EQ(mediachannel::RecordMappingName(port), L"MemScreenRecord" + std::to_wstring(port) + L"_" + wide);
+  meetingcore::OutputStream writer;
+  ASSERT_EQ(writer.Open(2, port), 0u);
+  mediachannel::ChannelReader reader;
+  EXPECT_TRUE(reader.Open(2, port));
+  EXPECT_TRUE(winport::UserObjectExists(mediachannel::MappingName(2, port)));
+  EXPECT_FALSE(winport::UserObjectExists(plain)) << "nothing under the name without the token";
+  reader.Close();
+  writer.Close();
+  mediachannel::UnlinkPortNames(port);
+  mediachannel::SetChannelToken(port, "");
+  for (const char* bad : {"", "ABC", "a/b", "0123456789abcdef0123456789abcdef0"})
+    EXPECT_FALSE(mediachannel::IsChannelToken(bad)) << bad;
+}
+
 // On a /dev/shm with too little room the writer's Open fails at once; without the pages
 // committed it would map and then die of SIGBUS on its first large write.
 TEST(MediaChannelAccess, AFullShmFailsOpenNotALaterWrite) {

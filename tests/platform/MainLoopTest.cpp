@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,68 @@ TEST(MainLoop, ManyPostersKeepEachThreadsOrder) {
   EXPECT_TRUE(loop->PumpUntil([&] { return done.load() == kThreads * kEach; }, 20000));
   for (auto& p : posters) p.join();
   EXPECT_TRUE(ordered);
+}
+
+TEST(MainLoop, AWatchedDescriptorWakesTheWaitAndRunsItsTaskOncePerReadiness) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  int ran = 0;
+  const int id = loop->Watch(fds[0], nullptr, [&] {
+    char byte;
+    while (read(fds[0], &byte, 1) == 1) {
+    }
+    ++ran;
+  });
+  // Nothing readable: the pump sleeps its time out and runs nothing.
+  EXPECT_EQ(loop->PumpFor(30), 0u);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(loop->PumpUntil([&] { return ran == 1; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  writer.join();
+  EXPECT_EQ(loop->RunUntilIdle(), 0u);  // drained: not queued again
+  loop->Unwatch(id);
+  ASSERT_EQ(write(fds[1], "c", 1), 1);
+  EXPECT_EQ(loop->RunUntilIdle(), 0u);
+  EXPECT_EQ(ran, 1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(MainLoop, TasksThatKeepPostingMoreNeverStarveAWatchedDescriptor) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  bool read = false;
+  loop->Watch(fds[0], nullptr, [&] { read = true; });
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  // A redraw that asks for another redraw: the queue is never empty.
+  std::function<void()> again = [&] { loop->Post(again); };
+  loop->Post(again);
+  EXPECT_TRUE(loop->PumpUntil([&] { return read; }, 2000));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(MainLoop, InputItsOwnerAlreadyBufferedRunsTheWatchWithoutWaiting) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kVirtual);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  int buffered = 2, ran = 0;
+  loop->Watch(fds[0], [&] { return buffered > 0; }, [&] {
+    --buffered;
+    ++ran;
+  });
+  // Each turn asks before it sleeps; the descriptor itself never becomes readable.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(loop->PumpUntil([&] { return ran == 2; }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(MainLoop, VirtualTimersRunOnlyWhenTheClockIsAdvanced) {

@@ -612,7 +612,8 @@ TEST(CMsgReader, AMessageDrippedByteByByteIsReadOnceWhole) {
   };
   const Case cases[] = {
       {"raw", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingRaw).raw(pix).v, 20},
-      {"rre", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingRRE).raw(rre.v).v, 20},
+      // RRE is drawn a subrectangle at a time, as they arrive: two tries each.
+      {"rre", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingRRE).raw(rre.v).v, 2 * 400 + 20},
       // Hextile's length is known a tile at a time.
       {"hextile", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingHextile).raw(hextile.v).v, 60},
       {"colour map", colours.v, 20},

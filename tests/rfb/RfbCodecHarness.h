@@ -21,7 +21,7 @@ struct CodecResult {
 };
 
 inline CodecResult EncodeAndDecode(rfb::PixelBuffer& source, const rfb::PixelFormat& clientPF, int encoding,
-                                   bool economic = false) {
+                                   bool economic = false, bool withQualityLevel = false) {
   CodecResult result;
   const rfb::Rect all = source.getRect();
   rdr::MemOutStream out;
@@ -29,6 +29,10 @@ inline CodecResult EncodeAndDecode(rfb::PixelBuffer& source, const rfb::PixelFor
   cp.width = all.width();
   cp.height = all.height();
   cp.setPF(clientPF);
+  if (withQualityLevel) {
+    const rdr::S32 encodings[] = {encoding, rfb::pseudoEncodingQualityLevel0 + 6};
+    cp.setEncodings(2, encodings);
+  }
   {
     rfb::SMsgWriterV3 writer(&cp, &out);
     rfb::TransImageGetter tig(economic);

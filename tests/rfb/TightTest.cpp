@@ -171,7 +171,7 @@ TEST(TightEncoder, SubEncodingChoices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto pb = TPicture(c.pf, c.w, c.h, c.rgb);
-    const rfbfix::CodecResult r = rfbfix::EncodeAndDecode(*pb, c.pf, rfb::encodingTight);
+    const rfbfix::CodecResult r = rfbfix::EncodeAndDecode(*pb, c.pf, rfb::encodingTight, false, true);
     const std::vector<TightRect> rects = TightRects(r.wire, c.pf);
     ASSERT_EQ(rects.size(), c.rects.size());
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -185,6 +185,36 @@ TEST(TightEncoder, SubEncodingChoices) {
     } else {
       EXPECT_EQ(r.decoded, r.expected);
     }
+  }
+}
+
+// A client that named no quality level gets no JPEG, however smooth the picture: the
+// pictures that would go lossy with one arrive exact without.
+TEST(TightEncoder, NoJpegWithoutAQualityLevel) {
+  std::mt19937 rng(11);
+  const struct {
+    const char* name;
+    rfb::PixelFormat pf;
+    std::function<uint32_t(int, int)> rgb;
+  } cases[] = {
+      {"32 bpp gradient", kT888, [](int x, int y) { return uint32_t(x * 2) << 16 | uint32_t(y * 2) << 8 | uint32_t(x + y); }},
+      // Detail at 16 bpp in steps of 8 levels: 112 colours, and neighbour differences
+      // that leave bins 1 to 7 empty.
+      {"16 bpp detail", kT565, [&](int, int) {
+         return uint32_t(66 * (rng() % 4)) << 16 | uint32_t(33 * (rng() % 7)) << 8 | uint32_t(66 * (rng() % 4));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pb = TPicture(c.pf, 100, 100, c.rgb);
+    const rfbfix::CodecResult lossy = rfbfix::EncodeAndDecode(*pb, c.pf, rfb::encodingTight, false, true);
+    ASSERT_EQ(TightRects(lossy.wire, c.pf).back().ctl, 0x90) << "smooth enough for JPEG when asked";
+    const rfbfix::CodecResult exact = rfbfix::EncodeAndDecode(*pb, c.pf, rfb::encodingTight);
+    for (const TightRect& t : TightRects(exact.wire, c.pf)) EXPECT_NE(t.ctl, 0x90);
+    if (c.pf.bpp == 32)
+      EXPECT_EQ(ColourBytes(exact.decoded), ColourBytes(exact.expected));
+    else
+      EXPECT_EQ(exact.decoded, exact.expected);
   }
 }
 
@@ -408,7 +438,7 @@ TEST(TightJpegThreads, TwoConnectionsAtOnceBothGiveTheirPictures) {
   auto work = [&](int i, rfb::ManagedPixelBuffer* pb) {
     double worst = 99;
     for (int k = 0; k < 30; ++k) {
-      const rfbfix::CodecResult r = rfbfix::EncodeAndDecode(*pb, kT888, rfb::encodingTight);
+      const rfbfix::CodecResult r = rfbfix::EncodeAndDecode(*pb, kT888, rfb::encodingTight, false, true);
       if (!r.wire.empty() && r.wire.size() > 16 && r.wire[16] == 0x90) ++jpegs[i];
       worst = std::min(worst, TPsnr(r.decoded, r.expected, kT888));
     }

@@ -63,8 +63,8 @@ TEST_F(LibVncClient, ReadsAPasswordFileFromX11vncAndHearsTheReasonForAWrongOne) 
 TEST_F(LibVncClient, EveryEncodingAndClientFormatShowsThePatternExactly) {
   rfbinterop::Served s = rfbinterop::Serve(dir, "serve", {"--security", "none"}, testsupport::FreePort());
   ASSERT_TRUE(s.process) << testsupport::ReadFile(s.log);
-  // Tight sends this pattern as JPEG: its pictures are checked below.
-  for (const char* encoding : {"raw", "rre", "hextile", "zrle"}) {
+  // Tight without a quality level sends no JPEG, so it too is exact.
+  for (const char* encoding : {"raw", "rre", "hextile", "zrle", "tight"}) {
     for (const ClientFormat& f : {kRgb888, kRgb565, kBgr233, kRgb888High, kRgb888Spread}) {
       SCOPED_TRACE(std::string(encoding) + " " + f.name);
       Harness h(s.port, f, encoding);
@@ -85,9 +85,9 @@ TEST_F(LibVncClient, EveryEncodingAndClientFormatShowsThePatternExactly) {
 
 // Pictures made by other programs, served as still desktops: ZRLE arrives exactly in
 // every client format (three-byte compact pixels from either end, four-byte ones);
-// Tight arrives exactly where it needs no JPEG (few colours, 8-bit formats) and within
-// its bound by ImageMagick's measure where the picture is smooth enough for JPEG,
-// whether the viewer asked for a quality level or not (the server's level is fixed).
+// Tight arrives exactly where it needs no JPEG (few colours, 8-bit formats, no quality
+// level asked) and within its bound by ImageMagick's measure where the viewer asked for
+// a quality level and the picture is smooth enough for JPEG (the server's level is fixed).
 TEST_F(LibVncClient, ZrleAndTightCarryPicturesOfOtherProgramsAsServed) {
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
   ASSERT_EQ(testsupport::Shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + size + " -frames:v 1 -y " +
@@ -115,7 +115,7 @@ TEST_F(LibVncClient, ZrleAndTightCarryPicturesOfOtherProgramsAsServed) {
   const Case cases[] = {
       {"testsrc2", "zrle", -1, 0},   {"text", "zrle", -1, 0},      {"greys", "zrle", -1, 0},
       {"photo", "zrle", -1, 0},      {"text", "tight", -1, 0},     {"greys", "tight", -1, 0},
-      {"photo", "tight", -1, 35},    {"photo", "tight", 6, 35},    {"photo", "tight", 0, 35},
+      {"photo", "tight", -1, 0},     {"photo", "tight", 6, 35},    {"photo", "tight", 0, 35},
       {"testsrc2", "tight", 6, 30},
   };
   int served = 0;
@@ -146,6 +146,44 @@ TEST_F(LibVncClient, ZrleAndTightCarryPicturesOfOtherProgramsAsServed) {
       const std::string psnr = dir / "psnr.txt";
       testsupport::Shell("compare -metric PSNR " + dir / "want.ppm" + " " + dir / "got.ppm" + " null: 2>" + psnr);
       EXPECT_GE(std::atof(testsupport::ReadFile(psnr).c_str()), c.minDb) << testsupport::ReadFile(psnr);
+    }
+  }
+}
+
+// A noise picture through Tight, in 16- and 32-bit client formats: a viewer that named
+// no quality level gets it pixel-exact (at 16 bpp its detail once passed for smooth and
+// went out as JPEG); with a quality level it may be JPEG, and its PSNR is printed.
+TEST_F(LibVncClient, TightIsExactUnlessTheViewerNamesAQualityLevel) {
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  ASSERT_EQ(testsupport::Shell("convert -size " + size + " -seed 5 xc:gray +noise Random -depth 8 " +
+                               dir / "noise.ppm"),
+            0);
+  const std::string fixture = testsupport::ReadFile(dir / "noise.ppm");
+  ASSERT_FALSE(fixture.empty());
+  rfbinterop::Served s =
+      rfbinterop::Serve(dir, "serve", {"--security", "none", "--image", dir / "noise.ppm"}, testsupport::FreePort());
+  ASSERT_TRUE(s.process) << testsupport::ReadFile(s.log);
+  const ClientFormat kRgb555{"16bpp 555", 16, 15, 31, 31, 31, 10, 5, 0};
+  std::printf("%-14s %-10s %s\n", "format", "quality", "result");
+  for (const ClientFormat& f : {kRgb888, kRgb888High, kRgb888Spread, kRgb565, kRgb555}) {
+    for (int quality : {-1, 9, 6, 0}) {
+      SCOPED_TRACE(std::string(f.name) + " quality " + std::to_string(quality));
+      Harness h(s.port, f, "tight", quality);
+      ASSERT_NE(h.client, nullptr) << LogText();
+      ASSERT_TRUE(h.WaitForUpdates(1)) << LogText();
+      const std::string want = libvncharness::InFormat(f, fixture);
+      const std::string got = h.Ppm(f);
+      if (quality < 0) {
+        EXPECT_TRUE(got == want) << "no quality level: exact";
+        std::printf("%-14s %-10s %s\n", f.name, "none", got == want ? "exact" : "DIFFERS");
+        continue;
+      }
+      testsupport::WriteFile(dir / "want.ppm", want);
+      testsupport::WriteFile(dir / "got.ppm", got);
+      const std::string psnr = dir / "psnr.txt";
+      testsupport::Shell("compare -metric PSNR " + dir / "want.ppm" + " " + dir / "got.ppm" + " null: 2>" + psnr);
+      const std::string text = testsupport::ReadFile(psnr);
+      std::printf("%-14s %-10d %s dB\n", f.name, quality, text.c_str());
     }
   }
 }

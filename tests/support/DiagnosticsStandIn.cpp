@@ -386,6 +386,8 @@ platform::FtpAccount DiagnosticsStandIn::FtpAccount() {
   account.user = m_ftpUser;
   account.password = m_ftpPassword;
   account.timeoutMs = m_timeoutMs;
+  // The stand-in reports to the tests' own vsftpd, which has no TLS.
+  account.plain = true;
   return account;
 }
 

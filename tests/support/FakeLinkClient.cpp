@@ -4,6 +4,7 @@
 
 #include "base/WXmlParser.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 
 namespace testsupport {
 
@@ -25,7 +26,10 @@ FakeLinkClient::FakeLinkClient(IUnknown* framework) : m_server(framework) {}
 bool FakeLinkClient::Start() {
   if (!m_server.IsStarted() || !m_server.AddApplication(kAssistantApplication, SESSION_SECURITY_XOR)) return false;
   m_port = m_server.ListenTcp();
-  return m_port != 0;
+  if (m_port == 0) return false;
+  m_token = mediachannel::FreshChannelToken(m_port);
+  mediachannel::SetChannelToken(m_port, m_token);
+  return !m_token.empty();
 }
 
 uint16_t FakeLinkClient::WaitForAssistant(uint32_t timeoutMs) {

@@ -2,7 +2,8 @@
 // The client's end of the assistant link, for tests of Kelpdesk: a fake server that
 // accepts application 1 with Xor security on a free loopback port, sends requests as
 // compact "cmd" XML (no packer flag byte), records the assistant's replies by command id,
-// and writes frames into the shared-memory media channels of its port.
+// and writes frames into the shared-memory media channels of its port, whose names get a
+// random part of their own (channelToken).
 //
 // Threads: the server's pump thread records; tests call the rest from one thread.
 #include <cstdint>
@@ -24,6 +25,8 @@ class FakeLinkClient {
   // Listens; false when it cannot.
   bool Start();
   uint16_t port() const { return m_port; }
+  // The random part of this link's channel names, for Kelpdesk's "-channels".
+  const std::string& channelToken() const { return m_token; }
 
   // The assistant's session once it connected, 0 when none came in time.
   uint16_t WaitForAssistant(uint32_t timeoutMs);
@@ -46,6 +49,7 @@ class FakeLinkClient {
  private:
   FakeServer m_server;
   uint16_t m_port = 0;
+  std::string m_token;
   uint16_t m_session = 0;
   std::map<uint8_t, std::unique_ptr<meetingcore::OutputStream>> m_channels;
 };

@@ -1,9 +1,12 @@
 #include "tests/support/FtpServer.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "tests/support/FreePort.h"
 
@@ -33,8 +36,13 @@ std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why
   std::string tlsLines = "ssl_enable=NO\n";
   if (tls) {
     const std::string cert = dir / "vsftpd.pem";
-    if (Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" + cert + "' -out '" +
-              cert + "' >/dev/null 2>&1") != 0) {
+    // The key and the certificate in one file for vsftpd; the certificate alone is what
+    // a client is told to trust.
+    const std::string key = dir / "vsftpd-key.pem";
+    server->m_certificate = dir / "vsftpd-cert.pem";
+    if (Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+              "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + server->m_certificate +
+              "' >/dev/null 2>&1 && cat '" + key + "' '" + server->m_certificate + "' > '" + cert + "'") != 0) {
       *why = "openssl could not make a certificate";
       return nullptr;
     }
@@ -64,5 +72,27 @@ std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why
 }
 
 FtpServer::~FtpServer() { m_process.reset(); }
+
+void FtpServer::Stop() {
+  if (!m_process) return;
+  // vsftpd's session processes leave its process group: they are found by their parent
+  // and ended by their ids, the server's first.
+  std::vector<int> pids{m_process->pid()};
+  for (size_t i = 0; i < pids.size(); ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = ReadFile(entry.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      int parent = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 && parent == pids[i])
+        pids.push_back(std::stoi(name));
+    }
+  }
+  for (int pid : pids) kill(pid, SIGKILL);
+  m_process.reset();
+}
 
 }  // namespace testsupport

@@ -25,12 +25,17 @@ class FtpServer {
   const std::string& root() const { return m_root; }  // what the user uploads into
   const std::string& user() const { return m_user->name(); }
   static std::string password() { return ThrowawayUser::password(); }
+  // With tls: the server's certificate (for 127.0.0.1), for a client to trust.
+  const std::string& certificate() const { return m_certificate; }
+  // Ends the server and its sessions at once, as a server that goes away mid-transfer.
+  void Stop();
 
  private:
   FtpServer() = default;
   std::unique_ptr<ThrowawayUser> m_user;
   std::unique_ptr<ServerProcess> m_process;
   std::string m_root;
+  std::string m_certificate;
   uint16_t m_port = 0;
 };
 

@@ -13,7 +13,8 @@ namespace testsupport {
 constexpr int kRootPatternWidth = 320, kRootPatternHeight = 240;
 
 // Writes the pattern as an XBM file in `dir` and sets it as the root background; true when
-// xsetroot took it.
+// xsetroot took it. The pointer goes to the top-right corner, where little of it shows:
+// a share's pictures carry the sharer's pointer, which xwd's do not.
 inline bool PaintRootPattern(const std::string& display, const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / "pattern.xbm";
   {
@@ -34,7 +35,9 @@ inline bool PaintRootPattern(const std::string& display, const std::filesystem::
   }
   const std::string command =
       "DISPLAY=" + display + " xsetroot -bitmap " + path.string() + " -fg '#3070b0' -bg '#e0c040'";
-  return std::system(command.c_str()) == 0;
+  if (std::system(command.c_str()) != 0) return false;
+  const std::string corner = "DISPLAY=" + display + " xdotool mousemove " + std::to_string(kRootPatternWidth - 1) + " 0";
+  return std::system(corner.c_str()) == 0;
 }
 
 }  // namespace testsupport

@@ -65,6 +65,56 @@ void VncRelay::SetFeedBackScript(uint32_t everyData, std::vector<VncRelayFeedBac
   m_nextFeedBack = 0;
 }
 
+void VncRelay::SetFeedBackEvery(uint32_t intervalMs) {
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_feedBackEveryMs = intervalMs;
+    m_lastFeedBack = std::chrono::steady_clock::now();
+  }
+  m_wake.notify_all();
+}
+
+std::vector<uint8_t> VncRelay::FeedBackFor(const std::string& identifier, uint16_t avgDelay, uint16_t netFlowCmd) {
+  uint16_t total = 0, weak = 0;
+  for (const auto& [session, v] : m_viewers) {
+    if (v.identifier != identifier) continue;
+    ++total;
+    const auto out = m_outgoing.find(session);
+    const bool behind = out != m_outgoing.end() && out->second.windowFull;
+    weak += (v.stalled || behind) ? 1 : 0;
+  }
+  std::vector<uint8_t> feedBack(12, 0);
+  SetLe16(feedBack, 0, kFeedBack);
+  SetLe16(feedBack, 4, total);
+  SetLe16(feedBack, 6, weak);
+  SetLe16(feedBack, 8, avgDelay);
+  SetLe16(feedBack, 10, netFlowCmd);
+  return feedBack;
+}
+
+void VncRelay::ViewersChanged(const std::string& identifier) {
+  if (m_feedBackEveryMs == 0) return;
+  const auto host = m_hosts.find(identifier);
+  if (host == m_hosts.end()) return;
+  // At once, so that a viewer leaving and another coming within one interval is seen as
+  // a new viewer, which needs a key frame.
+  std::vector<uint8_t> feedBack = FeedBackFor(identifier, 0, 0);
+  Queue(host->second.session, std::move(feedBack));
+}
+
+void VncRelay::PeriodicFeedBack(std::chrono::steady_clock::time_point now) {
+  if (m_feedBackEveryMs == 0 || now - m_lastFeedBack < std::chrono::milliseconds(m_feedBackEveryMs)) return;
+  m_lastFeedBack = now;
+  for (const auto& [identifier, host] : m_hosts) {
+    std::vector<uint8_t> feedBack = FeedBackFor(identifier, 0, 0);
+    // Up while every viewer keeps up, down once half of them are behind.
+    const uint16_t total = Le16(feedBack, 4), weak = Le16(feedBack, 6);
+    const uint16_t cmd = total == 0 ? 0 : weak == 0 ? 1 : weak * 2 >= total ? 2 : 0;
+    SetLe16(feedBack, 10, cmd);
+    Queue(host.session, std::move(feedBack));
+  }
+}
+
 void VncRelay::StallViewer(uint32_t viewerUserId, bool stall) {
   {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -182,9 +232,11 @@ void VncRelay::DropViewer(uint16_t session, std::vector<uint16_t>& toClose) {
   const auto viewer = m_viewers.find(session);
   if (viewer == m_viewers.end()) return;
   m_droppedViewers.push_back(viewer->second.userId);
+  const std::string identifier = viewer->second.identifier;
   m_viewers.erase(viewer);
   m_outgoing.erase(session);
   toClose.push_back(session);
+  ViewersChanged(identifier);
 }
 
 void VncRelay::OnMessage(const FakeServerReceived& message) {
@@ -250,7 +302,10 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       SetLe32(reply, 26, Le32(m, 24));
       Record(from, type, m, true);
       Queue(from, std::move(reply));
-      if (accepted) AdmitViewer(host->second, from, m_viewers[from]);
+      if (accepted) {
+        AdmitViewer(host->second, from, m_viewers[from]);
+        ViewersChanged(identifier);
+      }
       return;
     }
     case kVncData: {
@@ -280,30 +335,20 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
         ++m_forwardedData;
         TrackHostData(host, m);
         if (m_keepVideo) m_extractors[from].Feed(m.data(), m.size(), &m_video);
-        uint16_t total = 0, weak = 0;
         std::vector<uint16_t> behind;
         for (auto& [session, v] : m_viewers) {
           if (v.identifier != identifier) continue;
           // A viewer handed the greeting takes the stream from the next message's start.
           if (!v.synced && m[5] == 0) v.synced = true;
           if (v.synced) Queue(session, m);
-          ++total;
-          const Outgoing& out = m_outgoing[session];
-          weak += (v.stalled || out.windowFull) ? 1 : 0;
-          if (out.bytes > m_backlogLimit) behind.push_back(session);
+          if (m_outgoing[session].bytes > m_backlogLimit) behind.push_back(session);
         }
         // A viewer that takes nothing would hold the relay's memory without bound.
         for (const uint16_t session : behind) DropViewer(session, toClose);
         ++m_hostData;
         if (m_feedBackEvery && m_hostData % m_feedBackEvery == 0 && m_nextFeedBack < m_feedBacks.size()) {
           const VncRelayFeedBack& next = m_feedBacks[m_nextFeedBack++];
-          std::vector<uint8_t> feedBack(12, 0);
-          SetLe16(feedBack, 0, kFeedBack);
-          SetLe16(feedBack, 4, total);
-          SetLe16(feedBack, 6, weak);
-          SetLe16(feedBack, 8, next.avgDelay);
-          SetLe16(feedBack, 10, next.netFlowCmd);
-          Queue(from, std::move(feedBack));
+          Queue(from, FeedBackFor(identifier, next.avgDelay, next.netFlowCmd));
         }
         return;
       }
@@ -335,7 +380,11 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       return;
     }
     case kViewBye: {
-      if (m.size() != 28 || m_viewers.erase(from) == 0) break;
+      const auto leaving = m_viewers.find(from);
+      if (m.size() != 28 || leaving == m_viewers.end()) break;
+      const std::string share = leaving->second.identifier;
+      m_viewers.erase(leaving);
+      ViewersChanged(share);
       for (auto& [identifier, host] : m_hosts)
         if (host.driver == from) host.driver = 0;
       Record(from, type, m, true);
@@ -413,7 +462,12 @@ bool VncRelay::ViewerDataToHost(Host& host, uint16_t session, Viewer& viewer, st
 
 void VncRelay::OnClosed(uint16_t session) {
   std::lock_guard<std::mutex> guard(m_mutex);
-  m_viewers.erase(session);
+  const auto leaving = m_viewers.find(session);
+  if (leaving != m_viewers.end()) {
+    const std::string identifier = leaving->second.identifier;
+    m_viewers.erase(leaving);
+    ViewersChanged(identifier);
+  }
   for (auto& [identifier, host] : m_hosts)
     if (host.driver == session) host.driver = 0;
   for (auto it = m_hosts.begin(); it != m_hosts.end();)
@@ -442,6 +496,7 @@ void VncRelay::SenderLoop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_stop) {
     const auto now = std::chrono::steady_clock::now();
+    PeriodicFeedBack(now);
     const uint16_t session = NextToSend(now);
     if (session == 0) {
       bool waiting = false;

@@ -4,7 +4,8 @@
 // answered by HostLoginRep with a scripted result and version) and its viewers
 // (ViewLogin with the identifier and the host's check code, answered by ViewLoginRep),
 // forwards VncData unchanged from the host to every logged-in viewer and from a viewer to
-// its host, passes byes on and sends FeedBack on a script.
+// its host, passes byes on and sends FeedBack on a script and, when told, at an interval
+// with the count of the host's viewers, as a relay does.
 //
 // One host serves its viewers over one RFB connection, so for an RFB share (the host's
 // stream begins with "RFB ") the relay keeps the host's greeting, up to and including the
@@ -79,6 +80,11 @@ class VncRelay {
   void SetHostLoginReply(uint16_t result, uint8_t version);
   // After every `everyData` VncData messages from a host, the next entry goes to it.
   void SetFeedBackScript(uint32_t everyData, std::vector<VncRelayFeedBack> script);
+  // Every `intervalMs` each host logged in gets a FeedBack with the count of its viewers
+  // and of those stalled or behind, as a relay tells a host who watches: flow command 1
+  // (up) while none is behind, 2 (down) once half of them are; and at once, without a
+  // command, whenever a viewer comes or goes. 0 (the default) sends none but the script's.
+  void SetFeedBackEvery(uint32_t intervalMs);
   // What is meant for the viewer waits while it is stalled, and leaves in order after.
   void StallViewer(uint32_t viewerUserId, bool stall);
   // Drops the n-th VncData message (1-based, counted over all senders).
@@ -158,6 +164,12 @@ class VncRelay {
   uint16_t NextToSend(std::chrono::steady_clock::time_point now);
   void Record(uint16_t session, uint16_t type, const std::vector<uint8_t>& bytes, bool forwarded);
   void SenderLoop();
+  // Under m_mutex: with periodic FeedBack on, tells the host its viewers at once.
+  void ViewersChanged(const std::string& identifier);
+  // Under m_mutex: queues the periodic FeedBack of every host when it is due.
+  void PeriodicFeedBack(std::chrono::steady_clock::time_point now);
+  // Under m_mutex: a FeedBack for the host with the counts of its viewers.
+  std::vector<uint8_t> FeedBackFor(const std::string& identifier, uint16_t avgDelay, uint16_t netFlowCmd);
 
   FakeServer m_server;
   std::mutex m_mutex;
@@ -168,6 +180,8 @@ class VncRelay {
   uint32_t m_feedBackEvery = 0;
   std::vector<VncRelayFeedBack> m_feedBacks;
   size_t m_nextFeedBack = 0;
+  uint32_t m_feedBackEveryMs = 0;
+  std::chrono::steady_clock::time_point m_lastFeedBack{};
   uint64_t m_hostData = 0;
   uint64_t m_dataSeen = 0;
   uint64_t m_dropData = 0;

@@ -192,6 +192,21 @@ TEST_F(BLViewControllerTest, OkCancelAndBackSitWhereTheirConstraintsPutThem) {
   for (const auto& c : cases) EXPECT_EQ(c.frame, c.want) << c.name;
 }
 
+TEST_F(BLViewControllerTest, TheBackLabelLiesInsideItsButtonAsBuilt) {
+  auto controller = bl_initWithWindow<HookRecorder>();
+  auto back = controller->backBtn();
+  controller->view()->layoutSubtreeIfNeeded();
+  const NSRect label = back->titleLabel()->frame();
+  const NSRect inside = back->bounds();
+  EXPECT_GE(label.minX(), inside.minX());
+  EXPECT_LE(label.maxX(), inside.maxX());
+  EXPECT_GE(label.minY(), inside.minY());
+  EXPECT_LE(label.maxY(), inside.maxY());
+  // Centred 10 points right of the button's centre, on its middle.
+  EXPECT_DOUBLE_EQ(label.minX() + label.size.width / 2, inside.minX() + inside.size.width / 2 + 10);
+  EXPECT_DOUBLE_EQ(label.minY() + label.size.height / 2, inside.minY() + inside.size.height / 2);
+}
+
 TEST_F(BLViewControllerTest, PushFadesInOverAnInertViewAndBackTakesItAway) {
   auto root = bl_initWithWindow<HookRecorder>();
   auto window = bl_window(*root);

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSTextField.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/CommonHanzi.h"
 #include "tests/support/TempDir.h"
@@ -92,6 +97,77 @@ TEST(KQToolsUpdatePrompt, WithoutNetworkOnlyTheNetworkAlertShowsAndTheHandlerIsN
   EXPECT_EQ(netAlert->informativeText(), ToolsKeyText("NetworkDisconnect"));
   netAlert->buttons()[0]->performClick();
   EXPECT_FALSE(called);
+  parent->orderOut();
+}
+
+// The alert window's wrapping text field (its informative text).
+std::shared_ptr<NSTextField> InformativeField(NSWindow& window) {
+  for (const auto& view : window.contentView()->subviews())
+    if (auto field = std::dynamic_pointer_cast<NSTextField>(view))
+      if (field->lineBreakMode() == NSLineBreakMode::kByWordWrapping) return field;
+  return nullptr;
+}
+
+// The text lines drawn in the field, counted in the window's picture: with the fixed
+// metrics each line is one bar, so the runs of dark rows at the text's first column.
+int DrawnLines(NSWindow& window, const NSTextField& field) {
+  cairo_surface_t* picture = Renderer::renderWindow(window);
+  cairo_surface_flush(picture);
+  const NSRect f = field.frame();
+  const int height = cairo_image_surface_get_height(picture), stride = cairo_image_surface_get_stride(picture);
+  const int x = int(f.origin.x + NSTextField::kHorizontalInset + 1);
+  int lines = 0;
+  bool inLine = false;
+  for (int y = height - int(f.maxY()); y < height - int(f.origin.y); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) + y * stride);
+    const bool dark = (row[x] & 0xFF) < 0x40;
+    if (dark && !inLine) ++lines;
+    inLine = dark;
+  }
+  cairo_surface_destroy(picture);
+  return lines;
+}
+
+int WrappedLines(const NSTextField& field) {
+  const double width = field.frame().size.width - 2 * NSTextField::kHorizontalInset;
+  const NSSize size = TextSystem::current().sizeOfWrappedText(field.string(), *field.font(), width);
+  return int(std::lround(size.height / (field.font()->pointSize() * 1.25)));
+}
+
+TEST(KQToolsAlerts, TheNetworkAlertAndTheUpdatePromptShowTheirWholeInformativeText) {
+  FreshApplication app;
+  auto parent = NSWindow::make(NSMakeRect(0, 0, 600, 400), NSWindowStyleMaskTitled);
+  parent->makeKeyAndOrderFront();
+  {
+    testsupport::FakeFrontServices front;
+    front.network = false;
+    ASSERT_TRUE(KQTools::disconnectNetAlert(false));
+    auto netAlert = KQTools::shared().disconnectNetAlertObject();
+    ASSERT_TRUE(netAlert);
+    auto field = InformativeField(*netAlert->window());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(DrawnLines(*netAlert->window(), *field), WrappedLines(*field));
+    netAlert->buttons()[0]->performClick();
+  }
+  testsupport::FakeFrontServices front;
+  auto reply = UpdateReply(true, "https://example.com/x");
+  std::string notes;
+  for (int i = 1; i <= 12; ++i) notes += "Change number " + std::to_string(i) + " makes the client better in one more way. ";
+  reply->desc->setString(notes);
+  KQTools::showUpdateAppAlert(*reply, parent, nullptr);
+  auto sheet = parent->attachedSheet();
+  ASSERT_TRUE(sheet);
+  auto field = InformativeField(*sheet);
+  ASSERT_TRUE(field);
+  const int lines = WrappedLines(*field);
+  EXPECT_GT(lines, 5);
+  EXPECT_EQ(DrawnLines(*sheet, *field), lines);
+  EXPECT_GT(sheet->frame().size.height, NSAlert::kHeight);  // grown to hold them
+  // Later: the sheet completes and lets its alert go.
+  for (const auto& view : sheet->contentView()->subviews())
+    if (auto button = std::dynamic_pointer_cast<NSButton>(view); button && button->title() == ToolsKeyText("updateMsg_UpdateLater"))
+      button->performClick();
+  EXPECT_FALSE(parent->attachedSheet());
   parent->orderOut();
 }
 

@@ -58,6 +58,21 @@ TEST(ListCells, TextLabelGapDependsOnWhichPartCameFirst) {
   }
 }
 
+TEST(ListCells, AnIconKeepsItsPicturesSizeBesideALongLabel) {
+  // Either order of making the parts: the label's low-priority left edge must not squeeze the icon.
+  for (bool iconFirst : {true, false}) {
+    SCOPED_TRACE(iconFirst ? "icon, then text" : "text, then icon");
+    auto cell = LaidOutCell([iconFirst](BLTableCellView& c) {
+      if (iconFirst) c.icoImageView();
+      c.textLabel()->setStringValue(std::string(200, 'W'));
+      c.icoImageView()->setImage(NSImage::imageWithSize({24, 24}));
+    });
+    cell->layoutSubtreeIfNeeded();
+    EXPECT_EQ(cell->icoImageView()->frame().size, (NSSize{24, 24}));
+    EXPECT_GE(left(*cell->textLabel()), right(*cell->icoImageView()));
+  }
+}
+
 TEST(ListCells, HoverButtonsExistOnlyOnceReadAndFollowTheHover) {
   auto cell = BLTableCellView::create();
   cell->mouseHover();

@@ -9,6 +9,8 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSOutlineView.h"
 #include "platform/appkit/NSScrollView.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSValue.h"
@@ -267,6 +269,111 @@ TEST(TableView, ARowCountThatShrinksPullsTheScrolledListBack) {
     ASSERT_FALSE(t.table->rowsWithViews().empty());
     EXPECT_EQ(t.table->rowsWithViews().front(), c.firstInSight);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows painted solid, so any that strays out of the scroll view shows.
+class PaintedRows final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long numberOfRowsInTableView(NSTableView&) override { return 100; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return 20; }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView& table, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    if (auto view = table.makeViewWithIdentifier("cell", this)) return view;
+    auto cell = std::make_shared<NSTableCellView>();
+    cell->setIdentifier("cell");
+    cell->layer().backgroundColor = NSColor::colorWithRGBA(1, 0, 0, 1);
+    return cell;
+  }
+};
+
+uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
+  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+TEST(TableView, RowsScrolledUpNeverPaintOverTheHeaderAboveTheScrollView) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 150));
+  auto header = NSView::make(NSMakeRect(0, 100, 200, 50));
+  header->layer().backgroundColor = NSColor::colorWithRGBA(0, 0, 1, 1);
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto table = NSTableView::make();
+  auto rows = std::make_shared<PaintedRows>();
+  scroll->setDocumentView(table);
+  table->addTableColumn(NSTableColumn::make("only"));
+  table->setFrame(NSMakeRect(0, 0, 200, 0));
+  table->setDelegate(rows);
+  table->setDataSource(rows);
+  table->reloadData();
+  window->contentView()->addSubview(header);
+  window->contentView()->addSubview(scroll);
+  // Ten rows and a half down: a row straddles the scroll view's top edge.
+  scroll->scrollToOffsetY(10 * 20 + 10);
+  NSRunLoop::runUntilIdle();
+  cairo_surface_t* picture = Renderer::renderWindow(*window);
+  cairo_surface_flush(picture);
+  int headerRed = 0, rowsRed = 0;
+  for (int y = 0; y < 50; ++y)  // picture rows from the top: the header
+    for (int x = 0; x < 200; x += 5) headerRed += PixelAt(picture, x, y) != 0x0000FF;
+  for (int y = 50; y < 150; ++y) rowsRed += PixelAt(picture, 100, y) == 0xFF0000;
+  cairo_surface_destroy(picture);
+  EXPECT_EQ(headerRed, 0) << "header pixels painted over";
+  EXPECT_GT(rowsRed, 50) << "the rows show in the scroll view";
+  // A click there reaches the header, not the row under it.
+  EXPECT_EQ(window->contentView()->hitTest({100, 105}), header);
+}
+
+}  // namespace
+
+namespace {
+
+// A view that says whether the pointer is over it, as a row's hover tint does.
+class HoverView final : public NSView {
+ public:
+  using NSView::NSView;
+  bool hovered = false;
+  void mouseEntered(const NSEvent&) override { hovered = true; }
+  void mouseExited(const NSEvent&) override { hovered = false; }
+};
+
+TEST(Tracking, AViewScrolledOrMovedFromUnderAStillPointerLosesItsHover) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 150));
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto document = NSView::make(NSMakeRect(0, 0, 200, 400));
+  auto row = std::make_shared<HoverView>(NSMakeRect(0, 40, 200, 20));
+  row->addTrackingArea(std::make_shared<NSTrackingArea>(
+      NSRect{}, NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways | NSTrackingInVisibleRect, row, nullptr));
+  document->addSubview(row);
+  scroll->setDocumentView(document);
+  window->contentView()->addSubview(scroll);
+  auto move = [&](NSPoint at) {
+    NSApplication::shared()->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, at, 0, 0, window));
+  };
+  move({100, 50});
+  ASSERT_TRUE(row->hovered);
+  // Scrolled: the row leaves the pointer, which has not moved.
+  scroll->scrollToOffsetY(30);
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "after a scroll";
+  scroll->scrollToOffsetY(0);
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(row->hovered) << "scrolled back";
+  // Moved by layout (or handed to another row's place on reuse).
+  row->setFrameOrigin({0, 200});
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "after a move";
+  // Where a clip view cuts a view off, the pointer is not over it.
+  row->setFrameOrigin({0, 40});
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(row->hovered);
+  move({100, 120});  // above the scroll view, where the row would lie unclipped at 30 down
+  scroll->scrollToOffsetY(0);
+  row->setFrame(NSMakeRect(0, 90, 200, 40));  // reaching out above the clip view's top
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(row->hovered) << "outside the clip view";
 }
 
 }  // namespace

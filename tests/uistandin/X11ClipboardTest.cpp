@@ -110,6 +110,18 @@ TEST(X11Clipboard, AnOwnerThatNeverAnswersLeavesTheReadEmptyAfterItsTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST(X11Clipboard, AnOwnerThatNeverAnswersCostsAPasteAtMost200Ms) {
+  ClipboardScreen s;
+  ASSERT_TRUE(s.up());
+  X11Clipboard board(s.ours);  // the time-out as shipped
+  s.peerTakesClipboard();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(board.readString());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(300));
+  EXPECT_GE(took, std::chrono::milliseconds(190));
+}
+
 TEST(X11Clipboard, ALateAnswerIsNotTakenForTheNextReadsAnswer) {
   ClipboardScreen s;
   ASSERT_TRUE(s.up());

@@ -2,6 +2,7 @@
 // a second message processor that joins the fragments) and what it may do to the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -309,16 +310,63 @@ TEST_F(HostConnection, ClientInitSetsTheEncodingsOfTheShareMode) {
   }
 }
 
-TEST_F(HostConnection, AViewerThatAsksForRawIsSwitchedBackToVideo) {
+// Every viewer shares this one connection: what one viewer asks of the stream's format
+// or encoding is not taken, and a message the host does not take, or one cut short,
+// costs only the rest of its own delivery. Input in the same delivery before it counts,
+// and the next delivery is read from its start.
+TEST_F(HostConnection, AViewerCannotChangeTheSharedStreamAndABadMessageEndsOnlyItsDelivery) {
+  using R = vnchost::CVNCHostMsgReader;
+  const Bytes pixelFormat8{0, 0, 0, 0, 8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0};
+  const Bytes pointer{5, 0, 0, 10, 0, 5};
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    Bytes delivery;
+    R::Refused kind;
+    size_t pointersTaken;  // of this delivery
+  };
+  const Case cases[] = {
+      {"a lone byte 99", {99}, R::kUnknownType, 0},
+      {"a pointer event, then 99 and what follows it", join({pointer, {99, 5, 0, 0, 1, 0, 1}}), R::kUnknownType, 1},
+      {"a lone 5", {5}, R::kCutShort, 0},
+      {"a pointer event cut short after a whole one", join({pointer, {5, 0, 0}}), R::kCutShort, 1},
+      {"a cut text longer than its delivery", {6, 0, 0, 0, 0, 0, 1, 0, 'x'}, R::kCutShort, 0},
+      {"SetPixelFormat 8 bpp, then a pointer event", join({pixelFormat8, pointer}), R::kPixelFormat, 1},
+      {"SetEncodings [Raw], then a pointer event", join({{2, 0, 0, 1, 0, 0, 0, 0}, pointer}), R::kEncodings, 1},
+      {"SetEncodings cut short", {2, 0, 0, 3, 0, 0, 0, 0}, R::kCutShort, 0},
+      {"an update request while paced", {3, 0, 0, 0, 0, 0, 0, 64, 0, 32}, R::kUpdateRequest, 0},
+  };
   vnchost::VncHostConfig config;
+  config.bAcceptPointerEvent = 1;
   Build(64, 32, config);
   Handshake();
-  SetEncodingsMsg({0});
-  EXPECT_EQ(conn->cp.preferredEncoding, rfb::encodingRaw);
-  vnchost::VncHostConfig again = conn->Config();
-  conn->ApplyHostConfig(again);
-  EXPECT_EQ(conn->cp.encodingList, (std::vector<int32_t>{1, -239, -223, 8}));
-  EXPECT_EQ(conn->cp.preferredEncoding, rfb::encodingVideo);
+  const std::vector<int32_t> encodings = conn->cp.encodingList;
+  const rfb::PixelFormat pf = conn->cp.pixelFormat;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = conn->RefusedCount(c.kind);
+    const size_t pointers = desktop->pointer.size();
+    Send(c.delivery);
+    EXPECT_EQ(conn->RefusedCount(c.kind), before + 1);
+    EXPECT_EQ(desktop->pointer.size(), pointers + c.pointersTaken);
+    // The next delivery is whole and taken.
+    Pointer(3, 4, 0);
+    EXPECT_EQ(desktop->pointer.size(), pointers + c.pointersTaken + 1);
+    EXPECT_EQ(conn->state(), rfb::SConnection::Normal);
+    EXPECT_EQ(conn->cp.encodingList, encodings);
+    EXPECT_EQ(conn->cp.preferredEncoding, rfb::encodingVideo);
+    EXPECT_TRUE(conn->cp.pixelFormat.equal(pf));
+  }
+  // The stream the others see is still Video in the host's format.
+  Tick(false);
+  ASSERT_EQ(viewer->messages.size(), 1u);
+  const std::vector<HcRect> rects = HcParseUpdate(viewer->messages[0]);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].encoding, rfb::encodingVideo);
 }
 
 TEST_F(HostConnection, ARequestIsClippedToTheFrameBuffer) {
@@ -326,7 +374,7 @@ TEST_F(HostConnection, ARequestIsClippedToTheFrameBuffer) {
   config.nShareMode = 4;  // no frame waiting: the request stays open to be looked at
   Build(320, 240, config);
   Handshake();
-  Request(0, 0, 5000, 5000, true);
+  conn->HostUpdateRequest(rfb::Rect(0, 0, 5000, 5000), true);
   EXPECT_TRUE(conn->Wanted().equals(rfb::Rect(0, 0, 320, 240)));
   EXPECT_TRUE(viewer->messages.empty()) << "mode 4 without a frame writes nothing";
 }
@@ -335,13 +383,14 @@ TEST_F(HostConnection, ANonIncrementalRequestGetsAKeyFrameAndIncrementalOnesDoNo
   vnchost::VncHostConfig config;
   Build(64, 32, config);
   Handshake();
-  // Each request, the viewer's or the host's own, then the host's next tick.
+  // Each request, the viewer's or the host's own, then the host's next tick. A paced
+  // host drops the viewers' requests: no viewer forces key frames on the others.
   const struct {
     bool fromViewer;
     bool incremental;
     int typeByte;
   } steps[] = {{false, false, 49}, {false, true, 48}, {false, true, 48}, {false, false, 49}, {false, true, 48},
-               {true, false, 49},  {true, true, 48},  {true, true, 48}};
+               {true, false, 48},  {true, true, 48},  {true, true, 48}};
   for (const auto& s : steps) {
     SCOPED_TRACE(testing::Message() << "viewer " << s.fromViewer << " incremental " << s.incremental);
     viewer->messages.clear();
@@ -392,9 +441,10 @@ TEST_F(HostConnection, FramesLeaveOnlyOnTheHostsTicksHoweverOftenTheViewerAsks) 
       if (t < c.ticks) Tick();
     }
     EXPECT_EQ(viewer->messages.size(), c.updates);
-    if (c.viewerRequests) {
-      EXPECT_TRUE(conn->Wanted().equals(rfb::Rect(0, 0, 64, 32))) << "the last requests wait";
-    }
+    // The viewers' requests were dropped; the host's were answered.
+    EXPECT_TRUE(conn->Wanted().is_empty());
+    EXPECT_EQ(conn->RefusedCount(vnchost::CVNCHostMsgReader::kUpdateRequest),
+              uint64_t(c.viewerRequests) * uint64_t(c.ticks + 1));
     TearDown();
     while (true) {  // frames left for the next case
       bool key = false;
@@ -466,6 +516,63 @@ TEST_F(HostConnection, InputRightsFollowTheConfigurationAtOnce) {
     EXPECT_EQ(desktop->cut.size(), s.cutSeen);
   }
   EXPECT_EQ(desktop->pointer.at(0), (std::vector<int>{10, 5, 0}));
+}
+
+// The rectangles of one update, pseudo-rectangles (the cursor shape) included.
+std::vector<int32_t> HcEncodingsOf(const Bytes& m) {
+  std::vector<int32_t> out;
+  size_t at = 4;
+  for (int i = 0, n = HcU16(m, 2); i < n; ++i) {
+    const int32_t enc = int32_t(HcU32(m, at + 8));
+    out.push_back(enc);
+    at += 12;
+    if (enc == rfb::pseudoEncodingDesktopSize || enc == rfb::pseudoEncodingLastRect) continue;
+    at += 4 + HcU32(m, at);
+  }
+  return out;
+}
+
+// The desktop's cursor: its shape goes to the viewers before the first update after it
+// changed and with every key frame (a viewer may have joined since), and it is drawn
+// into the Video picture only while that picture is encoded: the frame buffer keeps
+// the desktop's own pixels.
+TEST_F(HostConnection, TheCursorShapeGoesWithNewShapesAndKeyFramesAndThePictureIsLeftAsGrabbed) {
+  Build(64, 32, vnchost::VncHostConfig());
+  Handshake();
+  int stride = 0;
+  const uint8_t* pixels = desktop->fb.getPixelsR(desktop->fb.getRect(), &stride);
+  const Bytes grabbed(pixels, pixels + size_t(stride) * 32 * 4);
+  const uint32_t white[4 * 4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  const uint8_t mask[4] = {0xF0, 0xF0, 0xF0, 0xF0};
+  server->changeCursorShape(4, 4, rfb::Point(1, 1), white, mask);
+  server->moveCursor(rfb::Point(10, 10));
+  struct Step {
+    const char* name;
+    bool incremental;
+    bool newShape;
+    bool carriesShape;
+  };
+  const Step steps[] = {
+      {"first update after the shape", true, false, true},
+      {"the same shape again: none", true, false, false},
+      {"a key frame: the shape again", false, false, true},
+      {"a new shape", true, true, true},
+      {"nothing new", true, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.newShape) server->changeCursorShape(4, 4, rfb::Point(2, 2), white, mask);
+    viewer->messages.clear();
+    Tick(s.incremental);
+    ASSERT_EQ(viewer->messages.size(), 1u);
+    const std::vector<int32_t> encs = HcEncodingsOf(viewer->messages[0]);
+    const bool hasShape = std::find(encs.begin(), encs.end(), rfb::pseudoEncodingCursor) != encs.end();
+    EXPECT_EQ(hasShape, s.carriesShape);
+    EXPECT_NE(std::find(encs.begin(), encs.end(), rfb::encodingVideo), encs.end());
+    const uint8_t* now = desktop->fb.getPixelsR(desktop->fb.getRect(), &stride);
+    EXPECT_TRUE(Bytes(now, now + grabbed.size()) == grabbed) << "the cursor is not left in the frame buffer";
+  }
 }
 
 }  // namespace

@@ -107,3 +107,82 @@ TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
   host->Release();
   ::unsetenv("DISPLAY");
 }
+
+// Rights live on the one connection every viewer shares, and the media messages do not
+// say which viewer sent an event: control is off until the sharer grants it, then goes
+// to every viewer (B's pointer and C's alike), and once taken back no viewer's moves it.
+TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) {
+  testsupport::XvfbServer xvfb("320x240x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testsupport::VncRelay relay(testsupport::Framework());
+  ASSERT_NE(relay.Start(kHiApp), 0);
+  relay.SetHostLoginReply(0, 1);
+  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
+  rfb::x11::SCustomDesktop* raw = desktop.get();
+  auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
+                                       [raw](const rfb::Rect& r) { raw->SetRect(r); });
+  host->AddRef();
+  WBASE_NOTIFY notify;
+  notify.nNotifyMode = 0;
+  ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
+  vnchost::VncHostConfig config;  // as a share starts: no remote control
+  config.bShareSound = 0;
+  GUID guid;
+  std::memcpy(&guid, kHiId, sizeof guid);
+  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
+  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
+
+  auto join = [&](uint32_t user) {
+    auto v = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHiApp, 16 << 20);
+    EXPECT_TRUE(v->WaitCreated());
+    v->With([&](auto& p) { return p.SendViewLogin(kHiId, user, kHiHostUser, kHiCheck), 0; });
+    return v;
+  };
+  auto send = [](RelayEndpoint& v, const HiBytes& b) {
+    v.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; });
+  };
+  const std::string version = "RFB 003.008\n";
+  const HiBytes handshake[] = {HiBytes(version.begin(), version.end()), {1}, {1}};
+  auto b = join(2002);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(relay.WaitUntil([&] { return b->DataCount() >= i + 1; }, 5000));
+    send(*b, handshake[i]);
+  }
+  ASSERT_TRUE(relay.WaitUntil([&] { return b->DataCount() >= 4; }, 5000));
+  auto c = join(2003);
+  ASSERT_TRUE(relay.WaitUntil([&] { return c->DataCount() >= 1; }, 5000));
+  for (const HiBytes& h : handshake) send(*c, h);
+  ASSERT_EQ(::system(("xdotool mousemove 5 5 2>/dev/null")), 0);
+  auto at = [](int x, int y) { return "X=" + std::to_string(x) + "\nY=" + std::to_string(y); };
+
+  // Not granted yet: neither moves it.
+  send(*b, HiPointerEvent(40, 40));
+  send(*c, HiPointerEvent(60, 60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(HiPointer(), at(5, 5));
+
+  // Granted (to B, as the sharer means it): B's pointer moves it, and so does C's.
+  config.bAcceptPointerEvent = 1;
+  ASSERT_EQ(host->SetHostConfig(&config), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send(*b, HiPointerEvent(101, 77));
+  EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == at(101, 77); }, 5000)) << HiPointer();
+  send(*c, HiPointerEvent(150, 120));
+  EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == at(150, 120); }, 5000)) << HiPointer();
+
+  // Taken back: no viewer's moves it.
+  config.bAcceptPointerEvent = 0;
+  ASSERT_EQ(host->SetHostConfig(&config), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send(*b, HiPointerEvent(20, 30));
+  send(*c, HiPointerEvent(200, 200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(HiPointer(), at(150, 120));
+
+  c.reset();
+  b.reset();
+  host->StopHost();
+  host->Release();
+  ::unsetenv("DISPLAY");
+}

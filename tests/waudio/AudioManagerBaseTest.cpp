@@ -347,6 +347,30 @@ TEST_F(AudioManagerBase, AudioPathsAllocateNothingAfterWarmUp) {
   EXPECT_EQ(count.Made(), 0u);
 }
 
+// The delay-test file is read and converted when the test starts: playing it on the
+// render path, through to its end, reads no file and allocates nothing.
+TEST_F(AudioManagerBase, PlayingTheDelayTestFileAllocatesNothing) {
+  const std::string wav = m_module.Home() / "test16k.wav";
+  ASSERT_EQ(testsupport::Shell("sox -n -r 16000 -c 1 -b 16 " + wav + " synth 1.5 sine 300:3000 gain -6"), 0);
+  m_engine.keep = false;
+  std::vector<uint8_t> play(1920);
+  for (int i = 0; i < 20; ++i) m_manager.GetPlayData(play.data(), 1920);
+  waudiotest::DelayReports reports;
+  ASSERT_TRUE(m_manager.StartDelayDetect(wav.c_str(), uint32_t(wav.size()), &reports,
+                                         &waudiotest::DelayReports::Callback));
+  uint64_t made = 0;
+  int frames = 0;
+  {
+    testsupport::AllocationCount count;
+    for (; frames < 200 && m_manager.IsDetecting(); ++frames) m_manager.GetPlayData(play.data(), 1920);
+    made = count.Made();
+  }
+  EXPECT_FALSE(m_manager.IsDetecting());
+  EXPECT_GT(frames, 70) << "a second and a half of 20 ms requests";
+  EXPECT_EQ(reports.Count(), 1);
+  EXPECT_EQ(made, 0u);
+}
+
 // While a control operation holds the manager for a device call, the audio threads go on.
 TEST(AudioManagerBaseThreads, AStartInProgressNeverMakesAnAudioCallWait) {
   struct Blocking : TestManager {

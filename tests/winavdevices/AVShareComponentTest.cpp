@@ -224,16 +224,21 @@ TEST(AVShareComponent, AfterTheFirstResultOnlyValueTwoReachesTheNotify) {
   }
 }
 
-TEST(AVShareComponent, TheUtilityLoginReportsSuccessThroughThePump) {
+// The media processor's login is not built: the utility says so through the pump rather
+// than report a login that never happened.
+TEST(AVShareComponent, TheUtilityLoginReportsItsFailureThroughThePump) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);
   LoginRecorder notify;
   Kit().Trace().Clear();
+  const size_t logged = Log().Lines().size();
   ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
   EXPECT_TRUE(Traced("MultiAVMP.Initialize(connection,AudioDevice,VideoRenderManager"));
   EXPECT_TRUE(notify.results.empty()) << "the result comes as a message";
   Pump();
-  EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoggedIn});
+  EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoginFailed});
+  EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kLoginFailed);
+  EXPECT_LT(LogIndex("AVShareUtil::Login() the media processor's login is not built", logged), Log().Lines().size());
   ASSERT_NE(m.av->GetMultiAVMP(), nullptr);
   EXPECT_TRUE(Traced("Kit.Create(MultiAVMP)"));
 }
@@ -570,9 +575,9 @@ TEST(AVShareComponent, RoomLifecycleSetsLogsOutAndReleasesTheComponent) {
   room->StartMeeting();
   EXPECT_FALSE(audio->softMute);
 
+  // A media processor whose login succeeds: the utility's own reports a failure.
   LoginRecorder notify;
-  ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
-  Pump();
+  const auto scripted = m.LogIn(&notify, 1);
   ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
   auto* media = static_cast<testsupport::FakeMultiAVMP*>(m.av->GetMultiAVMP());
   ASSERT_NE(media, nullptr);
@@ -591,6 +596,7 @@ TEST(AVShareComponent, RoomLifecycleSetsLogsOutAndReleasesTheComponent) {
 
   // Log in again, then leave the meeting: logout, release, then the actions go.
   ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+  scripted->Report(1);
   Pump();
   ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
   const size_t logged = Log().Lines().size();

@@ -3,8 +3,17 @@
 // listeners through the main pump.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/AllocationCounter.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/winavdevices/AVDeviceKit.h"
@@ -54,6 +63,55 @@ TEST(AudioTestImpl, ARecordTestWritesTheCapturedBlocksAsAWavFile) {
   EXPECT_EQ(testsupport::ShellOutput("soxi -r " + quoted + "; soxi -c " + quoted + "; soxi -b " + quoted +
                                      "; soxi -D " + quoted),
             "16000\n1\n16\n1.000000\n");
+}
+
+// The capture thread only copies the block: no allocation once the test runs.
+TEST(AudioTestImpl, TheCaptureSinkAllocatesNothing) {
+  TestUnderTest t;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(t.test.StartRecordTest(1, Wide(dir / "record.wav").c_str()));
+  const std::vector<uint8_t> block(1920, 0x22);
+  ASSERT_EQ(t.dut.Audio()->DeliverRawCapture(block.data(), uint32_t(block.size())), 1u);
+  testsupport::AllocationCount allocations;
+  for (int i = 0; i < 50; ++i) t.dut.Audio()->DeliverRawCapture(block.data(), uint32_t(block.size()));
+  EXPECT_EQ(allocations.Made(), 0u);
+  t.test.StopRecordTest();
+  EXPECT_EQ(testsupport::ShellOutput("soxi -s '" + (dir / "record.wav") + "'"), "48960\n") << "51 blocks of 960 samples";
+}
+
+// A file that stops taking data (a FIFO nobody reads, as a stalled disk) never holds up
+// the capture thread: its blocks are queued, and dropped once the queue is full.
+TEST(AudioTestImpl, AStalledFileNeverHoldsUpTheCapture) {
+  TestUnderTest t;
+  testsupport::TempDir dir;
+  const std::string fifo = dir / "stalled.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(t.test.StartRecordTest(1, Wide(fifo).c_str()));
+  std::atomic<bool> delivered{false};
+  std::thread capture([&] {
+    // Far more than the pipe and the stream buffers hold: 800 KB.
+    const std::vector<uint8_t> block(4000, 0x33);
+    for (int i = 0; i < 200; ++i) t.dut.Audio()->DeliverRawCapture(block.data(), uint32_t(block.size()));
+    delivered = true;
+  });
+  for (int i = 0; i < 300 && !delivered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool beforeTheFileMoved = delivered.load();
+  // Now the file takes data again, so that the writer (and any blocked capture) ends.
+  std::atomic<bool> drained{false};
+  std::thread drain([&] {
+    char buffer[65536];
+    while (!drained) {
+      if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  capture.join();
+  t.test.StopRecordTest();
+  drained = true;
+  drain.join();
+  close(reader);
+  EXPECT_TRUE(beforeTheFileMoved) << "the capture thread waited for the file";
 }
 
 TEST(AudioTestImpl, ARecordTestThatCannotStartLeavesNothingBehind) {

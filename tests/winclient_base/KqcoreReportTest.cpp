@@ -44,7 +44,14 @@ TEST(KqcoreReport, UploadsAFolderAndNeverPrintsThePassword) {
                           " report --ftp ftp://" + server->host() + "/reports --user " + server->user() +
                           " --password-file ";
 
-  const std::string out = ShellOutput(run + "'" + (dir / "pw") + "' '" + (dir / "logs") + "' 2>&1; echo rc=$?");
+  // The server has no TLS: refused with the reason until it is named plain.
+  const std::string unsafe = ShellOutput(run + "'" + (dir / "pw") + "' '" + (dir / "logs") + "' 2>&1; echo rc=$?");
+  EXPECT_NE(unsafe.find("does not offer TLS"), std::string::npos) << unsafe;
+  EXPECT_NE(unsafe.find("report failed\nrc=1"), std::string::npos) << unsafe;
+  EXPECT_FALSE(std::filesystem::exists(server->root() + "/reports"));
+
+  const std::string out =
+      ShellOutput(run + "'" + (dir / "pw") + "' --plain '" + (dir / "logs") + "' 2>&1; echo rc=$?");
   EXPECT_EQ(out.find(server->password()), std::string::npos) << out;
   EXPECT_NE(out.find("progress 25\nprogress 50\n"), std::string::npos) << out;
   ASSERT_NE(out.find("rc=0"), std::string::npos) << out;
@@ -54,10 +61,30 @@ TEST(KqcoreReport, UploadsAFolderAndNeverPrintsThePassword) {
   EXPECT_EQ(remote.rfind("reports/manual/", 0), 0u) << remote;
   EXPECT_EQ(ShellOutput("unzip -Z1 '" + server->root() + "/" + remote + "'"), "logs/day/a.log\n");
 
-  const std::string refused = ShellOutput(run + "'" + (dir / "wrong") + "' '" + (dir / "logs") + "' 2>&1; echo rc=$?");
+  const std::string refused =
+      ShellOutput(run + "'" + (dir / "wrong") + "' --plain '" + (dir / "logs") + "' 2>&1; echo rc=$?");
   EXPECT_NE(refused.find("report failed\nrc=1"), std::string::npos) << refused;
   EXPECT_NE(ShellOutput(tool + " report --ftp ftp://h:99999/x --user u --password-file p f 2>&1; echo rc=$?").find("rc=2"),
             std::string::npos);
+}
+
+TEST(KqcoreReport, UploadsOverTlsToAServerWithTheTrustedCertificate) {
+  testsupport::TempDir serverDir, dir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(serverDir, &why, true);
+  if (!server) GTEST_SKIP() << why;
+  std::filesystem::create_directories(dir / "logs");
+  testsupport::WriteFile(dir / "logs/a.log", "a log line\n");
+  testsupport::WriteFile(dir / "pw", server->password() + "\n");
+  const std::string run = "HOME='" + dir.path() + "' CORVALINK_HOME='" + dir.path() + "' " + KQCORE_PATH +
+                          " report --ftp ftp://" + server->host() + "/reports --user " + server->user() +
+                          " --password-file '" + (dir / "pw") + "' ";
+  const std::string untrusted = ShellOutput(run + "'" + (dir / "logs") + "' 2>&1; echo rc=$?");
+  EXPECT_NE(untrusted.find("rc=1"), std::string::npos) << "no system store trusts the test's certificate";
+  const std::string out =
+      ShellOutput(run + "--cafile '" + server->certificate() + "' '" + (dir / "logs") + "' 2>&1; echo rc=$?");
+  EXPECT_NE(out.find("progress 100\nreport uploaded "), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 }
 
 }  // namespace

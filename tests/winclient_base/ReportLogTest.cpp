@@ -261,8 +261,10 @@ class ReportUpload : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    m_server = testsupport::FtpServer::Start(m_serverDir, &why, false, RateLimit());
+    // TLS with the server's own certificate trusted: the worker's default path.
+    m_server = testsupport::FtpServer::Start(m_serverDir, &why, true, RateLimit());
     if (!m_server) GTEST_SKIP() << why;
+    m_worker.SetCaFile(m_server->certificate());
     m_worker.SetTempRoot(m_dir / "temp");
     m_worker.SetTimeoutMs(15000);
     fs::create_directories(m_dir / "log/day");
@@ -322,7 +324,9 @@ TEST_F(ReportUpload, PacksTheLogFolderAndReportIntoTheKindsFolder) {
   EXPECT_EQ(values[0], 25);
   EXPECT_EQ(values[1], 50);
   EXPECT_EQ(values.back(), -2);
-  for (size_t i = 2; i + 1 < values.size(); ++i) EXPECT_TRUE(values[i] > 50 && values[i] <= 100) << values[i];
+  // 100 only once the server confirmed the archive, right before the end.
+  EXPECT_EQ(values[values.size() - 2], 100);
+  for (size_t i = 2; i + 2 < values.size(); ++i) EXPECT_TRUE(values[i] > 50 && values[i] < 100) << values[i];
 
   ASSERT_TRUE(fs::exists(Landed()));
   EXPECT_EQ(Shell("unzip -tq '" + Landed() + "' >/dev/null"), 0);
@@ -402,6 +406,24 @@ TEST_F(ReportUploadSlow, ACancelDuringTheTransferIsAFailure) {
   m_worker.SetCancel(true);
   EXPECT_EQ(m_progress.WaitForEnd(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
   EXPECT_FALSE(fs::exists(m_dir / "temp/report-1.zip"));
+  EXPECT_TRUE(fs::is_directory(fs::path(Landed()).parent_path())) << "the transfer had begun";
+  EXPECT_FALSE(fs::exists(Landed())) << "what reached the server of a cancelled report is removed";
+  for (intptr_t value : m_progress.Values()) EXPECT_LT(value, 100);
+}
+
+// Bytes handed to the connection are not bytes the server kept: a server that goes away
+// mid-transfer ends the report as a failure, and the progress never showed it done.
+TEST_F(ReportUploadSlow, AServerStoppedMidTransferFailsAndNeverShowsAHundred) {
+  ASSERT_EQ(Shell("head -c 3145728 /dev/urandom > '" + m_dir / "log/big.log" + "'"), 0);
+  Add(m_dir / "log");
+  Setup(Password());
+  m_worker.SetTimeoutMs(5000);
+  m_worker.SetCancel(false);
+  ASSERT_TRUE(m_worker.StartThread());
+  ASSERT_TRUE(m_progress.WaitForSending(std::chrono::seconds(60)));
+  m_server->Stop();
+  EXPECT_EQ(m_progress.WaitForEnd(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
+  for (intptr_t value : m_progress.Values()) EXPECT_LT(value, 100);
 }
 
 }  // namespace

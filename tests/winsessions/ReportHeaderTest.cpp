@@ -2,10 +2,12 @@
 // header names the room server, the user, the role and the room of the room login, and
 // the FTP target comes from the meeting manager.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/MeetingRoomKit.h"
@@ -63,7 +65,12 @@ TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
   EXPECT_EQ(arguments[4], L"reports.example");
   EXPECT_EQ(arguments[5], L"2121");
   EXPECT_EQ(arguments[6], L"uploader");
-  EXPECT_EQ(arguments[7], L"s3cret-pass");
+  // The password reaches the report program in a private file, never as an argument.
+  const std::string passwordFile = WBASELIB::WideToUtf8String(arguments[7].c_str());
+  EXPECT_EQ(testsupport::ReadFile(passwordFile), "s3cret-pass\n") << passwordFile;
+  struct stat info {};
+  ASSERT_EQ(stat(passwordFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(arguments[8], L"client/Linux");
   EXPECT_EQ(upload.rfind(L"client/Linux/crash/", 0), 0u);
 

@@ -78,6 +78,14 @@ class RoomActions : public RoomNotices {
     return found;
   }
 
+  // The peer becomes the chairman, whose role may transfer users; attendees may not.
+  void GiveThePeerTheTransferRight() {
+    InjectAndSettle(R"(<cmd id="6631"><RoleEnd/><Role><RoleCode val="chairman"/><Permissions><TransferUser val="1"/>)"
+                    R"(</Permissions></Role><Role><RoleCode val="attendee"/><Permissions><AudioCanBeBroadcasted val="1"/>)"
+                    R"(</Permissions></Role></cmd>)");
+    InjectAndSettle("<cmd id=\"6602\">" + PeerXml(kPeerUser, "chairman") + "</cmd>");
+  }
+
   mc::IGroupMeetingAction* group = nullptr;
   mc::ITransferUserAction* transfer = nullptr;
   mc::IMeetingVoteShareAction* vote = nullptr;
@@ -222,10 +230,32 @@ TEST_F(RoomActions, TransferOrderAndResultBothWays) {
                                   R"(<UserID val="5001" /><RetCode val="4" /></msg>)"))
       << result[0];
 
+  GiveThePeerTheTransferRight();
   InjectAndSettle(FromPeer(R"(<msg id="6758"><SrcUserID val="61"/><UserID val="5001"/><RoomID val="900"/>)"
                            R"(<DstInviteCode val="77"/><Type val="1"/></msg>)"));
   InjectAndSettle(FromPeer(R"(<msg id="6759"><UserID val="61"/><RetCode val="5"/></msg>)"));
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"TransferOrder(61,5001,900,77,1)", "TransferReply(61,5)"}));
+}
+
+// An order names the sender the server stamped on the 6700, whatever its sender wrote
+// as the orderer; one from a participant who may not transfer users is dropped and
+// logged, even when it names the chairman as its orderer.
+TEST_F(RoomActions, ATransferOrderNamesItsTrueSenderAndNeedsTheRight) {
+  GiveThePeerTheTransferRight();
+  InjectAndSettle("<cmd id=\"6602\">" + PeerXml(77) + "</cmd>");
+  const std::string order = R"(<msg id="6758"><SrcUserID val="61"/><UserID val="5001"/><RoomID val="900"/>)"
+                            R"(<DstInviteCode val="5"/><Type val="1"/></msg>)";
+  const size_t linesBefore = sessiontest::Log().Size();
+  InjectAndSettle(R"(<cmd id="6700"><SrcUserID val="77"/><DstUserID val="5001"/>)" + order + "</cmd>");
+  EXPECT_TRUE(calls.calls.empty()) << "the forged order reached the observers: " << calls.calls.front();
+  EXPECT_TRUE(sessiontest::Log().WaitForLine(
+      linesBefore,
+      [](const std::string& line) { return line.find("an order from user 77, who may not transfer users") != std::string::npos; },
+      2000));
+  // The chairman's own order, claiming another orderer, is told with the chairman's id.
+  InjectAndSettle(FromPeer(R"(<msg id="6758"><SrcUserID val="99"/><UserID val="5001"/><RoomID val="900"/>)"
+                           R"(<DstInviteCode val="5"/><Type val="1"/></msg>)"));
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"TransferOrder(61,5001,900,5,1)"}));
 }
 
 // ---- group rooms ----

@@ -145,6 +145,39 @@ TEST_F(StartupMeetingTest, AutomaticRoadSeesOnlyProgressAndCompletion) {
   EXPECT_NE(Received(30004).find("node-1"), std::string::npos) << "node from the user login: " << Received(30004);
 }
 
+// The room server names its address as "TCP:host:port;": the session's link ends each
+// address with one ";", never two.
+TEST(StartupRoomLink, EachAddressEndsInOneSeparator) {
+  const struct {
+    std::vector<std::string> addresses;
+    const char* link;
+  } cases[] = {
+      {{"TCP:10.0.0.1:1089;"}, "TCP:10.0.0.1:1089;"},
+      {{"TCP:10.0.0.1:1089"}, "TCP:10.0.0.1:1089;"},
+      {{"TCP:10.0.0.1:1089;;"}, "TCP:10.0.0.1:1089;"},
+      {{"TCP:a:1;", "", "TCP:b:2"}, "TCP:a:1;TCP:b:2;"},
+      {{";"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<meetingcore::RoomServiceEntry> services;
+    for (const std::string& address : c.addresses) {
+      meetingcore::RoomServiceEntry entry;
+      entry.strAddress = address;
+      services.push_back(entry);
+    }
+    EXPECT_EQ(meetingcore::StartupMeeting::RoomSessionLink(services), c.link) << ::testing::PrintToString(c.addresses);
+  }
+}
+
+TEST_F(StartupMeetingTest, TheRoomSessionsLinkHasNoEmptyItem) {
+  ASSERT_TRUE(SetServer());
+  ASSERT_EQ(action->ConnectServer(RoomLogin(), true), meetingcore::LPE_NONE);
+  ASSERT_TRUE(WaitFor("complete 0")) << ::testing::PrintToString(listener.calls);
+  const std::string link = server.AddrLink();  // "TCP:host:port;", as join.script names it
+  EXPECT_EQ(Log().CountContaining("ServerMsgProcessor::Create2 link:" + link + ", "), 1u);
+  EXPECT_EQ(Log().CountContaining(";;"), 0u);
+}
+
 TEST_F(StartupMeetingTest, ManualRoadStopsForTheUserInterface) {
   server.OnCommand(30002, {FakeConfReply{R"(<cmd id="30003"><Result val="0"/><RoomNodeID val="tree-7"/>)"
                                          R"(<IsTopNode val="1"/><RoomInfo><RoomID val="801"/></RoomInfo>)"

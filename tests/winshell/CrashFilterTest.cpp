@@ -16,6 +16,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "platform/crash/MiniDumpReader.h"
 #include "windows/client/shell/CrashFilter.h"
 
 namespace {
@@ -179,13 +180,62 @@ TEST_F(CrashingChild, LeavesTheReportTheCoreAndTheReportProgramAndDiesByItsSigna
       EXPECT_NE(fault.find(CRASH_PEER_PATH), std::string::npos) << fault;
     }
 
-    if (!HaveGdb()) continue;
-    const std::vector<std::string> cores = ReportFiles(logFolder, ".dmp");
-    ASSERT_EQ(cores.size(), 1u);
-    const std::string backtrace =
-        testsupport::ShellOutput("gdb -batch -nx -ex bt " + std::string(CRASH_PEER_PATH) + " " + cores[0] + " 2>&1");
-    EXPECT_NE(backtrace.find(c.function), std::string::npos) << backtrace;
+    // The dump: none among the logs a report collects, one of the program's own in the
+    // dump folder, private, bounded, whose crashed thread names the faulting function.
+    EXPECT_TRUE(ReportFiles(logFolder, ".dmp").empty());
+    const std::vector<std::string> dumps = FilesIn(m_dir / "Dump");
+    ASSERT_EQ(dumps.size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(stat(dumps[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_LT(info.st_size, 8 << 20);
+    platform::MiniDumpView view;
+    std::string why;
+    ASSERT_TRUE(platform::ReadMiniDump(dumps[0], &view, &why)) << why;
+    EXPECT_EQ(view.signal, uint32_t(c.signal));
+    ASSERT_FALSE(view.threads.empty());
+    ASSERT_TRUE(view.threads[0].crashed);
+    const std::string described = platform::FormatMiniDump(view);
+    std::string crashed;
+    for (const platform::MiniDumpFrame& frame : view.threads[0].frames) crashed += frame.function + "\n";
+    EXPECT_NE(crashed.find(c.function), std::string::npos) << described;
+    EXPECT_NE(crashed.find("main"), std::string::npos) << described;
+    EXPECT_TRUE(FilesIn(m_dir / "Dump").size() == 1) << "no full core unless asked for";
+    testsupport::Shell("rm -rf '" + m_dir / "Dump" + "'");
   }
+}
+
+// A full core only when asked for, beside the dump and never among the logs.
+TEST_F(CrashingChild, AFullCoreIsWrittenOnlyWhenAskedFor) {
+  if (!HaveGdb()) GTEST_SKIP() << "gdb is not installed: no core";
+  setenv("CRASH_PEER_FULL_CORE", "1", 1);
+  const Crash crash = Run("null", false, LogFolder(), "-");
+  unsetenv("CRASH_PEER_FULL_CORE");
+  EXPECT_EQ(crash.status, 128 + SIGSEGV);
+  const std::vector<std::string> dumps = FilesIn(m_dir / "Dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].substr(dumps[0].size() - 5), ".core");
+  EXPECT_EQ(dumps[1].substr(dumps[1].size() - 4), ".dmp");
+  EXPECT_TRUE(ReportFiles(LogFolder(), ".core").empty());
+  const std::string backtrace =
+      testsupport::ShellOutput("gdb -batch -nx -ex bt " + std::string(CRASH_PEER_PATH) + " " + dumps[0] + " 2>&1");
+  EXPECT_NE(backtrace.find("CrashByNullWrite"), std::string::npos) << backtrace;
+}
+
+// The dump folder keeps the last five: older ones go when the folder is set, at start.
+TEST(CrashDumpFolder, KeepsTheLastFive) {
+  TempDir dir;
+  testsupport::Shell("mkdir -p '" + dir / "Dump" + "'");
+  for (int i = 0; i < 7; ++i) testsupport::WriteFile(dir / ("Dump/Corvalink-2026-01-0" + std::to_string(i + 1) + "-00-00-00.dmp"), "d");
+  testsupport::WriteFile(dir / "Dump/notes.txt", "kept");
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashDumpFolder(dir / "Dump");
+  crashfilter::RemoveCrashFilter();
+  std::vector<std::string> left;
+  for (const std::string& file : FilesIn(dir / "Dump")) left.push_back(file.substr(file.rfind('/') + 1));
+  EXPECT_EQ(left, (std::vector<std::string>{"Corvalink-2026-01-04-00-00-00.dmp", "Corvalink-2026-01-05-00-00-00.dmp",
+                                            "Corvalink-2026-01-06-00-00-00.dmp", "Corvalink-2026-01-07-00-00-00.dmp",
+                                            "notes.txt"}));
 }
 
 TEST_F(CrashingChild, TwoCrashesInOneSecondAppendToOneReport) {
@@ -269,6 +319,7 @@ TEST(DeadLockReport, WritesACoreOfTheRunningProcessAndStartsItsCommand) {
   TempDir dir;
   crashfilter::InstallCrashFilter();
   crashfilter::SetCrashLogFolder(dir / "Log");
+  crashfilter::SetCrashDumpFolder(dir / "Dump");
   const std::string reportOut = dir / "report";
   setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
 
@@ -278,15 +329,16 @@ TEST(DeadLockReport, WritesACoreOfTheRunningProcessAndStartsItsCommand) {
   EXPECT_TRUE(ReportFiles(dir / "Log", ".RPT").empty());
   crashfilter::RemoveCrashFilter();
 
-  if (!HaveGdb()) GTEST_SKIP() << "gdb is not installed: no core";
-  const std::vector<std::string> cores = ReportFiles(dir / "Log", ".dmp");
-  ASSERT_FALSE(cores.empty());
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string backtrace = testsupport::ShellOutput("gdb -batch -nx -ex bt " + std::string(self) + " " +
-                                                         cores.back() + " 2>&1");
-  EXPECT_NE(backtrace.find("WriteCore"), std::string::npos) << backtrace;
-  EXPECT_EQ(backtrace.find("signal handler called"), std::string::npos) << backtrace;
+  EXPECT_TRUE(ReportFiles(dir / "Log", ".dmp").empty());
+  const std::vector<std::string> dumps = FilesIn(crashfilter::CrashDumpFolder());
+  ASSERT_FALSE(dumps.empty());
+  platform::MiniDumpView view;
+  std::string why;
+  ASSERT_TRUE(platform::ReadMiniDump(dumps.back(), &view, &why)) << why;
+  EXPECT_EQ(view.signal, 0u);
+  ASSERT_FALSE(view.threads.empty());
+  EXPECT_FALSE(view.threads[0].crashed);
+  EXPECT_NE(platform::FormatMiniDump(view).find("WriteMiniDumpFile"), std::string::npos) << platform::FormatMiniDump(view);
 }
 
 // The crash path as the handler runs it, in this process with a context of its own:
@@ -295,6 +347,7 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   TempDir dir;
   crashfilter::InstallCrashFilter();
   crashfilter::SetCrashLogFolder(dir / "Log");
+  crashfilter::SetCrashDumpFolder(dir / "Dump");
   const std::string reportOut = dir / "report";
   setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
   // Texts a server chose (room and user names) reach the program as they are: no shell
@@ -326,9 +379,8 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   const std::vector<std::string> reports = ReportFiles(dir / "Log", ".RPT");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(ReadUtf16(reports[0]).find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
-  if (HaveGdb()) {
-    EXPECT_EQ(ReportFiles(dir / "Log", ".dmp").size(), 1u);
-  }
+  EXPECT_TRUE(ReportFiles(dir / "Log", ".dmp").empty());
+  EXPECT_EQ(FilesIn(dir / "Dump").size(), 1u) << "the dump, written without allocating too";
 }
 
 __attribute__((noinline)) void FirstCaller() { asm volatile(""); }
@@ -360,6 +412,7 @@ TEST(CrashCommand, AMissingProgramIsNotReportedAsStarted) {
   TempDir dir;
   crashfilter::InstallCrashFilter();
   crashfilter::SetCrashLogFolder(dir / "Log");
+  crashfilter::SetCrashDumpFolder(dir / "Dump");
   const std::string missing = dir / "no-such-program";
   const char* const command[] = {missing.c_str(), "crash", nullptr};
   EXPECT_FALSE(crashfilter::WriteCrashReport(command, nullptr)) << "from the crash path";

@@ -2,9 +2,12 @@
 // and seeded with the sqlite3 program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <thread>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "windows/client/meetingcore/AppConfig.h"
 #include "windows/client/meetingcore/CaptureResolutionTable.h"
@@ -44,7 +47,21 @@ class DefaultDataKit {
     return Sql("SELECT text_value FROM settings WHERE key='" + key + "'");
   }
   std::string OverlayRows() { return Sql("SELECT count(*) FROM video_osd"); }
-  void Run() { InitAppDefaultData(&config, store()); }
+  bool Run() { return InitAppDefaultData(&config, store()); }
+  // sqlite3 holds the database with an exclusive transaction for the seconds given,
+  // from when this returns.
+  std::unique_ptr<testsupport::ChildProcess> HoldExclusive(int seconds) {
+    const std::string held = m_dir / "held";
+    const std::string script = "(echo 'BEGIN EXCLUSIVE;'; echo \".shell touch '" + held + "'\"; sleep " +
+                               std::to_string(seconds) + "; echo 'COMMIT;') | sqlite3 '" +
+                               (m_dir / standins::kSettingsDatabaseName) + "'";
+    auto holder = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"sh", "-c", script},
+                                                              m_dir / "sqlite3.out");
+    for (int i = 0; i < 500 && !std::filesystem::exists(held); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(held)) << "sqlite3 did not take the database";
+    return holder;
+  }
   std::string path(const std::string& name) const { return m_dir / name; }
 
   meetingcore::AppConfig config;
@@ -80,6 +97,40 @@ TEST(DefaultData, AFirstStartWritesAnIdTheVersionAndTheOverlayRecordAndTakesNoLa
   again.Run();
   EXPECT_EQ(again.Setting("App.Device.ID"), "kept-id\n");
   EXPECT_EQ(again.config.GetProductInfoRef()->strDeviceID, L"kept-id");
+}
+
+// Another process holding the database (sqlite3 with an exclusive transaction) is waited
+// for; one that holds it past the store's wait makes the step fail before it writes a new
+// identity, a version or the overlay record over what is stored.
+TEST(DefaultData, ABusyDatabaseIsWaitedForAndNeverTakenForAnEmptyOne) {
+  {
+    DefaultDataKit kit;
+    kit.Sql("INSERT INTO settings(key, text_value) VALUES ('App.Device.ID', 'kept-id'), ('App.Version', '3.1');");
+    auto holder = kit.HoldExclusive(2);
+    EXPECT_TRUE(kit.Run()) << "two seconds are within the wait";
+    EXPECT_EQ(kit.Setting("App.Device.ID"), "kept-id\n");
+    EXPECT_EQ(kit.Setting("App.Version"), "3.23.1.7\n");
+  }
+  standins::SetSettingsBusyWaitForTest(300);
+  struct {
+    const char* stored;
+    const char* what;
+  } cases[] = {{"('App.Device.ID', 'kept-id'), ('App.Version', '3.1')", "identity and version stored"},
+               {"('App.Version', '3.1')", "no identity stored"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DefaultDataKit kit;
+    kit.Sql(std::string("INSERT INTO settings(key, text_value) VALUES ") + c.stored + ";");
+    const std::string before = kit.Sql("SELECT key, text_value FROM settings ORDER BY key");
+    {
+      auto holder = kit.HoldExclusive(3);
+      EXPECT_FALSE(kit.Run());
+    }
+    EXPECT_EQ(kit.Sql("SELECT key, text_value FROM settings ORDER BY key"), before);
+    EXPECT_EQ(kit.OverlayRows(), "0\n");
+    EXPECT_TRUE(kit.config.GetProductInfoRef()->strDeviceID.empty());
+  }
+  standins::SetSettingsBusyWaitForTest(standins::kSettingsBusyWaitMs);
 }
 
 TEST(DefaultData, TheOverlayRecordIsWrittenForVersionsBefore3_23) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "base/log/FileLogWriter.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/TempDir.h"
@@ -70,6 +71,10 @@ class ResultRecorder final : public uiframework::KQNotificationObserver {
       m_seen.push_back(result->Get<0>() ? "result true" : "result false");
     if (auto* text = dynamic_cast<uiframework::TextParam*>(notice->param))
       m_seen.push_back("online " + WBASELIB::WideToUtf8String(text->Get<0>().c_str()));
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_seen.clear();
   }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -234,7 +239,8 @@ TEST_F(ReportTriggers, ADeadLockReportUsesTheCrashCommandOfTheLastMeetingStart) 
   shell->ReportDeadLock(&meeting);
   ASSERT_EQ(reported.size(), 16u);
   EXPECT_EQ(reported[7], "ftp-user-9") << "the meeting's FTP account";
-  EXPECT_EQ(reported[8], kPassword) << "the program itself gets the password";
+  EXPECT_EQ(testsupport::ReadFile(reported[8]), std::string(kPassword) + "\n")
+      << "the program itself gets the password, through a file: " << reported[8];
   EXPECT_EQ(reported[15], "2") << "the crash command, not a new one";
   const std::string prepared = LogLineAfter("KQApp::UpdateCrashAutoReportCmd:");
   EXPECT_NE(prepared.find("ftp-user-9 ******"), std::string::npos) << prepared;
@@ -310,28 +316,77 @@ TEST_F(ReportTriggers, TheMeetingReportCarriesTheMeetingsLoginAndRoom) {
   EXPECT_EQ(records[1].number2, 0);
 }
 
-TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
+// A report server without TLS gets no account in clear unless the product's setting
+// names it as plain.
+TEST_F(ReportTriggers, APlainReportServerIsRefusedUnlessASettingNamesItPlain) {
   testsupport::TempDir serverDir;
   std::string why;
-  auto server = testsupport::FtpServer::Start(serverDir, &why);
+  auto server = testsupport::FtpServer::Start(serverDir, &why, false);
   if (!server) GTEST_SKIP() << why;
   manager.settings = {"ftp://" + server->host(), "reports", server->user(), server->password()};
   meetingcore::AppConfig& config = meetingcore::KQApplication::GetInstance()->Config();
   const std::wstring oldData = config.GetDataFolder();
   config.SetDataFolder(WBASELIB::Utf8ToWideString(m_dir / "data").c_str());
-  fs::create_directories(m_dir / "data/Log");
-  testsupport::WriteFile(m_dir / "data/Log/Corvalink.log", "a line of the log");
+  fs::create_directories(m_dir / "data/log");
+  const struct {
+    const wchar_t* plainHost;
+    const char* result;
+  } cases[] = {{L"", "result false"}, {L"other.example", "result false"}, {L"127.0.0.1", "result true"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WBASELIB::WideToUtf8String(c.plainHost));
+    config.SetCustomParam(L"ReportFtpPlainHost", c.plainHost);
+    results.Clear();
+    ASSERT_TRUE(shell->ReportLog(&meeting));
+    ASSERT_TRUE(WaitForResult(60));
+    EXPECT_EQ(results.Seen(), std::vector<std::string>{c.result});
+  }
+  config.SetCustomParam(L"ReportFtpPlainHost", L"");
+  config.SetDataFolder(oldData.c_str());
+  std::error_code error;
+  size_t uploads = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(server->root(), error)) uploads += entry.is_regular_file();
+  EXPECT_EQ(uploads, 1u) << "only the upload to the server named plain";
+}
+
+TEST_F(ReportTriggers, ALogUploadLandsWhereTheMeetingManagerWasTold) {
+  testsupport::TempDir serverDir;
+  std::string why;
+  auto server = testsupport::FtpServer::Start(serverDir, &why, true);
+  if (!server) GTEST_SKIP() << why;
+  manager.settings = {"ftp://" + server->host(), "reports", server->user(), server->password()};
+  meetingcore::AppConfig& config = meetingcore::KQApplication::GetInstance()->Config();
+  // TLS with the test's certificate trusted through the product's setting.
+  config.SetCustomParam(L"ReportFtpCaFile", WBASELIB::Utf8ToWideString(server->certificate()));
+  const std::wstring oldData = config.GetDataFolder();
+  config.SetDataFolder(WBASELIB::Utf8ToWideString(m_dir / "data").c_str());
+  // The client's file log writer, given the data folder as the framework gives it its
+  // work folder, writes a line where it writes: the report must find it there.
+  Corvalink::LoggerParam param;
+  param.szFolder = m_dir / "data/";
+  std::snprintf(param.szName, sizeof param.szName, "Corvalink");
+  std::string written;
+  {
+    Corvalink::LinuxFileLogWriter writer(param);
+    const char line[] = "a line of the log\n";
+    writer.Write(line, sizeof line - 1, Corvalink::LogLevel(2));
+    written = writer.GetFilePath();
+  }
+  ASSERT_FALSE(written.empty());
+  const std::string logged = fs::relative(written, m_dir / "data").string();
 
   ASSERT_TRUE(shell->ReportLog(&meeting));
   ASSERT_TRUE(WaitForResult(60));
   config.SetDataFolder(oldData.c_str());
+  config.SetCustomParam(L"ReportFtpCaFile", L"");
   EXPECT_EQ(results.Seen(), std::vector<std::string>{"result true"});
   EXPECT_TRUE(shell->ReportLogIdle());
   ASSERT_EQ(manager.UploadPaths().size(), 1u);
   const std::string landed = server->root() + "/" + WBASELIB::WideToUtf8String(manager.UploadPaths()[0].c_str());
   ASSERT_TRUE(fs::exists(landed)) << landed;
   EXPECT_EQ(testsupport::Shell("unzip -tq '" + landed + "' >/dev/null"), 0);
-  EXPECT_EQ(testsupport::ShellOutput("unzip -Z1 '" + landed + "' | sort"), "Log/Corvalink.log\nReport.xml\n");
+  EXPECT_EQ(testsupport::ShellOutput("unzip -Z1 '" + landed + "' | sort"),
+            "Report.xml\n" + logged + "\n");
+  EXPECT_EQ(testsupport::ShellOutput("unzip -p '" + landed + "' '" + logged + "'"), "a line of the log\n");
   EXPECT_EQ(testsupport::ShellOutput("unzip -p '" + landed + "' Report.xml | xmllint --xpath "
                                      "'concat(/root/error/item/code,/root/error/item/text)' -"),
             "6manual\n");

@@ -67,7 +67,8 @@ bool LinkDriver::StartKelpdesk(const std::string& path, const std::string& dir, 
   if (folder.empty()) return false;
   std::vector<std::string> argv = {"/usr/bin/env"};
   argv.insert(argv.end(), env.begin(), env.end());
-  argv.insert(argv.end(), {path, "-port", std::to_string(m_client->port()), "-path", folder});
+  argv.insert(argv.end(), {path, "-port", std::to_string(m_client->port()), "-path", folder, "-channels",
+                           m_client->channelToken()});
   m_kelpdesk = std::make_unique<testsupport::ChildProcess>(argv, std::string());
   if (!m_kelpdesk->Started()) return false;
   std::printf("kelpdesk pid %d data %s\n", m_kelpdesk->pid(), folder.c_str());

@@ -61,8 +61,11 @@ struct PushOptions {
   std::string audio;
   double seconds = 0;
   double fps = 25;
+  uint32_t outFps = 25;  // the request's OutPutFrameRate
   double relayoutAt = -1;
   bool endpoint = false;
+  // Each URL in a context of its own, every context with the same inputs and layout.
+  bool contextPerUrl = false;
   uint32_t basePort = 0;
 };
 
@@ -82,6 +85,8 @@ bool ParseClip(const std::string& text, uint32_t index, Clip* clip) {
 
 bool ParseOptions(int argc, char** argv, PushOptions* o) {
   o->endpoint = TakeFlag(&argc, argv, "--endpoint");
+  o->contextPerUrl = TakeFlag(&argc, argv, "--context-per-url");
+  if (o->endpoint && o->contextPerUrl) return false;
   if (argc % 2 != 0) return false;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
@@ -107,6 +112,8 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
       if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
     } else if (key == "--fps") {
       o->fps = std::atof(value.c_str());
+    } else if (key == "--out-fps") {
+      if (!ParseNumber(value.c_str(), &o->outFps) || o->outFps == 0 || o->outFps > 60) return false;
     } else if (key == "--relayout") {
       o->relayoutAt = std::atof(value.c_str());
     } else if (key == "--base-port" && o->endpoint) {
@@ -125,11 +132,21 @@ std::string Int(const char* name, int64_t value) {
   return "<" + std::string(name) + " val=\"" + std::to_string(value) + "\" />";
 }
 
-// The output request for the video inputs in this order.
-std::string OutputBody(int32_t context, const PushOptions& o, const std::vector<int32_t>& video, int32_t audio) {
-  std::string body = "<cmd id=\"4103\">" + Int("ContextID", context) + Int("OutPutFrameRate", 25) +
+// One context of the push: its inputs and the URLs it pushes to.
+struct PushContext {
+  int32_t id = -1;
+  std::vector<std::string> urls;
+  std::vector<int32_t> video;  // in layout order
+  int32_t share = -1;
+  int32_t audio = -1;
+};
+
+// The output request of a context for its video inputs in this order.
+std::string OutputBody(const PushContext& c, const PushOptions& o, const std::vector<int32_t>& video) {
+  const int32_t audio = c.audio;
+  std::string body = "<cmd id=\"4103\">" + Int("ContextID", c.id) + Int("OutPutFrameRate", o.outFps) +
                      Int("VideoQualityLevel", 2) + "<OutUrlList>";
-  for (const std::string& url : o.urls) body += "<OutUrl val=\"" + url + "\" />";
+  for (const std::string& url : c.urls) body += "<OutUrl val=\"" + url + "\" />";
   body += "</OutUrlList><CanvasSize>" + Int("Width", o.width) + Int("Height", o.height) + "</CanvasSize>" +
           Int("IsHaveAudioStream", audio >= 0 ? 1 : 0) + "<AudioInputList>";
   if (audio >= 0) body += Int("Input", audio);
@@ -142,7 +159,7 @@ std::string OutputBody(int32_t context, const PushOptions& o, const std::vector<
     const uint32_t w = video.size() == 1 ? o.width : half;
     const uint32_t h = first ? o.height : o.height / rest;
     const uint32_t y = first ? 0 : static_cast<uint32_t>(i - 1) * h;
-    const bool share = video[i] == o.share.handle;
+    const bool share = video[i] == c.share;
     body += "<Input val=\"" + std::to_string(video[i]) + "\">" + Int("CropMode", share ? 3 : 2) +
             Int("BorderWidth", 1) + "<BorderColor>" + Int("Red", 57) + Int("Green", 62) + Int("Blue", 68) +
             "</BorderColor><BackgroundColor>" + Int("Red", 0) + Int("Green", 0) + Int("Blue", 0) +
@@ -231,38 +248,45 @@ int PushThroughFakeClient(PushOptions& o, const aectool::WavAudio& wav) {
   if (!link.StartKelpdesk(o.kelpdesk.program, o.kelpdesk.dir, {})) return 1;
 
   const WAVEFORMATEX format = FormatOf(wav);
-  const int32_t context = link.Ask(kCreateContext,
-                                   {{"WaveFormatTag", "1"},
-                                    {"WaveChannels", std::to_string(format.nChannels)},
-                                    {"WaveSamplesPerSec", std::to_string(format.nSamplesPerSec)},
-                                    {"WaveBitsPerSample", "16"},
-                                    {"WaveSize", "0"},
-                                    {"WaveBlockAlign", std::to_string(format.nBlockAlign)},
-                                    {"WaveAvgBytesPerSec", std::to_string(format.nAvgBytesPerSec)}},
-                                   ReplyTo(kCreateContext), "ContextID", -1);
-  if (context < 0) {
-    link.End();
-    return 1;
+  std::vector<PushContext> contexts;
+  for (size_t n = 0; n < (o.contextPerUrl ? o.urls.size() : 1); ++n) {
+    PushContext c;
+    c.urls = o.contextPerUrl ? std::vector<std::string>{o.urls[n]} : o.urls;
+    c.id = link.Ask(kCreateContext,
+                    {{"WaveFormatTag", "1"},
+                     {"WaveChannels", std::to_string(format.nChannels)},
+                     {"WaveSamplesPerSec", std::to_string(format.nSamplesPerSec)},
+                     {"WaveBitsPerSample", "16"},
+                     {"WaveSize", "0"},
+                     {"WaveBlockAlign", std::to_string(format.nBlockAlign)},
+                     {"WaveAvgBytesPerSec", std::to_string(format.nAvgBytesPerSec)}},
+                    ReplyTo(kCreateContext), "ContextID", -1);
+    if (c.id < 0) {
+      link.End();
+      return 1;
+    }
+    if (!o.share.path.empty()) {
+      c.share = AddInput(link, c.id, 0, 3, 0);
+      c.video.push_back(c.share);
+    }
+    for (Clip& clip : o.clips) {
+      clip.handle = AddInput(link, c.id, clip.user, 2, clip.mediaId);
+      c.video.push_back(clip.handle);
+    }
+    c.audio = o.audio.empty() ? -1 : AddInput(link, c.id, 0, 1, 0);
+    link.AskBody(OutputBody(c, o, c.video), ReplyTo(kSetOutParam), "Result", -1);
+    contexts.push_back(std::move(c));
   }
-  std::vector<int32_t> video;
-  if (!o.share.path.empty()) {
-    o.share.handle = AddInput(link, context, 0, 3, 0);
-    video.push_back(o.share.handle);
-  }
-  for (Clip& clip : o.clips) {
-    clip.handle = AddInput(link, context, clip.user, 2, clip.mediaId);
-    video.push_back(clip.handle);
-  }
-  const int32_t audio = o.audio.empty() ? -1 : AddInput(link, context, 0, 1, 0);
-  link.AskBody(OutputBody(context, o, video, audio), ReplyTo(kSetOutParam), "Result", -1);
 
   bool relaidOut = false;
   Feed(o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return link.client().Channel(type); },
        [&](double elapsed) {
          if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
            relaidOut = true;
-           link.AskBody(OutputBody(context, o, std::vector<int32_t>(video.rbegin(), video.rend()), audio),
-                        ReplyTo(kSetOutParam), "Result", -1);
+           for (const PushContext& c : contexts) {
+             link.AskBody(OutputBody(c, o, std::vector<int32_t>(c.video.rbegin(), c.video.rend())),
+                          ReplyTo(kSetOutParam), "Result", -1);
+           }
          }
          link.Heartbeat();
          link.PrintReplies();

@@ -23,6 +23,7 @@ int Usage() {
                "       assistantctl push --kelpdesk PATH --canvas WxH --url URL [--url URL]\n"
                "                    --video IN.h264[:user:mediaid] ... [--share IN.yuv:WxH] [--audio IN.wav]\n"
                "                    --seconds S [--fps F] [--relayout AT] [--path DIR]\n"
+               "                    [--out-fps F] [--context-per-url]\n"
                "       assistantctl push --endpoint [--kelpdesk DIR/Kelpdesk] [--base-port P] --canvas WxH\n"
                "                    --url URL ... (the other options as above)\n"
                "       assistantctl record [--endpoint [--base-port P]] --kelpdesk PATH --display :N\n"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/charset.h"
 #include "platform/audio/AlsaBackend.h"
@@ -82,7 +83,25 @@ int RunSysInfo() {
 }
 
 int RunReport(int argc, char** argv) {
-  const char* usage = "usage: kqcore report --ftp URL --user U --password-file F FOLDER\n";
+  const char* usage =
+      "usage: kqcore report --ftp URL --user U --password-file F [--plain | --cafile CA.pem] FOLDER\n";
+  bool plain = false;
+  std::string caFile;
+  // The options between the password file and the folder.
+  std::vector<char*> args(argv, argv + argc);
+  for (size_t i = 8; i + 1 < args.size();) {
+    if (std::strcmp(args[i], "--plain") == 0) {
+      plain = true;
+      args.erase(args.begin() + long(i));
+    } else if (std::strcmp(args[i], "--cafile") == 0 && i + 2 < args.size()) {
+      caFile = args[i + 1];
+      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+    } else {
+      break;
+    }
+  }
+  argc = int(args.size());
+  argv = args.data();
   if (argc != 9 || std::strcmp(argv[2], "--ftp") != 0 || std::strcmp(argv[4], "--user") != 0 ||
       std::strcmp(argv[6], "--password-file") != 0) {
     std::fputs(usage, stderr);
@@ -126,6 +145,8 @@ int RunReport(int argc, char** argv) {
   worker.Setup(ReportWide(target.host).c_str(), target.port, ReportWide(argv[5]).c_str(), ReportWide(password).c_str(),
                ReportWide(target.folder).c_str(), L"kqcore-report", ReportWide(date).c_str(), ReportWide(zip).c_str(),
                std::move(progress));
+  worker.SetPlainFtp(plain);
+  worker.SetCaFile(caFile);
   worker.SetCancel(false);
   if (!worker.StartThread()) {
     std::fputs("kqcore report: the worker did not start\n", stderr);
@@ -138,6 +159,8 @@ int RunReport(int argc, char** argv) {
   worker.StopThread();
   const std::string remote = kqcommon::ReportLogUtil::RemoteFolder(worker.Kind(), target.folder, date) + zip;
   if (result != kqcommon::kReportUploadDone) {
+    const std::string why = worker.UploadError();
+    if (!why.empty()) std::fprintf(stderr, "kqcore report: %s\n", why.c_str());
     std::printf("report failed\n");
     return 1;
   }

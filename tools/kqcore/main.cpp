@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash/MiniDumpReader.h"
 #include "base/charset.h"
 #include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
@@ -68,6 +69,18 @@
 
 namespace {
 
+// A crash dump of the client's, its threads' frames named.
+int RunDump(const char* path) {
+  platform::MiniDumpView view;
+  std::string why;
+  if (!platform::ReadMiniDump(path, &view, &why)) {
+    std::fprintf(stderr, "kqcore dump: %s: %s\n", path, why.c_str());
+    return 1;
+  }
+  std::fputs(platform::FormatMiniDump(view).c_str(), stdout);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: kqcore config decrypt FILE.data\n"
@@ -75,7 +88,8 @@ int Usage() {
                "       kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
                "       kqcore sysinfo\n"
-               "       kqcore report --ftp URL --user U --password-file F FOLDER\n"
+               "       kqcore report --ftp URL --user U --password-file F [--plain | --cafile CA.pem] FOLDER\n"
+               "       kqcore dump FILE.dmp\n"
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
@@ -158,6 +172,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "devices") == 0) return RunDevices(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "sysinfo") == 0) return RunSysInfo();
   if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return RunReport(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return RunDump(argv[2]);
   if (argc >= 3 && std::strcmp(argv[1], "audiotest") == 0) return RunAudioTest(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "share") == 0) {
     ShareOptions options;

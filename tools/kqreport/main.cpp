@@ -1,6 +1,7 @@
 // Stand-in of the error-report program: writes the arguments it was given, one per
 // line, to the file named by $KQREPORT_OUTPUT (else "kqreport.txt" in the working
-// folder), and exits. The real program collects and uploads the logs.
+// folder), and exits. The real program collects and uploads the logs; its eighth value
+// names the file that holds the FTP password (never the password itself).
 #include <cstdio>
 #include <cstdlib>
 

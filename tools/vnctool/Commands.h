@@ -10,12 +10,12 @@ int DesktopCommand(int argc, char** argv);
 
 inline constexpr const char* kRelayUsage =
     "vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES] "
-    "[--dump-h264 out.h264]";
+    "[--feedback-every MS] [--dump-h264 out.h264]";
 int RelayCommand(int argc, char** argv);
 
 inline constexpr const char* kHostUsage =
     "vnctool host --relay TCP:127.0.0.1:P --app A --display :N [--mode 0|3|4] [--rect L,T,R,B] [--h264 file.h264] "
-    "[--seconds S]";
+    "[--seconds S] [--quality-bias 0|1] [--remote-control on|off]";
 int HostCommand(int argc, char** argv);
 inline constexpr const char* kViewUsage =
     "vnctool view --relay TCP:127.0.0.1:P --app A --guid G [--host-user U] [--check C] [--seconds S] "

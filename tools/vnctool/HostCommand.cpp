@@ -1,9 +1,11 @@
 // vnctool host --relay TCP:127.0.0.1:P --app A --display :N [--mode 0|3|4] [--rect L,T,R,B]
-//              [--h264 file.h264] [--seconds S]
+//              [--h264 file.h264] [--seconds S] [--quality-bias 0|1] [--remote-control on|off]
 // Shares an X display through a relay with the screen-share host component: it logs in
 // as user 1, serves the viewers the relay admits and prints the host's notifications
 // ("notify <code> <p1> <p2>") until SIGINT/SIGTERM or the given seconds. Mode 4 sends the
-// H.264 file's frames at 25 a second instead of the screen. Remote input stays off.
+// H.264 file's frames at 25 a second instead of the screen. Remote input stays off unless
+// --remote-control on grants the pointer and keys, and then to every viewer of the share:
+// the share's messages do not say which viewer sent an event, so it says so first.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,16 +76,26 @@ namespace vnctool {
 
 int HostCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (!ReadOptions(argc, argv, {"relay", "app", "display", "mode", "rect", "h264", "seconds"}, options))
+  if (!ReadOptions(argc, argv, {"relay", "app", "display", "mode", "rect", "h264", "seconds", "quality-bias", "remote-control"}, options))
     return HostUsage();
   if (!options.count("relay") || !options.count("app") || !options.count("display")) return HostUsage();
   const long app = std::strtol(options["app"].c_str(), nullptr, 10);
   const long mode = options.count("mode") ? std::strtol(options["mode"].c_str(), nullptr, 10) : 0;
   const long seconds = options.count("seconds") ? std::strtol(options["seconds"].c_str(), nullptr, 10) : 0;
-  if (app < 1 || app > 65535 || (mode != 0 && mode != 3 && mode != 4) || seconds < 0) return HostUsage();
+  const long bias = options.count("quality-bias") ? std::strtol(options["quality-bias"].c_str(), nullptr, 10) : 0;
+  if (app < 1 || app > 65535 || (mode != 0 && mode != 3 && mode != 4) || seconds < 0 || (bias != 0 && bias != 1))
+    return HostUsage();
   vnchost::VncHostConfig config;
   config.nShareMode = int32_t(mode);
   config.bShareSound = 0;
+  config.nQualityBias = int32_t(bias);
+  if (options.count("remote-control") && options["remote-control"] != "on" && options["remote-control"] != "off")
+    return HostUsage();
+  if (options["remote-control"] == "on") {
+    config.bAcceptPointerEvent = 1;
+    config.bAcceptKeyboardEvent = 1;
+    std::printf("%s\n", vnchost::kControlGoesToEveryViewer);
+  }
   if (options.count("rect") && !ParseRect(options["rect"], config.rcShare)) return HostUsage();
   if (mode != 0 && !options.count("rect")) return HostUsage();
   std::vector<std::vector<uint8_t>> frames;

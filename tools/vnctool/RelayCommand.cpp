@@ -1,7 +1,9 @@
 // vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES]
-//               [--dump-h264 out.h264]
+//               [--feedback-every MS] [--dump-h264 out.h264]
 // Runs the screen-share relay stand-in of tests/support in a process of its own: hosts
-// and viewers log in with the VNC media messages and their VncData is forwarded. It
+// and viewers log in with the VNC media messages and their VncData is forwarded. Every
+// MS milliseconds (1,000 unless told; 0: never) each host hears how many viewers it has
+// (FeedBack), as from a relay: a host that hears of none paces itself for nobody. It
 // prints "listening <port>", then one line per message it handled and one per viewer
 // dropped for its backlog, until SIGINT/SIGTERM. With --dump-h264 the H.264 data of every
 // Video rectangle a host sends through it goes to that file as it passes (an Annex B
@@ -49,7 +51,7 @@ namespace vnctool {
 
 int RelayCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (!ReadOptions(argc, argv, {"port", "app", "host-result", "host-version", "backlog-limit", "dump-h264"}, options))
+  if (!ReadOptions(argc, argv, {"port", "app", "host-result", "host-version", "backlog-limit", "feedback-every", "dump-h264"}, options))
     return Usage();
   long port = 0, app = 0, result = 0, version = 1;
   if (!NumberOption(options, "port", 0, 65535, &port) || !NumberOption(options, "app", 1, 65535, &app)) return Usage();
@@ -58,10 +60,9 @@ int RelayCommand(int argc, char** argv) {
   long backlogLimit = long(testsupport::VncRelay::kDefaultBacklogLimit);
   if (options.count("backlog-limit") && !NumberOption(options, "backlog-limit", 65536, 1L << 40, &backlogLimit))
     return Usage();
-  for (const auto& [key, value] : options)
-    if (key != "port" && key != "app" && key != "host-result" && key != "host-version" && key != "backlog-limit" &&
-        key != "dump-h264")
-      return Usage();
+  long feedBackEvery = 1000;
+  if (options.count("feedback-every") && !NumberOption(options, "feedback-every", 0, 60000, &feedBackEvery))
+    return Usage();
   std::FILE* dump = nullptr;
   if (options.count("dump-h264")) {
     if (options["dump-h264"].empty()) return Usage();
@@ -99,6 +100,7 @@ int RelayCommand(int argc, char** argv) {
     relay.KeepData(false);
     relay.SetHostLoginReply(uint16_t(result), uint8_t(version));
     relay.SetViewerBacklogLimit(size_t(backlogLimit));
+    relay.SetFeedBackEvery(uint32_t(feedBackEvery));
     relay.KeepVideo(dump != nullptr);
     const uint16_t listening = relay.Start(uint16_t(app), uint16_t(port));
     if (listening == 0) {

@@ -4,7 +4,9 @@
 // being user U, 1 by default, as vnctool host logs in), draws it into the memory window
 // and, at the end, writes the last picture as a binary PPM. G is the share's identifier
 // as 32 hexadecimal digits (vnctool host uses 0102...10). Prints the viewer's events
-// ("event <n> <wParam> <lParam>") and "picture <w>x<h>" for the first picture.
+// ("event <n> <wParam> <lParam>") and "picture <w>x<h>" for the first picture; at the end
+// "pictures <n> in <ms> ms", the pictures drawn from the first one on and the time since it;
+// without --window also "second <k> pictures <n>" for each second of the run.
 // --window shows the share instead in the native window, inside a top-level X window of
 // W x H on $DISPLAY, and prints "window <id>" (decimal) once the window exists.
 #include <atomic>
@@ -64,12 +66,25 @@ class LastPicture final : public VNCRenderSink {
     if (m_w == 0) {
       std::printf("picture %dx%d\n", w, h);
       std::fflush(stdout);
+      m_first = std::chrono::steady_clock::now();
     }
+    ++m_pictures;
     m_w = w;
     m_h = h;
     m_i420.assign(i420, i420 + size);
   }
   void OnEncodedFrame(const uint8_t*, uint32_t, int32_t, int32_t, uint32_t, uint32_t, bool) override {}
+  void PrintCount() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const long long ms = m_pictures == 0 ? 0
+                         : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_first)
+                               .count();
+    std::printf("pictures %llu in %lld ms\n", static_cast<unsigned long long>(m_pictures), ms);
+  }
+  uint64_t Pictures() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_pictures;
+  }
   void OnRawRect(const uint8_t*, uint32_t) override {}
   // BT.601 studio range to RGB.
   bool WritePpm(const std::string& path) {
@@ -100,6 +115,8 @@ class LastPicture final : public VNCRenderSink {
   std::mutex m_lock;
   int m_w = 0, m_h = 0;
   std::vector<uint8_t> m_i420;
+  uint64_t m_pictures = 0;
+  std::chrono::steady_clock::time_point m_first{};
 };
 
 }  // namespace
@@ -175,11 +192,22 @@ int ViewCommand(int argc, char** argv) {
     } else {
       std::signal(SIGINT, OnViewSignal);
       std::signal(SIGTERM, OnViewSignal);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-      while (!g_viewStop && std::chrono::steady_clock::now() < end)
+      const auto start = std::chrono::steady_clock::now();
+      const auto end = start + std::chrono::seconds(seconds);
+      auto nextSecond = start + std::chrono::seconds(1);
+      uint64_t counted = 0;
+      for (int second = 1; !g_viewStop && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (parent || std::chrono::steady_clock::now() < nextSecond) continue;
+        const uint64_t now = picture.Pictures();
+        std::printf("second %d pictures %llu\n", second++, static_cast<unsigned long long>(now - counted));
+        std::fflush(stdout);
+        counted = now;
+        nextSecond += std::chrono::seconds(1);
+      }
     }
     viewer->StopView();
+    if (!parent) picture.PrintCount();
     if (status == 0 && !parent) {
       if (picture.WritePpm(options["snapshot"])) {
         std::printf("wrote %s\n", options["snapshot"].c_str());

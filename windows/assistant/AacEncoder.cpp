@@ -44,8 +44,12 @@ HRESULT AacEncoder::Init(const WAVEFORMATEX& format, uint32_t* outFrameSize) {
   }
   m_resample.assign(kResampleCapacity, 0);
   m_resampler = std::make_unique<streammanager::AudioResample>(format);
-  // A converter that does not open makes every conversion fail, chunk by chunk.
-  m_resampler->Init();
+  // A format the converter cannot take (0 Hz, say) would lose every chunk silently: the
+  // context that asked for it is refused instead.
+  if (!m_resampler->Init()) {
+    m_resampler.reset();
+    return E_FAIL;
+  }
 
   const AVCodec* codec = avcodec_find_encoder_by_name("aac");
   m_codec = codec ? avcodec_alloc_context3(codec) : nullptr;

@@ -60,7 +60,9 @@ uint8_t* PutAmfNumberProperty(uint8_t* p, const char* name, double value) {
 
 RtmpPusher::RtmpPusher(IMemoryAllocator* allocator, RtmpPusherOptions options)
     : m_allocator(allocator), m_options(std::move(options)), m_cache(kCacheLimit) {
-  if (!m_options.sessions) m_options.sessions = [] { return MakeLibRtmpSession(); };
+  if (!m_options.sessions) {
+    m_options.sessions = [timeouts = m_options.timeouts] { return MakeLibRtmpSession(timeouts); };
+  }
   m_sps.reserve(kSpsReserve);
   m_pps.reserve(kPpsReserve);
   m_body.reserve(64 * 1024);
@@ -152,6 +154,10 @@ void RtmpPusher::HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_
         g_dropCount = 0;
       }
     } else {
+      // Not connected: a key frame makes everything before it useless, and sending it
+      // later would hold viewers behind live by the outage. At most one key-frame
+      // interval waits for the connection.
+      if (kind == 2 && key != 0 && m_state.load() != kConnected) DropCacheLocked();
       CheckPushDataSize(m_cacheCount);
       PushDataInfo& item = m_cache[(m_cacheHead + m_cacheCount) % kCacheLimit];
       item.kind = kind;
@@ -218,6 +224,12 @@ int RtmpPusher::ThreadProcEx() {
         continue;
       }
       AssistantLog("Context: %u connected to %s: %s success.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
+      if (m_options.keyFrameWanted) {
+        // Live from here: what waited for the connection is older than the key frame
+        // asked for.
+        ClearPushDataCache();
+        m_options.keyFrameWanted();
+      }
       m_state.store(kConnected);
       m_connectRequest.store(0);
     }
@@ -241,22 +253,10 @@ bool RtmpPusher::ConnectToCDN() {
     WBASELIB::WAutoLock lock(&m_sessionLock);
     url = m_url;
   }
-  const bool setUp = session->SetupURL(url.c_str());
-  AssistantLog("Context: %u %s RTMP_SetupURL: %s.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
-  if (!setUp) {
-    AssistantLog("Context: %u rtmp set %s url failed.\n", m_context, m_cdnLabel);
-    ++m_failedConnects;
-    return false;
-  }
-  if (!session->Connect()) {
-    AssistantLog("Context: %u rtmp connect %s failed.\n", m_context, m_cdnLabel);
-    ++m_failedConnects;
-    return false;
-  }
-  AssistantLog("Context: %u finish RTMP_Connect %s.\n", m_context, m_cdnLabel);
-  if (!session->ConnectStream()) {
-    AssistantLog("%s rtmp connect stream failed.\n", m_cdnLabel);
-    session->Close();
+  SetLive(session.get());
+  const bool connected = ConnectSession(session.get(), url);
+  if (!connected) {
+    SetLive(nullptr);
     ++m_failedConnects;
     return false;
   }
@@ -265,6 +265,33 @@ bool RtmpPusher::ConnectToCDN() {
   WBASELIB::WAutoLock lock(&m_sessionLock);
   m_p_rtmp = std::move(session);
   return true;
+}
+
+bool RtmpPusher::ConnectSession(IRtmpSession* session, const std::string& url) {
+  const bool setUp = session->SetupURL(url.c_str());
+  AssistantLog("Context: %u %s RTMP_SetupURL: %s.\n", m_context, m_cdnLabel, m_urlForLog.c_str());
+  if (!setUp) {
+    AssistantLog("Context: %u rtmp set %s url failed.\n", m_context, m_cdnLabel);
+    return false;
+  }
+  if (!session->Connect()) {
+    AssistantLog("Context: %u rtmp connect %s failed.\n", m_context, m_cdnLabel);
+    return false;
+  }
+  AssistantLog("Context: %u finish RTMP_Connect %s.\n", m_context, m_cdnLabel);
+  if (!session->ConnectStream()) {
+    AssistantLog("%s rtmp connect stream failed.\n", m_cdnLabel);
+    session->Close();
+    return false;
+  }
+  return true;
+}
+
+void RtmpPusher::SetLive(IRtmpSession* session) {
+  std::lock_guard<std::mutex> guard(m_liveLock);
+  m_live = session;
+  // A stop that came before the session was known aborts it here.
+  if (session != nullptr && m_stopped.load()) session->Abort();
 }
 
 void RtmpPusher::PopAndSend() {
@@ -561,6 +588,7 @@ HRESULT RtmpPusher::UinitRtmpPusher() {
     AssistantLog("%s rtmp pusher is not inited.\n", m_cdnLabel);
     return E_FAIL;
   }
+  SetLive(nullptr);
   m_p_rtmp->Close();
   m_p_rtmp.reset();
   AssistantLog("Context: %u %s UinitRtmpPusher free rtmp.\n", m_context, m_cdnLabel);
@@ -572,6 +600,10 @@ HRESULT RtmpPusher::UinitRtmpPusher() {
 void RtmpPusher::ClearPushDataCache() {
   AssistantLog("%s()\n", "streammanager::RtmpPusher::ClearPushDataCache");
   WBASELIB::WAutoLock lock(&m_cacheLock);
+  DropCacheLocked();
+}
+
+void RtmpPusher::DropCacheLocked() {
   for (; m_cacheCount > 0; --m_cacheCount) {
     PushDataInfo& item = m_cache[m_cacheHead];
     if (item.buffer) item.buffer->Release();
@@ -594,6 +626,10 @@ void RtmpPusher::StopRtmpThread() {
   // Producers may still hold this pusher (the output stops dropped ones outside its
   // lists' locks): from here on their frames are refused, not queued.
   m_stopped.store(true);
+  {
+    std::lock_guard<std::mutex> guard(m_liveLock);
+    if (m_live != nullptr) m_live->Abort();
+  }
   SignalStop();
   PusherWakeup().Release(1);
   StopThread();

@@ -5,7 +5,9 @@
 // wakes the pusher's thread. That thread does everything on the connection: connecting
 // (retried every 2 s), taking one item per pass, sending it as FLV-style RTMP messages
 // (metadata and sequence headers once per connection), and re-initialising after a
-// failed send. The link thread initialises, sets metadata and video status, and stops.
+// failed send. While it is not connected, a key frame queued drops what waited before
+// it: a connection starts at the last key frame, and the gap of an outage stays a gap
+// in the time stamps, which follow the wall clock. The link thread initialises, sets metadata and video status, and stops.
 //
 // Locks: m_cacheLock guards the cache ring; m_sessionLock guards the session, the URL,
 // the parameter sets and the re-initialisation; m_metaLock the metadata values. Flags
@@ -13,6 +15,7 @@
 // every pusher: a woken thread with nothing queued simply waits again.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,8 +43,14 @@ struct RtmpPusherOptions {
   uint32_t retryPauseMs = 2000;
   // Longest wait of the idle thread before it looks again.
   uint32_t waitSliceMs = 100;
+  // The time-outs of librtmp's sessions.
+  RtmpTimeouts timeouts;
   // Makes sessions; empty means librtmp's.
   RtmpSessionFactory sessions;
+  // Asks the producer of the video for a key frame, on the pusher's thread. With it, a
+  // new connection drops what waited and starts with the key frame asked for; without
+  // it, with the last key frame that waited.
+  std::function<void()> keyFrameWanted;
 };
 
 class RtmpPusher : public WBASELIB::WThread {
@@ -65,8 +74,9 @@ class RtmpPusher : public WBASELIB::WThread {
   void SetMetaData(uint32_t width, uint32_t height, uint32_t frameRate);
   // kind 1 an ADTS frame, kind 2 an Annex B access unit; any producer thread.
   void HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_t* data, uint32_t key);
-  // Final: joins the thread, then drops the cache and the session; frames handed over
-  // from then on are dropped.
+  // Final: aborts the network call in progress, joins the thread (within one wait
+  // slice, whatever the server does), then drops the cache and the session; frames
+  // handed over from then on are dropped.
   void StopRtmpThread();
 
   int ThreadProcEx() override;
@@ -89,6 +99,8 @@ class RtmpPusher : public WBASELIB::WThread {
   // read them for log lines meanwhile.
   HRESULT InitRtmpPusher(const char* url, uint32_t context, bool restart);
   bool ConnectToCDN();
+  // Sets up, connects and opens the stream of a new session; false (logged) on failure.
+  bool ConnectSession(IRtmpSession* session, const std::string& url);
   void PopAndSend();
   void PushAudioStream(const uint8_t* data, uint32_t length, uint32_t timestamp);
   void PushVideoStream(const uint8_t* data, uint32_t length, uint32_t key, uint32_t timestamp);
@@ -104,6 +116,7 @@ class RtmpPusher : public WBASELIB::WThread {
   HRESULT UinitRtmpPusher();
   void ReleaseRtmpSource();
   void ClearPushDataCache();
+  void DropCacheLocked();  // with m_cacheLock held
   bool CacheEmpty();
   // Waits up to ms unless stop is signalled; true when stop was signalled.
   bool PauseUnlessStopped(uint32_t ms);
@@ -112,6 +125,12 @@ class RtmpPusher : public WBASELIB::WThread {
   RtmpPusherOptions m_options;
   uint32_t m_context = 0;
   const char* m_cdnLabel = "Other CDN";
+
+  // The session being connected or in use, for StopRtmpThread's abort: the pusher's
+  // thread holds m_sessionLock through its network calls, so the stop cannot take it.
+  std::mutex m_liveLock;
+  IRtmpSession* m_live = nullptr;  // guarded by m_liveLock
+  void SetLive(IRtmpSession* session);
 
   // Guarded by m_sessionLock.
   WBASELIB::WLock m_sessionLock;

@@ -21,13 +21,23 @@ class IRtmpSession {
   virtual bool SendPacket(uint8_t messageType, uint32_t chunkStream, uint32_t timestamp, const uint8_t* body,
                           uint32_t size) = 0;
   virtual void Close() = 0;
+  // From any thread: the connect or send in progress, and every later one, fails at
+  // once. The session stays usable for Close.
+  virtual void Abort() {}
+};
+
+// How long a connect (name look-up included) and a blocked write may take.
+struct RtmpTimeouts {
+  uint32_t connectMs = 5000;
+  uint32_t writeMs = 10000;
 };
 
 // Makes a new session, or null when none can be made.
 using RtmpSessionFactory = std::function<std::unique_ptr<IRtmpSession>()>;
 
-// librtmp's session. A server that stops answering or reading fails a connect or a send
-// after timeoutSeconds instead of holding the pusher's thread (and its stop) for long.
-std::unique_ptr<IRtmpSession> MakeLibRtmpSession(uint32_t timeoutSeconds = 5);
+// librtmp's session over a TCP connection of its own: a server that drops the SYN fails
+// the connect after connectMs, one that stops reading fails a send after writeMs (and a
+// read after as long), and Abort ends either at once.
+std::unique_ptr<IRtmpSession> MakeLibRtmpSession(RtmpTimeouts timeouts = {});
 
 }  // namespace streammanager

@@ -32,7 +32,7 @@ class CVNCRenderManager : public wmultiavmp::IVncRenderManager,
   HRESULT AddRender3(void*, uint32_t*) override { return 0; }
   HRESULT SetSyncTime(uint32_t, IPlaySyncTime*) override { return 0; }
   HRESULT RemoveRender(uint32_t renderId) override;
-  // The Part's AddRenderEx: one VNC packet of the render's stream.
+  // Also known as AddRenderEx: one VNC packet of the render's stream.
   HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format) override;
   HRESULT SetRenderPos(uint32_t, const VideoRenderRect*) override { return 0; }
   HRESULT Show(uint32_t, bool) override { return 0; }
@@ -76,7 +76,8 @@ class CVNCRenderManager : public wmultiavmp::IVncRenderManager,
   // IInnerVncViewRM
   HRESULT NotifySessionEvent(uint32_t renderId, uint32_t eventCode) override;
 
-  // The Part's configuration and render-mode operations, reached on the object itself.
+  // Configuration and render mode of one render, reached on the object itself rather
+  // than through an interface.
   HRESULT SetRenderConfig(uint32_t renderId, const VncViewState* config);
   HRESULT GetRenderConfig(uint32_t renderId, VncViewState* config);
   HRESULT SetRenderMode(uint32_t renderId, int32_t kind, VNCRenderSink* sink);

@@ -169,7 +169,11 @@ HRESULT CVncHostMP::StartHostJwp(void* hostParam) {
 
 HRESULT CVncHostMP::SetHostConfig(const VncHostConfig* config) {
   if (!config) return kHostPointer;
-  const bool soundBefore = ConfigCopy().bShareSound != 0;
+  const VncHostConfig before = ConfigCopy();
+  const bool soundBefore = before.bShareSound != 0;
+  const bool controlBefore = before.bAcceptPointerEvent || before.bAcceptKeyboardEvent;
+  if (!controlBefore && (config->bAcceptPointerEvent || config->bAcceptKeyboardEvent))
+    hostLog.info("remote control granted. %s", kControlGoesToEveryViewer);
   StoreConfig(*config);
   // The worker hands it to the connection at once, geometry changed or not.
   PostMessage(kMsgGeometry, nullptr, 0);
@@ -554,6 +558,8 @@ void CVncHostMP::FrameStep(uint32_t* waitMs) {
   if (r.downFeedback) SendNotify(kNotifyParams, uint64_t(m_flow.FrameRate()), uint64_t(m_flow.Quality()));
   CheckGeometry();
   if (r.request == HostFlowControl::Request::kNone || !m_conn) return;
+  // The host's request is the one a desktop hears of: it hands over its damage and cursor.
+  m_desktop->FramebufferUpdateRequest();
   if (m_requestRect.is_empty()) m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
   m_conn->HostUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
   m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());

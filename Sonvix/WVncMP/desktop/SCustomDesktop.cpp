@@ -31,6 +31,7 @@ SCustomDesktop::SCustomDesktop(const char* display, int fps)
 SCustomDesktop::~SCustomDesktop() {
   StopCapture();
   m_input.Close();
+  m_cursor.Close();
   m_saver.Release();
 }
 
@@ -52,12 +53,14 @@ void SCustomDesktop::start(VNCServer* server) {
   m_buttons = 0;
   if (!m_saver.Hold(m_display.c_str())) desktopLog.error("cannot hold the screen saver of %s", m_display.c_str());
   if (!m_input.Open(m_display.c_str())) desktopLog.error("cannot inject input into %s", m_display.c_str());
+  if (!m_cursor.Open(m_display.c_str())) desktopLog.error("cannot follow the cursor of %s", m_display.c_str());
   BuildFrameBuffer();
 }
 
 void SCustomDesktop::stop() {
   StopCapture();
   m_input.Close();
+  m_cursor.Close();
   m_saver.Release();
   if (m_server) m_server->setPixelBuffer(nullptr, nullptr);
   m_server = nullptr;
@@ -100,8 +103,41 @@ void SCustomDesktop::BuildFrameBuffer() {
   m_frameBuffer = std::move(buffer);
 }
 
+void SCustomDesktop::PollCursor() {
+  if (!m_cursor.IsOpen() || !m_geometry.Valid()) return;
+  if (m_cursor.TakeShape(&m_cursorShape) && m_cursorShape.width <= kMaxCursorSize &&
+      m_cursorShape.height <= kMaxCursorSize) {
+    // The frame buffer's pixels are 0x00RRGGBB; X gives them premultiplied by alpha.
+    const size_t n = m_cursorShape.argb.size();
+    const size_t maskRow = size_t(m_cursorShape.width + 7) / 8;
+    m_cursorPixels.resize(n);
+    m_cursorMask.assign(maskRow * size_t(m_cursorShape.height), 0);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t v = m_cursorShape.argb[i];
+      const uint32_t a = v >> 24;
+      uint32_t rgb = 0;
+      if (a != 0) {
+        for (int shift = 0; shift <= 16; shift += 8) rgb |= std::min<uint32_t>(((v >> shift) & 255) * 255 / a, 255) << shift;
+      }
+      m_cursorPixels[i] = rgb;
+      const size_t x = i % size_t(m_cursorShape.width), y = i / size_t(m_cursorShape.width);
+      if (a >= 128) m_cursorMask[y * maskRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+    m_server->changeCursorShape(m_cursorShape.width, m_cursorShape.height,
+                                Point(m_cursorShape.hotX, m_cursorShape.hotY), m_cursorPixels.data(),
+                                m_cursorMask.data());
+  }
+  int x = 0, y = 0;
+  if (!m_cursor.Position(&x, &y)) return;
+  // Screen to frame buffer: the encoded picture's scale, then the shared part of it.
+  const Point encoded(int(int64_t(x) * m_geometry.encoding.x / std::max(1, m_geometry.screenWidth)),
+                      int(int64_t(y) * m_geometry.encoding.y / std::max(1, m_geometry.screenHeight)));
+  m_server->moveCursor(encoded.subtract(m_geometry.rect.tl));
+}
+
 void SCustomDesktop::PollChanges() {
   if (!m_server) return;
+  PollCursor();
   Rect rects[DesktopFrame::kMaxDamage];
   bool resized = false;
   const int count = m_frame.TakeDamage(rects, &resized);

@@ -17,6 +17,7 @@
 #include "Sonvix/WVncMP/desktop/DesktopCapture.h"
 #include "Sonvix/WVncMP/desktop/DesktopFrame.h"
 #include "Sonvix/WVncMP/desktop/DesktopGeometry.h"
+#include "platform/screen/CursorWatch.h"
 #include "platform/screen/InputInjector.h"
 #include "platform/screen/ScreenDamage.h"
 #include "platform/screen/ScreenGrab.h"
@@ -46,7 +47,8 @@ class SCustomDesktop : public SDesktop {
   // The shared part of the encoded picture (empty: all of it). While started the frame
   // buffer is rebuilt and handed to the server when it changes.
   void SetRect(const Rect& rect);
-  // Hands the damage the capture noticed to the server, and follows a resized screen.
+  // Hands the damage the capture noticed and the pointer's shape and position to the
+  // server, and follows a resized screen.
   void PollChanges();
 
   // One copy of the whole screen at its own size, BGRA rows of width * 4 bytes.
@@ -65,6 +67,8 @@ class SCustomDesktop : public SDesktop {
   // server; starts the capture.
   void BuildFrameBuffer();
   void StopCapture();
+  // A new cursor shape and the pointer's position, in frame-buffer coordinates.
+  void PollCursor();
 
   std::string m_display;
   int m_fps;
@@ -77,6 +81,11 @@ class SCustomDesktop : public SDesktop {
   platform::ScreenDamage m_damage;
   platform::InputInjector m_input;
   platform::ScreenSaverInhibitor m_saver;
+  platform::CursorWatch m_cursor;
+  platform::CursorPicture m_cursorShape;
+  std::vector<uint32_t> m_cursorPixels;
+  std::vector<uint8_t> m_cursorMask;
+  static constexpr int kMaxCursorSize = 256;
   int m_buttons = 0;
   std::vector<uint8_t> m_snapshot;
 

@@ -4,6 +4,7 @@
 
 #include "Sonvix/WVncMP/host/HostH264Buffer.h"
 #include "Sonvix/WVncMP/host/VNCHostMsgReader.h"
+#include "rfb/Cursor.h"
 #include "rfb/LogWriter.h"
 #include "rfb/VNCServerST.h"
 #include "rfb/VideoEncoder.h"
@@ -32,11 +33,16 @@ CVNCHostConnection::CVNCHostConnection(rfb::VNCServerST* server_, CVNCHostSocket
 CVNCHostConnection::~CVNCHostConnection() = default;
 
 std::unique_ptr<rfb::SMsgReader> CVNCHostConnection::CreateReader(rdr::InStream* /*in*/) {
-  return std::make_unique<CVNCHostMsgReader>(this, m_sock->HostIn());
+  return std::make_unique<CVNCHostMsgReader>(this, m_sock->HostIn(), &m_bPaced);
 }
 
 std::unique_ptr<rfb::SMsgWriterV3> CVNCHostConnection::CreateWriter(rdr::OutStream* /*out*/) {
   return std::make_unique<CVNCHostMsgWriter>(&cp, m_sock->HostOut());
+}
+
+uint64_t CVNCHostConnection::RefusedCount(CVNCHostMsgReader::Refused kind) {
+  auto* hostReader = dynamic_cast<CVNCHostMsgReader*>(getReader());
+  return hostReader ? hostReader->RefusedCount(kind) : 0;
 }
 
 void CVNCHostConnection::HandleClientInit(bool shared) {
@@ -147,6 +153,36 @@ void CVNCHostConnection::SendH264Frame() {
   m_bFrameDue = false;
 }
 
+void CVNCHostConnection::OfferNewCursorShape() {
+  if (!cp.acceptsCursorShape) return;
+  const rfb::Cursor& c = server->cursorShape();
+  if (c.width() == 0 || c.height() == 0) return;
+  // A new shape, or a key frame, which may be for a viewer that joined since the last one.
+  if (server->cursorShapeSerial() == m_cursorSerial && m_bKeyFrameDone) return;
+  m_cursorSerial = server->cursorShapeSerial();
+  getWriter()->setCursorCallback(this);
+}
+
+void CVNCHostConnection::DrawCursor(rfb::FullFramePixelBuffer* fb) {
+  rfb::Cursor& c = const_cast<rfb::Cursor&>(server->cursorShape());
+  m_cursorUnder = rfb::Rect();
+  if (c.width() == 0 || c.height() == 0) return;
+  rfb::Rect place;
+  place.setXYWH(server->cursorPos().x - c.hotspot.x, server->cursorPos().y - c.hotspot.y, c.width(), c.height());
+  m_cursorUnder = place.intersect(fb->getRect());
+  if (m_cursorUnder.is_empty()) return;
+  m_underPixels.resize(size_t(m_cursorUnder.area()) * size_t(fb->bytesPerPixel()));
+  fb->getImage(m_underPixels.data(), m_cursorUnder);
+  int stride = 0;
+  fb->maskRect(place, c.getPixelsRW(c.getRect(), &stride), c.mask);
+}
+
+void CVNCHostConnection::EraseCursor(rfb::FullFramePixelBuffer* fb) {
+  if (m_cursorUnder.is_empty()) return;
+  fb->imageRect(m_cursorUnder, m_underPixels.data());
+  m_cursorUnder = rfb::Rect();
+}
+
 void CVNCHostConnection::SendUpdate() {
   // Between the pacer's ticks requests only gather: the level's frame rate bounds the frames.
   if ((m_bPaced && !m_bFrameDue) || state() != Normal || wanted.isEmpty()) return;
@@ -170,18 +206,24 @@ void CVNCHostConnection::SendUpdate() {
   pending.SetCopyRectEnabled(cp.acceptsCopyRect);
   rfb::UpdateRecord ui;
   pending.GetUpdateInfo(&ui, area);
-  if (cp.preferredEncoding == rfb::encodingVideo) {
+  const bool video = cp.preferredEncoding == rfb::encodingVideo;
+  if (video) {
     // A Video rectangle is a whole picture of what was asked for.
     ui.copied.clear();
     ui.changed = rfb::Region(fbRect).intersect(wanted);
     if (!m_bKeyFrameDone) rfb::VideoEncoder::forceKeyFrame.setParam(true);
   }
+  OfferNewCursorShape();
+  // Grabs carry no pointer: a Video picture shows it where the sharer sees it.
+  auto* full = dynamic_cast<rfb::FullFramePixelBuffer*>(fb);
+  if (video && full) DrawCursor(full);
   CVNCHostMsgWriter* out = HostWriter();
   out->writeFramebufferUpdateStart();
   rfb::Region written;
   out->writeUpdateRects(ui, &translator, &written);
   pending.Subtract(written);
   out->writeFramebufferUpdateEnd();
+  if (video && full) EraseCursor(full);
 
   wanted.clear();
   m_bFrameDue = false;

@@ -52,8 +52,8 @@ void CVNCClientMsgReader::readMsg() {
   if (rectsLeft == 0) readFramebufferUpdateEnd();
 }
 
-void CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
-  if (encoding == rfb::pseudoEncodingLastRect) return;
+bool CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
+  if (encoding == rfb::pseudoEncodingLastRect) return true;
   if (rdr::U32(encoding) > 255) {
     readerLog.error("readRect,invalid encoding,x = %d,y = %d,width = %d,height = %d,enc = %d.", r.tl.x, r.tl.y,
                     r.width(), r.height(), encoding);
@@ -71,7 +71,7 @@ void CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
   if (r.is_empty()) {
     readerLog.info("Warning: zero size rect");
     is->ptr = bodyEnd;
-    return;
+    return true;
   }
   {
     BodyLimit limit(is, bodyEnd);
@@ -86,6 +86,8 @@ void CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
             if (!decoders[encoding]) throw rdr::BadDataException("Unknown rect encoding");
           }
           decoders[encoding]->readRect(r, handler);
+          // The whole body is here: a decoder still waiting for more was sent too little.
+          if (decoders[encoding]->pending()) throw rdr::BadDataException("Rect body shorter than its decoder needs");
         }
       }
     } catch (const rdr::EndOfStream&) {
@@ -94,6 +96,7 @@ void CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
     handler->EndRect(r, encoding);
   }
   is->ptr = bodyEnd;
+  return true;
 }
 
 void CVNCClientMsgReader::readCursorRect(int w, int h, const rfb::Point& hotspot) {

@@ -24,7 +24,7 @@ class CVNCClientMsgReader : public rfb::CMsgReaderV3 {
   void readMsg() override;
 
  protected:
-  void readRect(const rfb::Rect& r, int encoding) override;
+  bool readRect(const rfb::Rect& r, int encoding) override;
 
  private:
   void readPixelFormatChange();

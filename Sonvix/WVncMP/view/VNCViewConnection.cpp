@@ -293,8 +293,8 @@ void CVNCViewConnection::GetViewConfig(VncViewState* out) {
     std::lock_guard<std::mutex> hold(m_shareLock);
     *out = m_config;
   }
-  // The window belongs to the worker; its handle and rectangle are read as the Part
-  // reads them: the memory and null windows hand out no handle.
+  // The window belongs to the worker, so no handle is handed out here: the memory and
+  // null windows have none to give.
   out->pView = nullptr;
 }
 

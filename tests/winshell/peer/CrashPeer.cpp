@@ -51,16 +51,21 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   crashfilter::InstallCrashFilter();
   if (std::strcmp(argv[2], "-") != 0) crashfilter::SetCrashLogFolder(argv[2]);
+  // The dumps go beside the prepared file, into the test's folder.
+  const std::string prepared = argv[5];
+  crashfilter::SetCrashDumpFolder(prepared.substr(0, prepared.rfind('/') + 1) + "Dump");
+  const char* full = std::getenv("CRASH_PEER_FULL_CORE");
+  crashfilter::SetCrashFullCore(full && std::strcmp(full, "1") == 0);
   crashfilter::SetShowCrashMessage(std::strcmp(argv[3], "1") == 0);
 
   std::wstring program;
   std::vector<std::wstring> arguments;
   BuildReportCommand(nullptr, &program, &arguments, kReportCrash);
   std::vector<std::string> command = ReportCommandVector(WBASELIB::Utf8ToWideString(argv[4]), arguments);
-  std::FILE* prepared = std::fopen(argv[5], "w");
-  if (!prepared) return 2;
-  for (size_t i = 1; i < command.size(); ++i) std::fprintf(prepared, "%s\n", command[i].c_str());
-  std::fclose(prepared);
+  std::FILE* preparedFile = std::fopen(argv[5], "w");
+  if (!preparedFile) return 2;
+  for (size_t i = 1; i < command.size(); ++i) std::fprintf(preparedFile, "%s\n", command[i].c_str());
+  std::fclose(preparedFile);
   if (std::strcmp(argv[4], "-") == 0) command.clear();
   if (!crashfilter::SetCrashCommand(command)) return 2;
 

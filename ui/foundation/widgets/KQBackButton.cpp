@@ -33,12 +33,24 @@ void KQBackButton::init() {
     make.top().equalTo(self);
     make.bottom().equalTo(self);
   });
-  m_label = BLLabel::make(NSMakeRect((bounds().size.width - kLabelWidth) / 2 + kLabelOffset,
-                                     (bounds().size.height - kLabelHeight) / 2, kLabelWidth, kLabelHeight));
+  m_label = BLLabel::make(LabelFrame());
   m_label->setTextColor(hexStringToColor("4C5664"));
   m_label->setText(NSString::from("Back"));
   addSubview(m_label);
   updateTrackingAreas();
+}
+
+NSRect KQBackButton::LabelFrame() const {
+  const NSRect b = bounds();
+  return NSMakeRect(b.origin.x + (b.size.width - kLabelWidth) / 2 + kLabelOffset,
+                    b.origin.y + (b.size.height - kLabelHeight) / 2, kLabelWidth, kLabelHeight);
+}
+
+void KQBackButton::setFrame(NSRect frame) {
+  NSButton::setFrame(frame);
+  // A button made before its size is known (laid out later by constraints) places its
+  // label again from the bounds it has now.
+  if (m_label) m_label->setFrame(LabelFrame());
 }
 
 void KQBackButton::addCustomTrackingArea(NSRect rect) {

@@ -5,6 +5,7 @@
 // and the hover and exit pictures wait until it is let go) with a "Back" label. Only a
 // single click fires: the action goes to the target through the application, with no
 // sender, when the mouse is let go over the button with a click count of exactly 1.
+// The label is placed from the button's bounds whenever its frame changes.
 // It keeps one tracking area, replaced on every redraw. Main thread only.
 #include <memory>
 
@@ -30,12 +31,15 @@ class KQBackButton : public NSButton {
   void mouseUp(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void updateTrackingAreas() override;
+  // The label follows: centred 10 points right of the button's centre.
+  void setFrame(NSRect frame) override;
 
  protected:
   virtual void init();
 
  private:
   void addCustomTrackingArea(NSRect rect);
+  NSRect LabelFrame() const;
   bool isHeld() const { return m_press || isHighlighted(); }
 
   std::shared_ptr<BLImageView> m_bkgd;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "windows/common/mediachannel/ChannelLayout.h"
+
 namespace kelpdesk {
 
 namespace {
@@ -28,6 +30,9 @@ bool ParseArguments(int argc, const char* const* argv, Arguments* out) {
       ++i;
     } else if (std::strcmp(argv[i], "-path") == 0) {
       if (i + 1 < argc) out->path = argv[++i];
+    } else if (std::strcmp(argv[i], "-channels") == 0) {
+      if (i + 1 >= argc || !mediachannel::IsChannelToken(argv[i + 1])) return false;
+      out->channels = argv[++i];
     }
   }
   return out->port != 0;

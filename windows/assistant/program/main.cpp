@@ -20,6 +20,7 @@
 #include "windows/assistant/streammanager/StreamManager.h"
 #include "windows/assistant/videomix/VideoMixModule.h"
 #include "windows/client/shell/CrashFilter.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ChannelLog.h"
 
 namespace {
@@ -42,6 +43,7 @@ void LogChannelLine(const char* line) { kelpdesk::AssistantLog("%s", line); }
 int main(int argc, char** argv) {
   kelpdesk::Arguments args;
   if (!kelpdesk::ParseArguments(argc, argv, &args)) return 1;
+  mediachannel::SetChannelToken(args.port, args.channels);
 
   // Termination requests are taken by one thread of our own, never by a handler.
   sigset_t quitSignals;

@@ -2,7 +2,6 @@
 
 #include "base/wtypes.h"
 #include "windows/assistant/AssistantLog.h"
-#include "windows/assistant/streammanager/KQProtocol.h"
 
 namespace streammanager {
 
@@ -32,10 +31,7 @@ int InputStream::ThreadProcEx() {
     mediachannel::Descriptor d;
     const uint8_t* data = nullptr;
     if (m_channel.Take(kWaitSliceMs, &d, &data) != mediachannel::ChannelReader::Next::kFrame) continue;
-    if (std::shared_ptr<KQProtocol> protocol = m_owner != nullptr ? m_owner->GetProtocol() : nullptr) {
-      protocol->OnMediaData(d.type, d.mediaId, data, d.length, d.userId, static_cast<uint16_t>(d.sizeWord & 0xFFFF),
-                            static_cast<uint16_t>(d.sizeWord >> 16));
-    }
+    if (m_sink != nullptr) m_sink->OnChannelFrame(m_reader, d, data);
     m_channel.Done();
   }
   AssistantLog("InputStream::ThreadProcEx:%x end.\n", m_mediaType);

@@ -1,8 +1,9 @@
 #pragma once
-// One channel reader of a live-push context: a thread that takes each frame from its
-// shared-memory media channel (mediachannel::ChannelReader) and hands it, in place, to
-// the owner's protocol object. It waits in 50 ms slices, so a stop takes effect within
-// one slice plus the frame in hand. Started and stopped by the context's thread.
+// One channel reader: a thread that takes each frame from its shared-memory media
+// channel (mediachannel::ChannelReader) and hands it, in place, to its sink, which passes
+// it to the protocol object of every context that reads the channel. It waits in 50 ms
+// slices, so a stop takes effect within one slice plus the frame in hand. Started and
+// stopped by the stream manager's worker.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,12 +24,22 @@ class IInputStreamOwner {
   ~IInputStreamOwner() = default;
 };
 
+// Where a reader's frames go, on the reader's thread; the data are valid until it returns.
+class IChannelFrameSink {
+ public:
+  virtual void OnChannelFrame(size_t reader, const mediachannel::Descriptor& d, const uint8_t* data) = 0;
+
+ protected:
+  ~IChannelFrameSink() = default;
+};
+
 class InputStream : public WBASELIB::WThread {
  public:
   static constexpr int kWaitSliceMs = 50;
 
-  InputStream(IInputStreamOwner* owner, uint8_t mediaType, uint32_t port)
-      : m_owner(owner), m_port(port), m_mediaType(mediaType) {}
+  // reader: the number the sink knows this reader by.
+  InputStream(IChannelFrameSink* sink, size_t reader, uint8_t mediaType, uint32_t port)
+      : m_sink(sink), m_reader(reader), m_port(port), m_mediaType(mediaType) {}
   ~InputStream() override;
 
   // 0, or E_FAIL when the channel's semaphore or view cannot be had (no thread then).
@@ -39,7 +50,8 @@ class InputStream : public WBASELIB::WThread {
   int ThreadProcEx() override;
 
  private:
-  IInputStreamOwner* m_owner;
+  IChannelFrameSink* m_sink;
+  const size_t m_reader;
   const uint32_t m_port;
   const uint8_t m_mediaType;
   mediachannel::ChannelReader m_channel;

@@ -4,6 +4,7 @@
 
 #include "windows/assistant/AssistantLog.h"
 #include "windows/assistant/streammanager/LinkFields.h"
+#include "windows/assistant/videomix/MixCanvas.h"
 
 namespace streammanager {
 
@@ -118,8 +119,14 @@ uint16_t ReadOutParamBody(const TiXmlElement* request, OutParamRequest* out) {
   }
   if (const TiXmlElement* canvas = request->FirstChildElement("CanvasSize")) {
     out->canvasSet = true;
-    out->video.width = static_cast<uint32_t>(IntField(canvas, "Width", -1));
-    out->video.height = static_cast<uint32_t>(IntField(canvas, "Height", -1));
+    const int32_t width = IntField(canvas, "Width", -1), height = IntField(canvas, "Height", -1);
+    out->video.width = static_cast<uint32_t>(width);
+    out->video.height = static_cast<uint32_t>(height);
+    if (!videomix::CanvasSizeUsable(width, height)) {
+      AssistantLog("context(%d) canvas %d x %d refused: the mixer makes even sides from %d to %d.\n",
+                   out->contextId, width, height, videomix::kMinCanvasSide, videomix::kMaxPictureSide);
+      return kCanvasRefused;
+    }
   } else {
     out->video.width = kDefaultCanvasWidth;
     out->video.height = kDefaultCanvasHeight;

@@ -13,6 +13,8 @@
 namespace streammanager {
 
 inline constexpr uint16_t kNoUrlList = 30014;
+// A canvas the mixer cannot make: the output cannot be set up.
+inline constexpr uint16_t kCanvasRefused = 30014;
 inline constexpr uint16_t kLayoutMissing = 30017;
 inline constexpr uint16_t kTooManyInputsWithoutCanvas = 30018;
 inline constexpr uint32_t kDefaultCanvasWidth = 320;
@@ -30,7 +32,8 @@ struct OutParamRequest {
 
 // The three fields read before the context is looked up.
 void ReadOutParamHead(const TiXmlElement* request, OutParamRequest* out);
-// The rest, in the request's order: 0, or 30014 (no OutUrlList), 30017 (a canvas but an
+// The rest, in the request's order: 0, or 30014 (no OutUrlList, or a canvas the mixer
+// cannot make: odd, under 16 or over 4096), 30017 (a canvas but an
 // Input without Layout), 30018 (no canvas and two or more video inputs). The reason is
 // logged with the context's id.
 uint16_t ReadOutParamBody(const TiXmlElement* request, OutParamRequest* out);

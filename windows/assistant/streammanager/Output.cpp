@@ -29,9 +29,18 @@ bool IsVideoType(uint8_t mediaType) { return mediaType == 2 || mediaType == 3 ||
 
 }  // namespace
 
-Output::Output(RtmpPusherOptions pushers) : m_pusherOptions(std::move(pushers)) {}
+Output::Output(RtmpPusherOptions pushers) : m_pusherOptions(std::move(pushers)) {
+  if (!m_pusherOptions.keyFrameWanted) {
+    m_pusherOptions.keyFrameWanted = [this] {
+      if (IVideoMixPro* mixer = m_keyFrameMixer.load()) mixer->RequestKeyFrame();
+    };
+  }
+}
 
 Output::~Output() {
+  // The pushers' threads ask the mixer for key frames: they end before it goes.
+  StopRtmpPushers();
+  m_keyFrameMixer.store(nullptr);
   IVideoMixPro* mixer = nullptr;
   {
     WBASELIB::WAutoLock guard(&m_videoLock);
@@ -74,6 +83,7 @@ HRESULT Output::Init(IOutputContext* context, IMemoryAllocator* allocator, IComp
   m_allocator = allocator;
   m_factory = factory;
   if (FAILED(ConfigCenterInit())) return E_FAIL;
+  ReadPusherTimeouts();
   ReadPicInfo(&m_defaultVideo, "Resource/default_video.bmp");
   ReadPicInfo(&m_noMedia, "Resource/unopen_audio_video.bmp");
   uint32_t frameSize = 0;
@@ -92,6 +102,15 @@ HRESULT Output::ConfigCenterInit() {
   }
   m_config = static_cast<IConfigCenter*>(config);
   return 0;
+}
+
+void Output::ReadPusherTimeouts() {
+  auto read = [this](const char* key, uint32_t* ms) {
+    int64_t value = 0;
+    if (m_config->LocalGetInt64(key, &value) && value > 0 && value <= 600'000) *ms = uint32_t(value);
+  };
+  read(kConnectTimeoutKey, &m_pusherOptions.timeouts.connectMs);
+  read(kWriteTimeoutKey, &m_pusherOptions.timeouts.writeMs);
 }
 
 bool Output::ReadPicInfo(OwnedPicture* picture, const char* fileName) {
@@ -201,6 +220,7 @@ HRESULT Output::VideoMixerInit(const MixerOutputParam* mixer) {
     WBASELIB::WAutoLock guard(&m_videoLock);
     m_mixer = created;
   }
+  m_keyFrameMixer.store(created);
   m_mixerMode = mixer->settings.mode;
   m_mixerWidth = mixer->settings.width;
   m_mixerHeight = mixer->settings.height;

@@ -10,6 +10,7 @@
 // while they read or change the table and call the mixer after. m_pusherLock guards the
 // pusher list, m_audioLock the audio input set. The AAC encoder is the audio reader's.
 // Lock order: an input's lock, then m_videoLock or m_pusherLock, never both of these.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,6 +58,10 @@ struct VideoInputInfo {
 class Output final : public IInputMediaSink, private IAacFrameSink {
  public:
   static constexpr uint32_t kRateFrames = 750;
+  // Local settings of the config centre: the pushers' connect and write time-outs in
+  // milliseconds (5000 and 10000 when unset).
+  static constexpr const char* kConnectTimeoutKey = "RtmpConnectTimeoutMs";
+  static constexpr const char* kWriteTimeoutKey = "RtmpWriteTimeoutMs";
 
   // pushers: how pushers are made (tests give sessions of their own).
   explicit Output(RtmpPusherOptions pushers = {});
@@ -94,6 +99,7 @@ class Output final : public IInputMediaSink, private IAacFrameSink {
  private:
   void OnAacFrame(const uint8_t* frame, uint32_t length) override;
   HRESULT ConfigCenterInit();
+  void ReadPusherTimeouts();
   bool ReadPicInfo(OwnedPicture* picture, const char* fileName);
   HRESULT VideoMixerInit(const MixerOutputParam* mixer);
   HRESULT SetAudioOutputParama(const AudioOutputParam* audio);
@@ -128,6 +134,7 @@ class Output final : public IInputMediaSink, private IAacFrameSink {
   IMemoryAllocator* m_allocator = nullptr;
   IConfigCenter* m_config = nullptr;
   IVideoMixPro* m_mixer = nullptr;  // set once by the link thread before frames reach it
+  std::atomic<IVideoMixPro*> m_keyFrameMixer{nullptr};  // m_mixer, for the pushers' threads
 
   WBASELIB::WLock m_audioLock;
   std::map<uint32_t, uint16_t> m_audioInputs;  // guarded by m_audioLock

@@ -20,7 +20,6 @@ namespace {
 constexpr uint16_t kLinkApplication = 1;
 constexpr int kWaitMs = 100;
 
-IWLog* g_ownLog = nullptr;  // the "Kelpdesk" logger this process opened, main thread only
 
 }  // namespace
 
@@ -77,10 +76,8 @@ bool StreamManager::InitFrameWork() {
                                                               WBASELIB::Utf8ToWideString(data).c_str(), &factory);
     if (FAILED(started) || factory == nullptr) return false;
     m_factory = factory;
-    if (g_ownLog == nullptr && SUCCEEDED(FrameCreateLogger(m_factory, L"Kelpdesk", kelpdesk::kAssistantLogLevel,
-                                                           WLOG_OUTPUT_FILE, &g_ownLog))) {
-      kelpdesk::SetAssistantLog(g_ownLog);
-    }
+    // The log centre writes each line with its time, thread and place.
+    kelpdesk::OpenAssistantLog(m_factory);
     AssistantLog("FWInitFrameWorkFromPath %s, %s.\n", WBASELIB::WideToUtf8String(program.c_str()).c_str(), data.c_str());
   }
   if (m_sessions == nullptr &&
@@ -116,9 +113,7 @@ bool StreamManager::CreateSession() {
 }
 
 void StreamManager::CloseFrameWork() {
-  kelpdesk::ClearAssistantLog();
-  if (g_ownLog != nullptr) FrameReleaseLogger(g_ownLog);
-  g_ownLog = nullptr;
+  kelpdesk::CloseAssistantLog();
   WBASELIB::UnloadFrameWork();
 }
 

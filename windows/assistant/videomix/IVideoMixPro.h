@@ -111,6 +111,9 @@ class IVideoMixPro : public IUnknown {
   virtual HRESULT ResetAllInputs(uint32_t count, const uint32_t* inputs, const MixerInputParam* params) = 0;
   // The frame is consumed (decoded or copied) before the call returns.
   virtual HRESULT WriteData(uint32_t input, const uint8_t* data, uint32_t length, const MixerFrameInfo* info) = 0;
+  // The next frame handed out is a key frame: a pusher that has just connected starts
+  // with a picture of now. From any thread.
+  virtual HRESULT RequestKeyFrame() = 0;
 
  protected:
   ~IVideoMixPro() = default;

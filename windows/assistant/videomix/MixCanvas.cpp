@@ -9,8 +9,6 @@ namespace videomix {
 
 namespace {
 
-constexpr int32_t kMinSide = 16;
-
 int32_t Even(int32_t value) { return value & ~1; }
 
 uint8_t Clamp8(double value) { return uint8_t(std::clamp(std::lround(value), 0L, 255L)); }
@@ -39,8 +37,7 @@ I420View PackedI420(const uint8_t* data, int32_t width, int32_t height) {
 }
 
 bool MixCanvas::Resize(int32_t width, int32_t height) {
-  if (width < kMinSide || height < kMinSide || width > kMaxPictureSide || height > kMaxPictureSide || (width | height) & 1)
-    return false;
+  if (!CanvasSizeUsable(width, height)) return false;
   m_width = width;
   m_height = height;
   m_planes.assign(size_t(width) * height * 3 / 2, 0);

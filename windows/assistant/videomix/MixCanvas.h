@@ -11,6 +11,14 @@ namespace videomix {
 
 // The longest side of a canvas or a picture.
 inline constexpr int32_t kMaxPictureSide = 4096;
+// The shortest side of a canvas.
+inline constexpr int32_t kMinCanvasSide = 16;
+
+// Whether the mixer can make a canvas of that size: even sides from 16 to 4096.
+inline bool CanvasSizeUsable(int64_t width, int64_t height) {
+  return width >= kMinCanvasSide && height >= kMinCanvasSide && width <= kMaxPictureSide &&
+         height <= kMaxPictureSide && (width & 1) == 0 && (height & 1) == 0;
+}
 
 struct YuvColour {
   uint8_t y = 16;

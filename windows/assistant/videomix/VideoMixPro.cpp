@@ -79,6 +79,11 @@ HRESULT VideoMixPro::SetOutputParam(const MixerSettings* settings) {
   return S_OK;
 }
 
+HRESULT VideoMixPro::RequestKeyFrame() {
+  m_keyRequested.store(true);
+  return S_OK;
+}
+
 HRESULT VideoMixPro::Uninit() {
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -281,9 +286,12 @@ void VideoMixPro::Run() {
     if (!m_enabled || !VIDEO_Coder_IsValid(m_encoder)) continue;
     ComposeLocked();
     lock.unlock();
-    if (EncodeCanvas(m_framesSinceKey >= KeyIntervalOf(m_active))) {
+    const bool requested = m_keyRequested.exchange(false);
+    if (EncodeCanvas(requested || m_framesSinceKey >= KeyIntervalOf(m_active))) {
       m_framesSinceKey = m_lastKey ? 1 : m_framesSinceKey + 1;
       pending = true;
+    } else if (requested) {
+      m_keyRequested.store(true);
     }
     lock.lock();
   }

@@ -53,6 +53,7 @@ class VideoMixPro final : public IVideoMixPro, public FRAMEWORKSDK::CFrameUnknow
   HRESULT ResetInput(uint32_t input, int32_t layer, const MixerInputParam* param) override;
   HRESULT ResetAllInputs(uint32_t count, const uint32_t* inputs, const MixerInputParam* params) override;
   HRESULT WriteData(uint32_t input, const uint8_t* data, uint32_t length, const MixerFrameInfo* info) override;
+  HRESULT RequestKeyFrame() override;
 
   // The bottom-first stacking, for tests.
   std::vector<uint32_t> Stacking();
@@ -84,6 +85,7 @@ class VideoMixPro final : public IVideoMixPro, public FRAMEWORKSDK::CFrameUnknow
   VideoCoderHandle m_encoder{};
   MixerSettings m_active;
   uint32_t m_framesSinceKey = 0;
+  std::atomic<bool> m_keyRequested{false};
   bool m_lastKey = false;
   std::vector<uint8_t> m_frame;
 };

@@ -1,5 +1,6 @@
 #include "windows/client/base/ReportLogUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -91,6 +92,7 @@ void ReportLogUtil::Setup(const wchar_t* server, uint32_t port, const wchar_t* u
   m_target = std::move(target);
   m_kind = 6;
   m_result = 0;
+  m_uploadError.clear();
 }
 
 void ReportLogUtil::SetTempRoot(const std::string& folder) {
@@ -172,6 +174,8 @@ bool ReportLogUtil::Upload(const std::string& archivePath, const std::string& re
   account.user = m_user;
   account.password = m_password;
   account.timeoutMs = m_timeoutMs;
+  account.plain = m_plain;
+  account.caFile = m_caFile;
   std::string folder = remoteFolder;
   while (!folder.empty() && folder.front() == '/') folder.erase(0, 1);
   const std::string url = m_server + ":" + std::to_string(m_port) + "/" + folder;
@@ -181,17 +185,21 @@ bool ReportLogUtil::Upload(const std::string& archivePath, const std::string& re
       platform::FtpSendFile(url, archivePath, account, [&](uint64_t sent, uint64_t) {
         if (m_cancel) return false;
         // Only a change of the shown value is posted: libcurl calls this far more often
-        // than the user can see.
-        const intptr_t value = 50 + intptr_t(size ? sent * 50 / size : 50);
+        // than the user can see. Sent is not arrived: 100 waits for the server's answer.
+        const intptr_t value = std::min<intptr_t>(99, 50 + intptr_t(size ? sent * 50 / size : 50));
         if (value != shown && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100)) {
           shown = value;
           Progress(0, value);
         }
         return true;
       });
-  if (!result.ok) KQ_LOG("ReportLogUtil::Upload: %s to %s failed: %s.\n", archivePath.c_str(), url.c_str(),
-                         result.error.c_str());
-  return result.ok;
+  if (!result.ok) {
+    m_uploadError = result.error;
+    KQ_LOG("ReportLogUtil::Upload: %s to %s failed: %s.\n", archivePath.c_str(), url.c_str(), result.error.c_str());
+    return false;
+  }
+  if (!m_cancel) Progress(0, 100);
+  return true;
 }
 
 }  // namespace kqcommon

@@ -3,8 +3,10 @@
 // paths to collect, sets the upload up and starts the thread; the thread copies the
 // paths into a work folder, zips it (deflate 9, each entry with its file's time), sends
 // the archive by FTP and reports progress to its target: (0, 25) collected, (0, 50)
-// packed, (0, 50..100) while sending, then (2, 0) when the server accepted the archive
-// or (1, 0) on any failure, a cancel included. A worker stopped through StopThread (its
+// packed, (0, 50..99) while sending, (0, 100) once the server confirmed the archive,
+// then (2, 0), or (1, 0) on any failure, a cancel included (a cancelled archive is
+// removed from the server). The upload uses explicit TLS unless SetPlainFtp names the
+// server as plain. A worker stopped through StopThread (its
 // owner gave it up) posts no end.
 //
 // Threads: AddFile, Setup, ClearFiles and SetTempRoot on the starter's thread while the
@@ -56,9 +58,15 @@ class ReportLogUtil : public WBASELIB::WThread {
   // The end of the run, kept before it is signalled (a mode 1 target learns it here):
   // kReportUploadDone or kReportUploadFailed; 0 from Setup until the run ends.
   uintptr_t Result() const { return m_result.load(); }
+  // Why the last upload failed ("" when it did not); read once Result() is not 0.
+  std::string UploadError() const { return Result() != 0 ? m_uploadError : std::string(); }
 
   // Where the work folder and the archive go; the data root's "ReportTemp/" unless set.
   void SetTempRoot(const std::string& folder);
+  // Plain FTP (the account in clear) for a server a setting names so; TLS otherwise.
+  void SetPlainFtp(bool plain) { m_plain = plain; }
+  // Certificates to trust for the server instead of the system's ("" for those).
+  void SetCaFile(const std::string& path) { m_caFile = path; }
   // Limit for a stalled connection or transfer (tests shorten it).
   void SetTimeoutMs(long milliseconds) { m_timeoutMs = milliseconds; }
 
@@ -80,8 +88,11 @@ class ReportLogUtil : public WBASELIB::WThread {
   ReportProgressTarget m_target;
   std::atomic<bool> m_cancel{false};
   std::atomic<uintptr_t> m_result{0};
+  std::string m_uploadError;  // written by the worker before m_result
   std::string m_tempRoot;
   long m_timeoutMs = 60000;
+  bool m_plain = false;
+  std::string m_caFile;
 };
 
 }  // namespace kqcommon

@@ -42,7 +42,10 @@ bool AVShareUtil::Login(IMeetingDataContainer* /*container*/, const WBASE_NOTIFY
     KQ_LOG("AVShareUtil::Login() error, jwp = nullptr.\n");
     return false;
   }
-  if (pump) pump->PostMsg(handlerId, kMsgAVMPNotify, 1, 0, nullptr);
+  // The media processor has no login of its own yet: the result says so instead of a
+  // success the meeting would set its devices up on.
+  KQ_LOG("AVShareUtil::Login() the media processor's login is not built: reported as failed.\n");
+  if (pump) pump->PostMsg(handlerId, kMsgAVMPNotify, 0, 0, nullptr);
   return true;
 }
 

@@ -42,8 +42,9 @@ class AVShareUtil {
   virtual HRESULT Init(IComponentFactory* factory, sonvix::IJwpConnection* connection, IUnknown* audioDevice,
                        IUnknown* videoRenderManager, IUnknown* vncRenderManager, void* configCenter);
   virtual void Release();
-  // With a connection, posts the login result (1004, value 1 = 1) to the handler id and
-  // answers true; false (logged) without one. The container and descriptor are unused.
+  // With a connection, posts the login result (1004) to the handler id and answers true;
+  // false (logged) without one. The container and descriptor are unused. The media
+  // processor's own login is not built yet: the result posted is a failure (value 0).
   virtual bool Login(IMeetingDataContainer* container, const WBASE_NOTIFY* callback,
                      sonvix::IJwpConnection* connection, commonutil::AppMsgPump* pump, uint32_t handlerId);
   virtual void Logout() {}

@@ -212,6 +212,8 @@ class AppConfig final : public IAppConfig {
   void SetProductInfo(const ProductInfo& info) override;
   void FreeProductInfo(ProductInfo* info, bool isArray) override;
   std::wstring GetCustomParam(const wchar_t* name) override;
+  // Sets one custom parameter as the product configuration would (tests, tools).
+  void SetCustomParam(const std::wstring& name, const std::wstring& value) { m_customParams[name] = value; }
 
   bool GetDeviceInfo(AppDeviceInfo** out) override;
   const AppDeviceInfo* GetDeviceInfoRef() override;

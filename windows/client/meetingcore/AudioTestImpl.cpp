@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kAnsiPathBytes = 1024;
 constexpr int32_t kSystemDefaultDevice = 255;
 constexpr int32_t kDelayStateReported = 2;
+// About 2.7 s of 48 kHz stereo 16-bit audio between the capture and the disk.
+constexpr size_t kQueueBytes = 512 * 1024;
 }  // namespace
 
 AudioTestImpl::~AudioTestImpl() {
@@ -26,8 +28,28 @@ AudioTestImpl::~AudioTestImpl() {
     // A running record test stops feeding the writer before it goes.
     m_device->RemoveRawCapDataSink(this);
   }
+  StopWriter();
   std::lock_guard<std::mutex> hold(m_writerLock);
   m_writer.Finish();
+}
+
+void AudioTestImpl::WriteQueued() {
+  const auto write = [this](const uint8_t* data, uint32_t length) {
+    std::lock_guard<std::mutex> hold(m_writerLock);
+    m_writer.Write(data, length);
+  };
+  while (!m_writerStop.load()) m_queue->Pop(std::chrono::milliseconds(50), write);
+  while (m_queue->Pop(std::chrono::milliseconds(0), write)) {
+  }
+}
+
+void AudioTestImpl::StopWriter() {
+  if (!m_writerThread.joinable()) return;
+  m_writerStop.store(true);
+  m_writerThread.join();
+  if (m_queue && m_queue->Dropped() != 0)
+    KQ_LOG("AudioTestImpl: %llu blocks of the record test were dropped.\n",
+           static_cast<unsigned long long>(m_queue->Dropped()));
 }
 
 bool AudioTestImpl::Init(commonutil::AppMsgPump* pump) {
@@ -75,6 +97,8 @@ bool AudioTestImpl::StartRecordTest(int32_t captureIndex, const wchar_t* path) {
   }
   const int32_t device = FollowsSystem().first ? kSystemDefaultDevice : captureIndex;
   m_device->StopCapture();
+  // A test still running hands its last blocks to its file before a new one opens.
+  StopWriter();
   WAVEFORMATEX format{};
   const std::string ansi = AnsiPath(path);
   bool opened = false;
@@ -89,6 +113,10 @@ bool AudioTestImpl::StartRecordTest(int32_t captureIndex, const wchar_t* path) {
   }
   // The flag is up before the sink is added, so no block arrives while it is down.
   if (opened) {
+    if (!m_queue) m_queue = std::make_unique<AudioBlockQueue>(kQueueBytes);
+    m_capture.store(m_queue.get());
+    m_writerStop.store(false);
+    m_writerThread = std::thread([this] { WriteQueued(); });
     m_recordTesting.store(true);
     if (m_device->AddRawCapDataSink(this, 0) == S_OK) return true;
   }
@@ -101,6 +129,8 @@ void AudioTestImpl::StopRecordTest() {
   KQ_LOG("%s()\n", "meetingcore::AudioTestImpl::StopRecordTest");
   if (m_device) m_device->RemoveRawCapDataSink(this);
   m_recordTesting.store(false);
+  // What was captured before the stop still reaches the file.
+  StopWriter();
   std::lock_guard<std::mutex> hold(m_writerLock);
   m_writer.Finish();
 }
@@ -129,8 +159,7 @@ void AudioTestImpl::StopDelayTest() {
 
 void AudioTestImpl::OnAudioData(const uint8_t* data, uint32_t length, uint64_t /*value*/) {
   if (!m_recordTesting.load() || !data) return;
-  std::lock_guard<std::mutex> hold(m_writerLock);
-  m_writer.Write(data, length);
+  if (AudioBlockQueue* queue = m_capture.load()) queue->Push(data, length);
 }
 
 void AudioTestImpl::OnDelayDetect(int32_t state, int32_t /*delay*/) {

@@ -5,16 +5,21 @@
 // listeners as pump messages 1012 and 1015, on the main pump's thread.
 //
 // Threads: the user-interface thread starts and stops the tests; the device calls the
-// sink and the callback on its own threads. m_writerLock guards the wave-file writer,
-// which the capture thread appends to while a stop may finish it.
+// sink and the callback on its own threads. The capture sink only copies each block into
+// a bounded queue (no allocation, no lock, no file I/O on the capture thread); a writer
+// thread of the record test's own appends them to the wave file. m_writerLock guards the
+// writer, which the writer thread appends to and a stop finishes.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "base/NotifyList.h"
 #include "windows/client/base/AppMsgPump.h"
+#include "windows/client/base/AudioBlockQueue.h"
 #include "windows/client/base/WaveFileWriter.h"
 
 namespace meetingcore {
@@ -85,6 +90,9 @@ class AudioTestImpl final : public IAudioTest,
   std::pair<bool, bool> FollowsSystem();
   // The path in the ANSI code page; empty when it does not convert.
   static std::string AnsiPath(const wchar_t* path);
+  // The writer thread: appends the queued blocks until asked to stop, then the rest.
+  void WriteQueued();
+  void StopWriter();
 
   IAppConfig* const m_config;
   std::wstring m_unused;
@@ -93,6 +101,11 @@ class AudioTestImpl final : public IAudioTest,
   std::atomic<bool> m_howlDetect{true};  // read on the device's thread
   std::mutex m_writerLock;
   WaveFileWriter m_writer;  // guarded by m_writerLock
+  // Made by the first record test and kept: the capture thread may still hold it.
+  std::unique_ptr<AudioBlockQueue> m_queue;
+  std::atomic<AudioBlockQueue*> m_capture{nullptr};  // the queue the sink fills
+  std::thread m_writerThread;
+  std::atomic<bool> m_writerStop{false};
   IAudioDevice* m_device = nullptr;         // not owned
   std::atomic<commonutil::AppMsgPump*> m_pump{nullptr};  // not owned
 };

@@ -16,6 +16,10 @@ inline constexpr const wchar_t* kSettingEntranceAddr = L"App.Entrance.Addr";
 inline constexpr const wchar_t* kSettingNetFeatureCompanyId = L"App.Net.Feature.Company.Id";
 // The buffer callers give GetString, in characters.
 inline constexpr int32_t kSettingTextChars = 512;
+// GetString's length when the key holds no text, and when the database could not be
+// read (busy past the store's wait, damaged): a failed read is not a missing value.
+inline constexpr int32_t kSettingNoValue = -1;
+inline constexpr int32_t kSettingReadFailed = -2;
 
 // One row of the entrance-address or feature tables: the key it was found under, and
 // the entrance name ("public" marks the public one) or the feature text.
@@ -27,9 +31,11 @@ struct SettingsEntry {
 class ISettingsStore {
  public:
   // length: in the buffer's capacity in characters, out the value's length without the
-  // terminator, or -1 when the key has no text. False when there is none or it does not
-  // fit (length then says how many characters it has).
+  // terminator, kSettingNoValue when the key has no text, or kSettingReadFailed when the
+  // database did not answer. False when there is none, it does not fit (length then says
+  // how many characters it has) or the read failed.
   virtual bool GetString(const wchar_t* key, wchar_t* buffer, int32_t* length) = 0;
+  // False when the key has no number or the read failed (logged by the store).
   virtual bool GetInt(const wchar_t* key, int32_t* value) = 0;
   virtual bool SetString(const wchar_t* key, const wchar_t* value) = 0;
   // Entries are given back through the matching Free*(entry, 0).

@@ -393,6 +393,16 @@ int32_t StartupMeeting::LoginMeetingRoom() {
   return LPE_SEND_ROOM_LOGIN;
 }
 
+std::string StartupMeeting::RoomSessionLink(const std::vector<RoomServiceEntry>& services) {
+  std::string link;
+  for (const RoomServiceEntry& service : services) {
+    std::string address = service.strAddress;
+    while (!address.empty() && address.back() == ';') address.pop_back();
+    if (!address.empty()) link += address + ";";
+  }
+  return link;
+}
+
 bool StartupMeeting::CreateLoginMeetingRoomSession() {
   RoomInfo room;
   if (const RoomInfo* stored = Config()->ReadRoomInfo()) room = *stored;
@@ -401,9 +411,7 @@ bool StartupMeeting::CreateLoginMeetingRoomSession() {
     NotifySessionError(1, 1);
     return false;
   }
-  std::string link;
-  for (const RoomServiceEntry& service : room.lsService)
-    if (!service.strAddress.empty()) link += service.strAddress + ";";
+  const std::string link = RoomSessionLink(room.lsService);
   ServerMsgProcessor& meeting = m_meeting_data->MeetingServer();
   const uint16_t id = meeting.Create2(link, uint16_t(room.dwAppID),
                                       [this](int event, SessionData* data) { OnSesionEvent(event, data); });

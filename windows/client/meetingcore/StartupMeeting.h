@@ -164,6 +164,9 @@ class StartupMeeting : public IStartupMeetingAction, public IStartupStepNotify, 
 
   int32_t LoginState() const { return m_login_state; }
   bool AutoLogin() const { return m_auto != 0; }
+  // The room session's link from the room's server addresses, each ending in one ";"
+  // whether or not the server sent it with one; empty addresses are left out.
+  static std::string RoomSessionLink(const std::vector<RoomServiceEntry>& services);
 
  protected:
   void UpdateLoginState(int32_t state);

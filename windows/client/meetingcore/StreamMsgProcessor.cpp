@@ -11,6 +11,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/winport/ProgramPath.h"
 #include "platform/winport/Spawn.h"
+#include "windows/common/mediachannel/ChannelLayout.h"
 #include "platform/winport/TcpListeners.h"
 #include "windows/common/pushurl/PushUrlText.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
@@ -129,6 +130,11 @@ bool StreamMsgProcessor::Listen() {
     if (id > 0) {
       m_listenId = id;
       m_port.store(port);
+      // The channel names of this link get a random part: names another account made
+      // beforehand for every port we might take cannot stop the push.
+      const std::string token = mediachannel::FreshChannelToken(port);
+      if (token.empty()) KQ_LOG("StreamMsgProcessor: no free channel names for port %d.\n", int(port));
+      mediachannel::SetChannelToken(port, token);
       return true;
     }
     KQ_LOG("SessionManager::Init AddTcpListen2 Port:%d fail !", int(port));
@@ -441,13 +447,28 @@ int StreamMsgProcessor::RunAssistProcess() {
   const std::string data = WBASELIB::WideToUtf8String(m_dataFolder.c_str());
   const std::string port = std::to_string(m_port.load());
   int error = 0;
+  // Only the link thread (and Init before it runs) starts and ends assistants: the end
+  // wait (up to 2 s) runs without the lock, so asking for the pid meanwhile does not wait.
+  pid_t old = 0;
   {
     std::lock_guard<std::mutex> hold(m_assistantLock);
-    // Two assistants would read the same channels and split their frames between them.
-    if (m_assistant > 0) winport::EndChild(m_assistant, kEndGraceMs);
-    m_assistant = winport::SpawnCollected({path, "-port", port, "-path", data}, &error);
-    m_recorded.store(false);
-    m_recordAsked.store(false);
+    old = m_assistant;
+    m_assistant = 0;
+  }
+  // Two assistants would read the same channels and split their frames between them.
+  if (old > 0) winport::EndChild(old, kEndGraceMs);
+  // The old assistant's context went with it: nothing more is asked of it.
+  m_contextReady.store(0);
+  m_contextId.store(-1);
+  m_recorded.store(false);
+  m_recordAsked.store(false);
+  std::vector<std::string> argv = {path, "-port", port, "-path", data};
+  const std::string token = mediachannel::ChannelToken(m_port.load());
+  if (!token.empty()) argv.insert(argv.end(), {"-channels", token});
+  const pid_t assistant = winport::SpawnCollected(argv, &error);
+  {
+    std::lock_guard<std::mutex> hold(m_assistantLock);
+    m_assistant = assistant;
   }
   KQ_LOG("StreamMsgProcessor::RunAssistProcess (%d ms)%s %s. result=%d.\n",
          int(WBASELIB::WGetTickCount() - started), path.c_str(), ("-port " + port + " -path " + data).c_str(), error);

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/winport/MiniDump.h"
 #include "platform/winport/ProgramPath.h"
 #include "platform/winport/SignalSafeText.h"
 #include "platform/winport/Spawn.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr size_t kCommandBytes = 8192;
 constexpr size_t kMaxArguments = 40;
 constexpr size_t kMaxFrames = 128;
+constexpr size_t kKeptDumps = 5;
 constexpr char kCrashMessage[] = "Error: Corvalink.exe was crashed!\n";
 constexpr char kRule[] = "//=====================================================\r\n";
 
@@ -65,6 +69,8 @@ std::atomic<bool> g_installed{false};
 std::atomic<bool> g_showMessage{true};
 std::atomic<bool> g_messageShown{false};
 Published<Folder> g_logFolder;
+Published<Folder> g_dumpFolder;
+std::atomic<bool> g_fullCore{false};
 Published<Folder> g_baseName;
 Published<Command> g_command;
 
@@ -86,6 +92,48 @@ void SetFolder(const std::string& folder) {
 }
 
 void AddTwo(winport::SignalSafeText& text, int value, const char* after) { text.Dec(uint64_t(value), 2).Add(after); }
+
+// Keeps the newest kKeptDumps - 1 dumps of each kind, so that the next crash makes the
+// last kKeptDumps. Names carry the time, so their order is their age.
+void PruneDumps(const std::string& folder) {
+  for (const char* extension : {".dmp", ".core"}) {
+    std::vector<std::filesystem::path> dumps;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.path().extension() == extension && entry.is_regular_file(error)) dumps.push_back(entry.path());
+    std::sort(dumps.begin(), dumps.end());
+    while (dumps.size() > kKeptDumps - 1) {
+      std::filesystem::remove(dumps.front(), error);
+      dumps.erase(dumps.begin());
+    }
+  }
+}
+
+void SetDumpFolderText(const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  if (path.empty()) return;
+  mkdir(path.c_str(), 0700);
+  chmod(path.c_str(), 0700);
+  PruneDumps(path);
+  g_dumpFolder.Update([&](Folder& copy) { return CopyText(path, copy.path, sizeof copy.path); });
+}
+
+// "<dump folder><base>-YYYY-MM-DD-HH-MM-SS<extension>".
+bool DumpPath(const winport::CrashTime& time, const char* extension, char* out, size_t size) {
+  const Folder* folder = g_dumpFolder.Read();
+  const Folder* base = g_baseName.Read();
+  if (!folder || !base) return false;
+  mkdir(folder->path, 0700);
+  winport::SignalSafeText path(out, size);
+  path.Add(folder->path).Add(base->path).Add("-").Dec(uint64_t(time.year), 4).Add("-");
+  AddTwo(path, time.month, "-");
+  AddTwo(path, time.day, "-");
+  AddTwo(path, time.hour, "-");
+  AddTwo(path, time.minute, "-");
+  AddTwo(path, time.second, extension);
+  return !path.Full();
+}
 
 // "<folder><base>-HH-MM-SS<extension>" in the day folder, which is made on the way.
 bool FilePath(const winport::CrashTime& time, const char* extension, char* out, size_t size) {
@@ -177,10 +225,12 @@ bool WriteReport(const char* const* command, const winport::CrashSignal* crash, 
   const winport::CrashTime time = winport::CrashLocalTime();
   if (crash) WriteTextReport(*crash, time);
   char dump[PATH_MAX];
-  if (FilePath(time, ".dmp", dump, sizeof dump)) {
+  if (DumpPath(time, ".dmp", dump, sizeof dump)) {
     WriteMiniDump(crash, dump);
     if (!fromSignal) KQ_LOG("[KQ Client Crashed]:%s.\n", dump);
   }
+  // The whole address space (every secret in memory, gigabytes) only when asked for.
+  if (g_fullCore.load() && DumpPath(time, ".core", dump, sizeof dump)) winport::WriteCore(dump);
   if (!command) {
     const Command* prepared = g_command.Read();
     command = prepared ? prepared->argv : nullptr;
@@ -210,6 +260,7 @@ void InstallCrashFilter() {
   // Until the shell names the data folder's "Log/", the user's log root: nothing is
   // written beside the program.
   SetFolder(platform::LogRoot());
+  SetDumpFolderText(platform::DataDir() + "Dump/");
   const std::string program = winport::ProgramPath();
   const std::string base = CrashBaseName(program);
   g_baseName.Update([&](Folder& copy) { return CopyText(base, copy.path, sizeof copy.path); });
@@ -230,6 +281,15 @@ void SetCrashLogFolder(const std::string& folder) {
   // Libraries loaded since the install join the module table here.
   winport::RefreshCrashHandler();
 }
+
+void SetCrashDumpFolder(const std::string& folder) { SetDumpFolderText(folder); }
+
+std::string CrashDumpFolder() {
+  const Folder* folder = g_dumpFolder.Read();
+  return folder ? folder->path : std::string();
+}
+
+void SetCrashFullCore(bool full) { g_fullCore.store(full); }
 
 std::string CrashLogFolder() {
   const Folder* folder = g_logFolder.Read();
@@ -273,9 +333,8 @@ bool WriteCrashReport(const std::vector<std::string>& command) {
   return WriteReport(argv.data(), nullptr, false);
 }
 
-bool WriteMiniDump(const winport::CrashSignal*, const char* path) {
-  // The core carries the crashing thread's own state, signal frame included.
-  return winport::WriteCore(path);
+bool WriteMiniDump(const winport::CrashSignal* crash, const char* path) {
+  return winport::WriteMiniDumpFile(crash, path);
 }
 
 }  // namespace crashfilter

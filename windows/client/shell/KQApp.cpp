@@ -11,6 +11,7 @@
 #include "platform/winport/Spawn.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/shell/ClientLogFolder.h"
 #include "windows/client/shell/CorvalinkSingleton.h"
 #include "windows/client/shell/CrashFilter.h"
 #include "windows/client/shell/DockAnalysisSystem.h"
@@ -114,6 +115,8 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
 
   // In terminal mode the monitor program takes the user's side of a crash.
   crashfilter::SetShowCrashMessage(!m_terminalMode);
+  // The whole address space, with every secret in memory, only when the product asks.
+  crashfilter::SetCrashFullCore(app->Config().GetCustomParam(L"CrashFullCore") == L"1");
   if (m_terminalMode && !winport::IsDebuggerPresent()) {
     std::string reason;
     const pid_t monitor = winport::Spawn({WBASELIB::WideToUtf8String(JoinPath(programFolder, L"").c_str()) + kMonitorProgram}, &reason);
@@ -124,10 +127,11 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
   if (!EnsureFolder(config.GetDataFolder())) return Fail("Can not Create Data Folder!!!");
   if (!EnsureFolder(config.GetTempFolder())) return Fail("Can not Create Temp Folder!!!");
   if (!EnsureFolder(config.GetDocFolder())) return Fail("Can not Create Doc Folder!!!");
-  crashfilter::SetCrashLogFolder(WBASELIB::WideToUtf8String(JoinPath(config.GetDataFolder(), L"Log/").c_str()));
+  crashfilter::SetCrashLogFolder(ClientLogFolder(config.GetDataFolder()));
+  crashfilter::SetCrashDumpFolder(ClientDumpFolder(config.GetDataFolder()));
 
   if (!app->Init()) return Fail("Can not Init Client!!!");
-  InitAppDefaultData(app);
+  if (!InitAppDefaultData(app)) return Fail("Can not Read Settings!!!");
   // Built here rather than on a thread of its own: nothing of it waits, and a thread
   // could outlive the application object it reads.
   UpdateCrashAutoReportCmd(nullptr);

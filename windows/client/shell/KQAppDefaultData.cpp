@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/charset.h"
 #include "platform/random.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinConstants.h"
@@ -18,12 +19,24 @@ using meetingcore::ISettingsStore;
 
 const std::vector<long long> kOverlayRecordVersion = {3, 23, 0, 0};
 
-bool ReadText(ISettingsStore* store, const wchar_t* key, std::wstring* out) {
+enum class Read { kValue, kMissing, kFailed };
+
+// A value too long for the buffer counts as missing, as the store has always answered;
+// a database that did not answer is a failure, never "nothing stored".
+Read ReadText(ISettingsStore* store, const wchar_t* key, std::wstring* out) {
   wchar_t buffer[meetingcore::kSettingTextChars] = {};
   int32_t length = meetingcore::kSettingTextChars;
-  if (!store->GetString(key, buffer, &length) || length == -1) return false;
-  *out = buffer;
-  return true;
+  if (store->GetString(key, buffer, &length) && length != meetingcore::kSettingNoValue) {
+    *out = buffer;
+    return Read::kValue;
+  }
+  return length == meetingcore::kSettingReadFailed ? Read::kFailed : Read::kMissing;
+}
+
+bool ReadFailed(const wchar_t* key) {
+  KQ_LOG("KQApp::InitAppDefaultData cannot read %s: nothing is written over the stored settings.\n",
+         WBASELIB::WideToUtf8String(key).c_str());
+  return false;
 }
 
 std::wstring NewDeviceId() {
@@ -42,7 +55,7 @@ std::wstring NewDeviceId() {
   return id;
 }
 
-void ReadLastStartup(meetingcore::AppConfig* config, ISettingsStore* store) {
+bool ReadLastStartup(meetingcore::AppConfig* config, ISettingsStore* store) {
   AppDefaultDataRecord record;
   int32_t value = 0;
   if (store->GetInt(L"Last.Startup.Meeting.Audio", &value)) record.audioOn = (value & 0xFF) != 0;
@@ -51,19 +64,24 @@ void ReadLastStartup(meetingcore::AppConfig* config, ISettingsStore* store) {
   if (store->GetInt(L"Last.Startup.Meeting.Room", &value)) record.roomId = static_cast<uint32_t>(value);
   if (store->GetInt(L"Last.Startup.Proxy.Type", &value)) record.proxyType = value;
   if (store->GetInt(L"Last.Startup.Proxy.Port", &value)) record.proxyPort = value;
-  ReadText(store, L"Last.Startup.Proxy.Addr", &record.proxyAddr);
-  ReadText(store, L"Last.Startup.Entrance.Addr", &record.entranceAddr);
-  ReadText(store, L"Last.Startup.Meeting.Time", &record.meetingTime);
+  const std::pair<const wchar_t*, std::wstring*> texts[] = {{L"Last.Startup.Proxy.Addr", &record.proxyAddr},
+                                                           {L"Last.Startup.Entrance.Addr", &record.entranceAddr},
+                                                           {L"Last.Startup.Meeting.Time", &record.meetingTime}};
+  for (const auto& [key, field] : texts)
+    if (ReadText(store, key, field) == Read::kFailed) return ReadFailed(key);
   config->SetLastStartup(record);
+  return true;
 }
 
-void ReadDefaultDevices(meetingcore::AppConfig* config, ISettingsStore* store, bool shareDongle) {
+bool ReadDefaultDevices(meetingcore::AppConfig* config, ISettingsStore* store, bool shareDongle) {
   AVDeviceNameRecord devices;
   devices.followSystemCapture = true;
   devices.followSystemPlay = true;
-  ReadText(store, L"User.Default.Audio.Capture", &devices.audioCapture);
-  ReadText(store, L"User.Default.Audio.Play", &devices.audioPlay);
-  ReadText(store, L"User.Default.Video.Capture", &devices.videoCapture);
+  const std::pair<const wchar_t*, std::wstring*> texts[] = {{L"User.Default.Audio.Capture", &devices.audioCapture},
+                                                           {L"User.Default.Audio.Play", &devices.audioPlay},
+                                                           {L"User.Default.Video.Capture", &devices.videoCapture}};
+  for (const auto& [key, field] : texts)
+    if (ReadText(store, key, field) == Read::kFailed) return ReadFailed(key);
   int32_t follow = 0;
   if (shareDongle) {
     devices.followSystemCapture = false;
@@ -73,11 +91,14 @@ void ReadDefaultDevices(meetingcore::AppConfig* config, ISettingsStore* store, b
     devices.followSystemPlay = (follow & 2) != 0;
   }
   config->SetDefaultDevices(devices);
+  return true;
 }
 
-void ResetAccountOnNewSerial(ISettingsStore* store) {
+bool ResetAccountOnNewSerial(ISettingsStore* store) {
   std::wstring stored;
-  ReadText(store, L"Terminal.SerailNumber", &stored);
+  // An unread serial compared with the machine's would clear the account of a terminal
+  // that never moved.
+  if (ReadText(store, L"Terminal.SerailNumber", &stored) == Read::kFailed) return ReadFailed(L"Terminal.SerailNumber");
   const std::string serial = GetSerialNumber();
   std::wstring machine;
   if (!serial.empty() && !meetingcore::Utf8ToWString(serial, &machine)) machine.clear();
@@ -85,14 +106,15 @@ void ResetAccountOnNewSerial(ISettingsStore* store) {
   // about a moved terminal; clearing on it would lose the account at every slow start.
   if (machine.empty()) {
     KQ_LOG("KQApp::InitAppDefaultData no serial number read: the terminal's account is kept.\n");
-    return;
+    return true;
   }
-  if (stored == machine) return;
+  if (stored == machine) return true;
   KQ_LOG("KQApp::InitAppDefaultData serial number changed: the terminal's account is cleared.\n");
   store->SetString(L"Terminal.SerailNumber", machine.c_str());
   store->SetString(L"Terminal.Userid", L"");
   store->SetString(L"Terminal.Number", L"");
   store->SetString(L"User.Login.Display.Name", L"");
+  return true;
 }
 
 }  // namespace
@@ -116,27 +138,29 @@ std::vector<long long> ParseVersion(const std::wstring& text) {
   return fields;
 }
 
-void InitAppDefaultData(meetingcore::KQApplication* app) {
+bool InitAppDefaultData(meetingcore::KQApplication* app) {
   if (app == nullptr) {
     KQ_LOG("%s()\n", "KQApp::InitAppDefaultData");
-    return;
+    return true;
   }
-  InitAppDefaultData(&app->Config(), app->GetAppComponent()->GetLocalSettings());
+  return InitAppDefaultData(&app->Config(), app->GetAppComponent()->GetLocalSettings());
 }
 
-void InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
+bool InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
   KQ_LOG("%s()\n", "KQApp::InitAppDefaultData");
-  if (config == nullptr) return;
+  if (config == nullptr) return true;
   const meetingcore::ProductInfo* product = config->GetProductInfoRef();
   const std::wstring productId = product != nullptr ? product->strProductID : std::wstring();
   const std::wstring version = product != nullptr ? product->strVersion : std::wstring();
   const bool shareDongle = productId.find(winclient::kShareDongleModelCode) != std::wstring::npos;
   if (shareDongle) meetingcore::UseShareDongleVideo();
-  if (store == nullptr) return;
+  if (store == nullptr) return true;
 
   std::wstring deviceId;
+  const Read id = ReadText(store, L"App.Device.ID", &deviceId);
+  if (id == Read::kFailed) return ReadFailed(L"App.Device.ID");
   // An empty stored id is no id: the installation would stay without one.
-  if (!ReadText(store, L"App.Device.ID", &deviceId) || deviceId.empty()) {
+  if (id == Read::kMissing || deviceId.empty()) {
     deviceId = NewDeviceId();
     store->SetString(L"App.Device.ID", deviceId.c_str());
   }
@@ -144,11 +168,12 @@ void InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
 
   std::vector<long long> previous;
   std::wstring storedVersion;
-  if (ReadText(store, L"App.Version", &storedVersion)) previous = ParseVersion(storedVersion);
+  const Read stored = ReadText(store, L"App.Version", &storedVersion);
+  if (stored == Read::kFailed) return ReadFailed(L"App.Version");
+  if (stored == Read::kValue) previous = ParseVersion(storedVersion);
   store->SetString(L"App.Version", version.c_str());
 
-  ReadLastStartup(config, store);
-  ReadDefaultDevices(config, store, shareDongle);
+  if (!ReadLastStartup(config, store) || !ReadDefaultDevices(config, store, shareDongle)) return false;
 
   // Missing fields count as 0, so "3.23" is 3.23.0.0 and a first start (nothing stored) is 0.
   previous.resize(std::max(previous.size(), kOverlayRecordVersion.size()), 0);
@@ -156,5 +181,5 @@ void InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
                                    kOverlayRecordVersion.end())) {
     store->SetVideoOSDParam(config->GetDefaultVideoOSDParam());
   }
-  if (shareDongle) ResetAccountOnNewSerial(store);
+  return !shareDongle || ResetAccountOnNewSerial(store);
 }

@@ -209,6 +209,8 @@ bool KQApp::ReportLog(meetingcore::IMeetingApplication* meeting) {
   m_reportLogUtil.Setup(record.ftpHost.c_str(), uint32_t(record.ftpPort), record.ftpUser.c_str(),
                         record.ftpPassword.c_str(), record.remoteFolder.c_str(), record.reportId.c_str(),
                         record.date.c_str(), record.zipName.c_str(), std::move(target));
+  m_reportLogUtil.SetPlainFtp(record.ftpPlain);
+  m_reportLogUtil.SetCaFile(WBASELIB::WideToUtf8String(record.ftpCaFile.c_str()));
   if (!m_reportLogUtil.HasFiles()) return FailReportLog();
   m_reportLogUtil.SetCancel(false);
   if (!m_reportLogUtil.StartThread()) return FailReportLog();

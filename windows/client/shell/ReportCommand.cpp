@@ -1,6 +1,7 @@
 #include "windows/client/shell/ReportCommand.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
@@ -8,7 +9,10 @@
 #include "base/charset.h"
 #include "base/guid_text.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
+#include "platform/private_file.h"
+#include "platform/winport/KnownFolder.h"
 #include "platform/winport/ProgramPath.h"
+#include "windows/client/base/LogStatement.h"
 #include "windows/client/base/SharedRecords.h"
 #include "windows/client/base/UrlParts.h"
 #include "windows/client/base/WinConstants.h"
@@ -19,6 +23,7 @@
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingManagerComponent.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
+#include "windows/client/shell/ClientLogFolder.h"
 
 namespace {
 
@@ -26,12 +31,17 @@ constexpr char kReportFtpUrl[] = "ftp://errorreport.corvalink.net:21";
 constexpr char kReportFtpFolder[] = "client";
 constexpr wchar_t kFtpUserParam[] = L"ReportFtpUser";
 constexpr wchar_t kFtpPasswordParam[] = L"ReportFtpPassword";
+// The report server's host when it may be spoken to in plain FTP (the account in clear).
+constexpr wchar_t kFtpPlainHostParam[] = L"ReportFtpPlainHost";
+constexpr wchar_t kFtpCaFileParam[] = L"ReportFtpCaFile";
 constexpr wchar_t kMaskedPassword[] = L"******";
 
 struct ReportFacts {
   FourStringRecord target;  // URL, remote base folder, user, password
   std::wstring header;
   std::wstring productId;
+  std::wstring plainHost;
+  std::wstring caFile;
   std::wstring logFolder;
   std::wstring ownPath;
   bool terminal = false;
@@ -90,6 +100,8 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
   if (config) {
     facts.target.third = WBASELIB::WideToUtf8String(config->GetCustomParam(kFtpUserParam).c_str());
     facts.target.fourth = WBASELIB::WideToUtf8String(config->GetCustomParam(kFtpPasswordParam).c_str());
+    facts.plainHost = config->GetCustomParam(kFtpPlainHostParam);
+    facts.caFile = config->GetCustomParam(kFtpCaFileParam);
   }
   if (meeting) {
     if (meetingmanager::IMeetingManager* manager = meeting->GetMeetingManager()) {
@@ -106,10 +118,11 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
       config->FreeProductInfo(product, false);
     }
     facts.language = config->GetLanguage();
-    const std::wstring data = config->GetDataFolder();
-    facts.logFolder = data.empty() ? L"Log" : (data.back() == L'/' ? data : data + L"/") + L"Log";
+    std::string folder = ClientLogFolder(config->GetDataFolder());
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    facts.logFolder = WBASELIB::Utf8ToWideString(folder);
   } else {
-    facts.logFolder = L"Log";
+    facts.logFolder = L"log";
   }
   facts.shareDongle = winclient::IsShareDongleTerminal();
   facts.ownPath = WBASELIB::Utf8ToWideString(winport::ProgramPath());
@@ -124,6 +137,27 @@ ReportFacts GatherFacts(meetingcore::IMeetingApplication* meeting) {
   facts.time = Format(L"%04d/%02d/%02d %02d:%02d:%02d", year, month, local.tm_mday, local.tm_hour, local.tm_min,
                       local.tm_sec);
   return facts;
+}
+
+// The report program gets the FTP password through a file only the user can read: a
+// command line is readable by every process of the machine (/proc/PID/cmdline). The
+// file's path takes the password's place among the arguments; "" when there is none.
+std::wstring PasswordFile(const std::string& password) {
+  if (password.empty()) return {};
+  meetingcore::AppConfig* config = Config();
+  std::string folder = config ? WBASELIB::WideToUtf8String(config->GetTempFolder()) : std::string();
+  if (folder.empty()) folder = winport::KnownFolderPath(winport::KnownFolder::kTemporary);
+  if (folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  const std::string path = folder + "kqreport-ftp-password";
+  FILE* file = platform::OpenPrivateFile(path, false);
+  const bool written = file && std::fprintf(file, "%s\n", password.c_str()) > 0;
+  if (file && std::fclose(file) != 0) return {};
+  if (!written) {
+    KQ_LOG("BuildReportCommand: the password file %s cannot be written.\n", path.c_str());
+    return {};
+  }
+  return WBASELIB::Utf8ToWideString(path);
 }
 
 std::wstring PlatformSuffix(const ReportFacts& facts) {
@@ -212,7 +246,7 @@ int BuildReportCommand(meetingcore::IMeetingApplication* meeting, std::wstring* 
                 WBASELIB::Utf8ToWideString(GetUrlHost(facts.target.first)),
                 std::to_wstring(GetUrlPort(facts.target.first)),
                 FromAnsi(facts.target.third),
-                FromAnsi(facts.target.fourth),
+                PasswordFile(WBASELIB::WideToUtf8String(FromAnsi(facts.target.fourth).c_str())),
                 remoteFolder,
                 facts.logFolder,
                 facts.productId,
@@ -240,6 +274,8 @@ int BuildManualReportInfo(meetingcore::IMeetingApplication* meeting, ReportLogRe
   record->reportId = facts.reportId;
   record->logFolder = facts.logFolder;
   record->productId = facts.productId;
+  record->ftpPlain = !facts.plainHost.empty() && facts.plainHost == record->ftpHost;
+  record->ftpCaFile = facts.caFile;
   FillOuts(facts, record->remoteFolder, L"manual", uploadPath, zipName, reportTime);
   return 1;
 }

@@ -42,6 +42,10 @@ struct ReportLogRecord {
   std::wstring reportId;
   std::wstring logFolder;
   std::wstring productId;
+  // Plain FTP for this server (a setting names it so); explicit TLS otherwise.
+  bool ftpPlain = false;
+  // Certificates a setting names for the server; the system's when empty.
+  std::wstring ftpCaFile;
 };
 
 // "DeviceID:%s;LoginSrvAddr:%s;RoomSrvAddr:%s;UserName:%s;UserID:%d;Role:%s;RoomID:%d;
@@ -49,7 +53,9 @@ struct ReportLogRecord {
 // source is missing (meeting may be null).
 std::wstring BuildReportHeader(meetingcore::IMeetingApplication* meeting);
 
-// Index of the FTP password in the arguments (after the program's own path at 0).
+// Index of the FTP password's place in the arguments (after the program's own path at 0):
+// the path of a 0600 file in the temporary folder whose first line is the password, never
+// the password itself; empty when there is none.
 inline constexpr size_t kReportPasswordArgument = 7;
 
 // 1 when built; 0 (nothing written) when programPath or arguments is null. The

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -28,6 +29,10 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS room_number(number TEXT PRIMARY KEY, put_count INTEGER);"
     "CREATE TABLE IF NOT EXISTS video_osd(entry INTEGER PRIMARY KEY, position INTEGER, font_size INTEGER,"
     " color INTEGER);";
+
+// How long a statement waits for another process's lock (sqlite3 retries meanwhile).
+// A start that cannot read its settings in that time fails rather than take defaults.
+std::atomic<int> g_busyWaitMs{kSettingsBusyWaitMs};
 
 std::string Utf8(const wchar_t* text) {
   std::string out;
@@ -127,7 +132,7 @@ HRESULT DatabaseManager::Start(const wchar_t* folder, const wchar_t* version) {
     return E_FAIL;
   }
   m_db = db;
-  sqlite3_busy_timeout(m_db, 2000);
+  sqlite3_busy_timeout(m_db, g_busyWaitMs.load());
   if (!Execute(kSchema, "make the tables")) {
     sqlite3_close(m_db);
     m_db = nullptr;
@@ -142,15 +147,29 @@ meetingcore::ISettingsStore* DatabaseManager::GetStore() {
   return m_db ? static_cast<meetingcore::ISettingsStore*>(this) : nullptr;
 }
 
+void SetSettingsBusyWaitForTest(int milliseconds) { g_busyWaitMs = milliseconds; }
+
+bool DatabaseManager::ReadFailed(const char* operation, const wchar_t* key, int step) {
+  if (step == SQLITE_ROW || step == SQLITE_DONE) return false;
+  KQ_LOG("DatabaseManager::%s(%s) failed: %s.\n", operation, Utf8(key).c_str(),
+         m_db ? sqlite3_errmsg(m_db) : "no database");
+  return true;
+}
+
 bool DatabaseManager::GetString(const wchar_t* key, wchar_t* buffer, int32_t* length) {
   if (!key || !length) return false;
   const int32_t capacity = *length;
-  *length = -1;
+  *length = meetingcore::kSettingReadFailed;
   WBASELIB::WAutoLock guard(&m_lock);
   Statement query(m_db, "SELECT text_value FROM settings WHERE key = ?1 AND text_value IS NOT NULL");
-  if (!query) return false;
+  if (!query) return false;  // logged by the statement; the length says failed
   query.BindText(1, Utf8(key));
-  if (query.Step() != SQLITE_ROW) return false;
+  const int step = query.Step();
+  if (ReadFailed("GetString", key, step)) return false;
+  if (step != SQLITE_ROW) {
+    *length = meetingcore::kSettingNoValue;
+    return false;
+  }
   const std::wstring value = WideText(sqlite3_column_text(query.get(), 0));
   *length = int32_t(value.size());
   if (!buffer || capacity <= 0 || value.size() >= size_t(capacity)) return false;
@@ -162,9 +181,10 @@ bool DatabaseManager::GetInt(const wchar_t* key, int32_t* value) {
   if (!key || !value) return false;
   WBASELIB::WAutoLock guard(&m_lock);
   Statement query(m_db, "SELECT int_value FROM settings WHERE key = ?1 AND int_value IS NOT NULL");
-  if (!query) return false;
+  if (!query) return false;  // logged by the statement
   query.BindText(1, Utf8(key));
-  if (query.Step() != SQLITE_ROW) return false;
+  const int step = query.Step();
+  if (ReadFailed("GetInt", key, step) || step != SQLITE_ROW) return false;
   *value = int32_t(sqlite3_column_int64(query.get(), 0));
   return true;
 }

@@ -11,6 +11,9 @@
 //   video_osd(entry INTEGER PRIMARY KEY, position INTEGER, font_size INTEGER, color INTEGER)
 // Texts are UTF-8; video_osd rows 0, 1 and 2 are the date, second and user-name entries.
 //
+// A read that fails (the database stays busy past kSettingsBusyWaitMs, or is damaged) is
+// logged and told apart from a missing value (meetingcore::kSettingReadFailed).
+//
 // Threads: the main thread; m_lock keeps a stray caller from another thread from
 // interleaving statements.
 #include <string>
@@ -23,6 +26,10 @@ struct sqlite3;
 namespace standins {
 
 inline constexpr const char* kSettingsDatabaseName = "LocalSettings.db";
+// How long a statement waits while another process holds the database (bounded: a
+// start-up that cannot read fails instead of taking defaults). Tests shorten it.
+inline constexpr int kSettingsBusyWaitMs = 10000;
+void SetSettingsBusyWaitForTest(int milliseconds);
 
 class DatabaseManager final : public meetingcore::IDatabaseManager,
                               public meetingcore::ISettingsStore,
@@ -56,6 +63,8 @@ class DatabaseManager final : public meetingcore::IDatabaseManager,
   // The second column of the first row the query answers for (text, optional int).
   meetingcore::SettingsEntry* FindEntry(const char* sql, const wchar_t* key, const int32_t* number);
   bool Execute(const char* sql, const char* what);
+  // A step that neither found a row nor ended: logged with the key.
+  bool ReadFailed(const char* operation, const wchar_t* key, int step);
 
   sqlite3* m_db = nullptr;  // guarded by m_lock
 };

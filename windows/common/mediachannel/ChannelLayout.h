@@ -42,8 +42,20 @@ struct Descriptor {
 uint32_t DataAreaSize(uint8_t type);
 inline uint32_t TotalSize(uint8_t type) { return kDataOffset + DataAreaSize(type); }
 
-// "Global\SemStream<type>_<port>", "MemStream<type>_<port>"; the mutex is the mapping's
-// name followed by "Mutex".
+// The random part of the channel names of a link port. The client chooses one for each
+// link and hands it to Kelpdesk on its command line ("-channels"), so that another
+// account cannot make the names first for every port it might use. Until one is set
+// for a port its names have none. Per process; any thread.
+void SetChannelToken(uint32_t port, const std::string& token);
+std::string ChannelToken(uint32_t port);
+// 1 to 32 lowercase hex digits.
+bool IsChannelToken(const std::string& text);
+// A new token of 16 hex digits none of whose names exists yet: a token one of whose
+// names another account made first is passed over. "" when none was found.
+std::string FreshChannelToken(uint32_t port);
+
+// "Global\SemStream<type>_<port>", "MemStream<type>_<port>", each followed by "_" and
+// the port's token when it has one; the mutex is the mapping's name followed by "Mutex".
 std::wstring SemaphoreName(uint8_t type, uint32_t port);
 std::wstring MappingName(uint8_t type, uint32_t port);
 std::wstring RecordSemaphoreName(uint32_t port);

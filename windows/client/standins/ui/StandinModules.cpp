@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "base/charset.h"
 #include "platform/main_loop.h"
@@ -23,6 +24,32 @@ void StandinDiagnosis::Show(HWND, bool show, int fromProcess, uiframework::Diagn
        std::to_string(value));
 }
 
+namespace {
+
+// The inside frames by their meetings (main thread only).
+std::map<meetingcore::IMeetingApplication*, StandinInsideFrame*>& InsideFrames() {
+  static auto* frames = new std::map<meetingcore::IMeetingApplication*, StandinInsideFrame*>;
+  return *frames;
+}
+
+}  // namespace
+
+StandinInsideFrame::~StandinInsideFrame() { Uninit(); }
+
+StandinInsideFrame* StandinInsideFrame::Of(meetingcore::IMeetingApplication* meeting) {
+  auto found = InsideFrames().find(meeting);
+  return found == InsideFrames().end() ? nullptr : found->second;
+}
+
+bool StandinInsideFrame::Init(void* param) {
+  Note(std::string("Init ") + (param ? "meeting" : "null"));
+  if (param && !m_meeting) {
+    m_meeting = static_cast<meetingcore::IMeetingApplication*>(param);
+    InsideFrames()[m_meeting] = this;
+  }
+  return true;
+}
+
 bool StandinInsideFrame::Prepare(bool mainMeeting) {
   Note("Prepare " + std::to_string(int(mainMeeting)));
   return true;
@@ -30,7 +57,40 @@ bool StandinInsideFrame::Prepare(bool mainMeeting) {
 
 bool StandinInsideFrame::Start(bool mainMeeting) {
   Note("Start " + std::to_string(int(mainMeeting)));
+  meetingcore::MeetingRoom* room = RoomOf(m_meeting);
+  if (!room || m_room) return true;
+  // As the meeting window does: the room's actions, its observers, then its start.
+  room->InitMeeting();
+  m_room = room;
+  m_recorder.Watch(room);
+  room->StartMeeting();
+  room->StartMeetingCompleted();
+  Note("room started");
   return true;
+}
+
+void StandinInsideFrame::StopRoom() {
+  if (!m_room) return;
+  m_recorder.Stop();
+  m_room->ExitMeeting();
+  m_room = nullptr;
+}
+
+void StandinInsideFrame::Leave() {
+  if (!m_room) return;
+  Note("leave");
+  m_recorder.Stop();
+  m_room->LogoutMeeting();
+  uiframework::MeetingParam param(m_meeting);
+  if (m_notify) m_notify->UpdateModuleState(2, &param);
+}
+
+void StandinInsideFrame::Uninit() {
+  if (!m_meeting) return;
+  Note("Uninit");
+  StopRoom();
+  InsideFrames().erase(m_meeting);
+  m_meeting = nullptr;
 }
 
 ScriptedFrontFrame::ScriptedFrontFrame(UiScript script) : RecordingModule("front"), m_script(std::move(script)) {}
@@ -52,6 +112,12 @@ void ScriptedFrontFrame::Start(const wchar_t*) {
 void ScriptedFrontFrame::Uninit() {
   Note("Uninit");
   Leave();
+}
+
+bool ScriptedFrontFrame::IsRoomStep(const UiStep& step) {
+  for (const char* verb : {"chat", "lock", "data", "mute", "mute-all"})
+    if (step.verb == verb) return true;
+  return false;
 }
 
 void ScriptedFrontFrame::ContinueLater(uint32_t delayMs) {
@@ -85,6 +151,15 @@ void ScriptedFrontFrame::RunNext() {
       return ContinueLater(50);
     } else if (step.verb == "leave") {
       Leave();
+    } else if (IsRoomStep(step)) {
+      meetingcore::MeetingRoom* room = RoomOf(m_meeting);
+      if (!RoomStarted(room) || !StandinInsideFrame::Of(m_meeting)) {
+        --m_next;  // once the inside frame runs the room
+        return ContinueLater(50);
+      }
+      bool sent = false;
+      RunRoomStep(room, step, &sent);
+      Note(step.verb + (sent ? " sent" : " not sent"));
     } else if (step.verb == "quit") {
       Note("state 2");
       if (m_notify) m_notify->UpdateModuleState(2, nullptr);
@@ -140,6 +215,8 @@ void ScriptedFrontFrame::Notify(const UiStep& step) {
 
 void ScriptedFrontFrame::Leave() {
   if (!m_meeting) return;
+  // The room leaves first; the frame's end, once handled, takes the meeting away.
+  if (StandinInsideFrame* inside = StandinInsideFrame::Of(m_meeting)) inside->Leave();
   meetingcore::IStartupMeetingAction* action = m_meeting->GetStartupAction();
   Note("leave");
   if (action) {

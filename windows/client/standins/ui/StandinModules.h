@@ -1,14 +1,18 @@
 #pragma once
-// Headless UI modules for the UI framework stand-in. The diagnosis, the inside frames and
-// the other modules only record their calls (UiRecord); the front frame runs the
-// script's steps on the main loop: it joins a meeting through the meeting core's
-// interfaces, posts notifications, reports its states and finally asks the program to
-// end. Threads: the main thread (the loop the shell pumps).
+// Headless UI modules for the UI framework stand-in. The diagnosis and the other modules
+// only record their calls (UiRecord). An inside frame, once started, runs its meeting's
+// room as the terminal's meeting window does (InitMeeting, StartMeeting,
+// StartMeetingCompleted) and records what the room tells it; leaving logs the room out
+// and reports the frame's end. The front frame runs the script's steps on the main
+// loop: it joins a meeting through the meeting core's interfaces, sends the room's
+// commands once the room runs, posts notifications, reports its states and finally asks
+// the program to end. Threads: the main thread (the loop the shell pumps).
 #include <memory>
 #include <string>
 
 #include "windows/client/meetingcore/StartupMeeting.h"
 #include "windows/client/shell/UIFrameWork.h"
+#include "windows/client/standins/ui/RoomSteps.h"
 #include "windows/client/standins/ui/UiScript.h"
 
 namespace uistandins {
@@ -55,10 +59,24 @@ class StandinDiagnosis final : public RecordingModule<uiframework::IMeetingDiagn
 class StandinInsideFrame final : public RecordingModule<uiframework::IMeetingInsideFrame> {
  public:
   StandinInsideFrame() : RecordingModule("inside") {}
+  ~StandinInsideFrame() override;
+  // The inside frame that runs the meeting's room; null when none does.
+  static StandinInsideFrame* Of(meetingcore::IMeetingApplication* meeting);
+
+  bool Init(void* param) override;
   bool Prepare(bool mainMeeting) override;
   bool Start(bool mainMeeting) override;
   void Restore() override { Note("Restore"); }
-  void Uninit() override { Note("Uninit"); }
+  void Uninit() override;
+  // The user leaves: the room logs out, and the frame reports its end (module state 2).
+  void Leave();
+
+ private:
+  void StopRoom();
+
+  meetingcore::IMeetingApplication* m_meeting = nullptr;
+  meetingcore::MeetingRoom* m_room = nullptr;  // set while the room runs
+  RoomRecorder m_recorder;
 };
 
 class StandinOtherModule final : public RecordingModule<uiframework::IModule> {
@@ -80,6 +98,7 @@ class ScriptedFrontFrame final : public RecordingModule<uiframework::IMeetingFro
 
  private:
   void RunNext();
+  static bool IsRoomStep(const UiStep& step);
   void ContinueLater(uint32_t delayMs);
   bool Join(const UiStep& step);
   void Notify(const UiStep& step);

@@ -10,7 +10,15 @@
 //   state N                the front frame's module state N, with the meeting
 //   wait MS                the next step MS later
 //   wait-file PATH         the next step once PATH exists (looked for every 50 ms)
-//   leave                  the meeting's start-up is cancelled (both servers left)
+//   leave                  the room logs out (when it runs) and the meeting's start-up is
+//                          cancelled (both servers left)
+// and, once an inside frame runs the meeting's room (after "state 1"; a step waits
+// until then), the room's commands:
+//   chat USER TEXT...      a chat to USER (0: everyone)
+//   lock 0|1               the room's lock
+//   data USER STATE        a user's data state
+//   mute USER 0|1          a user's sound to the room muted
+//   mute-all               every user muted
 //   quit                   module state 2: the program ends
 // Read on the main thread.
 #include <map>

@@ -17,6 +17,10 @@ namespace {
 constexpr const char kMarkerName[] = "audio.debug";
 constexpr int32_t kMaxFill = 28800;  // 30 frames
 constexpr int32_t kMaxTarget = 3840;
+// Frames of the 100 checked whose echo was aligned before the line follows a shorter delay.
+constexpr int32_t kFollowMinFrames = 50;
+// How far the core's own drift estimate may stray from the clock ratio the engine measured.
+constexpr double kScaleLeash = 50e-6;
 
 int32_t ClampTarget(int32_t target) { return target < AEC_FRAME || target > kMaxTarget ? kMaxTarget : target; }
 
@@ -192,6 +196,7 @@ uint8_t CAEC::Process(const AECFrame& frame) {
     }
   }
   const int32_t r = AudioCore_Mono(core, descriptors, &io);
+  HoldScaleNearRatio(frame.clockRatio);
   if (markerPresent) {
     if (outDump == nullptr) OpenDump(&outDump, "Out.pcm");
     else std::fwrite(frame.out, sizeof(int16_t), AEC_FRAME, outDump);
@@ -217,6 +222,7 @@ void CAEC::TrackDelay(const AECFrame& frame) {
     farActiveFrames = 0;
   }
 
+  HoldScaleNearRatio(frame.clockRatio);
   ReferenceDelayLine_SetRatio(delayLine, clockScale);
   ReferenceDelayLine_CopyNewest(delayLine, farFrame);
   ReferenceDelayLine_ReadResampled(delayLine, refFrame);
@@ -255,8 +261,19 @@ void CAEC::TrackDelay(const AECFrame& frame) {
   const float fillAvg = fillCount > 0 ? fillSum / float(fillCount) / float(AEC_FRAME) : 0.0f;
   const float micAvg = micDelayCount > 0 ? micDelaySum / float(micDelayCount) : 0.0f;
   const float refAvg = refDelayCount > 0 ? refDelaySum / float(refDelayCount) : 0.0f;
-  if ((micDelayCount > 0 && (micAvg < 0 || micAvg >= 20)) || (refDelayCount > 0 && (refAvg < 2 || refAvg >= 12)) ||
-      (micDelayCount > 0 && fillAvg >= micAvg)) {
+  if (micDelayCount > 0 && (micAvg < 0 || micAvg >= 20)) {
+    ResetDelayTrackingLocked();
+    return;
+  }
+  // An echo that arrives sooner than the line's delay: the line follows it down (to no
+  // delay at all), so the echo comes after its reference and the filter can reach it.
+  if (micDelayCount >= kFollowMinFrames && fillAvg + 1.0f > micAvg) {
+    const int32_t step = std::max(int32_t(std::floor(micAvg - 1.0f - fillAvg)), -(fill / AEC_FRAME));
+    if (step < 0) ReferenceDelayLine_Shift(delayLine, step * AEC_FRAME);
+    ResetWindow();
+    return;
+  }
+  if (refDelayCount > 0 && (refAvg < 2 || refAvg >= 12)) {
     ResetDelayTrackingLocked();
     return;
   }
@@ -268,6 +285,14 @@ void CAEC::TrackDelay(const AECFrame& frame) {
     if (step != 0) ReferenceDelayLine_Shift(delayLine, step * AEC_FRAME);
   }
   ResetWindow();
+}
+
+// The core's drift estimate reads a delay it cannot model (double talk, an echo outside its
+// filter) as drift; with a measured ratio to hold it, it stays close to that ratio.
+void CAEC::HoldScaleNearRatio(float measured) {
+  if (measured == 0.0f) return;
+  double& clockScale = core->adaptiveFilter.clockScale;
+  clockScale = std::clamp(clockScale, double(measured) - kScaleLeash, double(measured) + kScaleLeash);
 }
 
 void CAEC::SetWindowForTesting(float fillFrames, float micFrames, float refFrames, int32_t count) {
@@ -425,7 +450,10 @@ bool CAEC::LoadState(const char* micName, const char* spkName) {
     int32_t target = 0;
     if (!AecDataRecord_Decode(content.data() + at, core, &target)) return false;
     core->pipeline.ErleDb = 0;
-    if (delayLine != nullptr) delayLine->targetDelay = ClampTarget(target);
+    if (delayLine != nullptr) {
+      delayLine->targetDelay = ClampTarget(target);
+      ReferenceDelayLine_Reset(delayLine);  // the pair's delay from its first frame
+    }
     stateLoaded = true;
     return true;
   }

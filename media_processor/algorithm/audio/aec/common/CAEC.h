@@ -112,6 +112,7 @@ class CAEC {
   void DrainFarEnd();
   void ResetDelayTrackingLocked();
   void ResetWindow();
+  void HoldScaleNearRatio(float measured);
   void CheckMarker();
   void OpenDump(FILE** file, const char* name);
   void CloseDumps();
