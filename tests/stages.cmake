@@ -1239,19 +1239,28 @@ corva_stages(shell_tests
   # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
   # desktop-file-validate, trayer, xwininfo, xdotool, import and the login fleet's
   # confserver, and one run that crashes on
-  # purpose before the next renders its report and uploads it into a vsftpd; the
+  # purpose before the next renders its report and uploads it into a vsftpd (its crash
+  # then posted to a FakeHttpServer collector behind socat's TLS); the
   # parsing and the delegate's link handling run under the sanitizer in UrlLaunchText
   # and LaunchLink.
   NOASAN Program.*)
 
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
-  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.*
+  NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.* CrashUploadOnTheAgent.*
   # The upload runs on the global queue and its FTP steps finish from the client's
-  # thread: no in-process suite runs that hand-over without the server.
-  TSAN CrashUpload.*
+  # thread: no in-process suite runs that hand-over without the server. The analytics
+  # agent's threads post the crash after it.
+  TSAN CrashUpload.* CrashUploadOnTheAgent.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
+
+corva_stages(diagnostics_tests
+  # The analytics agent's post threads and its store's worker, with events recorded from
+  # eight threads while another stores a crash; the wire and fact suites are unit level.
+  TSAN UmsAgent.*
+  # uifront in processes of its own; the same agent runs in-process in UmsAgent.
+  NOASAN UifrontAnalytics.*)
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.

@@ -22,10 +22,13 @@
 #include "platform/single_instance.h"
 #include "platform/winport/ThreadAltStack.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/GlobalMethods.h"
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/services/ShellMenuServices.h"
@@ -107,6 +110,14 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   ShellFrontServices front;
+  // The analytics agent, unless the test build installed diagnostics of its own; a CA of
+  // the build settings ("AnalyticsCaFile") is trusted for its collector beside the
+  // system's.
+  ums::UMSAgentSettings agentSettings;
+  agentSettings.extraCaFile = GlobalMethods::buildSetting("AnalyticsCaFile");
+  auto analytics = std::make_unique<ums::UMSAgent>(agentSettings);
+  const bool ownAgent = DiagnosticsServices::analyticsAgent() == nullptr;
+  if (ownAgent) DiagnosticsServices::setAnalyticsAgent(analytics.get());
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();
   AppDelegate::Surroundings surroundings;
@@ -147,6 +158,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
+  if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
+  analytics.reset();
   return status;
 }
 

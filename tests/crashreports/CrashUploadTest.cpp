@@ -1,6 +1,8 @@
 // The crash upload against a vsftpd of the test's own: the zip reaches mac/crash/<date>/
 // and passes unzip -t; each crash is uploaded once; a failed upload keeps the crash logs
-// and posts nothing; without an FTP client the upload stops after packing.
+// and posts nothing; without an FTP client the upload stops after packing. The same
+// through the real analytics agent, its collector a FakeHttpServer: the crash post
+// follows a successful upload only, with its link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +16,12 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/DiagnosticsStandIn.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TempHome.h"
 #include "ui/app/shell/CrashReports.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/support/UiLog.h"
 
@@ -227,6 +231,81 @@ TEST_F(CrashUpload, NoCrashLogsMeansNoRecordAndNoZip) {
   EXPECT_EQ(CallsStartingWith("setCustomCrashInfo"), 0u);
   EXPECT_TRUE(reports.zipPath().empty());
   EXPECT_FALSE(fs::exists(m_data + "Report.xml"));
+}
+
+// The real agent in place of the stand-in's analytics; the stand-in's FTP client stays.
+class CrashUploadOnTheAgent : public CrashUpload {
+ protected:
+  void SetUp() override {
+    CrashUpload::SetUp();
+    m_collector.OnAnyPath([](const testsupport::HttpRecordedRequest&) {
+      testsupport::HttpScriptedReply reply;
+      reply.body = "{\"flag\":1,\"msg\":\"ok\"}";
+      return reply;
+    });
+    ums::UMSAgentSettings settings;
+    settings.storePath = m_home.path() + "/agent/umsagent.db";
+    settings.documentsDir = m_data;
+    m_agent = std::make_unique<ums::UMSAgent>(settings);
+    m_agent->startWithAppKey("k", 0, m_collector.Url(""), "1.0", false);
+    DiagnosticsServices::setAnalyticsAgent(m_agent.get());
+  }
+  void TearDown() override {
+    DiagnosticsServices::setAnalyticsAgent(nullptr);
+    m_agent.reset();
+    CrashUpload::TearDown();
+  }
+  std::vector<testsupport::HttpRecordedRequest> CrashPosts() {
+    m_agent->waitIdle();
+    std::vector<testsupport::HttpRecordedRequest> posts;
+    for (auto& request : m_collector.Requests())
+      if (request.path == "/postCrashInfo") posts.push_back(request);
+    return posts;
+  }
+  testsupport::FakeHttpServer m_collector;
+  std::unique_ptr<ums::UMSAgent> m_agent;
+};
+
+TEST_F(CrashUploadOnTheAgent, TheCrashPostFollowsTheUploadWithItsLink) {
+  if (!StartServer()) GTEST_SKIP() << m_why;
+  Run(Settings());
+  const auto zips = ZipsOnServer();
+  ASSERT_EQ(zips.size(), 1u) << "log:\n" << ::testing::PrintToString(m_log);
+  const auto posts = CrashPosts();
+  ASSERT_EQ(posts.size(), 1u);
+  const std::string link = "mac/crash/" + m_date + "/" + fs::path(zips[0]).filename().string();
+  EXPECT_NE(posts[0].body.find("\"downloadURL\":\"" + link + "\""), std::string::npos) << posts[0].body;
+  EXPECT_NE(posts[0].body.find("\"crashAddress\":\"Get Exception With CrashReporter\""), std::string::npos);
+  EXPECT_TRUE(m_agent->archive().errorLogs().empty()) << "a crash the collector took is removed";
+  EXPECT_FALSE(m_agent->archive().text(ums::kLastCrashDownloadUrl));
+
+  Run(Settings());
+  EXPECT_EQ(CrashPosts().size(), 1u) << "nothing is posted twice";
+}
+
+TEST_F(CrashUploadOnTheAgent, AFailedUploadPostsNothingAndTheNextStartPostsOnce) {
+  if (!StartServer()) GTEST_SKIP() << m_why;
+  shell::CrashUploadSettings down = Settings();
+  down.ftpHost = "127.0.0.1:" + std::to_string(testsupport::FreePort());
+  Run(down);
+  EXPECT_EQ(CrashPosts().size(), 0u);
+  EXPECT_EQ(m_agent->archive().errorLogs().size(), 1u) << "the crash is kept";
+  EXPECT_FALSE(m_agent->archive().text(ums::kLastCrashDownloadUrl)) << "no link without an upload";
+
+  Run(Settings());
+  const auto posts = CrashPosts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].body.find("\"downloadURL\":\"mac/crash/" + m_date + "/"), std::string::npos) << posts[0].body;
+  EXPECT_TRUE(m_agent->archive().errorLogs().empty());
+}
+
+TEST_F(CrashUploadOnTheAgent, WithoutAnFtpClientNothingIsPosted) {
+  DiagnosticsServices::setFtpUpload(nullptr);
+  shell::CrashReports reports(m_data, {"127.0.0.1:1", "u", "p"});
+  reports.uploadNow();
+  EXPECT_EQ(CrashPosts().size(), 0u);
+  EXPECT_EQ(m_agent->archive().errorLogs().size(), 1u);
+  reports.cleanUpOnTerminate();
 }
 
 }  // namespace

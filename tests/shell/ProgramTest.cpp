@@ -5,7 +5,8 @@
 // on the login fleet; links handed over while launching sign in once; a link in a
 // meeting asks first, Escape keeping the meeting and Return leaving it; the status item
 // docks in trayer's tray with its picture and a click brings a window forward; a crash
-// after launching is rendered at the next start.
+// after launching is rendered at the next start; the analytics agent names the machine,
+// reports the launch to a collector behind TLS and posts an uploaded crash with its link.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,7 +28,10 @@
 #include "platform/foundation/NSValue.h"
 #include "platform/foundation/NSDate.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
@@ -516,6 +520,134 @@ TEST_F(Program, TheMeetingWindowFindsTheShellsMainMenuAndExitWindow) {
   const std::string text = testsupport::ReadFile(output);
   EXPECT_NE(text.find("meeting main menu: yes"), std::string::npos) << text;
   EXPECT_NE(text.find("meeting exit window: yes"), std::string::npos) << text;
+}
+
+// A FakeHttpServer collector behind TLS: socat terminates it with the certificate that
+// nginx's test CA signed for 127.0.0.1.
+class TlsCollector {
+ public:
+  explicit TlsCollector(const std::string& logFile) {
+    const std::string dir = fs::path(m_nginx.CaFile()).parent_path().string();
+    m_port = testsupport::FreePort();
+    m_socat = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"socat", "OPENSSL-LISTEN:" + std::to_string(m_port) +
+                                              ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + dir +
+                                              "/loop.pem,key=" + dir + "/loop.key",
+                                 "TCP:127.0.0.1:" + std::to_string(server.Port())},
+        logFile);
+    server.OnAnyPath([](const testsupport::HttpRecordedRequest&) {
+      testsupport::HttpScriptedReply reply;
+      reply.body = "{\"flag\":1,\"msg\":\"ok\"}";
+      return reply;
+    });
+  }
+  bool Ready() {
+    for (int i = 0; i < 100; ++i) {
+      if (testsupport::Shell("curl -sf --cacert '" + CaFile() + "' -o /dev/null -d x " + Url() + "/ready") == 0)
+        return true;
+      testsupport::WaitForFileText("/dev/null", "never", 50);
+    }
+    return false;
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/collector"; }
+  const std::string& CaFile() const { return m_nginx.CaFile(); }
+
+  testsupport::FakeHttpServer server;
+
+ private:
+  testsupport::NginxServer m_nginx;
+  uint16_t m_port = 0;
+  std::unique_ptr<testsupport::ChildProcess> m_socat;
+};
+
+// Launch steps 7, 16 and 20 through the real agent: the core's device id is the agent's
+// identifier, and the collector gets the client data and "launch_Mac".
+TEST_F(Program, TheAnalyticsAgentNamesTheMachineAndReportsTheLaunch) {
+  TlsCollector collector(dir / "socat.txt");
+  ASSERT_TRUE(collector.Ready()) << testsupport::ReadFile(dir / "socat.txt");
+  const std::string bundle = dir / "bundle";
+  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+  std::ofstream(bundle + "/BuildSettings.strings", std::ios::app)
+      << "\"AnalyticsUrlTest\" = \"" << collector.Url() << "\";\n\"AnalyticsUrlRelease\" = \"" << collector.Url()
+      << "\";\n\"AnalyticsCaFile\" = \"" << collector.CaFile() << "\";\n";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, CORVALINKMAC_PATH, "--exit-after-launch"});
+  {
+    testsupport::ChildProcess run(argv, output);
+    ASSERT_EQ(run.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  }
+  const std::string identifier = testsupport::ReadFile(dir / "home" + "/.local/share/Corvalink/UMSAgent.UMSAgentUDID");
+  ASSERT_EQ(identifier.size(), 36u) << identifier;
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "home" + "/.local/share/Corvalink/UMSAgent.UMSAgentUDID").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::string client, event;
+  for (const auto& request : collector.server.Requests()) {
+    if (request.path == "/collector/postClientData") client = request.body;
+    if (request.path == "/collector/postEvent") event = request.body;
+  }
+  ASSERT_FALSE(client.empty()) << Logs();
+  ASSERT_FALSE(event.empty()) << Logs();
+  EXPECT_NE(client.find("\"deviceId\":\"" + identifier + "\""), std::string::npos) << client;
+  EXPECT_NE(event.find("\"event_code\":\"launch_Mac\""), std::string::npos) << event;
+  EXPECT_NE(event.find("\"deviceId\":\"" + identifier + "\""), std::string::npos) << event;
+  EXPECT_NE(Logs().find("deviceId = " + identifier), std::string::npos);
+}
+
+// The crash upload of the next start with the program's own agent: the stand-in's FTP
+// client sends the zip into a vsftpd, then the agent posts the crash with its link to
+// the collector behind TLS; a third start posts nothing.
+TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto ftp = testsupport::FtpServer::Start(serverDir, &why);
+  if (!ftp) GTEST_SKIP() << why;
+  TlsCollector collector(dir / "socat.txt");
+  ASSERT_TRUE(collector.Ready()) << testsupport::ReadFile(dir / "socat.txt");
+  const std::string bundle = dir / "bundle";
+  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+  std::ofstream(bundle + "/BuildSettings.strings", std::ios::app)
+      << "\"CrashReportFtpHost\" = \"" << ftp->host() << "\";\n\"CrashReportFtpUser\" = \"" << ftp->user()
+      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n"
+      << "\"AnalyticsUrlTest\" = \"" << collector.Url() << "\";\n\"AnalyticsUrlRelease\" = \"" << collector.Url()
+      << "\";\n\"AnalyticsCaFile\" = \"" << collector.CaFile() << "\";\n";
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
+
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, "CORVALINKMAC_DIAGNOSTICS=services", CORVALINKMAC_PATH});
+  auto crashPosts = [&collector] {
+    std::vector<testsupport::HttpRecordedRequest> posts;
+    for (auto& request : collector.server.Requests())
+      if (request.path == "/collector/postCrashInfo") posts.push_back(request);
+    return posts;
+  };
+  {
+    testsupport::ChildProcess running(argv, output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+    for (int waited = 0; waited < kRunMs && crashPosts().empty(); waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+  }
+  const auto posts = crashPosts();
+  ASSERT_EQ(posts.size(), 1u) << Logs();
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(ftp->root() + "/mac/crash"))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  const std::string link = "mac/crash/" + zips[0].parent_path().filename().string() + "/" + zips[0].filename().string();
+  EXPECT_NE(posts[0].body.find("\"downloadURL\":\"" + link + "\""), std::string::npos) << posts[0].body;
+  EXPECT_NE(posts[0].body.find("\"crashAddress\":\"Get Exception With CrashReporter\""), std::string::npos)
+      << posts[0].body;
+  EXPECT_EQ(testsupport::Shell("sqlite3 -readonly '" + (dir / "home") +
+                               "/.local/share/Corvalink/umsagent.db' 'SELECT count(*) FROM errorLog' | grep -qx 0"),
+            0)
+      << "the crash the collector took is removed";
+
+  argv.push_back("--exit-after-launch");
+  {
+    testsupport::ChildProcess again(argv, output);
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  }
+  EXPECT_EQ(crashPosts().size(), 1u) << "a third start posts nothing";
 }
 
 }  // namespace

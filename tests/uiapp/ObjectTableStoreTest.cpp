@@ -1,8 +1,8 @@
 // The object-to-table mapper, read back with the sqlite3 program: the file and its
 // mode, the contacts table's columns, its index and no transient column, columns added
 // for new properties, lists stored as JSON, columns of properties that are gone, save
-// or update by key, named-column updates, table names it refuses, and each bulk call
-// as one transaction.
+// or update by key, named-column updates, table names it refuses, each bulk call as one
+// transaction, appends that keep the newest rows and deletes by criteria.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -220,6 +220,27 @@ TEST_F(ObjectTableStoreTest, TheModelsQueuedBulkOperationsReachTheTable) {
   EXPECT_EQ(Ids(list), (std::vector<int64_t>{1, 2, 3}));
   EXPECT_EQ((*found)[1]->status, 1u);
   EXPECT_EQ((*found)[1]->name->utf8(), "b") << "only the named column changed";
+}
+
+TEST_F(ObjectTableStoreTest, AnAppendKeepsTheNewestRowsAndADeleteRemovesWhatMatches) {
+  auto row = [](int64_t key) {
+    auto made = std::make_shared<RowV1>();
+    made->key = key;
+    made->title->setString("t" + std::to_string(key));
+    return DBRow(made);
+  };
+  EXPECT_EQ(store.saveObjectsKeepingNewest({row(1), row(2)}, "Kept_1", 3), 0);
+  EXPECT_EQ(store.saveObjectsKeepingNewest({row(3)}, "Kept_1", 3), 0);
+  EXPECT_EQ(store.saveObjectsKeepingNewest({row(4), row(5)}, "Kept_1", 3), 2);
+  EXPECT_EQ(Sqlite("SELECT group_concat(key, \",\") FROM Kept_1"), "3,4,5\n");
+  EXPECT_EQ(store.deleteWhere("Kept_1", {{"key", DBOperator::kEqual, NSNumber::numberWithInteger(4)}}), 1);
+  EXPECT_EQ(Sqlite("SELECT group_concat(key, \",\") FROM Kept_1"), "3,5\n");
+  EXPECT_EQ(store.deleteWhere("Kept_1", {{"gone", DBOperator::kEqual, NSNumber::numberWithInteger(4)}}), -1)
+      << "a criterion on no column";
+  EXPECT_EQ(store.deleteWhere("Missing_1", {}), 0) << "a table that does not exist has no rows";
+  EXPECT_EQ(store.deleteWhere("x\"; DROP TABLE Kept_1; --", {}), -1);
+  EXPECT_EQ(store.deleteWhere("Kept_1", {}), 2);
+  EXPECT_EQ(Sqlite("SELECT count(*) FROM Kept_1"), "0\n");
 }
 
 }  // namespace

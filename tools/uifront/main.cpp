@@ -12,9 +12,13 @@
 //                      a login road of the front service and its completions (LoginCommand.h)
 //   uifront data OPERATION [ARG] [--fleet FILE]
 //                      one operation of the web data layer against the fleet (DataCommand.h)
+//   uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK |
+//                      link URL | post-crash | store)
+//                      one record of the analytics agent and its store (AnalyticsCommand.h)
 #include <cstdio>
 #include <cstring>
 
+#include "tools/uifront/AnalyticsCommand.h"
 #include "tools/uifront/CacheCommand.h"
 #include "tools/uifront/DataCommand.h"
 #include "tools/uifront/FrontCommand.h"
@@ -29,11 +33,13 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "presence") == 0) return PresenceCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "login") == 0) return LoginCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "data") == 0) return DataCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "analytics") == 0) return AnalyticsCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
                        "       uifront presence --fake SCRIPT.json\n"
                        "       uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])\n"
-                       "       uifront data OPERATION [ARG] [--fleet FILE]\n");
+                       "       uifront data OPERATION [ARG] [--fleet FILE]\n"
+                       "       uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK | link URL | post-crash | store)\n");
   return 2;
 }

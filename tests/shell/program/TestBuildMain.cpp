@@ -5,7 +5,9 @@
 // TestBuildCrashAfterLaunch once launching finished (crash capture is on by then), so
 // that the next start has a crash of its own to report. CORVALINKMAC_DIAGNOSTICS=standin
 // installs the diagnostics stand-in, whose FTP client takes the crash upload (and whose
-// centre requests reach a login fleet's configuration centre).
+// centre requests reach a login fleet's configuration centre); =services installs it for
+// everything but the analytics, which the program's own agent then serves. Without it
+// the program's agent is the only diagnostics service.
 // CORVALINKMAC_HOLD_LAUNCH=FILE holds the launch (30 s at most) until FILE exists, while
 // later starts can already hand their links over, so that they arrive before launching
 // finished. CORVALINKMAC_OPEN_MEETING=1 opens the placeholder meeting window once the
@@ -31,6 +33,7 @@
 #include "ui/meeting/services/ShellServices.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/foundation/support/DiagnosticsServices.h"
 
 namespace {
 
@@ -75,6 +78,10 @@ int main(int argc, char** argv) {
   testsupport::DiagnosticsStandIn diagnostics;
   const char* services = std::getenv("CORVALINKMAC_DIAGNOSTICS");
   if (services && std::strcmp(services, "standin") == 0) diagnostics.Install();
+  if (services && std::strcmp(services, "services") == 0) {
+    diagnostics.Install();
+    DiagnosticsServices::setAnalyticsAgent(nullptr);
+  }
   corvalinkmac::ProgramOptions options;
   const char* crash = std::getenv("CORVALINKMAC_CRASH_AFTER_LAUNCH");
   if (crash && std::strcmp(crash, "segv") == 0) options.launched = [] {

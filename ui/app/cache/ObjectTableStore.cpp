@@ -507,6 +507,49 @@ bool ObjectTableStore::saveObjects(const DBRows& rows, const std::string& table)
   return ok;
 }
 
+int ObjectTableStore::saveObjectsKeepingNewest(const DBRows& rows, const std::string& table, size_t keep) {
+  int removed = -1;
+  if (!open() || !isValidTableName(table)) return -1;
+  runSync([&] {
+    m_connection->transaction([&] {
+      if (rows.empty() || !m_connection->ensureTable(table, *rows.front()) || !m_connection->insert(rows, table))
+        return false;
+      Statement trim = m_connection->kept("DELETE FROM " + Quoted(table) + " WHERE " + Quoted(kPrimaryKey) +
+                                          " <= (SELECT " + Quoted(kPrimaryKey) + " FROM " + Quoted(table) +
+                                          " ORDER BY " + Quoted(kPrimaryKey) + " DESC LIMIT 1 OFFSET ?)");
+      if (!trim.ok()) return false;
+      trim.bind(1, NSNumber::numberWithInteger(static_cast<long long>(keep)));
+      if (!trim.run()) return false;
+      removed = sqlite3_changes(m_connection->db);
+      return true;
+    });
+  });
+  return removed;
+}
+
+int ObjectTableStore::deleteWhere(const std::string& table, const std::vector<DBCriterion>& criteria, DBMatch match) {
+  int removed = -1;
+  if (!open() || !isValidTableName(table)) return -1;
+  runSync([&] {
+    if (m_connection->tableColumns(table).empty()) {
+      removed = 0;
+      return;
+    }
+    std::string sql = "DELETE FROM " + Quoted(table);
+    std::vector<Id> values;
+    if (!m_connection->where(table, criteria, match, sql, values)) return;
+    m_connection->transaction([&] {
+      Statement statement = m_connection->kept(sql);
+      if (!statement.ok()) return false;
+      for (size_t i = 0; i < values.size(); ++i) statement.bind(int(i + 1), values[i]);
+      if (!statement.run()) return false;
+      removed = sqlite3_changes(m_connection->db);
+      return true;
+    });
+  });
+  return removed;
+}
+
 bool ObjectTableStore::clearAndSave(const DBRows& rows, const std::string& table) {
   bool ok = false;
   if (!open() || !isValidTableName(table)) return false;

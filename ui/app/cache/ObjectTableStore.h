@@ -60,6 +60,12 @@ class ObjectTableStore final : public IModelStore {
   DBRows readRows(DBRowMaker maker, const std::string& table, const std::vector<DBCriterion>& criteria = {},
                   DBMatch match = DBMatch::kAll);
   bool saveObjects(const DBRows& rows, const std::string& table);
+  // Appends the rows and removes the oldest rows (lowest "pk") past `keep`, in one
+  // transaction; the number removed, -1 on failure.
+  int saveObjectsKeepingNewest(const DBRows& rows, const std::string& table, size_t keep);
+  // Removes the rows that match (all of them without criteria); the number removed, -1
+  // on failure. A table that does not exist has none.
+  int deleteWhere(const std::string& table, const std::vector<DBCriterion>& criteria, DBMatch match = DBMatch::kAll);
   bool clearAndSave(const DBRows& rows, const std::string& table);
   bool saveOrUpdate(const DBRows& rows, const std::string& keyColumn, const std::string& table);
   bool updateColumns(const DBRows& rows, const std::string& keyColumn, const std::vector<std::string>& columns,

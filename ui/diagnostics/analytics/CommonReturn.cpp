@@ -1,0 +1,72 @@
+#include "ui/diagnostics/analytics/CommonReturn.h"
+
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace ums {
+namespace {
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent escapes decoded; none when an escape is broken.
+std::optional<std::string> PercentDecoded(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = Hex(text[i + 1]), low = Hex(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += char(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+int32_t IntegerOf(const rapidjson::Value& value) {
+  double number = 0;
+  if (value.IsInt()) return value.GetInt();
+  if (value.IsNumber()) number = value.GetDouble();
+  else if (value.IsString()) number = std::strtod(value.GetString(), nullptr);
+  else if (value.IsBool()) return value.GetBool() ? 1 : 0;
+  if (!std::isfinite(number)) return 0;
+  if (number >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  if (number <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  return int32_t(number);
+}
+
+bool Read(const std::string& text, CommonReturn& out) {
+  rapidjson::Document document;
+  // Text that is not UTF-8 is no reply object.
+  document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+  if (document.HasParseError() || !document.IsObject()) return false;
+  out.replied = true;
+  auto flag = document.FindMember("flag");
+  if (flag != document.MemberEnd()) out.flag = IntegerOf(flag->value);
+  auto msg = document.FindMember("msg");
+  if (msg != document.MemberEnd() && msg->value.IsString())
+    out.msg = std::string(msg->value.GetString(), msg->value.GetStringLength());
+  return true;
+}
+
+}  // namespace
+
+CommonReturn CommonReturn::FromReply(const std::string& text) {
+  CommonReturn out;
+  if (Read(text, out)) return out;
+  if (auto decoded = PercentDecoded(text); decoded && Read(*decoded, out)) return out;
+  return CommonReturn{};
+}
+
+}  // namespace ums
