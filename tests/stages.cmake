@@ -1168,6 +1168,12 @@ corva_stages(uimeetingframe_tests
   # The real "VideoDevice" on a virtual camera previewed on an Xvfb of its own, read back
   # with xwd (the window's camera switch runs headless in SignInWindow.*).
   NOASAN SignInCamera.*
+  # Two meetingui processes with their real cameras and encoders in a confserver room,
+  # each on an Xvfb of its own, with nginx, the access point and the stream server; the
+  # encoders' codec tag runs in process under ASan (CodecLoader.*). The five seconds to
+  # a playing tile are real time.
+  NOASAN MeetingUiCameras.*
+  TIMING MeetingUiCameras.*
   TIMING MeetingUiSignIn.ARollingCaptionMovesAHundredPixelsASecondOnTheScreen
   # Two seconds of the screen recorded before the leave, its length checked.
   TIMING MeetingUiShare.LeavingDuringARecordingWithAMenuOpenEndsAndKeepsAPlayableFile)

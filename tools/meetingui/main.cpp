@@ -1,6 +1,6 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
-//           [--virtual-camera RRGGBB] [--live] [--png-dir DIR]
+//           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--live] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -13,6 +13,7 @@
 // bar reads and moves; otherwise there are none. With --virtual-camera the local camera
 // is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
 // previewed in the local tile's native window; otherwise it is the fake kit's.
+// --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
@@ -124,6 +125,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
@@ -205,8 +207,8 @@ bool ParseColour(const std::string& text, uint32_t* colour) {
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] [--live] "
-               "[--png-dir DIR]\n");
+               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] "
+               "[--video-encoder x264|openh264] [--live] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -1014,8 +1016,14 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
-        name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera")
+        name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera" &&
+        name != "video-encoder")
       return Usage();
+  if (options.count("video-encoder")) {
+    const std::string& encoder = options["video-encoder"];
+    if (encoder != "x264" && encoder != "openh264") return Usage();
+    WVideo::CVideoCodecLoader::Instance().KeepOnlyH264EncoderForTesting(encoder == "x264" ? kImplX264 : kImplOpenH264);
+  }
   uint32_t cameraColour = 0;
   const bool virtualCamera = options.count("virtual-camera") > 0;
   if (virtualCamera && !ParseColour(options["virtual-camera"], &cameraColour)) return Usage();
