@@ -127,6 +127,23 @@ TEST_F(MeetingUiChat, PublicAndPrivateMessagesTravelBothWays) {
   EXPECT_TRUE(TranscriptHas("good morning all")) << Printed();
   peer.Request(1, "chat 5001 a word in private");
   EXPECT_TRUE(TranscriptHas("a word in private")) << Printed();
+  // The room echoed our own messages before the peer's came: each is shown once, ours
+  // said by me to their partner.
+  size_t everyone = 0, chair = 0;
+  std::string last;
+  std::istringstream in(Printed());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("transcript ", 0) == 0) lines.clear();
+    if (line.rfind("line ", 0) == 0) lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    everyone += line.find("hello everyone") != std::string::npos;
+    if (line.find("just for the chair") != std::string::npos) ++chair, last = line;
+  }
+  EXPECT_EQ(everyone, 1u) << Printed();
+  EXPECT_EQ(chair, 1u) << Printed();
+  EXPECT_EQ(last.rfind("line  Me to chair says: just for the chair", 0), 0u) << last;
 }
 
 // A participant that carries a user who is not in the room (a proxied sender, type 7):

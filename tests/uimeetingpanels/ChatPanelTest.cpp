@@ -177,6 +177,40 @@ TEST_F(ChatPanel, TheOwnPublicMessageAppendsItsRunsInOrder) {
   EXPECT_FALSE(panel->textView_Chat->isEditable());
 }
 
+// The room hands every message back to its sender: the echo of what this panel sent is
+// not shown again, publicly or privately; a line of ours it did not send reads "Me to
+// <partner>".
+TEST_F(ChatPanel, TheRoomsEchoOfAnOwnMessageIsNotShownAgain) {
+  UseRoom();
+  const std::string me = Text("chatView_chatMsg_Part0"), p1 = Text("chatView_chatMsg_Part1"),
+                    p2 = Text("chatView_chatMsg_Part2"), all = Text("chatView_menu_Item_AllUser");
+  const auto plain = [&] { return NSString::fromUTF16(panel->message().utf16())->utf8(); };
+  panel->OnChatMsg(Message(kBob, kMe, "hello"));
+  const std::string bobLine = plain();
+  Type("hi all");
+  panel->onSendMsg(nullptr);
+  panel->popBtn_ChatUser->selectItemWithTag(kBob);
+  Type("psst");
+  panel->onSendMsg(nullptr);
+  const std::string sent = plain();
+  EXPECT_EQ(sent, bobLine + " " + me + " " + p1 + " " + all + " " + p2 + " hi all [09:05:03]\n " + me + " " + p1 +
+                      " Bob " + p2 + " psst [09:05:03]\n");
+  // The echoes, in the room's order: nothing more in the transcript.
+  panel->OnChatMsg(Message(kMe, 0, "hi all"));
+  panel->OnChatMsg(Message(kMe, kBob, "psst"));
+  EXPECT_EQ(plain(), sent);
+  EXPECT_EQ(Runs(panel->textView_Chat->textStorage()), Runs(panel->message()));
+  // Each echo is taken once: the same text again is a line of its own, said by me to Bob.
+  panel->OnChatMsg(Message(kMe, kBob, "psst"));
+  EXPECT_EQ(plain(), sent + " " + me + " " + p1 + " Bob " + p2 + " psst [09:05:03]\n");
+  // A message with the text of one sent to Bob, but to everybody, is not its echo.
+  Type("again");
+  panel->onSendMsg(nullptr);
+  const std::string before = plain();
+  panel->OnChatMsg(Message(kMe, 0, "again"));
+  EXPECT_EQ(plain(), before + " " + me + " " + p1 + " " + all + " " + p2 + " again [09:05:03]\n");
+}
+
 TEST_F(ChatPanel, ReceivedLinesShowTheSenderAsALink) {
   UseRoom();
   panel->OnChatMsg(Message(kAnn, kMe, "private"));

@@ -176,6 +176,7 @@ void KQViewChatCtrl::destroy() {
   popBtn_ChatUser->menu()->removeAllItems();
   m_chatMsgArray.clear();
   m_realUsers.clear();
+  m_awaitedEchoes.clear();
   initChatUser();
 }
 
@@ -349,6 +350,8 @@ void KQViewChatCtrl::onSendMsg(const Id&) {
     return window ? window->meetingRoomActionAdaptor() : nullptr;
   }();
   if (action) action->ChatMsg(message.get());
+  m_awaitedEchoes.push_back({target, typed});
+  while (m_awaitedEchoes.size() > kAwaitedEchoes) m_awaitedEchoes.pop_front();
 
   setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, {title, true, target}, typed);
   textView_Msg->setString("");
@@ -367,8 +370,29 @@ void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
   const int64_t s = proxiedSender ? m->src_real_user->user_id : m->src_user_id;
   const int64_t d = proxiedReceiver ? m->dst_real_user->user_id : m->dst_user_id;
 
-  RoomUserInfoObj u;
-  if (auto* users = Users()) users->getUser(uint64_t(s), &u);
+  RoomUserInfoObj u, local;
+  if (auto* users = Users()) {
+    users->getUser(uint64_t(s), &u);
+    users->getLocalUser(&local);
+  }
+  if (!proxiedSender && local.dwUserID != 0 && uint64_t(m->src_user_id) == local.dwUserID) {
+    const std::string said = m->msg ? m->msg->utf8() : "";
+    auto echo = std::find_if(m_awaitedEchoes.begin(), m_awaitedEchoes.end(),
+                             [&](const auto& sent) { return sent.first == m->dst_user_id && sent.second == said; });
+    if (echo != m_awaitedEchoes.end()) {
+      m_awaitedEchoes.erase(echo);
+      return;
+    }
+    // Our own line that this panel did not send: said by me, to its partner.
+    RoomUserInfoObj partner;
+    if (auto* users = Users(); users && d != 0) users->getUser(uint64_t(d), &partner);
+    const Piece receiver = d != 0 ? Piece{Nick(partner), true, d} : Piece{text("chatView_menu_Item_AllUser"), true, 0};
+    if (!isViewLoaded()) view();
+    setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, receiver, said);
+    m_chatMsgArray.push_back(m);
+    while (m_chatMsgArray.size() > kKeptMessages) m_chatMsgArray.pop_front();
+    return;
+  }
   std::string name = Nick(u);
   if (proxiedSender || name.empty()) {
     name = m->src_real_user && m->src_real_user->display_name ? m->src_real_user->display_name->utf8() : "";

@@ -154,6 +154,10 @@ class KQViewChatCtrl : public KQViewController,
   std::deque<std::shared_ptr<ChatMsgInfoObj>> m_chatMsgArray;
   // The real user each type-7 partner stands for, by the carrying participant's id.
   std::vector<std::pair<int64_t, int64_t>> m_realUsers;
+  // What this client sent and the room has not echoed back yet: (partner, text), oldest
+  // first. The room hands chat back to its sender, already shown when it was sent.
+  static constexpr size_t kAwaitedEchoes = 64;
+  std::deque<std::pair<int64_t, std::string>> m_awaitedEchoes;
   NSDateFormatter m_nowTime{"HH:mm:ss"};
   std::shared_ptr<NSTimer> m_deferredLoad;
   std::vector<Id> m_permissionObservers;
