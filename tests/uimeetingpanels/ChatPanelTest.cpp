@@ -4,6 +4,7 @@
 // partners answered through their latest real user), and system lines refreshed later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -134,6 +135,7 @@ class ChatPanel : public ::testing::Test {
   }
   // Clicks the first link run whose link is that one.
   void ClickLink(const std::string& link) {
+    NSRunLoop::runUntilIdle();  // received lines reach the view at the turn's end
     unsigned long at = 0;
     for (const auto& run : panel->textView_Chat->textStorage().runs()) {
       if (run.attributes.link == link) return panel->textView_Chat->clickedOnCharacterAtIndex(at);
@@ -459,10 +461,12 @@ TEST_F(ChatPanel, ANewLineIsAppendedWithoutRewritingTheTranscript) {
   panel->OnChatMsg(Message(kBob, 0, "first"));
   auto edits = std::make_shared<TranscriptEdits>();
   panel->textView_Chat->setDelegate(edits);
+  NSRunLoop::runUntilIdle();
   for (const char* text : {"second", "third"}) {
     const unsigned long before = panel->textView_Chat->string().length();
     edits->edits.clear();
     panel->OnChatMsg(Message(kAnn, 0, text));
+    NSRunLoop::runUntilIdle();
     const unsigned long after = panel->textView_Chat->string().length();
     ASSERT_EQ(edits->edits.size(), 1u) << text;
     EXPECT_EQ(edits->edits[0].first.location, before) << text;
@@ -470,6 +474,60 @@ TEST_F(ChatPanel, ANewLineIsAppendedWithoutRewritingTheTranscript) {
     EXPECT_EQ(edits->edits[0].second, after - before) << text;
   }
   EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+}
+
+// A burst of received lines costs the view one insert in the turn that follows, however
+// many lines came in it.
+TEST_F(ChatPanel, TheLinesReceivedInOneTurnReachTheViewInOneInsert) {
+  UseRoom();
+  auto edits = std::make_shared<TranscriptEdits>();
+  panel->textView_Chat->setDelegate(edits);
+  for (int i = 0; i < 50; ++i) panel->OnChatMsg(Message(kBob, 0, "line " + std::to_string(i)));
+  EXPECT_TRUE(edits->edits.empty()) << "nothing before the turn ends";
+  NSRunLoop::runUntilIdle();
+  ASSERT_EQ(edits->edits.size(), 1u);
+  EXPECT_EQ(edits->edits[0].first.location, 0u);
+  EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+  EXPECT_EQ(panel->chatMsgArray().size(), 50u);
+}
+
+// The transcript keeps the last thousand lines while they hold at most a mebi-unit of
+// text; the lines before leave the view (one removal and one insert a turn) and the kept
+// messages follow the same bounds.
+TEST_F(ChatPanel, OlderLinesLeaveTheViewBeyondTheLineAndTextBounds) {
+  UseRoom();
+  const auto lines = [&] {
+    const std::string text = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+  };
+  for (int i = 0; i < 1005; ++i) panel->OnChatMsg(Message(kBob, 0, "short " + std::to_string(i)));
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(lines(), KQViewChatCtrl::kKeptMessages);
+  const std::string shown = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+  EXPECT_EQ(shown.rfind("Bob", 0), 0u) << "a whole line first: " << shown.substr(0, 40);
+  EXPECT_NE(shown.find(" short 5 ["), std::string::npos);
+  EXPECT_EQ(shown.find(" short 4 ["), std::string::npos);
+
+  const std::string big(9 * 1024, 'x');
+  auto edits = std::make_shared<TranscriptEdits>();
+  panel->textView_Chat->setDelegate(edits);
+  for (int round = 0; round < 10; ++round) {
+    edits->edits.clear();
+    for (int i = 0; i < 100; ++i) panel->OnChatMsg(Message(kBob, 0, std::to_string(round * 100 + i) + big));
+    NSRunLoop::runUntilIdle();
+    EXPECT_LE(edits->edits.size(), 2u) << "a removal and an insert a turn";
+  }
+  const unsigned long units = panel->textView_Chat->textStorage().length();
+  EXPECT_LE(units, KQViewChatCtrl::kKeptTranscriptUnits);
+  EXPECT_GT(units, KQViewChatCtrl::kKeptTranscriptUnits - 20000) << "only whole lines beyond the bound leave";
+  EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+  const std::string tail = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+  EXPECT_NE(tail.find(" 999x"), std::string::npos) << "the newest line is shown";
+  EXPECT_EQ(tail.rfind("Bob", 0), 0u);
+  unsigned long kept = 0;
+  for (const auto& m : panel->chatMsgArray()) kept += m->msg->length();
+  EXPECT_LE(kept, KQViewChatCtrl::kKeptTranscriptUnits);
+  EXPECT_EQ(panel->chatMsgArray().back()->msg->utf8(), "999" + big);
 }
 
 TEST_F(ChatPanel, TheChatAreaComesBackBelowTheTitle) {
