@@ -1128,6 +1128,8 @@ corva_stages(uimeetingframe_tests
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
+  # The peer's flood measured in real time: the window's longest main-loop stall.
+  TIMING MeetingUiChat.AFloodOfLongMessagesNeitherBlocksTheMainLoopNorGrowsTheMemory
   # meetingui and a chair peer (corecli) in a confserver room: the meeting's end end to
   # end; the ends and countdowns run in process under the sanitizers (SessionEnd.*, whose
   # countdown ticks come from the global queue's threads, also under ThreadSanitizer).

@@ -19,6 +19,8 @@
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
 // information after a leave.
 // Standard input takes one command a line:
+//   stall            prints "stall MS": the longest the main loop was kept from its queue
+//                    since the last stall
 //   png NAME         the front window's picture (with its sheet) as DIR/NAME.png (a file name)
 //   password TEXT    typed into the password sheet, then OK
 //   ok               OK on the error alert
@@ -112,6 +114,7 @@
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments
 // (an unreadable password file too), 1 when the core does not start.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -193,6 +196,24 @@ constexpr ModuleFillEntry kClientModules[] = {
 
 volatile std::sig_atomic_t g_stop = 0;
 void Stop(int) { g_stop = 1; }
+
+// The longest time between two ticks of a 10 ms main-queue timer since the last ask:
+// how long the main loop was kept from its queue.
+using StallClock = std::chrono::steady_clock;
+StallClock::time_point g_lastStallTick = StallClock::now();
+int64_t g_longestStallMs = 0;
+void NoteStallTick() {
+  const auto now = StallClock::now();
+  g_longestStallMs =
+      std::max<int64_t>(g_longestStallMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - g_lastStallTick).count());
+  g_lastStallTick = now;
+}
+int64_t TakeLongestStall() {
+  NoteStallTick();
+  const int64_t longest = g_longestStallMs;
+  g_longestStallMs = 0;
+  return longest;
+}
 
 // The virtual camera's picture size.
 constexpr int kCameraWidth = 640, kCameraHeight = 480;
@@ -291,6 +312,8 @@ class MeetingUi {
       ChatCommand(rest);
     } else if (verb == "transcript") {
       TranscriptCommand();
+    } else if (verb == "stall") {
+      PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (verb == "mic" || verb == "speaker" || verb == "net") {
       StatusBarCommand(verb, rest);
     } else if (verb == "mode" || verb == "full" || verb == "fullscreen" || verb == "escape" || verb == "state") {
@@ -1137,6 +1160,7 @@ int main(int argc, char** argv) {
       bool ended = false;
       while (input->Take(&line, &ended)) ui.Command(line);
     });
+    auto stallTicks = NSTimer::scheduledTimer(10, true, [](NSTimer&) { NoteStallTick(); });
     for (bool going = true; going && !g_stop;) {
       loop.PumpFor(20);
       if (live) meetingui::FeedPlaybackMix(kit.Audio());
@@ -1144,6 +1168,7 @@ int main(int argc, char** argv) {
       going = ui.TakeCommands(*input);
     }
     watchEnd->invalidate();
+    stallTicks->invalidate();
     KQMainMenuController::releaseInstance();
     if (g_stop) status = 1;
     loop.RunUntilIdle();
