@@ -500,13 +500,17 @@ TEST_F(ChatPanel, OlderLinesLeaveTheViewBeyondTheLineAndTextBounds) {
     const std::string text = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
     return size_t(std::count(text.begin(), text.end(), '\n'));
   };
-  for (int i = 0; i < 1005; ++i) panel->OnChatMsg(Message(kBob, 0, "short " + std::to_string(i)));
+  for (int i = 0; i < 1000; ++i) panel->OnChatMsg(Message(kBob, 0, "short " + std::to_string(i)));
   NSRunLoop::runUntilIdle();
-  EXPECT_EQ(lines(), KQViewChatCtrl::kKeptMessages);
+  EXPECT_EQ(lines(), KQViewChatCtrl::kKeptMessages) << "all, up to the bound";
+  panel->OnChatMsg(Message(kBob, 0, "short 1000"));
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(lines(), 900u) << "past it, nine tenths are left";
   const std::string shown = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
   EXPECT_EQ(shown.rfind("Bob", 0), 0u) << "a whole line first: " << shown.substr(0, 40);
-  EXPECT_NE(shown.find(" short 5 ["), std::string::npos);
-  EXPECT_EQ(shown.find(" short 4 ["), std::string::npos);
+  EXPECT_NE(shown.find(" short 101 ["), std::string::npos);
+  EXPECT_EQ(shown.find(" short 100 ["), std::string::npos);
+  EXPECT_NE(shown.find(" short 1000 ["), std::string::npos);
 
   const std::string big(9 * 1024, 'x');
   auto edits = std::make_shared<TranscriptEdits>();
@@ -519,7 +523,7 @@ TEST_F(ChatPanel, OlderLinesLeaveTheViewBeyondTheLineAndTextBounds) {
   }
   const unsigned long units = panel->textView_Chat->textStorage().length();
   EXPECT_LE(units, KQViewChatCtrl::kKeptTranscriptUnits);
-  EXPECT_GT(units, KQViewChatCtrl::kKeptTranscriptUnits - 20000) << "only whole lines beyond the bound leave";
+  EXPECT_GT(units, KQViewChatCtrl::kKeptTranscriptUnits * 8 / 10) << "only lines beyond nine tenths leave";
   EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
   const std::string tail = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
   EXPECT_NE(tail.find(" 999x"), std::string::npos) << "the newest line is shown";

@@ -273,9 +273,13 @@ void KQViewChatCtrl::scheduleLoad() {
 }
 
 void KQViewChatCtrl::trimTranscript() {
+  if (m_lineLengths.size() <= kKeptMessages && m_message.length() <= kKeptTranscriptUnits) return;
+  // Past a bound a tenth more leaves than it asks: the removal moves the whole kept text,
+  // so it comes once in many lines, not with every one.
+  const size_t lines = kKeptMessages - kKeptMessages / 10;
+  const unsigned long units = kKeptTranscriptUnits - kKeptTranscriptUnits / 10;
   unsigned long dropped = 0;
-  while (m_lineLengths.size() > 1 &&
-         (m_lineLengths.size() > kKeptMessages || m_message.length() - dropped > kKeptTranscriptUnits)) {
+  while (m_lineLengths.size() > 1 && (m_lineLengths.size() > lines || m_message.length() - dropped > units)) {
     dropped += m_lineLengths.front();
     m_lineLengths.pop_front();
   }

@@ -8,9 +8,10 @@
 //
 // Partners are found by user id, never by nickname: a name link carries the id after
 // "kqChat://". A message is at most kMaxMessageBytes of UTF-8 (the input cuts what is
-// typed or pasted), so that it always fits one command. The transcript keeps the last
-// kKeptMessages lines while they hold at most kKeptTranscriptUnits UTF-16 units; older
-// lines leave the view, and the kept received messages follow the same bounds. Received
+// typed or pasted), so that it always fits one command. The transcript keeps at most the
+// last kKeptMessages lines and kKeptTranscriptUnits UTF-16 units; past either bound the
+// oldest lines leave the view until nine tenths of both are left, and the kept received
+// messages follow the same bounds. Received
 // lines reach the view in one insert per main-loop turn, whatever their number: a flood
 // of messages costs its own text, not the transcript's once a line.
 //
