@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/Dispatch.h"
@@ -89,7 +90,15 @@ std::string KQViewChatCtrl::text(const char* key) const {
   return found ? found->utf8() : key;
 }
 
-std::string KQViewChatCtrl::timeText() const { return m_nowTime.stringFromSeconds(now ? now() : NSDate::now()); }
+std::string KQViewChatCtrl::timeText() const {
+  // A burst of lines shares its second: the formatter runs once a second, not once a line.
+  const double seconds = std::floor(now ? now() : NSDate::now());
+  if (seconds != m_timeTextSecond || m_timeText.empty()) {
+    m_timeTextSecond = seconds;
+    m_timeText = m_nowTime.stringFromSeconds(seconds);
+  }
+  return m_timeText;
+}
 
 std::string KQViewChatCtrl::cutToBytes(const std::string& utf8, size_t bytes) {
   if (utf8.size() <= bytes) return utf8;

@@ -172,6 +172,8 @@ class KQViewChatCtrl : public KQViewController,
   static constexpr size_t kAwaitedEchoes = 64;
   std::deque<std::pair<int64_t, std::string>> m_awaitedEchoes;
   NSDateFormatter m_nowTime{"HH:mm:ss"};
+  mutable double m_timeTextSecond = 0;  // the second m_timeText shows
+  mutable std::string m_timeText;
   std::shared_ptr<NSTimer> m_deferredLoad;
   std::vector<Id> m_permissionObservers;
 };
