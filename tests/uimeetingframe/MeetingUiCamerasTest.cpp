@@ -46,7 +46,7 @@ class Client {
  public:
   Client(const testsupport::TempDir& dir, const std::string& name, uint16_t frontPort, const std::string& home,
          const std::string& colour, const std::string& encoder)
-      : m_out(dir / (name + ".out")), m_dir(dir / name), m_xvfb("1280x800x24") {
+      : m_out(dir / (name + ".out")), m_dir(dir / name), m_xvfb("1600x1000x24") {
     testsupport::Shell("mkdir -p '" + m_dir + "'");
     testsupport::WriteFile(m_dir + "/config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
