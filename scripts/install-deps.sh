@@ -83,6 +83,8 @@ packages=(
   fonts-dejavu-core fonts-liberation fonts-noto-cjk
   # the UI's named pictures: SVG artwork rendered into images
   librsvg2-dev
+  # GTK's text buffer, the peer the chat transcript's inserts are measured beside
+  libgtk-3-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
   # a system tray on the test display, which docks the client's status item

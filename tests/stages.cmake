@@ -1160,6 +1160,8 @@ corva_stages(uimeetingframe_tests
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
+  # The peer's flood measured in real time: the window's longest main-loop stall.
+  TIMING MeetingUiChat.AFloodOfLongMessagesNeitherBlocksTheMainLoopNorGrowsTheMemory
   # meetingui and a chair peer (corecli) in a confserver room: the meeting's end end to
   # end; the ends and countdowns run in process under the sanitizers (SessionEnd.*, whose
   # countdown ticks come from the global queue's threads, also under ThreadSanitizer).
@@ -1200,6 +1202,12 @@ corva_stages(uimeetingframe_tests
   # The real "VideoDevice" on a virtual camera previewed on an Xvfb of its own, read back
   # with xwd (the window's camera switch runs headless in SignInWindow.*).
   NOASAN SignInCamera.*
+  # Two meetingui processes with their real cameras and encoders in a confserver room,
+  # each on an Xvfb of its own, with nginx, the access point and the stream server; the
+  # encoders' codec tag runs in process under ASan (CodecLoader.*). The five seconds to
+  # a playing tile are real time.
+  NOASAN MeetingUiCameras.*
+  TIMING MeetingUiCameras.*
   TIMING MeetingUiSignIn.ARollingCaptionMovesAHundredPixelsASecondOnTheScreen
   # Two seconds of the screen recorded before the leave, its length checked.
   TIMING MeetingUiShare.LeavingDuringARecordingWithAMenuOpenEndsAndKeepsAPlayableFile)

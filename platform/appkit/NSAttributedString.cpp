@@ -47,22 +47,42 @@ void NSAttributedString::replaceCharactersInRange(NSRange range, const NSAttribu
   const unsigned long start = std::min(range.location, m_length);
   const unsigned long end = start + std::min(range.length, m_length - start);
   if (start == m_length) return append(text);
+  if (start == 0 && text.m_length == 0) return removeHead(end);
+  // Runs wholly outside the range move over as they are: removing the head of a long
+  // text costs its runs, not a copy of its characters.
   std::vector<NSTextRun> old;
   old.swap(m_runs);
+  m_runs.reserve(old.size() + text.m_runs.size());
   m_length = 0;
   unsigned long at = 0;
   bool inserted = false;
   for (auto& run : old) {
-    const unsigned long runEnd = at + run.text.size();
-    if (at < start) appendRun({run.text.substr(0, std::min(runEnd, start) - at), run.attributes});
-    if (!inserted && runEnd >= start) {
+    const unsigned long runStart = at, runEnd = at + run.text.size();
+    at = runEnd;
+    if (runEnd < start || (runEnd == start && end > start)) {
+      appendRun(std::move(run));
+      continue;
+    }
+    if (runStart < start) appendRun({run.text.substr(0, start - runStart), run.attributes});
+    if (!inserted) {
       append(text);
       inserted = true;
     }
-    if (runEnd > end) appendRun({run.text.substr(std::max(at, end) - at), run.attributes});
-    at = runEnd;
+    if (runEnd > end) {
+      if (runStart >= end) appendRun(std::move(run));
+      else appendRun({run.text.substr(end - runStart), run.attributes});
+    }
   }
   if (!inserted) append(text);
+}
+
+void NSAttributedString::removeHead(unsigned long units) {
+  size_t whole = 0;
+  unsigned long removed = 0;
+  while (whole < m_runs.size() && removed + m_runs[whole].text.size() <= units) removed += m_runs[whole++].text.size();
+  m_runs.erase(m_runs.begin(), m_runs.begin() + long(whole));
+  if (removed < units && !m_runs.empty()) m_runs.front().text.erase(0, units - removed);
+  m_length -= units;
 }
 
 NSTextAttributes NSAttributedString::attributesAtIndex(unsigned long index) const {

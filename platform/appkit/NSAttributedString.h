@@ -50,6 +50,8 @@ class NSAttributedString {
 
  private:
   void appendRun(NSTextRun run);
+  // The first `units` (at most the length) go, in place.
+  void removeHead(unsigned long units);
 
   std::vector<NSTextRun> m_runs;
   unsigned long m_length = 0;

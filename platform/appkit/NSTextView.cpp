@@ -441,9 +441,7 @@ bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed, bo
     m_editing = true;
     Notify(&NSTextDelegate::textDidBeginEditing);
   }
-  std::u16string text = m_text->utf16();
-  text.replace(range.location, range.length, replacement);
-  m_text->setUTF16(std::move(text));
+  m_text->replaceUTF16(range.location, range.length, replacement);  // an append costs what it adds
   m_storage.replaceCharactersInRange(range, attributed);
   m_selected = {range.location + replacement.size(), 0};
   m_marked = {m_selected.location, 0};

@@ -58,6 +58,8 @@ class NSMutableString final : public NSString {
   void setString(std::string_view utf8);
   void setUTF16(std::u16string text) { m_text = std::move(text); }
   void appendString(std::string_view utf8);
+  // In place: costs the units moved after the range, not the whole text.
+  void replaceUTF16(size_t location, size_t length, std::u16string_view with) { m_text.replace(location, length, with); }
 };
 
 using NSStringRef = std::shared_ptr<NSString>;

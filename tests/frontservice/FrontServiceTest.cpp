@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "tests/support/UiFakes.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/FrontTextKeys.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/net/FeatureManager.h"
@@ -523,7 +525,36 @@ TEST_F(FrontService, StartupAnswersProgressThenPasswordPromptsThenTheRoom) {
   service->InputRoomPassword();
   service->OnActionResult(8449);
   service->OnSessionClosed();
-  EXPECT_EQ(joins, (std::vector<std::pair<NSInteger, std::string>>{{3, ""}, {6, ErrorText(8449)}, {1, ErrorText(1)}}));
+  EXPECT_EQ(joins, (std::vector<std::pair<NSInteger, std::string>>{
+                       {3, ""}, {6, ErrorText(8449)}, {1, "The connection to the meeting server was lost."}}));
+  // A room server that cannot be reached is said as such, not as the settings' error
+  // that the same number has elsewhere.
+  joins.clear();
+  service->kq_startupMeetingRoom([&](NSInteger code, const std::string& text) { joins.emplace_back(code, text); });
+  service->OnSessionCreateFailed();
+  ASSERT_FALSE(joins.empty());
+  EXPECT_EQ(joins.back(), (std::pair<NSInteger, std::string>{2, "The meeting server could not be reached."}));
+}
+
+// Every text the login and join roads can answer with has an English and a Chinese text
+// of its own: a key without one would be shown to the person as the key itself.
+TEST(FrontServiceTexts, EveryAnswerHasAnEnglishAndAChineseText) {
+  std::vector<std::string> keys(front_text::kAll.begin(), front_text::kAll.end());
+  for (int code : front_text::kJoinErrorCodes) keys.push_back(KQCommonString::errorKey(false, code));
+  std::map<std::string, std::string> english;
+  for (const char* language : {"en", "zh-Hans"}) {
+    KQCommonString::instance().onLanguage(language);
+    for (const std::string& key : keys) {
+      SCOPED_TRACE(std::string(language) + " " + key);
+      auto text = KQCommonString::instance().KQLocalizedString(key);
+      const std::string shown = text ? text->utf8() : "";
+      EXPECT_FALSE(shown.empty());
+      EXPECT_NE(shown, key);
+      if (std::string(language) == "en") english[key] = shown;
+      else EXPECT_NE(shown, english[key]) << "the Chinese table falls back to English";
+    }
+  }
+  KQCommonString::instance().onLanguage("en");
 }
 
 TEST_F(FrontService, AStartupCancelledDuringItsFeatureFetchHearsNothingMore) {

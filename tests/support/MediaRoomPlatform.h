@@ -9,6 +9,7 @@
 // corva_streamserver and corva_testsupport (and corva_testframework for the default
 // framework).
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,10 +42,19 @@ class MediaRoomPlatform {
   }
 
   bool Started() const { return m_cpPort != 0; }
+  // From now on each room client's gateway login is told to publish its camera 0 as
+  // stream "v<user>" (the 18000 the gateway sends once the room lets the user broadcast).
+  void PublishRoomClientCameras() { m_publishRoomClients = true; }
   std::string NginxError() const { return m_nginx.ErrorLog(); }
   FakeAccessPoint& AccessPoint() { return m_cp; }
   FakeStreamServer& Streams() { return m_stream; }
   static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
+
+  // The room login's element naming the access point as the room's AV server.
+  std::string AvServerElement() const {
+    return "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"" + std::string(kMeetingGuid) +
+           "\"/><Addr val=\"" + Link(m_cpPort) + "\"/></AVServer>";
+  }
 
   // A room script of confserver (join.script's form): `users` in the room, each
   // broadcasting camera 0, and the access point as the room's AV server.
@@ -53,9 +63,7 @@ class MediaRoomPlatform {
     std::string script;
     for (std::string line; std::getline(in, line);) {
       if (line.find("<cmd id=\"6601\"") != std::string::npos)
-        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"" +
-                                              std::string(kMeetingGuid) + "\"/><Addr val=\"" + Link(m_cpPort) +
-                                              "\"/></AVServer>");
+        line.insert(line.rfind("</cmd>"), AvServerElement());
       script += line + "\n";
     }
     return script;
@@ -152,6 +160,14 @@ class MediaRoomPlatform {
                   R"(","media_id":"0","media_type":2,"user_id":")" + user + R"(","send":1,"publish_token":"p)" + user +
                   R"("})"};
     }
+    const size_t front = text.find(R"(<FrontUserID val=")");
+    if (m_publishRoomClients && text.rfind(R"(<cmd id="8701")", 0) == 0 && front != std::string::npos) {
+      const std::string user = text.substr(front + 18, text.find('"', front + 18) - front - 18);
+      return {R"(<cmd id="8702"><Result val="0"/><MixerUserID val="0"/><CpVersion val="3.1"/></cmd>)",
+              R"(<cmd id="18000"><Send val="1"/><MediaType val="2"/><MediaID val="0"/><StreamID val="v)" + user +
+                  R"("/><PublishToken val="p)" + user + R"("/><StreamServer val=")" + Link(m_streamPort) +
+                  R"("/></cmd>)"};
+    }
     const size_t src = text.find(R"(<SrcUserID val=")");
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
@@ -166,6 +182,7 @@ class MediaRoomPlatform {
   FakeStreamServer m_stream;
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
+  std::atomic<bool> m_publishRoomClients{false};
 };
 
 }  // namespace testsupport

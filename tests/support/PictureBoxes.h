@@ -16,9 +16,10 @@ struct ColourBounds {
   int height() const { return bottom - top + 1; }
 };
 
-inline ColourBounds ColourBox(const PngPicture& png, uint32_t colour) {
+// `skipBottomRows`: rows at the picture's bottom left out (a window's status bar).
+inline ColourBounds ColourBox(const PngPicture& png, uint32_t colour, int skipBottomRows = 0) {
   ColourBounds box;
-  for (int y = 0; y < png.height(); ++y)
+  for (int y = 0; y < png.height() - skipBottomRows; ++y)
     for (int x = 0; x < png.width(); ++x)
       if (png.at(x, y) == colour) {
         box.left = std::min(box.left, x);

@@ -171,6 +171,7 @@ void ScriptedMeetingRoom::AddParticipant(const ScriptedParticipant& participant)
   user.strUserName = user.strNickName = participant.name;
   user.strRole = participant.role;
   user.bUserRight = participant.right;
+  user.bManager = participant.manager;
   user.bDataState = participant.dataState;
   user.TerminalType = participant.terminalType;
   for (uint8_t camera : participant.openCameras) user.vclMgr.AddChannel(ScriptedCamera(camera, 2));

@@ -48,6 +48,7 @@ struct ScriptedParticipant {
   uint8_t dataState = 0;
   int32_t terminalType = 1;  // 16: a terminal whose screen share the window hosts
   std::vector<uint8_t> openCameras;  // media ids of its video channels, each in state 2
+  uint8_t manager = 0;               // 2: a host (administrator)
 };
 
 // Role code -> the names of its permissions.

@@ -44,6 +44,7 @@
 #include "ui/foundation/support/UiLog.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 
 // Named, not anonymous: the suite's sources are compiled together.
 namespace rights_test {
@@ -510,6 +511,22 @@ TEST_F(Roles, TheApplyWindowOpensTheSheetAndClosesOnCancel) {
   EXPECT_TRUE(ctrl->wnd_ChairPsd->isVisible());
   ctrl->onChairPsdCancel();
   ctrl->showApplyManagerAlert();
+  ctrl->btn_CloseWnd->performClick();
+  EXPECT_FALSE(ctrl->wnd_ApplyManager->isVisible());
+}
+
+// The member panel asks its host, the window's own, for the apply window when the local
+// user may not broadcast another participant's audio.
+TEST_F(Roles, TheMemberPanelsApplyForRightsOpensTheWindowsApplyWindow) {
+  auto ctrl = Enter({"Audio"});
+  auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(ctrl->viewCtrl_MeetingUser);
+  ASSERT_TRUE(panel) << "the window's member panel is the real one";
+  RoomUserInfoObj guest;
+  ASSERT_TRUE(ConfDataContainerAdaptor::getInstance()->userMgr->getUser(kGuest, &guest));
+  ASSERT_FALSE(ctrl->wnd_ApplyManager->isVisible());
+  panel->broadcastAudioWithUser(guest);
+  EXPECT_TRUE(ctrl->wnd_ApplyManager->isVisible());
+  EXPECT_TRUE(room->Calls().empty()) << "nothing is sent without the right";
   ctrl->btn_CloseWnd->performClick();
   EXPECT_FALSE(ctrl->wnd_ApplyManager->isVisible());
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -61,6 +62,7 @@ using testsupport::ScriptedParticipant;
 
 constexpr uint32_t kLocal = 4001;
 constexpr uint32_t kChair = 4002;
+constexpr uint32_t kHost = 4003, kAttendee = 4004;
 constexpr char kGuid[] = "6b29fc40,ca47,1067,b3,1d,00,dd,01,06,62,da";
 constexpr char kOtherGuid[] = "0a0b0c0d,0e0f,1011,12,13,14,15,16,17,18,19";
 
@@ -212,7 +214,10 @@ class SignInWindow : public ::testing::Test {
   std::shared_ptr<RecordingVideoArea> videoArea = std::make_shared<RecordingVideoArea>();
   MainFrameClass frames;
   std::unique_ptr<ScriptedMeetingRoom> room = std::make_unique<ScriptedMeetingRoom>(
-      std::vector<ScriptedParticipant>{{kLocal, "me", "attendee", 2, 0, 1, {}}, {kChair, "chair", "attendee", 3, 0, 1, {}}},
+      std::vector<ScriptedParticipant>{{kLocal, "me", "attendee", 2, 0, 1, {}},
+                                       {kChair, "chair", "attendee", 3, 0, 1, {}},
+                                       {kHost, "host", "attendee", 2, 0, 1, {}, 2},
+                                       {kAttendee, "attendee", "attendee", 2, 0, 1, {}}},
       testsupport::ScriptedRoles{{"attendee", {"Audio", "Video", "Chat"}}});
 };
 
@@ -257,14 +262,14 @@ TEST_F(SignInWindow, ASecondStartWhileOpenKeepsTheWindowAndCountsFromTheNewDurat
   NSRunLoop::advance(1000);
   ASSERT_TRUE(TitleBecomes("Sign in (8)"));
   auto timer = ctrl->signInTimer;
-  ctrl->OnStartQuickRollCall(kLocal, Text(kOtherGuid), 30);
+  ctrl->OnStartQuickRollCall(kHost, Text(kOtherGuid), 30);
   EXPECT_EQ(ButtonTitle(), "Sign in (30)");
   EXPECT_EQ(ctrl->signInTimer, timer) << "the running countdown goes on";
   EXPECT_TRUE(SignInShown());
   NSRunLoop::advance(1000);
   EXPECT_TRUE(TitleBecomes("Sign in (29)")) << ButtonTitle();
   ctrl->signInButton.lock()->performClick();
-  EXPECT_EQ(Acks(), std::vector<std::string>{"Room.AckQuickRollCall(4001,4001,{0a0b0c0d-0e0f-1011-1213-141516171819})"})
+  EXPECT_EQ(Acks(), std::vector<std::string>{"Room.AckQuickRollCall(4001,4003,{0a0b0c0d-0e0f-1011-1213-141516171819})"})
       << "the latest requester and guid";
 }
 
@@ -351,11 +356,51 @@ TEST_F(SignInWindow, ClosingTheSignInWindowEndsItsCountdown) {
   EXPECT_EQ(ButtonTitle(), "Sign in (9)");
 }
 
-TEST_F(SignInWindow, ARollCallOfANegativeDurationFromTheRoomClosesAtItsFirstTick) {
+// Who may call the roll, and for how long: the chair and a host for 1 s to 24 h; any
+// other request is dropped and logged, and leaves no window.
+TEST_F(SignInWindow, OnlyTheChairOrAHostCallsTheRollAndOnlyForOneSecondToADay) {
+  struct Row {
+    const char* who;
+    uint32_t sender;
+    int64_t duration;  // as the room sends it: 2^31 does not fit the room's field
+    bool shown;
+  };
+  const Row rows[] = {
+      {"chair", kChair, 0, false},       {"chair", kChair, 60, true},       {"chair", kChair, -1, false},
+      {"chair", kChair, 1ll << 31, false}, {"host", kHost, 0, false},       {"host", kHost, 60, true},
+      {"host", kHost, -1, false},         {"host", kHost, 1ll << 31, false}, {"attendee", kAttendee, 0, false},
+      {"attendee", kAttendee, 60, false}, {"attendee", kAttendee, -1, false}, {"attendee", kAttendee, 1ll << 31, false},
+  };
   auto ctrl = Enter();
-  ASSERT_TRUE(room->Play({"OnStartQuickRollCall(4002,{6b29fc40-ca47-1067-b31d-00dd010662da},-5)"}));
-  EXPECT_EQ(ButtonTitle(), "Sign in (0)");
-  EXPECT_TRUE(SignInCloses()) << ButtonTitle();
+  testsupport::TextLogRecorder log;
+  meetingcore::SetCoreLog(&log);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.who) + " for " + std::to_string(row.duration) + " s");
+    const size_t dropped = log.CountContaining("without the chair or host right: dropped"),
+                 refused = log.CountContaining("refused, a roll call lasts 1 s to 24 h");
+    // Through the room's event with the field's own value, and straight to the window
+    // with what a wider field would carry.
+    const std::string event = "OnStartQuickRollCall(" + std::to_string(row.sender) +
+                              ",{6b29fc40-ca47-1067-b31d-00dd010662da}," + std::to_string(row.duration) + ")";
+    if (row.duration >= INT32_MIN && row.duration <= INT32_MAX) {
+      ASSERT_TRUE(room->Play({event}));
+    } else {
+      ctrl->OnStartQuickRollCall(row.sender, Text(kGuid), uint64_t(row.duration));
+    }
+    EXPECT_EQ(SignInShown(), row.shown) << ButtonTitle();
+    if (row.shown) {
+      EXPECT_EQ(ButtonTitle(), "Sign in (60)");
+      ctrl->OnStopQuickRollCall(row.sender, Text(kGuid));
+      EXPECT_FALSE(SignInShown());
+      continue;
+    }
+    EXPECT_FALSE(ctrl->signInTimer);
+    EXPECT_EQ(log.CountContaining("without the chair or host right: dropped"), dropped + (row.sender == kAttendee))
+        << Lines(log.Lines());
+    EXPECT_EQ(log.CountContaining("refused, a roll call lasts 1 s to 24 h"), refused + (row.sender != kAttendee))
+        << Lines(log.Lines());
+  }
+  meetingcore::SetCoreLog(nullptr);
 }
 
 // The caption banner on the window.

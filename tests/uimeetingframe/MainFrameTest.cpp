@@ -1064,12 +1064,15 @@ class MeetingFrameLive : public MeetingFrame {
 TEST_F(MeetingFrameLive, TheHeadlessPictureShowsTheToolbarInItsColour) {
   testsupport::PngPicture picture = Headless("meeting.png");
   ASSERT_TRUE(picture.ok());
-  // A point of each flexible space, just above the bar's bottom edge (rows from the top).
+  // A point of each flexible space, just above the bar's bottom edge (rows from the top),
+  // the bar standing on the status bar.
   int checked = 0;
+  const int barBottom = int(ctrl->toolBar_Main->frame().origin.y);
+  EXPECT_EQ(barBottom, 30);
   for (const auto& item : ctrl->toolBar_Main->items()) {
     if (!item->bFliex()) continue;
     const NSRect f = item->frame();
-    EXPECT_EQ(picture.at(int(f.origin.x + f.size.width / 2), picture.height() - 3), kToolbarColour);
+    EXPECT_EQ(picture.at(int(f.origin.x + f.size.width / 2), picture.height() - barBottom - 3), kToolbarColour);
     ++checked;
   }
   EXPECT_EQ(checked, 2);
@@ -1104,7 +1107,7 @@ TEST_F(MeetingFrameLive, TheLiveWindowMatchesItsPictureAndAClickReachesTheDispat
   auto layout = ctrl->toolbarItem_WndLayout.lock();
   ASSERT_TRUE(layout);
   const gallerycapture::Box box = gallerycapture::ScreenBox(xvfb.display(), id, dir / "xwininfo.log");
-  const NSRect f = layout->frame();
+  const NSRect f = layout->convertRectToView(layout->bounds(), nullptr);
   const int x = box.x + int(f.origin.x + f.size.width / 2);
   const int y = box.y + box.h - int(f.origin.y + f.size.height / 2);
   testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--sync",

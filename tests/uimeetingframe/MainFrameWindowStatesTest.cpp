@@ -597,6 +597,20 @@ TEST_F(WindowStates, AFullAreaEntersFullScreenAndLeavingItEndsTheFullAreaForEver
   }
 }
 
+// The status bar runs along the window's bottom, the toolbar above it and the meeting's
+// area above both; the status bar's panel is in the window, as wide as it.
+TEST_F(WindowStates, TheStatusBarIsInTheWindowAlongItsBottomBelowTheToolbar) {
+  auto ctrl = Enter();
+  const NSRect content = ctrl->window()->contentView()->bounds();
+  ASSERT_TRUE(ctrl->viewCtrl_StatusBar && ctrl->viewCtrl_StatusBar->view());
+  auto status = ctrl->viewCtrl_StatusBar->view();
+  EXPECT_EQ(status->window(), ctrl->window()) << "the status bar is on screen with its window";
+  EXPECT_EQ(Frame(status->convertRectToView(status->bounds(), nullptr)), Frame(NSMakeRect(0, 0, content.size.width, 30)));
+  EXPECT_EQ(ctrl->toolBar_Main->frame().origin.y, 30);
+  EXPECT_EQ(ctrl->view_MainFrameArea->frame().origin.y, 30 + 58);
+  EXPECT_EQ(ctrl->view_MainFrameArea->frame().size.height, content.size.height - 30 - 58);
+}
+
 TEST_F(WindowStates, TheWindowsAreasFollowTheFullScreenSize) {
   auto ctrl = Enter();
   ctrl->meetingRoomWndStateChanged(State(3, 4));
@@ -606,8 +620,9 @@ TEST_F(WindowStates, TheWindowsAreasFollowTheFullScreenSize) {
   auto content = ctrl->window()->contentView()->bounds();
   ASSERT_EQ(int(ctrl->window()->frame().size.width), 1600);
   EXPECT_EQ(ctrl->view_MainFrameArea->frame().size.width, content.size.width);
-  EXPECT_EQ(ctrl->view_MainFrameArea->frame().size.height, content.size.height - 58);
+  EXPECT_EQ(ctrl->view_MainFrameArea->frame().size.height, content.size.height - 58 - 30);
   EXPECT_EQ(ctrl->toolBar_Main->frame().size.width, content.size.width);
+  EXPECT_EQ(Frame(ctrl->view_StatusBar->frame()), Frame(NSMakeRect(0, 0, content.size.width, 30)));
   EXPECT_EQ(Frame(ctrl->viewCtrl_LayoutForLR->view()->frame()), Frame(ctrl->view_MeetingArea->bounds()));
   ctrl->willEnterOrExitFullScreen();
   Complete(*ctrl);

@@ -1,12 +1,17 @@
 // Chat end to end on the real core: meetingui (user 5001) and a corecli meeting peer
 // (5002, the chair) in one confserver room, each through a front of its own. Public and
 // private messages both ways; what the room server received read with xmllint (source,
-// destination, font record), and a pasted 12,000-byte text arriving as its first 10,000.
+// destination, font record), and a pasted 12,000-byte text arriving as its first 10,000;
+// a peer's flood of 1,000 messages of 9 KB keeps the window's main loop turning and its
+// memory bounded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -90,6 +95,32 @@ class MeetingUiChat : public ::testing::Test {
     return false;
   }
 
+  // meetingui's resident memory, in KiB (0 when unreadable).
+  long ResidentKiB() const {
+    std::ifstream status("/proc/" + std::to_string(tool->pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+  }
+  // The longest the window's main loop was kept from its queue since the last ask.
+  long Stall() {
+    const size_t before = Count("stall ");
+    Send("stall");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Count("stall ") <= before && std::chrono::steady_clock::now() < deadline) usleep(5 * 1000);
+    std::istringstream in(Printed());
+    long last = -1;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("stall ", 0) == 0) last = std::atol(line.c_str() + 6);
+    return last;
+  }
+  size_t Count(const std::string& prefix) const {
+    std::istringstream in(Printed());
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+
   testsupport::TempDir dir;
   testsupport::RoomWithTwoFronts servers{dir, testsupport::ChairUser(5002), 2};
   testsupport::MeetingClients peer{dir, servers, {CORECLI_PATH, "join"}};
@@ -127,6 +158,23 @@ TEST_F(MeetingUiChat, PublicAndPrivateMessagesTravelBothWays) {
   EXPECT_TRUE(TranscriptHas("good morning all")) << Printed();
   peer.Request(1, "chat 5001 a word in private");
   EXPECT_TRUE(TranscriptHas("a word in private")) << Printed();
+  // The room echoed our own messages before the peer's came: each is shown once, ours
+  // said by me to their partner.
+  size_t everyone = 0, chair = 0;
+  std::string last;
+  std::istringstream in(Printed());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("transcript ", 0) == 0) lines.clear();
+    if (line.rfind("line ", 0) == 0) lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    everyone += line.find("hello everyone") != std::string::npos;
+    if (line.find("just for the chair") != std::string::npos) ++chair, last = line;
+  }
+  EXPECT_EQ(everyone, 1u) << Printed();
+  EXPECT_EQ(chair, 1u) << Printed();
+  EXPECT_EQ(last.rfind("line  Me to chair says: just for the chair", 0), 0u) << last;
 }
 
 // A participant that carries a user who is not in the room (a proxied sender, type 7):
@@ -151,6 +199,46 @@ TEST_F(MeetingUiChat, AReplyToAProxiedSenderNamesItsRealUser) {
   EXPECT_EQ(XPath(dir, reply, "string(/cmd/DstUserType/@val)"), "7") << reply;
   // The latest real user of that participant's messages.
   EXPECT_EQ(XPath(dir, reply, "string(/cmd/DstLiveUserId/@val)"), "9002") << reply;
+}
+
+}  // namespace meetingui_chat_test
+
+namespace meetingui_chat_test {
+
+// The peer sends 1,000 messages of 9 KB as fast as its core takes them: the window takes
+// them in batches, so its main loop is never kept from its queue for more than 50 ms, and
+// its transcript's bounds keep its memory within 20 MB of what it was.
+TEST_F(MeetingUiChat, AFloodOfLongMessagesNeitherBlocksTheMainLoopNorGrowsTheMemory) {
+  const std::string body(9 * 1024 - 16, 'f');
+  // A first few, so the transcript's and the core's buffers exist before the measure.
+  for (int i = 0; i < 20; ++i) peer.Request(1, "chat 0 warm" + std::to_string(i) + ":" + body);
+  ASSERT_TRUE(TranscriptHas("warm19:")) << Printed().substr(0, 2000);
+  usleep(300 * 1000);
+  const long before = ResidentKiB();
+  ASSERT_GT(before, 0);
+  Stall();
+  std::thread flood([&] {
+    for (int i = 0; i < 1000; ++i) peer.Request(1, "chat 0 flood" + std::to_string(i) + ":" + body);
+  });
+  long longest = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool arrived = false;
+  for (int turn = 1; !arrived && std::chrono::steady_clock::now() < deadline; ++turn) {
+    usleep(100 * 1000);
+    longest = std::max(longest, Stall());
+    if (turn % 30 != 0) continue;
+    const size_t shown = Count("transcript ");
+    Send("transcript");
+    while (Count("transcript ") <= shown && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+    usleep(100 * 1000);
+    arrived = Printed().find("flood999:") != std::string::npos;
+  }
+  flood.join();
+  EXPECT_TRUE(arrived) << "the last message never reached the transcript";
+  EXPECT_LE(longest, 50) << "ms the main loop was kept from its queue";
+  const long after = ResidentKiB();
+  std::printf("flood: longest stall %ld ms, resident %ld -> %ld KiB\n", longest, before, after);
+  EXPECT_LT(after - before, 20 * 1024) << "KiB grown: from " << before << " to " << after;
 }
 
 }  // namespace meetingui_chat_test

@@ -155,10 +155,19 @@ TEST_F(MeetingUiSignIn, AnAttendeesRemoteAudioVolumesChangeNothing) {
   ASSERT_TRUE(WaitFor("aparams cap=")) << Printed();
   const std::string before = Last("aparams ");
   peers->Request(1, "seta 5001 35 65");
-  // The room hands one peer's messages on in their order: once the roll call that
-  // follows is shown, the volumes have been dealt with.
+  // The room hands one peer's messages on in their order: once the chat line that
+  // follows is in the transcript, the volumes have been dealt with. The attendee's roll
+  // call before it opened no sign-in window.
   peers->Request(1, "rollcall 5001 5");
-  ASSERT_TRUE(WaitFor("signin Sign in")) << Printed();
+  peers->Request(1, "chat 0 after the volumes");
+  bool chatted = false;
+  for (int i = 0; i < 300 && !chatted; ++i) {
+    Send("transcript");
+    usleep(100 * 1000);
+    chatted = Printed().find("after the volumes") != std::string::npos;
+  }
+  ASSERT_TRUE(chatted) << Printed();
+  EXPECT_EQ(Printed().find("signin "), std::string::npos) << "an attendee called the roll";
   Send("aparams");
   ASSERT_TRUE(WaitFor("aparams cap=")) << Printed();
   for (int i = 0; i < 300 && LinesStarting("aparams ") < 2; ++i) usleep(100 * 1000);

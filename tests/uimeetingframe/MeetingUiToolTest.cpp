@@ -63,8 +63,10 @@ std::string TwoCamerasScript() {
 using testsupport::ColourBounds;
 using testsupport::TileRuns;
 using Box = ColourBounds;
-// The black region of a picture: the bounding box of its pure black pixels.
-Box BlackBox(const testsupport::PngPicture& png) { return testsupport::ColourBox(png, 0); }
+// The black region of a window's picture: the bounding box of its pure black pixels above
+// the status bar.
+// The status bar along the window's bottom (30 rows) has black text of its own.
+Box BlackBox(const testsupport::PngPicture& png) { return testsupport::ColourBox(png, 0, 30); }
 
 std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 

@@ -4,6 +4,7 @@
 // partners answered through their latest real user), and system lines refreshed later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -134,6 +135,7 @@ class ChatPanel : public ::testing::Test {
   }
   // Clicks the first link run whose link is that one.
   void ClickLink(const std::string& link) {
+    NSRunLoop::runUntilIdle();  // received lines reach the view at the turn's end
     unsigned long at = 0;
     for (const auto& run : panel->textView_Chat->textStorage().runs()) {
       if (run.attributes.link == link) return panel->textView_Chat->clickedOnCharacterAtIndex(at);
@@ -175,6 +177,40 @@ TEST_F(ChatPanel, TheOwnPublicMessageAppendsItsRunsInOrder) {
   EXPECT_EQ(panel->textView_Msg->stringValue(), "");
   EXPECT_TRUE(panel->chatMsgArray().empty());
   EXPECT_FALSE(panel->textView_Chat->isEditable());
+}
+
+// The room hands every message back to its sender: the echo of what this panel sent is
+// not shown again, publicly or privately; a line of ours it did not send reads "Me to
+// <partner>".
+TEST_F(ChatPanel, TheRoomsEchoOfAnOwnMessageIsNotShownAgain) {
+  UseRoom();
+  const std::string me = Text("chatView_chatMsg_Part0"), p1 = Text("chatView_chatMsg_Part1"),
+                    p2 = Text("chatView_chatMsg_Part2"), all = Text("chatView_menu_Item_AllUser");
+  const auto plain = [&] { return NSString::fromUTF16(panel->message().utf16())->utf8(); };
+  panel->OnChatMsg(Message(kBob, kMe, "hello"));
+  const std::string bobLine = plain();
+  Type("hi all");
+  panel->onSendMsg(nullptr);
+  panel->popBtn_ChatUser->selectItemWithTag(kBob);
+  Type("psst");
+  panel->onSendMsg(nullptr);
+  const std::string sent = plain();
+  EXPECT_EQ(sent, bobLine + " " + me + " " + p1 + " " + all + " " + p2 + " hi all [09:05:03]\n " + me + " " + p1 +
+                      " Bob " + p2 + " psst [09:05:03]\n");
+  // The echoes, in the room's order: nothing more in the transcript.
+  panel->OnChatMsg(Message(kMe, 0, "hi all"));
+  panel->OnChatMsg(Message(kMe, kBob, "psst"));
+  EXPECT_EQ(plain(), sent);
+  EXPECT_EQ(Runs(panel->textView_Chat->textStorage()), Runs(panel->message()));
+  // Each echo is taken once: the same text again is a line of its own, said by me to Bob.
+  panel->OnChatMsg(Message(kMe, kBob, "psst"));
+  EXPECT_EQ(plain(), sent + " " + me + " " + p1 + " Bob " + p2 + " psst [09:05:03]\n");
+  // A message with the text of one sent to Bob, but to everybody, is not its echo.
+  Type("again");
+  panel->onSendMsg(nullptr);
+  const std::string before = plain();
+  panel->OnChatMsg(Message(kMe, 0, "again"));
+  EXPECT_EQ(plain(), before + " " + me + " " + p1 + " " + all + " " + p2 + " again [09:05:03]\n");
 }
 
 TEST_F(ChatPanel, ReceivedLinesShowTheSenderAsALink) {
@@ -425,10 +461,12 @@ TEST_F(ChatPanel, ANewLineIsAppendedWithoutRewritingTheTranscript) {
   panel->OnChatMsg(Message(kBob, 0, "first"));
   auto edits = std::make_shared<TranscriptEdits>();
   panel->textView_Chat->setDelegate(edits);
+  NSRunLoop::runUntilIdle();
   for (const char* text : {"second", "third"}) {
     const unsigned long before = panel->textView_Chat->string().length();
     edits->edits.clear();
     panel->OnChatMsg(Message(kAnn, 0, text));
+    NSRunLoop::runUntilIdle();
     const unsigned long after = panel->textView_Chat->string().length();
     ASSERT_EQ(edits->edits.size(), 1u) << text;
     EXPECT_EQ(edits->edits[0].first.location, before) << text;
@@ -436,6 +474,64 @@ TEST_F(ChatPanel, ANewLineIsAppendedWithoutRewritingTheTranscript) {
     EXPECT_EQ(edits->edits[0].second, after - before) << text;
   }
   EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+}
+
+// A burst of received lines costs the view one insert in the turn that follows, however
+// many lines came in it.
+TEST_F(ChatPanel, TheLinesReceivedInOneTurnReachTheViewInOneInsert) {
+  UseRoom();
+  auto edits = std::make_shared<TranscriptEdits>();
+  panel->textView_Chat->setDelegate(edits);
+  for (int i = 0; i < 50; ++i) panel->OnChatMsg(Message(kBob, 0, "line " + std::to_string(i)));
+  EXPECT_TRUE(edits->edits.empty()) << "nothing before the turn ends";
+  NSRunLoop::runUntilIdle();
+  ASSERT_EQ(edits->edits.size(), 1u);
+  EXPECT_EQ(edits->edits[0].first.location, 0u);
+  EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+  EXPECT_EQ(panel->chatMsgArray().size(), 50u);
+}
+
+// The transcript keeps the last thousand lines while they hold at most a mebi-unit of
+// text; the lines before leave the view (one removal and one insert a turn) and the kept
+// messages follow the same bounds.
+TEST_F(ChatPanel, OlderLinesLeaveTheViewBeyondTheLineAndTextBounds) {
+  UseRoom();
+  const auto lines = [&] {
+    const std::string text = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+  };
+  for (int i = 0; i < 1000; ++i) panel->OnChatMsg(Message(kBob, 0, "short " + std::to_string(i)));
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(lines(), KQViewChatCtrl::kKeptMessages) << "all, up to the bound";
+  panel->OnChatMsg(Message(kBob, 0, "short 1000"));
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(lines(), 900u) << "past it, nine tenths are left";
+  const std::string shown = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+  EXPECT_EQ(shown.rfind("Bob", 0), 0u) << "a whole line first: " << shown.substr(0, 40);
+  EXPECT_NE(shown.find(" short 101 ["), std::string::npos);
+  EXPECT_EQ(shown.find(" short 100 ["), std::string::npos);
+  EXPECT_NE(shown.find(" short 1000 ["), std::string::npos);
+
+  const std::string big(9 * 1024, 'x');
+  auto edits = std::make_shared<TranscriptEdits>();
+  panel->textView_Chat->setDelegate(edits);
+  for (int round = 0; round < 10; ++round) {
+    edits->edits.clear();
+    for (int i = 0; i < 100; ++i) panel->OnChatMsg(Message(kBob, 0, std::to_string(round * 100 + i) + big));
+    NSRunLoop::runUntilIdle();
+    EXPECT_LE(edits->edits.size(), 2u) << "a removal and an insert a turn";
+  }
+  const unsigned long units = panel->textView_Chat->textStorage().length();
+  EXPECT_LE(units, KQViewChatCtrl::kKeptTranscriptUnits);
+  EXPECT_GT(units, KQViewChatCtrl::kKeptTranscriptUnits * 8 / 10) << "only lines beyond nine tenths leave";
+  EXPECT_EQ(panel->textView_Chat->textStorage().utf16(), panel->message().utf16());
+  const std::string tail = NSString::fromUTF16(panel->textView_Chat->textStorage().utf16())->utf8();
+  EXPECT_NE(tail.find(" 999x"), std::string::npos) << "the newest line is shown";
+  EXPECT_EQ(tail.rfind("Bob", 0), 0u);
+  unsigned long kept = 0;
+  for (const auto& m : panel->chatMsgArray()) kept += m->msg->length();
+  EXPECT_LE(kept, KQViewChatCtrl::kKeptTranscriptUnits);
+  EXPECT_EQ(panel->chatMsgArray().back()->msg->utf8(), "999" + big);
 }
 
 TEST_F(ChatPanel, TheChatAreaComesBackBelowTheTitle) {

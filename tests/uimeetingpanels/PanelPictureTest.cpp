@@ -72,6 +72,7 @@ class PanelPicture : public ::testing::Test {
       m->msg = NSMutableString::make(text);
       chat->OnChatMsg(m);
     }
+    platform::ProcessMainLoop().RunUntilIdle();  // received lines reach the view at the turn's end
   }
   void BarWithIcons() {
     bar = KQViewStatusBarCtrl::make();

@@ -265,7 +265,33 @@ TEST_F(CodecLoader, ADecoderWithARenderTargetGivesTheSlotBackAndOpensSoftware) {
   EXPECT_FALSE(VIDEO_Coder_IsValid(handle));
 }
 
-TEST_F(CodecLoader, CompressWritesTheTagAndLayerCountEvenWhenNothingComesOut) {
+// Receivers choose their decoder by the tag: each software H.264 encoder's frames carry
+// codec id 3, whatever the caller's record held.
+TEST_F(CodecLoader, EachH264EncodersFramesCarryCodecThree) {
+  struct Case {
+    int temporalLayers;
+    const char* encoder;
+  } cases[] = {{1, "X264 Encoder"}, {2, "openh264 Encoder"}};
+  for (const Case& c : cases) {
+    Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 300000);
+    param.svc.nTemporalLayers[0] = c.temporalLayers;
+    param.svc.nFrameRate[1] = 15;
+    param.svc.nBitrate[0][1] = 300000;
+    VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &m_format);
+    ASSERT_TRUE(VIDEO_Coder_IsValid(handle)) << c.encoder;
+    EXPECT_EQ(NameOf(handle), c.encoder);
+    std::vector<uint8_t> picture(320 * 240 * 3 / 2, 0x80);
+    VideoSampleInfo frame = codectest::RawFrame(picture, true);
+    VideoEncodedFrame out{};
+    out.outputTag = 0;
+    EXPECT_TRUE(VIDEO_Encode_Compress(&frame, &out, handle)) << c.encoder;
+    EXPECT_GE(out.layerCount, 1u) << c.encoder;
+    EXPECT_EQ(out.outputTag, 3u) << c.encoder;
+    VIDEO_Encode_StopCompress(&handle);
+  }
+}
+
+TEST_F(CodecLoader, CompressKeepsTheCallersTagForADescriptorWithoutOneAndClearsTheLayers) {
   m_centre->Set(kEncSlots, "1");
   AddFakeHardware(3);
   Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 300000);
@@ -277,7 +303,7 @@ TEST_F(CodecLoader, CompressWritesTheTagAndLayerCountEvenWhenNothingComesOut) {
   std::vector<uint8_t> picture(320 * 240 * 3 / 2);
   VideoSampleInfo frame = codectest::RawFrame(picture);
   EXPECT_TRUE(VIDEO_Encode_Compress(&frame, &out, handle));
-  EXPECT_EQ(out.outputTag, 0u);
+  EXPECT_EQ(out.outputTag, 77u);
   EXPECT_EQ(out.layerCount, 0u);
   VIDEO_Encode_StopCompress(&handle);
   EXPECT_FALSE(VIDEO_Encode_Compress(&frame, &out, handle));

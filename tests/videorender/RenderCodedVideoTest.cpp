@@ -90,11 +90,11 @@ const Clip& TheClip() {
   return clip;
 }
 
-// The receiver's form: header word (codec 3, key bit, size / 8, timestamp, extension
+// The receiver's form: header word (codec, 3 unless told, key bit, size / 8, timestamp, extension
 // length), the extension, the payload.
 std::vector<uint8_t> Coded(const std::vector<uint8_t>& payload, bool key, uint32_t w8, uint32_t h8, uint32_t ts,
-                           const std::vector<uint8_t>& extension = {}) {
-  const uint64_t word = 3u | (key ? 0x10u : 0u) | 0x20u | uint64_t(w8 & 0xFFF) << 8 | uint64_t(h8 & 0xFFF) << 20 |
+                           const std::vector<uint8_t>& extension = {}, uint32_t codec = 3) {
+  const uint64_t word = (codec & 0xF) | (key ? 0x10u : 0u) | 0x20u | uint64_t(w8 & 0xFFF) << 8 | uint64_t(h8 & 0xFFF) << 20 |
                         uint64_t(ts & 0x7FFFFFF) << 32 | uint64_t(extension.size()) << 61;
   std::vector<uint8_t> out(8);
   for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(word >> (8 * i));
@@ -864,6 +864,30 @@ TEST(RenderTickCallbacks, CallbacksOnTwoExecutorsDestroyEachOthersRender) {
     std::_Exit(1);
   }
   EXPECT_EQ(manager.GetRenderCount(), 0u);
+}
+
+// A stream whose codec id has no decoder (a sender that wrote 0) is counted, not logged
+// at every frame: three seconds of it give at most one failed open a second, and the
+// next stream of a known codec plays at once.
+TEST_F(RenderCodedVideo, FramesOfACodecWithoutADecoderAreLoggedOnceASecond) {
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  testsupport::TakeCallbackLog();
+  for (uint32_t i = 0; i < 75; ++i) {  // 25 frames a second, every fifth a key frame
+    const ClipFrame& f = TheClip().frames[i % 60];
+    Write(Coded(f.payload, i % 5 == 0, 80, 45, 1000 + i * 40, {}, 0));
+    uint32_t elapsed = 0, next = 0;
+    m_proxy->RenderTick(m_clock.Advance(40), &elapsed, &next);
+  }
+  const size_t failures = testsupport::CountCallbackLog("DecAndDraw:Start Decompress Failed,Encoder Type = 0");
+  EXPECT_GE(failures, 2u);
+  EXPECT_LE(failures, 4u);
+  EXPECT_LE(testsupport::CountCallbackLog("ReCreateDecoder"), 2 * failures) << "one open tried a second";
+  EXPECT_GE(testsupport::CountCallbackLog("frames of Encoder Type = 0 dropped without a decoder"), 1u);
+  EXPECT_TRUE(pictures.empty());
+  Write(Frame(0));
+  Play(2);
+  EXPECT_EQ(pictures.size(), 1u) << "a known codec opens its decoder";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ struct VideoCodecDesc {
   void (*CloseDecoder)(void* handle);
   void* reserved[3];
   bool (*SetDecoderParam)(void* handle, uint32_t id, void* value);
-  uint32_t outputTag;
+  uint32_t outputTag;  // the codec id an encoder's frames carry to their receivers
   uint8_t present;  // set by the loader
 };
 

@@ -1,6 +1,6 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
-//           [--virtual-camera RRGGBB] [--live] [--png-dir DIR]
+//           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--live] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -13,11 +13,14 @@
 // bar reads and moves; otherwise there are none. With --virtual-camera the local camera
 // is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
 // previewed in the local tile's native window; otherwise it is the fake kit's.
+// --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
 // information after a leave.
 // Standard input takes one command a line:
+//   stall            prints "stall MS": the longest the main loop was kept from its queue
+//                    since the last stall
 //   png NAME         the front window's picture (with its sheet) as DIR/NAME.png (a file name)
 //   password TEXT    typed into the password sheet, then OK
 //   ok               OK on the error alert
@@ -111,6 +114,7 @@
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments
 // (an unreadable password file too), 1 when the core does not start.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -124,6 +128,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
@@ -192,6 +197,24 @@ constexpr ModuleFillEntry kClientModules[] = {
 volatile std::sig_atomic_t g_stop = 0;
 void Stop(int) { g_stop = 1; }
 
+// The longest time between two ticks of a 10 ms main-queue timer since the last ask:
+// how long the main loop was kept from its queue.
+using StallClock = std::chrono::steady_clock;
+StallClock::time_point g_lastStallTick = StallClock::now();
+int64_t g_longestStallMs = 0;
+void NoteStallTick() {
+  const auto now = StallClock::now();
+  g_longestStallMs =
+      std::max<int64_t>(g_longestStallMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - g_lastStallTick).count());
+  g_lastStallTick = now;
+}
+int64_t TakeLongestStall() {
+  NoteStallTick();
+  const int64_t longest = g_longestStallMs;
+  g_longestStallMs = 0;
+  return longest;
+}
+
 // The virtual camera's picture size.
 constexpr int kCameraWidth = 640, kCameraHeight = 480;
 
@@ -205,8 +228,8 @@ bool ParseColour(const std::string& text, uint32_t* colour) {
 int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
-               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] [--live] "
-               "[--png-dir DIR]\n");
+               "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] "
+               "[--video-encoder x264|openh264] [--live] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -289,6 +312,8 @@ class MeetingUi {
       ChatCommand(rest);
     } else if (verb == "transcript") {
       TranscriptCommand();
+    } else if (verb == "stall") {
+      PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (verb == "mic" || verb == "speaker" || verb == "net") {
       StatusBarCommand(verb, rest);
     } else if (verb == "mode" || verb == "full" || verb == "fullscreen" || verb == "escape" || verb == "state") {
@@ -1014,8 +1039,14 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
-        name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera")
+        name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera" &&
+        name != "video-encoder")
       return Usage();
+  if (options.count("video-encoder")) {
+    const std::string& encoder = options["video-encoder"];
+    if (encoder != "x264" && encoder != "openh264") return Usage();
+    WVideo::CVideoCodecLoader::Instance().KeepOnlyH264EncoderForTesting(encoder == "x264" ? kImplX264 : kImplOpenH264);
+  }
   uint32_t cameraColour = 0;
   const bool virtualCamera = options.count("virtual-camera") > 0;
   if (virtualCamera && !ParseColour(options["virtual-camera"], &cameraColour)) return Usage();
@@ -1129,6 +1160,7 @@ int main(int argc, char** argv) {
       bool ended = false;
       while (input->Take(&line, &ended)) ui.Command(line);
     });
+    auto stallTicks = NSTimer::scheduledTimer(10, true, [](NSTimer&) { NoteStallTick(); });
     for (bool going = true; going && !g_stop;) {
       loop.PumpFor(20);
       if (live) meetingui::FeedPlaybackMix(kit.Audio());
@@ -1136,6 +1168,7 @@ int main(int argc, char** argv) {
       going = ui.TakeCommands(*input);
     }
     watchEnd->invalidate();
+    stallTicks->invalidate();
     KQMainMenuController::releaseInstance();
     if (g_stop) status = 1;
     loop.RunUntilIdle();

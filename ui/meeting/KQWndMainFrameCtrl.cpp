@@ -1,5 +1,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 
+#include "ui/meeting/panels/KQViewStatusBarCtrl.h"
+
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSSecureTextField.h"
 #include "platform/appkit/NSOpenPanel.h"
@@ -45,6 +47,8 @@ std::shared_ptr<KQWndMainFrameCtrl>& TheInstance() {
 }
 
 constexpr double kWidth = 1280, kHeight = 800, kToolBarHeight = 58;
+// The status bar runs along the window's bottom, the toolbar above it.
+constexpr double kStatusBarHeight = KQViewStatusBarCtrl::kHeight;
 
 std::string TextOf(const std::string& key) {
   auto text = KQCommonString::getCommonStringByKey(key);
@@ -126,14 +130,20 @@ void KQWndMainFrameCtrl::loadWindow() {
   setWindow(made);
   auto content = made->contentView();
   const NSRect bounds = content->bounds();
-  toolBar_Main = KQWidgetToolBar::make(NSMakeRect(0, 0, bounds.size.width, kToolBarHeight));
+  view_StatusBar = NSView::make(NSMakeRect(0, 0, bounds.size.width, kStatusBarHeight));
+  // Bottom up: they keep their heights, the meeting's area takes what the window gains.
+  view_StatusBar->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
+  content->addSubview(view_StatusBar);
+  toolBar_Main = KQWidgetToolBar::make(NSMakeRect(0, kStatusBarHeight, bounds.size.width, kToolBarHeight));
+  toolBar_Main->setAutoresizingMask(NSViewWidthSizable | NSViewMaxYMargin);
   content->addSubview(toolBar_Main);
-  view_MainFrameArea =
-      NSView::make(NSMakeRect(0, kToolBarHeight, bounds.size.width, bounds.size.height - kToolBarHeight));
+  const double below = kStatusBarHeight + kToolBarHeight;
+  view_MainFrameArea = NSView::make(NSMakeRect(0, below, bounds.size.width, bounds.size.height - below));
+  view_MainFrameArea->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   content->addSubview(view_MainFrameArea);
   view_MeetingArea = NSView::make(view_MainFrameArea->bounds());
+  view_MeetingArea->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   view_MainFrameArea->addSubview(view_MeetingArea);
-  view_StatusBar = NSView::make(NSMakeRect(0, 0, bounds.size.width, 24));
 
   wnd_ChairPsd = SmallWindow(400, 180);
   lab_PsdMsg = Label(wnd_ChairPsd, NSMakeRect(20, 130, 360, 20));
@@ -265,7 +275,9 @@ void KQWndMainFrameCtrl::placeViews() {
   }
   if (auto status = viewCtrl_StatusBar ? viewCtrl_StatusBar->view() : nullptr) {
     setBl_backgroundColor(*status, NSColor::whiteColor());
-    status->setFrameOrigin({0, 0});
+    status->setFrame(view_StatusBar->bounds());
+    status->setAutoresizingMask(NSViewWidthSizable);
+    view_StatusBar->addSubview(status);
   }
 }
 

@@ -8,8 +8,9 @@ std::shared_ptr<KQWndMainFrameCtrl> openWindow() {
 }
 }  // namespace
 
-// The apply-for-rights window is the window's own; it has none to show yet.
-void MeetingUserHost::showApplyManagerAlert() {}
+void MeetingUserHost::showApplyManagerAlert() {
+  if (auto window = openWindow()) window->showApplyManagerAlert();
+}
 
 void MeetingUserHost::main_notPermissionSheet() {
   if (auto window = openWindow()) window->showNoPermissionSheet();

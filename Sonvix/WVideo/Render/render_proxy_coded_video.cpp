@@ -298,6 +298,14 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
 bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t temporal, uint32_t spatial) {
   CodedFrameHeader header;
   ParseCodedFrameHeader(frame, kCodedFrameHeaderSize, &header);
+  // A stream of a codec no decoder takes would otherwise log at every frame: after a
+  // failed open its frames are counted, and a key frame tries again once a second.
+  const uint32_t now = RenderTickCount();
+  if (m_undecodable && header.codecId == m_undecodableCodec &&
+      (!header.keyFrame || now - m_undecodableSince < kUndecodableRetryMs)) {
+    ++m_undecodableFrames;
+    return false;
+  }
   WVideo_Log(__FILE__, __LINE__, "ReCreateDecoder stmid:%d,  pre[%d,%d,%d] cur[%d,%d,%d]", int(m_stmid),
              int(m_width8 * 8), int(m_height8 * 8), int(m_codecId), int(header.width8 * 8), int(header.height8 * 8),
              int(header.codecId));
@@ -340,10 +348,18 @@ bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t tempo
   }
   if (m_render) m_render->SetDisplayMode(m_displayMode);
   if (!VIDEO_Coder_IsValid(m_decoder)) {
+    if (m_undecodable && m_undecodableFrames)
+      WVideo_Log(__FILE__, __LINE__, "DecAndDraw:stmid:%d %u frames of Encoder Type = %d dropped without a decoder",
+                 int(m_stmid), unsigned(m_undecodableFrames), int(m_undecodableCodec));
     WVideo_Log(__FILE__, __LINE__, "DecAndDraw:Start Decompress Failed,Encoder Type = %d,Width = %d,Height = %d",
                int(m_codecId), int(format.biWidth), int(format.biHeight));
+    m_undecodable = true;
+    m_undecodableCodec = m_codecId;
+    m_undecodableSince = now;
+    m_undecodableFrames = 0;
     return false;
   }
+  m_undecodable = false;
   if (!UpdataRenderWH()) return false;
   WVideo_Log(__FILE__, __LINE__, "ReCreateDecoder sucess stmid:%d Width:%d,Height:%d,CodecID:%d", int(m_stmid),
              int(format.biWidth), int(format.biHeight), int(m_codecId));

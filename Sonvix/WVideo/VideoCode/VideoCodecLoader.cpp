@@ -93,6 +93,9 @@ void CVideoCodecLoader::InitLocked(void* module, std::vector<const char*>* lines
   for (uint32_t k = 0; k < kCodecKinds && m_entryCount < kMaxCodecEntries; ++k) {
     if (!m_slots[k].present) continue;
     const CodecKind& kind = kKinds[k];
+    if (m_onlyH264Encoder && kind.encoder && !kind.hardware && kind.codecId == kCodecH264 &&
+        kind.implementation != m_onlyH264Encoder)
+      continue;
     VideoCodecEntry& entry = m_entries[m_entryCount++];
     entry = VideoCodecEntry{};
     entry.codecId = kind.codecId;
@@ -189,6 +192,12 @@ void CVideoCodecLoader::ResetForTesting() {
   m_entryCount = 0;
   for (VideoCodecDesc& slot : m_slots) slot = VideoCodecDesc{};
   m_testHardwareDecoder = VideoCodecDesc{};
+  m_onlyH264Encoder = 0;
+}
+
+void CVideoCodecLoader::KeepOnlyH264EncoderForTesting(uint32_t implementationId) {
+  std::lock_guard<std::mutex> guard(m_initLock);
+  m_onlyH264Encoder = implementationId;
 }
 
 void CVideoCodecLoader::AddHardwareDecoderForTesting(const VideoCodecDesc& desc, uint32_t codecId) {

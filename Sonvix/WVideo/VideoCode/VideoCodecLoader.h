@@ -51,6 +51,9 @@ class CVideoCodecLoader {
   // Test seam, after Init and before any codec opens: adds a hardware decoder entry for
   // `desc` (no wrapper of the system is one) until the next ResetForTesting.
   void AddHardwareDecoderForTesting(const VideoCodecDesc& desc, uint32_t codecId);
+  // Test seam, before Init: the software H.264 encoders other than the one of
+  // `implementationId` stay out of the table (0 keeps them all).
+  void KeepOnlyH264EncoderForTesting(uint32_t implementationId);
 
  private:
   void InitLocked(void* module, std::vector<const char*>* lines);
@@ -61,6 +64,7 @@ class CVideoCodecLoader {
   void* m_module = nullptr;
   VideoCodecDesc m_slots[kCodecKinds] = {};
   VideoCodecDesc m_testHardwareDecoder = {};
+  uint32_t m_onlyH264Encoder = 0;  // guarded by m_initLock
   VideoCodecEntry m_entries[kMaxCodecEntries] = {};
   uint32_t m_entryCount = 0;
 };

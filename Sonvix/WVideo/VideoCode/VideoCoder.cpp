@@ -84,7 +84,9 @@ VideoCoderHandle VIDEO_Encode_StartCompress(const Video_Encoder_Param* param, co
 
 bool VIDEO_Encode_Compress(const VideoSampleInfo* frame, VideoEncodedFrame* out, VideoCoderHandle handle) {
   if (!VIDEO_Coder_IsValid(handle) || !out || !handle.desc->EncodeFrame) return false;
-  out->outputTag = handle.desc->outputTag;
+  // The tag is the codec id receivers pick their decoder by; a descriptor without one
+  // leaves the caller's (the encoder thread's codec id).
+  if (handle.desc->outputTag) out->outputTag = handle.desc->outputTag;
   out->layerCount = 0;
   return handle.desc->EncodeFrame(handle.codec, frame, out);
 }

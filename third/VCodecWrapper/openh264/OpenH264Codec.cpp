@@ -55,6 +55,6 @@ const VideoCodecDesc& OpenH264CodecDesc() {
   static const VideoCodecDesc desc = {OpenH264GetCodecInfo, OpenH264OpenEncoder,  OpenH264EncodeFrame,
                                       OpenH264SetEncoderOption, OpenH264CloseEncoder, OpenH264OpenDecoder,
                                       OpenH264DecodeFrame,  OpenH264CloseDecoder, {},
-                                      nullptr,              0,                    0};
+                                      nullptr,              kCodecH264,           0};
   return desc;
 }

@@ -337,6 +337,6 @@ void X264CloseEncoder(void* handle) { vcodec_wrapper::CloseCodecHandle<CVideoEnc
 const VideoCodecDesc& X264CodecDesc() {
   static const VideoCodecDesc desc = {X264GetCodecInfo, X264OpenEncoder,  X264EncodeFrame, X264SetEncoderOption,
                                       X264CloseEncoder, nullptr,          nullptr,         nullptr,
-                                      {},               nullptr,          0,               0};
+                                      {},               nullptr,          kCodecH264,      0};
   return desc;
 }

@@ -112,8 +112,9 @@ class MeetingFrontService final : public NSObject,
   void kq_logout();
 
   // StartupRoomStateDelegate
-  void OnSessionClosed() override { kq_loginFailed(1); }
-  void OnSessionCreateFailed() override { kq_loginFailed(2); }
+  static constexpr NSInteger kJoinSessionClosed = 1, kJoinSessionCreateFailed = 2;
+  void OnSessionClosed() override { kq_loginFailed(kJoinSessionClosed); }
+  void OnSessionCreateFailed() override { kq_loginFailed(kJoinSessionCreateFailed); }
   void OnState(NSInteger state) override;
   bool InputRoomPassword() override;
   void OnActionResult(NSInteger result) override;

@@ -2,6 +2,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/FrontTextKeys.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/front/PaasLoginConversion.h"
@@ -42,8 +43,8 @@ UserMgrAdaptor* Users() {
 }  // namespace
 
 const char* MeetingFrontService::featureRefusal(bool fetched) {
-  if (!fetched) return "GetNetworkFeatureFailed";
-  if (!isSupportOnline() && kq_JWPNetworkFeatureType() == 2) return "JWPFeatureConfigError";
+  if (!fetched) return front_text::kNetworkFeatureFailed;
+  if (!isSupportOnline() && kq_JWPNetworkFeatureType() == 2) return front_text::kGatewayFeatureError;
   return nullptr;
 }
 
@@ -89,7 +90,7 @@ void MeetingFrontService::kq_loginWithAccount(LoginCompletion completion) {
   const char* grant = phoneLogin ? "sms_code" : loginInfo->isMD5Pwd ? "password_encrypt" : "password";
   auto manager = MeetingFrontManager::instance();
   std::function<void()> onTimeOut;
-  if (isSupportOnline()) onTimeOut = [this, completion] { answerLogin(completion, 0, nullptr, Text("LoginFailed")); };
+  if (isSupportOnline()) onTimeOut = [this, completion] { answerLogin(completion, 0, nullptr, Text(front_text::kLoginFailed)); };
   startRoad(onTimeOut);
   std::weak_ptr<MeetingFrontService> weak = std::static_pointer_cast<MeetingFrontService>(shared_from_this());
   const NSInteger id = manager->accessUser(
@@ -108,7 +109,9 @@ void MeetingFrontService::kq_loginWithAccount(LoginCompletion completion) {
           auto text = std::dynamic_pointer_cast<NSString>(value);
           blocked |= text && text->isEqualToString("invalid_user_status");
         }
-        const char* key = blocked ? "UserNoLogin" : phoneLogin ? "VerificationCodeIncorrect" : "Protocol_Error_8449";
+        const char* key = blocked      ? front_text::kUserNoLogin
+                          : phoneLogin ? front_text::kVerificationCodeIncorrect
+                                       : front_text::kWrongPassword;
         self->answerLogin(completion, 0, nullptr, Text(key));
       });
   keepRoadTask(id);
@@ -124,7 +127,7 @@ void MeetingFrontService::finishAccountLogin(const LoginCompletion& completion, 
         if (info) KQDataManager::shared().setMyUserInfo(info);
         if (self->isPublicLoginType() && (!info || info->companyId == 0)) {
           const long long code = info ? info->rep->nCode : -1;
-          self->answerLogin(completion, 0, nullptr, code == -1 ? Text("ServiceConnectError") : ErrorText(code));
+          self->answerLogin(completion, 0, nullptr, code == -1 ? Text(front_text::kServiceConnectError) : ErrorText(code));
           return;
         }
         if (info) {
@@ -144,7 +147,7 @@ void MeetingFrontService::finishAccountLogin(const LoginCompletion& completion, 
           service->checkUpdate([weak, completion](const UpdateAnswer& answer) {
             auto front = weak.lock();
             if (!front) return;
-            if (answer.networkLost) return front->answerLogin(completion, 0, nullptr, Text("NetworkDisconnect"));
+            if (answer.networkLost) return front->answerLogin(completion, 0, nullptr, Text(front_text::kNetworkDisconnect));
             if (answer.model) return front->answerLogin(completion, 1, answer.model, "");
             if (front->onlineGatewayLogin()) return front->kq_passLogin(completion);
             front->answerLogin(completion, 2, nullptr, "");
@@ -165,7 +168,7 @@ void MeetingFrontService::kq_passLogin(LoginCompletion completion) {
     const std::string gateway = UrlTableEntry("JWP_ACCESS");
     if (!reply || reply->rep->nCode != 1 || gateway.empty()) {
       if (reply && reply->rep->nCode == 1) UiLogLine("no access-gateway address for the online login");
-      return self->answerLogin(completion, 0, nullptr, Text("LoginPaasFailed"));
+      return self->answerLogin(completion, 0, nullptr, Text(front_text::kPaasLoginFailed));
     }
     PaasLoginParamObj param;
     param.userId = static_cast<int64_t>(self->loginInfo->userID);
@@ -184,7 +187,7 @@ void MeetingFrontService::kq_passLogin(LoginCompletion completion) {
   };
   startRoad([weak, completion] {
     auto self = weak.lock();
-    if (self && self->applicationStep() == 1) self->answerLogin(completion, 0, nullptr, Text("LoginPaasFailed"));
+    if (self && self->applicationStep() == 1) self->answerLogin(completion, 0, nullptr, Text(front_text::kPaasLoginFailed));
   });
   const NSInteger id = loginInfo->userLoginType == 1
                            ? manager->queryRegisterPaasAuthInfo(answer)
@@ -192,7 +195,7 @@ void MeetingFrontService::kq_passLogin(LoginCompletion completion) {
   if (id == 0) {
     // Not asked (no presence support or no front server): nothing would answer.
     UiLogLine("the platform authorisation could not be requested");
-    answerLogin(completion, 0, nullptr, Text("LoginPaasFailed"));
+    answerLogin(completion, 0, nullptr, Text(front_text::kPaasLoginFailed));
     return;
   }
   keepRoadTask(id);
@@ -205,7 +208,7 @@ void MeetingFrontService::kq_loginWithRoomID(LoginCompletion completion) {
   isUserVerifySuccess = false;
   m_joinMeetingCallBack = nullptr;
   std::function<void()> onTimeOut;
-  if (isSupportOnline()) onTimeOut = [this, completion] { answerLogin(completion, 0, nullptr, Text("LoginFailed")); };
+  if (isSupportOnline()) onTimeOut = [this, completion] { answerLogin(completion, 0, nullptr, Text(front_text::kLoginFailed)); };
   startRoad(onTimeOut);
   std::weak_ptr<MeetingFrontService> weak = std::static_pointer_cast<MeetingFrontService>(shared_from_this());
   const NSInteger id = MeetingFrontManager::instance()->queryMeetingRoomSampleInfo(
@@ -231,7 +234,7 @@ void MeetingFrontService::kq_loginWithRoomID(LoginCompletion completion) {
           if (const char* refusal = service->featureRefusal(fetched))
             return service->answerLogin(completion, 0, nullptr, Text(refusal));
           if (service->isCascadeServer())
-            return service->answerLogin(completion, 0, nullptr, Text("CascadeServerJoinMeetingFailed"));
+            return service->answerLogin(completion, 0, nullptr, Text(front_text::kCascadeJoinFailed));
           service->continueRoomLogin(completion);
         });
       });
@@ -243,7 +246,7 @@ void MeetingFrontService::continueRoomLogin(const LoginCompletion& completion) {
   checkUpdate([weak, completion](const UpdateAnswer& answer) {
     auto self = weak.lock();
     if (!self) return;
-    if (answer.networkLost) return self->answerLogin(completion, 0, nullptr, Text("NetworkDisconnect"));
+    if (answer.networkLost) return self->answerLogin(completion, 0, nullptr, Text(front_text::kNetworkDisconnect));
     if (answer.model) return self->answerLogin(completion, 1, answer.model, "");
     self->kq_initStartMeetingRoomAction();
     if (self->onlineGatewayLogin() && self->applicationStep() == 1) {
@@ -325,6 +328,10 @@ void MeetingFrontService::kq_loginFailed(NSInteger code) {
     return;
   }
   kq_cancelStartup();
+  // The room server's session: its loss is told as such, not as the error text that the
+  // same number has elsewhere.
+  if (code == kJoinSessionClosed) return answerJoin(code, Text(front_text::kRoomServerLost));
+  if (code == kJoinSessionCreateFailed) return answerJoin(code, Text(front_text::kRoomServerUnreachable));
   answerJoin(code, ErrorText(code));
 }
 

@@ -49,12 +49,30 @@ constexpr int32_t kHowlLevelAtOnce = 81;   // from here the own audio stops at o
 constexpr double kHowlLasting = 1.5;       // seconds a counted level must last
 constexpr double kHowlHold = 5.0;          // seconds without a second stop
 constexpr char kHowlHoldTimer[] = "in_five_second_time_out";
+constexpr uint64_t kRollCallShortest = 1;             // seconds
+constexpr uint64_t kRollCallLongest = 24 * 60 * 60;
 
 }  // namespace
 
 // Roll call.
 
 void KQWndMainFrameCtrl::OnStartQuickRollCall(UInt srcUserId, const Text& rollCallGuid, UInt dwDuration) {
+  // Only the chair or a host may call the roll, and for a sensible time: anyone else's
+  // request, or a countdown of no time or of days, would hold a window over the meeting.
+  RoomUserInfoObj sender;
+  auto* data = ConfDataContainerAdaptor::getInstance();
+  const bool known = data && data->userMgr && data->userMgr->getUser(srcUserId, &sender);
+  if (!known || (sender.bUserRight != 3 && sender.bManager != 2)) {
+    KQLogAdaptor::LogWithFormat("OnStartQuickRollCall from user %" PRIu64 " without the chair or host right: dropped",
+                                uint64_t(srcUserId));
+    return;
+  }
+  if (dwDuration < kRollCallShortest || dwDuration > kRollCallLongest) {
+    KQLogAdaptor::LogWithFormat("OnStartQuickRollCall from user %" PRIu64 " of %" PRIu64
+                                " s: refused, a roll call lasts 1 s to 24 h",
+                                uint64_t(srcUserId), uint64_t(dwDuration));
+    return;
+  }
   signInCountDown = static_cast<int64_t>(std::min<UInt>(dwDuration, INT64_MAX));
   dstUserID = srcUserId;
   guid = rollCallGuid ? rollCallGuid->utf8() : std::string();

@@ -498,7 +498,9 @@ void KQWndMainFrameCtrl::layOutWindowAreas() {
   const NSRect bounds = content->bounds();
   const double W = bounds.size.width, H = bounds.size.height;
   toolBarMainCGRect.size.width = W;
-  view_MainFrameArea->setFrame(NSMakeRect(0, kToolBarHeight, W, std::max(0.0, H - kToolBarHeight)));
+  const double below = toolBarMainCGRect.origin.y + kToolBarHeight;  // the status bar and the toolbar
+  if (view_StatusBar) view_StatusBar->setFrame(NSMakeRect(0, 0, W, toolBarMainCGRect.origin.y));
+  view_MainFrameArea->setFrame(NSMakeRect(0, below, W, std::max(0.0, H - below)));
   if (view_MeetingArea) view_MeetingArea->setFrame(view_MainFrameArea->bounds());
   if (!MainframeWndState) return;
   const bool somethingFull = MainframeWndState->IsHaveFullArea() || hasFullVideo(*MainframeWndState);

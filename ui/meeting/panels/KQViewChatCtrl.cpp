@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "platform/appkit/NSWindow.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
@@ -88,7 +90,15 @@ std::string KQViewChatCtrl::text(const char* key) const {
   return found ? found->utf8() : key;
 }
 
-std::string KQViewChatCtrl::timeText() const { return m_nowTime.stringFromSeconds(now ? now() : NSDate::now()); }
+std::string KQViewChatCtrl::timeText() const {
+  // A burst of lines shares its second: the formatter runs once a second, not once a line.
+  const double seconds = std::floor(now ? now() : NSDate::now());
+  if (seconds != m_timeTextSecond || m_timeText.empty()) {
+    m_timeTextSecond = seconds;
+    m_timeText = m_nowTime.stringFromSeconds(seconds);
+  }
+  return m_timeText;
+}
 
 std::string KQViewChatCtrl::cutToBytes(const std::string& utf8, size_t bytes) {
   if (utf8.size() <= bytes) return utf8;
@@ -175,7 +185,9 @@ void KQViewChatCtrl::destroy() {
   closeMenu();
   popBtn_ChatUser->menu()->removeAllItems();
   m_chatMsgArray.clear();
+  m_keptUnits = 0;
   m_realUsers.clear();
+  m_awaitedEchoes.clear();
   initChatUser();
 }
 
@@ -239,6 +251,7 @@ NSAttributedString KQViewChatCtrl::userAttributedString(const Piece& piece) cons
 
 void KQViewChatCtrl::setUserChatMsg(const Piece& sender, const Piece& receiver, const std::string& msgText) {
   if (!isViewLoaded()) view();
+  const unsigned long before = m_message.length();
   const std::string part1 = text("chatView_chatMsg_Part1"), part2 = text("chatView_chatMsg_Part2");
   if (sender.link) {
     m_message.append(userAttributedString(sender));
@@ -253,12 +266,57 @@ void KQViewChatCtrl::setUserChatMsg(const Piece& sender, const Piece& receiver, 
     m_message.append(NSAttributedString(Format(" %@ %@ ", {receiver.text, part2})));
   }
   m_message.append(NSAttributedString(Format("%@ [%@]\n", {msgText, timeText()})));
-  loadMessage();
+  m_lineLengths.push_back(m_message.length() - before);
+}
+
+void KQViewChatCtrl::scheduleLoad() {
+  if (m_loadPending) return;
+  m_loadPending = true;
+  std::weak_ptr<KQViewChatCtrl> weak = self();
+  dispatchMainAsync([weak] {
+    auto panel = weak.lock();
+    if (!panel) return;
+    panel->m_loadPending = false;
+    panel->loadMessage();
+  });
+}
+
+void KQViewChatCtrl::trimTranscript() {
+  if (m_lineLengths.size() <= kKeptMessages && m_message.length() <= kKeptTranscriptUnits) return;
+  // Past a bound a tenth more leaves than it asks: the removal moves the whole kept text,
+  // so it comes once in many lines, not with every one.
+  const size_t lines = kKeptMessages - kKeptMessages / 10;
+  const unsigned long units = kKeptTranscriptUnits - kKeptTranscriptUnits / 10;
+  unsigned long dropped = 0;
+  while (m_lineLengths.size() > 1 && (m_lineLengths.size() > lines || m_message.length() - dropped > units)) {
+    dropped += m_lineLengths.front();
+    m_lineLengths.pop_front();
+  }
+  if (dropped == 0) return;
+  m_message.replaceCharactersInRange({0, dropped}, NSAttributedString());
+  if (!isViewLoaded()) return;
+  const unsigned long shown = std::min(dropped, textView_Chat->textStorage().length());
+  if (shown == 0) return;
+  textView_Chat->setEditable(true);
+  textView_Chat->insertText(NSAttributedString(), {0, shown});
+  textView_Chat->setEditable(false);
+}
+
+void KQViewChatCtrl::keepMessage(const std::shared_ptr<ChatMsgInfoObj>& m) {
+  m_chatMsgArray.push_back(m);
+  m_keptUnits += m->msg ? m->msg->length() : 0;
+  while (m_chatMsgArray.size() > 1 && (m_chatMsgArray.size() > kKeptMessages || m_keptUnits > kKeptTranscriptUnits)) {
+    const auto& oldest = m_chatMsgArray.front();
+    m_keptUnits -= oldest->msg ? std::min<unsigned long>(oldest->msg->length(), m_keptUnits) : 0;
+    m_chatMsgArray.pop_front();
+  }
 }
 
 void KQViewChatCtrl::setSystemMsg(const std::string& line) {
   if (!isViewLoaded()) view();
+  const unsigned long before = m_message.length();
   m_message.append(NSAttributedString(Format(" %@%@ [%@]\n", {text("chatView_systemMsg_Part0"), line, timeText()})));
+  m_lineLengths.push_back(m_message.length() - before);
   const uint64_t nowMs = uint64_t((now ? now() : NSDate::now()) * 1000);
   const bool soon = nowMs >= g_lastSystemLineMs && nowMs - g_lastSystemLineMs < kSystemLineGapMs;
   g_lastSystemLineMs = nowMs;
@@ -276,16 +334,20 @@ void KQViewChatCtrl::setSystemMsg(const std::string& line) {
 }
 
 void KQViewChatCtrl::loadMessage() {
+  trimTranscript();
   if (!isViewLoaded()) return;
-  // Only what the view does not show yet: rewriting the whole transcript for every line
-  // costs the whole meeting's text each time.
+  // Only what the view does not show yet, found from the end: rewriting the whole
+  // transcript, or walking all of it, for every line costs the whole meeting's text.
   const unsigned long shown = textView_Chat->textStorage().length();
-  if (shown > m_message.length()) return;
+  if (shown >= m_message.length()) return;
+  const auto& runs = m_message.runs();
+  size_t first = runs.size();
+  unsigned long start = m_message.length();
+  while (first > 0 && start > shown) start -= runs[--first].text.size();
   NSAttributedString tail;
-  for (unsigned long at = 0; const auto& run : m_message.runs()) {
-    const unsigned long end = at + run.text.size();
-    if (end > shown) tail.append(NSAttributedString::fromUTF16(run.text.substr(std::max(at, shown) - at), run.attributes));
-    at = end;
+  for (size_t i = first; i < runs.size(); ++i) {
+    const unsigned long skip = i == first && start < shown ? shown - start : 0;
+    tail.append(NSAttributedString::fromUTF16(runs[i].text.substr(skip), runs[i].attributes));
   }
   if (tail.length() == 0) return;
   textView_Chat->setEditable(true);
@@ -349,8 +411,11 @@ void KQViewChatCtrl::onSendMsg(const Id&) {
     return window ? window->meetingRoomActionAdaptor() : nullptr;
   }();
   if (action) action->ChatMsg(message.get());
+  m_awaitedEchoes.push_back({target, typed});
+  while (m_awaitedEchoes.size() > kAwaitedEchoes) m_awaitedEchoes.pop_front();
 
   setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, {title, true, target}, typed);
+  loadMessage();
   textView_Msg->setString("");
 }
 
@@ -367,8 +432,29 @@ void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
   const int64_t s = proxiedSender ? m->src_real_user->user_id : m->src_user_id;
   const int64_t d = proxiedReceiver ? m->dst_real_user->user_id : m->dst_user_id;
 
-  RoomUserInfoObj u;
-  if (auto* users = Users()) users->getUser(uint64_t(s), &u);
+  RoomUserInfoObj u, local;
+  if (auto* users = Users()) {
+    users->getUser(uint64_t(s), &u);
+    users->getLocalUser(&local);
+  }
+  if (!proxiedSender && local.dwUserID != 0 && uint64_t(m->src_user_id) == local.dwUserID) {
+    const std::string said = m->msg ? m->msg->utf8() : "";
+    auto echo = std::find_if(m_awaitedEchoes.begin(), m_awaitedEchoes.end(),
+                             [&](const auto& sent) { return sent.first == m->dst_user_id && sent.second == said; });
+    if (echo != m_awaitedEchoes.end()) {
+      m_awaitedEchoes.erase(echo);
+      return;
+    }
+    // Our own line that this panel did not send: said by me, to its partner.
+    RoomUserInfoObj partner;
+    if (auto* users = Users(); users && d != 0) users->getUser(uint64_t(d), &partner);
+    const Piece receiver = d != 0 ? Piece{Nick(partner), true, d} : Piece{text("chatView_menu_Item_AllUser"), true, 0};
+    if (!isViewLoaded()) view();
+    setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, receiver, said);
+    scheduleLoad();
+    keepMessage(m);
+    return;
+  }
   std::string name = Nick(u);
   if (proxiedSender || name.empty()) {
     name = m->src_real_user && m->src_real_user->display_name ? m->src_real_user->display_name->utf8() : "";
@@ -387,8 +473,8 @@ void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
   if (!isViewLoaded()) view();
   addPopBtnMenuItemByUserInfo(u, false);
   setUserChatMsg({name, true, int64_t(u.dwUserID)}, receiver, m->msg ? m->msg->utf8() : "");
-  m_chatMsgArray.push_back(m);
-  while (m_chatMsgArray.size() > kKeptMessages) m_chatMsgArray.pop_front();
+  scheduleLoad();
+  keepMessage(m);
 }
 
 void KQViewChatCtrl::OnSysMsg(const std::string& line) { setSystemMsg(line); }

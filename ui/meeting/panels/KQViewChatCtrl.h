@@ -8,8 +8,12 @@
 //
 // Partners are found by user id, never by nickname: a name link carries the id after
 // "kqChat://". A message is at most kMaxMessageBytes of UTF-8 (the input cuts what is
-// typed or pasted), so that it always fits one command. The transcript view gets each
-// new line appended; the kept messages are the last kKeptMessages.
+// typed or pasted), so that it always fits one command. The transcript keeps at most the
+// last kKeptMessages lines and kKeptTranscriptUnits UTF-16 units; past either bound the
+// oldest lines leave the view until nine tenths of both are left, and the kept received
+// messages follow the same bounds. Received
+// lines reach the view in one insert per main-loop turn, whatever their number: a flood
+// of messages costs its own text, not the transcript's once a line.
 //
 // Made by MeetingPanelFactory::makeChat; view() loads it. Threads: main thread only.
 #include <cstdint>
@@ -42,6 +46,7 @@ class KQViewChatCtrl : public KQViewController,
  public:
   static constexpr size_t kMaxMessageBytes = 10000;
   static constexpr size_t kKeptMessages = 1000;
+  static constexpr unsigned long kKeptTranscriptUnits = 1ul << 20;
   static constexpr double kTitleHeight = 32;
   static constexpr double kWidth = 240, kHeight = 400;
   static constexpr uint32_t kSystemLineGapMs = 500;
@@ -129,7 +134,13 @@ class KQViewChatCtrl : public KQViewController,
     bool link = false;
     int64_t userId = 0;  // the link's partner
   };
+  // Adds the line to `message`; the caller shows it (loadMessage) or has it shown at the
+  // turn's end (scheduleLoad).
   void setUserChatMsg(const Piece& sender, const Piece& receiver, const std::string& msgText);
+  void scheduleLoad();
+  // Drops the oldest lines beyond the bounds from `message` and from the view.
+  void trimTranscript();
+  void keepMessage(const std::shared_ptr<ChatMsgInfoObj>& m);
   void setSystemMsg(const std::string& text);
   // Appends what was added to the transcript since the view last showed it.
   NSAttributedString userAttributedString(const Piece& piece) const;
@@ -149,12 +160,20 @@ class KQViewChatCtrl : public KQViewController,
   bool m_canLoadMessage = true;
   // The room has forbidden the local user to chat: held until it allows it again.
   bool m_localChatBanned = false;
-  NSAttributedString m_message;
-  unsigned long m_shownLength = 0;  // of m_message, in the transcript view
+  NSAttributedString m_message;  // the view shows a prefix of it
+  std::deque<unsigned long> m_lineLengths;  // of m_message's lines, oldest first
+  bool m_loadPending = false;
   std::deque<std::shared_ptr<ChatMsgInfoObj>> m_chatMsgArray;
+  unsigned long m_keptUnits = 0;  // of the kept messages' texts
   // The real user each type-7 partner stands for, by the carrying participant's id.
   std::vector<std::pair<int64_t, int64_t>> m_realUsers;
+  // What this client sent and the room has not echoed back yet: (partner, text), oldest
+  // first. The room hands chat back to its sender, already shown when it was sent.
+  static constexpr size_t kAwaitedEchoes = 64;
+  std::deque<std::pair<int64_t, std::string>> m_awaitedEchoes;
   NSDateFormatter m_nowTime{"HH:mm:ss"};
+  mutable double m_timeTextSecond = 0;  // the second m_timeText shows
+  mutable std::string m_timeText;
   std::shared_ptr<NSTimer> m_deferredLoad;
   std::vector<Id> m_permissionObservers;
 };

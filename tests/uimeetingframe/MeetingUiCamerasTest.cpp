@@ -1,0 +1,218 @@
+// Two meetingui processes with their real cameras in one confserver room: each captures
+// its virtual camera through the real "VideoDevice", encodes it with the real encoder
+// (x264 or OpenH264) and publishes it through the access point (the older gateway) to
+// the fake stream server; each window receives the other's camera into a tile, which
+// plays within 5 s and shows the other's colour on its own Xvfb display.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
+
+namespace meetingui_cameras {
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// The room user `id` (u<id>) broadcasting camera 0.
+std::string BroadcastingUser(uint32_t id) {
+  const std::string text = std::to_string(id);
+  return "user <User><UserID val=\"" + text + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + text +
+         "\"/><DisplayName val=\"u" + text +
+         "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/>"
+         "<Name val=\"cam\"/><State val=\"2\"/></Video></User>\n";
+}
+
+struct TileInfo {
+  int state = -1, x = 0, y = 0, w = 0, h = 0;
+  std::string text;
+};
+
+// One meetingui on a display of its own, as room user `user`, its camera serving `colour`.
+class Client {
+ public:
+  Client(const testsupport::TempDir& dir, const std::string& name, uint16_t frontPort, const std::string& home,
+         const std::string& colour, const std::string& encoder)
+      : m_out(dir / (name + ".out")), m_dir(dir / name), m_xvfb("1600x1000x24") {
+    testsupport::Shell("mkdir -p '" + m_dir + "'");
+    testsupport::WriteFile(m_dir + "/config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+    m_tool = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + m_xvfb.display(), home, "HOME=" + m_dir,
+                                 "XDG_CONFIG_HOME=" + m_dir + "/xdg", "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
+                                 "--config", m_dir + "/config.xml", "--data", m_dir + "/data", "--link",
+                                 "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", name,
+                                 "--media", "--virtual-camera", colour, "--video-encoder", encoder, "--live",
+                                 "--png-dir", m_dir},
+        testsupport::ChildOptions{m_out, false, true});
+  }
+  ~Client() {
+    if (m_tool && m_tool->Wait(0) == -1) {
+      Send("leave");
+      if (m_tool->Wait(kWaitMs) == -1) m_tool->Signal(SIGKILL);
+    }
+  }
+  bool WaitFor(const std::string& text, int ms = kWaitMs) { return testsupport::WaitForFileText(m_out, text, ms); }
+  std::string Printed() const { return testsupport::ReadFile(m_out); }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(m_tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  // What follows `prefix` on the last line starting with it, printed after the command `line`.
+  std::string Ask(const std::string& line, const std::string& prefix) {
+    const size_t before = Count(prefix);
+    Send(line);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Count(prefix) <= before && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+    return Last(prefix);
+  }
+  // The tile position showing camera 0 of `user`, -1 when none.
+  int TileOf(uint32_t user) {
+    std::istringstream words(Ask("tiles", "tiles "));
+    const std::string wanted = ":" + std::to_string(user) + "/0/";
+    for (std::string word; words >> word;)
+      if (word.find(wanted) != std::string::npos) return std::atoi(word.c_str());
+    return -1;
+  }
+  TileInfo Info(int position) {
+    const std::string line = Ask("info " + std::to_string(position), "info " + std::to_string(position) + " ");
+    TileInfo info;
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "%d %d %d %d %d %n", &info.state, &info.x, &info.y, &info.w, &info.h, &consumed) >=
+            5 &&
+        consumed > 0)
+      info.text = line.substr(size_t(consumed));
+    return info;
+  }
+  // The window's picture as a PNG, "" when it could not be taken.
+  std::string Capture(const std::string& name) {
+    const std::string png = m_dir + "/" + name + ".png";
+    return gallerycapture::Capture(m_xvfb.display(), m_window, png, m_dir) ? png : "";
+  }
+  void TakeWindow() { m_window = Last("meeting window "); }
+  const std::string& Dir() const { return m_dir; }
+
+ private:
+  size_t Count(const std::string& prefix) const {
+    std::istringstream in(Printed());
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::string Last(const std::string& prefix) const {
+    std::istringstream in(Printed());
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) found = line.substr(prefix.size());
+    return found;
+  }
+
+  std::string m_out, m_dir;
+  testsupport::XvfbServer m_xvfb;
+  std::unique_ptr<testsupport::ChildProcess> m_tool;
+  std::string m_window;
+};
+
+// The PSNR (dB) of the box's inner part (a sixth in from each side, clear of the tile's
+// overlays) against the flat colour.
+double FlatPsnr(const testsupport::PngPicture& png, const TileInfo& tile, uint32_t colour) {
+  double sum = 0;
+  size_t n = 0;
+  const int want[3] = {int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)};
+  for (int y = tile.y + tile.h / 6; y < tile.y + tile.h * 5 / 6; ++y)
+    for (int x = tile.x + tile.w / 6; x < tile.x + tile.w * 5 / 6; ++x) {
+      const uint32_t seen = png.at(x, y);
+      const int got[3] = {int(seen >> 16 & 0xFF), int(seen >> 8 & 0xFF), int(seen & 0xFF)};
+      for (int c = 0; c < 3; ++c) sum += double(got[c] - want[c]) * (got[c] - want[c]);
+      n += 3;
+    }
+  if (n == 0) return 0;
+  const double mse = sum / double(n);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class MeetingUiCameras : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
+  testsupport::MediaRoomPlatform platform;
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  platform.PublishRoomClientCameras();
+  testsupport::TempDir dir;
+  // The room login names the access point as the room's AV server.
+  const std::string login =
+      "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>" +
+      platform.AvServerElement() + "</cmd>\n"
+      "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n";
+  testsupport::RoomWithTwoFronts servers(dir, BroadcastingUser(5001) + BroadcastingUser(5002), 2, {}, login);
+  ASSERT_TRUE(servers.Listening());
+  struct Side {
+    uint32_t user, other;
+    const char* colour;
+    uint32_t otherColour;
+  } sides[2] = {{5001, 5002, "3C8CC8", 0xC8783C}, {5002, 5001, "C8783C", 0x3C8CC8}};
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 2; ++i) {
+    clients.push_back(std::make_unique<Client>(dir, "user" + std::to_string(sides[i].user), servers.frontPorts[size_t(i)],
+                                               servers.home, sides[i].colour, GetParam()));
+    ASSERT_TRUE(clients.back()->WaitFor("meeting shown")) << clients.back()->Printed();
+    clients.back()->TakeWindow();
+  }
+  const auto shown = std::chrono::steady_clock::now();
+  std::vector<TileInfo> tiles(2);
+  std::vector<int> positions(2, -1);
+  for (int i = 0; i < 2; ++i) {
+    // The window gives a broadcasting participant a tile as they enter.
+    for (int tries = 0; tries < 50 && positions[size_t(i)] < 0; ++tries, usleep(100 * 1000))
+      positions[size_t(i)] = clients[size_t(i)]->TileOf(sides[i].other);
+    ASSERT_GE(positions[size_t(i)], 0) << clients[size_t(i)]->Printed();
+  }
+  for (bool playing = false; !playing && std::chrono::steady_clock::now() - shown < std::chrono::seconds(5);
+       usleep(100 * 1000)) {
+    playing = true;
+    for (int i = 0; i < 2; ++i) {
+      if (tiles[size_t(i)].state == 2) continue;
+      tiles[size_t(i)] = clients[size_t(i)]->Info(positions[size_t(i)]);
+      playing = playing && tiles[size_t(i)].state == 2;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("user " + std::to_string(sides[i].user));
+    ASSERT_EQ(tiles[size_t(i)].state, 2) << "after " << seconds << " s: " << tiles[size_t(i)].text << "\n"
+                                         << clients[size_t(i)]->Printed() << "\n" << platform.Trace();
+    ASSERT_GT(tiles[size_t(i)].w, 30);
+  }
+  // The received picture: the other's colour (a render draws on its own thread, so the
+  // pictures are taken until it shows, 10 s at most).
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("user " + std::to_string(sides[i].user));
+    double psnr = 0;
+    for (int tries = 0; tries < 100 && psnr < 30; ++tries, usleep(100 * 1000)) {
+      const std::string png = clients[size_t(i)]->Capture("received");
+      if (png.empty()) continue;
+      testsupport::PngPicture picture(png);
+      if (picture.ok()) psnr = FlatPsnr(picture, tiles[size_t(i)], sides[i].otherColour);
+    }
+    EXPECT_GE(psnr, 30.0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, MeetingUiCameras, ::testing::Values("x264", "openh264"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+
+}  // namespace
+}  // namespace meetingui_cameras
