@@ -1,9 +1,12 @@
 #include "platform/appkit/X11Backend.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include <X11/Xatom.h>
@@ -61,6 +64,10 @@ struct X11Display::Impl {
 };
 
 namespace {
+
+// How long a named input method server has to answer before the program goes on
+// without it.
+constexpr int kMethodAnswerMs = 1000;
 
 // X's top-left corner of a window whose frame is in screen points from the bottom left.
 int XTop(const X11Display::Impl& impl, const NSRect& frame) {
@@ -234,6 +241,39 @@ void PreeditDraw(XIC, XPointer data, XPointer call) {
 
 void PreeditCaret(XIC, XPointer, XPointer) {}
 
+// Whether the method server XMODIFIERS names (@im=NAME) answers a request for its
+// locales within the time: Xlib's XOpenIM waits for that answer without end, so a
+// server that hangs (stopped, busy forever) would hold the program at its start. True
+// when no server is named or none owns the name (XOpenIM then fails at once).
+bool MethodServerAnswers(Display* d, int timeoutMs) {
+  const char* modifiers = std::getenv("XMODIFIERS");
+  const char* at = modifiers ? std::strstr(modifiers, "@im=") : nullptr;
+  if (!at) return true;
+  std::string name(at + 4);
+  name = name.substr(0, name.find('@'));
+  if (name.empty() || name == "none") return true;
+  const Atom server = XInternAtom(d, ("@server=" + name).c_str(), True);
+  if (server == None || XGetSelectionOwner(d, server) == None) return true;
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom locales = XInternAtom(d, "LOCALES", False);
+  XConvertSelection(d, server, locales, locales, probe, CurrentTime);
+  XFlush(d);
+  XEvent ev;
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!(answered = XCheckTypedWindowEvent(d, probe, SelectionNotify, &ev))) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd connection{ConnectionNumber(d), POLLIN, 0};
+    poll(&connection, 1, int(std::min<long long>(left.count(), 20)));
+  }
+  XDestroyWindow(d, probe);
+  if (!answered)
+    std::fprintf(stderr, "x11: the input method \"%s\" does not answer; keys are read without it\n", name.c_str());
+  return answered;
+}
+
 // Opens the input method in a UTF-8 locale, so compositions and commits come as UTF-8
 // whatever the process's own locale; Xlib's built-in method when no server answers.
 XIM OpenInputMethod(Display* d) {
@@ -243,7 +283,7 @@ XIM OpenInputMethod(Display* d) {
   if (!utf8 && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::fprintf(stderr, "x11: no UTF-8 locale for input\n");
   XIM im = nullptr;
   if (XSupportsLocale()) {
-    if (XSetLocaleModifiers("")) im = XOpenIM(d, nullptr, nullptr, nullptr);
+    if (MethodServerAnswers(d, kMethodAnswerMs) && XSetLocaleModifiers("")) im = XOpenIM(d, nullptr, nullptr, nullptr);
     if (!im && XSetLocaleModifiers("@im=none")) im = XOpenIM(d, nullptr, nullptr, nullptr);
   }
   if (!im) std::fprintf(stderr, "x11: no input method; keys are read without one\n");

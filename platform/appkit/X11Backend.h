@@ -21,9 +21,12 @@
 // Keys go through an X input method (the server XMODIFIERS names, such as ibus or
 // fcitx, else Xlib's own, with the compose key): their characters come as UTF-8 in any
 // layout, a method's commit as typed text, and its composition as the focused editor's
-// marked text. Function keys carry the platform's function-key characters (NSEvent.h).
+// marked text. A named server that does not answer within a second at the start is
+// passed over for Xlib's own method. Function keys carry the platform's function-key
+// characters (NSEvent.h).
 // Leaves out: window-manager decorations, resizing, several screens, placing a method's
-// candidate window at the caret.
+// candidate window at the caret, a server that stops answering after the start (Xlib's
+// calls to it then wait).
 // Threads: main thread; the run loop waits on the connection's descriptor.
 #include <cstdint>
 #include <memory>

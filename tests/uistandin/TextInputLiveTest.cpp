@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -113,6 +114,31 @@ TEST(TextInputMethodLive, AChineseCommitArrivesWholeAfterItsMarkedComposition) {
   testsupport::ChildProcess type({"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8", "xdotool", "type", "ab"}, "");
   ASSERT_EQ(type.Wait(10000), 0);
   EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xE4\xBD\xA0\xE5\xA5\xBD" "a marked 0");
+}
+
+// A method server that has stopped answering (here: stopped by a signal, its name and
+// selection still held) costs the program a short wait at its start, not its window;
+// keys then go through Xlib's own method.
+TEST(TextInputMethodLive, AMethodServerThatNeverAnswersDoesNotHoldTheWindowBack) {
+  testsupport::XvfbServer xvfb{"800x600x24"};
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::ChildOptions pipes;
+  pipes.pipes = true;
+  testsupport::ChildProcess method({"env", "DISPLAY=" + xvfb.display(), XIM_STUB, "stub"}, pipes);
+  ASSERT_EQ(testsupport::ReadLineWithin(method.out(), 10000), "ready");
+  ASSERT_TRUE(method.Signal(SIGSTOP));
+  testsupport::ChildProcess program(
+      {"env", "DISPLAY=" + xvfb.display(), "XMODIFIERS=@im=stub", LIVE_FIELD_WINDOW}, pipes);
+  const std::string shown = testsupport::ReadLineWithin(program.out(), 5000);
+  ASSERT_EQ(shown.rfind("window 0x", 0), 0u) << shown;
+  testsupport::ChildProcess focus(
+      {"env", "DISPLAY=" + xvfb.display(), "xdotool", "windowfocus", "--sync", shown.substr(7)}, "");
+  ASSERT_EQ(focus.Wait(10000), 0);
+  testsupport::ChildProcess type(
+      {"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "40", "\xC3\xA9"}, "");
+  ASSERT_EQ(type.Wait(10000), 0);
+  EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xC3\xA9 marked 0");
+  method.Signal(SIGCONT);
 }
 
 // Voluntary context switches of a process's main thread so far (each a sleep that ended).
