@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -97,6 +98,29 @@ TEST(KelpdeskLink, ConnectsAnswersHeartbeatsAndEndsWithTheSession) {
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count();
   EXPECT_LT(took, 1000) << "the closed session ends it within a second";
+}
+
+TEST(KelpdeskLink, ACrashLeavesItsReportAndItsDumpBesideEachOther) {
+  Link link;
+  testsupport::TempDir dir;
+  const std::string path = dir.path() + "/";
+  testsupport::ChildProcess kelpdesk(KelpdeskArgv({"-port", link.port(), "-path", path}), dir.path() + "/out.txt");
+  ASSERT_NE(link.client.WaitForAssistant(10'000), 0) << testsupport::ReadFile(dir.path() + "/out.txt");
+  ASSERT_TRUE(kelpdesk.Signal(SIGSEGV));
+  EXPECT_EQ(kelpdesk.Wait(10'000), 128 + SIGSEGV);
+  auto filesEndingIn = [](const std::string& folder, const std::string& extension) {
+    size_t count = 0;
+    if (!std::filesystem::is_directory(folder)) return count;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > extension.size() && name.ends_with(extension)) ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(filesEndingIn(path + "Log", ".RPT"), 1u) << "the report in <path>Log/";
+  EXPECT_EQ(filesEndingIn(path + "Dump", ".dmp"), 1u) << "the dump in <path>Dump/, beside it";
+  EXPECT_EQ(std::filesystem::status(path + "Dump").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 }
 
 TEST(KelpdeskLink, TerminationSignalsEndIt) {

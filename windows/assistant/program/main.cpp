@@ -28,12 +28,12 @@ namespace {
 // How long the end waits for recordings still being put in their final form.
 constexpr uint32_t kRemuxWaitMs = 60'000;
 
-// The crash reports' folder: "<path>Log/" when a path was given, else the log folder in
-// the user's Documents.
-std::string CrashFolder(const std::string& path) {
-  if (!path.empty()) return path + "Log/";
+// The folder that holds the crash reports' and the dumps' folders: the path when one was
+// given, else Kelpdesk's folder in the user's Documents.
+std::string DataFolder(const std::string& path) {
+  if (!path.empty()) return path;
   const std::string documents = winport::KnownFolderPath(winport::KnownFolder::kDocuments);
-  return documents.empty() ? std::string() : documents + "/Qvt/KQDesktop/Log/";
+  return documents.empty() ? std::string() : documents + "/Qvt/KQDesktop/";
 }
 
 void LogChannelLine(const char* line) { kelpdesk::AssistantLog("%s", line); }
@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
   crashfilter::InstallCrashFilter();
   crashfilter::SetShowCrashMessage(false);
   crashfilter::SetCrashCommand({});
-  if (const std::string folder = CrashFolder(args.path); !folder.empty()) crashfilter::SetCrashLogFolder(folder);
+  // The reports go to "Log/" and the bounded dumps to "Dump/" beside it.
+  if (const std::string folder = DataFolder(args.path); !folder.empty()) {
+    crashfilter::SetCrashLogFolder(folder + "Log/");
+    crashfilter::SetCrashDumpFolder(folder + "Dump/");
+  }
   mediachannel::SetLogSink(&LogChannelLine);
 
   // The outputs of live pushes create their video mixers through the framework, and a
