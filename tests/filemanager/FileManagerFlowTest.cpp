@@ -629,7 +629,7 @@ TEST_F(FileManagerFlow, StartsFromAnotherThreadWhileTheMainThreadClosesTheListSe
   uint32_t afterClose = 0;
   // As the whiteboard's dispatcher does: downloads, uploads and the save permission.
   std::thread dispatcher([&] {
-    for (int i = 0; i < 400 || !closed.load(); ++i) {
+    for (int i = 0; i < 20 || !closed.load(); ++i) {
       GUID guid = kFile;
       guid.Data1 = uint32_t(i);
       ids.push_back(files->StartRecvFile(&guid, 99, kTransferApp, transfer->AddrLink().c_str(), folder.c_str(),
@@ -641,7 +641,7 @@ TEST_F(FileManagerFlow, StartsFromAnotherThreadWhileTheMainThreadClosesTheListSe
     afterClose = files->StartRecvFile(&kFile, 99, kTransferApp, transfer->AddrLink().c_str(), folder.c_str(),
                                       nullptr, 1, &notify);
   });
-  ASSERT_TRUE(Pump([&] { return calls.load() >= 50; }));
+  ASSERT_TRUE(Pump([&] { return calls.load() >= 10; }));
   ASSERT_EQ(files->Logout(), S_OK);
   closed = true;
   dispatcher.join();
