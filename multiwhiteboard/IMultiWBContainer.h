@@ -20,6 +20,9 @@ class IMultiWBContainer {
   virtual void OnBye() = 0;
   virtual void OnClearDoc() = 0;
   virtual void OnGetDocRep() = 0;
+  // Part of the document could not be loaded (it passed the size bound, or its transfer
+  // stalled): the user is told.
+  virtual void OnDocumentIncomplete() {}
 
  protected:
   ~IMultiWBContainer() = default;

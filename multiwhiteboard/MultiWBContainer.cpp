@@ -481,6 +481,11 @@ void MultiWBContainer::OnClearDoc() {
   RemoveAll();
 }
 
+void MultiWBContainer::OnDocumentIncomplete() {
+  WBLog("MultiWBContainer::OnDocumentIncomplete.\n");
+  if (IMultiWhiteBoardNotify* notify = Notify()) notify->OnMessage(0, 0, kWBDocIncompleteMessage);
+}
+
 void MultiWBContainer::OnGetDocRep() {
   if (m_session) m_session->Processor().InsertWBSel(0);
   if (IMultiWhiteBoardNotify* notify = Notify()) notify->OnGetDocRep();

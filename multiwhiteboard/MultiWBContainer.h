@@ -105,6 +105,7 @@ class MultiWBContainer final : public IMultiWBContainer,
   void OnBye() override;
   void OnClearDoc() override;
   void OnGetDocRep() override;
+  void OnDocumentIncomplete() override;
 
   // ISessionEventNotify
   void OnSessionCreated() override;

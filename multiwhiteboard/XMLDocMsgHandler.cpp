@@ -29,7 +29,7 @@ bool XMLDocMsgHandler::OnData(const uint8_t* body, uint32_t length) {
       std::string doc;
       const auto step = m_transfer.Add(frame, &doc);
       if (step == WBDocTransfer::Step::Dropped) return false;
-      if (step == WBDocTransfer::Step::Complete) m_parser.LoadDocument(doc.c_str(), doc.size());
+      if (step == WBDocTransfer::Step::Complete) m_parser.LoadDocument(doc.c_str(), doc.size(), m_transfer.Cut());
       break;
     }
     default: return false;

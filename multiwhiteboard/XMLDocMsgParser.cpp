@@ -4,6 +4,7 @@
 
 #include "multiwhiteboard/IMultiWBContainer.h"
 #include "multiwhiteboard/WBContainer.h"
+#include "multiwhiteboard/WBDocElements.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "multiwhiteboard/WBDocXml.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -40,19 +41,32 @@ void XMLDocMsgParser::OnClearDoc() {
   if (m_container != nullptr) m_container->OnClearDoc();
 }
 
-void XMLDocMsgParser::LoadDocument(const char* text, size_t length) {
+void XMLDocMsgParser::LoadDocument(const char* text, size_t length, bool cut) {
   if (m_container == nullptr) return;
-  TiXmlDocument doc;
-  if (text != nullptr && length > 0 && ParseWBXml(text, length, &doc) && doc.RootElement() != nullptr) {
-    const TiXmlElement* root = doc.RootElement();
-    for (const TiXmlElement* item = root->FirstChildElement("WBItem"); item; item = item->NextSiblingElement("WBItem")) {
-      CreateBoard(item);
+  uint32_t sel = 0;
+  bool haveSel = false;
+  size_t unreadable = 0;
+  // One child at a time: an element that cannot be read costs only itself.
+  const size_t skipped = ForEachWBDocElement(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0),
+                                             [&](const std::string& child) {
+    TiXmlDocument doc;
+    const TiXmlElement* e = FirstElement(&doc, child);
+    if (e == nullptr) {
+      ++unreadable;
+      return;
     }
-    uint32_t sel = 0;
-    if (const TiXmlElement* wbSel = root->FirstChildElement("WBSel"); wbSel && QueryWBU32Attribute(wbSel, "Sel", &sel)) {
-      if (WBContainer* board = m_container->GetWBContainer(sel)) board->OnNetActive();
+    if (Named(e, "WBItem")) {
+      CreateBoard(e);
+    } else if (Named(e, "WBSel") && QueryWBU32Attribute(e, "Sel", &sel)) {
+      haveSel = true;
     }
+  });
+  if (skipped + unreadable > 0)
+    WBLog("XMLDocMsgParser::LoadDocument skipped %u elements.\n", unsigned(skipped + unreadable));
+  if (haveSel) {
+    if (WBContainer* board = m_container->GetWBContainer(sel)) board->OnNetActive();
   }
+  if (cut) m_container->OnDocumentIncomplete();
   m_container->OnGetDocRep();
 }
 

@@ -245,6 +245,62 @@ TEST_F(WBParserTest, EmptyDocumentStillAnswersAndInsertsTheSelection) {
   EXPECT_EQ(f.xml, "<WBSel Sel=\"0\" />");
 }
 
+// The board's element as the document holds it; empty when the client has no such board.
+std::string ItemText(WBTestClient& client, uint32_t id) {
+  WBContainer* found = client.GetWBContainer(id);
+  if (found == nullptr) return "";
+  std::ostringstream os;
+  os << *BuildWBItemXml(id, found->Data(), true);
+  return os.str();
+}
+
+// n elements each inside the last, around a child.
+std::string Nested(int n, const std::string& inner = "") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "<n>";
+  out += inner;
+  for (int i = 0; i < n; ++i) out += "</n>";
+  return out;
+}
+
+TEST_F(WBParserTest, ADocumentIsReadElementByElementAndWhatCannotBeReadIsSkipped) {
+  // Two honest boards with a stroke each, as a late joiner's document would hold them.
+  WBContainer* second = a.OpenBoard("second", 2);
+  for (WBContainer* target : {board, second}) {
+    auto rect = std::make_unique<WBRectGraphics>();
+    rect->SetRect(1, 2, 30, 40);
+    target->OnLocalAddObject(1, std::move(rect));
+  }
+  Deliver(a, b);
+  const std::string first = ItemText(a, board->Id());
+  const std::string other = ItemText(a, second->Id());
+  // A peer's over-nested element inside the second board's page, one at the root, a
+  // broken element and a tag of no element between them.
+  std::string inside = other;
+  const size_t page = inside.find("<Page Id=\"1\"");
+  ASSERT_NE(page, std::string::npos);
+  inside.insert(inside.find('>', page) + 1, Nested(40, "<Obj/>"));
+  const struct {
+    const char* name;
+    std::string document;
+    bool cut;
+  } cases[] = {
+      {"whole", "<WBDoc>" + first + other + "</WBDoc>", false},
+      {"nested at the root and in a page", "<WBDoc>" + Nested(40) + first + inside + "</WBDoc>", false},
+      {"broken element and stray end tag", "<WBDoc><WBItem ID=\"5\"><Tool Sel=1/></WBItem></x>" + first + other +
+                                               "</WBDoc>", false},
+      {"cut in the middle of a third board", "<WBDoc>" + first + other + other.substr(0, other.size() / 2), true},
+  };
+  for (const auto& c : cases) {
+    WBTestClient late;
+    late.handler.Parser().LoadDocument(c.document.c_str(), c.document.size(), c.cut);
+    EXPECT_EQ(ItemText(late, board->Id()), first) << c.name;
+    EXPECT_EQ(ItemText(late, second->Id()), other) << c.name;
+    EXPECT_EQ(Has(late.notify.calls, "OnDocumentIncomplete"), c.cut) << c.name;
+    EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep")) << c.name;
+  }
+}
+
 TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
   auto rect = std::make_unique<WBRectGraphics>();
   rect->SetRect(0, 0, 5, 5);
