@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "platform/clock.h"
 #include "multiwhiteboard/WBDocFrames.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -336,6 +337,41 @@ TEST(WBDocHandler, ABodyInflatingToExactly65536BytesIsRead) {
     EXPECT_EQ(read, frameLength == 65536) << frameLength;
     EXPECT_EQ(Has(c.notify.calls, "OnGetDocRep"), frameLength == 65536) << frameLength;
   }
+}
+
+// A document whose chunks stop coming: after the stall time-out what came is read, the
+// user is told, and the next document is taken.
+TEST_F(WBParserTest, AStalledDocumentTransferEndsWithANoticeAfterItsTimeOut) {
+  const std::string first = ItemText(a, board->Id());
+  const std::string doc = "<WBDoc>" + first + "<WBItem ID=\"77\" Name=\"cut";
+  const uint32_t total = uint32_t(doc.size()) + 5000;  // the rest never comes
+  const auto frame = BuildWBDocChunkFrame(total, false, doc);
+  XmlMsgPacker packer;
+  packer.Init(&a.sessions, 0);
+  const uint8_t* body = nullptr;
+  uint32_t length = 0;
+  ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size()), &body, &length));
+  WBTestClient late;
+  late.handler.SetStallTimeoutMs(5000);
+  ASSERT_TRUE(late.handler.OnData(body, length));
+  late.handler.CheckStall();
+  EXPECT_FALSE(Has(late.notify.calls, "OnGetDocRep"));
+  platform::AdvanceClockForTest(4000 * 1000);
+  late.handler.CheckStall();
+  EXPECT_FALSE(Has(late.notify.calls, "OnGetDocRep"));
+  platform::AdvanceClockForTest(1500 * 1000);
+  late.handler.CheckStall();
+  EXPECT_TRUE(Has(late.notify.calls, "OnDocumentIncomplete"));
+  EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
+  EXPECT_EQ(ItemText(late, board->Id()), first);
+  EXPECT_EQ(late.GetWBContainer(77), nullptr);
+  // The next document starts afresh.
+  const std::string next = "<WBDoc></WBDoc>";
+  const auto again = BuildWBDocChunkFrame(uint32_t(next.size()), false, next);
+  ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(again.data()), uint32_t(again.size()), &body, &length));
+  late.notify.calls.clear();
+  EXPECT_TRUE(late.handler.OnData(body, length));
+  EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
 }
 
 // Hands what `from` sent to the document keeper and each edit it applied on to `to`.
