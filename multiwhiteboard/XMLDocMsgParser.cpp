@@ -112,10 +112,11 @@ void XMLDocMsgParser::CreateBoard(const TiXmlElement* item) {
   }
   // A board already in the map is not built a second time.
   if (m_container->GetWBContainer(id) != nullptr) return;
-  WBContainer* board = m_container->AllocWBContainer(id);
-  if (board == nullptr) return;
   uint32_t owner = 0, rights = 0;
   QueryWBU32Attribute(item, "UserID", &owner);
+  if (!m_container->MayAddBoard(owner)) return;
+  WBContainer* board = m_container->AllocWBContainer(id);
+  if (board == nullptr) return;
   QueryWBU32Attribute(item, "RightsIndex", &rights);
   board->SetOwner(owner);
   board->SetRightsIndex(static_cast<int32_t>(rights));

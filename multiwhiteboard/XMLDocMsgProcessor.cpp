@@ -67,6 +67,7 @@ bool XMLDocMsgProcessor::OnDocOpened(uint32_t boardId, const WB_DATA& data) {
   if (!m_writer->InsertNode(kInsertMode, 0, "", "", Text(*BuildWBItemXml(boardId, data, false)))) return false;
   bool ok = true;
   for (const auto& page : data.m_page_vector) {
+    if (page == nullptr) continue;
     const size_t budget = ObjectBudget(boardId, page->m_page_index);
     std::string batch;
     for (const auto& obj : page->m_graphicsobj_list) {

@@ -302,6 +302,51 @@ TEST_F(WBParserTest, ADocumentIsReadElementByElementAndWhatCannotBeReadIsSkipped
   }
 }
 
+TEST_F(WBParserTest, PagesAreMadeWhenFirstUsedAndAPageHoldsABoundedNumberOfObjects) {
+  // A peer's board of 9,999 announced pages costs a pointer a page until one is used.
+  std::string pages;
+  for (int p = 1; p <= kWBMaxPages; ++p) pages += "<Page Id=\"" + std::to_string(p) + "\"/>";
+  const std::string item = "<WBItem ID=\"4242\" UserID=\"9\" RightsIndex=\"0\" Name=\"many\"><FileList/>"
+                           "<Tool Sel=\"1\" Zoom=\"-1\"/><Doc Count=\"9999\" Width=\"800\" Height=\"1024\" Type=\"1\">" +
+                           pages + "</Doc></WBItem>";
+  b.handler.Parser().InsertWBFileNode(2, 0, "", "", item);
+  WBContainer* many = b.GetWBContainer(4242);
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->Data().m_page_vector.size(), size_t(kWBMaxPages));
+  size_t made = 0;
+  for (const auto& page : many->Data().m_page_vector) made += page != nullptr;
+  EXPECT_EQ(made, 0u);
+  // Written back, every page is there as it was announced.
+  std::ostringstream written;
+  written << *BuildWBItemXml(4242, many->Data(), true);
+  EXPECT_NE(written.str().find("<Page Id=\"9999\" />"), std::string::npos);
+
+  // Objects past the page's bound are refused, live and from a document alike.
+  const std::string path = "WBItem ID=4242/Doc/Page Id=7";
+  std::string batch;
+  for (size_t i = 0; i < kWBMaxPageObjects + 25; ++i) {
+    batch += "<Obj ID=\"" + std::to_string(1000 + i) +
+             "\" Type=\"1\" LS=\"0\" LW=\"8\" LC=\"5\"><Pt Id=\"1\" X=\"0\" Y=\"0\"/><Pt Id=\"2\" X=\"1\" Y=\"1\"/></Obj>";
+    if (batch.size() > 60000 || i + 1 == kWBMaxPageObjects + 25) {
+      b.handler.Parser().InsertWBFileNode(2, 0, path, "", batch);
+      batch.clear();
+    }
+  }
+  ASSERT_NE(many->Data().FindPage(7), nullptr);
+  EXPECT_EQ(many->Data().FindPage(7)->m_graphicsobj_list.size(), kWBMaxPageObjects);
+  made = 0;
+  for (const auto& page : many->Data().m_page_vector) made += page != nullptr;
+  EXPECT_EQ(made, 1u);
+  std::ostringstream full;
+  full << "<WBDoc>" << *BuildWBItemXml(4242, many->Data(), true) << "</WBDoc>";
+  const std::string document = full.str();
+  WBTestClient late;
+  late.handler.Parser().LoadDocument(document.c_str(), document.size());
+  ASSERT_NE(late.GetWBContainer(4242), nullptr);
+  ASSERT_NE(late.GetWBContainer(4242)->Data().FindPage(7), nullptr);
+  EXPECT_EQ(late.GetWBContainer(4242)->Data().FindPage(7)->m_graphicsobj_list.size(), kWBMaxPageObjects);
+}
+
 TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
   auto rect = std::make_unique<WBRectGraphics>();
   rect->SetRect(0, 0, 5, 5);
