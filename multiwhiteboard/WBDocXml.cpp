@@ -124,16 +124,7 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
   data->m_doc_type = type;
   data->AppendPages(count);
   for (const TiXmlElement* p = doc->FirstChildElement("Page"); p != nullptr; p = p->NextSiblingElement()) {
-    int32_t index = 0;
-    if (!QueryWBI32Attribute(p, "Id", &index) || index < 1 || index > count) break;
-    // An empty page stays unmade: announcing pages costs a reader nothing.
-    if (p->FirstChildElement() == nullptr) continue;
-    WB_PAGE* page = data->Page(index);
-    if (const TiXmlElement* bg = p->FirstChildElement("BG")) {
-      ReadPageBackground(bg, page);
-      page->m_is_save_bgstream = 1;
-    }
-    if (ReadPageObjects(p, page) && page->m_bg != nullptr) data->m_file_guid = page->m_bg->m_file_guid;
+    if (!ReadWBPageXml(p, data)) break;
   }
   if (const TiXmlElement* bg = doc->FirstChildElement("BG")) {
     const char* guid = bg->Attribute("Guid");
@@ -149,6 +140,21 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
       data->m_is_save_stream_in_page = 0;
     }
   }
+  return true;
+}
+
+bool ReadWBPageXml(const TiXmlElement* p, WB_DATA* data) {
+  int32_t index = 0;
+  if (!QueryWBI32Attribute(p, "Id", &index) || index < 1 || index > data->m_page_count) return false;
+  // An empty page stays unmade: announcing pages costs a reader nothing.
+  if (p->FirstChildElement() == nullptr) return true;
+  WB_PAGE* page = data->Page(index);
+  if (page == nullptr) return false;
+  if (const TiXmlElement* bg = p->FirstChildElement("BG")) {
+    ReadPageBackground(bg, page);
+    page->m_is_save_bgstream = 1;
+  }
+  if (ReadPageObjects(p, page) && page->m_bg != nullptr) data->m_file_guid = page->m_bg->m_file_guid;
   return true;
 }
 

@@ -175,6 +175,12 @@ void XMLDocMsgParser::InsertWBFileNode(uint8_t, uint8_t, std::string_view path, 
     case WBPathKind::FileList:
       if (ParseWBXml(xml.data(), xml.size(), &doc)) ApplyFiles(board, doc.FirstChildElement("File"));
       break;
+    case WBPathKind::Doc:
+      // Pages of a board too large for its first frame: pictures and objects they carry.
+      if (!ParseWBXml(xml.data(), xml.size(), &doc)) break;
+      for (const TiXmlElement* e = doc.FirstChildElement("Page"); e != nullptr; e = e->NextSiblingElement("Page"))
+        ReadWBPageXml(e, &board->MutableData());
+      break;
     default: break;
   }
 }

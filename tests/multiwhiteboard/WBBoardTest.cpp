@@ -470,4 +470,41 @@ TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
   EXPECT_TRUE(SameBoards(late.Text(), a.Text()));
 }
 
+// A board of 5,000 pages does not fit one insert: its pages go in as many frames as they
+// need, and what is drawn on its first and last page reaches a participant and a late
+// joiner alike.
+TEST(WBManyPages, ABoardOf5000PagesReachesTheOthersWithItsFirstAndLastPage) {
+  WBTestClient a, b;
+  testsupport::FakeWBDocKeeper keeper;
+  WBContainer* big = a.OpenBoard("deck", 5000);
+  EXPECT_EQ(Route(a, keeper, b), 0);
+  ASSERT_NE(b.GetWBContainer(big->Id()), nullptr);
+  for (const int32_t page : {1, 5000}) {
+    auto rect = std::make_unique<WBRectGraphics>();
+    rect->SetRect(page, 2, 30, 40);
+    big->OnLocalAddObject(page, std::move(rect));
+  }
+  EXPECT_EQ(Route(a, keeper, b), 0);
+  WBTestClient late;
+  XmlMsgPacker packer;
+  packer.Init(&late.sessions, 1);
+  for (const auto& frame : keeper.Chunks(60000)) {
+    const uint8_t* body = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()), &body, &length));
+    ASSERT_TRUE(late.handler.OnData(body, length));
+  }
+  const std::string expected = ItemText(a, big->Id());
+  EXPECT_EQ(ItemText(b, big->Id()), expected);
+  EXPECT_EQ(ItemText(late, big->Id()), expected);
+  for (WBTestClient* other : {&b, &late}) {
+    for (const int32_t page : {1, 5000}) {
+      const WB_PAGE* got = other->GetWBContainer(big->Id())->Data().FindPage(page);
+      ASSERT_NE(got, nullptr) << page;
+      ASSERT_EQ(got->m_graphicsobj_list.size(), 1u) << page;
+      EXPECT_EQ(got->m_graphicsobj_list[0]->m_id, a.GetWBContainer(big->Id())->Data().FindPage(page)->m_graphicsobj_list[0]->m_id);
+    }
+  }
+}
+
 }  // namespace wbboard_test
