@@ -107,6 +107,8 @@ class MultiWBContainer final : public IMultiWBContainer,
   void OnGetDocRep() override;
   void OnDocumentIncomplete() override;
   bool MayAddBoard(uint32_t owner) override;
+  // How many pages around the one shown a document download asks for at a time.
+  uint32_t DownloadPageCount() const { return m_fileManager.DownloadPageCount(); }
   // The bounds of the boards peers may announce: for one owner, and in all.
   void SetBoardLimits(size_t perOwner, size_t total);
   static constexpr size_t kDefaultBoardsPerOwner = 32;
