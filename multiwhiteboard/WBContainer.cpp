@@ -500,7 +500,13 @@ void WBContainer::OnNetRecvWBFile(const GUID& guid, const char* link, uint16_t a
     multiPage = m_data.m_page_count >= 2 && m_data.m_doc_type != 2;
     m_data.m_file_path = DocumentFolder();
   }
-  m_files->AddRemoteFile(m_id, guid, mainFile, multiPage, link != nullptr ? link : "", appId, checkCode);
+  WBFileRecord known;
+  if (!m_files->AddRemoteFile(m_id, guid, mainFile, multiPage, link != nullptr ? link : "", appId, checkCode) &&
+      !m_files->GetFileInfo(guid, &known)) {
+    // Refused (past the board's bound, or it cannot start): the file announced will not come.
+    m_notify->OnRecvFileProgress(m_id, &guid, -1);
+    return;
+  }
   DownLoadDocument(int64_t{m_data.m_page} - 1);
 }
 

@@ -377,6 +377,9 @@ int RunClient(const std::map<std::string, std::string>& options) {
       in >> name >> id;
       if (name == "OnWillRecvFile") ++open[id];
       if (name == "OnRecvFileComplete" || name == "OnStopRecvFile") --open[id];
+      // A download that failed is over too (its progress is -1).
+      int percent = 0;
+      if (name == "OnRecvFileProgress" && (in >> percent) && percent == -1) --open[id];
       if (name == "OnRecvSubFileComplete") ++pagesCame[id];
     }
     for (const auto& [id, waiting] : open) {
