@@ -6,7 +6,9 @@
 // client in a process of its own) gets every honest board as the others have it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,9 +44,9 @@ using wbtest::WBSessionClient;
 constexpr uint16_t kListApp = 0x5B12;
 constexpr uint16_t kTransferApp = 0x5B13;
 
-// A number from /proc/self/status ("Threads", "VmRSS" in kB).
-long Status(const std::string& key) {
-  std::ifstream in("/proc/self/status");
+// A number from /proc/<pid>/status ("Threads", "VmRSS" in kB).
+long Status(const std::string& key, const std::string& pid = "self") {
+  std::ifstream in("/proc/" + pid + "/status");
   std::string line;
   while (std::getline(in, line))
     if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
@@ -247,6 +249,40 @@ TEST_F(WBHostilePeer, AHostilePeerCostsOthersBoundedThreadsAndMemoryAndLateJoine
 
   stop = true;
   notices.join();
+  hostile.reset();
+}
+
+// Messages the server refuses (inserts under no element) are kept nowhere: the server's
+// memory does not grow with what a participant sends it.
+TEST_F(WBHostilePeer, TheDocumentServerKeepsNoCopyOfTheMessagesItReceived) {
+  hostile = std::make_unique<WBSessionClient>(666);
+  ASSERT_TRUE(hostile->Connect(testsupport::ClientManager(), docLink, 0));
+  auto handle = [&](uint32_t, uint16_t id) { hostile->OnSessionMsg(id); };
+  ASSERT_TRUE(NoticeQueue::Get().RunUntil(handle, [&] {
+    return std::count(hostile->notify.calls.begin(), hostile->notify.calls.end(), "OnGetDocRep") > 0;
+  }, 20000));
+  const std::string pid = std::to_string(server->pid());
+  const long before = Status("VmRSS", pid);
+  // 2,000 frames of 40 KB that compress little: 80 MB sent.
+  std::mt19937 random(7);
+  std::string text(40000, ' ');
+  for (int f = 0; f < 2000; ++f) {
+    for (char& c : text) c = char('A' + random() % 52);
+    const std::string xml = "<Obj ID=\"1\" Type=\"9\" Text=\"" + text + "\"/>";
+    for (int tries = 0; !hostile->Session().Writer().InsertNode(2, 0, "WBItem ID=12345/Doc/Page Id=1", "", xml); ++tries) {
+      ASSERT_LT(tries, 20000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // A document request answered means the server read everything before it.
+  hostile->notify.calls.clear();
+  ASSERT_TRUE(hostile->Session().Writer().GetDoc());
+  ASSERT_TRUE(NoticeQueue::Get().RunUntil(handle, [&] {
+    return std::count(hostile->notify.calls.begin(), hostile->notify.calls.end(), "OnGetDocRep") > 0;
+  }, 60000));
+  const long grown = Status("VmRSS", pid) - before;
+  std::printf("the document server grew by %ld kB\n", grown);
+  EXPECT_LT(grown, 30 * 1024);
   hostile.reset();
 }
 
