@@ -92,11 +92,7 @@ uint64_t CFileDecryptThread::DecryptFileEx(const char* input, const char* output
     FileMPLog("CFileDecryptThread::DecryptFileEx\n");
     return 0;
   }
-  if (!CopyFileEx(output, input)) {
-    FileMPLog("CFileDecryptThread::DecryptFileEx CopyFileEx faild\n");
-    std::remove(input);
-    return 0;
-  }
+  EnsureParentFolder(output);
   std::string tempPath;
   FILE* out = OpenBeside(output, &tempPath);
   if (!out) {

@@ -1,10 +1,10 @@
 #pragma once
-// The receiver's task thread: decompresses each received compressed sub file in place.
-// The received file is first copied into the receive scratch folder (mode 0600, the
-// folder made 0700 when missing); the copy is read through zlib's gzip reader, which
-// passes data that is not gzip through unchanged, into a temporary file beside the
-// received one that replaces it only when the whole stream decompressed. A corrupt or
-// truncated stream leaves the received file as it was. The scratch copy is removed.
+// The receiver's task thread: decompresses each received compressed sub file. The
+// stream was received into the receive scratch folder; it is read through zlib's gzip
+// reader, which passes data that is not gzip through unchanged, into a temporary file
+// beside the sub file's own path, which takes that path only when the whole stream
+// decompressed. So the path never holds the gzip stream, and a corrupt or truncated
+// stream, or a stop in between, leaves it as it was. The scratch stream is removed.
 #include <cstdint>
 #include <string>
 
@@ -16,8 +16,8 @@ class CFileDecryptThread : public CFileTaskThread {
 
   ~CFileDecryptThread() override;
 
-  // input: the scratch path; output: the received file. The decompressed bytes written,
-  // 0 on any failure (an empty result too).
+  // input: the received stream (scratch); output: the sub file's path. The decompressed
+  // bytes written, 0 on any failure (an empty result too).
   static uint64_t DecryptFileEx(const char* input, const char* output);
   // Copies source to destination (created with mode 0600); false when a file does not
   // open or a read or write fails.

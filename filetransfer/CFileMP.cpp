@@ -126,14 +126,15 @@ uint32_t CFileMP::StartSendFile(const GUID* guid, uint32_t userId, uint32_t chec
     FileMPLog("CFileMP::StartSendFile faild\n");
     return 0;
   }
-  const uint32_t fileId = m_nextFileId++;
-  if (localPath.empty() || FAILED(sender->StartSend(*guid, fileId, userId, checkCode, appId, addrLink, compress,
+  const uint32_t fileId = TakeFileIdLocked();
+  if (fileId == 0 || localPath.empty() || FAILED(sender->StartSend(*guid, fileId, userId, checkCode, appId, addrLink, compress,
                                                     localPath.c_str(), mainName.c_str(), *notify))) {
     FileMPLog("CFileMP::StartSendFile faild\n");
     sender->Stop(true);
     return 0;
   }
   auto slot = std::make_shared<Slot>();
+  slot->id = fileId;
   slot->transfer = std::move(sender);
   m_transfers[fileId] = std::move(slot);
   FileMPLog("CFileMP::StartSendFile success and insert filemap, dwFileID:%u\n", unsigned(fileId));
@@ -151,16 +152,30 @@ uint32_t CFileMP::StartRecvFile(const GUID* guid, uint32_t userId, uint32_t chec
   if (tempRoot && *tempRoot) receiver->SetTempRoot(tempRoot);
   std::lock_guard<std::mutex> hold(m_lock);
   if (!receiver->SetSessionManager(m_sessionManager, m_allocator)) return 0;
-  const uint32_t fileId = m_nextFileId++;
-  if (localPath.empty() || FAILED(receiver->StartRecv(*guid, fileId, userId, checkCode, appId, addrLink,
+  const uint32_t fileId = TakeFileIdLocked();
+  if (fileId == 0 || localPath.empty() || FAILED(receiver->StartRecv(*guid, fileId, userId, checkCode, appId, addrLink,
                                                       localPath.c_str(), name.c_str(), append, *notify))) {
     receiver->Stop(true);
     return 0;
   }
   auto slot = std::make_shared<Slot>();
+  slot->id = fileId;
   slot->transfer = std::move(receiver);
   m_transfers[fileId] = std::move(slot);
   return fileId;
+}
+
+uint32_t CFileMP::TakeFileIdLocked() {
+  for (uint32_t tries = 0; tries < kMaxFileId; ++tries) {
+    const uint32_t id = m_nextFileId;
+    m_nextFileId = id >= kMaxFileId ? 1 : id + 1;
+    if (m_transfers.count(id)) continue;
+    bool retired = false;
+    for (const auto& slot : m_retired) retired = retired || slot->id == id;
+    if (!retired) return id;
+  }
+  FileMPLog("CFileMP: every transfer id is held.\n");
+  return 0;
 }
 
 CFileTransfer* CFileMP::Find(uint32_t fileId) {

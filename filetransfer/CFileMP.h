@@ -1,6 +1,9 @@
 #pragma once
 // The component "FileMP2": starts one CFileSender or CFileReceiver per upload or
-// download and answers for them by transfer id. Ids start at 1 and are never reused.
+// download and answers for them by transfer id. Events carry a transfer id in 16 bits,
+// so ids are 16-bit: they start at 1, go round after 65,535 and skip every id a transfer
+// still holds (a refused start uses up its id as well); with 65,535 transfers alive a
+// start is refused.
 //
 // Threads: any thread may call, also a transfer's notify. m_lock guards the transfer
 // map and the id counter and is held only for calls that do not wait for a worker.
@@ -56,11 +59,14 @@ class CFileMP final : public IFileMP2, public FRAMEWORKSDK::CFrameUnknown {
  private:
   // One transfer, and the lock that keeps its pause, restart and stop one at a time.
   struct Slot {
+    uint32_t id = 0;
     std::mutex control;
     std::unique_ptr<CFileTransfer> transfer;
   };
 
   CFileTransfer* Find(uint32_t fileId);
+  // The next free id, 0 when every one is held; call with m_lock held.
+  uint32_t TakeFileIdLocked();
   std::shared_ptr<Slot> FindSlot(uint32_t fileId);
   // Joins and deletes transfers stopped from their own notify; never on such a thread.
   void ReapRetired();
@@ -71,6 +77,7 @@ class CFileMP final : public IFileMP2, public FRAMEWORKSDK::CFrameUnknown {
   ISessionManager* m_sessionManager = nullptr;
   IMemoryAllocator* m_allocator = nullptr;
   std::mutex m_lock;
+  static constexpr uint32_t kMaxFileId = 0xFFFF;
   uint32_t m_nextFileId = 1;
   std::map<uint32_t, std::shared_ptr<Slot>> m_transfers;
   std::vector<std::shared_ptr<Slot>> m_retired;

@@ -117,6 +117,7 @@ bool CFileReceiver::OnRecvLoginRep(uint32_t, uint32_t fileId, uint32_t totalSize
     Fail(filetransfer::kTransferNothingToSend);
     return true;
   }
+  m_marker.Open(m_folder + "." + GuidText() + ".done");
   std::printf("sFilePath:%s\n", m_folder.c_str());
   m_loggedIn = 1;
   RecvNextFile();
@@ -240,20 +241,19 @@ void CFileReceiver::UseGrant(uint32_t index) {
   }
   m_localPaths[index] = path;
   FileMPLog("CFileReceiver::OnRecvRep strRecvFilePath = %s.\n", path.c_str());
-  std::error_code ec;
-  if (m_append) {
-    const fs::file_status status = fs::symlink_status(path, ec);
-    const uintmax_t size = status.type() == fs::file_type::regular ? fs::file_size(path, ec) : 0;
-    if (!ec && status.type() == fs::file_type::regular && size >= item.dwSize) {
-      item.dwChannelID = 0;
-      item.dwTransferred = item.dwSize;
-      m_done[index] = true;
-      m_finishedBytes += item.dwSize;
-      Notify(FILEMP_EVENT_SUBFILE_FINISHED, uint16_t(index));
-      RecvNextFile();
-      return;
-    }
+  if (m_append && m_marker.IsComplete(name, item.dwSize, item.bCompressed, path)) {
+    item.dwChannelID = 0;
+    item.dwTransferred = item.dwSize;
+    m_done[index] = true;
+    m_finishedBytes += item.dwSize;
+    Notify(FILEMP_EVENT_SUBFILE_FINISHED, uint16_t(index));
+    RecvNextFile();
+    return;
   }
+  // From here on the path is no longer known complete, whatever an earlier run wrote.
+  m_marker.Forget(name);
+  // A compressed stream goes to the scratch folder: the path gets only its expansion.
+  std::string channelPath = path;
   if (item.bCompressed && item.dwSize != 0) {
     if (m_recvFolder.empty()) {
       m_recvFolder = MakeScratchFolder("Recv");
@@ -267,6 +267,11 @@ void CFileReceiver::UseGrant(uint32_t index) {
       m_decryptThread.SetOwnerQueue(&m_pool, &m_queue, reinterpret_cast<uint64_t>(this));
       m_decryptThread.Start(kMsgFileTask);
     }
+    channelPath = m_recvFolder + item.name;
+    if (item.name.find('/') != std::string::npos && CreateDir(FolderOf(channelPath)) != 0) {
+      Fail(filetransfer::kTransferTaskFailed);
+      return;
+    }
   }
   if (name.find('/') != std::string::npos && CreateDir(FolderOf(path)) != 0) {
     Fail(filetransfer::kTransferNothingToSend);
@@ -276,12 +281,19 @@ void CFileReceiver::UseGrant(uint32_t index) {
   // A sub file whose channel dropped goes on from the bytes it had written.
   channel->SetResumeOffset(item.dwTransferred < item.dwSize ? item.dwTransferred : 0);
   const uint32_t channelId = item.dwChannelID;
-  if (!InitChannel(channel, channelId, item.dwChannelKey, item.dwSize, path, 0)) {
+  if (!InitChannel(channel, channelId, item.dwChannelKey, item.dwSize, channelPath, 0)) {
     delete channel;
     Fail(filetransfer::kTransferBadGrant);
     return;
   }
   RecvNextFile();
+}
+
+void CFileReceiver::MarkComplete(uint32_t index) {
+  const std::string& path = m_localPaths[index];
+  if (path.compare(0, m_folder.size(), m_folder) != 0) return;
+  const SubFileItem& item = m_subFiles[index];
+  m_marker.Add(path.substr(m_folder.size()), item.dwSize, item.bCompressed);
 }
 
 void CFileReceiver::OnIdle() {
@@ -307,14 +319,11 @@ void CFileReceiver::FinishChannel(uint32_t channelId) {
   m_done[index] = true;
   m_finishedBytes += item->dwSize;
   if (!item->bCompressed || item->dwSize == 0) {
+    MarkComplete(index);
     Notify(FILEMP_EVENT_SUBFILE_FINISHED, uint16_t(index));
     return;
   }
   const std::string input = m_recvFolder + item->name;
-  if (item->name.find('/') != std::string::npos && CreateDir(FolderOf(input)) != 0) {
-    Fail(filetransfer::kTransferTaskFailed);
-    return;
-  }
   FileMPLog("m_DecryptThread.AddTask:%s.:%s\n", input.c_str(), m_localPaths[index].c_str());
   m_decryptThread.AddTask(int(index), input, m_localPaths[index], -1);
 }
@@ -356,6 +365,7 @@ void CFileReceiver::OnChannelError(uint32_t channelId) {
 
 void CFileReceiver::OnFileTaskComplete(uint32_t index) {
   FileMPLog("FileReceiver FileID = %d,OnFileTaskComplete,FileIndex = %d.\n", int(m_fileId), int(index));
+  if (index < m_subFiles.size()) MarkComplete(index);
   Notify(FILEMP_EVENT_SUBFILE_FINISHED, uint16_t(index));
   RecvNextFile();
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Downloads one room file: logs in, learns the sub-file count, asks for one sub file at
 // a time (the requested one and its window first) and writes it under the transfer's
-// folder; compressed ones are expanded in place by its task thread. A sub-file name
+// folder; compressed ones are received into a scratch folder and expanded into place
+// by its task thread. Each sub file completed is entered in the folder's completion
+// record; with append, a sub file counts as already there only when that record names
+// it, with the size and compression the server gives now. A sub-file name
 // from the server that would leave the folder ends the transfer with error 12. A sub
 // file the server has not got yet (8199) is asked for again 200 ms later without
 // holding the worker. See CFileTransfer for threads.
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "filetransfer/CFileDecryptThread.h"
+#include "filetransfer/CompletedSubFiles.h"
 #include "filetransfer/CFileTransfer.h"
 
 class CFileReceiver : public CFileTransfer {
@@ -52,6 +56,8 @@ class CFileReceiver : public CFileTransfer {
   // only once its channel finished).
   bool Incomplete(const SubFileItem& item) const { return !m_done[item.dwIndex]; }
   void FinishChannel(uint32_t channelId);
+  // Enters the sub file, whose bytes are all at its path, in the completion record.
+  void MarkComplete(uint32_t index);
   void OnIdle() override;
   uint32_t WaitBudget() override;
 
@@ -66,5 +72,6 @@ class CFileReceiver : public CFileTransfer {
   // A 5125 to send again at this tick (8199 answered); 0: none.
   bool m_retryPending = false;
   uint32_t m_retryAt = 0;
+  CompletedSubFiles m_marker;
   CFileDecryptThread m_decryptThread;
 };

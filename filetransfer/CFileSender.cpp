@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "base/folders.h"
 #include "filetransfer/CFileSendChannel.h"
@@ -122,6 +123,20 @@ void CFileSender::WalkFolder(const std::string& relative) {
   }
 }
 
+bool CFileSender::NamesAreDistinct() const {
+  // Names go lower case on the wire: two files that differ only in case would travel as
+  // one, and the server would keep one of them.
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < m_subFiles.size(); ++i) {
+    const auto [it, fresh] = seen.emplace(m_subFiles[i].name, i);
+    if (fresh) continue;
+    FileMPLog("MakeSubFileList names differ only in case:%s,%s.\n", m_localNames[it->second].c_str(),
+              m_localNames[i].c_str());
+    return false;
+  }
+  return true;
+}
+
 bool CFileSender::MakeSubFileList() {
   FileMPLog("CFileSender::MakeSubFileList.\n");
   if (!m_subFiles.empty()) {
@@ -146,7 +161,7 @@ bool CFileSender::MakeSubFileList() {
   } else {
     WalkFolder("");
   }
-  if (m_subFiles.empty() || m_tooLarge) {
+  if (m_subFiles.empty() || m_tooLarge || !NamesAreDistinct()) {
     Fail(filetransfer::kTransferNothingToSend);
     return false;
   }

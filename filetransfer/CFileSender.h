@@ -43,6 +43,8 @@ class CFileSender : public CFileTransfer {
 
  private:
   bool MakeSubFileList();
+  // False (logged with both local names) when two sub files travel under one name.
+  bool NamesAreDistinct() const;
   void WalkFolder(const std::string& relative);
   // False when the file would take the sizes past 32 bits.
   bool AddSubFile(const std::string& relative, uintmax_t fileSize);

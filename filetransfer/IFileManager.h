@@ -36,6 +36,7 @@ enum FileManagerError : uint32_t {
   FILEMGR_ERROR_REFUSED = 1,
   FILEMGR_ERROR_SESSION_FAILED = 2,
   FILEMGR_ERROR_SESSION_CLOSED = 3,
+  FILEMGR_ERROR_NOTHING_TO_SEND = 4,
   FILEMGR_ERROR_START = 12,  // an internal start-up step failed
 };
 

@@ -1,12 +1,14 @@
 // A session packet from the whiteboard-document server: unpacked (plain or zlib body),
 // checked as a frame, its path read and its XML read as objects, and document chunks
-// collected. A frame that passes its checks must build back to the same bytes.
+// collected and split into the root's children. A frame that passes its checks must
+// build back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
+#include "multiwhiteboard/WBDocElements.h"
 #include "multiwhiteboard/WBDocFrames.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -28,9 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ParseWBDocFrame(reinterpret_cast<const uint8_t*>(text), length, &frame)) return 0;
   if (frame.id == WBDOC_DOC_CHUNK) {
     std::string doc;
-    if (transfer->Add(frame, &doc) == WBDocTransfer::Step::Complete && doc.size() != frame.total) std::abort();
+    if (transfer->Add(frame, &doc) == WBDocTransfer::Step::Complete && !transfer->Cut() && doc.size() != frame.total)
+      std::abort();
     return 0;
   }
+  // The XML read as a document whose root's children are handed on one at a time.
+  ForEachWBDocElement(frame.xml, [](const std::string& child) {
+    if (child.empty() || child[0] != '<') std::abort();
+    TiXmlDocument element;
+    ParseWBXml(child.c_str(), child.size(), &element);
+  });
   const WBDocPath path = ParseWBDocPath(frame.path);
   if (path.kind == WBPathKind::Obj && ParseWBDocPath(WBObjPath(path.board, path.page, path.object)).object != path.object) {
     std::abort();

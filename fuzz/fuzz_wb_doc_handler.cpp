@@ -28,6 +28,7 @@ void CheckNames(const wbtest::WBTestClient& client) {
     CheckName(d.m_file_name);
     CheckName(d.m_filext_name);
     for (const auto& page : d.m_page_vector) {
+      if (page == nullptr) continue;
       if (page->m_bg != nullptr) CheckName(page->m_bg->m_file_name);
       for (const auto& obj : page->m_graphicsobj_list) {
         if (const auto* picture = dynamic_cast<const WBPictureGraphics*>(obj.get())) CheckName(picture->m_file_name);

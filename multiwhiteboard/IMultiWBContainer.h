@@ -20,6 +20,12 @@ class IMultiWBContainer {
   virtual void OnBye() = 0;
   virtual void OnClearDoc() = 0;
   virtual void OnGetDocRep() = 0;
+  // Part of the document could not be loaded (it passed the size bound, or its transfer
+  // stalled): the user is told.
+  virtual void OnDocumentIncomplete() {}
+  // Whether a board a peer announces for this owner may be made (boards are bounded per
+  // owner and in all); a refusal is logged where it is decided.
+  virtual bool MayAddBoard(uint32_t /*owner*/) { return true; }
 
  protected:
   ~IMultiWBContainer() = default;

@@ -31,6 +31,11 @@ struct WBFileRecord {
   uint8_t multiPage = 0;
   uint8_t upload = 0;
   uint32_t transferId = 0;  // 0: no transfer running
+  // A download waiting for its turn, and where it comes from.
+  uint8_t queued = 0;
+  std::string link;
+  uint16_t appId = 0;
+  uint32_t checkCode = 0;
 };
 
 class IMultiWBFileManager {

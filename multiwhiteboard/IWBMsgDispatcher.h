@@ -30,6 +30,8 @@ struct WBDispatchMsg {
 class ISessionMsgHandler {
  public:
   virtual void OnSessionMsg(uint16_t sessionId) = 0;
+  // About once a second on the dispatcher thread, busy or not: time-outs are checked.
+  virtual void OnIdle() {}
 
  protected:
   ~ISessionMsgHandler() = default;

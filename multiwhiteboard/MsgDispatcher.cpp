@@ -1,5 +1,7 @@
 #include "multiwhiteboard/MsgDispatcher.h"
 
+#include "base/WClock.h"
+
 #include <chrono>
 #include <vector>
 
@@ -74,16 +76,24 @@ bool MsgDispatcher::Post(const WBDispatchMsg& msg) {
 }
 
 void MsgDispatcher::Run() {
+  uint32_t lastIdle = WBASELIB::WGetTickCount();
   for (;;) {
     WBDispatchMsg* record = nullptr;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_wake.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_stopping || !m_queue.empty(); });
       if (m_stopping) return;
-      if (m_queue.empty()) continue;
-      record = m_queue.front();
-      m_queue.pop_front();
+      if (!m_queue.empty()) {
+        record = m_queue.front();
+        m_queue.pop_front();
+      }
     }
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - lastIdle >= 1000) {
+      lastIdle = now;
+      if (auto* handler = m_session.handler()) handler->OnIdle();
+    }
+    if (record == nullptr) continue;
     const WBDispatchMsg msg = *record;
     m_pool.Free(record);
     Handle(msg);

@@ -481,6 +481,31 @@ void MultiWBContainer::OnClearDoc() {
   RemoveAll();
 }
 
+void MultiWBContainer::SetBoardLimits(size_t perOwner, size_t total) {
+  m_boardsPerOwner = perOwner;
+  m_boardsInAll = total;
+}
+
+bool MultiWBContainer::MayAddBoard(uint32_t owner) {
+  size_t all = 0, owned = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    all = m_boards.size();
+    for (const auto& [id, board] : m_boards) owned += board->Data().m_userId == owner;
+  }
+  if (all < m_boardsInAll && owned < m_boardsPerOwner) return true;
+  // The first refusal and then every 1,000th are logged.
+  if (m_refusedBoards++ % 1000 == 0)
+    WBLog("MultiWBContainer::MayAddBoard refused a board of user %u: %zu of theirs, %zu in all (%u refused).\n",
+          unsigned(owner), owned, all, unsigned(m_refusedBoards));
+  return false;
+}
+
+void MultiWBContainer::OnDocumentIncomplete() {
+  WBLog("MultiWBContainer::OnDocumentIncomplete.\n");
+  if (IMultiWhiteBoardNotify* notify = Notify()) notify->OnMessage(0, 0, kWBDocIncompleteMessage);
+}
+
 void MultiWBContainer::OnGetDocRep() {
   if (m_session) m_session->Processor().InsertWBSel(0);
   if (IMultiWhiteBoardNotify* notify = Notify()) notify->OnGetDocRep();

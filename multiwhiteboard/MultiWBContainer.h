@@ -105,6 +105,14 @@ class MultiWBContainer final : public IMultiWBContainer,
   void OnBye() override;
   void OnClearDoc() override;
   void OnGetDocRep() override;
+  void OnDocumentIncomplete() override;
+  bool MayAddBoard(uint32_t owner) override;
+  // How many pages around the one shown a document download asks for at a time.
+  uint32_t DownloadPageCount() const { return m_fileManager.DownloadPageCount(); }
+  // The bounds of the boards peers may announce: for one owner, and in all.
+  void SetBoardLimits(size_t perOwner, size_t total);
+  static constexpr size_t kDefaultBoardsPerOwner = 32;
+  static constexpr size_t kDefaultBoardsInAll = 256;
 
   // ISessionEventNotify
   void OnSessionCreated() override;
@@ -153,6 +161,9 @@ class MultiWBContainer final : public IMultiWBContainer,
   std::string m_folder;  // under m_lock
   IMultiWhiteBoardNotify* m_notify = nullptr;  // under m_lock; borrowed
   std::map<uint32_t, std::unique_ptr<WBContainer>> m_boards;  // under m_lock
+  size_t m_boardsPerOwner = kDefaultBoardsPerOwner;  // dispatcher thread
+  size_t m_boardsInAll = kDefaultBoardsInAll;        // dispatcher thread
+  uint32_t m_refusedBoards = 0;                      // dispatcher thread
   std::vector<std::unique_ptr<WBContainer>> m_spare;  // under m_lock; allocated under a mapped id
 
   MultiWBFileManager m_fileManager;

@@ -221,13 +221,57 @@ bool MultiWBFileManager::AddLocalFile(uint32_t boardId, const GUID& guid, uint8_
 
 bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool mainFile, bool multiPage,
                                        const char* link, uint16_t appId, uint32_t checkCode) {
-  IFileManager* files = nullptr;
-  IFileManagerMsgDispatcher* dispatcher = nullptr;
-  std::string folder;
+  WBFileRecord record;
+  record.boardId = boardId;
+  record.guid = guid;
+  record.mainFile = mainFile ? 1 : 0;
+  record.multiPage = multiPage ? 1 : 0;
+  record.link = link != nullptr ? link : "";
+  record.appId = appId;
+  record.checkCode = checkCode;
+  record.queued = 1;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_localMode || m_files == nullptr || m_dispatcher == nullptr || FindLocked(guid) != nullptr) return false;
     if (m_wbFolder.empty()) return false;
+    // The board's own document always goes at once; the files a peer announces on a board
+    // are bounded, and a few of them travel at a time.
+    if (!mainFile) {
+      size_t held = 0;
+      for (const WBFileRecord& other : m_records) held += other.boardId == boardId && other.upload == 0;
+      if (held >= kWBMaxBoardFiles) {
+        if (m_refusedBoards.insert(boardId).second)
+          WBLog("MultiWBFileManager::AddRemoteFile refused: board %u holds %u files.\n", unsigned(boardId),
+                unsigned(held));
+        return false;
+      }
+    }
+    const bool wait = !mainFile && RunningLocked(boardId) >= kWBMaxBoardDownloads;
+    m_records.push_back(record);
+    if (wait) return true;
+  }
+  return Launch(guid);
+}
+
+size_t MultiWBFileManager::RunningLocked(uint32_t boardId) const {
+  size_t running = 0;
+  for (const WBFileRecord& record : m_records)
+    running += record.boardId == boardId && record.upload == 0 && record.mainFile == 0 && record.queued == 0 &&
+               (record.transferId != 0 || record.folder.empty());  // running, or being started
+  return running;
+}
+
+bool MultiWBFileManager::Launch(const GUID& guid) {
+  IFileManager* files = nullptr;
+  IFileManagerMsgDispatcher* dispatcher = nullptr;
+  std::string folder;
+  WBFileRecord record;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    WBFileRecord* listed = FindLocked(guid);
+    if (listed == nullptr || listed->queued == 0 || m_files == nullptr || m_dispatcher == nullptr) return false;
+    listed->queued = 0;
+    record = *listed;
     files = m_files;
     dispatcher = m_dispatcher;
     folder = m_wbFolder;
@@ -235,40 +279,65 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
   if (folder.back() != '/') folder += '/';
   folder += WBGuidText(guid) + "/";
   std::wstring wideFolder;
-  if (folder.size() >= kWBFolderBytes || !WBASELIB::Utf8ToWideWithin(folder.c_str(), kWBFolderBytes - 1, &wideFolder))
-    return false;
-  // A folder that already exists (a link, another user's) is not taken over.
-  struct stat st {};
-  const bool existed = lstat(folder.c_str(), &st) == 0;
-  if (existed && !S_ISDIR(st.st_mode)) return false;
-  if (!existed && !WBASELIB::CreateDirectoryRecursive(folder.c_str())) return false;
-  WBASE_NOTIFY notify;
-  dispatcher->GetNotify(&notify);
-  // The room file manager is called outside the lock: it has locks of its own.
-  const uint32_t transferId = files->StartRecvFile(&guid, checkCode, appId, link != nullptr ? link : "",
-                                                   wideFolder.c_str(), nullptr, 1, &notify);
-  if (!StartedTransfer(transferId)) {
-    if (!existed) WBASELIB::RemoveDirectoryRecursive(folder.c_str());
-    return false;
+  bool existed = false;
+  uint32_t transferId = 0;
+  if (folder.size() < kWBFolderBytes && WBASELIB::Utf8ToWideWithin(folder.c_str(), kWBFolderBytes - 1, &wideFolder)) {
+    // A folder that already exists (a link, another user's, a kept document) is not
+    // taken over: it is never removed with the record.
+    struct stat st {};
+    existed = lstat(folder.c_str(), &st) == 0;
+    if ((!existed || S_ISDIR(st.st_mode)) && (existed || WBASELIB::CreateDirectoryRecursive(folder.c_str()))) {
+      WBASE_NOTIFY notify;
+      dispatcher->GetNotify(&notify);
+      // The room file manager is called outside the lock: it has locks of its own.
+      transferId = files->StartRecvFile(&guid, record.checkCode, record.appId, record.link.c_str(),
+                                        wideFolder.c_str(), nullptr, 1, &notify);
+      if (!StartedTransfer(transferId)) {
+        transferId = 0;
+        if (!existed) WBASELIB::RemoveDirectoryRecursive(folder.c_str());
+      }
+    }
   }
-  WBFileRecord record;
-  record.boardId = boardId;
-  record.guid = guid;
-  record.folder = folder;
-  record.mainFile = mainFile ? 1 : 0;
-  record.multiPage = multiPage ? 1 : 0;
-  record.removeFolder = 1;
-  record.transferId = transferId;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    // The same file registered meanwhile keeps its record; this transfer goes.
-    if (FindLocked(guid) == nullptr) {
-      m_records.push_back(record);
+    auto it = std::find_if(m_records.begin(), m_records.end(), [&](const WBFileRecord& listed) {
+      return SameGuid(listed.guid, guid) && listed.queued == 0 && listed.transferId == 0 && listed.folder.empty();
+    });
+    if (it != m_records.end()) {
+      if (transferId == 0) {
+        m_records.erase(it);
+        return false;
+      }
+      it->folder = folder;
+      it->removeFolder = existed ? 0 : 1;
+      it->transferId = transferId;
       return true;
     }
   }
-  files->StopFile(transferId);
+  // Forgotten meanwhile: this transfer and what it made go too.
+  if (transferId != 0) {
+    files->StopFile(transferId);
+    if (!existed) WBASELIB::RemoveDirectoryRecursive(folder.c_str());
+  }
   return false;
+}
+
+void MultiWBFileManager::LaunchQueued(uint32_t boardId) {
+  while (true) {
+    GUID next{};
+    IMultiWBFileNotify* notify = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (RunningLocked(boardId) >= kWBMaxBoardDownloads) return;
+      auto it = std::find_if(m_records.begin(), m_records.end(), [&](const WBFileRecord& record) {
+        return record.boardId == boardId && record.queued != 0;
+      });
+      if (it == m_records.end()) return;
+      next = it->guid;
+      notify = m_notify;
+    }
+    if (!Launch(next) && notify != nullptr) notify->OnFileError(boardId, next, false);
+  }
 }
 
 bool MultiWBFileManager::TransferSubFile(const GUID& guid, uint32_t firstIndex) {
@@ -398,7 +467,9 @@ void MultiWBFileManager::RemoveFile(const GUID& guid) {
     m_records.erase(it);
     files = m_files;
   }
+  const uint32_t boardId = gone.front().boardId;
   Forget(std::move(gone), files);
+  LaunchQueued(boardId);
 }
 
 void MultiWBFileManager::RemoveWBFiles(uint32_t boardId) {
@@ -533,11 +604,13 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
     case kEventFailed:
       if (notify != nullptr) notify->OnFileError(record.boardId, record.guid, upload);
       EndTransfer(record.guid, record.transferId);
+      LaunchQueued(record.boardId);
       break;
     case kEventFinished:
       WBLog("OnFileFinished,FileID = %d,WBID = %d.\n", int(lowId), int(record.boardId));
       if (notify != nullptr) notify->OnFileFinished(record.boardId, record.guid, upload);
       EndTransfer(record.guid, record.transferId);
+      LaunchQueued(record.boardId);
       break;
     case kEventSubFileFinished: {
       if (upload || files == nullptr) break;

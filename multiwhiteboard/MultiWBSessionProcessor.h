@@ -35,6 +35,7 @@ class MultiWBSessionProcessor final : public ISessionMsgHandler {
   void Close();
   // Takes and handles every pending event of the session.
   void OnSessionMsg(uint16_t sessionId) override;
+  void OnIdle() override { m_handler.CheckStall(); }
 
   uint16_t SessionId() const { return m_sessionId; }
   XMLDocMsgWriter& Writer() { return m_writer; }

@@ -106,6 +106,7 @@ bool WBContainer::OpenLocalPicture(const char* name, const char* path, int32_t d
   m_data.m_page_count = 1;
   m_data.m_page_vector.clear();
   m_data.AppendPages(1);
+  m_data.Page(1);  // a board opened here has its one page at once
   if (!split || ext.empty() || !IsWBPictureFile(ext)) return true;
   if (WBASELIB::CreateGuid(&m_data.m_file_guid) != S_OK) WBLog("CoCreateGuid Fail.\n");
   PublishFileGuid();
@@ -458,6 +459,13 @@ void WBContainer::OnNetAction(const char* text) {
 void WBContainer::OnNetAddObject(int32_t page, std::unique_ptr<WBGraphicsObj> obj) {
   WB_PAGE* p = m_data.Page(page);
   if (p == nullptr || obj == nullptr) return;
+  if (p->m_graphicsobj_list.size() >= kWBMaxPageObjects) {
+    // Logged for the first refusal and then every 10,000th: a flood must not flood the log.
+    if (m_refusedObjects++ % 10000 == 0)
+      WBLog("WBContainer::OnNetAddObject refused: page %d of board %u holds %zu objects (%u refused).\n", page, m_id,
+            p->m_graphicsobj_list.size(), unsigned(m_refusedObjects));
+    return;
+  }
   WBGraphicsObj* kept = obj.get();
   p->m_graphicsobj_list.push_back(std::move(obj));
   m_notify->OnAddWBObject(m_id, page, kept);
@@ -492,7 +500,13 @@ void WBContainer::OnNetRecvWBFile(const GUID& guid, const char* link, uint16_t a
     multiPage = m_data.m_page_count >= 2 && m_data.m_doc_type != 2;
     m_data.m_file_path = DocumentFolder();
   }
-  m_files->AddRemoteFile(m_id, guid, mainFile, multiPage, link != nullptr ? link : "", appId, checkCode);
+  WBFileRecord known;
+  if (!m_files->AddRemoteFile(m_id, guid, mainFile, multiPage, link != nullptr ? link : "", appId, checkCode) &&
+      !m_files->GetFileInfo(guid, &known)) {
+    // Refused (past the board's bound, or it cannot start): the file announced will not come.
+    m_notify->OnRecvFileProgress(m_id, &guid, -1);
+    return;
+  }
   DownLoadDocument(int64_t{m_data.m_page} - 1);
 }
 

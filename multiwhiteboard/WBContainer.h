@@ -160,6 +160,7 @@ class WBContainer final : public ILocalConvertMsgHander {
   std::optional<RemoteFile> m_remote;
   int32_t m_percent = 0;
   WB_DATA m_data;
+  uint32_t m_refusedObjects = 0;  // a peer's objects past a page's bound
   IXMLDocMsgProcessor* m_processor = nullptr;  // borrowed
   IMultiWBFileManager* m_files = nullptr;  // borrowed
   IMultiWhiteBoardNotify* m_notify = nullptr;  // borrowed

@@ -22,18 +22,25 @@ bool WB_PAGE::Remove(uint32_t id) {
   return true;
 }
 
-WB_PAGE* WB_DATA::Page(int32_t index) const {
+WB_PAGE* WB_DATA::Page(int32_t index) {
+  if (index < 1 || static_cast<size_t>(index) > m_page_vector.size()) return nullptr;
+  std::unique_ptr<WB_PAGE>& slot = m_page_vector[static_cast<size_t>(index) - 1];
+  if (slot == nullptr) {
+    slot = std::make_unique<WB_PAGE>();
+    slot->m_page_index = index;
+    slot->m_page_size = m_page_size;
+  }
+  return slot.get();
+}
+
+const WB_PAGE* WB_DATA::FindPage(int32_t index) const {
   if (index < 1 || static_cast<size_t>(index) > m_page_vector.size()) return nullptr;
   return m_page_vector[static_cast<size_t>(index) - 1].get();
 }
 
 void WB_DATA::AppendPages(int32_t count) {
-  for (int32_t i = 1; i <= count; ++i) {
-    auto page = std::make_unique<WB_PAGE>();
-    page->m_page_index = i;
-    page->m_page_size = m_page_size;
-    m_page_vector.push_back(std::move(page));
-  }
+  // Announced pages cost a pointer each until they are used.
+  if (count > 0) m_page_vector.resize(m_page_vector.size() + static_cast<size_t>(count));
 }
 
 bool GetBkColorByIndex(int32_t index, uint32_t* out) {

@@ -33,6 +33,8 @@ struct WB_PAGE {
 
 // A received document of more pages than this is refused.
 inline constexpr int32_t kWBMaxPages = 9999;
+// Objects one page holds; a peer's objects past it are refused.
+inline constexpr size_t kWBMaxPageObjects = 10000;
 
 struct WB_DATA {
   // Status.
@@ -55,11 +57,17 @@ struct WB_DATA {
   std::string m_file_path;
   std::string m_file_name;
   std::string m_filext_name;
+  // One entry a page, in order; a page is made when it is first used (Page), so an
+  // entry is null for a page nothing has touched yet.
   std::vector<std::unique_ptr<WB_PAGE>> m_page_vector;
 
-  // Pages count from 1; null for 0 or past the last.
-  WB_PAGE* Page(int32_t index) const;
-  // Appends pages index 1 to count of the document's page size.
+  // Pages count from 1; null for 0 or past the last. A page not made yet is made, of the
+  // document's page size.
+  WB_PAGE* Page(int32_t index);
+  // The page when it was made; null otherwise.
+  const WB_PAGE* FindPage(int32_t index) const;
+  const WB_PAGE* Page(int32_t index) const { return FindPage(index); }
+  // Announces count more pages of the document's page size; none is made yet.
   void AppendPages(int32_t count);
 };
 

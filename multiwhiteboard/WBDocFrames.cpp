@@ -164,12 +164,13 @@ bool ParseWBDocFrame(const uint8_t* data, size_t length, WBDocFrame* out) {
 WBDocTransfer::Step WBDocTransfer::Add(const WBDocFrame& chunk, std::string* text) {
   if (!chunk.continuation) {
     if (m_active) return Step::Dropped;
-    if (chunk.total == 0 || chunk.total > kWBDocTransferLimit) {
-      WBLog("WBDocTransfer: a document of %u bytes refused.\n", chunk.total);
-      return Step::Dropped;
-    }
+    if (chunk.total == 0) return Step::Dropped;
+    if (chunk.total > kWBDocTransferLimit)
+      WBLog("WBDocTransfer: a document of %u bytes is kept up to %u.\n", chunk.total, kWBDocTransferLimit);
     m_active = true;
+    m_cut = false;
     m_total = chunk.total;
+    m_received = 0;
     m_buffer.clear();
     // Grown as chunks come: an announced size is no reason to take that memory at once.
     m_buffer.reserve(std::min<uint32_t>(m_total, 1u << 20));
@@ -177,13 +178,25 @@ WBDocTransfer::Step WBDocTransfer::Add(const WBDocFrame& chunk, std::string* tex
     return Step::Dropped;
   }
   // A chunk past the announced total is left out; the transfer waits for the rest.
-  if (chunk.chunk.size() > m_total - m_buffer.size()) return Step::Waiting;
-  m_buffer.append(chunk.chunk);
-  if (m_buffer.size() < m_total) return Step::Waiting;
+  if (chunk.chunk.size() > m_total - m_received) return Step::Waiting;
+  m_received += uint32_t(chunk.chunk.size());
+  const size_t room = kWBDocTransferLimit - std::min<size_t>(m_buffer.size(), kWBDocTransferLimit);
+  m_buffer.append(chunk.chunk.substr(0, room));
+  if (m_received < m_total) return Step::Waiting;
+  m_cut = m_buffer.size() < m_total;
   m_active = false;
   *text = std::move(m_buffer);
   m_buffer = std::string();
   return Step::Complete;
+}
+
+bool WBDocTransfer::Abandon(std::string* text) {
+  if (!m_active) return false;
+  m_active = false;
+  m_cut = true;
+  *text = std::move(m_buffer);
+  m_buffer = std::string();
+  return true;
 }
 
 }  // namespace multiwhiteboard

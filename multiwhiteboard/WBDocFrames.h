@@ -61,17 +61,28 @@ struct WBDocFrame {
 // receive: such a frame is dropped.
 bool ParseWBDocFrame(const uint8_t* data, size_t length, WBDocFrame* out);
 
-// Collects a document sent in chunks; one transfer at a time.
+// The text shown when part of the document could not be loaded.
+inline constexpr const char* kWBDocIncompleteMessage = "Part of the whiteboard could not be loaded.";
+
+// Collects a document sent in chunks; one transfer at a time. A document longer than
+// kWBDocTransferLimit is kept up to the limit (Cut() then holds); the rest is counted
+// as it comes and let go.
 class WBDocTransfer {
  public:
   enum class Step { Dropped, Waiting, Complete };
-  // Complete hands the whole text to *text and ends the transfer.
+  // Complete hands the text kept to *text and ends the transfer.
   Step Add(const WBDocFrame& chunk, std::string* text);
   bool InProgress() const { return m_active; }
+  // The last document completed was longer than what was kept.
+  bool Cut() const { return m_cut; }
+  // Ends a transfer in progress, handing on what was kept; false when none was.
+  bool Abandon(std::string* text);
 
  private:
   bool m_active = false;
+  bool m_cut = false;
   uint32_t m_total = 0;
+  uint32_t m_received = 0;
   std::string m_buffer;
 };
 

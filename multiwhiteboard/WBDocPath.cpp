@@ -74,7 +74,7 @@ WBDocPath ParseWBDocPath(std::string_view path) {
       WBPathKind kind;
     } kChildren[] = {{"FileList", WBPathKind::FileList}, {"Tool", WBPathKind::Tool},     {"Indicator", WBPathKind::Indicator},
                      {"Scroll", WBPathKind::Scroll},     {"Action", WBPathKind::Action}, {"Rotate", WBPathKind::Rotate},
-                     {"BkColor", WBPathKind::BkColor}};
+                     {"BkColor", WBPathKind::BkColor},   {"Doc", WBPathKind::Doc}};
     for (const auto& c : kChildren) {
       if (Is(s1, c.name, nullptr)) out.kind = c.kind;
     }
@@ -97,6 +97,7 @@ WBDocPath ParseWBDocPath(std::string_view path) {
 }
 
 std::string WBItemPath(uint32_t board) { return "WBItem ID=" + Number(board); }
+std::string WBDocNodePath(uint32_t board) { return WBItemPath(board) + "/Doc"; }
 std::string WBFileListPath(uint32_t board) { return WBItemPath(board) + "/FileList"; }
 std::string WBFilePath(uint32_t board, const GUID& file) { return WBFileListPath(board) + "/File Guid=" + WBGuidText(file); }
 std::string WBPagePath(uint32_t board, int32_t page) {

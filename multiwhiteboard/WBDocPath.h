@@ -25,6 +25,7 @@ enum class WBPathKind {
   Sel,        // "WBSel"
   Item,       // "WBItem ID=%d"
   FileList,   // .../FileList
+  Doc,        // .../Doc: the pages of a board too large for one frame
   File,       // .../FileList/File Guid=%S
   Page,       // .../Doc/Page Id=%d
   Obj,        // .../Doc/Page Id=%d/Obj ID=%d
@@ -51,6 +52,7 @@ std::string WBItemPath(uint32_t board);
 std::string WBFileListPath(uint32_t board);
 std::string WBFilePath(uint32_t board, const GUID& file);
 std::string WBPagePath(uint32_t board, int32_t page);
+std::string WBDocNodePath(uint32_t board);
 std::string WBObjPath(uint32_t board, int32_t page, uint32_t object);
 // "WBItem ID=%d/<child>" for Tool, Indicator, Scroll, Action, Rotate and BkColor.
 std::string WBChildPath(uint32_t board, const char* child);

@@ -36,6 +36,8 @@ void ReadPageBackground(const TiXmlElement* bg, WB_PAGE* page) {
 bool ReadPageObjects(const TiXmlElement* pageXml, WB_PAGE* page) {
   for (const TiXmlElement* e = pageXml->FirstChildElement("Obj"); e != nullptr; e = e->NextSiblingElement()) {
     if (e->Attribute("Type") == nullptr) return false;
+    // As a page edited live does, a page read holds at most kWBMaxPageObjects.
+    if (page->m_graphicsobj_list.size() >= kWBMaxPageObjects) continue;
     if (auto obj = ReadWBGraphicsObjXml(e)) page->m_graphicsobj_list.push_back(std::move(obj));
   }
   return true;
@@ -60,8 +62,15 @@ std::unique_ptr<TiXmlElement> BuildWBDocXml(const WB_DATA& data, bool withObject
     bg.SetAttribute("ExName", WBFileLeafName(data.m_filext_name));
     doc->InsertEndChild(bg);
   }
-  for (const auto& page : data.m_page_vector) {
+  for (size_t i = 0; i < data.m_page_vector.size(); ++i) {
     TiXmlElement p("Page");
+    const WB_PAGE* page = data.m_page_vector[i].get();
+    // A page never used is written as it would be when empty.
+    if (page == nullptr) {
+      p.SetAttribute("Id", static_cast<int>(i + 1));
+      doc->InsertEndChild(p);
+      continue;
+    }
     p.SetAttribute("Id", page->m_page_index);
     if (page->m_is_save_bgstream != 0 && page->m_bg != nullptr) {
       TiXmlElement bg("BG");
@@ -115,14 +124,7 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
   data->m_doc_type = type;
   data->AppendPages(count);
   for (const TiXmlElement* p = doc->FirstChildElement("Page"); p != nullptr; p = p->NextSiblingElement()) {
-    int32_t index = 0;
-    if (!QueryWBI32Attribute(p, "Id", &index) || index < 1 || index > count) break;
-    WB_PAGE* page = data->Page(index);
-    if (const TiXmlElement* bg = p->FirstChildElement("BG")) {
-      ReadPageBackground(bg, page);
-      page->m_is_save_bgstream = 1;
-    }
-    if (ReadPageObjects(p, page) && page->m_bg != nullptr) data->m_file_guid = page->m_bg->m_file_guid;
+    if (!ReadWBPageXml(p, data)) break;
   }
   if (const TiXmlElement* bg = doc->FirstChildElement("BG")) {
     const char* guid = bg->Attribute("Guid");
@@ -138,6 +140,21 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
       data->m_is_save_stream_in_page = 0;
     }
   }
+  return true;
+}
+
+bool ReadWBPageXml(const TiXmlElement* p, WB_DATA* data) {
+  int32_t index = 0;
+  if (!QueryWBI32Attribute(p, "Id", &index) || index < 1 || index > data->m_page_count) return false;
+  // An empty page stays unmade: announcing pages costs a reader nothing.
+  if (p->FirstChildElement() == nullptr) return true;
+  WB_PAGE* page = data->Page(index);
+  if (page == nullptr) return false;
+  if (const TiXmlElement* bg = p->FirstChildElement("BG")) {
+    ReadPageBackground(bg, page);
+    page->m_is_save_bgstream = 1;
+  }
+  if (ReadPageObjects(p, page) && page->m_bg != nullptr) data->m_file_guid = page->m_bg->m_file_guid;
   return true;
 }
 

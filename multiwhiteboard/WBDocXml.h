@@ -24,6 +24,9 @@ std::unique_ptr<TiXmlElement> BuildWBDocXml(const WB_DATA& data, bool withObject
 // backgrounds and objects read. False (data unchanged) when `Count`, `Width` or `Height`
 // is missing, `Count` is not 1 to kWBMaxPages.
 bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data);
+// Reads one Page element into the board's page of its Id (background and objects); false
+// for an Id that is not a page of the board. An empty element makes no page.
+bool ReadWBPageXml(const TiXmlElement* pageXml, WB_DATA* data);
 
 // One `File` of a board's file list.
 struct WBFileNode {

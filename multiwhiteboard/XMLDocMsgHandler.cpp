@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "base/WClock.h"
+#include "multiwhiteboard/WBLog.h"
+
 namespace multiwhiteboard {
 
 bool XMLDocMsgHandler::Init(IMultiWBContainer* container) {
@@ -29,12 +32,21 @@ bool XMLDocMsgHandler::OnData(const uint8_t* body, uint32_t length) {
       std::string doc;
       const auto step = m_transfer.Add(frame, &doc);
       if (step == WBDocTransfer::Step::Dropped) return false;
-      if (step == WBDocTransfer::Step::Complete) m_parser.LoadDocument(doc.c_str(), doc.size());
+      m_lastChunkAt = WBASELIB::WGetTickCount();
+      if (step == WBDocTransfer::Step::Complete) m_parser.LoadDocument(doc.c_str(), doc.size(), m_transfer.Cut());
       break;
     }
     default: return false;
   }
   return true;
+}
+
+void XMLDocMsgHandler::CheckStall() {
+  if (!m_transfer.InProgress() || WBASELIB::WGetTickCount() - m_lastChunkAt < m_stallMs) return;
+  std::string kept;
+  if (!m_transfer.Abandon(&kept)) return;
+  WBLog("XMLDocMsgHandler: the document transfer stalled after %u bytes.\n", unsigned(kept.size()));
+  m_parser.LoadDocument(kept.c_str(), kept.size(), true);
 }
 
 }  // namespace multiwhiteboard

@@ -4,6 +4,7 @@
 
 #include "multiwhiteboard/IMultiWBContainer.h"
 #include "multiwhiteboard/WBContainer.h"
+#include "multiwhiteboard/WBDocElements.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "multiwhiteboard/WBDocXml.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -40,19 +41,32 @@ void XMLDocMsgParser::OnClearDoc() {
   if (m_container != nullptr) m_container->OnClearDoc();
 }
 
-void XMLDocMsgParser::LoadDocument(const char* text, size_t length) {
+void XMLDocMsgParser::LoadDocument(const char* text, size_t length, bool cut) {
   if (m_container == nullptr) return;
-  TiXmlDocument doc;
-  if (text != nullptr && length > 0 && ParseWBXml(text, length, &doc) && doc.RootElement() != nullptr) {
-    const TiXmlElement* root = doc.RootElement();
-    for (const TiXmlElement* item = root->FirstChildElement("WBItem"); item; item = item->NextSiblingElement("WBItem")) {
-      CreateBoard(item);
+  uint32_t sel = 0;
+  bool haveSel = false;
+  size_t unreadable = 0;
+  // One child at a time: an element that cannot be read costs only itself.
+  const size_t skipped = ForEachWBDocElement(std::string_view(text != nullptr ? text : "", text != nullptr ? length : 0),
+                                             [&](const std::string& child) {
+    TiXmlDocument doc;
+    const TiXmlElement* e = FirstElement(&doc, child);
+    if (e == nullptr) {
+      ++unreadable;
+      return;
     }
-    uint32_t sel = 0;
-    if (const TiXmlElement* wbSel = root->FirstChildElement("WBSel"); wbSel && QueryWBU32Attribute(wbSel, "Sel", &sel)) {
-      if (WBContainer* board = m_container->GetWBContainer(sel)) board->OnNetActive();
+    if (Named(e, "WBItem")) {
+      CreateBoard(e);
+    } else if (Named(e, "WBSel") && QueryWBU32Attribute(e, "Sel", &sel)) {
+      haveSel = true;
     }
+  });
+  if (skipped + unreadable > 0)
+    WBLog("XMLDocMsgParser::LoadDocument skipped %u elements.\n", unsigned(skipped + unreadable));
+  if (haveSel) {
+    if (WBContainer* board = m_container->GetWBContainer(sel)) board->OnNetActive();
   }
+  if (cut) m_container->OnDocumentIncomplete();
   m_container->OnGetDocRep();
 }
 
@@ -98,10 +112,11 @@ void XMLDocMsgParser::CreateBoard(const TiXmlElement* item) {
   }
   // A board already in the map is not built a second time.
   if (m_container->GetWBContainer(id) != nullptr) return;
-  WBContainer* board = m_container->AllocWBContainer(id);
-  if (board == nullptr) return;
   uint32_t owner = 0, rights = 0;
   QueryWBU32Attribute(item, "UserID", &owner);
+  if (!m_container->MayAddBoard(owner)) return;
+  WBContainer* board = m_container->AllocWBContainer(id);
+  if (board == nullptr) return;
   QueryWBU32Attribute(item, "RightsIndex", &rights);
   board->SetOwner(owner);
   board->SetRightsIndex(static_cast<int32_t>(rights));
@@ -159,6 +174,12 @@ void XMLDocMsgParser::InsertWBFileNode(uint8_t, uint8_t, std::string_view path, 
     }
     case WBPathKind::FileList:
       if (ParseWBXml(xml.data(), xml.size(), &doc)) ApplyFiles(board, doc.FirstChildElement("File"));
+      break;
+    case WBPathKind::Doc:
+      // Pages of a board too large for its first frame: pictures and objects they carry.
+      if (!ParseWBXml(xml.data(), xml.size(), &doc)) break;
+      for (const TiXmlElement* e = doc.FirstChildElement("Page"); e != nullptr; e = e->NextSiblingElement("Page"))
+        ReadWBPageXml(e, &board->MutableData());
       break;
     default: break;
   }

@@ -23,7 +23,8 @@ class IXMLDocMsgParser {
   virtual void OnLoginRep(uint16_t result) = 0;
   virtual void OnBye() = 0;
   virtual void OnClearDoc() = 0;
-  virtual void LoadDocument(const char* text, size_t length) = 0;
+  // cut: the document was longer than the bound and this is its beginning.
+  virtual void LoadDocument(const char* text, size_t length, bool cut = false) = 0;
   virtual void InsertWBFileNode(uint8_t mode, uint8_t flag, std::string_view path, std::string_view second,
                                 std::string_view xml) = 0;
   virtual void ModifyNode(std::string_view path, std::string_view xml) = 0;
@@ -38,7 +39,7 @@ class XMLDocMsgParser final : public IXMLDocMsgParser {
   void OnLoginRep(uint16_t result) override;
   void OnBye() override;
   void OnClearDoc() override;
-  void LoadDocument(const char* text, size_t length) override;
+  void LoadDocument(const char* text, size_t length, bool cut = false) override;
   void InsertWBFileNode(uint8_t mode, uint8_t flag, std::string_view path, std::string_view second,
                         std::string_view xml) override;
   void ModifyNode(std::string_view path, std::string_view xml) override;

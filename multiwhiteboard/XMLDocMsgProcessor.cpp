@@ -1,5 +1,9 @@
 #include "multiwhiteboard/XMLDocMsgProcessor.h"
 
+#include <vector>
+
+#include "multiwhiteboard/WBXml.h"
+
 #include <sstream>
 
 #include "multiwhiteboard/WBDocFrames.h"
@@ -57,6 +61,52 @@ bool XMLDocMsgProcessor::ModifyWBSel(uint32_t boardId) {
 
 bool XMLDocMsgProcessor::DeleteWB(uint32_t boardId) { return m_writer->DeleteNode(WBItemPath(boardId)); }
 
+bool XMLDocMsgProcessor::InsertBoardPages(uint32_t boardId, const WB_DATA& data) {
+  std::unique_ptr<TiXmlElement> item = BuildWBItemXml(boardId, data, false);
+  const std::string whole = Text(*item);
+  if (WBInsertFrameSize(0, whole.size()) <= kWBDocFrameLimit) return m_writer->InsertNode(kInsertMode, 0, "", "", whole);
+  // Still too large (thousands of pages): the board with the pages that fit, then the
+  // other pages under its Doc, as many to a frame as fit.
+  TiXmlElement* doc = item->FirstChildElement("Doc");
+  if (doc == nullptr) return false;
+  std::vector<std::string> pages;
+  while (TiXmlElement* page = doc->FirstChildElement("Page")) {
+    pages.push_back(Text(*page));
+    doc->RemoveChild(page);
+  }
+  const size_t bare = Text(*item).size();
+  const size_t itemBudget = kWBDocFrameLimit - WBInsertFrameSize(0, 0);
+  size_t first = 0;
+  for (size_t used = bare; first < pages.size() && used + pages[first].size() <= itemBudget; ++first)
+    used += pages[first].size();
+  for (size_t i = 0; i < first; ++i) {
+    TiXmlDocument parsed;
+    if (ParseWBXml(pages[i].c_str(), pages[i].size(), &parsed) && parsed.RootElement() != nullptr)
+      doc->InsertEndChild(*parsed.RootElement());
+  }
+  const std::string head = Text(*item);
+  if (WBInsertFrameSize(0, head.size()) > kWBDocFrameLimit || !m_writer->InsertNode(kInsertMode, 0, "", "", head))
+    return false;
+  const std::string path = WBDocNodePath(boardId);
+  const size_t budget = kWBDocFrameLimit - WBInsertFrameSize(path.size(), 0);
+  bool ok = true;
+  std::string batch;
+  for (size_t i = first; i < pages.size(); ++i) {
+    if (pages[i].size() > budget) {
+      WBLog("XMLDocMsgProcessor::InsertBoardPages: page %zu does not fit in a frame.\n", i + 1);
+      ok = false;
+      continue;
+    }
+    if (batch.size() + pages[i].size() > budget) {
+      ok = m_writer->InsertNode(kInsertMode, 0, path, "", batch) && ok;
+      batch.clear();
+    }
+    batch += pages[i];
+  }
+  if (!batch.empty()) ok = m_writer->InsertNode(kInsertMode, 0, path, "", batch) && ok;
+  return ok;
+}
+
 bool XMLDocMsgProcessor::OnDocOpened(uint32_t boardId, const WB_DATA& data) {
   if (data.m_name.empty()) return false;
   const std::string whole = Text(*BuildWBItemXml(boardId, data, true));
@@ -64,9 +114,10 @@ bool XMLDocMsgProcessor::OnDocOpened(uint32_t boardId, const WB_DATA& data) {
   if (WBInsertFrameSize(0, whole.size()) <= kWBDocFrameLimit) return m_writer->InsertNode(kInsertMode, 0, "", "", whole);
   // Too large for one frame: the board with empty pages, then the objects page by page,
   // as many to a frame as fit.
-  if (!m_writer->InsertNode(kInsertMode, 0, "", "", Text(*BuildWBItemXml(boardId, data, false)))) return false;
+  if (!InsertBoardPages(boardId, data)) return false;
   bool ok = true;
   for (const auto& page : data.m_page_vector) {
+    if (page == nullptr) continue;
     const size_t budget = ObjectBudget(boardId, page->m_page_index);
     std::string batch;
     for (const auto& obj : page->m_graphicsobj_list) {

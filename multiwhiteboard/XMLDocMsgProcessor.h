@@ -66,6 +66,9 @@ class XMLDocMsgProcessor final : public IXMLDocMsgProcessor {
   static size_t ObjectBudget(uint32_t boardId, int32_t page);
 
  private:
+  // Inserts the board without its objects; a board too large even so goes as the pages
+  // that fit, then its other pages under its Doc, in as many frames as they need.
+  bool InsertBoardPages(uint32_t boardId, const WB_DATA& data);
   bool Modify(const std::string& path, const char* element, const char* a, int32_t av, const char* b = nullptr,
               int32_t bv = 0);
 

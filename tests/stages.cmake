@@ -1078,7 +1078,11 @@ corva_stages(multiwhiteboard_tests
          WBSessionConvergence.*
          MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer
   # wbtool client in processes of their own beside the three fixtures: end to end, once.
-         WBToolClient.*)
+         WBToolClient.*
+  # A hostile participant through wbtool doc-server in a process of its own, a real
+  # participant measured in threads and memory and late joiners as wbtool clients: end
+  # to end, a volume run, once.
+         WBHostilePeer.*)
 
 corva_stages(vncviewmac_tests
   # The views' render threads handing input to the windows' callbacks while the test's

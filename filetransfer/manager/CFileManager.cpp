@@ -239,6 +239,7 @@ HRESULT CFileManager::Initialize(ISessionManager2* sessionManager, const wchar_t
   m_recvRoot = Utf8Of(tempFolder);
   sessionManager->AddRef();
   m_sessionManager = sessionManager;
+  m_mainThread.store(std::this_thread::get_id());
   HRESULT hr = m_factory->CreateComponent(CLSID_FileMP2, IID_IFileMP2, nullptr, reinterpret_cast<void**>(&m_fileMP));
   if (FAILED(hr) || !m_fileMP) {
     FileManagerLog("CFileManager::Initialize FileMP2 not created:0x%x.\n", unsigned(hr));
@@ -257,6 +258,7 @@ HRESULT CFileManager::Login(uint16_t appId, const char* addrLink, const char* ro
   // An empty link names no server: a room without a file server has no file list, and
   // its entry must not wait for a log-in that can only fail.
   if (!addrLink || !*addrLink || !roomNodeId || !localNodeId || !userName) return E_POINTER;
+  m_mainThread.store(std::this_thread::get_id());
   StartThread();
   m_serverAppId = appId;
   m_serverAddrLink = addrLink;

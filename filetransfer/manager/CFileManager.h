@@ -7,18 +7,23 @@
 // Threads: the session manager and the transfers call back on their own threads; those
 // callbacks only queue a HandlerMsg. The worker thread only moves queued records to the
 // main loop, where HandleMsg handles them: replies, session events and transfer events
-// all run on the main thread, as do the public operations. m_itemLock guards the item
+// all run on the main thread, as do the public operations; a start called on another
+// thread (the whiteboard's dispatcher) lists its item at once and leaves the rest to
+// the main loop. m_itemLock guards the item
 // list and the next item id and is held while IFileMP2 is called (FileMP2 calls back
 // only into the queue); no notify is ever called with it held. The main-loop hand-off
 // holds a reference while it handles a record, so a notify may release the manager's
 // last reference; that last release, like every public operation, is made on the main
 // thread.
 #include <cstdint>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WElementAllocator.h"
@@ -41,6 +46,7 @@ class CFileManager final : public IFileManager,
   enum : uint32_t { kSessionMsg = 200, kTransferMsg = 201 };
   static constexpr uint32_t kQueueCapacity = 1000;
   static constexpr uint32_t kNoSubFile = 0xFFFFFFFF;
+  static constexpr uint32_t kMaxItemId = 0xFFFF;
 
   CFileManager(IUnknown* outer, IComponentFactory* factory);
   ~CFileManager() override;
@@ -84,7 +90,7 @@ class CFileManager final : public IFileManager,
   HRESULT GetProgress(uint32_t itemId, uint32_t* total, uint32_t* transferred) override;
   HRESULT GetFileUrl(uint32_t itemId, wchar_t* url, uint32_t capacity) override;
   uint32_t GetErrorCode(uint32_t itemId) override;
-  uint8_t EnableSaveFileInServer() override { return m_saveInServer; }
+  uint8_t EnableSaveFileInServer() override { return m_saveInServer.load(); }
   HRESULT Refresh() override;
 
   // IFileMgrMsgReader (main thread)
@@ -157,6 +163,9 @@ class CFileManager final : public IFileManager,
 
   // Item list helpers: call with m_itemLock held.
   FileTransferItem* FindItem(uint32_t itemId);
+  // Events carry item ids in 16 bits: ids go round after 65,535 and skip the items
+  // still listed; 0 when every id is held.
+  uint32_t TakeItemIdLocked();
   FileTransferItem* FindByGuid(const GUID& guid, int upload);
   FileTransferItem* FindByTransfer(uint32_t transferId);
   void RemoveItem(uint32_t itemId);
@@ -164,6 +173,16 @@ class CFileManager final : public IFileManager,
   static void Deliver(const Events& events);
 
   uint32_t StartSendCommon(std::unique_ptr<FileTransferItem> fresh, FileTransferItem* existing);
+  // Starts an upload now on the main thread, else through Defer.
+  uint32_t BeginSend(std::unique_ptr<FileTransferItem> item);
+  // A start made on another thread: the item is listed under a fresh id at once, and the
+  // step that needs the session runs on the main loop (under the item lock); without a
+  // session, or when the step fails, the item reports FILEMP_EVENT_FAILED.
+  using DeferredStep = std::function<bool(CFileManager*, FileTransferItem*)>;
+  uint32_t Defer(std::unique_ptr<FileTransferItem> item, DeferredStep step);
+  void RunDeferred(uint32_t itemId, const DeferredStep& step);
+  // True on a thread other than the one that initialised and logged in the manager.
+  bool OffMainThread() const;
   bool FillFromPath(FileTransferItem* item);
   void StartSendTransfer(FileTransferItem* item, Events* events);
   void StartRecvTransfer(FileTransferItem* item, Events* events);
@@ -179,9 +198,12 @@ class CFileManager final : public IFileManager,
   IFileListNotify* m_notify = nullptr;           // not owned
   CFileMgrMsgProcessor m_processor;
 
+  // The thread of Initialize and Login: the main thread.
+  std::atomic<std::thread::id> m_mainThread{};
+  // Read on any thread (EnableSaveFileInServer, StartSendFile2), written on the main one.
+  std::atomic<uint8_t> m_saveInServer{0};
   // Main thread only.
   uint16_t m_sessionId = 0;
-  uint8_t m_saveInServer = 0;
   uint32_t m_userId = 0;
   uint32_t m_right = 0;
   uint16_t m_serverAppId = 0;

@@ -75,6 +75,16 @@ CFileManager::FileTransferItem* CFileManager::FindByTransfer(uint32_t transferId
   return nullptr;
 }
 
+uint32_t CFileManager::TakeItemIdLocked() {
+  for (uint32_t tries = 0; tries < kMaxItemId; ++tries) {
+    const uint32_t id = m_nextItemId;
+    m_nextItemId = id >= kMaxItemId ? 1 : id + 1;
+    if (!FindItem(id)) return id;
+  }
+  FileManagerLog("CFileManager: every item id is held.\n");
+  return 0;
+}
+
 void CFileManager::RemoveItem(uint32_t itemId) {
   m_items.remove_if([itemId](const std::unique_ptr<FileTransferItem>& item) { return item->itemId == itemId; });
 }
@@ -155,7 +165,8 @@ uint32_t CFileManager::StartSendCommon(std::unique_ptr<FileTransferItem> fresh, 
   item->limitToRange = 0;
   if (fresh) {
     std::lock_guard<std::mutex> hold(m_itemLock);
-    fresh->itemId = m_nextItemId++;
+    fresh->itemId = TakeItemIdLocked();
+    if (fresh->itemId == 0) return 0;
     m_items.push_back(std::move(fresh));
   }
   m_processor.WriteSendFileReq(item->file.guidFile, item->file.szFileExName, item->file.dwFileSize,
@@ -167,19 +178,19 @@ uint32_t CFileManager::StartSendCommon(std::unique_ptr<FileTransferItem> fresh, 
 uint32_t CFileManager::StartSendFile(const GUID* guid, const wchar_t* path, const wchar_t* mainFileName,
                                      const WBASE_NOTIFY* notify) {
   FileManagerLog("CFileManager::StartSendFile.\n");
-  if (!guid || !path || !notify || m_sessionId == 0) return 0;
+  if (!guid || !path || !notify) return 0;
   auto item = std::make_unique<FileTransferItem>();
   item->file.guidFile = *guid;
   item->localPath = path;
   item->mainFileName = mainFileName ? mainFileName : L"";
   item->notify = *notify;
-  return StartSendCommon(std::move(item), nullptr);
+  return BeginSend(std::move(item));
 }
 
 uint32_t CFileManager::StartSendFile2(const WFILELISTITEM* file, const wchar_t* path, const wchar_t* mainFileName,
                                       const WBASE_NOTIFY* notify) {
   FileManagerLog("CFileManager::StartSendFile2.\n");
-  if (!file || !path || !notify || m_sessionId == 0 || !m_saveInServer) return 0;
+  if (!file || !path || !notify || !m_saveInServer.load()) return 0;
   auto item = std::make_unique<FileTransferItem>();
   item->file = *file;
   item->saveInServer = 1;
@@ -187,16 +198,14 @@ uint32_t CFileManager::StartSendFile2(const WFILELISTITEM* file, const wchar_t* 
   item->localPath = path;
   item->mainFileName = mainFileName ? mainFileName : L"";
   item->notify = *notify;
-  return StartSendCommon(std::move(item), nullptr);
+  return BeginSend(std::move(item));
 }
 
 uint32_t CFileManager::StartSendFile3(const GUID* guid, const GUID* parent, const wchar_t* path,
                                       const wchar_t* displayName, uint8_t saveInServer, const char* convertFormat,
                                       uint16_t quality, const WBASE_NOTIFY* notify) {
   FileManagerLog("CFileManager::StartSendFile3.\n");
-  if (!guid || !path || !displayName || !convertFormat || !*convertFormat || quality > 1000 || !notify ||
-      m_sessionId == 0)
-    return 0;
+  if (!guid || !path || !displayName || !convertFormat || !*convertFormat || quality > 1000 || !notify) return 0;
   auto item = std::make_unique<FileTransferItem>();
   item->file.guidFile = *guid;
   if (parent) item->file.guidParent = *parent;
@@ -209,7 +218,59 @@ uint32_t CFileManager::StartSendFile3(const GUID* guid, const GUID* parent, cons
                  Utf8Of(item->file.szFileDisplayName).c_str());
   item->localPath = path;
   item->notify = *notify;
-  return StartSendCommon(std::move(item), nullptr);
+  return BeginSend(std::move(item));
+}
+
+uint32_t CFileManager::BeginSend(std::unique_ptr<FileTransferItem> item) {
+  if (!OffMainThread()) return m_sessionId == 0 ? 0 : StartSendCommon(std::move(item), nullptr);
+  return Defer(std::move(item), [](CFileManager* self, FileTransferItem* listed) {
+    return self->StartSendCommon(nullptr, listed) != 0;
+  });
+}
+
+bool CFileManager::OffMainThread() const {
+  const std::thread::id main = m_mainThread.load();
+  return main != std::thread::id() && main != std::this_thread::get_id();
+}
+
+uint32_t CFileManager::Defer(std::unique_ptr<FileTransferItem> item, DeferredStep step) {
+  uint32_t id = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_itemLock);
+    id = item->itemId = TakeItemIdLocked();
+    if (id == 0) return 0;
+    m_items.push_back(std::move(item));
+  }
+  std::shared_ptr<Bridge> bridge = m_bridge;
+  platform::ProcessMainLoop().Post([bridge, id, step]() {
+    CFileManager* owner = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(bridge->lock);
+      owner = bridge->owner;
+      if (owner) owner->AddRef();
+    }
+    if (!owner) return;
+    owner->RunDeferred(id, step);
+    owner->Release();
+  });
+  return id;
+}
+
+void CFileManager::RunDeferred(uint32_t itemId, const DeferredStep& step) {
+  Events events;
+  {
+    std::lock_guard<std::mutex> hold(m_itemLock);
+    FileTransferItem* item = FindItem(itemId);
+    if (!item) return;
+    if (m_sessionId == 0) {
+      item->error = FILEMGR_ERROR_SESSION_CLOSED;
+      Report(&events, *item, FILEMP_EVENT_FAILED, 0);
+    } else if (!step(this, item)) {
+      item->error = FILEMGR_ERROR_NOTHING_TO_SEND;
+      Report(&events, *item, FILEMP_EVENT_FAILED, 0);
+    }
+  }
+  Deliver(events);
 }
 
 void CFileManager::AdoptTransfer(FileTransferItem* item, uint32_t transferId, Events* events) {
@@ -329,7 +390,6 @@ uint32_t CFileManager::StartRecvFile(const GUID* guid, uint32_t checkCode, uint1
                                      const WBASE_NOTIFY* notify) {
   if (!guid || !addrLink || !folder || !notify) return uint32_t(E_POINTER);
   if (!m_fileMP) return uint32_t(E_UNEXPECTED);
-  if (m_sessionId == 0) return 0;
   auto item = std::make_unique<FileTransferItem>();
   item->file.guidFile = *guid;
   item->upload = 0;
@@ -337,10 +397,20 @@ uint32_t CFileManager::StartRecvFile(const GUID* guid, uint32_t checkCode, uint1
   item->localPath = folder;
   item->saveName = fileName ? fileName : L"";
   item->notify = *notify;
+  if (OffMainThread()) {
+    const GUID file = *guid;
+    const std::string link = addrLink;
+    return Defer(std::move(item), [file, checkCode, appId, link](CFileManager* self, FileTransferItem*) {
+      self->m_processor.WriteRecvFileReq(file, checkCode, appId, link.c_str(), self->m_sessionId);
+      return true;
+    });
+  }
+  if (m_sessionId == 0) return 0;
   uint32_t id = 0;
   {
     std::lock_guard<std::mutex> hold(m_itemLock);
-    id = item->itemId = m_nextItemId++;
+    id = item->itemId = TakeItemIdLocked();
+    if (id == 0) return 0;
     m_items.push_back(std::move(item));
   }
   m_processor.WriteRecvFileReq(*guid, checkCode, appId, addrLink, m_sessionId);

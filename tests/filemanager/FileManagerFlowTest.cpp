@@ -3,6 +3,8 @@
 // must arrive on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -568,6 +570,87 @@ TEST_F(FileManagerFlow, ItemIdsStartOverAfterLogoutAndAFolderNeedsItsMainFile) {
   ASSERT_EQ(files->Logout(), S_OK);
   LogIn();
   EXPECT_EQ(files->StartSendFile(&kFile, path.c_str(), nullptr, &notify), 1u);
+}
+
+// Ends (4097 or 4098) of the items, by the 16-bit item id the events carry.
+size_t EndsOf(const Recorder& recorder, const std::vector<uint32_t>& ids) {
+  size_t ended = 0;
+  for (uint32_t id : ids)
+    if (recorder.Has(id, 4097) || recorder.Has(id, 4098)) ++ended;
+  return ended;
+}
+
+TEST_F(FileManagerFlow, SixtyFiveThousandFiveHundredFortyTransfersEachReportTheirEnd) {
+  testsupport::WriteFile(dir / "server/last.bin", "the last file");
+  transfer->AddDownload({"last.bin", dir / "server/last.bin", false, false});
+  LogIn();
+  // An empty folder: "FileMP2" refuses the transfer (using up its id) and the item
+  // fails at once. The last four are real downloads, past 65,536 transfer ids.
+  constexpr uint32_t kCount = 65540;
+  constexpr uint32_t kBatch = 500;
+  const std::wstring none;
+  const std::wstring folder = Wide(dir / "recv");
+  for (uint32_t first = 0; first < kCount; first += kBatch) {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = first; i < std::min(kCount, first + kBatch); ++i) {
+      GUID guid = kFile;
+      guid.Data1 = i;
+      const bool real = i >= kCount - 4;
+      const uint32_t id = files->StartRecvFile(&guid, 99, kTransferApp, transfer->AddrLink().c_str(),
+                                               real ? folder.c_str() : none.c_str(), nullptr, 0, &notify);
+      ASSERT_NE(id, 0u) << i;
+      ids.push_back(id);
+    }
+    ASSERT_TRUE(Pump([&] { return EndsOf(recorder, ids) == ids.size(); }))
+        << "transfer " << first + EndsOf(recorder, ids) << " of " << kCount << " reported no end";
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const bool real = first + k >= kCount - 4;
+      EXPECT_TRUE(recorder.Has(ids[k], real ? 4098 : 4097)) << first + k;
+      if (!real) {
+        EXPECT_EQ(files->GetErrorCode(ids[k]), 12u) << first + k;
+      }
+      files->StopFile(ids[k]);
+    }
+    recorder.events.clear();
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir / "recv/last.bin"), "the last file");
+  EXPECT_EQ(recorder.offThread, 0);
+}
+
+TEST_F(FileManagerFlow, StartsFromAnotherThreadWhileTheMainThreadClosesTheListSession) {
+  testsupport::WriteFile(dir / "server/page.bin", "page");
+  transfer->AddDownload({"page.bin", dir / "server/page.bin", false, false});
+  LogIn();
+  const std::wstring folder = Wide(dir / "recv");
+  const std::wstring path = Wide(Source("up.bin", 1000));
+  std::atomic<bool> closed{false};
+  std::atomic<int> calls{0};
+  std::vector<uint32_t> ids;
+  uint32_t afterClose = 0;
+  // As the whiteboard's dispatcher does: downloads, uploads and the save permission.
+  std::thread dispatcher([&] {
+    for (int i = 0; i < 20 || !closed.load(); ++i) {
+      GUID guid = kFile;
+      guid.Data1 = uint32_t(i);
+      ids.push_back(files->StartRecvFile(&guid, 99, kTransferApp, transfer->AddrLink().c_str(), folder.c_str(),
+                                         nullptr, 1, &notify));
+      ids.push_back(files->StartSendFile(&guid, path.c_str(), nullptr, &notify));
+      files->EnableSaveFileInServer();
+      calls.fetch_add(1);
+    }
+    afterClose = files->StartRecvFile(&kFile, 99, kTransferApp, transfer->AddrLink().c_str(), folder.c_str(),
+                                      nullptr, 1, &notify);
+  });
+  ASSERT_TRUE(Pump([&] { return calls.load() >= 10; }));
+  ASSERT_EQ(files->Logout(), S_OK);
+  closed = true;
+  dispatcher.join();
+  ASSERT_NE(afterClose, 0u);
+  ASSERT_TRUE(WaitEvent(afterClose, 4097));
+  EXPECT_EQ(files->GetErrorCode(afterClose), 3u);
+  platform::ProcessMainLoop().PumpFor(200);
+  for (uint32_t id : ids) EXPECT_NE(id, 0u);
+  EXPECT_EQ(recorder.offThread, 0);
 }
 
 }  // namespace filemanager_flow

@@ -122,8 +122,8 @@ TEST(FileDecompression, GzipAndPigzOutputDecompressesToTheSource) {
     const std::string source = dir / "source";
     const std::string received = dir / "files/report.pdf";
     const std::string scratch = dir / "tmp/Receive/report.pdf";
-    ASSERT_EQ(Shell("mkdir -p '" + dir.path() + "/files'; S='" + source + "'; R='" + received +
-                    "'; head -c 300000 /dev/urandom > \"$S\"; " + c.make),
+    ASSERT_EQ(Shell("mkdir -p '" + dir.path() + "/files' '" + dir.path() + "/tmp/Receive'; S='" + source + "'; R='" +
+                    scratch + "'; head -c 300000 /dev/urandom > \"$S\"; " + c.make),
               0)
         << c.name;
     EXPECT_EQ(CFileDecryptThread::DecryptFileEx(scratch.c_str(), received.c_str()), SizeOf(source)) << c.name;
@@ -134,7 +134,7 @@ TEST(FileDecompression, GzipAndPigzOutputDecompressesToTheSource) {
   }
 }
 
-TEST(FileDecompression, ACorruptStreamFailsAndLeavesTheReceivedFileAsItWas) {
+TEST(FileDecompression, ACorruptStreamFailsAndLeavesTheSubFilesPathAsItWas) {
   const std::vector<DecompressCase> cases = {
       {"truncated gzip", "gzip -1 -c \"$S\" | head -c 150000 > \"$R\""},
       {"a byte changed in the middle", "gzip -1 -c \"$S\" > \"$R\"; printf '\\377\\377\\377\\377' | "
@@ -148,11 +148,13 @@ TEST(FileDecompression, ACorruptStreamFailsAndLeavesTheReceivedFileAsItWas) {
     const std::string source = dir / "source";
     const std::string received = dir / "received";
     const std::string scratch = dir / "tmp/received";
-    ASSERT_EQ(Shell("S='" + source + "'; R='" + received + "'; head -c 300000 /dev/urandom > \"$S\"; " + c.make), 0)
+    ASSERT_EQ(Shell("mkdir -p '" + dir.path() + "/tmp'; echo kept > '" + received + "'; S='" + source + "'; R='" +
+                    scratch + "'; head -c 300000 /dev/urandom > \"$S\"; " + c.make),
+              0)
         << c.name;
-    const std::string before = ReadFile(received);
     EXPECT_EQ(CFileDecryptThread::DecryptFileEx(scratch.c_str(), received.c_str()), 0u) << c.name;
-    EXPECT_TRUE(ReadFile(received) == before) << c.name;
+    EXPECT_EQ(ReadFile(received), "kept\n") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(scratch)) << c.name;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << c.name;  // source, received, tmp
   }
 }
@@ -173,8 +175,10 @@ TEST(FileTaskThreads, CompressionAndDecompressionTasksReportTheirResults) {
   encrypt.Stop();
   EXPECT_FALSE(std::filesystem::exists(dir / "send/empty"));
 
-  ASSERT_EQ(Shell("cp '" + dir / "send/a" + "' '" + dir / "a.received" + "'; head -c 30 '" + dir / "send/a" + "' > '" +
-                  dir / "cut.received" + "'"),
+  // The streams as received into the scratch folder; the sub files' paths get only
+  // what expands whole.
+  ASSERT_EQ(Shell("mkdir -p '" + dir / "recv" + "'; cp '" + dir / "send/a" + "' '" + dir / "recv/a" + "'; head -c 30 '" +
+                  dir / "send/a" + "' > '" + dir / "recv/cut" + "'; echo before > '" + dir / "cut.received" + "'"),
             0);
   const std::string cut = ReadFile(dir / "cut.received");
   CFileDecryptThread decrypt;

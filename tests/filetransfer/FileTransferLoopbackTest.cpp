@@ -31,6 +31,8 @@
 #include "tests/filetransfer/TransferEvents.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextLogRecorder.h"
+#include "filetransfer/FileMPLog.h"
 #include "tests/support/TestFramework.h"
 
 namespace {
@@ -188,7 +190,7 @@ TEST_P(TransferRoundTrip, AFolderSentAndReceivedAgainIsIdentical) {
   OfferUploads(compress);
   const uint32_t down = Recv(dir / "down", false);
   ASSERT_EQ(events.WaitEnd(down), 4098u) << mp->GetErrorCode(down);
-  EXPECT_EQ(Shell("diff -r '" + dir / "src" + "' '" + dir / "down" + "'"), 0);
+  EXPECT_EQ(Shell("diff -r -x '.*.done' '" + dir / "src" + "' '" + dir / "down" + "'"), 0);
   uint32_t total = 0, carried = 0;
   ASSERT_EQ(mp->GetProgress(down, &total, &carried), S_OK);
   EXPECT_EQ(carried, total);
@@ -454,6 +456,38 @@ TEST_F(TransferLoopback, AFailedCompressionEndsTheUploadWithError5AndAsksForNoth
   EXPECT_EQ(events.Params(4097, id).size(), 1u);
 }
 
+TEST_F(TransferLoopback, NamesThatDifferOnlyInCaseFailTheUploadWithError4NamingBoth) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string first, second;
+  };
+  const std::vector<Case> cases = {
+      {{"Report.TXT", "report.txt", "other.txt"}, "Report.TXT", "report.txt"},
+      {{"Sub/a.png", "sub/A.png"}, "Sub/a.png", "sub/A.png"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "src");
+    for (const std::string& name : c.files) {
+      fs::create_directories(fs::path(dir / ("src/" + name)).parent_path());
+      WriteFile(dir / ("src/" + name), "data of " + name);
+    }
+    StartServer(TransferScript());
+    testsupport::TextLogRecorder log;
+    filetransfer::SetFileMPLog(&log);
+    for (const bool compress : {false, true}) {
+      const uint32_t id = Send(dir / "src", compress);
+      EXPECT_EQ(events.WaitEnd(id, 10000), 4097u) << c.first;
+      EXPECT_EQ(mp->GetErrorCode(id), 4u) << c.first;
+      mp->StopFile(id);
+    }
+    filetransfer::SetFileMPLog(nullptr);
+    EXPECT_EQ(log.CountContaining("names differ only in case:" + c.first + "," + c.second), 2u)
+        << c.first;
+    EXPECT_TRUE(server->Logins().empty()) << c.first;
+    EXPECT_TRUE(FilesUnder(dir / "server").empty()) << c.first;
+  }
+}
+
 TEST_F(TransferLoopback, AFileTooLargeForThirtyTwoBitSizesEndsTheUploadWithError4) {
   WriteFile(dir / "src/a.txt", "small");
   ASSERT_EQ(Shell("truncate -s 5G '" + dir / "src/huge.bin" + "'"), 0);
@@ -463,19 +497,28 @@ TEST_F(TransferLoopback, AFileTooLargeForThirtyTwoBitSizesEndsTheUploadWithError
   EXPECT_TRUE(server->Logins().empty());
 }
 
-TEST_F(TransferLoopback, AnAppendingDownloadSkipsWhatIsCompleteOnDisk) {
+TEST_F(TransferLoopback, AnAppendingDownloadSkipsWhatAnEarlierDownloadCompleted) {
   WriteFile(dir / "src/a.txt", "first");
   WriteFile(dir / "src/b.txt", "second");
+  WriteFile(dir / "src/c.txt", "third");
   server->AddDownload({"a.txt", dir / "src/a.txt", false, false});
   server->AddDownload({"b.txt", dir / "src/b.txt", false, false});
-  fs::create_directories(dir / "down");
-  WriteFile(dir / "down/a.txt", "first");
+  server->AddDownload({"c.txt", dir / "src/c.txt", false, false});
+  const uint32_t first = Recv(dir / "down", true);
+  ASSERT_EQ(events.WaitEnd(first), 4098u);
+  mp->StopFile(first);
+  // b.txt is gone and c.txt was changed (longer than the server's): only a.txt is
+  // still complete.
+  fs::remove(dir / "down/b.txt");
+  WriteFile(dir / "down/c.txt", "third, but changed");
+  const size_t before = CountOf(server->DataRecords(), "recv-start");
   const uint32_t id = Recv(dir / "down", true);
   ASSERT_EQ(events.WaitEnd(id), 4098u);
-  EXPECT_EQ(events.Params(4099, id), (std::vector<uint16_t>{0, 1}));
-  // Only b.txt travelled on a data session.
-  EXPECT_EQ(CountOf(server->DataRecords(), "recv-start"), 1u);
+  EXPECT_EQ(events.Params(4099, id), (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(CountOf(server->DataRecords(), "recv-start"), before + 2);
+  EXPECT_EQ(ReadFile(dir / "down/a.txt"), "first");
   EXPECT_EQ(ReadFile(dir / "down/b.txt"), "second");
+  EXPECT_EQ(ReadFile(dir / "down/c.txt"), "third");
 }
 
 TEST_F(TransferLoopback, ASubFileNameLeavingTheFolderEndsTheDownloadWithError12AndTouchesNothing) {
@@ -513,7 +556,7 @@ TEST_F(TransferLoopback, ALongReceivedNameBecomesTheGuidAndItsTail) {
   char guid[64];
   WBASELIB::GuidToString(&kFileGuid, guid, sizeof(guid));
   EXPECT_EQ(ReadFile(dir / ("down/" + std::string(guid) + ".pdf")), "document");
-  EXPECT_EQ(FilesUnder(dir / "down").size(), 1u);
+  EXPECT_EQ(FilesUnder(dir / "down").size(), 2u);  // and the completion record
 }
 
 TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain) {
@@ -573,7 +616,7 @@ TEST_F(TransferLoopback, ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsCo
   EXPECT_GE(server->ByesReceived(), 1u);
   // What was complete on disk is not carried again.
   EXPECT_LE(CountOf(server->DataRecords(), "recv-start"), startsBefore + (6 - done) + 1);
-  EXPECT_EQ(Shell("diff -r '" + dir / "src" + "' '" + dir / "down" + "'"), 0);
+  EXPECT_EQ(Shell("diff -r -x '.*.done' '" + dir / "src" + "' '" + dir / "down" + "'"), 0);
 }
 
 TEST_F(TransferLoopback, IdleDataSessionsAreReusedAndStopFileOfAnUnknownIdSucceeds) {

@@ -2,9 +2,12 @@
 // download travels and decompresses to its source, and an upload lands in its folder.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "filetransfer/CFileDecryptThread.h"
 #include "filetransfer/CFileRecvChannel.h"
@@ -22,6 +25,7 @@ using filetest::ChannelDriver;
 using filetest::Grant;
 using testsupport::ReadFile;
 using testsupport::Shell;
+using testsupport::ShellOutput;
 using testsupport::TempDir;
 
 TEST(TransferServerTool, ACompressedDownloadAndAnUploadTravelThroughTheToolInAnotherProcess) {
@@ -57,7 +61,9 @@ TEST(TransferServerTool, ACompressedDownloadAndAnUploadTravelThroughTheToolInAno
     EXPECT_EQ(grant.item.name, "report.txt");
     EXPECT_EQ(grant.item.bCompressed, 1);
     const std::string received = dir / "recv/report.txt";
-    ASSERT_TRUE(download.StartChannel(std::make_unique<CFileRecvChannel>(), grant, grant.item.dwSize, received, false));
+    std::filesystem::create_directories(dir / "scratch");
+    ASSERT_TRUE(download.StartChannel(std::make_unique<CFileRecvChannel>(), grant, grant.item.dwSize,
+                                      dir / "scratch/report.txt", false));
     ASSERT_EQ(download.WaitChannelEvent(10000), CFileChannel::kEventFinished);
     EXPECT_GT(CFileDecryptThread::DecryptFileEx((dir / "scratch/report.txt").c_str(), received.c_str()), 0u);
     EXPECT_TRUE(ReadFile(received) == ReadFile(dir / "report.txt"));
@@ -79,6 +85,59 @@ TEST(TransferServerTool, ACompressedDownloadAndAnUploadTravelThroughTheToolInAno
   allocator->Release();
   real->Release();
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "tool.log", "send request up/report.txt index 0 result 0", 5000));
+}
+
+// True once a file whose name holds `part` is in the folder.
+bool HasFileContaining(const std::string& folder, const std::string& part) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST(TransferServerTool, ADownloadKilledBetweenWritingAndExpansionIsExpandedByTheNextAppendingRun) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "srv");
+  // 512 MiB that gzip makes small: the stream arrives at once and its expansion takes
+  // long enough to be caught in the middle.
+  ASSERT_EQ(Shell("(head -c 1048576 /dev/urandom; head -c 535822336 /dev/zero) > '" + dir / "big.bin" +
+                  "' && gzip -1 -c '" + dir / "big.bin" + "' > '" + dir / "srv/big.bin.gz" + "'"),
+            0);
+  const std::string expected = ShellOutput("sha256sum < '" + dir / "big.bin" + "'");
+  testsupport::ChildProcess server(
+      {FILETOOL_PATH, "transfer-server", "--port", "0", "--app", "62", "--dir", dir / "srv"}, dir / "server.log");
+  ASSERT_TRUE(server.Started());
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.log", 10000);
+  ASSERT_NE(port, 0) << ReadFile(dir / "server.log");
+  const std::vector<std::string> recv = {FILETOOL_PATH, "recv", "--server", "127.0.0.1:" + std::to_string(port),
+                                         "--app", "62", "--guid", "{0a1b2c3d-0000-4000-8000-00000000000a}",
+                                         "--to", dir / "down", "--append"};
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    std::filesystem::remove_all(dir / "down");
+    testsupport::ChildProcess first(recv, dir / "first.log");
+    ASSERT_TRUE(first.Started());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!caught && first.Wait(0) < 0 && std::chrono::steady_clock::now() < until) {
+      // The expansion writes beside the sub file's path: the stream is all here.
+      if (HasFileContaining(dir / "down", ".gzpart.")) {
+        first.Signal(SIGKILL);
+        caught = true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    first.Signal(SIGKILL);
+    first.Wait(5000);
+  }
+  ASSERT_TRUE(caught) << "no run was caught between writing and expansion";
+  // The path never held the gzip stream.
+  EXPECT_NE(ShellOutput("head -c 2 '" + dir / "down/big.bin" + "' 2>/dev/null | od -An -tx1"), " 1f 8b\n");
+
+  testsupport::ChildProcess second(recv, dir / "second.log");
+  ASSERT_TRUE(second.Started());
+  ASSERT_EQ(second.Wait(60000), 0) << ReadFile(dir / "second.log");
+  EXPECT_EQ(ShellOutput("sha256sum < '" + dir / "down/big.bin" + "'"), expected);
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "second.log", "done", 1000));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "multiwhiteboard/MultiWBFileManager.h"
 #include "multiwhiteboard/WBFilePath.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
+#include "tests/support/TempDir.h"
 #include "multiwhiteboard/WBLog.h"
 #include "tests/multiwhiteboard/WBRoomFileRecorder.h"
 #include "tests/support/TextLogRecorder.h"
@@ -324,6 +325,76 @@ TEST_F(MultiWBFileManagerTest, AFileForgottenDuringItsFinishedEventIsStoppedOnce
   EXPECT_EQ(room.Calls(), (std::vector<std::string>{"StopFile 393219"}));
   EXPECT_EQ(files.RecordCount(), 0u);
   EXPECT_FALSE(fs::exists(DownloadFolder(kGuid)));
+}
+
+size_t StartsIn(const std::vector<std::string>& calls) {
+  return size_t(std::count_if(calls.begin(), calls.end(),
+                              [](const std::string& c) { return c.rfind("StartRecvFile ", 0) == 0; }));
+}
+
+TEST_F(MultiWBFileManagerTest, APeersFilesOnABoardAreBoundedAndDownloadAFewAtATime) {
+  InitNetwork();
+  std::vector<GUID> guids;
+  for (uint32_t i = 0; i < 300; ++i) {
+    GUID guid = kGuid;
+    guid.Data1 = 0x7000 + i;
+    guids.push_back(guid);
+    room.nextId = 100 + i;
+    EXPECT_EQ(files.AddRemoteFile(3, guid, false, false, "tcp://h:1", 3, 4), i < kWBMaxBoardFiles) << i;
+  }
+  EXPECT_EQ(log.CountContaining("AddRemoteFile refused: board 3 holds 256 files"), 1u);
+  EXPECT_EQ(files.RecordCount(), kWBMaxBoardFiles);
+  // Four run; the others wait and have no folder yet.
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxBoardDownloads);
+  EXPECT_TRUE(fs::exists(DownloadFolder(guids[3])));
+  EXPECT_FALSE(fs::exists(DownloadFolder(guids[4])));
+  // Another board and the board's own document are not held up by them.
+  room.nextId = 900;
+  EXPECT_TRUE(files.AddRemoteFile(4, kGuid2, false, false, "tcp://h:1", 3, 4));
+  GUID document = kGuid;
+  document.Data1 = 0x9999;
+  room.nextId = 901;
+  EXPECT_TRUE(files.AddRemoteFile(3, document, true, true, "tcp://h:1", 3, 4));
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxBoardDownloads + 2);
+
+  // A finished, a failed and a forgotten download each let the next one start.
+  room.ClearCalls();
+  room.nextId = 500;
+  Event(4098, 100);
+  EXPECT_EQ(StartsIn(room.Calls()), 1u);
+  room.nextId = 501;
+  Event(4097, 101);
+  EXPECT_EQ(StartsIn(room.Calls()), 2u);
+  room.nextId = 502;
+  files.RemoveFile(guids[2]);
+  EXPECT_EQ(StartsIn(room.Calls()), 3u);
+  EXPECT_TRUE(fs::exists(DownloadFolder(guids[6])));
+  EXPECT_FALSE(fs::exists(DownloadFolder(guids[7])));
+  // A waiting one forgotten starts nothing and made nothing.
+  room.ClearCalls();
+  files.RemoveFile(guids[200]);
+  EXPECT_EQ(StartsIn(room.Calls()), 0u);
+  // Closing the board forgets them all, waiting ones too.
+  files.RemoveWBFiles(3);
+  EXPECT_EQ(files.RecordCount(), 1u);
+  EXPECT_EQ(StartsIn(room.Calls()), 0u);
+}
+
+TEST_F(MultiWBFileManagerTest, AFileNodeNamingAKeptDocumentDoesNotRemoveItWhenDeleted) {
+  InitNetwork();
+  // A document kept from an earlier meeting, in the folder its GUID names.
+  fs::create_directories(DownloadFolder(kGuid));
+  Write(DownloadFolder(kGuid) + "report.pdf", "kept");
+  room.nextId = 0x60001;
+  ASSERT_TRUE(files.AddRemoteFile(2, kGuid, false, false, "tcp://h:1", 3, 4));
+  files.RemoveFile(kGuid);
+  EXPECT_EQ(testsupport::ReadFile(DownloadFolder(kGuid) + "report.pdf"), "kept");
+  // A folder this session made goes with its record.
+  room.nextId = 0x60002;
+  ASSERT_TRUE(files.AddRemoteFile(2, kGuid2, false, false, "tcp://h:1", 3, 4));
+  ASSERT_TRUE(fs::exists(DownloadFolder(kGuid2)));
+  files.RemoveFile(kGuid2);
+  EXPECT_FALSE(fs::exists(DownloadFolder(kGuid2)));
 }
 
 TEST_F(MultiWBFileManagerTest, ForgettingADownloadRemovesItsFolderWithoutFollowingLinks) {

@@ -537,4 +537,18 @@ TEST_F(MultiWhiteBoardTest, TheSameFileCheckRunsWhileThePeersDocumentsArrive) {
   b->Destroy();
 }
 
+TEST_F(MultiWhiteBoardTest, BoardsAPeerMayAnnounceAreBoundedForEachOwnerAndInAll) {
+  Board b;
+  WBNotifyRecorder notify;
+  CreateLocal(b, notify);
+  for (int i = 0; i < 3; ++i) OpenBlank(b, notify, 7, "b" + std::to_string(i));
+  EXPECT_EQ(MultiWBContainer::kDefaultBoardsPerOwner, 32u);
+  EXPECT_TRUE(b.Core()->MayAddBoard(7));
+  b.Core()->SetBoardLimits(3, 10);
+  EXPECT_FALSE(b.Core()->MayAddBoard(7));
+  EXPECT_TRUE(b.Core()->MayAddBoard(8));
+  b.Core()->SetBoardLimits(10, 3);
+  EXPECT_FALSE(b.Core()->MayAddBoard(8));
+}
+
 }  // namespace multiwhiteboard_test

@@ -161,7 +161,13 @@ TEST(WBBoardFiles, RemoteDocumentOpensWithItsPagesAndType) {
     const WB_DATA& d = board->Data();
     EXPECT_EQ(d.m_page_count, c.pages) << c.what;
     ASSERT_EQ(d.m_page_vector.size(), size_t{c.pages}) << c.what;
-    for (const auto& page : d.m_page_vector) EXPECT_EQ(page->m_page_size, (WBSize{c.width, c.height})) << c.what;
+    // Pages are made of the document's page size when first used.
+    EXPECT_EQ(d.m_page_size, (WBSize{c.width, c.height})) << c.what;
+    for (const auto& page : d.m_page_vector) {
+      if (page != nullptr) {
+        EXPECT_EQ(page->m_page_size, (WBSize{c.width, c.height})) << c.what;
+      }
+    }
     EXPECT_EQ(d.m_doc_type, c.type) << c.what;
     EXPECT_EQ(d.m_file_guid, kDocGuid) << c.what;
     EXPECT_EQ(a.files.calls, (std::vector<std::string>{"AddRemoteFile " + S(board->Id()) + " " + kDocGuidText + " 1 " +
@@ -446,7 +452,11 @@ TEST_F(WBFileEventsTest, PagePicturesFillTheirPageOnly) {
   for (const auto& c : ignored) {
     board->OnGetSubFile(c.guid, c.index, c.path.c_str());
     EXPECT_TRUE(a.notify.calls.empty()) << c.what;
-    for (const auto& page : board->Data().m_page_vector) EXPECT_EQ(page->m_bg, nullptr) << c.what;
+    for (const auto& page : board->Data().m_page_vector) {
+      if (page != nullptr) {
+        EXPECT_EQ(page->m_bg, nullptr) << c.what;
+      }
+    }
   }
   board->OnGetSubFile(kDocGuid, 1, nullptr);
   EXPECT_TRUE(a.notify.calls.empty());

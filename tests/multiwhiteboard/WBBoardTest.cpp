@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "platform/clock.h"
 #include "multiwhiteboard/WBDocFrames.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -245,6 +246,107 @@ TEST_F(WBParserTest, EmptyDocumentStillAnswersAndInsertsTheSelection) {
   EXPECT_EQ(f.xml, "<WBSel Sel=\"0\" />");
 }
 
+// The board's element as the document holds it; empty when the client has no such board.
+std::string ItemText(WBTestClient& client, uint32_t id) {
+  WBContainer* found = client.GetWBContainer(id);
+  if (found == nullptr) return "";
+  std::ostringstream os;
+  os << *BuildWBItemXml(id, found->Data(), true);
+  return os.str();
+}
+
+// n elements each inside the last, around a child.
+std::string Nested(int n, const std::string& inner = "") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "<n>";
+  out += inner;
+  for (int i = 0; i < n; ++i) out += "</n>";
+  return out;
+}
+
+TEST_F(WBParserTest, ADocumentIsReadElementByElementAndWhatCannotBeReadIsSkipped) {
+  // Two honest boards with a stroke each, as a late joiner's document would hold them.
+  WBContainer* second = a.OpenBoard("second", 2);
+  for (WBContainer* target : {board, second}) {
+    auto rect = std::make_unique<WBRectGraphics>();
+    rect->SetRect(1, 2, 30, 40);
+    target->OnLocalAddObject(1, std::move(rect));
+  }
+  Deliver(a, b);
+  const std::string first = ItemText(a, board->Id());
+  const std::string other = ItemText(a, second->Id());
+  // A peer's over-nested element inside the second board's page, one at the root, a
+  // broken element and a tag of no element between them.
+  std::string inside = other;
+  const size_t page = inside.find("<Page Id=\"1\"");
+  ASSERT_NE(page, std::string::npos);
+  inside.insert(inside.find('>', page) + 1, Nested(40, "<Obj/>"));
+  const struct {
+    const char* name;
+    std::string document;
+    bool cut;
+  } cases[] = {
+      {"whole", "<WBDoc>" + first + other + "</WBDoc>", false},
+      {"nested at the root and in a page", "<WBDoc>" + Nested(40) + first + inside + "</WBDoc>", false},
+      {"broken element and stray end tag", "<WBDoc><WBItem ID=\"5\"><Tool Sel=1/></WBItem></x>" + first + other +
+                                               "</WBDoc>", false},
+      {"cut in the middle of a third board", "<WBDoc>" + first + other + other.substr(0, other.size() / 2), true},
+  };
+  for (const auto& c : cases) {
+    WBTestClient late;
+    late.handler.Parser().LoadDocument(c.document.c_str(), c.document.size(), c.cut);
+    EXPECT_EQ(ItemText(late, board->Id()), first) << c.name;
+    EXPECT_EQ(ItemText(late, second->Id()), other) << c.name;
+    EXPECT_EQ(Has(late.notify.calls, "OnDocumentIncomplete"), c.cut) << c.name;
+    EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep")) << c.name;
+  }
+}
+
+TEST_F(WBParserTest, PagesAreMadeWhenFirstUsedAndAPageHoldsABoundedNumberOfObjects) {
+  // A peer's board of 9,999 announced pages costs a pointer a page until one is used.
+  std::string pages;
+  for (int p = 1; p <= kWBMaxPages; ++p) pages += "<Page Id=\"" + std::to_string(p) + "\"/>";
+  const std::string item = "<WBItem ID=\"4242\" UserID=\"9\" RightsIndex=\"0\" Name=\"many\"><FileList/>"
+                           "<Tool Sel=\"1\" Zoom=\"-1\"/><Doc Count=\"9999\" Width=\"800\" Height=\"1024\" Type=\"1\">" +
+                           pages + "</Doc></WBItem>";
+  b.handler.Parser().InsertWBFileNode(2, 0, "", "", item);
+  WBContainer* many = b.GetWBContainer(4242);
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(many->Data().m_page_vector.size(), size_t(kWBMaxPages));
+  size_t made = 0;
+  for (const auto& page : many->Data().m_page_vector) made += page != nullptr;
+  EXPECT_EQ(made, 0u);
+  // Written back, every page is there as it was announced.
+  std::ostringstream written;
+  written << *BuildWBItemXml(4242, many->Data(), true);
+  EXPECT_NE(written.str().find("<Page Id=\"9999\" />"), std::string::npos);
+
+  // Objects past the page's bound are refused, live and from a document alike.
+  const std::string path = "WBItem ID=4242/Doc/Page Id=7";
+  std::string batch;
+  for (size_t i = 0; i < kWBMaxPageObjects + 25; ++i) {
+    batch += "<Obj ID=\"" + std::to_string(1000 + i) +
+             "\" Type=\"1\" LS=\"0\" LW=\"8\" LC=\"5\"><Pt Id=\"1\" X=\"0\" Y=\"0\"/><Pt Id=\"2\" X=\"1\" Y=\"1\"/></Obj>";
+    if (batch.size() > 60000 || i + 1 == kWBMaxPageObjects + 25) {
+      b.handler.Parser().InsertWBFileNode(2, 0, path, "", batch);
+      batch.clear();
+    }
+  }
+  ASSERT_NE(many->Data().FindPage(7), nullptr);
+  EXPECT_EQ(many->Data().FindPage(7)->m_graphicsobj_list.size(), kWBMaxPageObjects);
+  made = 0;
+  for (const auto& page : many->Data().m_page_vector) made += page != nullptr;
+  EXPECT_EQ(made, 1u);
+  std::ostringstream full;
+  full << "<WBDoc>" << *BuildWBItemXml(4242, many->Data(), true) << "</WBDoc>";
+  const std::string document = full.str();
+  WBTestClient late;
+  late.handler.Parser().LoadDocument(document.c_str(), document.size());
+  ASSERT_NE(late.GetWBContainer(4242), nullptr);
+  ASSERT_NE(late.GetWBContainer(4242)->Data().FindPage(7), nullptr);
+  EXPECT_EQ(late.GetWBContainer(4242)->Data().FindPage(7)->m_graphicsobj_list.size(), kWBMaxPageObjects);
+}
+
 TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
   auto rect = std::make_unique<WBRectGraphics>();
   rect->SetRect(0, 0, 5, 5);
@@ -280,6 +382,41 @@ TEST(WBDocHandler, ABodyInflatingToExactly65536BytesIsRead) {
     EXPECT_EQ(read, frameLength == 65536) << frameLength;
     EXPECT_EQ(Has(c.notify.calls, "OnGetDocRep"), frameLength == 65536) << frameLength;
   }
+}
+
+// A document whose chunks stop coming: after the stall time-out what came is read, the
+// user is told, and the next document is taken.
+TEST_F(WBParserTest, AStalledDocumentTransferEndsWithANoticeAfterItsTimeOut) {
+  const std::string first = ItemText(a, board->Id());
+  const std::string doc = "<WBDoc>" + first + "<WBItem ID=\"77\" Name=\"cut";
+  const uint32_t total = uint32_t(doc.size()) + 5000;  // the rest never comes
+  const auto frame = BuildWBDocChunkFrame(total, false, doc);
+  XmlMsgPacker packer;
+  packer.Init(&a.sessions, 0);
+  const uint8_t* body = nullptr;
+  uint32_t length = 0;
+  ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), uint32_t(frame.size()), &body, &length));
+  WBTestClient late;
+  late.handler.SetStallTimeoutMs(5000);
+  ASSERT_TRUE(late.handler.OnData(body, length));
+  late.handler.CheckStall();
+  EXPECT_FALSE(Has(late.notify.calls, "OnGetDocRep"));
+  platform::AdvanceClockForTest(4000 * 1000);
+  late.handler.CheckStall();
+  EXPECT_FALSE(Has(late.notify.calls, "OnGetDocRep"));
+  platform::AdvanceClockForTest(1500 * 1000);
+  late.handler.CheckStall();
+  EXPECT_TRUE(Has(late.notify.calls, "OnDocumentIncomplete"));
+  EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
+  EXPECT_EQ(ItemText(late, board->Id()), first);
+  EXPECT_EQ(late.GetWBContainer(77), nullptr);
+  // The next document starts afresh.
+  const std::string next = "<WBDoc></WBDoc>";
+  const auto again = BuildWBDocChunkFrame(uint32_t(next.size()), false, next);
+  ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(again.data()), uint32_t(again.size()), &body, &length));
+  late.notify.calls.clear();
+  EXPECT_TRUE(late.handler.OnData(body, length));
+  EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
 }
 
 // Hands what `from` sent to the document keeper and each edit it applied on to `to`.
@@ -331,6 +468,43 @@ TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
   }
   EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
   EXPECT_TRUE(SameBoards(late.Text(), a.Text()));
+}
+
+// A board of 5,000 pages does not fit one insert: its pages go in as many frames as they
+// need, and what is drawn on its first and last page reaches a participant and a late
+// joiner alike.
+TEST(WBManyPages, ABoardOf5000PagesReachesTheOthersWithItsFirstAndLastPage) {
+  WBTestClient a, b;
+  testsupport::FakeWBDocKeeper keeper;
+  WBContainer* big = a.OpenBoard("deck", 5000);
+  EXPECT_EQ(Route(a, keeper, b), 0);
+  ASSERT_NE(b.GetWBContainer(big->Id()), nullptr);
+  for (const int32_t page : {1, 5000}) {
+    auto rect = std::make_unique<WBRectGraphics>();
+    rect->SetRect(page, 2, 30, 40);
+    big->OnLocalAddObject(page, std::move(rect));
+  }
+  EXPECT_EQ(Route(a, keeper, b), 0);
+  WBTestClient late;
+  XmlMsgPacker packer;
+  packer.Init(&late.sessions, 1);
+  for (const auto& frame : keeper.Chunks(60000)) {
+    const uint8_t* body = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()), &body, &length));
+    ASSERT_TRUE(late.handler.OnData(body, length));
+  }
+  const std::string expected = ItemText(a, big->Id());
+  EXPECT_EQ(ItemText(b, big->Id()), expected);
+  EXPECT_EQ(ItemText(late, big->Id()), expected);
+  for (WBTestClient* other : {&b, &late}) {
+    for (const int32_t page : {1, 5000}) {
+      const WB_PAGE* got = other->GetWBContainer(big->Id())->Data().FindPage(page);
+      ASSERT_NE(got, nullptr) << page;
+      ASSERT_EQ(got->m_graphicsobj_list.size(), 1u) << page;
+      EXPECT_EQ(got->m_graphicsobj_list[0]->m_id, a.GetWBContainer(big->Id())->Data().FindPage(page)->m_graphicsobj_list[0]->m_id);
+    }
+  }
 }
 
 }  // namespace wbboard_test

@@ -1,6 +1,8 @@
 // The document session's frames: the writer's size limit and the receiver's checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -148,7 +150,8 @@ TEST(WBDocTransferTest, RefusesWhatCannotBeADocument) {
     WBDocTransfer::Step step;
   } cases[] = {
       {"continuation without a transfer", 5, true, "abc", WBDocTransfer::Step::Dropped},
-      {"more than 64 MiB announced", kWBDocTransferLimit + 1, false, "abc", WBDocTransfer::Step::Dropped},
+      {"more than 64 MiB announced: kept up to the bound", kWBDocTransferLimit + 1, false, "abc",
+       WBDocTransfer::Step::Waiting},
       {"64 MiB announced", kWBDocTransferLimit, false, "abc", WBDocTransfer::Step::Waiting},
       {"nothing announced", 0, false, "abc", WBDocTransfer::Step::Dropped},
       {"whole document at once", 3, false, "abc", WBDocTransfer::Step::Complete},
@@ -164,6 +167,40 @@ TEST(WBDocTransferTest, RefusesWhatCannotBeADocument) {
     std::string text;
     EXPECT_EQ(t.Add(f, &text), c.step) << c.name;
   }
+}
+
+TEST(WBDocTransferTest, ADocumentPastTheBoundIsKeptUpToItAndMarkedCut) {
+  const std::string piece(60000, 'x');
+  const uint32_t total = kWBDocTransferLimit + 100000;
+  WBDocTransfer t;
+  std::string text;
+  uint32_t sent = 0;
+  WBDocTransfer::Step step = WBDocTransfer::Step::Waiting;
+  while (sent < total) {
+    WBDocFrame f;
+    f.id = WBDOC_DOC_CHUNK;
+    f.total = total;
+    f.continuation = sent != 0;
+    f.chunk = std::string_view(piece).substr(0, std::min<uint32_t>(total - sent, uint32_t(piece.size())));
+    sent += uint32_t(f.chunk.size());
+    step = t.Add(f, &text);
+    ASSERT_NE(step, WBDocTransfer::Step::Dropped) << sent;
+  }
+  EXPECT_EQ(step, WBDocTransfer::Step::Complete);
+  EXPECT_EQ(text.size(), size_t{kWBDocTransferLimit});
+  EXPECT_TRUE(t.Cut());
+  EXPECT_FALSE(t.InProgress());
+
+  // A transfer given up hands on what it kept.
+  WBDocFrame first;
+  first.id = WBDOC_DOC_CHUNK;
+  first.total = 10;
+  first.chunk = "abcd";
+  ASSERT_EQ(t.Add(first, &text), WBDocTransfer::Step::Waiting);
+  EXPECT_TRUE(t.Abandon(&text));
+  EXPECT_EQ(text, "abcd");
+  EXPECT_TRUE(t.Cut());
+  EXPECT_FALSE(t.Abandon(&text));
 }
 
 }  // namespace wbframes_test

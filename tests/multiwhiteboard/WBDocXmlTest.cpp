@@ -128,8 +128,10 @@ TEST(WBDocXmlRead, Table) {
     }
     ASSERT_EQ(d.m_page_vector.size(), c.objects.size()) << c.name;
     for (size_t i = 0; i < c.objects.size(); ++i) {
-      EXPECT_EQ(d.m_page_vector[i]->m_graphicsobj_list.size(), c.objects[i]) << c.name << " page " << i + 1;
-      EXPECT_EQ(d.m_page_vector[i]->m_page_size, (WBSize{10, 20}));
+      // A page with nothing on it is not made.
+      const WB_PAGE* page = d.FindPage(int32_t(i + 1));
+      EXPECT_EQ(page != nullptr ? page->m_graphicsobj_list.size() : 0, c.objects[i]) << c.name << " page " << i + 1;
+      EXPECT_EQ(page != nullptr ? page->m_page_size : d.m_page_size, (WBSize{10, 20}));
     }
   }
 }

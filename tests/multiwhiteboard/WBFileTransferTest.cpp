@@ -90,7 +90,8 @@ std::string OnlyFileIn(const std::string& folder) {
   int count = 0;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
-      if (entry->d_type != DT_REG) continue;
+      // The download's completion record is hidden beside the file.
+      if (entry->d_type != DT_REG || entry->d_name[0] == '.') continue;
       found = folder + "/" + entry->d_name;
       ++count;
     }

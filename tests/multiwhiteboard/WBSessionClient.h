@@ -86,6 +86,7 @@ class WBSessionClient final : private SessionHolder, public WBBoardSet, public I
            session.CreateSession(NoticeQueue::Get().Notify(tag), kDocApp, addrLink.c_str());
   }
   void OnSessionMsg(uint16_t sessionId) { session.OnSessionMsg(sessionId); }
+  MultiWBSessionProcessor& Session() { return session; }
   // The first board's action, as a marker the other clients report once every earlier
   // edit of this client reached them.
   bool SendMarker(const std::string& text) {

@@ -114,6 +114,7 @@ class WBBoardSet : public IMultiWBContainer {
     m_processor->InsertWBSel(0);
     notify.OnGetDocRep();
   }
+  void OnDocumentIncomplete() override { notify.Note("OnDocumentIncomplete"); }
 
   // A board opened here by name with `pages` pages, and published.
   WBContainer* OpenBoard(const std::string& name, int32_t pages = 1) {

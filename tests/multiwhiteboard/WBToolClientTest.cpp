@@ -4,7 +4,10 @@
 // and A's objects.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cwchar>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -14,6 +17,7 @@
 #include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/multiwhiteboard/WBRoomFiles.h"
 
 namespace wbtool_client {
 
@@ -88,6 +92,54 @@ TEST_F(WBToolClient, APictureBoardDrawnByOneIsShownToTheNextWithTheSameFile) {
   EXPECT_EQ(objects(aDoc), 3u) << aDoc;
   EXPECT_EQ(objects(bDoc), 3u) << bDoc;
   EXPECT_EQ(doc->Refused(), 0u);
+}
+
+// A listed document of five pages: the client asks for the pages around the one shown,
+// and it is done once they came (a page window never ends as a whole file).
+TEST_F(WBToolClient, ADocumentOfSeveralPagesIsDoneOnceThePagesItWasSentCame) {
+  // The document is entered in the list with five pages, which the transfer server
+  // offers as its sub files.
+  for (int i = 0; i < 5; ++i) {
+    const std::string colour = std::string("xc:") + (i % 2 ? "red" : "blue");
+    ASSERT_EQ(Shell("convert -size 64x48 " + colour + " '" + (dir / ("server/page-" + std::to_string(i) + ".png")) + "'"),
+              0);
+  }
+  ASSERT_EQ(Shell("convert -size 64x48 xc:green '" + (dir / "deck.jpg") + "'"), 0);
+  wbtest::ListLog log;
+  IFileManager* files = wbtest::LogInRoomFiles(dir / "up", 100, kListApp, list->AddrLink(), &log);
+  ASSERT_NE(files, nullptr);
+  WFILELISTITEM item;
+  item.guidFile = {0x5EC0FFEE, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  item.wSubFileCount = 5;
+  item.wFileWidth = 64;
+  item.wFileHeight = 48;
+  wcscpy(item.szFileDisplayName, L"deck");
+  WBASE_NOTIFY notify;
+  notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  notify.pCallback = [](uint32_t, uint64_t, uint64_t, uint32_t, uint64_t, const WBASE_NOTIFY*) { return 1; };
+  notify.nMessage = 1;
+  const std::wstring path = wbtest::WideOf(dir / "deck.jpg");
+  const uint32_t id = files->StartSendFile2(&item, path.c_str(), nullptr, &notify);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(wbtest::PumpUntil([&] { return !list->RequestsWithId(8703).empty(); }));
+  files->Logout();
+  files->Release();
+  for (int i = 0; i < 5; ++i)
+    transfer->AddDownload({"page-" + std::to_string(i) + ".png", dir / ("server/page-" + std::to_string(i) + ".png"),
+                           false, false});
+
+  const std::string a = Client("a", 101, "--open-remote '{5ec0ffee-0001-0002-0304-05060708090a}'");
+  ASSERT_NE(a.find("\ndone\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("board "), std::string::npos) << a;
+  // B joins later: it is told of the document's file and fetches the page shown and the
+  // two after it, and no more.
+  const std::string b = Client("b", 102, "");
+  ASSERT_NE(b.find("\ndone\n"), std::string::npos) << b;
+  EXPECT_NE(b.find("notify OnWillRecvFile"), std::string::npos) << b;
+  for (const char* page : {"\npicture 0 ", "\npicture 1 ", "\npicture 2 "})
+    EXPECT_NE(b.find(page), std::string::npos) << page << b;
+  EXPECT_EQ(b.find("\npicture 3 "), std::string::npos) << b;
+  EXPECT_EQ(b.find("FAIL"), std::string::npos) << b;
 }
 
 TEST_F(WBToolClient, BadArgumentsAndScriptsFail) {

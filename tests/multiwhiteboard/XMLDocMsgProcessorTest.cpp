@@ -150,7 +150,7 @@ TEST_F(XMLDocMsgProcessorTest, ABoardTooLargeForOneInsertGoesPageByPageWithinThe
   ASSERT_TRUE(ParseWBXml(got[0].xml.c_str(), got[0].xml.size(), &first));
   WB_DATA back;
   ASSERT_TRUE(ReadWBDocXml(first.RootElement()->FirstChildElement("Doc"), &back));
-  for (const auto& page : back.m_page_vector) EXPECT_TRUE(page->m_graphicsobj_list.empty());
+  for (const auto& page : back.m_page_vector) EXPECT_TRUE(page == nullptr || page->m_graphicsobj_list.empty());
   size_t received = 0;
   for (size_t i = 1; i < got.size(); ++i) {
     const WBDocPath path = ParseWBDocPath(got[i].path);

@@ -31,6 +31,9 @@ class FakeWBDocServer {
   std::string AddrLink() const { return m_server.AddrLink(); }
   void SetLoginResult(uint16_t result);
   void SetChunkSize(size_t bytes);
+  // Off: the messages received are not recorded (a server run for long keeps only the
+  // document).
+  void KeepRecords(bool keep) { m_server.KeepRecords(keep); }
   // To every logged-in session.
   void SendClear();
   void SendBye();

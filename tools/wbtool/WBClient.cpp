@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -346,10 +347,47 @@ int RunClient(const std::map<std::string, std::string>& options) {
   // Quiet: nothing new for a second, no upload of ours and no download under way.
   const auto started = std::chrono::steady_clock::now();
   size_t seen = 0;
+  // A document of several pages sends the pages of the window around the page shown and
+  // never ends as a whole: its download is settled once those pages came.
+  std::map<uint32_t, size_t> windows;
+  auto windowOf = [&](uint32_t id) {
+    auto it = windows.find(id);
+    if (it != windows.end()) return it->second;
+    size_t pages = 0;
+    OnWhiteboardThread(core, [&] {
+      WBContainer* wb = core->GetWBContainer(id);
+      if (wb == nullptr) return;
+      const WB_DATA& data = wb->Data();
+      if (data.m_page_count < 2 || data.m_doc_type == 2) return;
+      const int64_t shown = int64_t(data.m_page) - 1, range = core->DownloadPageCount();
+      for (int64_t p = shown - range; p <= shown + range; ++p) pages += p >= 0 && p < data.m_page_count;
+    });
+    windows[id] = pages;
+    return pages;
+  };
   auto settled = [&] {
     const auto calls = notify.Calls();
     if (uploading && Count(calls, "OnSendFileComplete") == 0) return false;
-    return Count(calls, "OnWillRecvFile") <= Count(calls, "OnRecvFileComplete") + Count(calls, "OnStopRecvFile");
+    std::map<uint32_t, int> open;
+    std::map<uint32_t, size_t> pagesCame;
+    for (const std::string& call : calls) {
+      std::istringstream in(call);
+      std::string name;
+      uint32_t id = 0;
+      in >> name >> id;
+      if (name == "OnWillRecvFile") ++open[id];
+      if (name == "OnRecvFileComplete" || name == "OnStopRecvFile") --open[id];
+      // A download that failed is over too (its progress is -1).
+      int percent = 0;
+      if (name == "OnRecvFileProgress" && (in >> percent) && percent == -1) --open[id];
+      if (name == "OnRecvSubFileComplete") ++pagesCame[id];
+    }
+    for (const auto& [id, waiting] : open) {
+      if (waiting <= 0) continue;
+      const size_t window = windowOf(id);
+      if (window == 0 || pagesCame[id] < window) return false;
+    }
+    return true;
   };
   for (;;) {
     loop.PumpFor(kQuietMs);

@@ -67,6 +67,8 @@ int DocServer(const std::map<std::string, std::string>& options) {
     return 1;
   }
   testsupport::FakeWBDocServer server(framework.get(), static_cast<uint16_t>(app));
+  // It runs as long as a meeting: only the document is kept, not every message.
+  server.KeepRecords(false);
   server.SetChunkSize(static_cast<size_t>(chunk));
   server.SetLoginResult(static_cast<uint16_t>(login));
   const uint16_t listening = server.Listen(static_cast<uint16_t>(port));
