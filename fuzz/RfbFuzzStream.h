@@ -1,6 +1,6 @@
 #pragma once
 // What the RFB fuzz targets share: a viewer that draws every rectangle into a 64 x 64
-// frame buffer, and the loop that reads messages from an input until it ends. Every
+// frame buffer (and the server's pointer over it at each update's end), and the loop that reads messages from an input until it ends. Every
 // failure must be a thrown rdr::Exception, never a read past the input or a write
 // outside the frame.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "rdr/Exception.h"
 #include "rdr/FdInStream.h"
 #include "rfb/CMsgHandler.h"
+#include "rfb/ClientCursor.h"
 #include "rfb/PixelBuffer.h"
 
 namespace rfbfuzz {
@@ -29,7 +30,14 @@ class FuzzViewer : public rfb::CMsgHandler {
   void copyRect(const rfb::Rect& r, int srcX, int srcY) override {
     fb.copyRect(r, rfb::Point(r.tl.x - srcX, r.tl.y - srcY));
   }
+  void SetCursor(int w, int h, const rfb::Point& hotspot, void* data, void* mask) override {
+    cursor.SetShape(w, h, hotspot, data, mask, cp.pixelFormat.bpp / 8);
+  }
+  void SetCursorPos(const rfb::Point& pos) override { cursor.SetPosition(pos); }
+  void FramebufferUpdateStart() override { cursor.Erase(&fb); }
+  void FramebufferUpdateEnd() override { cursor.Draw(&fb); }
   rfb::ManagedPixelBuffer fb;
+  rfb::ClientCursor cursor;
 };
 
 // Reads messages with a Reader (CMsgReaderV3 or SMsgReaderV3) for handler from bytes

@@ -23,6 +23,8 @@ class CMsgHandler {
   }
   // data: width x height pixels in the client's format; mask: (width + 7) / 8 bytes a row.
   virtual void SetCursor(int /*width*/, int /*height*/, const Point& /*hotspot*/, void* /*data*/, void* /*mask*/) {}
+  // Where the server's pointer is (its hotspot), when it moved.
+  virtual void SetCursorPos(const Point& /*pos*/) {}
   virtual void SetPixelFormat(const PixelFormat& pf) { cp.setPF(pf); }
   virtual void SetName(const char* name) { cp.setName(name); }
   virtual void serverInit() { throw rdr::Exception("CMsgHandler::serverInit called"); }

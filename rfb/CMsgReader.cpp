@@ -175,6 +175,7 @@ void CMsgReaderV3::readMsg() {
   switch (encoding) {
     case pseudoEncodingCursor: readSetCursor(w, h, Point(x, y)); break;
     case pseudoEncodingDesktopSize: handler->SetDesktopSize(w, h); break;
+    case pseudoEncodingPointerPos: handler->SetCursorPos(Point(x, y)); break;
     default:
       if (!readRect(Rect(x, y, x + w, y + h), encoding)) return;
       break;

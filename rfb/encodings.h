@@ -17,6 +17,8 @@ const int encodingMax = 255;
 const int pseudoEncodingCursor = -239;
 const int pseudoEncodingDesktopSize = -223;
 const int pseudoEncodingLastRect = -224;
+// The server's pointer position, in the rectangle's x and y (no body).
+const int pseudoEncodingPointerPos = -232;
 // The JPEG quality levels 0 to 9 of Tight clients.
 const int pseudoEncodingQualityLevel0 = -32;
 const int pseudoEncodingQualityLevel9 = -23;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/screen/CursorWatch.h"
 #include "tests/rfbinterop/InteropServe.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
@@ -188,6 +189,73 @@ TEST(X11Peers, OurZrleAndTightDecodersReadX11vncAsXwdSeesTheScreen) {
     const std::string psnr = dir / "psnr.txt";
     Shell("compare -metric PSNR " + dir / "root-dump.ppm" + " " + out + " null: 2>" + psnr);
     EXPECT_GE(std::atof(ReadFile(psnr).c_str()), 35.0) << ReadFile(psnr);
+  }
+}
+
+// x11vnc sends the pointer apart from the picture (its shape and where it is): our client
+// draws that shape where xdotool put the pointer, within 2 pixels, in Raw and Tight.
+// "-cursor X": x11vnc sends the root window's own cursor, not its arrow.
+TEST(X11Peers, OurClientDrawsX11vncsPointerWhereItIsWithItsShape) {
+  testsupport::TempDir dir;
+  // -noreset: the root's colour would go with xsetroot, the server's only client then.
+  testsupport::XvfbServer x("320x240x24", {"-noreset"});
+  ASSERT_FALSE(x.display().empty());
+  const std::string env = "DISPLAY=" + x.display() + " ";
+  ASSERT_EQ(Shell(env + "xsetroot -solid '#406080'"), 0);
+  platform::CursorWatch watch;
+  ASSERT_TRUE(watch.Open(x.display().c_str()));
+  platform::CursorPicture shape;
+  ASSERT_TRUE(watch.TakeShape(&shape));
+  ASSERT_GT(shape.width, 0);
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess server({"x11vnc", "-display", x.display(), "-rfbport", std::to_string(port), "-localhost",
+                                    "-shared", "-forever", "-nopw", "-cursor", "X"},
+                                   dir / "x11vnc.log");
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 15000)) << ReadFile(dir / "x11vnc.log");
+  struct Case {
+    const char* encoding;
+    int x, y;
+  };
+  for (const Case& c : {Case{"raw", 123, 77}, Case{"tight", 250, 190}}) {
+    SCOPED_TRACE(std::string(c.encoding) + " pointer at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    ASSERT_EQ(Shell(env + "xdotool mousemove 10 10"), 0);
+    const std::string out = dir / "got.ppm";
+    testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + std::to_string(port),
+                                    "--encoding", c.encoding, "--cursor-wait", "3000", "--out", out},
+                                   dir / "snap.log");
+    // The pointer moves while the client watches: the position it draws at is the newest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(Shell(env + "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y)), 0);
+    ASSERT_EQ(snap.Wait(15000), 0) << ReadFile(dir / "snap.log");
+    const Ppm got = ParsePpm(ReadFile(out));
+    ASSERT_EQ(got.width, 320);
+    // Where the shape fits the picture best near the pointer: the mean difference over the
+    // cursor's opaque pixels, against the background elsewhere.
+    const uint32_t bg = 0x406080;
+    auto fit = [&](int dx, int dy) {
+      long sum = 0, n = 0;
+      for (int cy = 0; cy < shape.height; ++cy)
+        for (int cx = 0; cx < shape.width; ++cx) {
+          const uint32_t v = shape.argb[size_t(cy) * size_t(shape.width) + size_t(cx)];
+          const int px = c.x - shape.hotX + cx + dx, py = c.y - shape.hotY + cy + dy;
+          if (px < 0 || py < 0 || px >= got.width || py >= got.height) continue;
+          const uint32_t want = (v >> 24) >= 128 ? (v & 0xffffff) : bg;
+          for (int shift : {16, 8, 0}) sum += std::abs(int(got.At(px, py) >> shift & 255) - int(want >> shift & 255));
+          n += 3;
+        }
+      return n ? double(sum) / double(n) : 255.0;
+    };
+    int bestX = 99, bestY = 99;
+    double best = 1e9;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx)
+        if (fit(dx, dy) < best) best = fit(dx, dy), bestX = dx, bestY = dy;
+    std::printf("best fit at %+d,%+d: mean difference %.1f (without a pointer drawn: %.1f)\n", bestX, bestY, best,
+                fit(40, 40));
+    EXPECT_LE(std::abs(bestX), 2);
+    EXPECT_LE(std::abs(bestY), 2);
+    EXPECT_LT(best, 20.0) << "the cursor's shape is in the picture";
+    EXPECT_GT(fit(40, 40), 2 * best) << "the fit tells a drawn pointer from none";
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RelayEndpoint.h"
+#include "VncLogRecorder.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
 #include "tests/support/TestFramework.h"
@@ -112,6 +113,7 @@ TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
 // say which viewer sent an event: control is off until the sharer grants it, then goes
 // to every viewer (B's pointer and C's alike), and once taken back no viewer's moves it.
 TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) {
+  VncLogRecorder log({"VncHostMP"});
   testsupport::XvfbServer xvfb("320x240x24");
   ASSERT_FALSE(xvfb.display().empty());
   ::setenv("DISPLAY", xvfb.display().c_str(), 1);
@@ -162,9 +164,13 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(HiPointer(), at(5, 5));
 
-  // Granted (to B, as the sharer means it): B's pointer moves it, and so does C's.
+  // Granted (to B, as the sharer means it): B's pointer moves it, and so does C's; the
+  // sharer is told so.
+  const std::string told = "goes to every viewer";
+  EXPECT_EQ(log.CountOf(told), 0u);
   config.bAcceptPointerEvent = 1;
   ASSERT_EQ(host->SetHostConfig(&config), S_OK);
+  EXPECT_EQ(log.CountOf(told), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   send(*b, HiPointerEvent(101, 77));
   EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == at(101, 77); }, 5000)) << HiPointer();
@@ -182,6 +188,11 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
 
   c.reset();
   b.reset();
+  host->StopHost();
+  // A share that starts with control granted tells it too.
+  config.bAcceptKeyboardEvent = 1;
+  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
+  EXPECT_EQ(log.CountOf(told), 2u);
   host->StopHost();
   host->Release();
   ::unsetenv("DISPLAY");

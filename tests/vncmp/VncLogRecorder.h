@@ -9,9 +9,11 @@
 
 class VncLogRecorder : public rfb::Logger {
  public:
-  VncLogRecorder() : rfb::Logger("VncMediaTestLog") {
+  explicit VncLogRecorder(std::vector<const char*> channels = {"VncMPMsgProcessor", "HostH264Buffer",
+                                                                 "VideoParamCaculator"})
+      : rfb::Logger("VncMediaTestLog"), m_channels(std::move(channels)) {
     Register();
-    for (const char* channelName : {"VncMPMsgProcessor", "HostH264Buffer", "VideoParamCaculator"}) {
+    for (const char* channelName : m_channels) {
       if (rfb::LogWriter* channel = rfb::LogWriter::find(channelName)) {
         channel->setLog(this);
         channel->setLevel(rfb::LogWriter::LEVEL_DEBUG);
@@ -19,7 +21,7 @@ class VncLogRecorder : public rfb::Logger {
     }
   }
   ~VncLogRecorder() override {
-    for (const char* channelName : {"VncMPMsgProcessor", "HostH264Buffer", "VideoParamCaculator"})
+    for (const char* channelName : m_channels)
       if (rfb::LogWriter* channel = rfb::LogWriter::find(channelName)) channel->setLog(nullptr);
   }
   void write(int, const char*, const char* text) override {
@@ -41,6 +43,7 @@ class VncLogRecorder : public rfb::Logger {
   }
 
  private:
+  std::vector<const char*> m_channels;
   std::mutex m_lock;
   std::vector<std::string> m_lines;
 };

@@ -10,6 +10,7 @@
 
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
 #include "Sonvix/WVncMP/view/VNCViewConnection.h"
+#include "Sonvix/WVncMP/view/PixerBufferMem.h"
 #include "Sonvix/WVncMP/view/ViewWindowMem.h"
 #include "rdr/Exception.h"
 #include "tests/support/TempDir.h"
@@ -292,6 +293,47 @@ TEST(ViewWindows, MemoryWindowSizesAndViewSizeChanges) {
   window.setSize(640, 480);
   ASSERT_TRUE(window.viewSizeChanged(&a, &b));
   EXPECT_EQ(a, (640u << 16) | 480u);
+}
+
+// 32-bit pictures into the memory window's 5-6-5 buffer: the decoded Video layout (packed
+// whole) and other layouts (pixel by pixel) give the same truncated pixels, in a
+// rectangle off the corner with a source stride wider than it.
+TEST(ViewWindows, MemoryFrameBufferPacks32BitPicturesInto565AlikeInEveryLayout) {
+  struct Case {
+    const char* name;
+    int redShift, greenShift, blueShift;
+  };
+  const rfb::Rect r(3, 2, 3 + 37, 2 + 9);
+  const int stride = 41;
+  std::vector<uint32_t> rgb(size_t(stride) * size_t(r.height()));
+  uint32_t seed = 12345;
+  for (uint32_t& v : rgb) v = (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFFFF;
+  for (const Case& c : {Case{"16/8/0", 16, 8, 0}, Case{"0/8/16", 0, 8, 16}, Case{"24/16/8", 24, 16, 8}}) {
+    SCOPED_TRACE(c.name);
+    vncview::mem::PixerBufferMem fb;
+    fb.setPF(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, c.redShift, c.greenShift, c.blueShift),
+             vncview::mem::NativeMemPF());
+    fb.setSize(64, 16);
+    std::vector<uint32_t> in(rgb.size());
+    for (size_t i = 0; i < rgb.size(); ++i) {
+      const uint32_t red = rgb[i] >> 16 & 255, green = rgb[i] >> 8 & 255, blue = rgb[i] & 255;
+      in[i] = red << c.redShift | green << c.greenShift | blue << c.blueShift;
+    }
+    fb.imageRect(r, in.data(), stride);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 64; ++x) {
+        uint16_t got = 0;
+        std::memcpy(&got, fb.pixels() + (size_t(y) * 64 + size_t(x)) * 2, 2);
+        uint16_t want = 0;
+        if (r.contains(rfb::Point(x, y))) {
+          const uint32_t v = rgb[size_t(y - r.tl.y) * size_t(stride) + size_t(x - r.tl.x)];
+          want = uint16_t((v >> 19 & 31) << 11 | (v >> 10 & 63) << 5 | (v >> 3 & 31));
+        }
+        wrong += got != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(ViewWindows, NullWindowAnswersItsStoredFormat) {

@@ -5,7 +5,10 @@
 // given (rgb888, rgb888be, rgb565, rgb555, bgr233, cmap8), as the server sends it from
 // a 32-bpp frame buffer, decodes it back as a viewer would, and writes the decoded
 // picture. Prints the bytes sent; --wire keeps them.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -18,6 +21,7 @@
 #include "rdr/QueueInStream.h"
 #include "rfb/CConnection.h"
 #include "rfb/CMsgWriter.h"
+#include "rfb/ClientCursor.h"
 #include "rfb/CSecurity.h"
 #include "LoopbackNet.h"
 #include <memory>
@@ -167,7 +171,7 @@ int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--quality 0-9] [--pf F]"
-               " [--dump-h264 out.h264] --out screen.ppm\n"
+               " [--dump-h264 out.h264] [--cursor-wait MS] --out screen.ppm\n"
                "       rfbtool serve --port P [--password-file F | --security none]"
                " [--pattern moving|static | --image F.ppm] [--encoding video]"
                " [--max-clients N] [--remap-keys MAP]\n";
@@ -195,8 +199,14 @@ class SnapClient : public rfb::CConnection {
     getWriter()->writeSetPixelFormat(pf);
     rfb::CConnection::SetPixelFormat(pf);
     // A JPEG quality level lets a Tight server send lossy pictures.
-    const rdr::S32 encs[] = {encoding, kQualityLevel0 + quality};
-    getWriter()->writeSetEncodings(quality < 0 ? 1 : 2, encs);
+    std::vector<rdr::S32> encs{encoding};
+    if (quality >= 0) encs.push_back(kQualityLevel0 + quality);
+    // The pointer comes apart from the picture: its shape and where the server has it.
+    if (wantCursor) {
+      encs.push_back(rfb::pseudoEncodingCursor);
+      encs.push_back(rfb::pseudoEncodingPointerPos);
+    }
+    getWriter()->writeSetEncodings(int(encs.size()), encs.data());
     getWriter()->writeFramebufferUpdateRequest(rfb::Rect(0, 0, cp.width, cp.height), false);
   }
   void fillRect(const rfb::Rect& r, rdr::U32 pix) override { view->fillRect(r, pix); }
@@ -206,7 +216,19 @@ class SnapClient : public rfb::CConnection {
   void setColourMapEntries(int first, int count, rdr::U16* rgbs) override {
     if (view) view->setColourMapEntries(first, count, rgbs);
   }
-  void FramebufferUpdateEnd() override { done = view != nullptr; }
+  void SetCursor(int w, int h, const rfb::Point& hotspot, void* data, void* mask) override {
+    cursor.SetShape(w, h, hotspot, data, mask, cp.pixelFormat.bpp / 8);
+  }
+  void SetCursorPos(const rfb::Point& pos) override { cursor.SetPosition(pos); }
+  void FramebufferUpdateEnd() override {
+    if (!view) return;
+    // With the pointer asked for, updates go on for the wait: the last shape and place win.
+    if (wantCursor && std::chrono::steady_clock::now() < cursorDeadline) {
+      getWriter()->writeFramebufferUpdateRequest(rfb::Rect(0, 0, cp.width, cp.height), true);
+      return;
+    }
+    done = true;
+  }
   // Keeps each Video payload as it arrives, once its whole body is in.
   bool BeginRect(const rfb::Rect&, int enc) override {
     if (enc != rfb::encodingVideo || !dump) return true;
@@ -230,10 +252,13 @@ class SnapClient : public rfb::CConnection {
   static constexpr rdr::S32 kQualityLevel0 = -32;
   std::unique_ptr<Viewer> view;
   bool done = false;
+  bool wantCursor = false;
+  std::chrono::steady_clock::time_point cursorDeadline;
+  rfb::ClientCursor cursor;
 };
 
 int Snapshot(int argc, char** argv) {
-  std::string addr, password, out, pfName = "rgb888", encName = "raw", qualityText = "-1", dumpPath;
+  std::string addr, password, out, pfName = "rgb888", encName = "raw", qualityText = "-1", dumpPath, cursorWaitText;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--addr") addr = argv[i + 1];
@@ -243,6 +268,7 @@ int Snapshot(int argc, char** argv) {
     else if (opt == "--quality") qualityText = argv[i + 1];
     else if (opt == "--out") out = argv[i + 1];
     else if (opt == "--dump-h264") dumpPath = argv[i + 1];
+    else if (opt == "--cursor-wait") cursorWaitText = argv[i + 1];
     else return Usage();
   }
   rfb::PixelFormat pf;
@@ -261,6 +287,12 @@ int Snapshot(int argc, char** argv) {
   rdr::QueueInStream in;
   rdr::FdOutStream os(fd, 10000);
   SnapClient client(password, pf, encoding, quality);
+  if (!cursorWaitText.empty()) {
+    const long ms = std::strtol(cursorWaitText.c_str(), nullptr, 10);
+    if (ms < 0 || ms > 9000) return Usage();
+    client.wantCursor = true;
+    client.cursorDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  }
   // Video only between our own ends: asked for and read when named.
   client.cp.videoOptIn = encoding == rfb::encodingVideo;
   std::ofstream dump;
@@ -278,7 +310,18 @@ int Snapshot(int argc, char** argv) {
   std::string failure;
   while (!client.done && failure.empty()) {
     std::vector<unsigned char> buf(65536);
-    const long n = ReceiveWithTimeout(fd, buf.data(), buf.size(), 10000);
+    int waitMs = 10000;
+    if (client.wantCursor && client.view) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(client.cursorDeadline -
+                                                                             std::chrono::steady_clock::now());
+      waitMs = int(std::max<long long>(1, std::min<long long>(waitMs, left.count())));
+    }
+    const long n = ReceiveWithTimeout(fd, buf.data(), buf.size(), waitMs);
+    if (n < 0 && client.wantCursor && client.view) {
+      // The picture is in; the wait for the pointer is over.
+      client.done = true;
+      break;
+    }
     if (n <= 0) {
       failure = n == 0 ? "connection closed" : "timed out";
       break;
@@ -302,6 +345,14 @@ int Snapshot(int argc, char** argv) {
   if (!client.done) {
     std::cerr << "rfbtool snapshot: " << failure << "\n";
     return 1;
+  }
+  if (client.wantCursor) {
+    if (!client.cursor.HasShape() || !client.cursor.HasPosition()) {
+      std::cerr << "rfbtool snapshot: no pointer shape and position from the server\n";
+      return 1;
+    }
+    client.cursor.Draw(&client.view->fb);
+    std::cout << "pointer " << client.cursor.Position().x << " " << client.cursor.Position().y << "\n";
   }
   return WritePpm(out.c_str(), client.view->rgb()) ? 0 : 1;
 }

@@ -89,8 +89,12 @@ HRESULT CVncHostMP::Initialize(ISessionManager2* sessionManager, const WBASE_NOT
   return 0;
 }
 
-void CVncHostMP::StoreConfig(const VncHostConfig& config) {
+void CVncHostMP::StoreConfig(const VncHostConfig& config, bool starting) {
   WBASELIB::WAutoLock guard(&m_cfgLock);
+  // The sharer is told whenever control goes on, at a start too: every viewer gets it.
+  const bool controlBefore = !starting && (m_config.bAcceptPointerEvent || m_config.bAcceptKeyboardEvent);
+  if (!controlBefore && (config.bAcceptPointerEvent || config.bAcceptKeyboardEvent))
+    hostLog.info("remote control granted. %s", kControlGoesToEveryViewer);
   m_config = config;
   const rfb::Rect r = RoundedShare(config.rcShare);
   m_config.rcShare[0] = r.tl.x;
@@ -117,7 +121,7 @@ HRESULT CVncHostMP::StartHost(const GUID& serverGuid, uint32_t localUserId, uint
   if (m_bRunning) return kHostFail;
   hostLog.info("StartHost LocalUserID[%d] appid[%d] server[%s]", int(localUserId), int(appId), addrLink);
   m_flow.Init(Now(), config->nQualityBias);
-  StoreConfig(*config);
+  StoreConfig(*config, true);
   static_assert(sizeof serverGuid == sizeof m_identifier);
   std::memcpy(m_identifier, &serverGuid, sizeof m_identifier);
   m_dwLocalUserID = localUserId;
@@ -157,7 +161,7 @@ HRESULT CVncHostMP::StartHostJwp(void* hostParam) {
   if (m_bRunning) return kHostFail;
   hostLog.info("StartHostJwp enter");
   m_flow.Init(Now(), config->nQualityBias);
-  StoreConfig(*config);
+  StoreConfig(*config, true);
   m_bJwpMode = true;
   const bool armed = m_processor.AllocRecvBuffer(&g_allocatorToken, this, this, kRecvBufferSize);
   m_bRunning = true;
@@ -171,10 +175,7 @@ HRESULT CVncHostMP::SetHostConfig(const VncHostConfig* config) {
   if (!config) return kHostPointer;
   const VncHostConfig before = ConfigCopy();
   const bool soundBefore = before.bShareSound != 0;
-  const bool controlBefore = before.bAcceptPointerEvent || before.bAcceptKeyboardEvent;
-  if (!controlBefore && (config->bAcceptPointerEvent || config->bAcceptKeyboardEvent))
-    hostLog.info("remote control granted. %s", kControlGoesToEveryViewer);
-  StoreConfig(*config);
+  StoreConfig(*config, false);
   // The worker hands it to the connection at once, geometry changed or not.
   PostMessage(kMsgGeometry, nullptr, 0);
   const bool soundNow = config->bShareSound != 0;

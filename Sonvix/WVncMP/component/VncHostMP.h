@@ -129,7 +129,7 @@ class CVncHostMP : public IVncHostMP,
  private:
   uint64_t Now() const { return m_clock ? m_clock() : uint64_t(WBASELIB::WGetTickCount()); }
   void SendNotify(uint32_t code, uint64_t p1 = 0, uint64_t p2 = 0);
-  void StoreConfig(const VncHostConfig& config);
+  void StoreConfig(const VncHostConfig& config, bool starting);
   VncHostConfig ConfigCopy();
   void HandleSessionMessage(uint64_t value);
   void HandleSessionEvent(const SESSION_EVENT2* event);

@@ -1,5 +1,7 @@
 #include "Sonvix/WVncMP/view/PixerBufferMem.h"
 
+#include <libyuv/convert_from_argb.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -178,6 +180,13 @@ void PixerBufferMem::imageRect(const rfb::Rect& r, const void* pixels, int srcSt
                     m_in.greenMax == 255 && m_in.blueMax == 255 && format.bpp == 16 && !format.bigEndian &&
                     m_in.redShift <= 24 && m_in.greenShift <= 24 && m_in.blueShift <= 24 && m_in.redShift >= 0 &&
                     m_in.greenShift >= 0 && m_in.blueShift >= 0;
+  if (fast && m_in.redShift == 16 && m_in.greenShift == 8 && m_in.blueShift == 0 && format.redShift == 11 &&
+      format.greenShift == 5 && format.blueShift == 0) {
+    // The decoded Video picture's layout, packed whole with SIMD (the same truncation).
+    uint8_t* d = data + (size_t(r.tl.y) * size_t(width_) + size_t(r.tl.x)) * 2;
+    libyuv::ARGBToRGB565(in, stride * 4, d, width_ * 2, r.width(), r.height());
+    return;
+  }
   for (int y = 0; y < r.height(); ++y) {
     const uint8_t* s = in + size_t(y) * size_t(stride) * size_t(inBpp);
     uint8_t* d = data + (size_t(r.tl.y + y) * size_t(width_) + size_t(r.tl.x)) * size_t(outBpp);
