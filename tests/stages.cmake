@@ -514,8 +514,9 @@ corva_stages(uistandin_tests
   TSAN RunLoopThreads.* UserDefaultsThreads.*
   # A multicast subject sent to from one thread while owners end on another.
   SignalThreads.*
-  # Child windows and video views' native windows on an Xvfb display of the test's own.
-  NOASAN ChildWindowsLive.* NativeVideoViewLive.*
+  # Child windows, video views' native windows and events Xlib holds, on an Xvfb display
+  # of the test's own.
+  NOASAN ChildWindowsLive.* NativeVideoViewLive.* QueuedEventsLive.*
   # Full screen and miniaturising through openbox (or a display whose window manager is
   # gone) on an Xvfb display of the test's own, read back with xprop.
   NOASAN FullScreenWithWindowManager.* FullScreenWithoutWorkingWindowManager.*

@@ -368,29 +368,80 @@ double NSTextView::horizontalOffset() {
 }
 
 NSRect NSTextView::caretRect() {
+  NSRect caret = CaretRectAt(MovingEnd());
+  caret.origin.x = std::floor(caret.origin.x);
+  return caret;
+}
+
+NSRect NSTextView::CaretRectAt(unsigned long index) {
   const NSRect area = rectForDrawing(bounds());
   if (m_fieldEditor) {
     TextLine& line = Line();
     const double height = line.size().height > 0 ? line.size().height : m_font->pointSize() * 1.25;
-    const double x = area.origin.x - horizontalOffset() + line.caretOffset(ShownIndex(MovingEnd()));
-    return NSMakeRect(std::floor(x), area.origin.y + (area.size.height - height) / 2, 1, height);
+    const double x = area.origin.x - horizontalOffset() + line.caretOffset(ShownIndex(index));
+    return NSMakeRect(x, area.origin.y + (area.size.height - height) / 2, 1, height);
   }
-  // Paragraph by paragraph down to the caret's.
-  const unsigned long caret = MovingEnd();
+  // Paragraph by paragraph down to the index's.
   const std::u16string& text = m_text->utf16();
+  index = std::min<unsigned long>(index, text.size());
   double top = area.origin.y - m_scrollOffset;
   size_t start = 0;
   while (true) {
     const size_t end = std::min(text.find(u'\n', start), text.size());
-    double height = 0;
-    const NSRect inParagraph = TextSystem::current().paragraphCaretRect(
-        NSString(text.substr(start, end - start)), *m_font, area.size.width, m_paragraphStyle.lineSpacing,
-        caret - std::min<size_t>(caret, start), &height);
-    if (caret <= end || end == text.size())
-      return NSMakeRect(std::floor(area.origin.x + inParagraph.origin.x), top + inParagraph.origin.y, 1,
-                        inParagraph.size.height);
-    top += height;
+    if (index <= end) {
+      double height = 0;
+      const NSRect inParagraph = TextSystem::current().paragraphCaretRect(
+          NSString(text.substr(start, end - start)), *m_font, area.size.width, m_paragraphStyle.lineSpacing,
+          index - start, &height);
+      return NSMakeRect(area.origin.x + inParagraph.origin.x, top + inParagraph.origin.y, 1, inParagraph.size.height);
+    }
+    top += ParagraphHeight(text.substr(start, end - start), area.size.width);
     start = end + 1;
+  }
+}
+
+double NSTextView::ParagraphHeight(const std::u16string& paragraph, double width) const {
+  double height = 0;
+  TextSystem::current().paragraphCaretRect(NSString(paragraph), *m_font, width, m_paragraphStyle.lineSpacing, 0,
+                                           &height);
+  return height;
+}
+
+std::vector<NSRect> NSTextView::RangeRects(NSRange range) {
+  const NSRect from = CaretRectAt(range.location);
+  const NSRect to = CaretRectAt(range.location + range.length);
+  // On one line: between the two carets.
+  if (std::abs(from.origin.y - to.origin.y) < 0.5) return {NSMakeRect(from.origin.x, from.origin.y, to.origin.x - from.origin.x, from.size.height)};
+  // Over several: the first line's rest, the whole lines between, the last line's start.
+  const NSRect area = rectForDrawing(bounds());
+  const double left = area.origin.x, right = area.origin.x + area.size.width;
+  std::vector<NSRect> rects{NSMakeRect(from.origin.x, from.origin.y, right - from.origin.x, from.size.height)};
+  const double between = to.origin.y - (from.origin.y + from.size.height);
+  if (between > 0) rects.push_back(NSMakeRect(left, from.origin.y + from.size.height, area.size.width, between));
+  rects.push_back(NSMakeRect(left, to.origin.y, to.origin.x - left, to.size.height));
+  return rects;
+}
+
+void NSTextView::DrawSelection(cairo_t* cr) {
+  if (!IsFocused() || m_selected.length == 0) return;
+  cairo_set_source_rgb(cr, kSelection[0], kSelection[1], kSelection[2]);
+  for (const NSRect& r : RangeRects(m_selected)) cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  cairo_fill(cr);
+}
+
+void NSTextView::DrawMarkedTextAndCaret(cairo_t* cr) {
+  const auto& c = *m_textColor;
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  if (hasMarkedText()) {
+    // The composition under way: underlined where it stands, on each of its lines.
+    for (const NSRect& r : RangeRects(m_marked))
+      cairo_rectangle(cr, std::floor(r.origin.x), std::floor(r.origin.y + r.size.height) - 1, std::ceil(r.size.width), 1);
+    cairo_fill(cr);
+  }
+  if (IsFocused() && m_caretOn && m_selected.length == 0 && m_editable) {
+    const NSRect caret = caretRect();
+    cairo_rectangle(cr, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
+    cairo_fill(cr);
   }
 }
 
@@ -399,34 +450,14 @@ void NSTextView::DrawLine(cairo_t* cr) {
   TextLine& line = Line();
   const double x0 = area.origin.x - horizontalOffset();
   const double top = area.origin.y + (area.size.height - line.size().height) / 2;
-  const bool focused = IsFocused();
   // Focus handed over without asking this view (a field's editor) blinks from its first drawing.
-  if (focused) KeepBlinking();
+  if (IsFocused()) KeepBlinking();
   cairo_save(cr);
   cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
   cairo_clip(cr);
-  if (focused && m_selected.length > 0) {
-    const double from = line.caretOffset(ShownIndex(m_selected.location));
-    const double to = line.caretOffset(ShownIndex(m_selected.location + m_selected.length));
-    cairo_set_source_rgb(cr, kSelection[0], kSelection[1], kSelection[2]);
-    cairo_rectangle(cr, x0 + from, top, to - from, line.size().height);
-    cairo_fill(cr);
-  }
+  DrawSelection(cr);
   line.draw(cr, *m_textColor, {x0, top});
-  const auto& c = *m_textColor;
-  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-  if (hasMarkedText()) {
-    // The composition under way: underlined where it stands.
-    const double from = line.caretOffset(ShownIndex(m_marked.location));
-    const double to = line.caretOffset(ShownIndex(m_marked.location + m_marked.length));
-    cairo_rectangle(cr, std::floor(x0 + from), std::floor(top + line.size().height) - 1, std::ceil(to - from), 1);
-    cairo_fill(cr);
-  }
-  if (focused && m_caretOn && m_selected.length == 0) {
-    const NSRect caret = caretRect();
-    cairo_rectangle(cr, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
-    cairo_fill(cr);
-  }
+  DrawMarkedTextAndCaret(cr);
   cairo_restore(cr);
 }
 
@@ -576,6 +607,8 @@ void NSTextView::drawRect(cairo_t* cr, NSRect) {
   cairo_save(cr);
   cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
   cairo_clip(cr);
+  if (IsFocused()) KeepBlinking();
+  DrawSelection(cr);
   std::u16string paragraph;
   std::vector<TextColorRange> colors;
   double y = area.origin.y - m_scrollOffset;
@@ -600,13 +633,6 @@ void NSTextView::drawRect(cairo_t* cr, NSRect) {
     }
   }
   if (!paragraph.empty()) flush();
-  if (IsFocused()) KeepBlinking();
-  if (IsFocused() && m_caretOn && m_selected.length == 0 && m_editable) {
-    const NSRect caret = caretRect();
-    const auto& c = *m_textColor;
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-    cairo_rectangle(cr, caret.origin.x, caret.origin.y, caret.size.width, caret.size.height);
-    cairo_fill(cr);
-  }
+  DrawMarkedTextAndCaret(cr);
   cairo_restore(cr);
 }

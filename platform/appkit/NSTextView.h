@@ -15,8 +15,7 @@
 // window's first responder the caret blinks on the run loop's timer (kCaretBlinkMs) and
 // the selection is shaded; marked text is underlined. Secure editors show bullets and
 // refuse cut and copy.
-// Leaves out: undo, rich text, drag and drop, word and line moves in wrapped text, the
-// selection's shading in a multi-line view.
+// Leaves out: undo, rich text, drag and drop, word and line moves in wrapped text.
 // Threads: main thread only.
 #include <memory>
 #include <string>
@@ -174,6 +173,15 @@ class NSTextView : public NSView {
   // The text index nearest a point of the view, -1 when none.
   long IndexAtPoint(NSPoint point);
   void DrawLine(cairo_t* cr);
+  // The caret before the index, in the view's drawing space (x not rounded).
+  NSRect CaretRectAt(unsigned long index);
+  double ParagraphHeight(const std::u16string& paragraph, double width) const;
+  // The rectangles a range covers, one per run of lines: shaded when selected,
+  // underlined when marked.
+  std::vector<NSRect> RangeRects(NSRange range);
+  // Before the text: the selection; after it: the marked text's underline and the caret.
+  void DrawSelection(cairo_t* cr);
+  void DrawMarkedTextAndCaret(cairo_t* cr);
   bool IsFocused() const;
   // The caret shows at once and blinks on from now.
   void RestartBlink();

@@ -108,6 +108,24 @@ bool WindowManagerRuns(Display* d, bool fullScreen) {
                               XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
+// With no window manager to give it, a clicked window takes the keyboard focus itself, so
+// its keys and its input method's focus follow the click. Only a window on screen that
+// takes input can.
+void TakeFocusOnClick(Display* d, Window id, Time time) {
+  if (WindowManagerRuns(d, false)) return;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(d, id, &attributes) || attributes.map_state != IsViewable) return;
+  if (XWMHints* hints = XGetWMHints(d, id)) {
+    const bool refuses = (hints->flags & InputHint) && !hints->input;
+    XFree(hints);
+    if (refuses) return;
+  }
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focused, &revert);
+  if (focused != id) XSetInputFocus(d, id, RevertToParent, time);
+}
+
 bool InFullScreenState(Display* d, Window id) {
   return Holds(PropertyValues(d, id, "_NET_WM_STATE", XA_ATOM), XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
@@ -645,6 +663,7 @@ int X11Display::pumpEvents() {
           break;
         }
         if (ev.xbutton.button != Button1) break;
+        if (ev.type == ButtonPress) TakeFocusOnClick(m_impl->display, target, ev.xbutton.time);
         if (ev.type == ButtonPress) {
           const bool again = ev.xbutton.time - m_impl->lastClickTime < 500 &&
                              std::abs(ev.xbutton.x - m_impl->lastClickX) < 4 &&

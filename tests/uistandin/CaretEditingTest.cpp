@@ -292,4 +292,112 @@ TEST(CaretEditing, ALongTextInANarrowFieldScrollsToShowItsLastCharacter) {
   TextSystem::useFixedMetrics();
 }
 
+// A multi-line view (the chat input's kind) on real glyphs, wrapping in its width.
+struct TextViewWindow {
+  static constexpr double kHeight = 200, kX = 10, kBottom = 20, kWidth = 150, kViewHeight = 160;
+  NSWindowRef window = NSWindow::make(NSMakeRect(0, 0, 300, kHeight));
+  std::shared_ptr<NSTextView> view = NSTextView::make(NSMakeRect(kX, kBottom, kWidth, kViewHeight));
+  TextViewWindow() {
+    TextSystem::usePango();
+    window->contentView()->addSubview(view);
+    window->makeKeyAndOrderFront();
+    window->makeFirstResponder(view);
+    NSRunLoop::runUntilIdle();
+  }
+  ~TextViewWindow() { TextSystem::useFixedMetrics(); }
+  // The caret before the index, in the window's picture.
+  NSRect caretAt(unsigned long index) {
+    const NSRange kept = view->selectedRange();
+    view->setSelectedRange({index, 0});
+    NSRect r = view->caretRect();
+    view->setSelectedRange(kept);
+    r.origin.x += kX;
+    r.origin.y += kHeight - kBottom - kViewHeight;
+    return r;
+  }
+};
+
+// Pixels of the selection's shading in a block of the picture.
+int ShadedPixels(cairo_surface_t* picture, int x0, int x1, int y0, int y1) {
+  const int stride = cairo_image_surface_get_stride(picture);
+  int shaded = 0;
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) + y * stride);
+    for (int x = x0; x < x1; ++x) {
+      const int r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
+      if (std::abs(r - 179) <= 2 && std::abs(g - 212) <= 2 && b >= 253) ++shaded;
+    }
+  }
+  return shaded;
+}
+
+TEST(CaretEditing, ASelectionOverTwoWrappedLinesOfAMultiLineViewIsShadedOnBoth) {
+  TextViewWindow w;
+  w.view->setString("the quick brown fox jumps over the lazy dog and then some more words");
+  // Where the first line wraps.
+  unsigned long second = 1;
+  while (second < 30 && w.caretAt(second).origin.y <= w.caretAt(0).origin.y) ++second;
+  ASSERT_LT(second, 30u);
+  const unsigned long from = second - 4, to = second + 3;
+  const NSRect start = w.caretAt(from), end = w.caretAt(to);
+  ASSERT_GT(end.origin.y, start.origin.y);
+  w.view->setSelectedRange({from, to - from});
+  cairo_surface_t* picture = Renderer::renderWindow(*w.window);
+  cairo_surface_write_to_png(picture, (::testing::TempDir() + "/text-view-selection.png").c_str());
+  const int right = int(TextViewWindow::kX + TextViewWindow::kWidth);
+  const int left = int(TextViewWindow::kX);
+  auto band = [](const NSRect& line) { return std::pair{int(std::ceil(line.origin.y)), int(line.maxY())}; };
+  const auto [firstTop, firstBottom] = band(start);
+  const auto [secondTop, secondBottom] = band(end);
+  // First line: from the start to the right edge, nothing before the start.
+  EXPECT_EQ(ShadedPixels(picture, left, int(start.origin.x) - 1, firstTop, firstBottom), 0);
+  EXPECT_GT(ShadedPixels(picture, int(start.origin.x) + 1, right, firstTop, firstBottom), 0);
+  EXPECT_GT(ShadedPixels(picture, right - 3, right, firstTop, firstBottom), 0);
+  // Second line: from the left edge to the end, nothing after it.
+  EXPECT_GT(ShadedPixels(picture, left, left + 3, secondTop, secondBottom), 0);
+  EXPECT_GT(ShadedPixels(picture, left, int(end.origin.x) - 1, secondTop, secondBottom), 0);
+  EXPECT_EQ(ShadedPixels(picture, int(end.origin.x) + 2, right, secondTop, secondBottom), 0);
+  cairo_surface_destroy(picture);
+  // Out of focus the selection is not shaded.
+  w.window->makeFirstResponder(nullptr);
+  picture = Renderer::renderWindow(*w.window);
+  EXPECT_EQ(ShadedPixels(picture, 0, 300, 0, int(TextViewWindow::kHeight)), 0);
+  cairo_surface_destroy(picture);
+}
+
+TEST(CaretEditing, MarkedTextInAMultiLineViewIsUnderlinedWhereItStands) {
+  TextViewWindow w;
+  w.view->setString("hello ni");
+  const NSRect from = w.caretAt(6), to = w.caretAt(8);
+  w.view->setString("hello ");
+  w.view->setMarkedText("ni", {2, 0});
+  ASSERT_EQ(w.view->markedRange().location, 6u);
+  ASSERT_EQ(w.view->markedRange().length, 2u);
+  cairo_surface_t* marked = Renderer::renderWindow(*w.window);
+  cairo_surface_write_to_png(marked, (::testing::TempDir() + "/text-view-marked.png").c_str());
+  w.view->unmarkText();  // the same text, taken as it stands
+  cairo_surface_t* plain = Renderer::renderWindow(*w.window);
+  // What the marking adds: one row under the marked letters, as wide as they are.
+  std::set<int> rows;
+  const int width = cairo_image_surface_get_width(marked), stride = cairo_image_surface_get_stride(marked);
+  int fromX = width, toX = -1;
+  for (int y = 0; y < int(TextViewWindow::kHeight); ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(marked) + y * stride);
+    const auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(plain) + y * stride);
+    for (int x = 0; x < width; ++x)
+      if (a[x] != b[x]) {
+        rows.insert(y);
+        fromX = std::min(fromX, x);
+        toX = std::max(toX, x);
+      }
+  }
+  cairo_surface_destroy(marked);
+  cairo_surface_destroy(plain);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_GE(*rows.begin(), int(from.origin.y + from.size.height) - 3);
+  EXPECT_LE(*rows.begin(), int(from.origin.y + from.size.height));
+  EXPECT_EQ(fromX, int(std::floor(from.origin.x)));
+  EXPECT_NEAR(toX, to.origin.x, 1.5);
+}
+
 }  // namespace

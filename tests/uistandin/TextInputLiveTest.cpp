@@ -14,6 +14,8 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XvfbServer.h"
+// Xlib after gtest and the helpers: its macros (None, Bool) clash with their names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -114,6 +116,79 @@ TEST(TextInputMethodLive, AChineseCommitArrivesWholeAfterItsMarkedComposition) {
   testsupport::ChildProcess type({"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8", "xdotool", "type", "ab"}, "");
   ASSERT_EQ(type.Wait(10000), 0);
   EXPECT_EQ(testsupport::ReadLineWithin(program.out(), 5000), "text \xE4\xBD\xA0\xE5\xA5\xBD" "a marked 0");
+}
+
+// The input method server of the test's own and a window program on one display.
+struct MethodScreen {
+  testsupport::XvfbServer xvfb{"800x600x24"};
+  std::unique_ptr<testsupport::ChildProcess> method, program;
+  std::string id;
+  // Starts both; the window's id once shown ("" when something failed).
+  bool start(const std::vector<std::string>& options) {
+    if (xvfb.display().empty()) return false;
+    testsupport::ChildOptions pipes;
+    pipes.pipes = true;
+    method = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"env", "DISPLAY=" + xvfb.display(), XIM_STUB, "stub"}, pipes);
+    if (testsupport::ReadLineWithin(method->out(), 10000) != "ready") return false;
+    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display(), "XMODIFIERS=@im=stub", LIVE_FIELD_WINDOW};
+    argv.insert(argv.end(), options.begin(), options.end());
+    program = std::make_unique<testsupport::ChildProcess>(argv, pipes);
+    const std::string shown = testsupport::ReadLineWithin(program->out(), 10000);
+    if (shown.rfind("window 0x", 0) != 0) return false;
+    id = shown.substr(7);
+    return true;
+  }
+  int run(const std::vector<std::string>& tool) {
+    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display(), "LC_ALL=C.UTF-8"};
+    argv.insert(argv.end(), tool.begin(), tool.end());
+    testsupport::ChildProcess child(argv, ::testing::TempDir() + "/text-input-tools.log");
+    return child.Wait(10000);
+  }
+  void tell(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(method->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  std::string methodSays() { return testsupport::ReadLineWithin(method->out(), 5000); }
+  std::string programSays() { return testsupport::ReadLineWithin(program->out(), 5000); }
+  // A composition, then its commit, then typed keys: what the program reports of each.
+  void composeChinese() {
+    tell("preedit ni");
+    EXPECT_EQ(programSays(), "text ni marked 2");
+    tell("preedit \xE4\xBD\xA0");  // 你
+    EXPECT_EQ(programSays(), "text \xE4\xBD\xA0 marked 1");
+    tell("commit \xE4\xBD\xA0\xE5\xA5\xBD");  // 你好
+    tell("done");
+    EXPECT_EQ(programSays(), "text \xE4\xBD\xA0\xE5\xA5\xBD marked 0");
+    ASSERT_EQ(run({"xdotool", "type", "ab"}), 0);
+    EXPECT_EQ(programSays(), "text \xE4\xBD\xA0\xE5\xA5\xBD" "a marked 0");
+  }
+};
+
+// The chat input is a multi-line view: the same composition reaches it whole.
+TEST(TextInputMethodLive, AChineseCommitReachesAMultiLineViewWhole) {
+  MethodScreen screen;
+  ASSERT_TRUE(screen.start({"--text-view"}));
+  ASSERT_EQ(screen.run({"xdotool", "windowfocus", screen.id}), 0);
+  ASSERT_EQ(screen.methodSays(), "focus");
+  screen.composeChinese();
+}
+
+// No window manager runs: the click into the field must itself give the window the
+// keyboard, and the method its focus. The keyboard starts nowhere (focus None), as a
+// window manager that has gone would leave it.
+TEST(TextInputMethodLive, AClickWithoutAWindowManagerGivesTheWindowTheKeysAndTheMethod) {
+  MethodScreen screen;
+  ASSERT_FALSE(screen.xvfb.display().empty());
+  Display* probe = XOpenDisplay(screen.xvfb.display().c_str());
+  ASSERT_TRUE(probe);
+  XSetInputFocus(probe, None, RevertToNone, CurrentTime);
+  XSync(probe, False);
+  XCloseDisplay(probe);
+  ASSERT_TRUE(screen.start({"--unfocused"}));
+  ASSERT_EQ(screen.run({"xdotool", "mousemove", "--window", screen.id, "150", "40", "click", "1"}), 0);
+  ASSERT_EQ(screen.methodSays(), "focus");
+  screen.composeChinese();
 }
 
 // A method server that has stopped answering (here: stopped by a signal, its name and
