@@ -621,10 +621,17 @@ TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
       if (request.path == "/collector/postCrashInfo") posts.push_back(request);
     return posts;
   };
+  auto crashStoreEmpty = [this] {
+    return testsupport::Shell("sqlite3 -readonly '" + (dir / "home") +
+                              "/.local/share/Corvalink/umsagent.db' 'SELECT count(*) FROM errorLog' | grep -qx 0") == 0;
+  };
   {
     testsupport::ChildProcess running(argv, output);
     ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
     for (int waited = 0; waited < kRunMs && crashPosts().empty(); waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    // The reply is read after the post arrives: the crash leaves the store only then.
+    for (int waited = 0; waited < kRunMs && !crashStoreEmpty(); waited += 100)
       testsupport::WaitForFileText("/dev/null", "never", 100);
   }
   const auto posts = crashPosts();
@@ -637,10 +644,7 @@ TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
   EXPECT_NE(posts[0].body.find("\"downloadURL\":\"" + link + "\""), std::string::npos) << posts[0].body;
   EXPECT_NE(posts[0].body.find("\"crashAddress\":\"Get Exception With CrashReporter\""), std::string::npos)
       << posts[0].body;
-  EXPECT_EQ(testsupport::Shell("sqlite3 -readonly '" + (dir / "home") +
-                               "/.local/share/Corvalink/umsagent.db' 'SELECT count(*) FROM errorLog' | grep -qx 0"),
-            0)
-      << "the crash the collector took is removed";
+  EXPECT_TRUE(crashStoreEmpty()) << "the crash the collector took is removed";
 
   argv.push_back("--exit-after-launch");
   {
