@@ -172,6 +172,51 @@ TEST_F(UmsAgent, OnlyAJsonReplyOfFlagZeroOrMoreRemovesTheCrash) {
   }
 }
 
+// A collector that answers late: past the post's time-out the record is kept (-9), and
+// an agent released while its post still waits ends that post and joins its threads
+// without waiting for the reply, the record kept for the next launch.
+TEST_F(UmsAgent, ALateReplyPastTheTimeOutKeepsTheRecordAndReleaseEndsAPostUnderWay) {
+  auto late = [](int delayMs) {
+    testsupport::HttpScriptedReply reply = Json("{\"flag\":1,\"msg\":\"ok\"}");
+    reply.delayMs = delayMs;
+    return reply;
+  };
+  auto make = [this](uint32_t timeoutMs) {
+    ums::UMSAgentSettings settings;
+    settings.storePath = StorePath();
+    settings.manualClock = true;
+    settings.documentsDir = home.path() + "/Documents/";
+    settings.postTimeoutMs = timeoutMs;
+    settings.releaseGraceMs = 200;
+    agent = std::make_unique<ums::UMSAgent>(settings);
+    return agent.get();
+  };
+  server.OnAnyPath([&late](const testsupport::HttpRecordedRequest&) { return late(2000); });
+  auto* ums = make(300);
+  ums->startWithAppKey("k", 0, server.Url(""), "1.0", false);
+  ums->postEvent("launch_Mac");
+  ums->waitIdle();
+  EXPECT_EQ(Count("eventArray"), "1");
+  EXPECT_EQ(Count("clientDataArray"), "1");
+  EXPECT_TRUE(Logged("Connection to server failed."));
+  agent.reset();
+
+  fs::remove(StorePath());
+  fs::remove(StorePath() + "-wal");
+  fs::remove(StorePath() + "-shm");
+  server.OnAnyPath([&late](const testsupport::HttpRecordedRequest&) { return late(8000); });
+  ums = make(20000);
+  ums->configure("k", 0, server.Url(""), "1.0");
+  ums->postEvent("launch_Mac");
+  for (int waited = 0; waited < 5000 && Posts("/postEvent").empty(); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Posts("/postEvent").size(), 1u);
+  const auto began = std::chrono::steady_clock::now();
+  agent.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(3000)) << "the post was ended";
+  EXPECT_EQ(Count("eventArray"), "1");
+}
+
 TEST_F(UmsAgent, NoStoredCrashMakesNoRequest) {
   auto& ums = Agent();
   ums.startWithAppKey("k", 0, Collector("up"), "1.0", false);

@@ -19,6 +19,10 @@
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellWindows.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/analytics/UMSCommonUtil.h"
+#include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiLog.h"
 
@@ -182,6 +186,34 @@ TEST_F(LaunchLink, TheQuestionsCancelAnswersEscapeInEveryLanguage) {
   }
   KQCommonString::instance().onLanguage("en");
   EXPECT_EQ(LinkLogins(), 0);
+}
+
+// The launch hands the analytics agent's identifier to the meeting core, whose entrance
+// and room requests name the machine by it; the core keeps it in memory only (its user
+// configuration file has no such key).
+class LaunchDeviceId : public LaunchLink {};
+
+TEST_F(LaunchDeviceId, TheCoresDeviceIdIsTheAgentsIdentifier) {
+  ums::UMSCommonUtil::setIdentifierPath(home.path() + "/id/UMSAgent.UMSAgentUDID");
+  ums::UMSAgentSettings settings;
+  settings.storePath = home.path() + "/umsagent.db";
+  settings.manualClock = true;
+  settings.postTimeoutMs = 2000;
+  IAnalyticsAgent* const before = DiagnosticsServices::analyticsAgent();
+  {
+    ums::UMSAgent agent(settings);
+    DiagnosticsServices::setAnalyticsAgent(&agent);
+    delegate->applicationDidFinishLaunching(nullptr);
+    auto config = ConfDataContainerAdaptor::getInstance()->config;
+    ASSERT_TRUE(config);
+    ClientConfig client;
+    config->confConfig->GetClientConfig(&client);
+    EXPECT_EQ(agent.getUMSUUID().size(), 36u);
+    EXPECT_EQ(client.strDeviceID, agent.getUMSUUID());
+    agent.waitIdle();
+    DiagnosticsServices::setAnalyticsAgent(before);
+  }
+  ums::UMSCommonUtil::setIdentifierPath("");
 }
 
 }  // namespace

@@ -560,8 +560,9 @@ class TlsCollector {
   std::unique_ptr<testsupport::ChildProcess> m_socat;
 };
 
-// Launch steps 7, 16 and 20 through the real agent: the core's device id is the agent's
-// identifier, and the collector gets the client data and "launch_Mac".
+// Launch steps 16 and 20 through the real agent: the collector gets the client data and
+// "launch_Mac", each naming the machine by the agent's identifier (step 7, the core's
+// device id, is read back in LaunchDeviceId).
 TEST_F(Program, TheAnalyticsAgentNamesTheMachineAndReportsTheLaunch) {
   TlsCollector collector(dir / "socat.txt");
   ASSERT_TRUE(collector.Ready()) << testsupport::ReadFile(dir / "socat.txt");
