@@ -147,6 +147,7 @@ TEST_F(UmsAgent, OnlyAJsonReplyOfFlagZeroOrMoreRemovesTheCrash) {
       {"flag 0", Json("{\"flag\":0}"), true},
       {"flag 1", Json("{\"flag\":1,\"msg\":\"ok\"}"), true},
       {"flag -1", Json("{\"flag\":-1,\"msg\":\"no\"}"), false},
+      {"no flag", Json("{\"msg\":\"ok\"}"), false},
       {"html", Html(), false},
       {"no reply", Closed(), false},
   };

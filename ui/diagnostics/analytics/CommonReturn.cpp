@@ -51,9 +51,11 @@ bool Read(const std::string& text, CommonReturn& out) {
   // Text that is not UTF-8 is no reply object.
   document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
   if (document.HasParseError() || !document.IsObject()) return false;
-  out.replied = true;
+  // An object without a flag is no collector's answer: nothing it says counts as taken.
   auto flag = document.FindMember("flag");
-  if (flag != document.MemberEnd()) out.flag = IntegerOf(flag->value);
+  if (flag == document.MemberEnd()) return false;
+  out.replied = true;
+  out.flag = IntegerOf(flag->value);
   auto msg = document.FindMember("msg");
   if (msg != document.MemberEnd() && msg->value.IsString())
     out.msg = std::string(msg->value.GetString(), msg->value.GetStringLength());

@@ -11,7 +11,7 @@ namespace ums {
 struct CommonReturn {
   int32_t flag = 0;                // 0 when no reply object could be read
   std::optional<std::string> msg;  // none when no reply object could be read
-  bool replied = false;            // a JSON object was read
+  bool replied = false;            // a JSON object with a flag was read
 
   static CommonReturn FromReply(const std::string& text);
 };

@@ -103,7 +103,7 @@ std::string UMSCommonUtil::identifierPath() {
 }
 
 std::string UMSCommonUtil::identifierOfMachineId(const std::string& machineId) {
-  uint8_t bytes[16];
+  uint8_t bytes[16] = {};
   if (machineId.empty()) {
     if (!platform::RandomBytes(bytes, sizeof bytes)) UiLogLine("UMS: the random source failed");
     bytes[6] = uint8_t((bytes[6] & 0x0f) | 0x40);

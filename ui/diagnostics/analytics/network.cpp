@@ -3,6 +3,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
@@ -117,7 +118,10 @@ std::string network::SendData(const std::string& url, const JsonMembers& members
     return false;
   });
   if (reply.failure == webrequest::HttpFailure::kNone) {
-    UiLogLine("RET JSON STR = %s", reply.body.c_str());
+    // A collector's reply is short; whatever a server sends beyond that stays out of the log.
+    constexpr size_t kLoggedReply = 512;
+    UiLogLine("RET JSON STR = %.*s%s", int(std::min(reply.body.size(), kLoggedReply)), reply.body.c_str(),
+              reply.body.size() > kLoggedReply ? "..." : "");
     return reply.body;
   }
   const std::string error = reply.error.empty() ? "the request failed" : reply.error;
