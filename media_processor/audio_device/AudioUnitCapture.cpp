@@ -25,6 +25,11 @@ constexpr uint32_t kEngineFreeLogLines = 8;
 constexpr uint32_t kRenderReferenceWriteLine = 1;
 constexpr uint32_t kRenderSpeakerWriteLine = 2;
 constexpr uint32_t kRenderShortReadLine = 4;
+// Half a second of one direction's calls without one of the other's: the other stopped.
+constexpr int kStalledCaptureFrames = 25;
+constexpr int kStalledPlayoutSamples = 24000;
+constexpr uint32_t kLostPlayout = 1;
+constexpr uint32_t kLostCapture = 2;
 
 bool ShouldLog(std::atomic<uint32_t>* count) {
   const uint32_t n = count->fetch_add(1, std::memory_order_relaxed);
@@ -203,8 +208,16 @@ int AudioUnitCapture::runAudioUnit() {
   // Set before either unit starts: each direction waits for the other only when it exists.
   m_spkPresent.store(speaker);
   m_micPresent.store(mic);
+  m_captureSeenPlayouts.store(m_playoutCalls.load());
+  m_framesWithoutPlayout.store(0);
+  m_playoutSeenCaptures.store(m_captureCalls.load());
+  m_samplesWithoutCapture.store(0);
+  m_notedLosses.store(0);
   if (speaker && m_sinkChan->startAudioUnit() != 0) m_spkPresent.store(false);
   if (mic && m_srcChan->startAudioUnit() != 0) m_micPresent.store(false);
+  // A direction missing at open is reported here, and not again should it stop later.
+  m_spkLossReported.store(!m_spkPresent.load());
+  m_micLossReported.store(!m_micPresent.load());
   if (!m_spkPresent.load()) AecDebugLog("no playout device: capture runs on its own clock\n");
   if (!m_micPresent.load()) AecDebugLog("no capture device: playout runs on its own clock\n");
   return 0;
@@ -394,7 +407,21 @@ void AudioUnitCapture::WithSettings(const std::function<void(AudioSettingsContex
 int AudioUnitCapture::speakerRingFill() { return m_spkRing != nullptr ? m_spkRing->GetReadLength(m_spkRing) : 0; }
 
 void AudioUnitCapture::outputAudioBuffer(void* bytes, unsigned length, unsigned) {
+  m_captureCalls.fetch_add(1, std::memory_order_relaxed);
+  m_micPresent.store(true);
   m_micRunning.store(true);
+  // A playout that stopped (its device gone or failed) is no longer waited for, and the
+  // canceller passes the microphone through until it runs again.
+  if (const uint64_t playouts = m_playoutCalls.load(std::memory_order_relaxed);
+      playouts != m_captureSeenPlayouts.load(std::memory_order_relaxed)) {
+    m_captureSeenPlayouts.store(playouts, std::memory_order_relaxed);
+    m_framesWithoutPlayout.store(0, std::memory_order_relaxed);
+  } else if (m_spkPresent.load() &&
+             m_framesWithoutPlayout.fetch_add(1, std::memory_order_relaxed) + 1 >= kStalledCaptureFrames) {
+    m_spkPresent.store(false);
+    m_spkRunning.store(false);
+    if (!m_spkLossReported.exchange(true)) m_notedLosses.fetch_or(kLostPlayout);
+  }
   if (!m_spkRunning.load() && m_spkPresent.load()) return;
   if (length != kFrameBytes) {
     if (ShouldLog(&m_captureLogs)) {
@@ -411,6 +438,9 @@ void AudioUnitCapture::NoteRenderLog(uint32_t line) {
 }
 
 void AudioUnitCapture::WriteNotedLogs() {
+  const uint32_t losses = m_notedLosses.exchange(0);
+  if (losses & kLostPlayout) AecDebugLog("playout device stopped: capture runs on its own clock\n");
+  if (losses & kLostCapture) AecDebugLog("capture device stopped: playout runs on its own clock\n");
   if (const int64_t length = m_notedBadLength.exchange(-1); length >= 0)
     AecDebugLog("Invalid data length from microphone %d\n", static_cast<int>(length));
   const uint32_t lines = m_notedRenderLines.exchange(0);
@@ -470,7 +500,24 @@ void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
 
 void AudioUnitCapture::getAudioData(void* buffer, unsigned length, unsigned) {
   std::memset(buffer, 0, length);
+  m_playoutCalls.fetch_add(1, std::memory_order_relaxed);
+  m_spkPresent.store(true);
   m_spkRunning.store(true);
+  // A capture that stopped is no longer waited for: playout goes on on its own clock.
+  if (const uint64_t captures = m_captureCalls.load(std::memory_order_relaxed);
+      captures != m_playoutSeenCaptures.load(std::memory_order_relaxed)) {
+    m_playoutSeenCaptures.store(captures, std::memory_order_relaxed);
+    m_samplesWithoutCapture.store(0, std::memory_order_relaxed);
+  } else if (m_micPresent.load() &&
+             m_samplesWithoutCapture.fetch_add(int(length / 2), std::memory_order_relaxed) + int(length / 2) >=
+                 kStalledPlayoutSamples) {
+    m_micPresent.store(false);
+    m_micRunning.store(false);
+    if (!m_micLossReported.exchange(true)) {
+      m_notedLosses.fetch_or(kLostCapture);
+      m_queue.PostNotice();
+    }
+  }
   if (!m_micRunning.load() && m_micPresent.load()) return;
   _ring_buffer_internal* speaker = m_spkRing;
   _ring_buffer_internal* reference = m_aecRing;

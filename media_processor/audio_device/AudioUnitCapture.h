@@ -8,7 +8,8 @@
 // hand every chunk to the echo canceller as its far-end reference at once. Each direction
 // starts once the other has run, unless the other's device is missing or failed: then it
 // runs on its own clock, and the canceller passes the microphone through while no
-// playout gives it a reference.
+// playout gives it a reference. A direction that stops later (half a second without its
+// calls while the other's go on) is treated the same way and reported once.
 // Threads: the control operations run on the caller's threads; reset and pause do their
 // work on "AECQueue", so the per-frame state has one owner. The render path takes no lock
 // a control thread holds. The device arrays are guarded by their own lock, which the
@@ -139,6 +140,18 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   // The direction's device opened and started; a missing one is not waited for.
   std::atomic<bool> m_micPresent{false};
   std::atomic<bool> m_spkPresent{false};
+  // A direction that stops while the other goes on (its device removed or failed): each
+  // side counts the other's calls and, after half a second without one, stops waiting for
+  // it and notes the loss, reported once an open.
+  std::atomic<uint64_t> m_captureCalls{0};
+  std::atomic<uint64_t> m_playoutCalls{0};
+  std::atomic<uint64_t> m_captureSeenPlayouts{0};  // capture thread
+  std::atomic<int> m_framesWithoutPlayout{0};      // capture thread
+  std::atomic<uint64_t> m_playoutSeenCaptures{0};  // render thread
+  std::atomic<int> m_samplesWithoutCapture{0};     // render thread
+  std::atomic<bool> m_micLossReported{false};
+  std::atomic<bool> m_spkLossReported{false};
+  std::atomic<uint32_t> m_notedLosses{0};  // one bit per direction
   std::atomic<uint32_t> m_curMicId{0};
   std::atomic<uint32_t> m_curSpkId{0};
   std::atomic<float> m_maxErle{0};

@@ -872,4 +872,68 @@ TEST_F(AudioEngine, FunctionInterfaceCallsNothingOnceWithdrawn) {
   m_backend->RemoveListener(token);
 }
 
+
+// The loudspeaker goes in the middle of a call (unplugged, or its stream failed): capture
+// stops waiting for playout requests and the canceller, without a reference, passes the
+// talker through, so the far end still hears them. The loss is reported once.
+TEST_F(AudioEngine, ALoudspeakerLostMidCallLeavesTheTalkerSent) {
+  AudioDebugLogOn log;
+  std::vector<int16_t> near =
+      Speech(m_dir, "talker", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+  ASSERT_GT(near.size(), 48000u * 4);
+  NearEnd(near);
+  std::vector<int16_t> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 500.0 * double(i) / 48000));
+  m_recorder.far = tone;
+  MakeEngine();
+  m_engine->enable_ANS(false);
+  testing::internal::CaptureStdout();
+  Open();
+  AdvanceMs(2000);
+  m_backend->RemoveDevice(m_speaker);
+  AdvanceMs(2000);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const auto frames = Frames();
+  ASSERT_GE(frames.size(), 195u) << "capture goes on";
+  // From a second after the loss: the talker, near the level of their microphone.
+  double out = 0;
+  double in = 0;
+  for (size_t i = 150; i < 200; ++i)
+    for (size_t k = 0; k < 960; ++k) {
+      out += double(frames[i][k]) * frames[i][k];
+      in += double(near[i * 960 + k]) * near[i * 960 + k];
+    }
+  EXPECT_GT(10 * std::log10((out + 1) / (in + 1)), -20.0) << "the talker is sent";
+  std::printf("kept %.1f dB\n", 10 * std::log10((out + 1) / (in + 1)));
+  EXPECT_EQ(Count(text, "playout device stopped: capture runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "capture device stopped"), 0u);
+  EXPECT_EQ(Count(text, "no playout device"), 0u);
+}
+
+// The microphone goes in the middle of a call: playout goes on and the loss is reported
+// once.
+TEST_F(AudioEngine, AMicrophoneLostMidCallLeavesPlayoutPlaying) {
+  AudioDebugLogOn log;
+  NearEnd(Noise(48000 * 4, 3000, 5));
+  std::vector<int16_t> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(2 * M_PI * 500.0 * double(i) / 48000));
+  m_recorder.far = tone;
+  testing::internal::CaptureStdout();
+  Open();
+  AdvanceMs(1000);
+  const size_t before = m_backend->Played(m_speaker).size();
+  m_backend->RemoveDevice(m_mic);
+  AdvanceMs(2000);
+  m_engine->stopAudioUnit();
+  const std::string text = testing::internal::GetCapturedStdout();
+  const std::vector<int16_t> played = m_backend->Played(m_speaker);
+  ASSERT_GT(played.size(), before + 48000u);
+  int peak = 0;
+  for (size_t i = played.size() - 24000; i < played.size(); ++i) peak = std::max(peak, std::abs(int(played[i])));
+  EXPECT_GT(peak, 7000) << "the tone is still played";
+  EXPECT_EQ(Count(text, "capture device stopped: playout runs on its own clock\n"), 1u) << text;
+  EXPECT_EQ(Count(text, "playout device stopped"), 0u);
+}
+
 }  // namespace
