@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,13 @@ TEST(MediaChannelAccess, NamesAReaderMadeStayItsAccountsAfterItLetsThemGo) {
       struct stat st {};
       if (stat(("/dev/shm" + name).c_str(), &st) == 0) {
         EXPECT_EQ(st.st_uid, 0u) << name;
+      }
+    }
+    // Once the link is gone the process that holds them lets them go.
+    if (!exits) {
+      mediachannel::DropHeldChannelObjects();
+      for (const std::string& name : names) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm" + name)) << name << " left after the link";
       }
     }
     mediachannel::UnlinkPortNames(port);

@@ -15,8 +15,9 @@ namespace {
 // Objects a reader made itself, held for the rest of the link: a name given up at the end
 // of a push (the names are in the world-readable /dev/shm and the link keeps them for its
 // next push, and for the next assistant after a restart) could be taken by another
-// account and stop that push. Never destroyed, so not even a clean exit gives the names
-// up; the client removes its link's names when the link ends.
+// account and stop that push. Never destroyed, so an exit (a restart) does not give the
+// names up; they go when the link is gone (DropHeldChannelObjects) or with the client's
+// release of the link.
 struct HeldObjects {
   std::mutex lock;
   std::vector<std::unique_ptr<winport::NamedSemaphore>> semaphores;  // guarded by lock
@@ -28,6 +29,18 @@ HeldObjects& Held() {
 }
 
 }  // namespace
+
+void DropHeldChannelObjects() {
+  std::vector<std::unique_ptr<winport::NamedSemaphore>> semaphores;
+  std::vector<winport::SharedMemoryPtr> mappings;
+  {
+    HeldObjects& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    semaphores.swap(held.semaphores);
+    mappings.swap(held.mappings);
+  }
+  // Each removes its name on the way, when the name still names it.
+}
 
 bool DescriptorIsSound(const Descriptor& d, uint32_t dataSize, const uint8_t* data) {
   if (d.length == 0 || uint64_t{d.offset} + d.length > dataSize) return false;

@@ -56,6 +56,10 @@ class ChannelReader {
   DropCounter m_skips{"InputStream: channel"};
 };
 
+// Gives up the objects closed readers made and still hold, removing their names: for a
+// process whose link is gone, so no push will come on it any more.
+void DropHeldChannelObjects();
+
 // Whether a frame described so fits its channel's data area; encoded video (type byte 2)
 // must also hold its 8-byte header and the extension bytes the header counts.
 bool DescriptorIsSound(const Descriptor& descriptor, uint32_t dataSize, const uint8_t* data);
