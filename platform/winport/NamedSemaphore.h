@@ -27,6 +27,8 @@ class NamedSemaphore {
   void KeepName(bool keep) { m_keepName = keep; }
   bool IsOpen() const { return m_shared != nullptr; }
   bool Created() const { return m_created; }
+  // Whether this object made its name and the name still names it.
+  bool OwnsName() const { return m_created && StillNames(m_objectName, m_identity); }
 
   bool Post();
   // Takes one count, waiting up to timeoutMs on the monotonic clock (-1: without

@@ -46,6 +46,8 @@ class SharedMemory {
   uint32_t GetSize() const { return m_size; }
   bool IsMapped() const { return m_mapped; }
   bool AlreadyExisted() const { return m_alreadyExisted; }
+  // Whether this object made its block's name and the name still names the block.
+  bool OwnsName() const { return m_created && StillNames(m_objectName, m_identity); }
   const std::wstring& GetName() const { return m_name; }
   const std::wstring& GetMutexName() const { return m_mutexName; }
 

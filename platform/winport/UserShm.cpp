@@ -82,13 +82,17 @@ ObjectIdentity IdentityOf(int fd) {
   return ObjectIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
-bool UnlinkIfSame(const std::string& objectName, const ObjectIdentity& identity) {
+bool StillNames(const std::string& objectName, const ObjectIdentity& identity) {
   if (objectName.empty() || identity.inode == 0) return false;
   const int fd = shm_open(objectName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) return false;
   const ObjectIdentity there = IdentityOf(fd);
   close(fd);
-  return there.device == identity.device && there.inode == identity.inode && shm_unlink(objectName.c_str()) == 0;
+  return there.device == identity.device && there.inode == identity.inode;
+}
+
+bool UnlinkIfSame(const std::string& objectName, const ObjectIdentity& identity) {
+  return StillNames(objectName, identity) && shm_unlink(objectName.c_str()) == 0;
 }
 
 int OpenUserShm(const std::string& objectName, bool* created, std::string* error) {

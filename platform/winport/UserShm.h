@@ -29,6 +29,8 @@ struct ObjectIdentity {
   uint64_t inode = 0;
 };
 ObjectIdentity IdentityOf(int fd);
+// Whether the name still names the object of that identity.
+bool StillNames(const std::string& objectName, const ObjectIdentity& identity);
 // Removes the name when it still names the object of that identity; whether it did.
 bool UnlinkIfSame(const std::string& objectName, const ObjectIdentity& identity);
 

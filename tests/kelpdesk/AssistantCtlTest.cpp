@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,83 @@ TEST_F(RecordOnX, TenSecondsWithAThreeSecondPause) {
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
   EXPECT_GE(times.back(), 5);
   EXPECT_GT(times.back(), times.front());
+}
+
+// Another account watches /dev/shm during two pushes on the same link and makes again
+// every name of the link's port that goes away. The link keeps its names between the
+// pushes, so none is taken and the second push goes out too.
+TEST_F(PushToNginx, AnotherAccountWatchingTheNamesCannotTakeThemBetweenPushes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const Media& media = Media::Get();
+  const uint32_t base = testsupport::FreePort();
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--endpoint", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  std::to_string(base), "--pushes", "2", "--canvas", "320x240", "--url",
+                                  server.Url("watched"), "--video", media.red, "--audio", media.tone, "--seconds",
+                                  "4", "--path", data.path()},
+                                 output());
+  std::smatch port;
+  for (int i = 0; i < 400; ++i, std::this_thread::sleep_for(10ms)) {
+    const std::string out = testsupport::ReadFile(output());
+    if (std::regex_search(out, port, std::regex("link port (\\d+)"))) break;
+  }
+  ASSERT_TRUE(port.ready() && !port.empty()) << testsupport::ReadFile(output());
+  const std::regex ours("0\\.(Sem|Mem)(Stream\\d+_|ScreenRecord)" + port[1].str() + "_[0-9a-f]+(Mutex)?");
+  int made[2];
+  ASSERT_EQ(pipe(made), 0);
+  const pid_t squatter = fork();
+  ASSERT_GE(squatter, 0);
+  if (squatter == 0) {
+    close(made[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    std::set<std::string> seen;
+    for (;;) {
+      std::set<std::string> now;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, ours)) now.insert(name);
+      }
+      for (const std::string& name : seen) {
+        if (now.count(name) != 0) continue;
+        const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) continue;
+        close(fd);
+        const std::string line = "/" + name + "\n";
+        if (write(made[1], line.data(), line.size()) < 0) _exit(3);
+      }
+      seen.insert(now.begin(), now.end());
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  close(made[1]);
+  // Until the second push ends: the link's own end removes its names a second later.
+  testsupport::WaitForFileText(output(), "push 2 ended", 60'000);
+  ::kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+  const int pushed = push.Wait(60'000);
+  std::string taken;
+  char buffer[4096];
+  for (ssize_t n; (n = read(made[0], buffer, sizeof buffer)) > 0;) taken.append(buffer, size_t(n));
+  close(made[0]);
+  std::vector<std::string> names;
+  for (size_t at = 0, end; (end = taken.find('\n', at)) != std::string::npos; at = end + 1) {
+    names.push_back(taken.substr(at, end - at));
+    shm_unlink(names.back().c_str());
+  }
+  const std::string out = testsupport::ReadFile(output());
+  ASSERT_EQ(pushed, 0) << out;
+  EXPECT_NE(out.find("push 2 ended"), std::string::npos) << out;
+  EXPECT_EQ(names.size(), 0u) << "names the other account took, the first: " << (names.empty() ? "" : names[0]);
+  EXPECT_EQ(AllFilesText(data.path()).find("belongs to another user"), std::string::npos) << "Kelpdesk opened every channel";
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "one recording per push";
+  for (const std::string& flv : files) {
+    SCOPED_TRACE(flv);
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "");
+    const double seconds = std::atof(
+        ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + flv).c_str());
+    EXPECT_GT(seconds, 2.0) << "the push is there";
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/winport/UserShm.h"
 #include "tests/mediachannel/ChannelTestKit.h"
@@ -53,6 +55,75 @@ TEST(MediaChannelAccess, ANameAnotherAccountMadeIsRefused) {
   EXPECT_EQ(shm_unlink(object.c_str()), 0) << "the reader left the other account's object alone";
   reader.Close();
   mediachannel::UnlinkPortNames(port);
+}
+
+// Kelpdesk's readers made a channel's objects (no writer yet) and let them go: the push
+// ended and they closed, or that Kelpdesk exited and another was started on the same
+// link. Another account that watches /dev/shm tries to make the same names for the
+// link's next push. The names stay this account's, and the next push's reader opens them.
+TEST(MediaChannelAccess, NamesAReaderMadeStayItsAccountsAfterItLetsThemGo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  for (const bool exits : {false, true}) {
+    SCOPED_TRACE(exits ? "the process that made them exits" : "the reader closes");
+    const uint32_t port = UniquePort();
+    mediachannel::SetChannelToken(port, mediachannel::FreshChannelToken(port));
+    const std::vector<std::string> names = {winport::UserObjectName(mediachannel::SemaphoreName(5, port)),
+                                            winport::UserObjectName(mediachannel::MappingName(5, port)),
+                                            winport::UserObjectName(mediachannel::MappingName(5, port) + L"Mutex")};
+    if (exits) {
+      const pid_t maker = fork();
+      ASSERT_GE(maker, 0);
+      if (maker == 0) {
+        mediachannel::ChannelReader first;
+        const bool opened = first.Open(5, port);
+        first.Close();
+        std::exit(opened ? 0 : 1);  // a clean exit, static objects ended
+      }
+      int status = -1;
+      ASSERT_EQ(waitpid(maker, &status, 0), maker);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      mediachannel::ChannelReader first;
+      ASSERT_TRUE(first.Open(5, port));
+    }
+    const pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+      int made = 0;
+      for (const std::string& name : names) {
+        const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+          ++made;
+          close(fd);
+        }
+      }
+      _exit(made);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(squatter, &status, 0), squatter);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "names the other account made first";
+    mediachannel::ChannelReader next;
+    EXPECT_TRUE(next.Open(5, port)) << "the next push reads the channel";
+    next.Close();
+    for (const std::string& name : names) {
+      struct stat st {};
+      if (stat(("/dev/shm" + name).c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_uid, 0u) << name;
+      }
+    }
+    // Once the link is gone the process that holds them lets them go.
+    if (!exits) {
+      mediachannel::DropHeldChannelObjects();
+      for (const std::string& name : names) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm" + name)) << name << " left after the link";
+      }
+    }
+    mediachannel::UnlinkPortNames(port);
+    for (const std::string& name : names) shm_unlink(name.c_str());
+    mediachannel::SetChannelToken(port, "");
+  }
 }
 
 // A link's token is part of every name of its port, and a fresh token is one none of

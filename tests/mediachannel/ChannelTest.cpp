@@ -67,14 +67,17 @@ TEST(MediaChannelNames, ObjectsAreTheUsersAloneAndGoWithTheWriter) {
   for (const std::wstring& name : names) EXPECT_FALSE(std::filesystem::exists(ShmPath(name))) << ShmPath(name);
 }
 
-TEST(MediaChannelNames, AReaderRemovesWhatItMadeButNeverAWritersObjects) {
+// A reader keeps the names it made for the link's next push; the link's end removes them.
+TEST(MediaChannelNames, AReaderKeepsWhatItMadeAndNeverTakesAWritersObjects) {
   const uint32_t port = UniquePort();
   {
     ChannelReader reader;
     ASSERT_TRUE(reader.Open(3, port));
   }
+  EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
+  EXPECT_TRUE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(3, port))));
+  mediachannel::UnlinkPortNames(port);
   EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::MappingName(3, port))));
-  EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(3, port))));
   // The writer clears what it finds and makes its own, which the reader leaves alone.
   {
     ChannelReader reader;

@@ -67,6 +67,9 @@ struct PushOptions {
   // Each URL in a context of its own, every context with the same inputs and layout.
   bool contextPerUrl = false;
   uint32_t basePort = 0;
+  // Pushes one after another on the same link (with --endpoint), each followed by a
+  // second's pause.
+  uint32_t pushes = 1;
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -116,6 +119,8 @@ bool ParseOptions(int argc, char** argv, PushOptions* o) {
       if (!ParseNumber(value.c_str(), &o->outFps) || o->outFps == 0 || o->outFps > 60) return false;
     } else if (key == "--relayout") {
       o->relayoutAt = std::atof(value.c_str());
+    } else if (key == "--pushes" && o->endpoint) {
+      if (!ParseNumber(value.c_str(), &o->pushes) || o->pushes == 0 || o->pushes > 10) return false;
     } else if (key == "--base-port" && o->endpoint) {
       if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {
@@ -348,35 +353,44 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
   }
   meetingcore::StreamMsgProcessor& endpoint = link.endpoint();
   endpoint.SetHasAudio(!o.audio.empty());
-  endpoint.StartPushLive(
-      FormatOf(wav),
-      [&booked](uint32_t user, uint8_t type, uint8_t mediaId, int32_t added) {
-        std::printf("input %s user %u type %u id %u\n", added ? "added" : "removed", user, type, mediaId);
-        std::fflush(stdout);
-        if (added && type != 1) booked.fetch_add(1);
-      },
-      [&created](uint32_t result) { created.store(result); });
-  const size_t wanted = o.clips.size() + (o.share.path.empty() ? 0 : 1);
-  // A refused context is only logged; an accepted one is told to the callback just after.
-  if (!link.WaitForLog("OnStartPushLiveResponse", 0, 10'000) || !WaitFor([&] { return created.load() == 0; }, 1000)) {
-    std::fprintf(stderr, "assistantctl: no push context\n");
-    return 1;
+  for (uint32_t push = 0; push < o.pushes; ++push) {
+    created.store(-1);
+    booked.store(0);
+    endpoint.StartPushLive(
+        FormatOf(wav),
+        [&booked](uint32_t user, uint8_t type, uint8_t mediaId, int32_t added) {
+          std::printf("input %s user %u type %u id %u\n", added ? "added" : "removed", user, type, mediaId);
+          std::fflush(stdout);
+          if (added && type != 1) booked.fetch_add(1);
+        },
+        [&created](uint32_t result) { created.store(result); });
+    const size_t wanted = o.clips.size() + (o.share.path.empty() ? 0 : 1);
+    // A refused context is only logged; an accepted one is told to the callback just after.
+    if (!link.WaitForLog("OnStartPushLiveResponse", push, 10'000) ||
+        !WaitFor([&] { return created.load() == 0; }, 1000)) {
+      std::fprintf(stderr, "assistantctl: no push context\n");
+      return 1;
+    }
+    if (!o.share.path.empty()) endpoint.AddInput(0, 3, 0);
+    for (const Clip& clip : o.clips) endpoint.AddInput(clip.user, 2, static_cast<uint8_t>(clip.mediaId));
+    if (!WaitFor([&] { return booked.load() >= wanted; }, 10'000)) {
+      std::fprintf(stderr, "assistantctl: Kelpdesk booked %zu of %zu inputs\n", booked.load(), wanted);
+      return 1;
+    }
+    bool relaidOut = false;
+    Feed(
+        o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return *streams[type]; },
+        [&](double elapsed) {
+          if (relaidOut || o.relayoutAt < 0 || elapsed < o.relayoutAt) return;
+          relaidOut = true;
+          WriteCameraOrder(link.container(), o, true);
+          endpoint.SendOutputParam();
+        });
+    endpoint.StopPushLive();
+    std::printf("push %u ended\n", push + 1);
+    std::fflush(stdout);
+    if (o.pushes > 1) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (!o.share.path.empty()) endpoint.AddInput(0, 3, 0);
-  for (const Clip& clip : o.clips) endpoint.AddInput(clip.user, 2, static_cast<uint8_t>(clip.mediaId));
-  if (!WaitFor([&] { return booked.load() >= wanted; }, 10'000)) {
-    std::fprintf(stderr, "assistantctl: Kelpdesk booked %zu of %zu inputs\n", booked.load(), wanted);
-    return 1;
-  }
-  bool relaidOut = false;
-  Feed(o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return *streams[type]; },
-       [&](double elapsed) {
-         if (relaidOut || o.relayoutAt < 0 || elapsed < o.relayoutAt) return;
-         relaidOut = true;
-         WriteCameraOrder(link.container(), o, true);
-         endpoint.SendOutputParam();
-       });
-  endpoint.StopPushLive();
   link.End();
   return 0;
 }

@@ -24,7 +24,7 @@ int Usage() {
                "                    --video IN.h264[:user:mediaid] ... [--share IN.yuv:WxH] [--audio IN.wav]\n"
                "                    --seconds S [--fps F] [--relayout AT] [--path DIR]\n"
                "                    [--out-fps F] [--context-per-url]\n"
-               "       assistantctl push --endpoint [--kelpdesk DIR/Kelpdesk] [--base-port P] --canvas WxH\n"
+               "       assistantctl push --endpoint [--kelpdesk DIR/Kelpdesk] [--base-port P] [--pushes N] --canvas WxH\n"
                "                    --url URL ... (the other options as above)\n"
                "       assistantctl record [--endpoint [--base-port P]] --kelpdesk PATH --display :N\n"
                "                    --rect X,Y,W,H [--audio IN.wav] [--pause FROM-TO] --seconds S [--path DIR]\n"

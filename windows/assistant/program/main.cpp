@@ -4,6 +4,7 @@
 // on the process main loop. Bad arguments and a failed start end it with status 1.
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "windows/client/shell/CrashFilter.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ChannelLog.h"
+#include "windows/common/mediachannel/ChannelReader.h"
 
 namespace {
 
@@ -68,8 +70,12 @@ int main(int argc, char** argv) {
   FrameAddStartupModules(kModules);
 
   platform::MainLoop& loop = platform::ProcessMainLoop();
+  std::atomic<bool> linkGone{false};
   auto manager = std::make_unique<streammanager::StreamManager>(args.port, WBASELIB::Utf8ToWideString(args.path),
-                                                                [&loop] { loop.Stop(); });
+                                                                [&loop, &linkGone] {
+                                                                  linkGone.store(true);
+                                                                  loop.Stop();
+                                                                });
   if (manager->Init() != 0) {
     manager.reset();
     streammanager::StreamManager::CloseFrameWork();
@@ -86,6 +92,9 @@ int main(int argc, char** argv) {
   // Stopping the stream manager stops a running recording, whose file is then put in
   // its final form on a thread of its own: ending before it is done would cut the file.
   manager.reset();
+  // Channel names made here stay for the link's next push or a restarted Kelpdesk, but
+  // not past the link.
+  if (linkGone.load()) mediachannel::DropHeldChannelObjects();
   if (!wrecordfile::CMp4ReMuxer::WaitIdle(kRemuxWaitMs)) {
     kelpdesk::AssistantLog("Kelpdesk ends with a recording not yet finished.\n");
   }

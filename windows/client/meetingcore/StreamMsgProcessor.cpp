@@ -177,6 +177,8 @@ void StreamMsgProcessor::Release() {
     assistant = m_assistant;
   }
   if (assistant > 0) winport::EndChild(assistant, finishing ? kFinishGraceMs : kEndGraceMs);
+  // The assistant keeps the channel names it made for the link's life; they go with it.
+  if (m_listenId > 0) mediachannel::UnlinkPortNames(m_port.load());
   std::lock_guard<std::mutex> hold(m_assistantLock);
   m_assistant = 0;
 }

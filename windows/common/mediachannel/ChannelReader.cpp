@@ -2,10 +2,45 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "windows/common/mediachannel/ChannelLog.h"
 
 namespace mediachannel {
+
+namespace {
+
+// Objects a reader made itself, held for the rest of the link: a name given up at the end
+// of a push (the names are in the world-readable /dev/shm and the link keeps them for its
+// next push, and for the next assistant after a restart) could be taken by another
+// account and stop that push. Never destroyed, so an exit (a restart) does not give the
+// names up; they go when the link is gone (DropHeldChannelObjects) or with the client's
+// release of the link.
+struct HeldObjects {
+  std::mutex lock;
+  std::vector<std::unique_ptr<winport::NamedSemaphore>> semaphores;  // guarded by lock
+  std::vector<winport::SharedMemoryPtr> mappings;                    // guarded by lock
+};
+HeldObjects& Held() {
+  static auto* held = new HeldObjects;
+  return *held;
+}
+
+}  // namespace
+
+void DropHeldChannelObjects() {
+  std::vector<std::unique_ptr<winport::NamedSemaphore>> semaphores;
+  std::vector<winport::SharedMemoryPtr> mappings;
+  {
+    HeldObjects& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    semaphores.swap(held.semaphores);
+    mappings.swap(held.mappings);
+  }
+  // Each removes its name on the way, when the name still names it.
+}
 
 bool DescriptorIsSound(const Descriptor& d, uint32_t dataSize, const uint8_t* data) {
   if (d.length == 0 || uint64_t{d.offset} + d.length > dataSize) return false;
@@ -18,10 +53,13 @@ bool DescriptorIsSound(const Descriptor& d, uint32_t dataSize, const uint8_t* da
 
 bool ChannelReader::Open(uint8_t type, uint32_t port) {
   m_type = type;
-  if (!m_semaphore.IsOpen()) {
-    m_semaphore.KeepName(true);
-    if (!m_semaphore.Open(SemaphoreName(type, port))) {
-      ChannelLog("InputStream: semaphore of channel %u failed: %s\n", type, m_semaphore.error().c_str());
+  if (!m_semaphore) {
+    auto semaphore = std::make_unique<winport::NamedSemaphore>();
+    semaphore->KeepName(true);
+    if (semaphore->Open(SemaphoreName(type, port))) {
+      m_semaphore = std::move(semaphore);
+    } else {
+      ChannelLog("InputStream: semaphore of channel %u failed: %s\n", type, semaphore->error().c_str());
     }
   }
   if (!m_shared) {
@@ -41,13 +79,18 @@ bool ChannelReader::Open(uint8_t type, uint32_t port) {
 }
 
 void ChannelReader::Close() {
-  m_semaphore.Close();
+  HeldObjects& held = Held();
+  std::lock_guard<std::mutex> guard(held.lock);
+  // One whose name a writer has taken over since is of no use to anybody.
+  if (m_semaphore && m_semaphore->OwnsName()) held.semaphores.push_back(std::move(m_semaphore));
+  if (m_shared && m_shared->OwnsName()) held.mappings.push_back(std::move(m_shared));
+  m_semaphore.reset();
   m_shared.reset();
   m_base = nullptr;
 }
 
 ChannelReader::Next ChannelReader::Take(int waitMs, Descriptor* descriptor, const uint8_t** data) {
-  if (!IsOpen() || !m_semaphore.Wait(waitMs)) return Next::kNone;
+  if (!IsOpen() || !m_semaphore->Wait(waitMs)) return Next::kNone;
   // Pairs with the writer's store of its count, which follows the descriptor and data.
   (void)HeaderWord(m_base, kCountOffset).load(std::memory_order_acquire);
   m_cursor = RingIndex(HeaderWord(m_base, kCursorOffset).load(std::memory_order_relaxed), kDescriptorCount);
