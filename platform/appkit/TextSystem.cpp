@@ -57,6 +57,16 @@ void ShowClipped(cairo_t* cr, PangoLayout* layout, const NSColor& color, NSRect 
   cairo_restore(cr);
 }
 
+// The layout's top left at `at`, in `color`.
+void ShowAt(cairo_t* cr, PangoLayout* layout, const NSColor& color, NSPoint at) {
+  CountDraw();
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_move_to(cr, at.x, at.y);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+}
+
 class PangoTextLayout final : public TextLayout {
  public:
   explicit PangoTextLayout(PangoLayout* layout) : m_layout(layout) {
@@ -238,12 +248,7 @@ class PangoLine final : public OffsetLine {
   PangoLine(const PangoLine&) = delete;
   PangoLine& operator=(const PangoLine&) = delete;
   void draw(cairo_t* cr, const NSColor& color, NSPoint at) override {
-    CountDraw();
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, at.x, at.y);
-    pango_cairo_show_layout(cr, m_layout);
-    cairo_restore(cr);
+    ShowAt(cr, m_layout, color, at);
   }
 
  private:
@@ -277,12 +282,7 @@ class PangoMeasurer final : public TextMeasurer {
                                                                               : PANGO_ALIGN_LEFT);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    CountDraw();
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, rect.origin.x, rect.origin.y + (rect.size.height - h) / 2);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    ShowAt(cr, layout, color, {rect.origin.x, rect.origin.y + (rect.size.height - h) / 2});
     g_object_unref(layout);
   }
   NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) override {
@@ -380,12 +380,7 @@ class PangoMeasurer final : public TextMeasurer {
     }
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    CountDraw();
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-    cairo_move_to(cr, at.x, at.y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
+    ShowAt(cr, layout, color, at);
     g_object_unref(layout);
     return double(h) + lineSpacing;
   }

@@ -32,6 +32,7 @@
 #include "platform/appkit/X11NativeViews.h"
 #include "platform/appkit/X11Properties.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/Utf8Text.h"
 
 struct X11Display::Impl {
   Display* display = nullptr;
@@ -155,28 +156,6 @@ void FollowManagedFullScreen(X11Display::Impl& impl, Window id, NSWindow& window
   window.fullScreenAppliedOnScreen(frame);
 }
 
-std::string Utf8(const std::u32string& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::u32string CodePoints(const std::string& utf8) {
   std::u32string out;
   for (size_t i = 0; i < utf8.size();) {
@@ -194,7 +173,7 @@ std::u32string CodePoints(const std::string& utf8) {
 std::string Latin1ToUtf8(const char* text, int n) {
   std::u32string points;
   for (int i = 0; i < n; ++i) points += char32_t(static_cast<unsigned char>(text[i]));
-  return Utf8(points);
+  return Utf8FromCodePoints(points);
 }
 
 // What a function key's event carries instead of the characters X gives it.
@@ -224,8 +203,8 @@ void ShowComposition(X11Display::Impl::Composition& c, int caret) {
   auto editor = ComposingEditor(c);
   if (!editor) return;
   const std::u32string before = c.text.substr(0, std::min<size_t>(size_t(std::max(caret, 0)), c.text.size()));
-  const unsigned long caretUnits = NSString::from(Utf8(before))->length();
-  editor->setMarkedText(Utf8(c.text), {caretUnits, 0});
+  const unsigned long caretUnits = NSString::from(Utf8FromCodePoints(before))->length();
+  editor->setMarkedText(Utf8FromCodePoints(c.text), {caretUnits, 0});
 }
 
 int PreeditStart(XIC, XPointer data, XPointer) {
@@ -734,7 +713,8 @@ int X11Display::pumpEvents() {
         char bare[16] = {};
         const int m = plain.keycode ? XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr) : 0;
         std::string ignoring = plain.keycode ? Latin1ToUtf8(bare, m) : text;
-        if (const char32_t function = FunctionKeyCharacter(sym)) text = ignoring = Utf8(std::u32string(1, function));
+        if (const char32_t function = FunctionKeyCharacter(sym))
+          text = ignoring = Utf8FromCodePoints(std::u32string(1, function));
         if (ev.type == KeyPress && text.empty() && ignoring.empty() && sym == 0) break;  // nothing to say
         auto key = NSEvent::keyEvent(ev.type == KeyPress ? NSEventType::kKeyDown : NSEventType::kKeyUp,
                                      modifierFlagsFromState(ev.xkey.state), text, ignoring, window);

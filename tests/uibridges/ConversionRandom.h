@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "platform/foundation/Utf8Text.h"
+
 namespace convtest {
 
 class Random {
@@ -29,32 +31,10 @@ class Random {
     for (char32_t& c : text) c = Char();
     return text;
   }
-  std::string Text(size_t maxChars = 12) { return Utf8(Text32(maxChars)); }
+  std::string Text(size_t maxChars = 12) { return Utf8FromCodePoints(Text32(maxChars)); }
   std::wstring Wide(size_t maxChars = 12) {
     const std::u32string text = Text32(maxChars);
     return std::wstring(text.begin(), text.end());
-  }
-
-  static std::string Utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-      if (c < 0x80) {
-        out += char(c);
-      } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
   }
 
  private:

@@ -44,6 +44,18 @@ HiBytes HiPointerEvent(uint16_t x, uint16_t y) {
   return {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
 }
 
+// A host component grabbing the display, initialised with `notify` (which must outlive
+// it); *host holds one reference.
+void NewDisplayHost(const std::string& display, WBASE_NOTIFY& notify, vnchost::CVncHostMP** host) {
+  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(display.c_str());
+  rfb::x11::SCustomDesktop* raw = desktop.get();
+  *host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
+                                  [raw](const rfb::Rect& r) { raw->SetRect(r); });
+  (*host)->AddRef();
+  notify.nNotifyMode = 0;
+  ASSERT_EQ((*host)->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
+}
+
 }  // namespace
 
 TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
@@ -55,14 +67,9 @@ TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
   ASSERT_NE(relay.Start(kHiApp), 0);
   relay.SetHostLoginReply(0, 1);
 
-  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
-  rfb::x11::SCustomDesktop* raw = desktop.get();
-  auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
-                                       [raw](const rfb::Rect& r) { raw->SetRect(r); });
-  host->AddRef();
   WBASE_NOTIFY notify;
-  notify.nNotifyMode = 0;
-  ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
+  vnchost::CVncHostMP* host = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
   vnchost::VncHostConfig config;
   config.bShareSound = 0;
   config.bAcceptPointerEvent = 1;
@@ -120,14 +127,9 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
   testsupport::VncRelay relay(testsupport::Framework());
   ASSERT_NE(relay.Start(kHiApp), 0);
   relay.SetHostLoginReply(0, 1);
-  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
-  rfb::x11::SCustomDesktop* raw = desktop.get();
-  auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
-                                       [raw](const rfb::Rect& r) { raw->SetRect(r); });
-  host->AddRef();
   WBASE_NOTIFY notify;
-  notify.nNotifyMode = 0;
-  ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
+  vnchost::CVncHostMP* host = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
   vnchost::VncHostConfig config;  // as a share starts: no remote control
   config.bShareSound = 0;
   GUID guid;

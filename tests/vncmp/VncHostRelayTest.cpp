@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostNotifyRecorder.h"
 #include "RelayEndpoint.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 #include "base/WClock.h"
@@ -40,23 +41,6 @@ class HrDesktop : public rfb::SDesktop {
   rfb::ManagedPixelBuffer fb;
 };
 
-struct HrNotes {
-  std::mutex lock;
-  std::vector<uint32_t> codes;
-  static int Callback(uint32_t, uint64_t, uint64_t, uint32_t code, uint64_t user, const WBASE_NOTIFY*) {
-    auto* self = reinterpret_cast<HrNotes*>(user);
-    std::lock_guard<std::mutex> g(self->lock);
-    self->codes.push_back(code);
-    return 1;
-  }
-  size_t Count(uint32_t code) {
-    std::lock_guard<std::mutex> g(lock);
-    size_t n = 0;
-    for (uint32_t c : codes) n += c == code;
-    return n;
-  }
-};
-
 Bytes HrPassedOfType(VncRelay& relay, uint16_t type) {
   Bytes out;
   for (const auto& p : relay.Passed())
@@ -78,7 +62,7 @@ class VncHostRelay : public ::testing::Test {
     host->AddRef();
     WBASE_NOTIFY record;
     record.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-    record.pCallback = &HrNotes::Callback;
+    record.pCallback = &HostNotifyRecorder::Callback;
     record.nUserData = reinterpret_cast<uint64_t>(&notes);
     ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &record, nullptr, nullptr), S_OK);
   }
@@ -97,7 +81,7 @@ class VncHostRelay : public ::testing::Test {
   VncRelay relay{testsupport::Framework()};
   vnchost::CVncHostMP* host = nullptr;
   vnchost::VncHostConfig config;
-  HrNotes notes;
+  HostNotifyRecorder notes;
   std::unique_ptr<RelayEndpoint> viewer;
 };
 

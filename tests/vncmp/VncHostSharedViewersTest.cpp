@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostNotifyRecorder.h"
 #include "RelayEndpoint.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
@@ -26,23 +27,6 @@ constexpr uint16_t kSvApp = 66;
 constexpr uint32_t kSvHostUser = 1001, kSvCheck = 0xC0FFEE;
 const uint8_t kSvId[16] = {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
                            0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60};
-
-struct SvNotes {
-  std::mutex lock;
-  std::vector<uint32_t> codes;
-  static int Callback(uint32_t, uint64_t, uint64_t, uint32_t code, uint64_t user, const WBASE_NOTIFY*) {
-    auto* self = reinterpret_cast<SvNotes*>(user);
-    std::lock_guard<std::mutex> g(self->lock);
-    self->codes.push_back(code);
-    return 1;
-  }
-  size_t Count(uint32_t code) {
-    std::lock_guard<std::mutex> g(lock);
-    size_t n = 0;
-    for (uint32_t c : codes) n += c == code;
-    return n;
-  }
-};
 
 uint32_t SvU32(const SvBytes& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
@@ -95,10 +79,10 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
   auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
                                        [raw](const rfb::Rect& r) { raw->SetRect(r); });
   host->AddRef();
-  SvNotes notes;
+  HostNotifyRecorder notes;
   WBASE_NOTIFY notify;
   notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-  notify.pCallback = &SvNotes::Callback;
+  notify.pCallback = &HostNotifyRecorder::Callback;
   notify.nUserData = reinterpret_cast<uint64_t>(&notes);
   ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
   vnchost::VncHostConfig config;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,16 @@
 
 namespace {
 const uint8_t kToolIdentifier[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+
+// `vnctool relay` for app 64 on a free port; its output goes to relay.out in `dir`.
+std::unique_ptr<testsupport::ChildProcess> StartAppRelay(const testsupport::TempDir& dir, uint16_t* port) {
+  return testsupport::StartListeningChild(
+      [](uint16_t p) -> std::vector<std::string> {
+        return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "64"};
+      },
+      dir / "relay.out", port, 20000);
 }
+}  // namespace
 
 // The relay in its own process with a host and two viewers: both viewers get the host's
 // data; then one stops reading under a steady stream and the relay drops it (and says so)
@@ -90,11 +100,7 @@ TEST(VncTool, RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond) {
            xvfb.display() + " -solid blue; sleep 0.03; done"},
       "");
   uint16_t port = 0;
-  const auto relay = testsupport::StartListeningChild(
-      [](uint16_t p) -> std::vector<std::string> {
-        return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "64"};
-      },
-      dir / "relay.out", &port, 20000);
+  const auto relay = StartAppRelay(dir, &port);
   ASSERT_TRUE(relay);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port);
   testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", link, "--app", "64", "--display", xvfb.display(),
@@ -150,11 +156,7 @@ TEST(VncTool, TheViewerSeesTheSharersPointerWhereItIsWithItsShape) {
   testsupport::XvfbServer xvfb("320x240x24");
   ASSERT_FALSE(xvfb.display().empty());
   uint16_t port = 0;
-  const auto relay = testsupport::StartListeningChild(
-      [](uint16_t p) -> std::vector<std::string> {
-        return {VNCTOOL_PATH, "relay", "--port", std::to_string(p), "--app", "64"};
-      },
-      dir / "relay.out", &port, 20000);
+  const auto relay = StartAppRelay(dir, &port);
   ASSERT_TRUE(relay);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port);
   testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", link, "--app", "64", "--display", xvfb.display(),

@@ -394,6 +394,17 @@ TEST_F(ReportUpload, AnEventTargetIsSetUntilTheWorkerHasEnded) {
 class ReportUploadSlow : public ReportUpload {
  protected:
   uint64_t RateLimit() const override { return 1u << 20; }
+
+  // A report of one log of `bytes` random bytes, sending once this returns.
+  void StartSendingALog(size_t bytes) {
+    ASSERT_EQ(Shell("head -c " + std::to_string(bytes) + " /dev/urandom > '" + m_dir / "log/big.log" + "'"), 0);
+    Add(m_dir / "log");
+    Setup(Password());
+    m_worker.SetTimeoutMs(5000);
+    m_worker.SetCancel(false);
+    ASSERT_TRUE(m_worker.StartThread());
+    ASSERT_TRUE(m_progress.WaitForSending(std::chrono::seconds(60)));
+  }
 };
 
 TEST_F(ReportUploadSlow, ACancelDuringTheTransferIsAFailure) {
@@ -414,13 +425,7 @@ TEST_F(ReportUploadSlow, ACancelDuringTheTransferIsAFailure) {
 // Bytes handed to the connection are not bytes the server kept: a server that goes away
 // mid-transfer ends the report as a failure, and the progress never showed it done.
 TEST_F(ReportUploadSlow, AServerStoppedMidTransferFailsAndNeverShowsAHundred) {
-  ASSERT_EQ(Shell("head -c 3145728 /dev/urandom > '" + m_dir / "log/big.log" + "'"), 0);
-  Add(m_dir / "log");
-  Setup(Password());
-  m_worker.SetTimeoutMs(5000);
-  m_worker.SetCancel(false);
-  ASSERT_TRUE(m_worker.StartThread());
-  ASSERT_TRUE(m_progress.WaitForSending(std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(StartSendingALog(3145728));
   m_server->Stop();
   EXPECT_EQ(m_progress.WaitForEnd(), std::make_pair(kqcommon::kReportUploadFailed, intptr_t(0)));
   for (intptr_t value : m_progress.Values()) EXPECT_LT(value, 100);
@@ -458,13 +463,7 @@ namespace {
 // before the slow server has it) is still not an archive the server kept: a server that
 // goes away then ends the report as a failure that never showed 100.
 TEST_F(ReportUploadSlow, AllBytesSentButUnconfirmedNeverShowAHundred) {
-  ASSERT_EQ(Shell("head -c 1572864 /dev/urandom > '" + m_dir / "log/big.log" + "'"), 0);
-  Add(m_dir / "log");
-  Setup(Password());
-  m_worker.SetTimeoutMs(5000);
-  m_worker.SetCancel(false);
-  ASSERT_TRUE(m_worker.StartThread());
-  ASSERT_TRUE(m_progress.WaitForSending(std::chrono::seconds(60)));
+  ASSERT_NO_FATAL_FAILURE(StartSendingALog(1572864));
   const auto highest = [&] {
     intptr_t top = 0;
     for (intptr_t value : m_progress.Values()) top = std::max(top, value);

@@ -4,18 +4,12 @@
 #include <climits>
 
 #include "ui/app/login/LoginInputRules.h"
+#include "platform/url/PercentDecode.h"
 #include "ui/foundation/support/BLTools.h"
 
 namespace shell {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsUtf8(const std::string& text) {
   size_t i = 0;
@@ -50,20 +44,8 @@ bool IsUtf8(const std::string& text) {
 
 // One round; nothing when an escape is malformed or the result is not UTF-8.
 std::optional<std::string> DecodeOnce(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  if (!IsUtf8(out)) return std::nullopt;
+  std::optional<std::string> out = platform::PercentDecoded(text);
+  if (!out || !IsUtf8(*out)) return std::nullopt;
   return out;
 }
 

@@ -6,33 +6,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/url/PercentDecode.h"
+
 namespace ums {
 namespace {
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent escapes decoded; none when an escape is broken.
-std::optional<std::string> PercentDecoded(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = Hex(text[i + 1]), low = Hex(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += char(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
 
 int32_t IntegerOf(const rapidjson::Value& value) {
   double number = 0;
@@ -67,7 +44,7 @@ bool Read(const std::string& text, CommonReturn& out) {
 CommonReturn CommonReturn::FromReply(const std::string& text) {
   CommonReturn out;
   if (Read(text, out)) return out;
-  if (auto decoded = PercentDecoded(text); decoded && Read(*decoded, out)) return out;
+  if (auto decoded = platform::PercentDecoded(text); decoded && Read(*decoded, out)) return out;
   return CommonReturn{};
 }
 
