@@ -46,6 +46,32 @@ const char* ModeName(CGPathDrawingMode mode) {
 
 }  // namespace
 
+CGTangentArc CGComputeTangentArc(NSPoint current, NSPoint corner, NSPoint toward, double radius) {
+  CGTangentArc arc;
+  // Unit vectors from the corner back to the current point and on to `toward`.
+  const double ax = current.x - corner.x, ay = current.y - corner.y;
+  const double bx = toward.x - corner.x, by = toward.y - corner.y;
+  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (la == 0 || lb == 0 || !(radius > 0)) return arc;
+  const double ux = ax / la, uy = ay / la, vx = bx / lb, vy = by / lb;
+  const double angle = std::acos(std::clamp(ux * vx + uy * vy, -1.0, 1.0));  // between the legs
+  if (angle < 1e-9 || M_PI - angle < 1e-9) return arc;
+  const double tangent = radius / std::tan(angle / 2);
+  arc.t1 = {corner.x + ux * tangent, corner.y + uy * tangent};
+  arc.t2 = {corner.x + vx * tangent, corner.y + vy * tangent};
+  // The centre lies on the bisector, radius / sin(angle / 2) from the corner.
+  const double bisx = ux + vx, bisy = uy + vy, lbis = std::hypot(bisx, bisy);
+  const double distance = radius / std::sin(angle / 2);
+  arc.centre = {corner.x + bisx / lbis * distance, corner.y + bisy / lbis * distance};
+  arc.start = std::atan2(arc.t1.y - arc.centre.y, arc.t1.x - arc.centre.x);
+  arc.end = std::atan2(arc.t2.y - arc.centre.y, arc.t2.x - arc.centre.x);
+  // The turn from the first leg to the second gives the sweep's direction.
+  const double cross = (corner.x - current.x) * (toward.y - corner.y) - (corner.y - current.y) * (toward.x - corner.x);
+  arc.positive = cross > 0;
+  arc.isArc = true;
+  return arc;
+}
+
 // Recording.
 
 void CGRecordingContext::setRGBStrokeColor(double r, double g, double b, double a) {
@@ -144,39 +170,17 @@ void CGCairoContext::addEllipseInRect(NSRect rect) {
 }
 
 void CGCairoContext::addArcToPoint(double x1, double y1, double x2, double y2, double radius) {
-  double x0 = x1, y0 = y1;
-  if (cairo_has_current_point(m_cr)) cairo_get_current_point(m_cr, &x0, &y0);
+  NSPoint current{x1, y1};
+  if (cairo_has_current_point(m_cr)) cairo_get_current_point(m_cr, &current.x, &current.y);
   else cairo_move_to(m_cr, x1, y1);
-  // Unit vectors from the corner (x1, y1) back to the current point and on to (x2, y2).
-  const double ax = x0 - x1, ay = y0 - y1, bx = x2 - x1, by = y2 - y1;
-  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-  if (la == 0 || lb == 0 || radius <= 0) {
+  const CGTangentArc arc = CGComputeTangentArc(current, {x1, y1}, {x2, y2}, radius);
+  if (!arc.isArc) {
     cairo_line_to(m_cr, x1, y1);
     return;
   }
-  const double ux = ax / la, uy = ay / la, vx = bx / lb, vy = by / lb;
-  const double cosAngle = std::clamp(ux * vx + uy * vy, -1.0, 1.0);
-  const double angle = std::acos(cosAngle);  // between the two legs
-  if (angle < 1e-9 || M_PI - angle < 1e-9) {   // the legs are one line
-    cairo_line_to(m_cr, x1, y1);
-    return;
-  }
-  const double tangent = radius / std::tan(angle / 2);
-  const double t1x = x1 + ux * tangent, t1y = y1 + uy * tangent;
-  const double t2x = x1 + vx * tangent, t2y = y1 + vy * tangent;
-  // The centre lies on the bisector, radius / sin(angle / 2) from the corner.
-  double bisx = ux + vx, bisy = uy + vy;
-  const double lbis = std::hypot(bisx, bisy);
-  bisx /= lbis;
-  bisy /= lbis;
-  const double centreDistance = radius / std::sin(angle / 2);
-  const double cx = x1 + bisx * centreDistance, cy = y1 + bisy * centreDistance;
-  const double start = std::atan2(t1y - cy, t1x - cx), end = std::atan2(t2y - cy, t2x - cx);
-  cairo_line_to(m_cr, t1x, t1y);
-  // The turn from the first leg to the second tells the sweep's direction.
-  const double cross = (x1 - x0) * (y2 - y1) - (y1 - y0) * (x2 - x1);
-  if (cross > 0) cairo_arc(m_cr, cx, cy, radius, start, end);
-  else cairo_arc_negative(m_cr, cx, cy, radius, start, end);
+  cairo_line_to(m_cr, arc.t1.x, arc.t1.y);
+  if (arc.positive) cairo_arc(m_cr, arc.centre.x, arc.centre.y, radius, arc.start, arc.end);
+  else cairo_arc_negative(m_cr, arc.centre.x, arc.centre.y, radius, arc.start, arc.end);
 }
 
 void CGCairoContext::closePath() { cairo_close_path(m_cr); }

@@ -117,5 +117,17 @@ class CGRecordingContext final : public CGContext {
   double m_alpha = 1;
 };
 
+// The arc that addArcToPoint adds after the current point (x0, y0): a line to t1, then
+// the arc round the centre from angle `start` to `end`, increasing when `positive` (y
+// down: clockwise on the screen). Not an arc (a line to the corner) where the legs are
+// one line, a leg is empty or the radius is not positive.
+struct CGTangentArc {
+  bool isArc = false;
+  NSPoint t1{}, t2{}, centre{};
+  double start = 0, end = 0;
+  bool positive = true;
+};
+CGTangentArc CGComputeTangentArc(NSPoint current, NSPoint corner, NSPoint toward, double radius);
+
 // "12.5", "3.06", "-3.06", "0": at most two decimals, no trailing zeros.
 std::string CGFormatNumber(double value);
