@@ -79,3 +79,53 @@ TEST(WBChoosers, ColourMenuReportsItsIndicesLeftToRightWithTheSixthAt250) {
 }
 
 }  // namespace
+
+#include "ui/foundation/support/ColorConversion.h"
+#include "ui/whiteboard/KQScaleMenuCellView.h"
+#include "ui/whiteboard/KQScaleMenuView.h"
+
+namespace {
+
+// The rows whose cell shows the current-entry colour.
+std::vector<long> MarkedRows(KQScaleMenuView& menu) {
+  std::vector<long> marked;
+  const auto mark = kq_rgbByHexString("ECF4FC");
+  for (long row = 0; row < menu.tableView->numberOfRows(); ++row) {
+    auto cell = std::dynamic_pointer_cast<KQScaleMenuCellView>(menu.tableView->viewAtColumn(0, row, true));
+    EXPECT_TRUE(cell);
+    if (cell && cell->layer().backgroundColor && cell->layer().backgroundColor->isEqual(mark.get())) {
+      EXPECT_TRUE(cell->selectd());
+      marked.push_back(row);
+    }
+  }
+  return marked;
+}
+
+TEST(WBChoosers, ScaleRowFourReportsIdThreeByItsKeyAndLeavesNoRowSelected) {
+  auto menu = KQScaleMenuView::make(NSMakeRect(0, 0, 90, 257));
+  std::vector<std::pair<int32_t, std::string>> reported;
+  menu->sacleMenuCallback = [&](int32_t id, const std::string& title) { reported.emplace_back(id, title); };
+  ASSERT_EQ(menu->tableView->numberOfRows(), 9);
+  menu->tableView->selectRow(3);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].first, 3);
+  EXPECT_EQ(reported[0].second, "whiteBoardView_ScaleMenu_100");
+  EXPECT_EQ(menu->tableView->selectedRow(), -1);
+  // The same row again is reported again; the mark has not moved by itself.
+  menu->tableView->selectRow(3);
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_EQ(menu->selectScaleID(), 0);
+}
+
+TEST(WBChoosers, SetSelectScaleIdMarksOnlyItsRowAndAnUnknownIdKeepsTheStoredTitle) {
+  auto menu = KQScaleMenuView::make(NSMakeRect(0, 0, 90, 257));
+  menu->setSelectScaleID(7);
+  EXPECT_EQ(MarkedRows(*menu), (std::vector<long>{7}));
+  EXPECT_EQ(menu->selectScaleTitle(), "whiteBoardView_ScaleMenu_AutoWidth");
+  menu->setSelectScaleID(9);
+  EXPECT_TRUE(MarkedRows(*menu).empty());
+  EXPECT_EQ(menu->selectScaleTitle(), "whiteBoardView_ScaleMenu_AutoWidth");
+  EXPECT_EQ(KQScaleMenuView::make(NSMakeRect(0, 0, 90, 257))->scaleList()[0].scaleID, 6);
+}
+
+}  // namespace
