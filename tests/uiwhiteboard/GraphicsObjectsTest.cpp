@@ -67,6 +67,11 @@ TEST(WBGraphicsDefaults, NewObjectTakesTheCoresDefaults) {
   EXPECT_EQ(picture.m_file_stream_length, 0u);
 }
 
+TEST(WBGraphicsDefaults, TextFacesResolveToInstalledFonts) {
+  EXPECT_EQ(NSFont::fontWithName("Times", 12)->familyName(), "Liberation Serif");
+  EXPECT_EQ(NSFont::fontWithName("华文楷体", 12)->familyName(), "AR PL UKai CN");
+}
+
 TEST(WBColorCoding, CoreValuesAndColoursBothWays) {
   struct Row {
     uint32_t value;
