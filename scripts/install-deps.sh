@@ -87,6 +87,8 @@ packages=(
   libgtk-3-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # the whiteboard's fallback text face, its scenes' SVG renderer and a PNG checker
+  fonts-arphic-ukai librsvg2-bin pngcheck
   # a system tray on the test display, which docks the client's status item
   trayer
   # pages of a PDF as pictures (pdftoppm), as a room's server stores a document for its boards

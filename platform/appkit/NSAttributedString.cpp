@@ -7,7 +7,8 @@
 bool NSTextAttributes::operator==(const NSTextAttributes& other) const {
   const bool sameColor = foregroundColor == other.foregroundColor ||
                          (foregroundColor && other.foregroundColor && foregroundColor->isEqual(other.foregroundColor.get()));
-  return sameColor && paragraphStyle == other.paragraphStyle && link == other.link;
+  const bool sameFont = font == other.font || (font && other.font && font->isEqual(other.font.get()));
+  return sameColor && sameFont && paragraphStyle == other.paragraphStyle && link == other.link;
 }
 
 NSAttributedString::NSAttributedString(const std::string& utf8, NSTextAttributes attributes) {

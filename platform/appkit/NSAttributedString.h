@@ -1,13 +1,14 @@
 #pragma once
-// Text in runs, each with its attributes: a foreground colour, a paragraph style and a
-// link value (the text of the link). Lengths and ranges count UTF-16 units.
-// Leaves out: fonts per run, attachments, attributes other than these three.
+// Text in runs, each with its attributes: a foreground colour, a font, a paragraph style
+// and a link value (the text of the link). Lengths and ranges count UTF-16 units.
+// Leaves out: attachments, attributes other than these four.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSFont.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSGeometry.h"
 
@@ -19,9 +20,10 @@ struct NSParagraphStyle {
 
 struct NSTextAttributes {
   NSColorRef foregroundColor;  // null: the view's text colour
+  NSFontRef font;              // null: the view's font
   std::optional<NSParagraphStyle> paragraphStyle;
   std::string link;  // empty: no link
-  bool empty() const { return !foregroundColor && !paragraphStyle && link.empty(); }
+  bool empty() const { return !foregroundColor && !font && !paragraphStyle && link.empty(); }
   bool operator==(const NSTextAttributes& other) const;
 };
 

@@ -13,6 +13,9 @@ std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& name, double siz
 std::string NSFont::familyName() const {
   if (m_name == ".SystemFont") return "DejaVu Sans";
   if (m_name == "Helvetica" || m_name == "ArialMT") return "Liberation Sans";
+  // The whiteboard's text faces: its default, and its fallback for text without a font.
+  if (m_name == "Times") return "Liberation Serif";
+  if (m_name == "华文楷体") return "AR PL UKai CN";
   return m_name;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts by name and point size. The system font is DejaVu Sans; "Helvetica" and
-// "ArialMT" resolve to Liberation Sans; Chinese falls back (through fontconfig) to Noto
+// "ArialMT" resolve to Liberation Sans, "Times" to Liberation Serif and "华文楷体" to
+// AR PL UKai CN; Chinese falls back (through fontconfig) to Noto
 // CJK. familyName() is what text layout asks fontconfig for.
 // Leaves out: font descriptors, traits other than bold, font panels.
 #include <memory>

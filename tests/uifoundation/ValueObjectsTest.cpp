@@ -15,6 +15,7 @@
 #include "ui/foundation/models/MediaParamObjects.h"
 #include "ui/foundation/models/RemoteParamObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/models/FileConvertInfoObj.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
 #include "ui/foundation/models/WndStateObjects.h"
 
@@ -37,6 +38,10 @@ const std::map<std::string, std::map<std::string, long long>> kNonZeroDefaults =
 // The texts that do not start empty.
 const std::map<std::string, std::string> kNonEmptyTexts = {{"UserTerminalInfoObj.mutexTerminal", "0"}};
 
+// The texts that start nil, as the conversion report's record has them.
+const std::set<std::string> kNilTexts = {"FileConvertInfoObj.guid", "FileConvertInfoObj.fileExtension",
+                                         "FileConvertInfoObj.fileUrl", "FileConvertInfoObj.serverAddr"};
+
 // The object properties that start nil; every other one holds a new object.
 const std::set<std::string> kNilObjects = {"GroupRoomInfoObj.mapUser", "VNCViewConfigObj.hWndParent",
                                            "VNCViewConfigObj.hWndViewer", "OperateRightsDataObj.callback"};
@@ -46,7 +51,7 @@ void CollectStrings(const ValueObject& object, const std::string& path, std::map
   for (const ObjProperty& property : object.propertyTable()) {
     const Id value = property.get(object);
     const std::string where = path + "." + property.name;
-    if (property.kind == PropertyKind::kString) {
+    if (property.kind == PropertyKind::kString && value) {
       auto [at, fresh] = seen.emplace(value.get(), where);
       EXPECT_TRUE(fresh) << where << " shares its string with " << at->second;
     } else if (auto sub = ns_cast<ValueObject>(value)) {
@@ -73,6 +78,8 @@ TEST(ValueObjects, EveryClassStartsFromItsDefaults) {
         if (nonZero != kNonZeroDefaults.end() && nonZero->second.count(property.name))
           expected = nonZero->second.at(property.name);
         EXPECT_EQ(ns_cast<NSNumber>(value)->integerValue(), expected);
+      } else if (property.kind == PropertyKind::kString && kNilTexts.count(key)) {
+        EXPECT_EQ(value, nullptr);
       } else if (property.kind == PropertyKind::kString) {
         auto text = ns_cast<NSMutableString>(value);
         ASSERT_NE(text, nullptr);
@@ -88,6 +95,20 @@ TEST(ValueObjects, EveryClassStartsFromItsDefaults) {
       }
     }
   }
+}
+
+TEST(ValueObjects, ConversionReportListsItsPropertiesInOrder) {
+  const FileConvertInfoObj report;
+  std::string names;
+  for (const ObjProperty& property : report.propertyTable()) names += std::string(property.name) + " ";
+  EXPECT_EQ(names,
+            "guid state remainTime fileSize subFileCount width height fileExtension checkCode queueFiles "
+            "fileServerAppid fileUrl serverAddr ");
+  const ObjProperty* state = FindProperty(report.propertyTable(), "state");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->kind, PropertyKind::kI64);
+  EXPECT_EQ(FindProperty(report.propertyTable(), "remainTime")->kind, PropertyKind::kU32);
+  EXPECT_NE(report.description().find("  guid = nil;"), std::string::npos) << report.description();
 }
 
 TEST(ValueObjects, DescriptionsListEveryProperty) {

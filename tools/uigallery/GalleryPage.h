@@ -33,6 +33,9 @@ void GalleryReport(const std::string& line);
 // Without a display the default frame is centred on a 1280 x 800 screen, as Xvfb's is.
 void GalleryScreen();
 
+// The whiteboard objects page's scene file, scale and SVG output (empty: none).
+void SetWBObjectsScene(const std::string& scene, double scale, const std::string& svg);
+GalleryPage MakeWBObjectsPage();
 GalleryPage MakeLabelsPage();
 GalleryPage MakeTitleBarsPage();
 GalleryPage MakeImageButtonsPage();

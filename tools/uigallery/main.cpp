@@ -5,7 +5,8 @@
 // with its password sheet (startup, startup-password), the video tile in each state (tiles; with
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
 // on the real render path), and the application's menu, about,
-// exit [--chair] and uploadlog [--state uploading|ok|failed]) in the chosen interface language: as a picture of its
+// exit [--chair] and uploadlog [--state uploading|ok|failed], and whiteboard objects read from a JSON scene
+// (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer)) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -52,7 +53,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|"
-               "menu|about|exit|uploadlog [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -118,7 +119,8 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip;
+  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg;
+  double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
   for (int i = 1; i < argc; ++i) {
@@ -132,9 +134,13 @@ int main(int argc, char** argv) {
     else if (arg == "--chair") chair = true;
     else if (arg == "--state" && i + 1 < argc) state = argv[++i];
     else if (arg == "--clip" && i + 1 < argc) clip = argv[++i];
+    else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
+    else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
+    else if (arg == "--svg" && i + 1 < argc) svg = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
+                                                          {"wbobjects", MakeWBObjectsPage},
                                                           {"titlebars", MakeTitleBarsPage},
                                                           {"imagebuttons", MakeImageButtonsPage},
                                                           {"menus", MakeMenusPage},
@@ -162,6 +168,8 @@ int main(int argc, char** argv) {
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
+  if ((pageName == "wbobjects") == scene.empty() || (!svg.empty() && pageName != "wbobjects")) return Usage();
+  SetWBObjectsScene(scene, scale, svg);
   if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {
     std::fprintf(stderr, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
     return 1;
@@ -177,6 +185,7 @@ int main(int argc, char** argv) {
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
+  if (!page.window) return 1;
   if (!live) {
     if (page.shown) page.shown();
     page.window->displayIfNeeded();

@@ -1,5 +1,6 @@
 // The table of the models' value-object classes.
 #include "ui/foundation/models/ChatFileRightsObjects.h"
+#include "ui/foundation/models/FileConvertInfoObj.h"
 #include "ui/foundation/models/MediaParamObjects.h"
 #include "ui/foundation/models/PresenceObjects.h"
 #include "ui/foundation/models/RemoteParamObjects.h"
@@ -29,7 +30,7 @@ std::span<const ValueObjectClass> ModelClasses() {
       C(ChatMsgInfoObj), C(ChatProxyUserObj), C(FileListItemObj), C(OperateRightsDataObj),
       C(VNCViewConfigObj), C(VoteInfoObj), C(VoteItemObj), C(VoteOptionObj), C(VoteResultItemObj),
       C(UserOnlineInfoObj), C(UserTerminalInfoObj), C(InviteDataObj), C(InviterObj),
-      C(WFILELISTITEMObj),
+      C(WFILELISTITEMObj), C(FileConvertInfoObj),
   };
   return classes;
 }

@@ -1,0 +1,80 @@
+// A scene of every kind of whiteboard object drawn by the gallery through the objects
+// over cairo, set beside the same scene written as SVG and rendered by rsvg-convert.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int RunChild(const std::vector<std::string>& argv, const std::string& log) {
+  testsupport::ChildProcess child(argv, log);
+  return child.Wait(60000);
+}
+
+// ImageMagick's count of pixels differing by more than 10 %; -1 when it did not run.
+long DifferingPixels(const std::string& a, const std::string& b, const std::string& log) {
+  RunChild({"compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"}, log);
+  const std::string text = testsupport::ReadFile(log);
+  return text.empty() ? -1 : std::atol(text.c_str());
+}
+
+TEST(WBObjectsGallery, EveryTypeDrawnThroughCairoMatchesItsSvgRenderedByRsvg) {
+  testsupport::TempDir dir;
+  const std::string scene = std::string(CORVA_WB_SCENES_DIR) + "/every-type.json";
+  struct Row {
+    const char* scale;
+    int width, height;
+  } rows[] = {{"1", 640, 480}, {"2", 1280, 960}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.scale);
+    const std::string png = dir.path() + "/scene.png", svg = dir.path() + "/scene.svg", peer = dir.path() + "/peer.png";
+    ASSERT_EQ(RunChild({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "wbobjects", "--scene", scene, "--scale",
+                   row.scale, "--svg", svg, "--png", png},
+                  dir.path() + "/gallery.log"),
+              0)
+        << testsupport::ReadFile(dir.path() + "/gallery.log");
+    EXPECT_EQ(RunChild({"pngcheck", png}, dir.path() + "/pngcheck.log"), 0) << testsupport::ReadFile(dir.path() + "/pngcheck.log");
+    ASSERT_EQ(RunChild({"rsvg-convert", svg, "-o", peer}, dir.path() + "/rsvg.log"), 0)
+        << testsupport::ReadFile(dir.path() + "/rsvg.log");
+    testsupport::PngPicture ours(png), theirs(peer);
+    ASSERT_TRUE(ours.ok() && theirs.ok());
+    ASSERT_EQ(ours.width(), row.width);
+    ASSERT_EQ(theirs.width(), row.width);
+    ASSERT_EQ(ours.height(), row.height);
+    // Strokes, dashes, fills, arcs and handles agree; the two text renderers place glyphs a
+    // pixel or two apart, which is most of what differs.
+    const long differing = DifferingPixels(png, peer, dir.path() + "/compare" + row.scale + ".log");
+    ASSERT_GE(differing, 0) << testsupport::ReadFile(dir.path() + "/compare" + row.scale + ".log");
+    EXPECT_LT(differing, row.width * row.height / 100);
+    const int s = std::atoi(row.scale);
+    // The fill over the outline's inner half, the rounded rectangle's and ellipse's fills,
+    // the highlighter at half alpha over white and the white page.
+    EXPECT_EQ(ours.at(250 * s, 280 * s), 0xFFFF00u);
+    EXPECT_EQ(ours.at(197 * s, 280 * s), 0x0000FFu);
+    EXPECT_EQ(ours.at(380 * s, 280 * s), 0x00FFFFu);
+    EXPECT_EQ(ours.at(530 * s, 280 * s), 0x008080u);
+    const uint32_t highlight = ours.at(110 * s, 200 * s);
+    EXPECT_EQ(highlight >> 8, 0xFFFFu);
+    EXPECT_NEAR(static_cast<int>(highlight & 0xFF), 127, 2);
+    EXPECT_EQ(ours.at(630 * s, 470 * s), 0xFFFFFFu);
+  }
+}
+
+TEST(WBObjectsGallery, AMissingSceneIsRefused) {
+  testsupport::TempDir dir;
+  EXPECT_NE(RunChild({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "wbobjects", "--scene",
+                 dir.path() + "/none.json", "--png", dir.path() + "/x.png"},
+                dir.path() + "/gallery.log"),
+            0);
+  EXPECT_NE(RunChild({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "wbobjects", "--png", dir.path() + "/x.png"},
+                dir.path() + "/gallery.log"),
+            0);
+}
+
+}  // namespace
