@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -246,19 +247,20 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
         return false;
       }
     }
-    const bool wait = !mainFile && RunningLocked(boardId) >= kWBMaxBoardDownloads;
+    const bool wait = !mainFile && RunningLocked() >= kWBMaxDownloads;
     m_records.push_back(record);
     if (wait) return true;
   }
   return Launch(guid);
 }
 
-size_t MultiWBFileManager::RunningLocked(uint32_t boardId) const {
-  size_t running = 0;
-  for (const WBFileRecord& record : m_records)
-    running += record.boardId == boardId && record.upload == 0 && record.mainFile == 0 && record.queued == 0 &&
-               (record.transferId != 0 || record.folder.empty());  // running, or being started
-  return running;
+bool MultiWBFileManager::Running(const WBFileRecord& record) {
+  return record.upload == 0 && record.mainFile == 0 && record.queued == 0 &&
+         (record.transferId != 0 || record.folder.empty());  // running, or being started
+}
+
+size_t MultiWBFileManager::RunningLocked() const {
+  return size_t(std::count_if(m_records.begin(), m_records.end(), Running));
 }
 
 bool MultiWBFileManager::Launch(const GUID& guid) {
@@ -322,18 +324,34 @@ bool MultiWBFileManager::Launch(const GUID& guid) {
   return false;
 }
 
-void MultiWBFileManager::LaunchQueued(uint32_t boardId) {
+void MultiWBFileManager::LaunchQueued() {
   while (true) {
     GUID next{};
+    uint32_t boardId = 0;
     IMultiWBFileNotify* notify = nullptr;
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      if (RunningLocked(boardId) >= kWBMaxBoardDownloads) return;
-      auto it = std::find_if(m_records.begin(), m_records.end(), [&](const WBFileRecord& record) {
-        return record.boardId == boardId && record.queued != 0;
-      });
-      if (it == m_records.end()) return;
-      next = it->guid;
+      std::map<uint32_t, size_t> running;
+      size_t total = 0;
+      for (const WBFileRecord& record : m_records)
+        if (Running(record)) ++running[record.boardId], ++total;
+      if (total >= kWBMaxDownloads) return;
+      // The first waiting file of a board with the fewest downloads running.
+      const WBFileRecord* pick = nullptr;
+      size_t fewest = 0;
+      for (const WBFileRecord& record : m_records) {
+        if (record.queued == 0) continue;
+        const auto at = running.find(record.boardId);
+        const size_t busy = at == running.end() ? 0 : at->second;
+        if (pick == nullptr || busy < fewest) {
+          pick = &record;
+          fewest = busy;
+          if (busy == 0) break;
+        }
+      }
+      if (pick == nullptr) return;
+      next = pick->guid;
+      boardId = pick->boardId;
       notify = m_notify;
     }
     if (!Launch(next) && notify != nullptr) notify->OnFileError(boardId, next, false);
@@ -467,9 +485,8 @@ void MultiWBFileManager::RemoveFile(const GUID& guid) {
     m_records.erase(it);
     files = m_files;
   }
-  const uint32_t boardId = gone.front().boardId;
   Forget(std::move(gone), files);
-  LaunchQueued(boardId);
+  LaunchQueued();
 }
 
 void MultiWBFileManager::RemoveWBFiles(uint32_t boardId) {
@@ -484,6 +501,7 @@ void MultiWBFileManager::RemoveWBFiles(uint32_t boardId) {
     files = m_files;
   }
   Forget(std::move(gone), files);
+  LaunchQueued();
 }
 
 void MultiWBFileManager::GetWBFiles(uint32_t boardId, std::vector<WBFileRecord>* out) {
@@ -604,13 +622,13 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
     case kEventFailed:
       if (notify != nullptr) notify->OnFileError(record.boardId, record.guid, upload);
       EndTransfer(record.guid, record.transferId);
-      LaunchQueued(record.boardId);
+      LaunchQueued();
       break;
     case kEventFinished:
       WBLog("OnFileFinished,FileID = %d,WBID = %d.\n", int(lowId), int(record.boardId));
       if (notify != nullptr) notify->OnFileFinished(record.boardId, record.guid, upload);
       EndTransfer(record.guid, record.transferId);
-      LaunchQueued(record.boardId);
+      LaunchQueued();
       break;
     case kEventSubFileFinished: {
       if (upload || files == nullptr) break;

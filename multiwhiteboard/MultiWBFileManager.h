@@ -31,10 +31,11 @@ class IMultiWBFileNotify;
 inline constexpr size_t kWBFolderBytes = 4096;  // folders and full paths, with their zero
 inline constexpr size_t kWBNameBytes = 1040;  // names, display names and extensions, with their zero
 inline constexpr uint32_t kWBMaxDownloadPages = 999;
-// Files announced on one board (a board shows no more), and how many of a board's
-// downloads run at once; the rest wait their turn.
+// Files announced on one board (a board shows no more), and how many downloads of
+// announced files run at once over all boards; the rest wait their turn, each board's
+// in order, the boards with fewer running first.
 inline constexpr size_t kWBMaxBoardFiles = 256;
-inline constexpr size_t kWBMaxBoardDownloads = 4;
+inline constexpr size_t kWBMaxDownloads = 4;
 
 class MultiWBFileManager final : public IMultiWBFileManager, public IFileMangerMsgHandler {
  public:
@@ -84,12 +85,13 @@ class MultiWBFileManager final : public IMultiWBFileManager, public IFileMangerM
   bool AddLocal(const char* what, WBFileRecord record, const char* folder);
   WBFileRecord* FindLocked(const GUID& guid);
   WBFileRecord* FindTransferLocked(uint32_t lowId);
-  // Downloads of the board, not its document, started and not yet over.
-  size_t RunningLocked(uint32_t boardId) const;
+  // Downloads of announced files (not boards' documents), started and not yet over.
+  size_t RunningLocked() const;
+  static bool Running(const WBFileRecord& record);
   // Starts the queued download of the file; false (and the record gone) when it cannot.
   bool Launch(const GUID& guid);
-  // Starts queued downloads of the board while fewer than kWBMaxBoardDownloads run.
-  void LaunchQueued(uint32_t boardId);
+  // Starts queued downloads while fewer than kWBMaxDownloads run.
+  void LaunchQueued();
   // Stops the transfer and removes the folder of records already taken off the list.
   void Forget(std::vector<WBFileRecord> records, IFileManager* files);
   // After a failed or finished transfer: stop it and mark the record idle.

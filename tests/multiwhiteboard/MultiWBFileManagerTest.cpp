@@ -345,31 +345,34 @@ TEST_F(MultiWBFileManagerTest, APeersFilesOnABoardAreBoundedAndDownloadAFewAtATi
   EXPECT_EQ(log.CountContaining("AddRemoteFile refused: board 3 holds 256 files"), 1u);
   EXPECT_EQ(files.RecordCount(), kWBMaxBoardFiles);
   // Four run; the others wait and have no folder yet.
-  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxBoardDownloads);
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads);
   EXPECT_TRUE(fs::exists(DownloadFolder(guids[3])));
   EXPECT_FALSE(fs::exists(DownloadFolder(guids[4])));
-  // Another board and the board's own document are not held up by them.
+  // Another board's file waits too, first in line; the board's own document is not
+  // held up by them.
   room.nextId = 900;
   EXPECT_TRUE(files.AddRemoteFile(4, kGuid2, false, false, "tcp://h:1", 3, 4));
   GUID document = kGuid;
   document.Data1 = 0x9999;
   room.nextId = 901;
   EXPECT_TRUE(files.AddRemoteFile(3, document, true, true, "tcp://h:1", 3, 4));
-  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxBoardDownloads + 2);
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads + 1);
+  EXPECT_FALSE(fs::exists(DownloadFolder(kGuid2)));
 
   // A finished, a failed and a forgotten download each let the next one start.
   room.ClearCalls();
   room.nextId = 500;
   Event(4098, 100);
   EXPECT_EQ(StartsIn(room.Calls()), 1u);
+  EXPECT_TRUE(fs::exists(DownloadFolder(kGuid2)));
   room.nextId = 501;
   Event(4097, 101);
   EXPECT_EQ(StartsIn(room.Calls()), 2u);
   room.nextId = 502;
   files.RemoveFile(guids[2]);
   EXPECT_EQ(StartsIn(room.Calls()), 3u);
-  EXPECT_TRUE(fs::exists(DownloadFolder(guids[6])));
-  EXPECT_FALSE(fs::exists(DownloadFolder(guids[7])));
+  EXPECT_TRUE(fs::exists(DownloadFolder(guids[5])));
+  EXPECT_FALSE(fs::exists(DownloadFolder(guids[6])));
   // A waiting one forgotten starts nothing and made nothing.
   room.ClearCalls();
   files.RemoveFile(guids[200]);
@@ -378,6 +381,33 @@ TEST_F(MultiWBFileManagerTest, APeersFilesOnABoardAreBoundedAndDownloadAFewAtATi
   files.RemoveWBFiles(3);
   EXPECT_EQ(files.RecordCount(), 1u);
   EXPECT_EQ(StartsIn(room.Calls()), 0u);
+}
+
+TEST_F(MultiWBFileManagerTest, PeersFilesOnManyBoardsDownloadAFewAtATimeInAll) {
+  InitNetwork();
+  // Four files on each of 64 boards: four downloads run in all, not four a board.
+  std::vector<GUID> guids;
+  for (uint32_t board = 0; board < 64; ++board)
+    for (uint32_t i = 0; i < 4; ++i) {
+      GUID guid = kGuid;
+      guid.Data1 = 0x8000 + board * 4 + i;
+      guids.push_back(guid);
+      room.nextId = 100 + board * 4 + i;
+      EXPECT_TRUE(files.AddRemoteFile(10 + board, guid, false, false, "tcp://h:1", 3, 4));
+    }
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads);
+  // An ended download lets the next start, from a board that has none running.
+  room.ClearCalls();
+  room.nextId = 600;
+  Event(4098, 100);
+  EXPECT_EQ(StartsIn(room.Calls()), 1u);
+  EXPECT_TRUE(fs::exists(DownloadFolder(guids[4])));
+  EXPECT_FALSE(fs::exists(DownloadFolder(guids[5])));
+  // Closing a board with downloads running lets others start.
+  room.ClearCalls();
+  room.nextId = 700;
+  files.RemoveWBFiles(10);
+  EXPECT_EQ(StartsIn(room.Calls()), 3u);
 }
 
 TEST_F(MultiWBFileManagerTest, AFileNodeNamingAKeptDocumentDoesNotRemoveItWhenDeleted) {

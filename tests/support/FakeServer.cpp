@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "gantrel/sessionmanager/SessionManager.h"
 
@@ -21,10 +20,12 @@ FakeServer::FakeServer(IUnknown* framework) : m_manager(new CWSessionManager(nul
   if (FAILED(m_manager->Start(framework, 1))) return;
   m_pump = std::make_unique<SessionEventPump>(
       m_manager, [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); });
+  m_sender = std::thread([this] { RunSender(); });
 }
 
 FakeServer::~FakeServer() {
   if (m_pump) m_pump->Stop();
+  StopSender();
   m_manager->Stop();
   m_pump.reset();
   m_manager->NonDelegatingRelease();
@@ -166,21 +167,90 @@ bool FakeServer::WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs
 }
 
 HRESULT FakeServer::Send(uint16_t sessionId, const std::vector<uint8_t>& bytes) {
-  return SendWhenReady(sessionId, bytes.data(), uint32_t(bytes.size()));
+  return SendOrQueue(sessionId, bytes.data(), uint32_t(bytes.size()));
 }
 
-HRESULT FakeServer::SendWhenReady(uint16_t sessionId, const uint8_t* data, uint32_t length) {
-  // A full send queue holds the script (and so the reading of this server) back.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendRetryMs);
-  HRESULT hr = m_manager->SendData(sessionId, data, length);
-  while (hr == E_PENDING && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    hr = m_manager->SendData(sessionId, data, length);
+HRESULT FakeServer::SendOrQueue(uint16_t sessionId, const uint8_t* data, uint32_t length) {
+  std::lock_guard<std::mutex> hold(m_sendMutex);
+  Outbox& box = m_outboxes[sessionId];
+  if (box.dead) return E_FAIL;
+  if (box.queued.empty()) {
+    const HRESULT hr = m_manager->SendData(sessionId, data, length);
+    if (hr != E_PENDING) return hr;
+    box.progress = std::chrono::steady_clock::now();
   }
-  return hr;
+  box.queued.emplace_back(data, data + length);
+  m_sendChanged.notify_all();
+  return S_OK;
+}
+
+void FakeServer::RunSender() {
+  std::unique_lock<std::mutex> hold(m_sendMutex);
+  while (!m_stopSending) {
+    bool waiting = false;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [id, box] : m_outboxes) {
+      while (!box.queued.empty()) {
+        std::vector<uint8_t>& front = box.queued.front();
+        const HRESULT hr = m_manager->SendData(id, front.data(), uint32_t(front.size()));
+        if (hr == S_OK) {
+          box.queued.pop_front();
+          box.progress = now;
+          continue;
+        }
+        // A session that takes nothing for the whole wait, or refuses, is given up.
+        if (hr != E_PENDING || now - box.progress >= std::chrono::milliseconds(kSendRetryMs)) {
+          box.queued.clear();
+          box.dead = true;
+        }
+        break;
+      }
+      waiting = waiting || !box.queued.empty();
+    }
+    m_sendChanged.notify_all();
+    if (waiting)
+      m_sendChanged.wait_for(hold, std::chrono::milliseconds(1));
+    else
+      m_sendChanged.wait(hold);
+  }
+}
+
+void FakeServer::StopSender() {
+  {
+    std::lock_guard<std::mutex> hold(m_sendMutex);
+    m_stopSending = true;
+  }
+  m_sendChanged.notify_all();
+  if (m_sender.joinable()) m_sender.join();
+}
+
+void FakeServer::ForgetOutbox(uint16_t sessionId) {
+  std::lock_guard<std::mutex> hold(m_sendMutex);
+  m_outboxes.erase(sessionId);
+}
+
+size_t FakeServer::Queued(uint16_t sessionId) {
+  std::lock_guard<std::mutex> hold(m_sendMutex);
+  const auto it = m_outboxes.find(sessionId);
+  return it == m_outboxes.end() ? 0 : it->second.queued.size();
+}
+
+bool FakeServer::IsDead(uint16_t sessionId) {
+  std::lock_guard<std::mutex> hold(m_sendMutex);
+  const auto it = m_outboxes.find(sessionId);
+  return it != m_outboxes.end() && it->second.dead;
 }
 
 void FakeServer::Close(uint16_t sessionId) {
+  {
+    // What the script sent before the close goes first, unless the session is given up.
+    std::unique_lock<std::mutex> hold(m_sendMutex);
+    m_sendChanged.wait(hold, [&] {
+      const auto it = m_outboxes.find(sessionId);
+      return m_stopSending || it == m_outboxes.end() || it->second.queued.empty();
+    });
+    m_outboxes.erase(sessionId);
+  }
   m_manager->CloseSession(sessionId);
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -236,8 +306,12 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
     m_offered.data.assign(event->data, event->data + event->length);
     actions = responder(m_offered);
   }
+  if (event->type == SESSION_EVENT_ACCEPTED) ForgetOutbox(id);  // an id used again starts afresh
   Run(id, actions, event);
-  if (event->type == SESSION_EVENT_CLOSED) m_manager->CloseSession(id);
+  if (event->type == SESSION_EVENT_CLOSED) {
+    ForgetOutbox(id);
+    m_manager->CloseSession(id);
+  }
 }
 
 void FakeServer::Run(uint16_t sessionId, const std::vector<FakeServerAction>& actions, const SESSION_EVENT2* event) {
@@ -247,7 +321,7 @@ void FakeServer::Run(uint16_t sessionId, const std::vector<FakeServerAction>& ac
         Send(sessionId, action.bytes);
         break;
       case FakeServerAction::kEcho:
-        if (event->type == SESSION_EVENT_DATA) SendWhenReady(sessionId, event->data, event->length);
+        if (event->type == SESSION_EVENT_DATA) SendOrQueue(sessionId, event->data, event->length);
         break;
       case FakeServerAction::kDelay:
         std::this_thread::sleep_for(std::chrono::milliseconds(action.ms));

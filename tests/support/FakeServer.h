@@ -8,14 +8,20 @@
 //
 // Threads: the script runs on the event pump's thread, one event at a time, in the
 // order the sessions' events arrive; a delay holds that thread. m_mutex guards the
-// script, the records and the session list; tests read them from any thread.
+// script, the records and the session list; tests read them from any thread. What a
+// session's send window does not take at once waits in that session's queue, which a
+// sender thread of its own empties (m_sendMutex), so a peer that stops reading never
+// holds the script.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gantrel/sessionmanager/isessionmanager.h"
@@ -113,14 +119,23 @@ class FakeServer {
   // Waits until pred() holds (checked whenever something was recorded) or time runs out.
   bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
 
-  // Sends, retrying for up to 5 s while the session's send queue is full.
+  // Sends at once, or, while the session's send window is full, queues the message
+  // behind the session's earlier ones (S_OK). A queue that the session takes nothing of
+  // for 5 s is dropped and the session is dead: later sends to it fail at once.
   HRESULT Send(uint16_t sessionId, const std::vector<uint8_t>& bytes);
+  // Messages waiting in the session's queue, and whether the session was given up.
+  size_t Queued(uint16_t sessionId);
+  bool IsDead(uint16_t sessionId);
+  // Closes the session once its queue is empty or given up.
   void Close(uint16_t sessionId);
   ISessionManager2* Manager();
 
  private:
   void OnEvent(uint32_t appId, SESSION_EVENT2* event);
-  HRESULT SendWhenReady(uint16_t sessionId, const uint8_t* data, uint32_t length);
+  HRESULT SendOrQueue(uint16_t sessionId, const uint8_t* data, uint32_t length);
+  void RunSender();
+  void StopSender();
+  void ForgetOutbox(uint16_t sessionId);
   void Run(uint16_t sessionId, const std::vector<FakeServerAction>& actions, const SESSION_EVENT2* event);
 
   CWSessionManager* m_manager;  // held by its reference count
@@ -140,6 +155,17 @@ class FakeServer {
   std::vector<FakeServerEvent> m_events;
   std::map<uint16_t, uint16_t> m_open;  // session id -> application id
   FakeServerReceived m_offered{};        // the pump's thread only: the responder's message
+
+  struct Outbox {
+    std::deque<std::vector<uint8_t>> queued;
+    std::chrono::steady_clock::time_point progress;  // last message taken, or the first queued
+    bool dead = false;
+  };
+  std::mutex m_sendMutex;
+  std::condition_variable m_sendChanged;
+  std::map<uint16_t, Outbox> m_outboxes;
+  bool m_stopSending = false;
+  std::thread m_sender;
 };
 
 }  // namespace testsupport
