@@ -14,6 +14,7 @@ const char* const kRefusedText[CVNCHostMsgReader::kRefusedKinds] = {
     "update requests"};
 
 constexpr uint32_t kLogEveryMs = 1000;
+constexpr rdr::U8 kWheelButtons = 8 | 16;
 
 uint32_t BigEndian(const rdr::U8* p, int bytes) {
   uint32_t v = 0;
@@ -69,7 +70,17 @@ void CVNCHostMsgReader::readMsg() {
       readFramebufferUpdateRequest();
       return;
     case 4: is->skip(1); readKeyEvent(); return;
-    case 5: is->skip(1); readPointerEvent(); return;
+    case 5:
+      // A move followed in the same delivery by another with the same buttons is passed
+      // over: only where the pointer ends up matters, and a flood of moves costs one.
+      // Wheel steps (buttons 4 and 5) each count and are all kept.
+      if ((m[1] & kWheelButtons) == 0 && left >= 2 * length && m[length] == 5 && m[length + 1] == m[1]) {
+        is->skip(length);
+        return;
+      }
+      is->skip(1);
+      readPointerEvent();
+      return;
     default: is->skip(1); readClientCutText(); return;
   }
 }

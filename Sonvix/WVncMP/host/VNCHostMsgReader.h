@@ -7,7 +7,8 @@
 // are skipped: the shared stream's format and encoding are the host's configuration
 // alone. An unknown type or a message cut short ends that delivery only, and nothing of
 // it carries over into the next one, which may be another viewer's. Each kind refused
-// is counted and logged at most once a second.
+// is counted and logged at most once a second. Pointer moves a delivery carries in a row
+// with the same buttons reach the desktop as the last of them.
 // Threads: the host's worker only.
 #include <array>
 #include <cstdint>
