@@ -516,6 +516,8 @@ corva_stages(uistandin_tests
   SignalThreads.*
   # Child windows and video views' native windows on an Xvfb display of the test's own.
   NOASAN ChildWindowsLive.* NativeVideoViewLive.*
+  # The main menu's strip clicked with xdotool on an Xvfb display of the test's own.
+  NOASAN MenuStripLive.*
   # Full screen and miniaturising through openbox (or a display whose window manager is
   # gone) on an Xvfb display of the test's own, read back with xprop.
   NOASAN FullScreenWithWindowManager.* FullScreenWithoutWorkingWindowManager.*
