@@ -1,8 +1,10 @@
 #include "platform/appkit/MenuBarStrip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSWindow.h"
@@ -26,6 +28,21 @@ std::string TitleOf(const NSMenuItem& item) {
 // The strip's box: centred in the standard bar's row at the window's top.
 double BoxTop() { return std::floor((NSWindow::kTitleBarHeight - MenuBarStrip::kHeight) / 2); }
 
+// The left edge of the first shown button of the content that lies in the bar's row
+// right of the strip's start (a content view running under the bar keeps its own
+// controls there): the strip ends before it.
+double FirstContentButton(const NSView& view, double windowHeight, double limit) {
+  if (view.isHidden()) return limit;
+  if (dynamic_cast<const NSButton*>(&view)) {
+    const NSRect r = view.convertRectToView(view.bounds(), nullptr);
+    const double top = windowHeight - r.maxY();
+    if (top < NSWindow::kTitleBarHeight && r.maxX() > MenuBarStrip::kLeft && r.size.width > 0)
+      limit = std::min(limit, std::max(MenuBarStrip::kLeft, r.minX()));
+  }
+  for (const auto& sub : view.subviews()) limit = FirstContentButton(*sub, windowHeight, limit);
+  return limit;
+}
+
 }  // namespace
 
 bool MenuBarStrip::showsOn(const NSWindow& window) {
@@ -42,7 +59,8 @@ std::vector<MenuBarStrip::Title> MenuBarStrip::titles(const NSWindow& window) {
   std::vector<Title> out;
   auto menu = NSApplication::shared()->mainMenu();
   if (!menu || window.titlebarHeight() <= 0) return out;
-  const double right = window.frame().size.width - kPad;
+  double right = window.frame().size.width - kPad;
+  if (auto content = window.contentView()) right = FirstContentButton(*content, window.frame().size.height, right + kPad) - kPad;
   double x = kLeft;
   for (const auto& item : menu->itemArray()) {
     if (item->isHidden()) continue;
