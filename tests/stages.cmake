@@ -517,6 +517,8 @@ corva_stages(uistandin_tests
   # Child windows, video views' native windows and events Xlib holds, on an Xvfb display
   # of the test's own.
   NOASAN ChildWindowsLive.* NativeVideoViewLive.* QueuedEventsLive.*
+  # The main menu's strip clicked with xdotool on an Xvfb display of the test's own.
+  NOASAN MenuStripLive.*
   # Full screen and miniaturising through openbox (or a display whose window manager is
   # gone) on an Xvfb display of the test's own, read back with xprop.
   NOASAN FullScreenWithWindowManager.* FullScreenWithoutWorkingWindowManager.*

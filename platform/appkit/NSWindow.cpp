@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
@@ -507,6 +508,8 @@ void NSWindow::sendEvent(const NSEvent& event) {
   const NSPoint at = event.locationInWindow();
   switch (event.type()) {
     case NSEventType::kLeftMouseDown: {
+      // The main menu's strip lies over the bar: a press on a title is the strip's.
+      if (MenuBarStrip::pressAt(*this, at)) break;
       auto hit = root ? root->hitTest(at) : nullptr;
       if (hit && m_movableByBackground && hit->mouseDownCanMoveWindow()) {
         m_draggingWindow = true;

@@ -208,6 +208,12 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
       if (picture.ok()) psnr = FlatPsnr(picture, tiles[size_t(i)], sides[i].otherColour);
     }
     EXPECT_GE(psnr, 30.0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
+    // The window as a person sees it, kept past the test for a look.
+    const std::string kept = ::testing::TempDir() + "/meeting-two-participants-" + GetParam() + "-" +
+                             std::to_string(sides[i].user) + ".png";
+    testsupport::Shell("cp '" + clients[size_t(i)]->Dir() + "/received.png' '" + kept + "'");
+    std::printf("meeting window picture: %s (tile %d %d %d %d)\n", kept.c_str(), tiles[size_t(i)].x, tiles[size_t(i)].y,
+                tiles[size_t(i)].w, tiles[size_t(i)].h);
   }
 }
 

@@ -66,10 +66,16 @@ TEST_F(MemberPanelPicture, FiveRowsShowTheirRoleIconsOverTheListBackground) {
   testsupport::PngPicture png(Headless("members.png"));
   ASSERT_TRUE(png.ok());
   // Rows start below the two switches (36 and 30 high), 40 each; the icon's centre is
-  // 20 from the left and 20 down.
+  // 20 from the left and 20 down. A role's figure is drawn in its colour: a good part of
+  // the icon's box, not all of it.
   const uint32_t icons[] = {0x3C98FE, 0xF96900, 0x16A085, 0xD0021B, 0x9B9B9B};
-  for (int row = 0; row < 5; ++row)
-    EXPECT_EQ(png.at(20, 66 + 40 * row + 20), icons[row]) << "row " << row;
+  for (int row = 0; row < 5; ++row) {
+    int inColour = 0;
+    for (int y = 66 + 40 * row + 8; y < 66 + 40 * row + 32; ++y)
+      for (int x = 8; x < 32; ++x) inColour += png.at(x, y) == icons[row];
+    EXPECT_GT(inColour, 50) << "row " << row;
+    EXPECT_LT(inColour, 250) << "row " << row << ": a flat square, not a figure";
+  }
   EXPECT_EQ(png.at(120, int(KQViewMeetingUserCtrl::kHeight) - 10), 0xEDEDF2u);
   EXPECT_EQ(png.at(120, 66 + 40 * 5 + 5), 0xEDEDF2u);
 }

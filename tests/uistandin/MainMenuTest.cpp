@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSView.h"
@@ -208,6 +209,30 @@ TEST_F(MainMenuStandIn, TheKeyWindowDrawsTheStripWithTheVisibleTitles) {
   EXPECT_EQ(inked(plain, titles[0].rect), 0);
   cairo_surface_destroy(plain);
   other->close();
+}
+
+TEST_F(MainMenuStandIn, TheStripEndsBeforeAButtonOfContentUnderTheBar) {
+  NSApplication::shared()->setMainMenu(Bar({"Corvalink", "Meeting", "Share", "Layout", "Window", "Help"}));
+  // As the login window: its content runs under the bar and a pane's back button sits in
+  // the bar's row, 260 from the left.
+  auto under = NSWindow::make(NSMakeRect(0, 0, 640, 370), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                                              NSWindowStyleMaskFullSizeContentView);
+  const double h = under->frame().size.height;
+  auto back = NSButton::make(NSMakeRect(260, h - 29, 64, 28));
+  under->contentView()->addSubview(back);
+  under->makeKeyAndOrderFront();
+  auto titles = MenuBarStrip::titles(*under);
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles[0].text, "Corvalink");
+  EXPECT_LE(titles.back().rect.maxX(), 260) << titles.back().text << " lies over the back button";
+  const size_t shortened = titles.size();
+  EXPECT_LT(shortened, 6u);
+  // Hidden, the button leaves the row to the strip.
+  back->setHidden(true);
+  titles = MenuBarStrip::titles(*under);
+  EXPECT_EQ(titles.size(), 6u);
+  EXPECT_GT(titles.back().rect.maxX(), 260);
+  under->close();
 }
 
 }  // namespace
