@@ -177,10 +177,10 @@ TEST(VncHostSharedViewers, OneViewersPointerFloodLeavesTheOthersTheirPictures) {
   auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
                                        [raw](const rfb::Rect& r) { raw->SetRect(r); });
   host->AddRef();
-  SvNotes notes;
+  HostNotifyRecorder notes;
   WBASE_NOTIFY notify;
   notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-  notify.pCallback = &SvNotes::Callback;
+  notify.pCallback = &HostNotifyRecorder::Callback;
   notify.nUserData = reinterpret_cast<uint64_t>(&notes);
   ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
   vnchost::VncHostConfig config;
