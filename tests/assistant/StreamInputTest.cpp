@@ -348,7 +348,14 @@ TEST(InputStreams, AStoppedContextEndsItsFiveReaders) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   // One 50 ms slice each, with room for a loaded machine.
   EXPECT_LT(took.count(), 5 * 150) << took.count() << " ms";
-  // No writer came: the readers made the channels, and remove them as they end.
+  // No writer came: the readers made the channels; they keep the names for the rest of the
+  // link, so no other account takes them before the next push, and give them up with it.
+  auto named = [port](uint8_t type) {
+    return std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::MappingName(type, port))) &&
+           std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::SemaphoreName(type, port)));
+  };
+  for (uint8_t type : mediachannel::kChannelTypes) EXPECT_TRUE(named(type)) << int(type);
+  mediachannel::DropHeldChannelObjects();
   for (uint8_t type : mediachannel::kChannelTypes) {
     EXPECT_FALSE(std::filesystem::exists("/dev/shm" + winport::UserObjectName(mediachannel::MappingName(type, port))))
         << int(type);
