@@ -470,21 +470,11 @@ TEST_F(VncHostMP, TheWorkOfAFrameDoesNotStretchItsInterval) {
     LogInAndShake(config);
     const uint8_t feedback[12] = {0x05, 0x13, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0};
     host->Notify(0x1004, feedback, sizeof feedback);
-    const Bytes request = {3, 1, 0, 0, 0, 0, kW >> 8, kW & 0xFF, kH >> 8, kH & 0xFF};
-    // A second to settle (the first key frame), then count.
-    const auto start = std::chrono::steady_clock::now();
-    size_t before = 0;
-    bool counting = false;
-    for (;;) {
-      const auto now = std::chrono::steady_clock::now();
-      if (!counting && now - start >= std::chrono::seconds(1)) {
-        before = viewer->Count();
-        counting = true;
-      }
-      if (now - start >= std::chrono::seconds(1 + kSeconds)) break;
-      viewer->Send(request);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The host's own requests make its frames; a viewer's message would wake the worker
+    // early and hide how long it sleeps. A second to settle (the first key frame), then count.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const size_t before = viewer->Count();
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     const size_t after = viewer->Count();
     int frames = 0;
     for (size_t i = before; i < after; ++i) frames += HmVideoBytes(viewer->At(i)) >= 0;
