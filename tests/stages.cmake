@@ -962,8 +962,10 @@ corva_stages(vncmp_tests
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
          VncHostInput.* VncRelayDump.* VncHostScreenImage.* VncHostSharedViewers.*
   # Pictures per second through the relay, compared between two windows of seconds or
-  # against a rate: they depend on the machine's scheduling.
-  TIMING VncHostSharedViewers.* VncTool.RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond)
+  # against a rate; the host's frames a second on the real clock with a slow grab: they
+  # depend on the machine's scheduling.
+  TIMING VncHostSharedViewers.* VncTool.RelayHostAndViewShowAnAnimatedDisplayAtTenPicturesASecond
+         VncHostMP.TheWorkOfAFrameDoesNotStretchItsInterval)
 
 corva_stages(vncview_tests
   # The viewer's worker against the session pumps, the relay's sender, the host's worker

@@ -89,3 +89,21 @@ TEST(FrameRatePacer, PacesAtTwentyFive) {
   EXPECT_FALSE(pacer.Pace(1041, wait));
   EXPECT_EQ(wait, 39u);
 }
+
+// After a frame's work the wait is what is left of the interval from the frame's start.
+TEST(FrameRatePacer, WaitAfterWorkIsWhatIsLeftOfTheInterval) {
+  struct Case {
+    uint64_t now;
+    uint32_t wait;
+  };
+  // The frame was due at 1000 with 40 ms frames.
+  const Case cases[] = {{1000, 40}, {1015, 25}, {1039, 1}, {1040, 0}, {1100, 0}, {999, 40}};
+  for (const Case& c : cases) {
+    FrameRatePacer pacer;
+    pacer.SetFrameRate(25);
+    uint32_t wait = 0;
+    EXPECT_EQ(pacer.WaitFrom(1000), 40u) << "before any frame";
+    ASSERT_TRUE(pacer.Pace(1000, wait));
+    EXPECT_EQ(pacer.WaitFrom(c.now), c.wait) << c.now;
+  }
+}

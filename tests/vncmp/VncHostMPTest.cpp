@@ -61,6 +61,8 @@ class HmMovingBuffer : public rfb::ManagedPixelBuffer {
  public:
   using rfb::ManagedPixelBuffer::ManagedPixelBuffer;
   void grabRegion(const rfb::Region&) override {
+    // A grab that takes as long as a real screen's does.
+    if (const int ms = workMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (!moving) return;
     ++frame;
     int stride = 0;
@@ -76,6 +78,7 @@ class HmMovingBuffer : public rfb::ManagedPixelBuffer {
   }
   bool moving = false;
   int frame = 0;
+  std::atomic<int> workMs{0};
 };
 
 class HmDesktop : public rfb::SDesktop {
@@ -444,6 +447,42 @@ TEST_F(VncHostMP, PacedFramesStillGreetEachViewerWithAKeyFrame) {
   from = viewer->Count();
   feedback(2);
   EXPECT_TRUE(keyFrameWithin(from, 400));
+}
+
+}  // namespace
+
+namespace {
+
+// The work of a frame (here a grab of 60 or 100 ms) comes out of the interval, not on top
+// of it: on the real clock the host keeps its level's 7 frames a second, and no more.
+TEST_F(VncHostMP, TheWorkOfAFrameDoesNotStretchItsInterval) {
+  constexpr int kW = 320, kH = 240;
+  constexpr int kSeconds = 3;
+  constexpr int kFps = 7;  // the video profile's level 2: 142 ms
+  for (const int workMs : {60, 100}) {
+    SCOPED_TRACE(workMs);
+    Drop();
+    notes.calls.clear();
+    Build(kW, kH, true, false);
+    desktop->fb.workMs.store(workMs);
+    vnchost::VncHostConfig config;
+    config.nQualityBias = 1;
+    LogInAndShake(config);
+    const uint8_t feedback[12] = {0x05, 0x13, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0};
+    host->Notify(0x1004, feedback, sizeof feedback);
+    // The host's own requests make its frames; a viewer's message would wake the worker
+    // early and hide how long it sleeps. A second to settle (the first key frame), then count.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const size_t before = viewer->Count();
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    const size_t after = viewer->Count();
+    int frames = 0;
+    for (size_t i = before; i < after; ++i) frames += HmVideoBytes(viewer->At(i)) >= 0;
+    std::printf("work %d ms: %d frames in %d s, level %d a second\n", workMs, frames, kSeconds, kFps);
+    // Stretched by the work, 142 + 60 ms gives 14.9 frames, 142 + 100 ms 12.4.
+    EXPECT_GE(frames, kFps * kSeconds - 2);
+    EXPECT_LE(frames, kFps * kSeconds + 1);
+  }
 }
 
 }  // namespace

@@ -564,6 +564,9 @@ void CVncHostMP::FrameStep(uint32_t* waitMs) {
   if (m_requestRect.is_empty()) m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
   m_conn->HostUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
   m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
+  // Grabbing, encoding and sending took time of the interval: sleeping the whole interval
+  // after them would stretch every frame by that work.
+  *waitMs = m_flow.WaitAfterUpdate(Now());
 }
 
 int CVncHostMP::ThreadProcEx() {

@@ -39,8 +39,20 @@ void FrameRatePacer::CountFrame(uint64_t now) {
   ++m_nSecondFrames;
 }
 
+uint32_t FrameRatePacer::Interval() const {
+  return std::max<uint32_t>(uint32_t(m_nFrameInterval), kMinIntervalMs);
+}
+
+uint32_t FrameRatePacer::WaitFrom(uint64_t now) const {
+  const uint32_t interval = Interval();
+  // A clock that went back (the tick wraps) waits one interval, as before a first frame.
+  if (m_lastFrame == 0 || now < m_lastFrame) return interval;
+  const uint64_t due = m_lastFrame + interval;
+  return now >= due ? 0 : uint32_t(due - now);
+}
+
 bool FrameRatePacer::Pace(uint64_t now, uint32_t& wait) {
-  const uint32_t interval = std::max<uint32_t>(uint32_t(m_nFrameInterval), kMinIntervalMs);
+  const uint32_t interval = Interval();
   if (m_lastFrame == 0) {
     m_lastFrame = now;
     wait = interval;

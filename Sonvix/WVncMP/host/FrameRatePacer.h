@@ -17,10 +17,14 @@ class FrameRatePacer {
   int GetFrameInterval() const { return m_nFrameInterval; }
   // True when a frame is due at now (ms); wait is the time until the next one.
   bool Pace(uint64_t now, uint32_t& wait);
+  // The time from now until the next frame is due, 0 when it is: after the frame's work
+  // the worker sleeps only what is left of the interval. At most the interval.
+  uint32_t WaitFrom(uint64_t now) const;
   // Frames counted in the current second and whole seconds counted (statistics).
   uint32_t GetFramesThisSecond() const { return m_nSecondFrames; }
 
  private:
+  uint32_t Interval() const;
   void CountFrame(uint64_t now);
 
   uint64_t m_lastFrame = 0;

@@ -37,6 +37,8 @@ class HostFlowControl {
   void OnLoopStart();
   FeedbackResult OnFeedBack(uint64_t now, uint16_t totalUsers, uint16_t netFlowCmd, int32_t sendQueueCount);
   StepResult Step(uint64_t now, int32_t sendQueueCount);
+  // The wait until the next frame, read again at now after a step's update was made.
+  uint32_t WaitAfterUpdate(uint64_t now) const { return m_pacer.WaitFrom(now); }
 
   int FrameRate() const { return m_calc.GetFrameRate(); }
   int Quality() const { return m_calc.GetQuality(); }
