@@ -48,7 +48,10 @@ endmacro()
 #   check); the suite's other tests run them once.
 # - RecorderClock's two resize cases drive a live X server with xrandr in other
 #   processes: end to end, once, plain; the suite's other tests run the clock's threads.
-set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$]==])
+# - VncHostMP.TheWorkOfAFrameDoesNotStretchItsInterval counts the host's frames a second
+#   on the real clock with a slow grab: under ThreadSanitizer's slowdown the encoding
+#   alone fills the interval; the suite's other tests run the worker's threads.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$|^VncHostMP\.TheWorkOfAFrameDoesNotStretchItsInterval$]==])
 
 corva_stages(platform_tests
   # The rtnetlink watcher's thread calling back while the test changes the links: no
