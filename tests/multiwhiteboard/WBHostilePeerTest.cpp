@@ -1,4 +1,5 @@
-// One participant sends what no whiteboard would: a thousand file nodes, five hundred
+// One participant sends what no whiteboard would: a thousand file nodes, documents and
+// files on 64 boards, five hundred
 // boards of 9,999 pages, an element nested 40 levels and 700,000 strokes, all through
 // the document server (wbtool doc-server in a process of its own, which keeps it all).
 // A participant built from the real components (room file manager and whiteboard) keeps
@@ -208,6 +209,31 @@ TEST_F(WBHostilePeer, AHostilePeerCostsOthersBoundedThreadsAndMemoryAndLateJoine
   Attack("WBItem ID=" + std::to_string(int32_t(honest)) + "/FileList", frames, "files");
   ExpectBounded("1,000 file nodes");
   EXPECT_EQ(LateBoard("late1", 201, honest), expected);
+
+  // 64 boards, each with a document of its own and ten files announced on it: the
+  // documents wait their turn with the files.
+  frames.clear();
+  for (int i = 0; i < 64; ++i) {
+    char guid[64];
+    std::snprintf(guid, sizeof(guid), "{%08x-0000-4000-8000-000000000000}", 0x7000 + i);
+    frames.push_back("<WBItem ID=\"" + std::to_string(800000 + i) +
+                     "\" UserID=\"666\" RightsIndex=\"0\" Name=\"d\"><FileList/><Tool Sel=\"1\" Zoom=\"-1\"/>"
+                     "<Doc Count=\"1\" Width=\"800\" Height=\"1024\" Type=\"1\"><BG Guid=\"" + guid +
+                     "\" Name=\"doc\" ExName=\"pdf\"/></Doc></WBItem>");
+  }
+  Attack("", frames, "document boards");
+  for (int i = 0; i < 64; ++i) {
+    std::string xml;
+    for (int k = 0; k <= 10; ++k) {
+      char guid[64];
+      std::snprintf(guid, sizeof(guid), "{%08x-0000-4000-8000-%012x}", 0x7000 + i, k);
+      xml += std::string("<File Guid=\"") + guid + "\" Link=\"" + transferLink + "\" AppID=\"" +
+             std::to_string(kTransferApp) + "\" CheckCode=\"1\"/>";
+    }
+    Attack("WBItem ID=" + std::to_string(800000 + i) + "/FileList", {xml}, "documents " + std::to_string(i));
+  }
+  ExpectBounded("64 board documents and 640 files");
+  EXPECT_EQ(LateBoard("late0", 200, honest), expected);
 
   // 500 boards of 9,999 pages, one a frame.
   frames.clear();
