@@ -133,13 +133,14 @@ class WBHostilePeer : public ::testing::Test {
   }
   // Sends each insert, then a marker, and waits until b saw the marker: b has handled
   // everything before it.
-  void Attack(const std::string& path, const std::vector<std::string>& inserts, const std::string& marker) {
-    for (const std::string& xml : inserts) {
-      for (int tries = 0; !hostile->Session().Writer().InsertNode(2, 0, path, "", xml); ++tries) {
-        ASSERT_LT(tries, 20000) << "the hostile's session stays full";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+  void Insert(const std::string& path, const std::string& xml) {
+    for (int tries = 0; !hostile->Session().Writer().InsertNode(2, 0, path, "", xml); ++tries) {
+      ASSERT_LT(tries, 20000) << "the hostile's session stays full";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+  void Attack(const std::string& path, const std::vector<std::string>& inserts, const std::string& marker) {
+    for (const std::string& xml : inserts) Insert(path, xml);
     ASSERT_TRUE(hostile->Session().Processor().SetAction(honest, marker.c_str()));
     ASSERT_TRUE(PumpUntil(
         [&] { return !b.notify.WaitFor("OnAction " + std::to_string(honest) + " " + marker, 0).empty(); }, 120000))
@@ -230,8 +231,9 @@ TEST_F(WBHostilePeer, AHostilePeerCostsOthersBoundedThreadsAndMemoryAndLateJoine
       xml += std::string("<File Guid=\"") + guid + "\" Link=\"" + transferLink + "\" AppID=\"" +
              std::to_string(kTransferApp) + "\" CheckCode=\"1\"/>";
     }
-    Attack("WBItem ID=" + std::to_string(800000 + i) + "/FileList", {xml}, "documents " + std::to_string(i));
+    Insert("WBItem ID=" + std::to_string(800000 + i) + "/FileList", xml);
   }
+  Attack("", {}, "documents");
   ExpectBounded("64 board documents and 640 files");
   EXPECT_EQ(LateBoard("late0", 200, honest), expected);
 
