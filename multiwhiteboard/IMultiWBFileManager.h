@@ -36,6 +36,7 @@ struct WBFileRecord {
   std::string link;
   uint16_t appId = 0;
   uint32_t checkCode = 0;
+  uint32_t pendingPage = 0;  // 1 + the first page asked for while queued; 0: none
 };
 
 class IMultiWBFileManager {
@@ -50,6 +51,8 @@ class IMultiWBFileManager {
   // Registers the file and starts its download.
   virtual bool AddRemoteFile(uint32_t boardId, const GUID& guid, bool mainFile, bool multiPage, const char* link,
                              uint16_t appId, uint32_t checkCode) = 0;
+  // The board the user sees: its document is the first download to start.
+  virtual void SetShownBoard(uint32_t boardId) = 0;
   // Asks for the download's pages from this 0-based index.
   virtual bool TransferSubFile(const GUID& guid, uint32_t firstIndex) = 0;
   virtual bool SendFile(const GUID& guid, bool saveInServer) = 0;

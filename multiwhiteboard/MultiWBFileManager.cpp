@@ -48,6 +48,14 @@ bool StartedTransfer(uint32_t id) {
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
+std::array<uint8_t, sizeof(GUID)> GuidKey(const GUID& guid) {
+  std::array<uint8_t, sizeof(GUID)> key;
+  std::memcpy(key.data(), &guid, sizeof(GUID));
+  return key;
+}
+
+bool AnnouncedDownload(const WBFileRecord& record) { return record.upload == 0 && record.mainFile == 0; }
+
 // The record's folder followed by a name that stays inside it; empty otherwise.
 std::string PathInFolder(const std::string& folder, const char* name) {
   if (name == nullptr || *name == '\0') return {};
@@ -112,6 +120,9 @@ void MultiWBFileManager::Clear() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     records.swap(m_records);
+    m_guids.clear();
+    m_boardFiles.clear();
+    m_running = 0;
     files = m_files;
     m_notify = nullptr;
     m_files = nullptr;
@@ -176,9 +187,9 @@ bool MultiWBFileManager::AddLocal(const char* what, WBFileRecord record, const c
     return false;
   }
   std::lock_guard<std::mutex> lock(m_lock);
-  if (FindLocked(record.guid) != nullptr) return false;
+  if (m_guids.count(GuidKey(record.guid)) != 0) return false;
   record.upload = 1;
-  m_records.push_back(record);
+  ListLocked(record);
   WBLog("MultiWBFileManager::%s :%d,%s,%s.\n", what, int(m_records.size()), record.folder.c_str(),
         record.fileName.c_str());
   return true;
@@ -233,13 +244,14 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
   record.queued = 1;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_localMode || m_files == nullptr || m_dispatcher == nullptr || FindLocked(guid) != nullptr) return false;
+    if (m_localMode || m_files == nullptr || m_dispatcher == nullptr || m_guids.count(GuidKey(guid)) != 0)
+      return false;
     if (m_wbFolder.empty()) return false;
-    // The board's own document always goes at once; the files a peer announces on a board
-    // are bounded, and a few of them travel at a time.
+    // The files a peer announces on a board are bounded; they and the boards' documents
+    // travel a few at a time.
     if (!mainFile) {
-      size_t held = 0;
-      for (const WBFileRecord& other : m_records) held += other.boardId == boardId && other.upload == 0;
+      const auto at = m_boardFiles.find(boardId);
+      const size_t held = at == m_boardFiles.end() ? 0 : at->second;
       if (held >= kWBMaxBoardFiles) {
         if (m_refusedBoards.insert(boardId).second)
           WBLog("MultiWBFileManager::AddRemoteFile refused: board %u holds %u files.\n", unsigned(boardId),
@@ -247,20 +259,36 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
         return false;
       }
     }
-    const bool wait = !mainFile && RunningLocked() >= kWBMaxDownloads;
-    m_records.push_back(record);
+    const bool wait = m_running >= kWBMaxDownloads;
+    ListLocked(record);
     if (wait) return true;
   }
   return Launch(guid);
 }
 
 bool MultiWBFileManager::Running(const WBFileRecord& record) {
-  return record.upload == 0 && record.mainFile == 0 && record.queued == 0 &&
+  return record.upload == 0 && record.queued == 0 &&
          (record.transferId != 0 || record.folder.empty());  // running, or being started
 }
 
-size_t MultiWBFileManager::RunningLocked() const {
-  return size_t(std::count_if(m_records.begin(), m_records.end(), Running));
+void MultiWBFileManager::ListLocked(WBFileRecord record) {
+  m_guids.insert(GuidKey(record.guid));
+  if (AnnouncedDownload(record)) ++m_boardFiles[record.boardId];
+  if (Running(record)) ++m_running;
+  m_records.push_back(std::move(record));
+}
+
+void MultiWBFileManager::UnlistLocked(std::vector<WBFileRecord>::iterator first,
+                                      std::vector<WBFileRecord>::iterator last) {
+  for (auto it = first; it != last; ++it) {
+    m_guids.erase(GuidKey(it->guid));
+    if (AnnouncedDownload(*it)) {
+      const auto at = m_boardFiles.find(it->boardId);
+      if (at != m_boardFiles.end() && --at->second == 0) m_boardFiles.erase(at);
+    }
+    if (Running(*it)) --m_running;
+  }
+  m_records.erase(first, last);
 }
 
 bool MultiWBFileManager::Launch(const GUID& guid) {
@@ -273,6 +301,7 @@ bool MultiWBFileManager::Launch(const GUID& guid) {
     WBFileRecord* listed = FindLocked(guid);
     if (listed == nullptr || listed->queued == 0 || m_files == nullptr || m_dispatcher == nullptr) return false;
     listed->queued = 0;
+    ++m_running;
     record = *listed;
     files = m_files;
     dispatcher = m_dispatcher;
@@ -300,21 +329,30 @@ bool MultiWBFileManager::Launch(const GUID& guid) {
       }
     }
   }
+  bool kept = false;
+  uint32_t pendingPage = 0;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = std::find_if(m_records.begin(), m_records.end(), [&](const WBFileRecord& listed) {
       return SameGuid(listed.guid, guid) && listed.queued == 0 && listed.transferId == 0 && listed.folder.empty();
     });
     if (it != m_records.end()) {
+      kept = true;
       if (transferId == 0) {
-        m_records.erase(it);
+        UnlistLocked(it, it + 1);
         return false;
       }
       it->folder = folder;
       it->removeFolder = existed ? 0 : 1;
       it->transferId = transferId;
-      return true;
+      pendingPage = it->pendingPage;
+      it->pendingPage = 0;
     }
+  }
+  if (kept) {
+    // The pages the board asked for while the download waited its turn.
+    if (pendingPage != 0) TransferSubFile(guid, pendingPage - 1);
+    return true;
   }
   // Forgotten meanwhile: this transfer and what it made go too.
   if (transferId != 0) {
@@ -331,22 +369,25 @@ void MultiWBFileManager::LaunchQueued() {
     IMultiWBFileNotify* notify = nullptr;
     {
       std::lock_guard<std::mutex> lock(m_lock);
+      if (m_running >= kWBMaxDownloads) return;
       std::map<uint32_t, size_t> running;
-      size_t total = 0;
       for (const WBFileRecord& record : m_records)
-        if (Running(record)) ++running[record.boardId], ++total;
-      if (total >= kWBMaxDownloads) return;
-      // The first waiting file of a board with the fewest downloads running.
+        if (Running(record)) ++running[record.boardId];
+      // The shown board's document, else the first waiting file of a board with the
+      // fewest downloads running.
       const WBFileRecord* pick = nullptr;
       size_t fewest = 0;
       for (const WBFileRecord& record : m_records) {
         if (record.queued == 0) continue;
+        if (record.mainFile != 0 && record.boardId == m_shownBoard) {
+          pick = &record;
+          break;
+        }
         const auto at = running.find(record.boardId);
         const size_t busy = at == running.end() ? 0 : at->second;
         if (pick == nullptr || busy < fewest) {
           pick = &record;
           fewest = busy;
-          if (busy == 0) break;
         }
       }
       if (pick == nullptr) return;
@@ -358,6 +399,11 @@ void MultiWBFileManager::LaunchQueued() {
   }
 }
 
+void MultiWBFileManager::SetShownBoard(uint32_t boardId) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_shownBoard = boardId;
+}
+
 bool MultiWBFileManager::TransferSubFile(const GUID& guid, uint32_t firstIndex) {
   IFileManager* files = nullptr;
   uint32_t transferId = 0;
@@ -365,7 +411,8 @@ bool MultiWBFileManager::TransferSubFile(const GUID& guid, uint32_t firstIndex) 
   uint8_t multiPage = 0;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    const WBFileRecord* record = FindLocked(guid);
+    WBFileRecord* record = FindLocked(guid);
+    if (record != nullptr && record->queued != 0 && firstIndex < 0xFFFFFFFFu) record->pendingPage = firstIndex + 1;
     if (record == nullptr || record->transferId == 0 || m_files == nullptr) return true;
     files = m_files;
     transferId = record->transferId;
@@ -449,7 +496,9 @@ bool MultiWBFileManager::SendFile(const GUID& guid, bool saveInServer) {
     for (WBFileRecord& candidate : m_records) {
       if (SameGuid(candidate.guid, guid) && candidate.transferId == 0) {
         candidate.saveInServer = keep ? 1 : 0;
+        const bool was = Running(candidate);
         candidate.transferId = transferId;
+        if (Running(candidate) && !was) ++m_running;
         kept = true;
         break;
       }
@@ -482,7 +531,7 @@ void MultiWBFileManager::RemoveFile(const GUID& guid) {
                            [&](const WBFileRecord& record) { return SameGuid(record.guid, guid); });
     if (it == m_records.end()) return;
     gone.push_back(*it);
-    m_records.erase(it);
+    UnlistLocked(it, it + 1);
     files = m_files;
   }
   Forget(std::move(gone), files);
@@ -497,7 +546,7 @@ void MultiWBFileManager::RemoveWBFiles(uint32_t boardId) {
     auto keep = std::stable_partition(m_records.begin(), m_records.end(),
                                       [&](const WBFileRecord& record) { return record.boardId != boardId; });
     gone.assign(keep, m_records.end());
-    m_records.erase(keep, m_records.end());
+    UnlistLocked(keep, m_records.end());
     files = m_files;
   }
   Forget(std::move(gone), files);
@@ -590,6 +639,7 @@ void MultiWBFileManager::EndTransfer(const GUID& guid, uint32_t transferId) {
     for (WBFileRecord& record : m_records) {
       if (SameGuid(record.guid, guid) && record.transferId == transferId) {
         files = m_files;
+        if (Running(record)) --m_running;
         record.transferId = 0;
         break;
       }

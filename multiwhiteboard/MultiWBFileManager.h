@@ -9,7 +9,9 @@
 // events, sends and removals on the dispatcher thread. The records and settings are
 // guarded by one lock; neither the core's notify nor the room file manager is called
 // under it.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,9 +33,9 @@ class IMultiWBFileNotify;
 inline constexpr size_t kWBFolderBytes = 4096;  // folders and full paths, with their zero
 inline constexpr size_t kWBNameBytes = 1040;  // names, display names and extensions, with their zero
 inline constexpr uint32_t kWBMaxDownloadPages = 999;
-// Files announced on one board (a board shows no more), and how many downloads of
-// announced files run at once over all boards; the rest wait their turn, each board's
-// in order, the boards with fewer running first.
+// Files announced on one board (a board shows no more), and how many downloads run at
+// once over all boards, boards' documents included; the rest wait their turn: the shown
+// board's document first, then each board's in order, the boards with fewer running first.
 inline constexpr size_t kWBMaxBoardFiles = 256;
 inline constexpr size_t kWBMaxDownloads = 4;
 
@@ -63,6 +65,7 @@ class MultiWBFileManager final : public IMultiWBFileManager, public IFileMangerM
                     const char* fileName) override;
   bool AddRemoteFile(uint32_t boardId, const GUID& guid, bool mainFile, bool multiPage, const char* link,
                      uint16_t appId, uint32_t checkCode) override;
+  void SetShownBoard(uint32_t boardId) override;
   bool TransferSubFile(const GUID& guid, uint32_t firstIndex) override;
   bool SendFile(const GUID& guid, bool saveInServer) override;
   void RemoveFile(const GUID& guid) override;
@@ -85,9 +88,10 @@ class MultiWBFileManager final : public IMultiWBFileManager, public IFileMangerM
   bool AddLocal(const char* what, WBFileRecord record, const char* folder);
   WBFileRecord* FindLocked(const GUID& guid);
   WBFileRecord* FindTransferLocked(uint32_t lowId);
-  // Downloads of announced files (not boards' documents), started and not yet over.
-  size_t RunningLocked() const;
   static bool Running(const WBFileRecord& record);
+  // Every change to the list goes through these, which keep its counts.
+  void ListLocked(WBFileRecord record);
+  void UnlistLocked(std::vector<WBFileRecord>::iterator first, std::vector<WBFileRecord>::iterator last);
   // Starts the queued download of the file; false (and the record gone) when it cannot.
   bool Launch(const GUID& guid);
   // Starts queued downloads while fewer than kWBMaxDownloads run.
@@ -106,6 +110,11 @@ class MultiWBFileManager final : public IMultiWBFileManager, public IFileMangerM
   uint32_t m_pageCount = 2;
   std::string m_wbFolder;
   std::vector<WBFileRecord> m_records;
+  // Counts kept with the list, so that an add costs no scan of it.
+  std::set<std::array<uint8_t, sizeof(GUID)>> m_guids;
+  std::map<uint32_t, size_t> m_boardFiles;  // downloads of announced files per board
+  size_t m_running = 0;  // downloads started and not yet over
+  uint32_t m_shownBoard = 0;
   std::set<uint32_t> m_refusedBoards;  // boards whose file bound was logged
 };
 

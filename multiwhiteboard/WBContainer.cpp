@@ -317,6 +317,7 @@ void WBContainer::SetScroll(const WBPoint& point) {
 }
 
 void WBContainer::SetActive(bool active) {
+  if (active) m_files->SetShownBoard(m_id);
   if (active && EditsAllowed()) m_processor->ModifyWBSel(m_id);
 }
 
@@ -449,7 +450,10 @@ void WBContainer::OnNetSetIndicator(const WBPoint& point) {
   m_notify->OnSetIndicator(m_id, point);
 }
 
-void WBContainer::OnNetActive() { m_notify->OnActiveWB(m_id); }
+void WBContainer::OnNetActive() {
+  m_files->SetShownBoard(m_id);
+  m_notify->OnActiveWB(m_id);
+}
 
 void WBContainer::OnNetAction(const char* text) {
   if (text == nullptr || *text == '\0') return;

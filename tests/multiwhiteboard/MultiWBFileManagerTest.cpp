@@ -348,31 +348,39 @@ TEST_F(MultiWBFileManagerTest, APeersFilesOnABoardAreBoundedAndDownloadAFewAtATi
   EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads);
   EXPECT_TRUE(fs::exists(DownloadFolder(guids[3])));
   EXPECT_FALSE(fs::exists(DownloadFolder(guids[4])));
-  // Another board's file waits too, first in line; the board's own document is not
-  // held up by them.
+  // Another board's file waits too, and so does a board's own document, asked for
+  // pages while it waits; once its board is shown it is the first to start.
   room.nextId = 900;
   EXPECT_TRUE(files.AddRemoteFile(4, kGuid2, false, false, "tcp://h:1", 3, 4));
   GUID document = kGuid;
   document.Data1 = 0x9999;
-  room.nextId = 901;
   EXPECT_TRUE(files.AddRemoteFile(3, document, true, true, "tcp://h:1", 3, 4));
-  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads + 1);
-  EXPECT_FALSE(fs::exists(DownloadFolder(kGuid2)));
+  EXPECT_TRUE(files.TransferSubFile(document, 7));
+  EXPECT_EQ(StartsIn(room.Calls()), kWBMaxDownloads);
+  EXPECT_FALSE(fs::exists(DownloadFolder(document)));
+  files.SetShownBoard(3);
 
   // A finished, a failed and a forgotten download each let the next one start.
   room.ClearCalls();
-  room.nextId = 500;
+  room.nextId = 499;
   Event(4098, 100);
+  EXPECT_EQ(StartsIn(room.Calls()), 1u);
+  EXPECT_TRUE(fs::exists(DownloadFolder(document)));
+  EXPECT_FALSE(fs::exists(DownloadFolder(kGuid2)));
+  const std::vector<std::string> calls = room.Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.rfind("TransferSubFile 499 7 ", 0) == 0; }),
+            1);
+  room.ClearCalls();
+  room.nextId = 500;
+  Event(4097, 101);
   EXPECT_EQ(StartsIn(room.Calls()), 1u);
   EXPECT_TRUE(fs::exists(DownloadFolder(kGuid2)));
   room.nextId = 501;
-  Event(4097, 101);
-  EXPECT_EQ(StartsIn(room.Calls()), 2u);
-  room.nextId = 502;
   files.RemoveFile(guids[2]);
-  EXPECT_EQ(StartsIn(room.Calls()), 3u);
-  EXPECT_TRUE(fs::exists(DownloadFolder(guids[5])));
-  EXPECT_FALSE(fs::exists(DownloadFolder(guids[6])));
+  EXPECT_EQ(StartsIn(room.Calls()), 2u);
+  EXPECT_TRUE(fs::exists(DownloadFolder(guids[4])));
+  EXPECT_FALSE(fs::exists(DownloadFolder(guids[5])));
   // A waiting one forgotten starts nothing and made nothing.
   room.ClearCalls();
   files.RemoveFile(guids[200]);

@@ -1,4 +1,5 @@
-// One participant sends what no whiteboard would: a thousand file nodes, five hundred
+// One participant sends what no whiteboard would: a thousand file nodes, documents and
+// files on 64 boards, five hundred
 // boards of 9,999 pages, an element nested 40 levels and 700,000 strokes, all through
 // the document server (wbtool doc-server in a process of its own, which keeps it all).
 // A participant built from the real components (room file manager and whiteboard) keeps
@@ -132,13 +133,14 @@ class WBHostilePeer : public ::testing::Test {
   }
   // Sends each insert, then a marker, and waits until b saw the marker: b has handled
   // everything before it.
-  void Attack(const std::string& path, const std::vector<std::string>& inserts, const std::string& marker) {
-    for (const std::string& xml : inserts) {
-      for (int tries = 0; !hostile->Session().Writer().InsertNode(2, 0, path, "", xml); ++tries) {
-        ASSERT_LT(tries, 20000) << "the hostile's session stays full";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+  void Insert(const std::string& path, const std::string& xml) {
+    for (int tries = 0; !hostile->Session().Writer().InsertNode(2, 0, path, "", xml); ++tries) {
+      ASSERT_LT(tries, 20000) << "the hostile's session stays full";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+  void Attack(const std::string& path, const std::vector<std::string>& inserts, const std::string& marker) {
+    for (const std::string& xml : inserts) Insert(path, xml);
     ASSERT_TRUE(hostile->Session().Processor().SetAction(honest, marker.c_str()));
     ASSERT_TRUE(PumpUntil(
         [&] { return !b.notify.WaitFor("OnAction " + std::to_string(honest) + " " + marker, 0).empty(); }, 120000))
@@ -208,6 +210,32 @@ TEST_F(WBHostilePeer, AHostilePeerCostsOthersBoundedThreadsAndMemoryAndLateJoine
   Attack("WBItem ID=" + std::to_string(int32_t(honest)) + "/FileList", frames, "files");
   ExpectBounded("1,000 file nodes");
   EXPECT_EQ(LateBoard("late1", 201, honest), expected);
+
+  // 64 boards, each with a document of its own and ten files announced on it: the
+  // documents wait their turn with the files.
+  frames.clear();
+  for (int i = 0; i < 64; ++i) {
+    char guid[64];
+    std::snprintf(guid, sizeof(guid), "{%08x-0000-4000-8000-000000000000}", 0x7000 + i);
+    frames.push_back("<WBItem ID=\"" + std::to_string(800000 + i) +
+                     "\" UserID=\"666\" RightsIndex=\"0\" Name=\"d\"><FileList/><Tool Sel=\"1\" Zoom=\"-1\"/>"
+                     "<Doc Count=\"1\" Width=\"800\" Height=\"1024\" Type=\"1\"><BG Guid=\"" + guid +
+                     "\" Name=\"doc\" ExName=\"pdf\"/></Doc></WBItem>");
+  }
+  Attack("", frames, "document boards");
+  for (int i = 0; i < 64; ++i) {
+    std::string xml;
+    for (int k = 0; k <= 10; ++k) {
+      char guid[64];
+      std::snprintf(guid, sizeof(guid), "{%08x-0000-4000-8000-%012x}", 0x7000 + i, k);
+      xml += std::string("<File Guid=\"") + guid + "\" Link=\"" + transferLink + "\" AppID=\"" +
+             std::to_string(kTransferApp) + "\" CheckCode=\"1\"/>";
+    }
+    Insert("WBItem ID=" + std::to_string(800000 + i) + "/FileList", xml);
+  }
+  Attack("", {}, "documents");
+  ExpectBounded("64 board documents and 640 files");
+  EXPECT_EQ(LateBoard("late0", 200, honest), expected);
 
   // 500 boards of 9,999 pages, one a frame.
   frames.clear();

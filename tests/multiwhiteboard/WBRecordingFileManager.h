@@ -31,6 +31,7 @@ class WBRecordingFileManager final : public multiwhiteboard::IMultiWBFileManager
                      uint16_t appId, uint32_t checkCode) override {
     return Note("AddRemoteFile", boardId, G(guid), mainFile, multiPage, link, appId, checkCode);
   }
+  void SetShownBoard(uint32_t) override {}
   bool TransferSubFile(const GUID& guid, uint32_t firstIndex) override {
     Note("TransferSubFile", G(guid), firstIndex);
     return true;
