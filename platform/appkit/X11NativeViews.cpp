@@ -47,10 +47,11 @@ struct Placed {
 
 // The video views and the overlapping views drawn after them, bottom to top. A view
 // over a picture is taken whole (its subviews are in its part of the drawing), unless
-// it holds a video view itself.
-void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictures) {
+// it holds a video view itself. `clip` is where the view's drawing can reach (window
+// coordinates): a view reaching past an ancestor that clips covers nothing out there.
+void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictures, NSRect clip) {
   if (!Shown(view)) return;
-  const NSRect rect = view.convertRectToView(view.bounds(), nullptr);
+  const NSRect rect = Intersect(view.convertRectToView(view.bounds(), nullptr), clip);
   if (dynamic_cast<NSVideoView*>(&view)) {
     out.push_back({&view, rect});
     pictures.push_back(rect);
@@ -64,7 +65,8 @@ void Collect(NSView& view, std::vector<Placed>& out, std::vector<NSRect>& pictur
     }
     if (over) return;
   }
-  for (const auto& sub : std::vector(view.subviews())) Collect(*sub, out, pictures);
+  const bool clips = view.clipsToBounds() || (view.hasLayer() && view.layer().masksToBounds);
+  for (const auto& sub : std::vector(view.subviews())) Collect(*sub, out, pictures, clips ? rect : clip);
 }
 
 // Video views, shown or not, that asked for their native window before their window
@@ -107,7 +109,8 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   const double height = window.frame().size.height;
   std::vector<Placed> placed;
   std::vector<NSRect> pictures;
-  if (auto root = window.rootView()) Collect(*root, placed, pictures);
+  if (auto root = window.rootView())
+    Collect(*root, placed, pictures, NSMakeRect(0, 0, window.frame().size.width, height));
   // An open pop-up menu is drawn over every view, pictures included.
   if (!pictures.empty())
     for (const NSRect& area : PopUpMenuDrawing::areas(window)) placed.push_back({nullptr, area});

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,6 +128,23 @@ class Client {
   std::string m_window;
 };
 
+// Rows of the box just inside its bottom edge (the part a neighbour's overlay covered)
+// that are not near the colour, out of the middle half of its width.
+int ForeignRowsAtTheBottom(const testsupport::PngPicture& png, const TileInfo& tile, uint32_t colour) {
+  const int want[3] = {int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)};
+  int foreign = 0;
+  for (int y = tile.y + tile.h - 14; y < tile.y + tile.h - 1; ++y) {
+    int off = 0;
+    for (int x = tile.x + tile.w / 4; x < tile.x + tile.w * 3 / 4; ++x) {
+      const uint32_t seen = png.at(x, y);
+      const int got[3] = {int(seen >> 16 & 0xFF), int(seen >> 8 & 0xFF), int(seen & 0xFF)};
+      off += std::abs(got[0] - want[0]) > 40 || std::abs(got[1] - want[1]) > 40 || std::abs(got[2] - want[2]) > 40;
+    }
+    foreign += off > tile.w / 20;
+  }
+  return foreign;
+}
+
 // The PSNR (dB) of the box's inner part (a sixth in from each side, clear of the tile's
 // overlays) against the flat colour.
 double FlatPsnr(const testsupport::PngPicture& png, const TileInfo& tile, uint32_t colour) {
@@ -201,13 +219,19 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE("user " + std::to_string(sides[i].user));
     double psnr = 0;
+    int bottom = -1;
     for (int tries = 0; tries < 100 && psnr < 30; ++tries, usleep(100 * 1000)) {
       const std::string png = clients[size_t(i)]->Capture("received");
       if (png.empty()) continue;
       testsupport::PngPicture picture(png);
-      if (picture.ok()) psnr = FlatPsnr(picture, tiles[size_t(i)], sides[i].otherColour);
+      if (picture.ok()) {
+        psnr = FlatPsnr(picture, tiles[size_t(i)], sides[i].otherColour);
+        bottom = ForeignRowsAtTheBottom(picture, tiles[size_t(i)], sides[i].otherColour);
+      }
     }
     EXPECT_GE(psnr, 30.0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
+    // The tile below must not lay anything over the picture's last rows.
+    EXPECT_EQ(bottom, 0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
     // The window as a person sees it, kept past the test for a look.
     const std::string kept = ::testing::TempDir() + "/meeting-two-participants-" + GetParam() + "-" +
                              std::to_string(sides[i].user) + ".png";

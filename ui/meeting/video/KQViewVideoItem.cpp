@@ -95,6 +95,8 @@ std::shared_ptr<KQViewVideoItem> KQViewVideoItem::initWithFrame(NSRect frame) {
   tile->setHiddenFunctionArea(true);
   tile->updateViewArea();
   tile->setWantsLayer(true);
+  // The stretching logos start larger than a tile made small: none of it reaches a neighbour.
+  tile->setClipsToBounds(true);
   tile->replaceTrackingRect();
   std::weak_ptr<KQViewVideoItem> weak = tile;
   NSNotificationCenter::defaultCenter().addObserver(
