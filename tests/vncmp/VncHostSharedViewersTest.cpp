@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,9 +60,13 @@ SvCount SvCountRects(const std::vector<SvBytes>& messages) {
   return c;
 }
 
-}  // namespace
+using SvSend = std::function<void(RelayEndpoint&, const SvBytes&)>;
+using SvAttack = std::function<void(RelayEndpoint& c, const SvSend& send, std::chrono::steady_clock::time_point end)>;
 
-TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
+// The host on an animated Xvfb display, the relay fixture and three viewers: after a quiet
+// window of five seconds viewer C runs `attack` for as long; A and B keep at least 90 % of
+// their pictures, all of them "Video", and the host's worker goes on.
+void ExpectTheOthersKeepTheirPictures(bool pointerRights, const SvAttack& attack) {
   testsupport::XvfbServer xvfb("320x240x24");
   ASSERT_FALSE(xvfb.display().empty());
   testsupport::ChildProcess animation(
@@ -88,6 +93,7 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
   ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
   vnchost::VncHostConfig config;
   config.bShareSound = 0;
+  config.bAcceptPointerEvent = pointerRights ? 1 : 0;
   GUID guid;
   std::memcpy(&guid, kSvId, sizeof guid);
   ASSERT_EQ(host->StartHost(guid, kSvHostUser, kSvCheck, kSvApp, relay.AddrLink().c_str(), &config), S_OK);
@@ -126,17 +132,8 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
   const size_t a0 = pictures(*a), b0 = pictures(*b);
   std::this_thread::sleep_for(kWindow);
   const size_t a1 = pictures(*a), b1 = pictures(*b);
-  const SvBytes bad[] = {
-      {99},
-      {5},
-      {0, 0, 0, 0, 8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0},  // SetPixelFormat, 8 bpp
-      {2, 0, 0, 1, 0, 0, 0, 0},                                      // SetEncodings [Raw]
-  };
   const auto attackEnd = std::chrono::steady_clock::now() + kWindow;
-  for (const SvBytes& m : bad) {
-    send(*c, m);
-    std::this_thread::sleep_for(kWindow / 4);
-  }
+  attack(*c, send, attackEnd);
   std::this_thread::sleep_until(attackEnd);
   const size_t a2 = pictures(*a), b2 = pictures(*b);
   std::printf("pictures in %lld s: A %zu then %zu, B %zu then %zu\n", static_cast<long long>(kWindow.count()),
@@ -158,108 +155,42 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
   host->Release();
 }
 
-TEST(VncHostSharedViewers, OneViewersPointerFloodLeavesTheOthersTheirPictures) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  testsupport::ChildProcess animation(
-      {"/bin/sh", "-c",
-       "while true; do xsetroot -display " + xvfb.display() + " -solid red; sleep 0.03; xsetroot -display " +
-           xvfb.display() + " -solid navy; sleep 0.03; done"},
-      "");
-  testsupport::VncRelay relay(testsupport::Framework());
-  ASSERT_NE(relay.Start(kSvApp), 0);
-  relay.SetHostLoginReply(0, 1);
-  relay.KeepData(false);
-  relay.SetFeedBackEvery(500);
+}  // namespace
 
-  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
-  rfb::x11::SCustomDesktop* raw = desktop.get();
-  auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
-                                       [raw](const rfb::Rect& r) { raw->SetRect(r); });
-  host->AddRef();
-  HostNotifyRecorder notes;
-  WBASE_NOTIFY notify;
-  notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-  notify.pCallback = &HostNotifyRecorder::Callback;
-  notify.nUserData = reinterpret_cast<uint64_t>(&notes);
-  ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
-  vnchost::VncHostConfig config;
-  config.bShareSound = 0;
-  // The flooding viewer has control: every move it sends would reach the display.
-  config.bAcceptPointerEvent = 1;
-  GUID guid;
-  std::memcpy(&guid, kSvId, sizeof guid);
-  ASSERT_EQ(host->StartHost(guid, kSvHostUser, kSvCheck, kSvApp, relay.AddrLink().c_str(), &config), S_OK);
-  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
-
-  auto login = [&](uint32_t user) {
-    auto v = std::make_unique<RelayEndpoint>(relay.AddrLink(), kSvApp, 16 << 20);
-    EXPECT_TRUE(v->WaitCreated());
-    v->With([&](auto& p) { return p.SendViewLogin(kSvId, user, kSvHostUser, kSvCheck), 0; });
-    return v;
-  };
-  auto send = [](RelayEndpoint& v, const SvBytes& b) {
-    v.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; });
-  };
-  const std::string version = "RFB 003.008\n";
-  const SvBytes handshake[] = {SvBytes(version.begin(), version.end()), {1}, {1}};
-  auto a = login(2001);
-  for (size_t i = 0; i < 3; ++i) {
-    ASSERT_TRUE(relay.WaitUntil([&] { return a->DataCount() >= i + 1; }, 5000));
-    send(*a, handshake[i]);
-  }
-  ASSERT_TRUE(relay.WaitUntil([&] { return SvCountRects(a->Data()).video > 0; }, 10000));
-  // B and C get the greeting from the relay; their handshakes stay there.
-  auto b = login(2002);
-  auto c = login(2003);
-  ASSERT_TRUE(relay.WaitUntil([&] { return b->DataCount() >= 1 && c->DataCount() >= 1; }, 5000));
-  for (const SvBytes& h : handshake) {
-    send(*b, h);
-    send(*c, h);
-  }
-  ASSERT_TRUE(relay.WaitUntil([&] { return SvCountRects(b->Data()).video > 0; }, 10000));
-
-  auto pictures = [&](RelayEndpoint& v) { return SvCountRects(v.Data()).video; };
-  constexpr auto kWindow = std::chrono::seconds(5);
-  // A quiet window, then one of the same length while C misbehaves.
-  const size_t a0 = pictures(*a), b0 = pictures(*b);
-  std::this_thread::sleep_for(kWindow);
-  const size_t a1 = pictures(*a), b1 = pictures(*b);
-  // C sends deliveries full of pointer events, as fast as its session takes them.
-  SvBytes flood;
-  for (int i = 0; i < 10000; ++i) {
-    const uint16_t x = uint16_t(i % 300), y = uint16_t(i % 200);
-    const SvBytes ev = {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
-    flood.insert(flood.end(), ev.begin(), ev.end());
-  }
-  const auto attackEnd = std::chrono::steady_clock::now() + kWindow;
-  size_t deliveries = 0;
-  while (std::chrono::steady_clock::now() < attackEnd) {
-    if (c->With([](auto& p) { return p.GetSendQueueCount(); }) > 2) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
+TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
+  ExpectTheOthersKeepTheirPictures(false, [](RelayEndpoint& c, const SvSend& send, auto) {
+    const SvBytes bad[] = {
+        {99},
+        {5},
+        {0, 0, 0, 0, 8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0},  // SetPixelFormat, 8 bpp
+        {2, 0, 0, 1, 0, 0, 0, 0},                                      // SetEncodings [Raw]
+    };
+    for (const SvBytes& m : bad) {
+      send(c, m);
+      std::this_thread::sleep_for(std::chrono::seconds(5) / 4);
     }
-    send(*c, flood);
-    ++deliveries;
-  }
-  std::printf("flood deliveries %zu\n", deliveries);
-  std::this_thread::sleep_until(attackEnd);
-  const size_t a2 = pictures(*a), b2 = pictures(*b);
-  std::printf("pictures in %lld s: A %zu then %zu, B %zu then %zu\n", static_cast<long long>(kWindow.count()),
-              a1 - a0, a2 - a1, b1 - b0, b2 - b1);
-  EXPECT_GE(a1 - a0, size_t(10)) << "the host paces for its viewers";
-  EXPECT_GE(double(a2 - a1), 0.9 * double(a1 - a0));
-  EXPECT_GE(double(b2 - b1), 0.9 * double(b1 - b0));
-  // Still Video, still going: no viewer changed the shared stream or ended it.
-  EXPECT_EQ(SvCountRects(a->Data()).other, 0u);
-  EXPECT_EQ(SvCountRects(b->Data()).other, 0u);
-  EXPECT_EQ(notes.Count(4), 0u) << "the host's worker ended";
-  EXPECT_TRUE(host->HasConnection());
-  ASSERT_TRUE(relay.WaitUntil([&] { return pictures(*a) > a2 + 3 && pictures(*b) > b2 + 3; }, 5000));
+  });
+}
 
-  c.reset();
-  b.reset();
-  a.reset();
-  host->StopHost();
-  host->Release();
+// The flooding viewer has control: every move it sends would reach the display.
+TEST(VncHostSharedViewers, OneViewersPointerFloodLeavesTheOthersTheirPictures) {
+  ExpectTheOthersKeepTheirPictures(true, [](RelayEndpoint& c, const SvSend& send, auto end) {
+    // Deliveries full of pointer events, as fast as C's session takes them.
+    SvBytes flood;
+    for (int i = 0; i < 10000; ++i) {
+      const uint16_t x = uint16_t(i % 300), y = uint16_t(i % 200);
+      const SvBytes ev = {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+      flood.insert(flood.end(), ev.begin(), ev.end());
+    }
+    size_t deliveries = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (c.With([](auto& p) { return p.GetSendQueueCount(); }) > 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      send(c, flood);
+      ++deliveries;
+    }
+    std::printf("flood deliveries %zu\n", deliveries);
+  });
 }
