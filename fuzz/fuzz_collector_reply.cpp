@@ -11,11 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   ums::CommonReturn::FromReply(text);
-  const std::string body = ums::network::Body({{"stackTrace", text}, {"acc", int32_t(size)}});
+  const std::string body = ums::network::Body({{"flag", int32_t(1)}, {"stackTrace", text}, {"acc", int32_t(size)}});
   if (!body.empty()) {
-    // What the body carries reads back as an object of the same two members.
+    // What the body carries reads back as an object of the same members, its flag intact.
     const auto back = ums::CommonReturn::FromReply(body.substr(8));
-    if (!back.replied) __builtin_trap();
+    if (!back.replied || back.flag != 1) __builtin_trap();
   }
   return 0;
 }
