@@ -61,14 +61,16 @@ std::shared_ptr<KQMainMenuController> GalleryMenu(bool mainMenu) {
 
 }  // namespace
 
-// A meeting-sized window with the menu bar drawn along its top; the strip's titles are
-// printed as "menutitle X Y W H".
+// A meeting-sized window with the menu strip drawn in its title bar beside its buttons;
+// the strip's titles are printed as "menutitle X Y W H".
 GalleryPage MakeMenuPage() {
   GalleryScreen();
   GalleryPage page;
   auto menu = GalleryMenu(true);
   page.owners.push_back(menu);
-  page.window = NSWindow::make(NSMakeRect(0, 0, 640, 160));
+  page.window = NSWindow::make(NSMakeRect(0, 0, 640, 160), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                                               NSWindowStyleMaskMiniaturizable |
+                                                               NSWindowStyleMaskResizable);
   page.window->setBackgroundColor(NSColor::whiteColor());
   page.window->setReleasedWhenClosed(false);
   std::weak_ptr<NSWindow> weak = page.window;
