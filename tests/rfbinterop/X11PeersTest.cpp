@@ -216,15 +216,30 @@ TEST(X11Peers, OurClientDrawsX11vncsPointerWhereItIsWithItsShape) {
     const char* encoding;
     int x, y;
   };
+  // The clients x11vnc has taken so far, by its log.
+  auto connections = [&] {
+    const std::string log = ReadFile(dir / "x11vnc.log");
+    size_t n = 0;
+    for (size_t at = log.find("Got connection from client"); at != std::string::npos;
+         at = log.find("Got connection from client", at + 1))
+      ++n;
+    return n;
+  };
+  size_t taken = 0;
   for (const Case& c : {Case{"raw", 123, 77}, Case{"tight", 250, 190}}) {
     SCOPED_TRACE(std::string(c.encoding) + " pointer at " + std::to_string(c.x) + "," + std::to_string(c.y));
     ASSERT_EQ(Shell(env + "xdotool mousemove 10 10"), 0);
     const std::string out = dir / "got.ppm";
     testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + std::to_string(port),
-                                    "--encoding", c.encoding, "--cursor-wait", "3000", "--out", out},
+                                    "--encoding", c.encoding, "--cursor-wait", "5000", "--out", out},
                                    dir / "snap.log");
-    // The pointer moves while the client watches: the position it draws at is the newest.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The pointer moves while the client watches, once x11vnc has it and its encodings
+    // (on a loaded machine the client may connect late): the position drawn is the newest.
+    ++taken;
+    for (int waited = 0; waited < 10000 && connections() < taken; waited += 50)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(connections(), taken) << ReadFile(dir / "x11vnc.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_EQ(Shell(env + "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y)), 0);
     ASSERT_EQ(snap.Wait(15000), 0) << ReadFile(dir / "snap.log");
     const Ppm got = ParsePpm(ReadFile(out));
