@@ -1,10 +1,12 @@
 #include "media_processor/audio_device/AecDebugLog.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "platform/paths.h"
 #include "platform/private_file.h"
@@ -31,8 +33,18 @@ std::string AecLogFile::Folder() const { return m_folder.empty() ? platform::Dat
 
 bool AecLogFile::MarkerSeen() {
   if (m_markerSeen) return true;
-  std::error_code error;
-  m_markerSeen = std::filesystem::exists(Folder() + kMarkerName, error);
+  // The marker's path is built again only when the home it lies under changes, so a debug
+  // line from the audio queue that is not written allocates nothing.
+  const char* overridden = getenv("CORVALINK_HOME");
+  const char* home = getenv("HOME");
+  if (m_markerPath.empty() || m_markerHomes[0] != (overridden ? overridden : "") ||
+      m_markerHomes[1] != (home ? home : "")) {
+    m_markerHomes[0] = overridden ? overridden : "";
+    m_markerHomes[1] = home ? home : "";
+    m_markerPath = Folder() + kMarkerName;
+  }
+  struct stat info{};
+  m_markerSeen = stat(m_markerPath.c_str(), &info) == 0;
   return m_markerSeen;
 }
 

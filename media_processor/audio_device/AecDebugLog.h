@@ -31,6 +31,8 @@ class AecLogFile {
   const std::string m_folder;
   std::mutex m_mutex;  // guards everything below
   bool m_markerSeen = false;
+  std::string m_markerHomes[2];  // the homes m_markerPath was built under
+  std::string m_markerPath;
   bool m_openTried = false;
   FILE* m_file = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "media_processor/audio_device/AecDebugLog.h"
 #include "platform/paths.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -88,6 +89,35 @@ TEST(AecDebugLogTest, TheMarkerIsLookedForInTheDataFolderNotTheWorkingFolder) {
   EXPECT_EQ(text.find("hidden"), std::string::npos);
   EXPECT_NE(text.find("] - shown 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("] - always 3\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A debug line goes out from the audio queue: while the marker is absent it costs a look,
+// never an allocation; a marker made later under another home is still found.
+TEST(AecDebugLogTest, ADebugLineWithoutTheMarkerAllocatesNothing) {
+  testsupport::TempDir first;
+  testsupport::TempDir second;
+  setenv("CORVALINK_HOME", first.path().c_str(), 1);
+  AecLogFile log;
+  WriteLine(log, true, "warm-up %d\n", 0);
+  uint64_t made = 0;
+  {
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 100; ++i) WriteLine(log, true, "playout device stopped %d\n", i);
+    made = count.Made();
+  }
+  setenv("CORVALINK_HOME", second.path().c_str(), 1);
+  ASSERT_TRUE(platform::EnsureDir(platform::DataDir()));
+  testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
+  WriteLine(log, true, "now %s\n", "shown");
+  unsetenv("CORVALINK_HOME");
+  EXPECT_EQ(made, 0u);
+  EXPECT_FALSE(Exists(first.path() + "/.local/share/Corvalink/AEC.log"));
+  EXPECT_NE(testsupport::ReadFile(second.path() + "/.local/share/Corvalink/AEC.log").find("] - now shown\n"),
+            std::string::npos);
 }
 
 }  // namespace
