@@ -25,6 +25,8 @@ constexpr uint32_t kSessionOptionValue = 16384;
 // Messages from the media sender waiting for the worker; a relay that floods the host
 // beyond this loses the excess rather than the host's memory.
 constexpr size_t kMaxReceived = 1024;
+// Session events the worker handles before it takes a frame step.
+constexpr int kSessionEventsPerTurn = 16;
 // The media id the shared sound is sent under.
 constexpr const char* kSoundMediaId = "253";
 int g_allocatorToken;
@@ -501,6 +503,10 @@ void CVncHostMP::HandleSessionMessage(uint64_t value) {
     WBASELIB::WAutoLock guard(&m_cfgLock);
     if (id == 0 || id != m_wSessionID.load()) return;
   }
+  // A viewer that keeps its session full (a flood of input) must not starve the pictures
+  // of the others: after a share of events the worker takes its frame step and comes back
+  // for the rest through its own queue.
+  int handled = 0;
   while (SESSION_EVENT2* event = m_pSessionManager->GetSessionEvent(id)) {
     CheckGeometry();
     try {
@@ -510,6 +516,7 @@ void CVncHostMP::HandleSessionMessage(uint64_t value) {
       throw;
     }
     m_pSessionManager->FreeSessionEvent(id, event);
+    if (++handled >= kSessionEventsPerTurn && PostMessage(kMsgSessionEvent, nullptr, id) == 1) break;
   }
 }
 
