@@ -33,7 +33,7 @@ class KQViewMeetingDataItemCtrl : public KQViewController {
   template <class Controller, class... Args>
   static std::shared_ptr<Controller> initWithNibName(const std::string& nibName, const Id& bundle, Args&&... args) {
     auto controller = std::make_shared<Controller>(std::forward<Args>(args)...);
-    if (!controller->initWithNib(nibName, bundle)) return nullptr;
+    if (!static_cast<KQViewMeetingDataItemCtrl&>(*controller).initWithNib(nibName, bundle)) return nullptr;
     controller->initData();
     return controller;
   }
