@@ -247,10 +247,13 @@ TEST_F(TabBar, AMainThreadHeldUpForSecondsLosesNoSecond) {
 TEST_F(TabBar, TheClockTimerGoesWithTheTabBar) {
   std::weak_ptr<KQViewMeetingDataTabBarCtrl> weak = bar;
   std::weak_ptr<NSTextField> clock = bar->meetingTimeLabel;
+  std::weak_ptr<NSTimer> timer = bar->meetingClock();
+  ASSERT_FALSE(timer.expired());
   bar.reset();
   EXPECT_TRUE(weak.expired()) << "the timer or an observer keeps the tab bar";
   EXPECT_TRUE(clock.expired());
-  NSRunLoop::advance(3000);
+  NSRunLoop::advance(1000);
+  EXPECT_TRUE(timer.expired()) << "the timer is still scheduled";
 }
 
 TEST_F(TabBar, TheNameButtonIsTheTextWidthUpTo350Plus6AndHighlightsNothing) {

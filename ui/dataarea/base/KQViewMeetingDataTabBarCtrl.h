@@ -81,6 +81,8 @@ class KQViewMeetingDataTabBarCtrl final : public KQViewController,
   // Whole seconds since the view loaded; 0 before.
   int64_t enterMeetingTime() override;
   std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() override;
+  // The clock's repeating timer; the run loop holds it while it is scheduled.
+  std::weak_ptr<NSTimer> meetingClock() const { return m_clock; }
 
   std::shared_ptr<KQViewMeetingDataTabbarDelegate> delegate_Tabbar() const { return m_delegate.lock(); }
   void setDelegate_Tabbar(const std::shared_ptr<KQViewMeetingDataTabbarDelegate>& d) { m_delegate = d; }
