@@ -14,6 +14,7 @@
 #include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
+#include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MeetingPanels.h"
@@ -37,6 +38,7 @@ constexpr Place kDetail{{{kBarWidth - 170, 8}, {16, 16}}, kKeepRight};
 constexpr Place kClock{{{kBarWidth - 86, 8}, {60, 16}}, kKeepRight};
 constexpr Place kFullScreen{{{kBarWidth - 22, 8}, {16, 16}}, kKeepRight};
 
+constexpr const char* kBarColour = "EEF0F5";
 constexpr NSSize kTabSize{140, 32};
 constexpr double kNameFontSize = 12;
 constexpr double kNameMaxWidth = 350;
@@ -74,6 +76,9 @@ KQViewMeetingDataTabBarCtrl::~KQViewMeetingDataTabBarCtrl() {
 
 void KQViewMeetingDataTabBarCtrl::loadView() {
   auto root = NSView::make(NSMakeRect(0, 0, kBarWidth, kBarHeight));
+  // The background the picture would give: the strip's own colour under the tabs.
+  root->setWantsLayer(true);
+  root->layer().backgroundColor = kq_rgbByHexString(kBarColour);
   imgView_Background = Placed(NSImageView::make(kBackground.frame), kBackground, *root);
   imgBtn_GoLeft = Placed(KQImageStateButton::make(kGoLeft.frame), kGoLeft, *root);
   m_bar = Placed(KQWidgetButtonArrayBar::make(kStrip.frame), kStrip, *root);
