@@ -239,6 +239,8 @@ TEST(TabBarWithoutRoleTables, HidesTheCloseButtonOnOtherUsersTabsOfEveryKindButV
   if (RolePermissionManager::shared().shareHelper() && run.successful_test_count() + run.failed_test_count() > 0)
     GTEST_SKIP() << "an earlier test's room gave this process its helpers; CTest runs the suite alone";
   ASSERT_EQ(RolePermissionManager::shared().shareHelper(), nullptr);
+  // Texts are measured without Pango here (its caches leak under ASan).
+  TextSystem::useFixedMetrics();
   auto bar = KQViewMeetingDataTabBarCtrl::make();
   bar->view();
   for (int32_t type : {kDataTypeWhiteBoard, kDataTypeDesktopShare, kDataTypeMediaShare, kDataTypeVote}) {
@@ -246,6 +248,8 @@ TEST(TabBarWithoutRoleTables, HidesTheCloseButtonOnOtherUsersTabsOfEveryKindButV
     auto others = bar->addBUttonItem("theirs", type, 3000 + type, static_cast<int32_t>(kGuest));
     EXPECT_EQ(others->imgBtn_Closed->isHidden(), type != kDataTypeVote);
   }
+  bar.reset();
+  TextSystem::usePango();
 }
 
 }  // namespace meeting_window_tab_bar_test

@@ -62,6 +62,8 @@ TEST(TabBase, TheSharedNumbersOfTheTabKinds) {
 
 TEST(TabBase, AfterItsTabWasRemovedALiveControllerStillNamesTheHiddenTab) {
   NSRunLoop::useVirtualClock();
+  // Texts are measured without Pango here (its caches leak under ASan).
+  TextSystem::useFixedMetrics();
   auto bar = KQViewMeetingDataTabBarCtrl::make();
   bar->view();
   auto controller = KQViewMeetingDataItemCtrl::initWithNibName<CountingTab>("KQViewWhiteBoard", nullptr);
@@ -78,6 +80,7 @@ TEST(TabBase, AfterItsTabWasRemovedALiveControllerStillNamesTheHiddenTab) {
   EXPECT_EQ(controller->item()->userData(), 9);
   bar.reset();
   EXPECT_EQ(controller->item(), nullptr) << "the controller does not keep the tab";
+  TextSystem::usePango();
 }
 
 class EmptyView : public ::testing::TestWithParam<NSSize> {
@@ -115,8 +118,10 @@ TEST(EmptyViewTexts, BothLinesAreInBothTablesAndFollowTheLanguage) {
     ASSERT_TRUE(text) << key;
     EXPECT_NE(text->utf8(), key) << key << " has no English text";
   }
+  TextSystem::useFixedMetrics();
   auto view = KQEmptyDataView::make(NSMakeRect(0, 0, 600, 400));
   EXPECT_EQ(view->welcomeLabel->stringValue(), KQCommonString::getCommonStringByKey("WelcomeToCorvalink")->utf8());
+  TextSystem::usePango();
 }
 
 }  // namespace

@@ -222,11 +222,20 @@ void KQWidgetButtonArrayBar::HideStep() {
     if (!m_items[i]->isHidden()) right += WidthOf(*m_items[i]) + int_SpaceWidth;
   if (left + right + WidthOf(*selected) + int_SpaceWidth <= WidthOf(*this)) return;
   if (left != 0) {
-    for (long i = 0; i < s; ++i)
-      if (!m_items[static_cast<size_t>(i)]->isHidden()) return m_items[static_cast<size_t>(i)]->setHidden(true);
+    // The leftmost visible item before the selected one.
+    for (long i = 0; i < s; ++i) {
+      auto& item = *m_items[static_cast<size_t>(i)];
+      if (item.isHidden()) continue;
+      item.setHidden(true);
+      return;
+    }
   } else if (right != 0) {
-    for (size_t i = m_items.size() - 1; i > static_cast<size_t>(s); --i)
-      if (!m_items[i]->isHidden()) return m_items[i]->setHidden(true);
+    // The last visible item after it.
+    for (size_t i = m_items.size() - 1; i > static_cast<size_t>(s); --i) {
+      if (m_items[i]->isHidden()) continue;
+      m_items[i]->setHidden(true);
+      return;
+    }
   }
 }
 
