@@ -692,9 +692,10 @@ corva_stages(uigallery_tests
   # models run headless under ASan in join_tests).
   # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
-  # The start-up room window live likewise (its logic runs in startuproom_tests).
+  # The start-up room window live likewise (its logic runs in startuproom_tests), and the
+  # data area's tab bar page (its strip, bar and placard run headless in uidataarea_tests).
   NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
-         StartupRoomGallery.TheLiveWindowsEqualTheirPictures
+         StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
