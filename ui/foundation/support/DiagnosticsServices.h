@@ -86,7 +86,7 @@ class IFeatureModel {
   virtual void clearFeature() = 0;
   virtual std::shared_ptr<NSDictionary> obtainNetworkFeature() = 0;
   // Posts the device report (device description, event and meeting parts) to the model's
-  // url and returns; the reply is only logged. A model of no address sends nothing.
+  // url (none: the collector of the settings) and returns; the reply is only logged.
   virtual void uploadDeviceInfosWithModel(const LocalFeatureJSONModel& model) = 0;
 };
 
