@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
@@ -185,9 +186,9 @@ TEST_F(Features, NetworkRepliesAsTheirTextFormsOrTheGetNothingError) {
        Json(R"({"result":[{"code":"n","value":1},{"code":"b","value":true},{"code":"s","value":"x"},)"
             R"({"code":"n","value":2.5},{"value":"no code"},{"code":"none"}]})"),
        R"X({"n":"2.5","b":"1","s":"x","none":"(null)"})X", "", true},
-      {"an empty list", Json(R"({"result":[]})"), "{}", "get nothing", false},
-      {"a dictionary", Json(R"({"result":{"code":"a","value":"1"}})"), "{}", "get nothing", false},
-      {"not JSON", Html(), "{}", "get nothing", false},
+      {"an empty list", Json(R"({"result":[]})"), "null", "get nothing", false},
+      {"a dictionary", Json(R"({"result":{"code":"a","value":"1"}})"), "null", "get nothing", false},
+      {"not JSON", Html(), "null", "get nothing", false},
   };
   auto& features = Make();
   int n = 0;
@@ -207,7 +208,7 @@ TEST_F(Features, AFailingSecondFetchEmptiesTheFirstOnesFeatures) {
   EXPECT_EQ(Fetch(features, Request(server.Url("/net"))).first, R"({"JWP_ACCESS_SWITCH":"1"})");
   ASSERT_TRUE(features.obtainNetworkFeature());
   const auto [result, error] = Fetch(features, Request(server.Url("/net")));
-  EXPECT_EQ(result, "{}");
+  EXPECT_EQ(result, "null");
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(features.isFetchNetwork());
   EXPECT_FALSE(features.obtainNetworkFeature());
@@ -287,8 +288,9 @@ TEST_F(Features, TheNetworkFetchOnTheMainThreadAnswersAtOnceWithoutARequest) {
     answer = Fetch(features, Request(server.Url("/net")));
     took = std::chrono::steady_clock::now() - started;
   });
-  platform::ProcessMainLoop().RunUntilIdle();
-  EXPECT_EQ(answer.first, "{}");
+  // A thread of its own pumps the loop: the test's thread stays off the main thread.
+  std::thread([] { platform::ProcessMainLoop().RunUntilIdle(); }).join();
+  EXPECT_EQ(answer.first, "null");
   EXPECT_FALSE(answer.second.empty());
   EXPECT_LT(took, std::chrono::milliseconds(100));
   EXPECT_TRUE(Logged("network features refused on the main thread"));

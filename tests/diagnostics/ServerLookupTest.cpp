@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "platform/foundation/JsonValues.h"
@@ -223,7 +224,8 @@ TEST_F(UmsLookup, OnTheMainThreadBothAnswerAtOnceWithoutARequest) {
     update = ums.updateInformation(server.Url("/update"), kAppKey, "3.2.1", "77", "en", "", true);
     took = std::chrono::steady_clock::now() - started;
   });
-  platform::ProcessMainLoop().RunUntilIdle();
+  // A thread of its own pumps the loop: the test's thread stays off the main thread.
+  std::thread([] { platform::ProcessMainLoop().RunUntilIdle(); }).join();
   EXPECT_TRUE(found.empty());
   ASSERT_TRUE(update);
   EXPECT_EQ(update->count(), 0u);

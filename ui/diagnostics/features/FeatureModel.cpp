@@ -157,7 +157,7 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
   // The fetch waits up to 120 s: the windows must not wait with it.
   if (platform::ProcessMainLoop().IsMainThread()) {
     UiLogLine("network features refused on the main thread");
-    if (completion) completion(NSMutableDictionary::make(), "refused on the main thread");
+    if (completion) completion(nullptr, "refused on the main thread");
     return;
   }
   const ums::JsonPostOutcome outcome =
@@ -184,7 +184,8 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
     } else if (outcome.replied) {
       error = kGetNothing;
     }
-    features = FeatureCopy(*m_networkFeature);
+    // A failed fetch hands over nothing, so the caller keeps the features it applied.
+    if (m_fetchedNetwork || error.empty()) features = FeatureCopy(*m_networkFeature);
   }
   if (completion) completion(features, error);
 }

@@ -8,7 +8,8 @@
 // "config_Feature".
 //
 // The network fetch blocks its caller up to the post time-out (120 s), so it refuses the
-// main thread: there its completion runs at once with an empty dictionary. The local
+// main thread: there its completion runs at once with no features and an error. A fetch
+// that gives no features empties those of the last one and hands over none. The local
 // fetch and the device report run on the model's own worker threads and return at once;
 // the local completion runs on such a worker. The device report goes only to an http or
 // https address: the model's, else the user default "ANALYSIS_POST_DEVICES", else the
