@@ -1281,8 +1281,9 @@ corva_stages(diagnostics_tests
   # eight threads while another stores a crash; the wire and fact suites are unit level.
   # The feature model's workers post and answer while the caller reads its features.
   TSAN UmsAgent.* Features.*
-  # uifront in processes of its own; the same agent runs in-process in UmsAgent.
-  NOASAN UifrontAnalytics.*)
+  # uifront in processes of its own; the same agent runs in-process in UmsAgent, the same
+  # requests in UmsLookup and Features.
+  NOASAN UifrontAnalytics.* UifrontServices.*)
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.

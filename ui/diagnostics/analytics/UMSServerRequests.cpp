@@ -52,6 +52,7 @@ JsonPostOutcome UMSServerRequests::postWithServerUrl(const std::string& url, con
   exchange.body = contentPrefix + ContentText(content);
   exchange.timeoutMs = settings.timeoutMs;
   exchange.extraCaFile = settings.extraCaFile;
+  if (settings.sent) settings.sent(url, exchange.body);
   const webrequest::HttpReply reply =
       webrequest::HttpSend(exchange, settings.stopping ? settings.stopping : [] { return false; });
   JsonPostOutcome outcome;

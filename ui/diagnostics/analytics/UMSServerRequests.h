@@ -29,6 +29,7 @@ struct JsonPostSettings {
   uint32_t timeoutMs = 30000;
   std::string extraCaFile;         // empty: the process-wide one
   std::function<bool()> stopping;  // asked while the exchange runs
+  std::function<void(const std::string& url, const std::string& body)> sent;  // each body posted (tools)
 };
 
 struct JsonPostOutcome {

@@ -82,6 +82,7 @@ ums::JsonPostSettings FeatureModel::postSettings() {
   settings.timeoutMs = m_settings.postTimeoutMs;
   settings.extraCaFile = m_settings.extraCaFile;
   settings.stopping = [this] { return m_abort.load(); };
+  settings.sent = m_settings.sent;
   return settings;
 }
 

@@ -45,6 +45,7 @@ struct FeatureModelSettings {
   std::string extraCaFile;          // empty: the process-wide one
   std::function<int64_t()> clockMs;  // milliseconds since 1970; empty: the system clock
   int postThreads = 2;
+  std::function<void(const std::string& url, const std::string& body)> sent;  // each body posted (tools)
 };
 
 class FeatureModel final : public IFeatureModel {
