@@ -620,7 +620,9 @@ corva_stages(frontroad_tests
   # end, once, plain. The core's session threads and the access connection's threads run
   # under TSan in the session and access suites, the pool's delivery to the main loop in
   # FrontManager and FrontRoutes.
-  NOASAN RoomRoad.*)
+  NOASAN RoomRoad.*
+  # A 10-ms probe of the main queue's latency while the slow centre is awaited.
+  TIMING RoomRoad.ASlowCentreNeverHoldsTheMainQueue)
 
 corva_stages(loginroad_tests
   # The login window's room sign-in against confserver in a process of its own, on the

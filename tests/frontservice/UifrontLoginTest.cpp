@@ -76,4 +76,36 @@ TEST(UifrontLogin, RunsTheRoomRoadOnAFleetNamedInAFile) {
   EXPECT_NE(fleet.RoomServerOutput().find("<RoomPassword val=\"room-pass-7\""), std::string::npos);
 }
 
+TEST(UifrontLogin, TheRoomRoadWaitsForASlowCentreAndReportsTheDevice) {
+  testsupport::LoginFleet fleet;
+  ASSERT_TRUE(fleet.Started());
+  fleet.SetSlowReplies(2000);
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH)) << fleet.RoomServerOutput();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(fleet.WriteFleetFile(dir / "fleet"));
+  const std::string output = dir / "out.txt";
+  const std::string command = "CORVALINK_HOME='" + dir.path() + "' '" + UIFRONT_PATH + "' login --fleet '" + (dir / "fleet") +
+                              "' --room 801 --nick Erin --room-pass room-pass-7 2>/dev/null";
+  testsupport::ChildProcess tool({"/bin/sh", "-c", command}, output);
+  ASSERT_TRUE(tool.Started());
+  EXPECT_EQ(tool.Wait(90000), 0);
+  const std::string printed = testsupport::ReadFile(output);
+  EXPECT_EQ(Completions(printed), "entrance 1 \naddresses 1 YES\nlogin 2 \njoin 3 \njoin 5 \ncore state 6\n") << printed;
+  std::string paths;
+  for (const auto& request : fleet.Centre().Requests()) paths += request.path + "\n";
+  EXPECT_NE(paths.find("/servers/addresses\n"), std::string::npos) << paths;
+  EXPECT_NE(paths.find("/features/network\n"), std::string::npos) << paths;
+  ASSERT_NE(paths.find("/analysis/v2/clients/devices/\n"), std::string::npos) << paths;
+  for (const auto& request : fleet.Centre().Requests()) {
+    if (request.path != "/analysis/v2/clients/devices/") continue;
+    // The agent's identifier of this machine, as uifront device names it.
+    const std::string device = testsupport::ShellOutput("CORVALINK_HOME='" + dir.path() + "' '" + UIFRONT_PATH +
+                                                        "' device | sed -n 's/^deviceId //p'");
+    ASSERT_GT(device.size(), 1u);
+    EXPECT_NE(request.body.find("\"deviceId\":\"" + device.substr(0, device.size() - 1) + "\""), std::string::npos)
+        << request.body;
+    EXPECT_NE(request.body.find("\"meeting\":{\"meetingStatus\":\"in\",\"bpartnerId\":"), std::string::npos) << request.body;
+  }
+}
+
 }  // namespace
