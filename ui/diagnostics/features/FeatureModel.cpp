@@ -144,6 +144,23 @@ ums::JsonContent FeatureModel::deviceReportContent(const LocalFeatureJSONModel& 
           {"meeting", meetingDic}};
 }
 
+bool FeatureModel::NetworkFeaturesOfReply(const Id& reply, NSMutableDictionary& features) {
+  features.removeAllObjects();
+  const auto dic = std::dynamic_pointer_cast<NSDictionary>(reply);
+  const auto list = dic ? std::dynamic_pointer_cast<NSArray>(dic->objectForKey("result")) : nullptr;
+  if (!list || list->count() == 0) return false;
+  for (const Id& item : list->items()) {
+    const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
+    const Id code = entry ? entry->objectForKey("code") : nullptr;
+    if (!code) continue;
+    const Id value = entry->objectForKey("value");
+    const std::string text = value ? value->description() : "(null)";
+    features.setObject(FeatureText(text), FeatureText(code->description()));
+    UiLogLine("网络特性 %s ：%s", code->description().c_str(), text.c_str());
+  }
+  return true;
+}
+
 bool FeatureModel::isFetchNetwork() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_fetchedNetwork;
@@ -164,27 +181,12 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
   const ums::JsonPostOutcome outcome =
       ums::UMSServerRequests::postWithServerUrl(model.url, networkContent(model, currentTime()), kJsonHeaders, "",
                                                 postSettings());
-  const auto reply = std::dynamic_pointer_cast<NSDictionary>(outcome.reply);
-  const auto list = reply ? std::dynamic_pointer_cast<NSArray>(reply->objectForKey("result")) : nullptr;
   std::shared_ptr<NSMutableDictionary> features;
   std::string error = outcome.error;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_networkFeature->removeAllObjects();
-    m_fetchedNetwork = list && list->count() > 0;
-    if (m_fetchedNetwork) {
-      for (const Id& item : list->items()) {
-        const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
-        const Id code = entry ? entry->objectForKey("code") : nullptr;
-        if (!code) continue;
-        const Id value = entry->objectForKey("value");
-        const std::string text = value ? value->description() : "(null)";
-        m_networkFeature->setObject(FeatureText(text), FeatureText(code->description()));
-        UiLogLine("网络特性 %s ：%s", code->description().c_str(), text.c_str());
-      }
-    } else if (outcome.replied) {
-      error = kGetNothing;
-    }
+    m_fetchedNetwork = NetworkFeaturesOfReply(outcome.reply, *m_networkFeature);
+    if (!m_fetchedNetwork && outcome.replied) error = kGetNothing;
     // A failed fetch hands over nothing, so the caller keeps the features it applied.
     if (m_fetchedNetwork || error.empty()) features = FeatureCopy(*m_networkFeature);
   }
