@@ -93,7 +93,7 @@ LoginFleet::~LoginFleet() {
 
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
 
-bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
+bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
@@ -112,9 +112,9 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";
-  m_roomServer = std::make_unique<ChildProcess>(
-      std::vector<std::string>{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath},
-      output);
+  std::vector<std::string> argv{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath};
+  if (roomMode) argv.push_back("--room");
+  m_roomServer = std::make_unique<ChildProcess>(argv, output);
   m_roomServerPort = m_roomServer->Started() ? WaitForListeningPort(output, 10000) : 0;
   return m_roomServerPort != 0;
 }

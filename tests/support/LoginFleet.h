@@ -55,8 +55,8 @@ class LoginFleet {
   std::string CentreUrl() const { return m_centre.Url(""); }
 
   // Starts confserver (its path) as the entrance, front and room server; false when it
-  // did not come up within 10 s.
-  bool StartRoomServer(const std::string& confserverPath);
+  // did not come up within 10 s. With roomMode its room tells each member of the others.
+  bool StartRoomServer(const std::string& confserverPath, bool roomMode = false);
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;
