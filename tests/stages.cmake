@@ -1297,6 +1297,12 @@ corva_stages(uimeetingvideo_tests
   # platform render on an Xvfb of its own.
   NOASAN VideoTileRender.* VideoTileCamera.*)
 
+corva_stages(uisettings_tests
+  # The audio pane beside a pulseaudio of the test's own, read and moved by pactl and
+  # xmllint in other processes; the sound helpers it calls run under the sanitizer over
+  # the virtual sound system (SystemSound.* in uimeeting_tests).
+  NOASAN PreferenceAudio.*)
+
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the
   # bar's volume rules run under the sanitizer over the virtual sound system
