@@ -1,12 +1,14 @@
 // The audio pane over the process's conference container, started on a configuration in
 // a temporary data folder with the fake kit's three microphones and two speakers, and a
-// pulseaudio of the test's own as the system output (pactl and xmllint are the oracles).
+// pulseaudio of the test's own as the system output (pactl and xmllint are the oracles);
+// its picture headless and on an Xvfb of the test's own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,12 +17,19 @@
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
+#include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/main_loop.h"
 #include "tests/support/FakeComponents.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/uigallery/GalleryCapture.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/meeting/services/NSSoundVolume.h"
@@ -282,6 +291,71 @@ TEST_F(PreferenceAudio, TheCheckBoxesAreHiddenAndTitledInTheLanguage) {
   for (const auto& box : {pane->ANSBtn, pane->AGCBtn, pane->VADBtn}) EXPECT_TRUE(box->isHidden());
   EXPECT_FALSE(pane->audioResetBtn->title().empty());
   EXPECT_NE(pane->audioResetBtn->title(), "localSystemSetWnd_btn_AudioReset");
+}
+
+// The pane's picture, headless and live on an Xvfb of the test's own: the two labelled
+// pop-ups showing the devices in use, the slider and the reset button; the hidden check
+// boxes leave their places white.
+class PreferenceAudioPicture : public PreferenceAudio {
+ protected:
+  void SetUp() override {
+    PreferenceAudio::SetUp();
+    TextSystem::usePango();
+  }
+  void TearDown() override {
+    if (window) window->close();
+    window.reset();
+    PreferenceAudio::TearDown();
+    TextSystem::useFixedMetrics();
+  }
+  // A view's box in the window's picture (rows from the top).
+  gallerycapture::Box BoxOf(const NSView& view) {
+    const NSRect r = view.convertRectToView(view.bounds(), nullptr);
+    return {int(r.minX()), int(PreferenceAudioViewController::kHeight - r.maxY()), int(r.size.width),
+            int(r.size.height)};
+  }
+
+  std::shared_ptr<NSWindow> window;
+};
+
+TEST_F(PreferenceAudioPicture, ShowsTheListsTheSliderAndResetButNotTheHiddenBoxes) {
+  MakeDevices();
+  kit.Audio()->SetDevicesInUse(1, 0);
+  Load();
+  window = NSWindow::make(
+      NSMakeRect(0, 0, PreferenceAudioViewController::kWidth, PreferenceAudioViewController::kHeight),
+      NSWindowStyleMaskBorderless);
+  window->setContentView(pane->view());
+  window->displayIfNeeded();
+  const std::string path = home.path() + "/pane.png";
+  ASSERT_TRUE(Renderer::writePNG(*window, path));
+  testsupport::PngPicture png(path);
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(pane->micPopBtn->title(), "USB Headset");
+  EXPECT_EQ(pane->speakerPopBtn->title(), "Built-in Speaker");
+  for (const auto& label : {pane->speakerLabel, pane->micLabel})
+    EXPECT_GT(gallerycapture::CountOtherThan(png, BoxOf(*label), 0xFFFFFF), 20) << label->stringValue();
+  for (const std::shared_ptr<NSView>& control :
+       std::initializer_list<std::shared_ptr<NSView>>{pane->speakerPopBtn, pane->micPopBtn, pane->volumeSlider,
+                                                      pane->audioResetBtn})
+    EXPECT_GT(gallerycapture::CountOtherThan(png, BoxOf(*control), 0xFFFFFF), 50);
+  for (const auto& box : {pane->ANSBtn, pane->AGCBtn, pane->VADBtn})
+    EXPECT_EQ(gallerycapture::CountOtherThan(png, BoxOf(*box), 0xFFFFFF), 0) << box->title();
+
+  testsupport::XvfbServer xvfb("1280x768x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  auto display = X11Display::open(xvfb.display());
+  ASSERT_TRUE(display);
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
+  const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, png, home.path(), [&] {
+    display->pumpEvents();
+    platform::ProcessMainLoop().RunUntilIdle();
+    window->displayIfNeeded();
+  });
+  EXPECT_LE(worst, 2) << "worst channel distance";
 }
 
 }  // namespace
