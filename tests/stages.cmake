@@ -1302,6 +1302,15 @@ corva_stages(uimeetingvideo_tests
   # platform render on an Xvfb of its own.
   NOASAN VideoTileRender.* VideoTileCamera.*)
 
+corva_stages(uisettings_tests
+  # The audio pane beside a pulseaudio of the test's own, read and moved by pactl and
+  # xmllint in other processes; the sound helpers it calls run under the sanitizer over
+  # the virtual sound system (SystemSound.* in uimeeting_tests).
+  NOASAN PreferenceAudio.*
+  # Pictures laid out by Pango, and the same pane live on an Xvfb of the test's own,
+  # read back with xwd.
+  NOASAN PreferenceAudioPicture.*)
+
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the
   # bar's volume rules run under the sanitizer over the virtual sound system

@@ -37,6 +37,8 @@ int SoundCommand(int argc, char** argv) {
   }
   const int count = positional - 2;  // words after "sound" before --input
   platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+  // The operations' own log lines come first, on the same stream as the levels read.
+  SetUiLogCallback([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   int result = 2;
   if (count == 1 && std::strcmp(argv[2], "get") == 0) {
     result = PrintSound(input);
@@ -51,6 +53,7 @@ int SoundCommand(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "usage: uibridge sound get | set V | mute 0|1 [--input]\n");
   }
+  SetUiLogCallback(nullptr);
   platform::audio::SetAudioBackend(nullptr);
   return result;
 }

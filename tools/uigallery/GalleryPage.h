@@ -76,3 +76,6 @@ GalleryPage MakeTabBarPage();
 // The same with a remote tile decoding the H.264 clip and a local tile previewing a
 // virtual camera, both on the real render path.
 GalleryPage MakeTilesPageWithClip(const std::string& clip);
+
+// A pane of the preferences window by its tab ("audio"); no window for another tab.
+GalleryPage MakePreferencesPage(const std::string& tab);

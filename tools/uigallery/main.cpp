@@ -5,7 +5,8 @@
 // with its password sheet (startup, startup-password), the video tile in each state (tiles; with
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
 // on the real render path), the data area's tab bar over its empty placard (tabbar), and the application's menu, about,
-// exit [--chair] and uploadlog [--state uploading|ok|failed], and whiteboard objects read from a JSON scene
+// exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
+// (preferences --tab audio), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer)) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
@@ -53,7 +54,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|"
-               "menu|about|exit|uploadlog|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -119,7 +120,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg;
+  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg, tab = "audio";
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
     else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--svg" && i + 1 < argc) svg = argv[++i];
+    else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -164,10 +166,11 @@ int main(int argc, char** argv) {
                                                           {"startup-password", MakeStartupRoomPasswordPage},
                                                           {"tiles", MakeTilesPage},
                                                           {"tabbar", MakeTabBarPage}};
-  const bool menuWindow = pageName == "exit" || pageName == "uploadlog";
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
+  if (tab != "audio") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
   if ((pageName == "wbobjects") == scene.empty() || (!svg.empty() && pageName != "wbobjects")) return Usage();
   SetWBObjectsScene(scene, scale, svg);
@@ -184,6 +187,7 @@ int main(int argc, char** argv) {
 
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
+                     : pageName == "preferences" ? MakePreferencesPage(tab)
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!page.window) return 1;
