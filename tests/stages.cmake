@@ -817,6 +817,8 @@ corva_stages(winavdevices_tests
   TSAN AVShareComponent.*
   # The record test's writer thread takes what the capture thread queued.
   TSAN AudioTestImpl.*
+  # Lookups copy the statistics records while the monitor thread replaces them.
+  TSAN AVMonitorDataThreads.*
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
   NOASAN KqcoreDevices.*)
