@@ -55,8 +55,7 @@ AppAVDevice::AppAVDevice(IAppComponent* components, IAppConfig* config)
 
 AppAVDevice::~AppAVDevice() {
   Release();
-  m_audioDevice.ReleaseAudioComponent();
-  m_audioDevice.ClearNames();
+  m_audioDevice.Release();
 }
 
 HRESULT AppAVDevice::PreInit() {
@@ -353,9 +352,9 @@ void AppAVDevice::SelectCapDevice(int index, bool userChoice) { SelectDevice(ind
 
 void AppAVDevice::SelectPlayDevice(int index, bool userChoice) { SelectDevice(index, userChoice, true); }
 
-int AppAVDevice::GetCurCapDeviceIndex() { return m_audio ? m_audio->ApplyDeviceSelection(StoredAudioParam(), false) : -1; }
+int AppAVDevice::GetCurCapDeviceIndex() { return ResolveDeviceIndex(m_audio, StoredAudioParam(), false); }
 
-int AppAVDevice::GetCurPlayDeviceIndex() { return m_audio ? m_audio->ApplyDeviceSelection(StoredAudioParam(), true) : -1; }
+int AppAVDevice::GetCurPlayDeviceIndex() { return ResolveDeviceIndex(m_audio, StoredAudioParam(), true); }
 
 bool AppAVDevice::ApplyAudioParam(const AudioParam& param) {
   LogEntry("meetingcore::AppAVDevice::ApplyAudioParam");
