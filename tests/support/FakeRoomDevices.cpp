@@ -255,6 +255,8 @@ int32_t FakeVideoDevice::GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t cap
     VideoCapDevInfo& info = table[written];
     info.nDevIndex = size_t(written) < m_ids.size() ? m_ids[size_t(written)] : written;
     GetCapDeviceInfo(written, info.szName, kVideoDeviceTextChars);
+    // Each camera is identified by its name.
+    std::wmemcpy(info.szUniqueId, info.szName, kVideoDeviceTextChars);
   }
   return written;
 }
