@@ -31,10 +31,6 @@ class Environment : public ::testing::Environment {
     app->Config().SetDataFolder(root.c_str());
     app->Config().SetTempFolder(root.c_str());
     app->Config().SetDocFolder(root.c_str());
-    // Every camera gets a container at start (the product supports several channels).
-    meetingcore::ProductInfo product = *app->Config().GetProductInfoRef();
-    product.roomConfig.bEnableMultiVideo = 1;
-    app->Config().SetProductInfo(product);
     ASSERT_EQ(app->Component().StartFramework(Wide(FRAMEWORK_DIR).c_str(), root.c_str()), 1);
     ASSERT_EQ(app->Component().Init(), 1);
     ASSERT_EQ(app->Component().InitDeviceFeature(), 1);
