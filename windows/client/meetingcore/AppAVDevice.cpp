@@ -88,12 +88,21 @@ HRESULT AppAVDevice::Init(commonutil::AppMsgPump* pump) {
   {
     std::lock_guard<std::recursive_mutex> hold(m_videoLock);
     if (m_appVideo.Init(factory)) m_video = &m_appVideo.Devices();
+    if (m_video) m_video->SetBackgroundFolder(VirtualBackgroundFolder(m_config));
   }
   KQ_LOG("AppAVDevice::Init: AV Init Completed.\n");
   InitDefaultData();
   KQ_LOG("AppAVDevice::Init: InitDefaultData.\n");
   m_initialised = true;
   return S_OK;
+}
+
+std::wstring AppAVDevice::VirtualBackgroundFolder(IAppConfig* config) {
+  const wchar_t* data = config ? config->GetDataFolder() : nullptr;
+  if (!data || !*data) return L"";
+  std::wstring folder = data;
+  if (folder.back() != L'/') folder += L'/';
+  return folder + L"vbg/";
 }
 
 bool AppAVDevice::Release() {
