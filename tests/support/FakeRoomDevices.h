@@ -287,7 +287,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
  private:
   // Meetings read the names on their own threads while a test plugs devices in.
   std::mutex m_nameLock;
-  std::vector<std::wstring> m_captureNames;  // guarded by m_nameLock, as the four below
+  std::vector<std::wstring> m_captureNames;  // guarded by m_nameLock, as the six below
   std::set<int32_t> m_refusedCapture;
   std::vector<std::wstring> m_playNames;
   int32_t m_captureCount;
