@@ -295,6 +295,10 @@ corva_stages(wavdevice_tests
   # stream server and FFmpeg, and two avmptool clients hearing each other: once, plain.
   NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*
          AvmpToolVirtualDevice.*
+  # A camera's pictures sent in real time to a stream server while the Windows client's
+  # monitoring data reads the statistics: once, plain (AVMonitorData's parsing and its
+  # lock run under the sanitizers in winavdevices_tests).
+         MonitorDataLive.*
   # Two processes each playing and capturing in real time, counting stalls: alone.
   TIMING AvmpToolVirtualDevice.*)
 
@@ -817,6 +821,8 @@ corva_stages(winavdevices_tests
   TSAN AVShareComponent.*
   # The record test's writer thread takes what the capture thread queued.
   TSAN AudioTestImpl.*
+  # Lookups copy the statistics records while the monitor thread replaces them.
+  TSAN AVMonitorDataThreads.*
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
   NOASAN KqcoreDevices.*)

@@ -167,6 +167,13 @@ class IAudioDevice : public IUnknown {
   virtual HRESULT AddRemoteEncodedDataSink(uint32_t sourceId, IAudioDataSink* sink, uint64_t value) = 0;
   virtual HRESULT RemoveRemoteEncodedDataSink(IAudioDataSink* sink) = 0;
 
+  // The meeting core's names of three operations above, without slots of their own:
+  // the system sound's format, and the echo-cancelled microphone a recorder takes (raw
+  // capture would record the far end's voice as echo).
+  HRESULT Reserved20(WAVEFORMATEX* format) { return GetSysPlayDataFormat(format); }
+  HRESULT AddRawPlayDataSink(IAudioDataSink* sink, uint64_t value) { return AddProcessedCapDataSink(sink, value); }
+  HRESULT RemoveRawPlayDataSink(IAudioDataSink* sink) { return RemoveProcessedCapDataSink(sink); }
+
  protected:
   ~IAudioDevice() = default;
 };

@@ -28,6 +28,8 @@ class IMonitor : public IUnknown {
   virtual HRESULT RemoveMonitorDataSink(IMonitorDataSink* sink) = 0;
   virtual uint16_t GetGlobalSessionOption() = 0;
   virtual ~IMonitor() = default;
+  // The network type, as the meeting core names the option; no slot of its own.
+  uint16_t GetNetType() { return GetGlobalSessionOption(); }
 };
 
 // Monitor item kinds; RemoveMonitorItems(kMonitorAllItems) removes every item.

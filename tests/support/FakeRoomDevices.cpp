@@ -86,6 +86,7 @@ HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t 
   if (buffer) std::memset(buffer, 0, bytes);
   std::lock_guard<std::mutex> hold(m_nameLock);
   if (index == kInUse) index = m_captureInUse;
+  if (m_refusedCapture.count(index)) return E_FAIL;
   return Name(m_captureNames, L"Microphone", index, m_captureCount, static_cast<wchar_t*>(buffer),
               bytes / sizeof(wchar_t))
              ? S_OK
@@ -254,6 +255,8 @@ int32_t FakeVideoDevice::GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t cap
     VideoCapDevInfo& info = table[written];
     info.nDevIndex = size_t(written) < m_ids.size() ? m_ids[size_t(written)] : written;
     GetCapDeviceInfo(written, info.szName, kVideoDeviceTextChars);
+    // Each camera is identified by its name.
+    std::wmemcpy(info.szUniqueId, info.szName, kVideoDeviceTextChars);
   }
   return written;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +257,12 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
     m_captureInUse = capture;
     m_playInUse = play;
   }
+  // The name query of that microphone fails from now on (a device the system lists but
+  // cannot describe).
+  void RefuseMicrophoneName(int32_t index) {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    m_refusedCapture.insert(index);
+  }
   // The id the next AddSource answers (then one more each time); 0 makes it fail.
   void SetNextSourceId(uint32_t id) { m_nextSourceId = id; }
 
@@ -280,7 +287,8 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
  private:
   // Meetings read the names on their own threads while a test plugs devices in.
   std::mutex m_nameLock;
-  std::vector<std::wstring> m_captureNames;  // guarded by m_nameLock, as the three below
+  std::vector<std::wstring> m_captureNames;  // guarded by m_nameLock, as the six below
+  std::set<int32_t> m_refusedCapture;
   std::vector<std::wstring> m_playNames;
   int32_t m_captureCount;
   int32_t m_playCount;

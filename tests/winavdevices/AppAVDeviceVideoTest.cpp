@@ -10,6 +10,9 @@
 
 #include "platform/clock.h"
 #include "tests/winavdevices/AVDeviceKit.h"
+#include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/CaptureResolutionTable.h"
 #include "windows/client/meetingcore/VideoCaptureParamMaker.h"
 
@@ -242,6 +245,33 @@ TEST(AppAVDeviceVideo, EachSecondTheCamerasThatAskGetTheTimeText) {
   platform::AdvanceClockForTest(2'000'000);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(dut.device->OsdTicks(), stopped) << "Release joined the thread";
+}
+
+// A meeting whose camera takes applied parameters applies them to the application's
+// devices in turn; it is told once, not again from inside its own call.
+TEST(AppAVDeviceVideo, AMeetingApplyingTheParametersItIsToldOfIsNotToldAgain) {
+  meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  ASSERT_TRUE(app->CreateMeeting(8, nullptr, &meeting));
+  auto* application = static_cast<meetingcore::MeetingApplication*>(meeting);
+  ASSERT_TRUE(application->InitComponents());
+  meetingcore::AVShareComponent* share = application->GetDataContainer()->GetAVShareComponent();
+  ASSERT_NE(share, nullptr);
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  ASSERT_NE(devices, nullptr);
+  const int camera = devices->GetVideoDeviceIDByIndex(0);
+  ASSERT_GE(camera, 0);
+  share->OnSetDefaultVideoDevice(camera);
+  ASSERT_EQ(share->GetCurrentVideoDevice(), camera);
+  VideoParam param;
+  param.nCapDevId = camera;
+  param.nWidth = 640;
+  param.nHeight = 480;
+  param.nFrameRate = 15;
+  Kit().Trace().Clear();
+  EXPECT_TRUE(devices->ApplyVideoParam(camera, param));
+  EXPECT_FALSE(Kit().Trace().CallsOf("VideoDevice").empty()) << "the camera took them";
+  app->DestoryMeeting(meeting);
 }
 
 }  // namespace

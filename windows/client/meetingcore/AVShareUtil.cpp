@@ -1,5 +1,7 @@
 #include "windows/client/meetingcore/AVShareUtil.h"
 
+#include <string>
+
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "gantrel/framework/componentfactory.h"
 #include "windows/client/base/AppMsgPump.h"
@@ -54,5 +56,72 @@ int AVShareUtil::CallStreamLink(std::shared_ptr<StreamMsgProcessor> link, uint32
   if (!link) return 1;
   return 0;
 }
+
+namespace AVMPCall {
+
+namespace {
+
+// Calls the processor with the util's reference dropped afterwards, before returning.
+template <class Call>
+HRESULT WithProcessor(std::shared_ptr<AVShareUtil>& util, Call&& call) {
+  IMultiAVMP* media = util ? util->MultiAVMP() : nullptr;
+  const HRESULT result = media ? call(media) : 1;
+  util.reset();
+  return result;
+}
+
+}  // namespace
+
+HRESULT AddSource(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId, IUnknown* source,
+                  int32_t sessionType) {
+  const std::string id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) { return media->AddSource(mediaType, id.c_str(), source, sessionType); });
+}
+
+HRESULT RemoveSource(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId) {
+  const std::string id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) { return media->RemoveSource(mediaType, id.c_str()); });
+}
+
+HRESULT EnableWinSizeAdaptive(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId, bool on) {
+  const std::string id = std::to_string(mediaId);
+  return WithProcessor(util,
+                       [&](IMultiAVMP* media) { return media->EnableWinSizeAdaptive(mediaType, id.c_str(), on ? 1 : 0); });
+}
+
+HRESULT StartRecvMedia2(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId,
+                        uint32_t renderId, int32_t kind) {
+  KQ_LOG("AVMPCall::StartRecvMedia2 remoteUser:%d,mediaType:%d,mediaID:%d,dwRenderID:%d,eType:%d.\n", int(userId),
+         int(mediaType), int(mediaId), int(renderId), int(kind));
+  const std::string user = std::to_string(userId), id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) {
+    return media->StartRecvMedia(user.c_str(), mediaType, id.c_str(), renderId, kind);
+  });
+}
+
+HRESULT StopRecvMedia(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId) {
+  KQ_LOG("AVMPCall::StopRecvMedia remoteUser:%d,mediaType:%d,mediaID:%d.\n", int(userId), int(mediaType),
+         int(mediaId));
+  const std::string user = std::to_string(userId), id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) { return media->StopRecvMedia(user.c_str(), mediaType, id.c_str()); });
+}
+
+HRESULT PauseRecvMedia(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId,
+                       bool pause) {
+  const std::string user = std::to_string(userId), id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) {
+    return media->PauseRecvMedia(user.c_str(), mediaType, id.c_str(), pause ? 1 : 0);
+  });
+}
+
+HRESULT SetDataSink(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint64_t userValue, uint8_t mediaType,
+                    uint8_t mediaId, wmultiavmp::IMediaDataSink* sink) {
+  const std::string user = std::to_string(userId), id = std::to_string(mediaId);
+  return WithProcessor(util, [&](IMultiAVMP* media) {
+    return media->SetDataSink(user.c_str(), userValue, mediaType, id.c_str(), sink);
+  });
+}
+
+}  // namespace AVMPCall
 
 }  // namespace meetingcore

@@ -13,6 +13,9 @@
 
 class IMultiAVMP;
 class IComponentFactory;
+namespace wmultiavmp {
+class IMediaDataSink;
+}
 namespace sonvix {
 class IJwpConnection;
 }
@@ -58,5 +61,23 @@ class AVShareUtil {
  private:
   IMultiAVMP* m_media = nullptr;  // one reference
 };
+
+// One operation of a shared utility's media processor each, with the user id and the
+// media id byte as the decimal texts the processor keys its streams by. Each answers the
+// operation's result, or 1 without a utility or media processor, and drops its copy of
+// the shared pointer before it returns.
+namespace AVMPCall {
+HRESULT AddSource(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId, IUnknown* source,
+                  int32_t sessionType);
+HRESULT RemoveSource(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId);
+HRESULT EnableWinSizeAdaptive(std::shared_ptr<AVShareUtil> util, uint8_t mediaType, uint8_t mediaId, bool on);
+HRESULT StartRecvMedia2(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId,
+                        uint32_t renderId, int32_t kind);
+HRESULT StopRecvMedia(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId);
+HRESULT PauseRecvMedia(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint8_t mediaType, uint8_t mediaId,
+                       bool pause);
+HRESULT SetDataSink(std::shared_ptr<AVShareUtil> util, uint32_t userId, uint64_t userValue, uint8_t mediaType,
+                    uint8_t mediaId, wmultiavmp::IMediaDataSink* sink);
+}  // namespace AVMPCall
 
 }  // namespace meetingcore

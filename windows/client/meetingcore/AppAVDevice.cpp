@@ -55,8 +55,7 @@ AppAVDevice::AppAVDevice(IAppComponent* components, IAppConfig* config)
 
 AppAVDevice::~AppAVDevice() {
   Release();
-  m_audioDevice.ReleaseAudioComponent();
-  m_audioDevice.ClearNames();
+  m_audioDevice.Release();
 }
 
 HRESULT AppAVDevice::PreInit() {
@@ -89,12 +88,21 @@ HRESULT AppAVDevice::Init(commonutil::AppMsgPump* pump) {
   {
     std::lock_guard<std::recursive_mutex> hold(m_videoLock);
     if (m_appVideo.Init(factory)) m_video = &m_appVideo.Devices();
+    if (m_video) m_video->SetBackgroundFolder(VirtualBackgroundFolder(m_config));
   }
   KQ_LOG("AppAVDevice::Init: AV Init Completed.\n");
   InitDefaultData();
   KQ_LOG("AppAVDevice::Init: InitDefaultData.\n");
   m_initialised = true;
   return S_OK;
+}
+
+std::wstring AppAVDevice::VirtualBackgroundFolder(IAppConfig* config) {
+  const wchar_t* data = config ? config->GetDataFolder() : nullptr;
+  if (!data || !*data) return L"";
+  std::wstring folder = data;
+  if (folder.back() != L'/') folder += L'/';
+  return folder + L"vbg/";
 }
 
 bool AppAVDevice::Release() {
@@ -353,9 +361,9 @@ void AppAVDevice::SelectCapDevice(int index, bool userChoice) { SelectDevice(ind
 
 void AppAVDevice::SelectPlayDevice(int index, bool userChoice) { SelectDevice(index, userChoice, true); }
 
-int AppAVDevice::GetCurCapDeviceIndex() { return m_audio ? m_audio->ApplyDeviceSelection(StoredAudioParam(), false) : -1; }
+int AppAVDevice::GetCurCapDeviceIndex() { return ResolveDeviceIndex(m_audio, StoredAudioParam(), false); }
 
-int AppAVDevice::GetCurPlayDeviceIndex() { return m_audio ? m_audio->ApplyDeviceSelection(StoredAudioParam(), true) : -1; }
+int AppAVDevice::GetCurPlayDeviceIndex() { return ResolveDeviceIndex(m_audio, StoredAudioParam(), true); }
 
 bool AppAVDevice::ApplyAudioParam(const AudioParam& param) {
   LogEntry("meetingcore::AppAVDevice::ApplyAudioParam");

@@ -122,6 +122,8 @@ class AppAVDevice final : public ILocalAVDevice, public commonutil::IMsgHandler 
 
   // For tests: InitDefaultData runs once per process.
   static void ResetDefaultDataForTest();
+  // The folder of the virtual background's pictures: "vbg/" in the data folder.
+  static std::wstring VirtualBackgroundFolder(IAppConfig* config);
 
  private:
   // Runs on the overlay thread until stopped or the pump is gone.

@@ -14,6 +14,9 @@ namespace meetingcore {
 namespace {
 
 std::atomic<bool> g_defaultDataDone{false};
+// Set while the meetings are told of applied parameters: a meeting that applies them to
+// its camera in turn is not told again (it would be without end).
+thread_local bool t_tellingMeetings = false;
 
 void LogVideoEntry(const char* name) { KQ_LOG("%s()\n", name); }
 
@@ -46,8 +49,11 @@ void AppAVDevice::ResetDefaultDataForTest() { g_defaultDataDone.store(false); }
 
 bool AppAVDevice::InitDefaultData() {
   if (g_defaultDataDone.exchange(true)) return false;
+  const std::wstring stored = StoredDefaultDevices().videoCapture;
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
-  if (m_video) m_currentVideoId.store(m_video->GetDefaultDeviceID());
+  if (!m_video) return true;
+  m_video->SetDefaultName(stored);
+  m_currentVideoId.store(m_video->GetDefaultDeviceID());
   return true;
 }
 
@@ -68,14 +74,14 @@ VideoLimits AppAVDevice::Limits() {
 int AppAVDevice::GetVideoInputCount(int deviceId) {
   LogVideoEntry("meetingcore::AppAVDevice::GetVideoInputCount");
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
-  VideoDeviceEntry* entry = m_video ? m_video->EntryById(deviceId) : nullptr;
+  VideoDeviceEntry* entry = m_video ? m_video->FindContainer(deviceId) : nullptr;
   return entry && entry->videoDevice ? entry->videoDevice->GetVideoInputCount() : 0;
 }
 
 void AppAVDevice::GetVideoInputInfo(int deviceId, int input, wchar_t* name, int size, int* type) {
   LogVideoEntry("meetingcore::AppAVDevice::GetVideoInputInfo");
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
-  VideoDeviceEntry* entry = m_video ? m_video->EntryById(deviceId) : nullptr;
+  VideoDeviceEntry* entry = m_video ? m_video->FindContainer(deviceId) : nullptr;
   if (entry && entry->videoDevice && size >= 0)
     entry->videoDevice->GetVideoInputInfo(input, name, uint32_t(size), type);
 }
@@ -120,8 +126,12 @@ void AppAVDevice::SetEnableVideo(bool enable) {
 
 int AppAVDevice::GetDefaultVideoDevice() {
   LogVideoEntry("meetingcore::AppAVDevice::GetDefaultVideoDevice");
+  const std::wstring stored = StoredDefaultDevices().videoCapture;
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
-  if (m_video) m_currentVideoId.store(m_video->GetDefaultDeviceID());
+  if (m_video) {
+    m_video->SetDefaultName(stored);
+    m_currentVideoId.store(m_video->GetDefaultDeviceID());
+  }
   return m_currentVideoId.load();
 }
 
@@ -134,7 +144,8 @@ bool AppAVDevice::SetDefaultVideoDevice(int deviceId) {
     if (deviceId == m_currentVideoId.load()) return true;
     const int32_t index = m_video->GetDeviceIndexByID(deviceId);
     if (index < 0) return false;
-    name = CameraNameOf(m_video->Entries()[size_t(index)].info);
+    // The camera is stored by its identifier text, which tells it apart when it returns.
+    name = CameraIdOf(m_video->Entries()[size_t(index)].info);
     if (name.empty()) return false;
     VideoParam vp;
     VideoParam* stored = nullptr;
@@ -153,6 +164,10 @@ bool AppAVDevice::SetDefaultVideoDevice(int deviceId) {
   AVDeviceNameRecord names = StoredDefaultDevices();
   names.videoCapture = name;
   if (m_config) m_config->SetDefaultDevices(names);
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_videoLock);
+    if (m_video) m_video->SetDefaultName(name);
+  }
   m_currentVideoId.store(deviceId);
   ForEachShare([&](AVShareComponent* share) { share->OnSetDefaultVideoDevice(deviceId); });
   return true;
@@ -177,7 +192,7 @@ bool AppAVDevice::CreateLocalVideoView(LocalVideoView* view, void* render) {
     KQ_LOG("AppAVDevice::CreateLocalVideoView Fail.\n");
     return false;
   }
-  VideoDeviceEntry* entry = m_video->EntryById(view->deviceId);
+  VideoDeviceEntry* entry = m_video->FindContainer(view->deviceId);
   if (!entry || !entry->renderManager) {
     KQ_LOG("AppAVDevice::CreateLocalVideoView Fail 2.\n");
     return false;
@@ -217,7 +232,7 @@ void AppAVDevice::DestroyVideoView(LocalVideoView* view) {
 void AppAVDevice::ShowPropertyPage(int deviceId, void* window) {
   LogVideoEntry("meetingcore::AppAVDevice::ShowPropertyPage");
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
-  VideoDeviceEntry* entry = m_video ? m_video->EntryById(deviceId) : nullptr;
+  VideoDeviceEntry* entry = m_video ? m_video->FindContainer(deviceId) : nullptr;
   if (entry && entry->videoDevice && window) entry->videoDevice->ShowPropertyPage(window);
 }
 
@@ -254,7 +269,11 @@ bool AppAVDevice::ApplyVideoParam(int deviceId, const VideoParam& param) {
   }
   if (r != 0) {
     if (m_config) m_config->SetVideoParam(uint8_t(copy.nCapDevId), copy);
-    ForEachShare([&](AVShareComponent* share) { share->OnApplyVideoParam(deviceId, copy); });
+    if (!t_tellingMeetings) {
+      t_tellingMeetings = true;
+      ForEachShare([&](AVShareComponent* share) { share->OnApplyVideoParam(deviceId, copy); });
+      t_tellingMeetings = false;
+    }
   }
   if (copy.nShowSysTime != 0) ShowVideoSystemTime();
   return r > 0;
@@ -271,7 +290,7 @@ void AppAVDevice::SetDefaultVideoDeviceName(const wchar_t* name) {
 }
 
 bool AppAVDevice::VideoChange() {
-  std::list<VideoCaptureDeviceInfo> added, removed;
+  std::list<VideoDeviceEntry> addedEntries, removedEntries;
   int32_t firstRemaining = -1;
   {
     std::lock_guard<std::recursive_mutex> hold(m_videoLock);
@@ -287,12 +306,15 @@ bool AppAVDevice::VideoChange() {
       notifier->NotifyCapDeviceChange();
     else
       m_appVideo.NotifyListerOfChange();
-    m_appVideo.GetDeviceLists(&added, &removed);
+    m_appVideo.GetDeviceLists(&addedEntries, &removedEntries);
     if (!m_video->Entries().empty()) firstRemaining = m_video->Entries().front().deviceId;
   }
-  if (added.empty() && removed.empty()) return false;
-  for (const VideoCaptureDeviceInfo& gone : removed)
-    if (gone.nDevIndex == m_currentVideoId.load()) SetDefaultVideoDevice(firstRemaining);
+  if (addedEntries.empty() && removedEntries.empty()) return false;
+  for (const VideoDeviceEntry& gone : removedEntries)
+    if (gone.deviceId >= 0 && gone.deviceId == m_currentVideoId.load()) SetDefaultVideoDevice(firstRemaining);
+  std::list<VideoCaptureDeviceInfo> added, removed;
+  for (const VideoDeviceEntry& entry : addedEntries) added.push_back(entry.info);
+  for (const VideoDeviceEntry& entry : removedEntries) removed.push_back(entry.info);
   m_videoObservers.Notify(
       [&](IVideoDeviceChangeNotify* observer) { observer->OnVideoDeviceChange(added, removed); });
   return true;

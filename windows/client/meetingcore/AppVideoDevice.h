@@ -1,7 +1,9 @@
 #pragma once
-// Makes the cameras' entries: PreInit makes the video component through which the
-// cameras are listed, Init makes one "VideoDevice" per camera (at most six), and
-// GetDeviceLists follows cameras that come and go. Threads as LocalVideoDevice.
+// Makes the cameras' containers: PreInit makes the video component through which the
+// cameras are listed, Init makes one "VideoDevice" per camera (every camera, at most
+// six, when the product supports several video channels, else the first), and
+// GetDeviceLists follows cameras that come and go: a camera without a container gets
+// one while fewer than six exist. Threads as LocalVideoDevice.
 #include <list>
 
 #include "gantrel/framework/componentfactory.h"
@@ -14,19 +16,25 @@ class IAppConfig;
 class AppVideoDevice {
  public:
   AppVideoDevice() = default;
-  ~AppVideoDevice() { Release(); }
+  virtual ~AppVideoDevice() { Release(); }
   AppVideoDevice(const AppVideoDevice&) = delete;
   AppVideoDevice& operator=(const AppVideoDevice&) = delete;
 
   void SetConfig(IAppConfig* config) { m_config = config; }
   // True when the listing component was made.
   bool PreInit(IComponentFactory* factory);
-  // True when the cameras were listed and their entries made.
+  // True when the cameras were listed and their containers made.
   bool Init(IComponentFactory* factory);
-  // Cameras gone leave the entries (copies in removed), new ones join while fewer than
-  // six exist (copies in added); nothing when the product disables video.
-  void GetDeviceLists(std::list<VideoCaptureDeviceInfo>* added, std::list<VideoCaptureDeviceInfo>* removed);
-  // Lets go of every entry and of the listing component.
+  // Refreshes the containers. removed: the cameras gone (their containers' ids, the
+  // pointers released); added: the cameras new since the last enumeration, sharing
+  // their container's pointers without a reference of their own (id -1 and no
+  // pointers for a camera beyond six). Nothing when the product disables video.
+  void GetDeviceLists(std::list<VideoDeviceEntry>* added, std::list<VideoDeviceEntry>* removed);
+  // The target's containers and device count become copies of these, each pointer with
+  // a reference of its own (a container whose queries fail is left out); what the
+  // target held is dropped without a release, so it must have released it before.
+  void CopyVideoInfo(LocalVideoDevice* target);
+  // Lets go of every container and of the listing component.
   void Release();
   // Asks the listing component to list the cameras again.
   void NotifyListerOfChange() {
@@ -36,8 +44,9 @@ class AppVideoDevice {
 
  private:
   bool VideoEnabled() const;
-  std::vector<VideoCaptureDeviceInfo> ListCameras();
-  bool AddEntry(const VideoCaptureDeviceInfo& info);
+  bool SupportMultiVideoChannel() const;
+  // The listing component's records (64) and their count.
+  int32_t ListCameras(std::vector<VideoCapDevInfo>* records);
 
   IComponentFactory* m_factory = nullptr;  // not owned
   IAppConfig* m_config = nullptr;

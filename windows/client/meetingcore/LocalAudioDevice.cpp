@@ -59,6 +59,7 @@ bool LocalAudioDevice::FollowsSystem(bool play) const {
 }
 
 HRESULT LocalAudioDevice::CreateAudioComponent(IComponentFactory* factory) {
+  KQ_LOG("%s()\n", "meetingcore::LocalAudioDevice::CreateAudioComponent");
   if (!AudioEnabled() || !factory) return E_FAIL;
   if (m_device) m_device->Release();
   m_device = nullptr;
@@ -70,6 +71,7 @@ HRESULT LocalAudioDevice::CreateAudioComponent(IComponentFactory* factory) {
 }
 
 HRESULT LocalAudioDevice::Init(IComponentFactory* factory) {
+  KQ_LOG("LocalAudioDevice::Init--------------------------------\n");
   if (!m_device) {
     const HRESULT hr = CreateAudioComponent(factory);
     if (hr != S_OK) {
@@ -78,20 +80,46 @@ HRESULT LocalAudioDevice::Init(IComponentFactory* factory) {
     }
   }
   bool mute = false;
+  KQ_LOG("GetCapMute.\n");
   if (m_device->GetCapMute(&mute) == S_OK) m_capMute = mute;
+  KQ_LOG("GetPlayMute.\n");
   if (m_device->GetPlayMute(&mute) == S_OK) m_playMute = mute;
-  Enumerate(&m_capNames, &m_playNames);
+  KQ_LOG("LoadAudioDevice.\n");
+  LoadAudioDevice();
+  KQ_LOG("LocalAudioDevice::Init--------------------------------\n");
   return S_OK;
 }
 
 void LocalAudioDevice::ReleaseAudioComponent() {
+  if (!m_device) return;
   KQ_LOG("LocalAudioDevice::ReleaseAudioComponent.\n");
-  if (m_device) {
-    m_device->StopAudioDevice();
-    m_device->Release();
-    m_device = nullptr;
-  }
+  m_device->StopAudioDevice();
   KQ_LOG("LocalAudioDevice::ReleaseAudioComponent 2.\n");
+  m_device->Release();
+  m_device = nullptr;
+}
+
+void LocalAudioDevice::Release() {
+  ReleaseAudioComponent();
+  ClearNames();
+}
+
+void LocalAudioDevice::LoadAudioDevice() { Enumerate(&m_capNames, &m_playNames); }
+
+void LocalAudioDevice::TakeComponentOf(const LocalAudioDevice& source, int32_t* changed) {
+  if (m_device == source.m_device) return;
+  if (m_device) m_device->Release();
+  m_device = nullptr;
+  if (source.m_device) source.m_device->QueryInterface(IID_IAudioDevice, reinterpret_cast<void**>(&m_device));
+  if (changed) *changed = 1;
+}
+
+void LocalAudioDevice::CopyTo(LocalAudioDevice* target, int32_t* changed) {
+  if (changed) *changed = 0;
+  if (!target || target == this) return;
+  target->TakeComponentOf(*this, changed);
+  target->m_capNames = m_capNames;
+  target->m_playNames = m_playNames;
 }
 
 void LocalAudioDevice::ClearNames() {
@@ -103,18 +131,22 @@ void LocalAudioDevice::Enumerate(std::vector<std::wstring>* capture, std::vector
   capture->clear();
   play->clear();
   if (!m_device) return;
+  // A refused name stays an empty entry: every later device keeps its index.
   for (int32_t i = 0, n = m_device->GetCapDevicesCount(); i < n; ++i) {
     std::wstring name;
-    if (DeviceName(m_device, false, i, &name)) capture->push_back(name);
+    DeviceName(m_device, false, i, &name);
+    capture->push_back(name);
   }
   for (int32_t i = 0, n = m_device->GetPlayDevicesCount(); i < n; ++i) {
     std::wstring name;
-    if (DeviceName(m_device, true, i, &name)) play->push_back(name);
+    DeviceName(m_device, true, i, &name);
+    play->push_back(name);
   }
 }
 
 void LocalAudioDevice::GetDeviceLists(std::list<std::wstring>* capAdded, std::list<std::wstring>* capRemoved,
                                       std::list<std::wstring>* playAdded, std::list<std::wstring>* playRemoved) {
+  for (std::list<std::wstring>* out : {capAdded, capRemoved, playAdded, playRemoved}) out->clear();
   if (!AudioEnabled()) return;
   std::vector<std::wstring> capture, play;
   Enumerate(&capture, &play);
@@ -144,19 +176,6 @@ int32_t LocalAudioDevice::GetPlayDeviceIndex(const std::wstring& name) const {
   return at == m_playNames.end() ? -1 : int32_t(at - m_playNames.begin());
 }
 
-int32_t LocalAudioDevice::ApplyDeviceSelection(const AudioParam& param, bool play) {
-  if (!m_device) return -1;
-  const int32_t count = play ? m_device->GetPlayDevicesCount() : m_device->GetCapDevicesCount();
-  if (count <= 0) return -1;
-  int32_t index = play ? param.nPlayDevId : param.nCapDevId;
-  const std::wstring& stored = play ? param.strPlayDevName : param.strCapDevName;
-  std::wstring present;
-  const bool read = play ? GetPlayDeviceName(index, &present) : GetCapDeviceName(index, &present);
-  if (!read || present != stored) index = play ? GetPlayDeviceIndex(stored) : GetCapDeviceIndex(stored);
-  if (index < 0 || index >= count) index = 0;
-  return index;
-}
-
 HRESULT LocalAudioDevice::StartCapture(int32_t index) {
   if (!m_device) return E_FAIL;
   const int32_t device = FollowsSystem(false) ? kSystemDefault : index;
@@ -172,24 +191,29 @@ HRESULT LocalAudioDevice::StartPlay(int32_t index) {
   const int32_t device = FollowsSystem(true) ? kSystemDefault : index;
   m_device->StopPlay();
   const HRESULT hr = m_device->StartPlay(device);
-  KQ_LOG("LocalAudioDevice::StartPlay Start Audio Play Device %d %s.\n", device, FAILED(hr) ? "Failed" : "Successed");
+  KQ_LOG("LocalAudioDevice::StartPlay Start Audio Play Device %d %s.\n", index, FAILED(hr) ? "Failed" : "Successed");
   return hr;
 }
 
 HRESULT LocalAudioDevice::SetCapMute(bool mute) {
   if (!m_device) return E_FAIL;
+  KQ_LOG("LocalAudioDevice::SetCapMute:%d.\n", int(mute));
   m_capMute = mute;
   return m_device->SetCapMute(mute);
 }
 
 HRESULT LocalAudioDevice::SetPlayMute(bool mute) {
   if (!m_device) return E_FAIL;
+  KQ_LOG("LocalAudioDevice::SetPlayMute:%d.\n", int(mute));
   m_playMute = mute;
   return m_device->SetPlayMute(mute);
 }
 
 HRESULT LocalAudioDevice::SetPlaySoftMute(int32_t value) {
-  return m_device ? m_device->SetPlaySoftMute(value != 0) : E_FAIL;
+  if (!m_device) return E_FAIL;
+  KQ_LOG("LocalAudioDevice::SetPlaySoftMute:%d.\n", int(value));
+  m_playMute = value != 0;
+  return m_device->SetPlaySoftMute(value != 0);
 }
 
 HRESULT LocalAudioDevice::SetCapVolume(int32_t volume) { return m_device ? m_device->SetCapVolume(volume) : E_FAIL; }
@@ -211,6 +235,40 @@ int LocalAudioDevice::ApplyAudioParam(AudioParam* param) {
   SetParam4(m_device, kAudioParamAutoCapVolume, param->nCapVolumeAutoAdjust);
   SetParam4(m_device, kAudioParamHowlDetect, param->nHowlDetect);
   return 1;
+}
+
+int32_t ResolveDeviceIndex(LocalAudioDevice* device, const AudioParam& param, bool play) {
+  if (!device || !device->Component()) return -1;
+  int32_t index = play ? param.nPlayDevId : param.nCapDevId;
+  const std::wstring& stored = play ? param.strPlayDevName : param.strCapDevName;
+  std::wstring present;
+  if (!(play ? device->GetPlayDeviceName(index, &present) : device->GetCapDeviceName(index, &present))) present.clear();
+  // Stored names are kept cut as the lists are.
+  if (present != stored.substr(0, LocalAudioDevice::kNameChars))
+    index = play ? device->GetPlayDeviceIndex(stored.substr(0, LocalAudioDevice::kNameChars))
+                 : device->GetCapDeviceIndex(stored.substr(0, LocalAudioDevice::kNameChars));
+  IAudioDevice* component = device->Component();
+  const int32_t count = play ? component->GetPlayDevicesCount() : component->GetCapDevicesCount();
+  if (count <= 0) return -1;
+  if (index < 0 || index >= count) index = 0;
+  return index;
+}
+
+void StartAudioDevice(LocalAudioDevice* device, AudioParam* param) {
+  if (!device || !param) return;
+  param->nCapDevId = ResolveDeviceIndex(device, *param, false);
+  if (std::wstring name; device->GetCapDeviceName(param->nCapDevId, &name)) param->strCapDevName = name;
+  param->nPlayDevId = ResolveDeviceIndex(device, *param, true);
+  if (std::wstring name; device->GetPlayDeviceName(param->nPlayDevId, &name)) param->strPlayDevName = name;
+  const HRESULT capture = device->StartCapture(param->nCapDevId);
+  const HRESULT play = device->StartPlay(param->nPlayDevId);
+  // A start answers 0 or another code that is not negative.
+  if (FAILED(capture) && FAILED(play)) {
+    KQ_LOG("StartAudioDevice: cap_dev_index：%d ,play_dev_index：%d failure\n", param->nCapDevId,
+           param->nPlayDevId);
+    return;
+  }
+  device->ApplyAudioParam(param);
 }
 
 }  // namespace meetingcore

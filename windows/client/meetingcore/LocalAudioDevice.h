@@ -1,8 +1,10 @@
 #pragma once
 // The application's audio device: the one "AudioDevice" component of the process, the
-// capture and play device names as last enumerated and the two mute states. Held by
-// value by the application's AV devices, which call it from the user-interface and
-// application pump threads, one at a time.
+// capture and play device names as last enumerated (a name the component refuses stays
+// an empty entry, so a position is the component's index) and the two mute states.
+// Held by value by the application's AV devices, which call it from the user-interface
+// and application pump threads, one at a time; a meeting's copy shares the component
+// through CopyTo.
 #include <cstdint>
 #include <list>
 #include <string>
@@ -37,6 +39,13 @@ class LocalAudioDevice {
   // 0 with a component (made here when none is held); reads the mute states and the names.
   HRESULT Init(IComponentFactory* factory);
   void ReleaseAudioComponent();
+  // ReleaseAudioComponent, then empties both name lists.
+  void Release();
+  // Empties both name lists and reads them again from the component.
+  void LoadAudioDevice();
+  // The target shares this component (its own reference, taken through QueryInterface;
+  // *changed 1 when it held another) and takes both name lists.
+  void CopyTo(LocalAudioDevice* target, int32_t* changed = nullptr);
   IAudioDevice* Component() const { return m_device; }
 
   // Enumerates again and answers the sorted differences to the previous names.
@@ -46,9 +55,6 @@ class LocalAudioDevice {
   bool GetPlayDeviceName(int32_t index, std::wstring* name);
   int32_t GetCapDeviceIndex(const std::wstring& name) const;
   int32_t GetPlayDeviceIndex(const std::wstring& name) const;
-  // The present index of the record's device, -1 without devices; selects nothing.
-  int32_t ApplyDeviceSelection(const AudioParam& param, bool play);
-
   HRESULT StartCapture(int32_t index);
   HRESULT StartPlay(int32_t index);
   HRESULT SetCapMute(bool mute);
@@ -67,6 +73,7 @@ class LocalAudioDevice {
   bool AudioEnabled() const;
   bool FollowsSystem(bool play) const;
   void Enumerate(std::vector<std::wstring>* capture, std::vector<std::wstring>* play);
+  void TakeComponentOf(const LocalAudioDevice& source, int32_t* changed);
 
   IAudioDevice* m_device = nullptr;  // one reference
   IAppConfig* m_config = nullptr;
@@ -75,5 +82,14 @@ class LocalAudioDevice {
   bool m_capMute = false;
   bool m_playMute = false;
 };
+
+// The index of the record's capture (or play) device now: its stored index while the
+// name there is unchanged, else its stored name's position, else the first device; -1
+// without a component or devices.
+int32_t ResolveDeviceIndex(LocalAudioDevice* device, const AudioParam& param, bool play);
+// Chooses both devices into the record (indexes and names) and starts them; the record
+// is applied when either started (a result that is not negative), else the failure is
+// logged.
+void StartAudioDevice(LocalAudioDevice* device, AudioParam* param);
 
 }  // namespace meetingcore
