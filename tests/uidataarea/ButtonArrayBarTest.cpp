@@ -226,6 +226,21 @@ TEST_F(Strip, ClicksAskTheOwnerAndProgrammaticSelectionAlwaysReports) {
   EXPECT_FALSE(bar->changeButtonItem(nullptr));
 }
 
+// A removed tab stays a hidden subview and its controller may still hold it; a close
+// sent through it later would have the owner close, and release the right of, a tab it
+// no longer has.
+TEST_F(Strip, ARemovedItemsCloseOrClickReachesNoOwner) {
+  Make(1000, {140, 140, 140});
+  bar->changeButtonItem(items[0]);
+  bar->removeButtonItemByID(items[1]->itemID());
+  owner->calls.clear();
+  EXPECT_FALSE(bar->onItemClosed(items[1]));
+  EXPECT_FALSE(bar->onItemClicked(items[1]));
+  EXPECT_TRUE(owner->calls.empty()) << owner->calls.front();
+  EXPECT_FALSE(bar->onItemClosed(items[2]));
+  EXPECT_EQ(owner->calls, Strings{"close(3)"}) << "a tab of the strip still asks";
+}
+
 TEST_F(Strip, ArrowsStepThroughTheListAndStopAtItsEnds) {
   Make(1000, {140, 140, 140});
   EXPECT_EQ(bar->canChangeLeft(), nullptr);

@@ -14,6 +14,7 @@
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
+#include "ui/app/GlobalMethods.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
 #include "ui/dataarea/base/KQViewMeetingDataTabBarCtrl.h"
@@ -242,6 +243,23 @@ TEST_F(TabBar, AMainThreadHeldUpForSecondsLosesNoSecond) {
   EXPECT_EQ(clock->stringValue(), "00:03") << "a tick counter would show 00:02";
   NSRunLoop::advance(1000);
   EXPECT_EQ(clock->stringValue(), "00:04");
+}
+
+TEST_F(TabBar, AfterAHoldUpTheLabelTurnsOnTheWholeSecondAgain) {
+  auto clock = bar->meetingTimeLabel.lock();
+  HoldMainThread(2500);
+  ASSERT_EQ(clock->stringValue(), "00:02");
+  // A timer re-armed a second after its late tick would turn the label half a second
+  // late from now on: "00:02" at 3 s, and so on for the rest of the meeting.
+  struct Row {
+    uint64_t advanceMs;
+    const char* shown;
+  };
+  for (const Row& row : {Row{500, "00:03"}, Row{999, "00:03"}, Row{1, "00:04"}, Row{1000, "00:05"}}) {
+    NSRunLoop::advance(row.advanceMs);
+    EXPECT_EQ(clock->stringValue(), row.shown);
+    EXPECT_EQ(clock->stringValue(), GlobalMethods::getMMSSFromSS(bar->enterMeetingTime())->utf8());
+  }
 }
 
 TEST_F(TabBar, TheClockTimerGoesWithTheTabBar) {

@@ -166,12 +166,22 @@ void KQViewMeetingDataTabBarCtrl::setupTopBarViews() {
   m_loadedAtMs = NSRunLoop::nowMs();
   m_loaded = true;
   clock->setStringValue(GlobalMethods::getMMSSFromSS(0)->utf8());
+  ScheduleClockTick();
+}
+
+void KQViewMeetingDataTabBarCtrl::ScheduleClockTick() {
+  // Each tick is due on the next whole second since the view loaded: a timer re-armed a
+  // second after a late tick would turn the label late for the rest of the meeting.
+  const uint64_t elapsedMs = NSRunLoop::nowMs() - m_loadedAtMs;
+  const auto untilNextMs = static_cast<uint32_t>(kClockTickMs - elapsedMs % kClockTickMs);
   if (m_clock) m_clock->invalidate();
   std::weak_ptr<KQViewMeetingDataTabBarCtrl> weak = std::static_pointer_cast<KQViewMeetingDataTabBarCtrl>(shared_from_this());
-  m_clock = NSTimer::scheduledTimer(kClockTickMs, true, [weak](NSTimer&) {
+  m_clock = NSTimer::scheduledTimer(untilNextMs, false, [weak](NSTimer&) {
     auto self = weak.lock();
-    auto label = self ? self->meetingTimeLabel.lock() : nullptr;
-    if (label) label->setStringValue(GlobalMethods::getMMSSFromSS(self->enterMeetingTime())->utf8());
+    if (!self) return;
+    if (auto label = self->meetingTimeLabel.lock())
+      label->setStringValue(GlobalMethods::getMMSSFromSS(self->enterMeetingTime())->utf8());
+    self->ScheduleClockTick();
   });
 }
 

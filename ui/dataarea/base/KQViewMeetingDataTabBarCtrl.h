@@ -81,7 +81,7 @@ class KQViewMeetingDataTabBarCtrl final : public KQViewController,
   // Whole seconds since the view loaded; 0 before.
   int64_t enterMeetingTime() override;
   std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() override;
-  // The clock's repeating timer; the run loop holds it while it is scheduled.
+  // The clock's timer of the coming tick; the run loop holds it while it is scheduled.
   std::weak_ptr<NSTimer> meetingClock() const { return m_clock; }
 
   std::shared_ptr<KQViewMeetingDataTabbarDelegate> delegate_Tabbar() const { return m_delegate.lock(); }
@@ -102,6 +102,7 @@ class KQViewMeetingDataTabBarCtrl final : public KQViewController,
 
  private:
   void setupTopBarViews();
+  void ScheduleClockTick();
   void RefreshArrows();
   void RefreshCloseButtons();
   // The tab of the strip as a tab of this bar; nil for another item.

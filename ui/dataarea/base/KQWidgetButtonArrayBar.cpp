@@ -163,7 +163,10 @@ bool KQWidgetButtonArrayBar::onItemClicked(const ItemRef& item) {
 }
 
 bool KQWidgetButtonArrayBar::onItemClosed(const ItemRef& item) {
-  if (auto owner = m_delegate.lock(); owner && item) owner->onTabItemWillClosed(item);
+  // A removed item's controller may still send its close: the owner would close a tab it
+  // no longer has.
+  if (!item || IndexOf(item.get()) < 0) return false;
+  if (auto owner = m_delegate.lock()) owner->onTabItemWillClosed(item);
   return false;
 }
 

@@ -46,6 +46,7 @@ class KQWidgetButtonArrayBar final : public NSView, public KQWidghtButtonArrayIt
   uint8_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) const;
   void setEnable(bool enable);
 
+  // Both ignore an item the strip no longer holds.
   bool onItemClicked(const ItemRef& item) override;
   bool onItemClosed(const ItemRef& item) override;
   // Re-lays the strip out when its whole-point width changes.
