@@ -34,6 +34,8 @@ constexpr uint32_t kShareSpinnerMs = 12000;
 constexpr double kLabelHeight = 12;
 constexpr double kLabelFontSize = 11;
 constexpr double kStripHeight = 24;
+constexpr int32_t kDisplayModeCrop = 2;
+constexpr int32_t kDisplayModeComplete = 3;
 
 std::shared_ptr<UserMgrAdaptor> tileUserMgr() {
   ConfDataContainerAdaptor* container = ConfDataContainerAdaptor::getInstance();
@@ -594,7 +596,10 @@ void KQViewVideoItem::setDefaultDisplayModel() {
   auto* container = ConfDataContainerAdaptor::getInstance();
   AVParamObj params;
   const bool read = container && container->config && container->config->ReadAVParam(&params);
-  const int32_t mode = isMediaoShareVideo ? 3 : params.nVideoDispMode;
+  int32_t mode = isMediaoShareVideo ? kDisplayModeComplete : params.nVideoDispMode;
+  // Only the tile menu's two modes scale the picture into the tile keeping its aspect;
+  // any other (0 from parameters never stored) shows a camera at its own size, cut.
+  if (mode != kDisplayModeCrop && mode != kDisplayModeComplete) mode = kDisplayModeCrop;
   if (read && mode != params.nVideoDispMode) {
     params.nVideoDispMode = mode;
     container->config->WriteAVParam(&params);
