@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
   for (size_t size : {size_t(100), size_t(9 * 1024)}) {
     if (only != 0 && size != only) continue;
     const std::string body(size, 'c');
+    // One untimed round of each first: the first measured side would otherwise pay alone
+    // for the process's heap growing (page faults) and its cold code.
+    Panel(bob.id, body, 100, measured, false);
+    Gtk(body, 100, measured);
     for (int before : {100, 1000, 10000}) {
       const Result panel = Panel(bob.id, body, before, measured, false);
       const Result batched = Panel(bob.id, body, before, measured, true);

@@ -41,12 +41,15 @@ MainLoop::~MainLoop() {
 }
 
 void MainLoop::Post(TaskFn fn, void* first, void* second) {
+  // The pumping thread posting to itself is not waiting: it takes the queue before it
+  // next waits, so its posts cost no eventfd write (nor the read that clears it).
+  const bool own = IsMainThread();
   bool wake = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_incoming.push_back({fn, first, second});
-    wake = !m_wakePending;
-    m_wakePending = true;
+    wake = !own && !m_wakePending;
+    m_wakePending = m_wakePending || wake;
   }
   if (wake) Wake();
 }
@@ -75,12 +78,22 @@ void MainLoop::Wake() {
   }
 }
 
-bool MainLoop::TakeIncoming() {
-  // Clear the eventfd before taking the queue: a post after this point either is taken
-  // below or writes the eventfd again.
+void MainLoop::ClearEventFd() {
   uint64_t count = 0;
   while (read(m_eventFd, &count, sizeof(count)) < 0 && errno == EINTR) {
   }
+}
+
+bool MainLoop::TakeIncoming() {
+  // Clear the eventfd before taking the queue: a post after this point either is taken
+  // below or writes the eventfd again. Without a wake pending there is nothing to clear
+  // but a late write of a post already taken, which the wait clears (PollWatches).
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    pending = m_wakePending;
+  }
+  if (pending) ClearEventFd();
   std::vector<Task> taken;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -120,6 +133,8 @@ void MainLoop::RunWatch(void* loop, void* id) {
 }
 
 void MainLoop::PollWatches(int64_t waitMs) {
+  // A turn that does not wait, with nothing to watch, has nothing to ask the kernel.
+  if (waitMs == 0 && m_watches.empty()) return;
   std::vector<pollfd> fds{{m_eventFd, POLLIN, 0}};
   std::vector<intptr_t> ids{0};
   bool buffered = false;
@@ -138,6 +153,7 @@ void MainLoop::PollWatches(int64_t waitMs) {
   if (waitMs == 0 && fds.size() == 1) return;
   const int timeout = waitMs < 0 ? -1 : waitMs > INT32_MAX ? INT32_MAX : int(waitMs);
   if (poll(fds.data(), fds.size(), timeout) <= 0) return;
+  if (fds[0].revents & POLLIN) ClearEventFd();
   for (size_t i = 1; i < fds.size(); ++i) {
     if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     auto found = m_watches.find(ids[i]);

@@ -92,6 +92,7 @@ class MainLoop {
   // task; false when nothing ran.
   bool RunOne(int64_t waitMs);
   bool TakeIncoming();
+  void ClearEventFd();
   // Queues the task of each watch with input; waitMs > 0 (or -1) waits for that long
   // on the eventfd and the watched descriptors alike.
   void PollWatches(int64_t waitMs);

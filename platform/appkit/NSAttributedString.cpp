@@ -44,6 +44,10 @@ void NSAttributedString::append(const NSAttributedString& text) {
   for (const auto& run : text.m_runs) appendRun(run);
 }
 
+void NSAttributedString::appendUTF16(std::u16string text, NSTextAttributes attributes) {
+  appendRun({std::move(text), std::move(attributes)});
+}
+
 void NSAttributedString::replaceCharactersInRange(NSRange range, const NSAttributedString& text) {
   const unsigned long start = std::min(range.location, m_length);
   const unsigned long end = start + std::min(range.length, m_length - start);

@@ -44,6 +44,8 @@ class NSAttributedString {
   std::string utf8() const;
   // A run next to one with equal attributes joins it.
   void append(const NSAttributedString& text);
+  // The same for one run, taken over without a copy.
+  void appendUTF16(std::u16string text, NSTextAttributes attributes = {});
   // At the end this is an append, whatever the length of the text before.
   void replaceCharactersInRange(NSRange range, const NSAttributedString& text);
   // The attributes at a unit; empty ones past the end.

@@ -55,6 +55,34 @@ TEST(MainLoop, PostFromAnotherThreadWakesAWaitingPump) {
   poster.join();
 }
 
+TEST(MainLoop, ThePumpingThreadsOwnPostsWriteNoEventFdAndStillRunBeforeItWaits) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();  // this thread now pumps
+  std::vector<int> seen;
+  loop->Post([&] {
+    seen.push_back(0);
+    loop->Post([&] { seen.push_back(1); });
+  });
+  EXPECT_FALSE(Readable(loop->EventFd())) << "an own post woke the loop";
+  EXPECT_TRUE(loop->PumpUntil([&] { return seen.size() == 2; }, 5000));
+  EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+  // Another thread's post still wakes it.
+  std::thread([&] { loop->Post([&] { seen.push_back(2); }); }).join();
+  EXPECT_TRUE(Readable(loop->EventFd()));
+  EXPECT_EQ(loop->RunUntilIdle(), 1u);
+  EXPECT_FALSE(Readable(loop->EventFd()));
+}
+
+TEST(MainLoop, ALateWakeWithNothingPendingIsClearedByTheWait) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();
+  // What a poster's write leaves when its task was taken before the write landed.
+  const uint64_t one = 1;
+  ASSERT_EQ(write(loop->EventFd(), &one, sizeof one), ssize_t(sizeof one));
+  EXPECT_EQ(loop->PumpFor(30), 0u);
+  EXPECT_FALSE(Readable(loop->EventFd())) << "a wait that keeps waking at once spins";
+}
+
 TEST(MainLoop, PumpUntilAnswersFalseWhenTheLimitPasses) {
   auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
   EXPECT_FALSE(loop->PumpUntil([] { return false; }, 20));

@@ -84,9 +84,12 @@ VirtualCameraFeed::VirtualCameraFeed(const std::vector<VirtualCamera>& cameras, 
     std::vector<std::vector<uint8_t>> pictures;
     for (const VirtualCamera& camera : cameras) {
       std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
-      for (size_t p = 0; p < bgra.size(); p += 4) {
-        bgra[p] = camera.blue, bgra[p + 1] = camera.green, bgra[p + 2] = camera.red, bgra[p + 3] = 255;
-      }
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool edge = x < camera.edge || y < camera.edge || x >= width - camera.edge || y >= height - camera.edge;
+          uint8_t* p = &bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
+          p[0] = edge ? 255 : camera.blue, p[1] = edge ? 255 : camera.green, p[2] = edge ? 255 : camera.red, p[3] = 255;
+        }
       pictures.push_back(std::move(bgra));
     }
     while (!m_stop) {

@@ -49,10 +49,12 @@ class ClipRender {
   std::thread m_feeder;
 };
 
-// A camera of the virtual set: its id and the one colour it serves.
+// A camera of the virtual set: its id and the one colour it serves, framed by `edge`
+// pixels of white when set (so a picture cut or shown unscaled is told from a fitted one).
 struct VirtualCamera {
   std::string id;
   uint8_t red, green, blue;
+  int edge = 0;
 };
 
 // Virtual cameras as the process's camera backend, each serving its colour at width x

@@ -2,7 +2,8 @@
 // its virtual camera through the real "VideoDevice", encodes it with the real encoder
 // (x264 or OpenH264) and publishes it through the access point (the older gateway) to
 // the fake stream server; each window receives the other's camera into a tile, which
-// plays within 5 s and shows the other's colour on its own Xvfb display.
+// plays within 5 s and shows the other's colour on its own Xvfb display. In the split
+// layout each window's member panel then lists and draws both participants.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -163,6 +164,17 @@ double FlatPsnr(const testsupport::PngPicture& png, const TileInfo& tile, uint32
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// Pixels of the box that are not near white: the drawn rows of a list on a white panel.
+int DrawnPixels(const testsupport::PngPicture& png, int x0, int y0, int x1, int y1) {
+  int drawn = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t seen = png.at(x, y);
+      drawn += int(seen >> 16 & 0xFF) < 200 || int(seen >> 8 & 0xFF) < 200 || int(seen & 0xFF) < 200;
+    }
+  return drawn;
+}
+
 class MeetingUiCameras : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
@@ -170,11 +182,17 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
   ASSERT_TRUE(platform.Started()) << platform.NginxError();
   platform.PublishRoomClientCameras();
   testsupport::TempDir dir;
-  // The room login names the access point as the room's AV server.
-  const std::string login =
-      "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>" +
-      platform.AvServerElement() + "</cmd>\n"
-      "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n";
+  // The room login names the access point as the room's AV server, and each client's
+  // name and role; attendees may see the participant list.
+  std::string login;
+  for (const char* id : {"5001", "5002"})
+    login += std::string("6501 compressed,if=UserID:") + id +
+             " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>"
+             "<UserInfo><Role val=\"attendee\"/><DisplayName val=\"u" + id + "\"/></UserInfo>" +
+             platform.AvServerElement() + "</cmd>\n";
+  login +=
+      "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><ViewParticipant val=\"1\"/>"
+      "</Permissions></Role><RoleEnd/></cmd>\n";
   testsupport::RoomWithTwoFronts servers(dir, BroadcastingUser(5001) + BroadcastingUser(5002), 2, {}, login);
   ASSERT_TRUE(servers.Listening());
   struct Side {
@@ -238,6 +256,30 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
     testsupport::Shell("cp '" + clients[size_t(i)]->Dir() + "/received.png' '" + kept + "'");
     std::printf("meeting window picture: %s (tile %d %d %d %d)\n", kept.c_str(), tiles[size_t(i)].x, tiles[size_t(i)].y,
                 tiles[size_t(i)].w, tiles[size_t(i)].h);
+  }
+  // The split layout (the layout menu's entry) puts the member panel over the chat in the
+  // column at the window's right: both participants are listed there, and drawn.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("user " + std::to_string(sides[i].user));
+    ASSERT_NE(clients[size_t(i)]->Ask("mode split 4", "state ").find("split 4"), std::string::npos);
+    std::string counts;
+    for (int tries = 0; tries < 50 && counts.rfind("all 2 ", 0) != 0; ++tries, usleep(100 * 1000))
+      counts = clients[size_t(i)]->Ask("members", "members ");
+    ASSERT_EQ(counts.rfind("all 2 ", 0), 0u) << counts;
+    // The column's member half: 250 px at the right, below the title bar and the list's switches.
+    int drawn = 0;
+    std::string png;
+    for (int tries = 0; tries < 50 && drawn < 200; ++tries, usleep(100 * 1000)) {
+      png = clients[size_t(i)]->Capture("members");
+      if (png.empty()) continue;
+      testsupport::PngPicture picture(png);
+      if (picture.ok()) drawn = DrawnPixels(picture, picture.width() - 250, 110, picture.width(), 200);
+    }
+    EXPECT_GE(drawn, 200) << "see " << png;
+    const std::string kept = ::testing::TempDir() + "/meeting-two-participants-members-" + GetParam() + "-" +
+                             std::to_string(sides[i].user) + ".png";
+    testsupport::Shell("cp '" + png + "' '" + kept + "'");
+    std::printf("meeting window picture with the member panel: %s\n", kept.c_str());
   }
 }
 

@@ -249,6 +249,7 @@ TEST_F(VideoTile, AnEmptiedTileKeepsItsOverlaysHiddenUntilAskedAgain) {
   EXPECT_TRUE(tile->isHideVideoInfo);
 
   ASSERT_TRUE(tile->setUserVideo(1, 0));
+  tile->setUserName("one", 1);
   ASSERT_TRUE(tile->startVideo());
   EXPECT_TRUE(tile->lab_UserName->isHidden());
   EXPECT_TRUE(tile->imgView_InfoBg->isHidden());
@@ -257,6 +258,48 @@ TEST_F(VideoTile, AnEmptiedTileKeepsItsOverlaysHiddenUntilAskedAgain) {
   EXPECT_FALSE(tile->imgView_InfoBg->isHidden());
   tile->removeVideo();
   tile->destroy();
+}
+
+TEST_F(VideoTile, TheInformationBackgroundShowsOnlyBehindAText) {
+  struct Case {
+    const char* what;
+    int64_t videoCount;  // 0: a record without cameras, which names nobody
+    bool hideName, withInfo, hideInfo;
+    bool background;
+  };
+  const Case cases[] = {
+      {"a name", 1, false, false, true, true},
+      {"no name given", 0, false, false, true, false},
+      {"no name given, no information yet", 0, false, false, false, false},
+      {"no name given, information", 0, false, true, false, true},
+      {"a name hidden", 1, true, false, true, false},
+      {"a name hidden, information", 1, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.render().SetNextRenderId(7);
+    auto tile = makeTile(kGuest, 0);
+    tile->setUserName("guest", c.videoCount);
+    ASSERT_TRUE(tile->startVideo());
+    if (c.withInfo) {
+      room.render().SetRenderState(7, {25, 1000, 0, 640, 360, 0});
+      tile->videoDataCallback();
+    }
+    tile->setHiddenUserNameAndVideoInfo(c.hideName, c.hideInfo);
+    EXPECT_EQ(!tile->imgView_InfoBg->isHidden(), c.background);
+    tile->removeVideo();
+    tile->destroy();
+  }
+  // A name given later gets its background at once.
+  room.render().SetNextRenderId(7);
+  auto late = makeTile(kGuest, 0);
+  ASSERT_TRUE(late->startVideo());
+  late->setHiddenUserName(false);
+  ASSERT_TRUE(late->imgView_InfoBg->isHidden());
+  late->setUserName("guest", 1);
+  EXPECT_FALSE(late->imgView_InfoBg->isHidden());
+  late->removeVideo();
+  late->destroy();
 }
 
 TEST_F(VideoTile, ARenderIdOfZeroAnswersNo) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "clientcommon/meetingcore/ConfRecords.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -100,6 +101,15 @@ std::string KQViewChatCtrl::timeText() const {
   return m_timeText;
 }
 
+std::u16string KQViewChatCtrl::timeText16() const {
+  const std::string text = timeText();
+  if (m_timeText16.empty() || m_timeText16Second != m_timeTextSecond) {
+    m_timeText16Second = m_timeTextSecond;
+    m_timeText16 = NSString::from(text)->utf16();
+  }
+  return m_timeText16;
+}
+
 std::string KQViewChatCtrl::cutToBytes(const std::string& utf8, size_t bytes) {
   if (utf8.size() <= bytes) return utf8;
   size_t end = bytes;
@@ -170,6 +180,7 @@ bool KQViewChatCtrl::performAction(const std::string& action, const Id& sender) 
 }
 
 void KQViewChatCtrl::languageChanged() {
+  m_lineTexts.reset();
   if (!isViewLoaded()) return;
   lab_Title->setStringValue(text("chatView_lab_Title"));
   btn_SendMsg->setTitle(text("chatView_btn_SendMsg"));
@@ -246,26 +257,53 @@ NSAttributedString KQViewChatCtrl::userAttributedString(const Piece& piece) cons
   attributes.paragraphStyle = NSParagraphStyle{};
   attributes.foregroundColor = color_Chat;
   attributes.link = std::string(kUrlHeader) + std::to_string(piece.userId);
-  return NSAttributedString(piece.text, attributes);
+  return NSAttributedString::fromUTF16(piece.text, attributes);
 }
 
-void KQViewChatCtrl::setUserChatMsg(const Piece& sender, const Piece& receiver, const std::string& msgText) {
+const KQViewChatCtrl::LineTexts& KQViewChatCtrl::lineTexts() {
+  if (!m_lineTexts) {
+    const auto u16 = [this](const char* key) { return NSString::from(text(key))->utf16(); };
+    m_lineTexts = LineTexts{u16("chatView_chatMsg_Part0"), u16("chatView_chatMsg_Part1"),
+                            u16("chatView_chatMsg_Part2"), u16("chatView_menu_Item_AllUser")};
+  }
+  return *m_lineTexts;
+}
+
+// " NAME WORD " as one plain run, or NAME as a link and then " WORD ".
+void KQViewChatCtrl::appendPiece(const Piece& piece, const std::u16string& after) {
+  std::u16string plain;
+  plain.reserve(piece.text.size() + after.size() + 3);
+  plain += u' ';
+  if (piece.link) {
+    NSTextAttributes attributes;
+    attributes.paragraphStyle = NSParagraphStyle{};
+    attributes.foregroundColor = color_Chat;
+    attributes.link = std::string(kUrlHeader) + std::to_string(piece.userId);
+    m_message.appendUTF16(piece.text, std::move(attributes));
+  } else {
+    plain += piece.text;
+    plain += u' ';
+  }
+  plain += after;
+  plain += u' ';
+  m_message.appendUTF16(std::move(plain));
+}
+
+void KQViewChatCtrl::setUserChatMsg(const Piece& sender, const Piece& receiver, const std::u16string& msgText) {
   if (!isViewLoaded()) view();
   const unsigned long before = m_message.length();
-  const std::string part1 = text("chatView_chatMsg_Part1"), part2 = text("chatView_chatMsg_Part2");
-  if (sender.link) {
-    m_message.append(userAttributedString(sender));
-    m_message.append(NSAttributedString(Format(" %@ ", {part1})));
-  } else {
-    m_message.append(NSAttributedString(Format(" %@ %@ ", {sender.text, part1})));
-  }
-  if (receiver.link) {
-    m_message.append(userAttributedString(receiver));
-    m_message.append(NSAttributedString(Format(" %@ ", {part2})));
-  } else {
-    m_message.append(NSAttributedString(Format(" %@ %@ ", {receiver.text, part2})));
-  }
-  m_message.append(NSAttributedString(Format("%@ [%@]\n", {msgText, timeText()})));
+  // Built in UTF-16 as the transcript keeps it: no conversion of the message's text.
+  const LineTexts& texts = lineTexts();
+  appendPiece(sender, texts.says);
+  appendPiece(receiver, texts.to);
+  const std::u16string time = timeText16();
+  std::u16string rest;
+  rest.reserve(msgText.size() + time.size() + 4);
+  rest += msgText;
+  rest += u" [";
+  rest += time;
+  rest += u"]\n";
+  m_message.appendUTF16(std::move(rest));
   m_lineLengths.push_back(m_message.length() - before);
 }
 
@@ -414,7 +452,7 @@ void KQViewChatCtrl::onSendMsg(const Id&) {
   m_awaitedEchoes.push_back({target, typed});
   while (m_awaitedEchoes.size() > kAwaitedEchoes) m_awaitedEchoes.pop_front();
 
-  setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, {title, true, target}, typed);
+  setUserChatMsg({lineTexts().me, false, 0}, {NSString::from(title)->utf16(), true, target}, NSString::from(typed)->utf16());
   loadMessage();
   textView_Msg->setString("");
 }
@@ -431,35 +469,36 @@ void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
   const bool proxiedReceiver = m->dst_real_user && m->dst_real_user->user_type == kProxyUserType;
   const int64_t s = proxiedSender ? m->src_real_user->user_id : m->src_user_id;
   const int64_t d = proxiedReceiver ? m->dst_real_user->user_id : m->dst_user_id;
+  static const std::u16string kNoText;
+  const std::u16string& said = m->msg ? m->msg->utf16() : kNoText;
 
-  RoomUserInfoObj u, local;
-  if (auto* users = Users()) {
-    users->getUser(uint64_t(s), &u);
-    users->getLocalUser(&local);
-  }
-  if (!proxiedSender && local.dwUserID != 0 && uint64_t(m->src_user_id) == local.dwUserID) {
-    const std::string said = m->msg ? m->msg->utf8() : "";
+  auto* users = Users();
+  const uint64_t localId = users ? users->getLocalUserID() : 0;
+  if (!proxiedSender && localId != 0 && uint64_t(m->src_user_id) == localId) {
+    const std::string saidUtf8 = m->msg ? m->msg->utf8() : "";
     auto echo = std::find_if(m_awaitedEchoes.begin(), m_awaitedEchoes.end(),
-                             [&](const auto& sent) { return sent.first == m->dst_user_id && sent.second == said; });
+                             [&](const auto& sent) { return sent.first == m->dst_user_id && sent.second == saidUtf8; });
     if (echo != m_awaitedEchoes.end()) {
       m_awaitedEchoes.erase(echo);
       return;
     }
     // Our own line that this panel did not send: said by me, to its partner.
     RoomUserInfoObj partner;
-    if (auto* users = Users(); users && d != 0) users->getUser(uint64_t(d), &partner);
-    const Piece receiver = d != 0 ? Piece{Nick(partner), true, d} : Piece{text("chatView_menu_Item_AllUser"), true, 0};
+    if (users && d != 0) users->getUser(uint64_t(d), &partner);
+    const Piece receiver = d != 0 ? Piece{NSString::from(Nick(partner))->utf16(), true, d}
+                                  : Piece{lineTexts().everyone, true, 0};
     if (!isViewLoaded()) view();
-    setUserChatMsg({text("chatView_chatMsg_Part0"), false, 0}, receiver, said);
+    setUserChatMsg({lineTexts().me, false, 0}, receiver, said);
     scheduleLoad();
     keepMessage(m);
     return;
   }
-  std::string name = Nick(u);
-  if (proxiedSender || name.empty()) {
-    name = m->src_real_user && m->src_real_user->display_name ? m->src_real_user->display_name->utf8() : "";
-    u.strNickName = NSMutableString::make(name);
-    u.dwUserID = uint64_t(m->src_user_id);
+  // The core's record itself: the sender's name, id and terminal are all a line needs.
+  RoomUserInfo u;
+  if (IUserManager* core = users ? users->userMgr() : nullptr) core->GetUser(uint32_t(s), &u);
+  if (proxiedSender || u.strNickName.empty()) {
+    u.strNickName = m->src_real_user && m->src_real_user->display_name ? m->src_real_user->display_name->utf8() : "";
+    u.dwUserID = uint32_t(m->src_user_id);
   }
   if (proxiedSender) {
     // The latest message of a carrying participant names the real user a reply goes to.
@@ -468,11 +507,11 @@ void KQViewChatCtrl::OnChatMsg(const std::shared_ptr<ChatMsgInfoObj>& m) {
     if (kept != m_realUsers.end()) kept->second = s;
     else m_realUsers.push_back({m->src_user_id, s});
   }
-  const Piece receiver = d != 0 ? Piece{text("chatView_chatMsg_Part0"), false, 0}
-                                : Piece{text("chatView_menu_Item_AllUser"), true, 0};
+  const LineTexts& texts = lineTexts();
+  const Piece receiver = d != 0 ? Piece{texts.me, false, 0} : Piece{texts.everyone, true, 0};
   if (!isViewLoaded()) view();
-  addPopBtnMenuItemByUserInfo(u, false);
-  setUserChatMsg({name, true, int64_t(u.dwUserID)}, receiver, m->msg ? m->msg->utf8() : "");
+  addPartner(u.dwUserID, u.TerminalType, u.strNickName, false);
+  setUserChatMsg({NSString::from(u.strNickName)->utf16(), true, int64_t(u.dwUserID)}, receiver, said);
   scheduleLoad();
   keepMessage(m);
 }
@@ -482,14 +521,18 @@ void KQViewChatCtrl::OnSysMsg(const std::string& line) { setSystemMsg(line); }
 // Partners.
 
 void KQViewChatCtrl::addPopBtnMenuItemByUserInfo(const RoomUserInfoObj& user, bool isUserEnter) {
+  addPartner(user.dwUserID, user.TerminalType, Nick(user), isUserEnter);
+}
+
+void KQViewChatCtrl::addPartner(uint64_t userId, int32_t terminalType, const std::string& nick, bool isUserEnter) {
   if (!isViewLoaded()) return;
   closeMenu();
-  if (user.dwUserID == kUnlistedUserId || user.TerminalType == kUnlistedTerminal) return;
+  if (userId == kUnlistedUserId || terminalType == kUnlistedTerminal) return;
   auto menu = popBtn_ChatUser->menu();
   // Partners are told apart by id: two people may share a nickname.
-  if (!isUserEnter && menu->itemWithTag(long(user.dwUserID))) return;
-  auto item = NSMenuItem::make(Nick(user));
-  item->setTag(long(user.dwUserID));
+  if (!isUserEnter && menu->itemWithTag(long(userId))) return;
+  auto item = NSMenuItem::make(nick);
+  item->setTag(long(userId));
   menu->addItem(item);
 }
 

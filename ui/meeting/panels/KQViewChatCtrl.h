@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,13 +131,20 @@ class KQViewChatCtrl : public KQViewController,
 
  private:
   struct Piece {
-    std::string text;
+    std::u16string text;
     bool link = false;
     int64_t userId = 0;  // the link's partner
   };
+  // The fixed texts of a line, in the language in force.
+  struct LineTexts {
+    std::u16string me, says, to, everyone;
+  };
   // Adds the line to `message`; the caller shows it (loadMessage) or has it shown at the
   // turn's end (scheduleLoad).
-  void setUserChatMsg(const Piece& sender, const Piece& receiver, const std::string& msgText);
+  void setUserChatMsg(const Piece& sender, const Piece& receiver, const std::u16string& msgText);
+  void appendPiece(const Piece& piece, const std::u16string& after);
+  void addPartner(uint64_t userId, int32_t terminalType, const std::string& nick, bool isUserEnter);
+  const LineTexts& lineTexts();
   void scheduleLoad();
   // Drops the oldest lines beyond the bounds from `message` and from the view.
   void trimTranscript();
@@ -174,6 +182,10 @@ class KQViewChatCtrl : public KQViewController,
   NSDateFormatter m_nowTime{"HH:mm:ss"};
   mutable double m_timeTextSecond = 0;  // the second m_timeText shows
   mutable std::string m_timeText;
+  mutable std::u16string m_timeText16;  // the same in UTF-16, of m_timeText16Second
+  mutable double m_timeText16Second = -1;
+  std::u16string timeText16() const;
+  std::optional<LineTexts> m_lineTexts;  // made at the first line after a language change
   std::shared_ptr<NSTimer> m_deferredLoad;
   std::vector<Id> m_permissionObservers;
 };

@@ -34,6 +34,8 @@ constexpr uint32_t kShareSpinnerMs = 12000;
 constexpr double kLabelHeight = 12;
 constexpr double kLabelFontSize = 11;
 constexpr double kStripHeight = 24;
+constexpr int32_t kDisplayModeCrop = 2;
+constexpr int32_t kDisplayModeComplete = 3;
 
 std::shared_ptr<UserMgrAdaptor> tileUserMgr() {
   ConfDataContainerAdaptor* container = ConfDataContainerAdaptor::getInstance();
@@ -494,6 +496,8 @@ void KQViewVideoItem::setUserName(const std::string& name, int64_t videoCount) {
     NSRect bg = imgView_InfoBg->frame();
     imgView_InfoBg->setFrameSize(NSSize{lab_UserName->frame().size.width + 4, bg.size.height});
   }
+  // A first name gets its background at once, not at the next information tick.
+  updateItemInfoArea();
 }
 
 void KQViewVideoItem::setHiddenUserName(bool hide) {
@@ -518,16 +522,20 @@ void KQViewVideoItem::updateItemInfoArea() {
   if (userID == 0) isHideUserName = isHideVideoInfo = true;
   lab_UserName->setHidden(isHideUserName);
   lab_VideoInfo->setHidden(isHideVideoInfo);
-  if (isHideUserName && isHideVideoInfo) {
+  // The background is laid behind texts only: a label never given one (a user record
+  // without cameras names nobody) would leave an empty dark box on the picture.
+  const bool hideName = isHideUserName || lab_UserName->stringValue().empty();
+  const bool hideInfo = isHideVideoInfo || lab_VideoInfo->stringValue().empty();
+  if (hideName && hideInfo) {
     imgView_InfoBg->setHidden(true);
     return;
   }
   imgView_InfoBg->setHidden(false);
   const NSRect name = lab_UserName->frame(), info = lab_VideoInfo->frame();
   NSRect bg = imgView_InfoBg->frame();
-  bg.origin.y = (isHideVideoInfo ? name.origin.y : info.origin.y) - 2;
-  bg.size.height = !isHideVideoInfo && !isHideUserName ? info.size.height * 2 + 4 : info.size.height + 4;
-  bg.size.width = !isHideVideoInfo && info.size.width > name.size.width ? info.size.width + 4 : name.size.width + 4;
+  bg.origin.y = (hideInfo ? name.origin.y : info.origin.y) - 2;
+  bg.size.height = !hideInfo && !hideName ? info.size.height * 2 + 4 : info.size.height + 4;
+  bg.size.width = !hideInfo && info.size.width > name.size.width ? info.size.width + 4 : name.size.width + 4;
   imgView_InfoBg->setFrame(bg);
 }
 
@@ -594,7 +602,10 @@ void KQViewVideoItem::setDefaultDisplayModel() {
   auto* container = ConfDataContainerAdaptor::getInstance();
   AVParamObj params;
   const bool read = container && container->config && container->config->ReadAVParam(&params);
-  const int32_t mode = isMediaoShareVideo ? 3 : params.nVideoDispMode;
+  int32_t mode = isMediaoShareVideo ? kDisplayModeComplete : params.nVideoDispMode;
+  // Only the tile menu's two modes scale the picture into the tile keeping its aspect;
+  // any other (0 from parameters never stored) shows a camera at its own size, cut.
+  if (mode != kDisplayModeCrop && mode != kDisplayModeComplete) mode = kDisplayModeCrop;
   if (read && mode != params.nVideoDispMode) {
     params.nVideoDispMode = mode;
     container->config->WriteAVParam(&params);
