@@ -852,6 +852,11 @@ corva_stages(winsessions_tests
   # kqcore room beside corecli join --meeting in one room.
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
 
+corva_stages(windongle_tests
+  # The kit's device manager tells dongle events from its own thread while renders are
+  # made and pairing threads run; the shell's workers beside its end.
+  TSAN DongleManager.* DongleShell.*)
+
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it.
   TSAN NotificationCenter.* NotificationCenterThreads.*
