@@ -20,6 +20,7 @@
 #include "tests/support/FrameworkInHome.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "tests/winshell/ShellKit.h"
 #include "windows/client/shell/KQParam.h"
@@ -333,6 +334,28 @@ TEST_F(DongleShell, NudgesAreAtLeastASecondApart) {
     shell->WindowProc(winport::kWmDeviceChange, winport::kDbtDeviceRemoveComplete, 0);
     EXPECT_EQ(nudges, 2);
   });
+}
+
+// Under Xvfb: xev on the root window counts the motion events, xdotool reads the cursor.
+TEST_F(DongleShell, ANudgeGivesOneMotionEventWithTheCursorUnmovedAndTwoWithinASecondGiveOne) {
+  testsupport::XvfbServer xvfb("640x480x24");
+  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  const std::string display = xvfb.display();
+  ::setenv("DISPLAY", display.c_str(), 1);
+  testsupport::TempDir dir;
+  const std::string seen = dir / "xev.out";
+  testsupport::ShellOutput("DISPLAY=" + display + " xdotool mousemove 123 45");
+  Run([&] {
+    testsupport::ShellOutput("(DISPLAY=" + display + " timeout 3 xev -root -event mouse > '" + seen +
+                             "' 2>&1 &) ; sleep 1");
+    shell->KeepAwakeNudge();
+    shell->KeepAwakeNudge();
+  });
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(testsupport::ShellOutput("grep -c MotionNotify '" + seen + "'"), "1\n");
+  EXPECT_EQ(testsupport::ShellOutput("DISPLAY=" + display + " xdotool getmouselocation --shell | head -2"),
+            "X=123\nY=45\n");
+  ::unsetenv("DISPLAY");
 }
 
 TEST(ApInfo, NamesAndPassphrasesKeepTheirFormAndDiffer) {

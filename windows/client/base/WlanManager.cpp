@@ -163,6 +163,11 @@ uint32_t WlanManager::State() {
   return m_state;
 }
 
+bool WlanManager::Refresh() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_handler->Init() && m_handler->QueryProperties() && m_handler->QueryStatus();
+}
+
 bool WlanManager::OpenWifiAP(const std::string& name, const std::string& passphrase) {
   std::lock_guard<std::mutex> hold(m_lock);
   bool wasActive = false;

@@ -59,6 +59,8 @@ class WlanManager {
 
   // 0 unavailable, 1 idle, 2 active, as last read.
   uint32_t State();
+  // Reads the hosted network's settings and state again; true when it runs.
+  bool Refresh();
 
  private:
   friend class WlanHandler;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/charset.h"
+#include "platform/screen/InputInjector.h"
 #include "platform/winport/FatalBox.h"
 #include "platform/winport/Spawn.h"
 #include "windows/client/base/LogStatement.h"

@@ -35,6 +35,9 @@
 #include "windows/client/standins/umsagent/UMSAgent.h"
 
 class IComponentFactory;
+namespace platform {
+class InputInjector;
+}
 class MMNotificationClient;
 struct ReportLogRecord;
 namespace meetingcore {
@@ -148,7 +151,7 @@ class KQApp final : public IModuleStateOwner {
   // display never blanks. On a worker of the shell.
   void SwitchPowerScheme(int mode);
   // For tests: what counts the network adapters (the adapter list's size unless set)
-  // and what synthesises the keep-awake input (none unless set).
+  // and what synthesises the keep-awake input (a zero move through XTest unless set).
   void SetAdapterCounter(std::function<int()> counter) { m_adapterCounter = std::move(counter); }
   void SetNudger(std::function<void()> nudger) { m_nudger = std::move(nudger); }
   int KeptAdapterCount() const { return m_netCardCount.load(); }
@@ -282,5 +285,6 @@ class KQApp final : public IModuleStateOwner {
   bool m_playDeviceSelected = false;
   std::function<int()> m_adapterCounter;
   std::function<void()> m_nudger;
+  std::unique_ptr<platform::InputInjector> m_injector;  // main thread; opened at the first nudge
   ShellWorkers m_workers;
 };

@@ -6,6 +6,7 @@
 
 #include "base/WClock.h"
 #include "platform/random.h"
+#include "platform/screen/InputInjector.h"
 #include "platform/winport/Adapters.h"
 #include "platform/winport/MessageWindow.h"
 #include "windows/client/base/LogStatement.h"
@@ -234,7 +235,15 @@ void KQApp::KeepAwakeNudge() {
   if (m_nudged.load() && now - m_lastNudge.load() < kNudgeSpacingMs) return;
   m_nudged = true;
   m_lastNudge = now;
-  if (m_nudger) m_nudger();
+  if (m_nudger) {
+    m_nudger();
+    return;
+  }
+  if (!m_injector) {
+    m_injector = std::make_unique<platform::InputInjector>();
+    if (!m_injector->Open(nullptr)) KQ_LOG("%s(), no display to nudge.\n", "KQApp::KeepAwakeNudge");
+  }
+  if (m_injector->IsOpen()) m_injector->NudgeInPlace();
 }
 
 void KQApp::SelectDonglePlayDevice(meetingcore::IMeetingApplication* meeting) {
