@@ -78,7 +78,12 @@ TEST(WlanManager, RefusesWhatItCannotHost) {
   for (const Case& c : cases) {
     winport::VirtualHotspotBackend backend;
     kqcommon::WlanManager wlan(&backend);
+    wincoretest::ClientLogRecorder log;
     EXPECT_FALSE(wlan.OpenWifiAP(c.name, c.key)) << c.what;
+    // Refused before the system is asked, which might cut the name.
+    if (c.name.size() > 32) {
+      EXPECT_EQ(log.CountContaining("ssid longer than 32 bytes, refused."), 1u);
+    }
     EXPECT_EQ(backend.Changes().starts, 0) << c.what;
   }
   winport::VirtualHotspotBackend backend;
