@@ -19,6 +19,7 @@
 #include "tests/support/FakeComponents.h"
 #include "tests/support/FrameworkInHome.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/PrivateSystemBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
@@ -271,6 +272,47 @@ TEST_F(DongleShell, ARemovalLowersTheCountWithoutReopeningAndTheNextArrivalReope
     ASSERT_TRUE(Eventually([&] { return shell->Workers().Running() == 0; }));
     EXPECT_EQ(shell->KeptAdapterCount(), 4);
     EXPECT_EQ(backend.Changes().starts, starts + 1);
+  });
+}
+
+// The kernel's link messages in the namespace reach the window as device broadcasts.
+TEST_F(DongleShell, AVethPairThatAppearsIsCountedThroughTheLinkWatcher) {
+  Run([&] {
+    backend.SetActive(false);
+    ASSERT_TRUE(Ip("link add v1a type veth peer name v1b"));
+    // Two arrivals posted to the window start one check.
+    ASSERT_TRUE(Eventually([&] {
+      loop.RunUntilIdle();
+      return shell->Workers().Running() == 1;
+    }));
+    platform::AdvanceClockForTest(1100 * 1000);
+    ASSERT_TRUE(Eventually([&] { return shell->Workers().Running() == 0; }));
+    EXPECT_EQ(shell->KeptAdapterCount(), 4);
+    EXPECT_EQ(backend.Changes().starts, 2) << "more adapters reopen the access point";
+  });
+}
+
+// python3-dbusmock's logind on a bus of the test's own says the machine woke up.
+TEST_F(DongleShell, LogindsWakeUpReopensTheAccessPointFifteenSecondsLater) {
+  testsupport::PrivateSystemBus bus;
+  if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+  auto logind = bus.StartMock({"--template", "logind"}, "org.freedesktop.login1");
+  ASSERT_TRUE(logind);
+  Run([&] {
+    backend.SetActive(false);
+    // The watcher's match is in place once Start returned; the signal follows.
+    testsupport::ShellOutput(
+        "busctl --system call org.freedesktop.login1 /org/freedesktop/login1 org.freedesktop.DBus.Mock EmitSignal "
+        "sssav org.freedesktop.login1.Manager PrepareForSleep b 1 b false");
+    ASSERT_TRUE(Eventually([&] {
+      loop.RunUntilIdle();
+      return shell->Workers().Running() == 1;
+    })) << "no resume wait started";
+    platform::AdvanceClockForTest(14000 * 1000);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(backend.Changes().starts, 1) << "not before 15 s";
+    platform::AdvanceClockForTest(1100 * 1000);
+    EXPECT_TRUE(Eventually([&] { return backend.Changes().starts == 2; }));
   });
 }
 

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "base/WLock.h"
+#include "platform/winport/LinkWatcher.h"
 #include "platform/winport/MessageWindow.h"
+#include "platform/winport/PowerResumeWatcher.h"
 #include "windows/client/base/ReportLogUtil.h"
 #include "windows/client/base/WlanManager.h"
 #include "windows/client/shell/IShareUSBDongleMgr.h"
@@ -287,4 +289,7 @@ class KQApp final : public IModuleStateOwner {
   std::function<void()> m_nudger;
   std::unique_ptr<platform::InputInjector> m_injector;  // main thread; opened at the first nudge
   ShellWorkers m_workers;
+  // Post to the window: stopped before the workers are joined.
+  winport::LinkWatcher m_linkWatcher;
+  winport::PowerResumeWatcher m_resumeWatcher;
 };

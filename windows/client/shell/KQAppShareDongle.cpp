@@ -27,6 +27,7 @@ namespace {
 constexpr wchar_t kApNameKey[] = L"Terminal.Wifi.AP.SSID";
 constexpr wchar_t kApPassphraseKey[] = L"Terminal.Wifi.AP.Pwd";
 constexpr wchar_t kDongleEventNotice[] = L"KQNotify.ShareUSBDongle.Event";
+constexpr uintptr_t kPbtResumeAutomatic = 0x12;
 constexpr uint32_t kNotifyDelayMs = 1000;
 constexpr uint32_t kResumeWaitMs = 15000;
 constexpr uint32_t kQuietMs = 1000;
@@ -101,6 +102,12 @@ void KQApp::InitShareUSBDongle(IComponentFactory* factory, IShareUSBDongleMgr* m
   m_apStore = store;
   m_wlanManager = wlan ? std::move(wlan) : std::make_unique<kqcommon::WlanManager>();
   m_dongleManager->Init(factory);
+  // Adapters that come and go, and the machine waking up, reach the window as the
+  // device and power broadcasts.
+  m_linkWatcher.Start([this](const std::string&, bool added) {
+    m_window.Post(winport::kWmDeviceChange, added ? winport::kDbtDeviceArrival : winport::kDbtDeviceRemoveComplete, 0);
+  });
+  m_resumeWatcher.Start([this] { m_window.Post(winport::kWmPowerBroadcast, kPbtResumeAutomatic, 0); });
   const uint32_t notifyAt = WBASELIB::WGetTickCount() + kNotifyDelayMs;
   m_workers.Start([this, notifyAt] {
     if (m_workers.WaitUntil(notifyAt)) m_dongleManager->SetNotify(&m_dongleNotify);
@@ -109,6 +116,8 @@ void KQApp::InitShareUSBDongle(IComponentFactory* factory, IShareUSBDongleMgr* m
 }
 
 void KQApp::ReleaseShareUSBDongle() {
+  m_linkWatcher.Stop();
+  m_resumeWatcher.Stop();
   // Waits cut short, workers joined: nothing of theirs runs after this.
   m_workers.Join();
   if (m_dongleManager) m_dongleManager->SetNotify(nullptr);
