@@ -130,6 +130,8 @@ class DongleShell : public shelltest::ShellFixture {
     platform::AdvanceClockForTest(1100 * 1000);
     ASSERT_TRUE(Eventually([&] { return env->HasNotify(); })) << "no notify a second after start";
     ASSERT_TRUE(Eventually([&] { return backend.Changes().starts == 1; })) << "the access point did not open";
+    // The open counts the adapters last.
+    ASSERT_TRUE(Eventually([&] { return shell->Workers().Running() == 0; }));
   }
   // Waits for the pairing thread and the notices it posts.
   void SettleWorkers() {

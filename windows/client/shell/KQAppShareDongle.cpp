@@ -68,9 +68,11 @@ void KQApp::DongleNotify::OnEvent(uint32_t event, uint32_t wParam, uint32_t lPar
   KQ_LOG("%s, event=%#x, wParam=%x, lParam=%x.\n", "KQApp::DongleNotify::OnEvent", event, wParam, lParam);
   switch (event) {
     case kDongleEventPairRequest:
+      // Forwarded before pairing starts, so that the modules see the request before a
+      // 65552 that answers it.
+      Forward(event, wParam);
       if (!m_owner->m_workers.Start([owner = m_owner] { owner->MakePair(); }))
         KQ_LOG("MakePair, the shell is stopping.\n");
-      Forward(event, wParam);
       break;
     case 4099:
     case 4100:
