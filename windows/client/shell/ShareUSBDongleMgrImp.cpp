@@ -31,19 +31,10 @@ ShareUSBDongleMgrImp& ShareUSBDongleMgrImp::Instance() {
 
 ShareUSBDongleMgrImp::~ShareUSBDongleMgrImp() {
   SetNotify(nullptr);
-  JoinPairing();
+  m_pairing.Join();
   std::lock_guard<std::mutex> hold(m_lock);
   if (m_devManager) m_devManager->Release();
   m_devManager = nullptr;
-}
-
-void ShareUSBDongleMgrImp::JoinPairing() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> hold(m_lock);
-    threads.swap(m_pairing);
-  }
-  for (std::thread& thread : threads) thread.join();
 }
 
 sharedongle::IAVDevManager* ShareUSBDongleMgrImp::Manager() {
@@ -176,15 +167,15 @@ bool ShareUSBDongleMgrImp::MakePair(int32_t channel, const char* ssid, const cha
   std::string name = ssid ? ssid : "";
   std::string key = password ? password : "";
   std::string ip = address ? address : "";
-  std::thread task([manager, channel, name = std::move(name), key = std::move(key), ip = std::move(ip)] {
+  const bool started = m_pairing.Start([manager, channel, name = std::move(name), key = std::move(key),
+                                        ip = std::move(ip)] {
     KQ_LOG("MakePair ssid=%s, psd=%s, ip=%s, channel=%d.\n", name.c_str(), key.empty() ? "" : "***", ip.c_str(),
            channel);
     manager->MakePair(name.c_str(), key.c_str(), ip.c_str(), std::to_string(channel).c_str());
     manager->Release();
   });
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_pairing.push_back(std::move(task));
-  return true;
+  if (!started) manager->Release();
+  return started;
 }
 
 uint32_t ShareUSBDongleMgrImp::AddLocalRender(int32_t number, void* window, int32_t option) {

@@ -19,6 +19,7 @@
 #include "Sonvix/WAVDevice/IShareDongleDevManager.h"
 #include "windows/client/base/SharedRecords.h"
 #include "windows/client/shell/IShareUSBDongleMgr.h"
+#include "windows/client/shell/ShellWorkers.h"
 
 class IAudioDevice;
 
@@ -57,7 +58,6 @@ class ShareUSBDongleMgrImp final : public IShareUSBDongleMgr {
   void OnDeviceEvent(uint32_t event, uint32_t handle);
   // The device manager with a reference for the caller, or null.
   sharedongle::IAVDevManager* Manager();
-  void JoinPairing();
 
   std::mutex m_notifyLock;
   IShareUSBDongleNotify* m_notify = nullptr;  // m_notifyLock
@@ -68,5 +68,6 @@ class ShareUSBDongleMgrImp final : public IShareUSBDongleMgr {
   IAudioDevice* m_audioDevice = nullptr;                      // m_lock, the meeting's
   std::map<int32_t, uint32_t> m_renders;                      // m_lock: number -> render id
   std::map<int32_t, Dongle> m_dongles;                        // m_lock
-  std::vector<std::thread> m_pairing;                         // m_lock
+  // One short-lived thread per pairing; an ended one is joined at the next.
+  ShellWorkers m_pairing;
 };
