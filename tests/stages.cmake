@@ -859,7 +859,9 @@ corva_stages(windongle_tests
   # Each test of the shell's steps makes a network namespace with veth pairs (root) and
   # moves the process clock; the manager's and the access point's suites run under the
   # sanitizers.
-  NOASAN DongleShell.*)
+  NOASAN DongleShell.*
+  # python3-dbusmock's NetworkManager on a bus of the test's own, read back with busctl.
+         NmHotspot.* NmHotspotAbsent.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it.

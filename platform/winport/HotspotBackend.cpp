@@ -135,13 +135,21 @@ void VirtualHotspotBackend::FailNextStart(uint32_t code) {
 
 namespace {
 
-NoHotspotBackend g_noHotspot;
-std::atomic<HotspotBackend*> g_hotspot{&g_noHotspot};
+std::atomic<HotspotBackend*> g_hotspot{nullptr};
+
+HotspotBackend& DefaultHotspotBackend() {
+  // Never destroyed: a manager may use it until the process ends.
+  static HotspotBackend* const backend = CreateNetworkManagerHotspotBackend().release();
+  return *backend;
+}
 
 }  // namespace
 
-HotspotBackend& CurrentHotspotBackend() { return *g_hotspot.load(); }
+HotspotBackend& CurrentHotspotBackend() {
+  HotspotBackend* installed = g_hotspot.load();
+  return installed ? *installed : DefaultHotspotBackend();
+}
 
-void InstallHotspotBackend(HotspotBackend* backend) { g_hotspot.store(backend ? backend : &g_noHotspot); }
+void InstallHotspotBackend(HotspotBackend* backend) { g_hotspot.store(backend); }
 
 }  // namespace winport

@@ -3,8 +3,9 @@
 // hosts, with a network name, a WPA passphrase and an IPv4 network it shares. Each
 // operation stands for one WLAN entry point and answers 0 or an error code (an errno
 // value, or kHotspotUnsupported); Present() stands for the WLAN library being loaded.
-// Backends: none (every call refused, as without the library) and a virtual one of
-// plain state that tests drive; the process's backend is chosen in one place.
+// Backends: NetworkManager (the process's default), none (every call refused, as without
+// the library) and a virtual one of plain state that tests drive; the process's backend
+// is chosen in one place.
 // Callers serialise their calls (the access point manager's lock).
 #include <cstdint>
 #include <memory>
@@ -94,7 +95,14 @@ class VirtualHotspotBackend final : public HotspotBackend {
   const std::unique_ptr<State> m_state;
 };
 
-// The process's backend; never null. Installing null restores the default (none).
+// NetworkManager over the system bus (sd-bus): on the first Wi-Fi device able to host, a
+// connection "Corvalink Hotspot" of mode "ap" (channel 6), WPA-PSK and IPv4 "shared";
+// the state, frequency, name and key are read back from NetworkManager. Any thread;
+// callers serialise.
+std::unique_ptr<HotspotBackend> CreateNetworkManagerHotspotBackend();
+
+// The process's backend; never null. Installing null restores the default
+// (NetworkManager).
 HotspotBackend& CurrentHotspotBackend();
 void InstallHotspotBackend(HotspotBackend* backend);
 

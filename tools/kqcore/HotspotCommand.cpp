@@ -13,7 +13,7 @@
 namespace {
 
 int HotspotUsage() {
-  std::fprintf(stderr, "usage: kqcore hotspot open NAME PASSFILE|try|status [--backend none|virtual]\n");
+  std::fprintf(stderr, "usage: kqcore hotspot open NAME PASSFILE|try|status [--backend nm|none|virtual]\n");
   return 2;
 }
 
@@ -23,7 +23,7 @@ int RunHotspot(int argc, char** argv) {
   if (argc < 3) return HotspotUsage();
   const std::string verb = argv[2];
   int last = argc;
-  std::string backendName = "none";
+  std::string backendName = "nm";
   if (argc >= 5 && std::strcmp(argv[argc - 2], "--backend") == 0) {
     backendName = argv[argc - 1];
     last = argc - 2;
@@ -31,8 +31,10 @@ int RunHotspot(int argc, char** argv) {
   std::unique_ptr<winport::HotspotBackend> own;
   if (backendName == "virtual") {
     own = std::make_unique<winport::VirtualHotspotBackend>();
-  } else if (backendName != "none") {
-    std::fprintf(stderr, "kqcore: hotspot backend %s is not built here\n", backendName.c_str());
+  } else if (backendName == "none") {
+    own = std::make_unique<winport::NoHotspotBackend>();
+  } else if (backendName != "nm") {
+    std::fprintf(stderr, "kqcore: no hotspot backend %s (nm, none or virtual)\n", backendName.c_str());
     return 2;
   }
   kqcommon::WlanManager wlan(own ? own.get() : &winport::CurrentHotspotBackend());

@@ -35,7 +35,7 @@
 //                                            with their indexes, then the current ones
 //   kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav
 //                                            runs the device settings' audio tests
-//   kqcore hotspot open NAME PASSFILE|try|status [--backend none|virtual]
+//   kqcore hotspot open NAME PASSFILE|try|status [--backend nm|none|virtual]
 //                                            opens the hosted access point, makes sure it
 //                                            runs, or prints its state (HotspotCommand.h)
 //   kqcore sysinfo                            prints the device description
@@ -98,7 +98,7 @@ int Usage() {
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
                "       kqcore devices [--fake SCRIPT.json]\n"
-               "       kqcore hotspot open NAME PASSFILE|try|status [--backend none|virtual]\n"
+               "       kqcore hotspot open NAME PASSFILE|try|status [--backend nm|none|virtual]\n"
                "       kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav\n"
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
