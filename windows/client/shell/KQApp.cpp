@@ -165,7 +165,11 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
 }
 
 void KQApp::OnStartupLoaded() {
-  if (!m_terminalMode) return;
+  if (m_terminalMode) HoldSingleInstance();
+  if (winclient::IsShareDongleTerminal()) KeepAwakeNudge();
+}
+
+void KQApp::HoldSingleInstance() {
   CorvalinkSingleton guard;
   // A second instance ends here, with the notice and watcher threads still running: no
   // static destructor may run under them.

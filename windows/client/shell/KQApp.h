@@ -222,6 +222,10 @@ class KQApp final : public IModuleStateOwner {
   };
 
   void OnStartupLoaded();
+  void HoldSingleInstance();
+  // For the nudge, which start-up asks for before InitShareUSBDongle: its answer, or the
+  // product's (cached).
+  bool IsShareDongle();
   bool CreateUIFrameWork();
   int CountAdapters();
   void ReleaseShareUSBDongle();
@@ -284,6 +288,7 @@ class KQApp final : public IModuleStateOwner {
   std::atomic<bool> m_adapterCheckRunning{false};
   std::atomic<uint32_t> m_lastNudge{0};
   std::atomic<bool> m_nudged{false};
+  std::atomic<int> m_productIsShareDongle{-1};  // -1 not asked yet
   bool m_playDeviceSelected = false;
   std::function<int()> m_adapterCounter;
   std::function<void()> m_nudger;

@@ -215,6 +215,7 @@ void KQApp::OnPowerResumeAutomatic() {
 
 void KQApp::OnDeviceChange(uintptr_t wParam) {
   if (wParam != winport::kDbtDeviceArrival && wParam != winport::kDbtDeviceRemoveComplete) return;
+  // The check uses the access point manager that InitShareUSBDongle made.
   if (!m_shareDongle) return;
   m_lastDeviceChange = WBASELIB::WGetTickCount();
   if (m_adapterCheckRunning.exchange(true)) return;
@@ -240,8 +241,18 @@ void KQApp::OnCheckNetCardNumChangeForWifiAp() {
   KQ_LOG("%s(), TryOpenWifiAP thread end.\n", kName);
 }
 
+bool KQApp::IsShareDongle() {
+  if (m_shareDongle) return true;
+  int answer = m_productIsShareDongle.load();
+  if (answer < 0) {
+    answer = winclient::IsShareDongleTerminal() ? 1 : 0;
+    m_productIsShareDongle = answer;
+  }
+  return answer == 1;
+}
+
 void KQApp::KeepAwakeNudge() {
-  if (!m_shareDongle) return;
+  if (!IsShareDongle()) return;
   const uint32_t now = WBASELIB::WGetTickCount();
   if (m_nudged.load() && now - m_lastNudge.load() < kNudgeSpacingMs) return;
   m_nudged = true;
