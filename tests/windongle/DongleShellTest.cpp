@@ -4,6 +4,13 @@
 // for the adapters that come and go and "ap0" (10.42.0.1/24) for the access point.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/winport/HotspotBackend.h"
 #include "platform/winport/PowerPolicy.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/FrameworkInHome.h"
 #include "tests/support/NetNamespace.h"
@@ -140,6 +148,7 @@ class DongleShell : public shelltest::ShellFixture {
     Settle();
   }
   bool Ip(const std::string& args) { return m_ns->Ip(args); }
+  const std::string& Namespace() const { return m_ns->name(); }
 
   testsupport::FakeComponents kit;
   std::unique_ptr<testsupport::FrameworkInHome> framework;
@@ -169,6 +178,73 @@ TEST_F(DongleShell, AFirstStartStoresANameAndPassphraseOfTheirFormAndPairingHand
     EXPECT_EQ(events.Seen(), std::vector<std::string>{"4097 0 manager"});
     for (const std::string& line : log.Lines())
       EXPECT_EQ(line.find(passphrase), std::string::npos) << "the passphrase in a log line: " << line;
+  });
+}
+
+// A station stand-in in a second namespace, behind sta0: it presents a name and a
+// passphrase to the access point (the WPA handshake stood in by the backend's
+// comparison); only a matching one gets its link up, a lease from the DHCP server of
+// the access point's network (dnsmasq on ap0, as NetworkManager's shared mode runs
+// one) and a way to a TCP listener on the terminal.
+TEST_F(DongleShell, OnlyAStationWithThePairedNameAndPassphraseGetsALinkALeaseAndTheTerminal) {
+  testsupport::TempDir dir;
+  const std::string script = dir / "lease.sh";
+  testsupport::WriteFile(script,
+                         "#!/bin/sh\ncase \"$1\" in bound|renew) ip addr add \"$ip/$subnet\" dev \"$interface\";; "
+                         "esac\nexit 0\n");
+  ::chmod(script.c_str(), 0700);
+  Run([&] {
+    testsupport::NetNamespace station;
+    ASSERT_TRUE(station.ok());
+    ASSERT_TRUE(Ip("link set sta0 netns " + station.name()));
+    env->RaiseEvent(4097, 0);
+    ASSERT_TRUE(env->WaitPairings(1, 5000));
+    const std::vector<std::string> pairing = env->Pairings()[0];
+    ASSERT_EQ(pairing[2], "10.42.0.1");
+    testsupport::ChildProcess dnsmasq({"ip", "netns", "exec", Namespace(), "dnsmasq", "--no-daemon", "--port=0",
+                                       "--conf-file=/dev/null", "--interface=ap0", "--bind-interfaces",
+                                       "--dhcp-range=10.42.0.10,10.42.0.254,1h",
+                                       "--dhcp-leasefile=" + (dir / "leases"), "--pid-file=" + (dir / "pid")},
+                                      dir / "dnsmasq.out");
+    ASSERT_TRUE(dnsmasq.Started());
+    // The terminal's listener on the access point's address.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "10.42.0.1", &at.sin_addr);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof at;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+    const std::string port = std::to_string(ntohs(at.sin_port));
+    const auto associate = [&](const std::string& passphrase) {
+      const bool linked = backend.Associate(pairing[0], passphrase);
+      station.Ip(std::string("link set sta0 ") + (linked ? "up" : "down"));
+      return linked;
+    };
+    // Bounded: on a link that is down udhcpc may wait for it; a link just raised may
+    // lose the first discovers.
+    const auto lease = [&](int tries) {
+      return testsupport::ShellOutput("ip netns exec " + station.name() + " timeout " + std::to_string(tries + 4) +
+                                      " udhcpc -i sta0 -n -q -t " + std::to_string(tries) + " -T 1 -A 1 -s '" + script +
+                                      "' >/dev/null 2>&1; echo $?");
+    };
+    const auto reach = [&] {
+      return testsupport::ShellOutput("ip netns exec " + station.name() +
+                                      " timeout 5 bash -c 'exec 3<>/dev/tcp/10.42.0.1/" + port + " && echo reached' 2>/dev/null");
+    };
+    const std::string wrong = pairing[1] == "00000000" ? "11111111" : "00000000";
+    EXPECT_FALSE(associate(wrong));
+    EXPECT_NE(lease(2), "0\n") << "a wrong passphrase gets no lease";
+    EXPECT_TRUE(associate(pairing[1]));
+    EXPECT_EQ(lease(8), "0\n") << testsupport::ReadFile(dir / "dnsmasq.out");
+    EXPECT_NE(testsupport::ShellOutput("ip netns exec " + station.name() + " ip -4 addr show sta0").find("10.42.0."),
+              std::string::npos);
+    EXPECT_EQ(reach(), "reached\n");
+    ::close(listener);
+    dnsmasq.Signal(SIGTERM);
+    dnsmasq.Wait(5000);
   });
 }
 
