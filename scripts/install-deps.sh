@@ -20,8 +20,9 @@ packages=(
   python3-pyftpdlib
   # peers of the benchmarks (iperf3) and packet loss inside a namespace (nft)
   iperf3 nftables
-  # DNS server for the DNS client and resolver tests
-  dnsmasq-base
+  # DNS server for the DNS client and resolver tests, and the DHCP server of the
+  # share-dongle access point's stand-in, whose station takes its lease with udhcpc
+  dnsmasq-base udhcpc
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)
   dante-server tinyproxy squid winbind
   # readers and inflaters the conference command tests check against (xmllint,

@@ -861,6 +861,17 @@ corva_stages(winsessions_tests
   # kqcore room beside corecli join --meeting in one room.
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
 
+corva_stages(windongle_tests
+  # The kit's device manager tells dongle events from its own thread while renders are
+  # made and pairing threads run; the shell's workers beside its end.
+  TSAN DongleManager.* DongleShell.* WlanManagerThreads.*
+  # Each test of the shell's steps makes a network namespace with veth pairs (root) and
+  # moves the process clock; the manager's and the access point's suites run under the
+  # sanitizers.
+  NOASAN DongleShell.*
+  # python3-dbusmock's NetworkManager on a bus of the test's own, read back with busctl.
+         NmHotspot.* NmHotspotAbsent.*)
+
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it.
   TSAN NotificationCenter.* NotificationCenterThreads.*

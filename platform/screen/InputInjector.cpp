@@ -62,6 +62,19 @@ void InputInjector::Move(int x, int y) {
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
 }
 
+bool InputInjector::NudgeInPlace() {
+  if (!m_display) return false;
+  Display* dpy = InjectorDisplay(m_display);
+  Window root = 0, child = 0;
+  int x = 0, y = 0, winX = 0, winY = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &winX, &winY, &mask)) return false;
+  // A relative move of zero makes no event; an absolute one to where it is does.
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+  XFlush(dpy);
+  return true;
+}
+
 void InputInjector::Button(int button, bool down) {
   if (!m_display || button < 1 || button > 5) return;
   XTestFakeButtonEvent(InjectorDisplay(m_display), static_cast<unsigned>(button), down ? True : False, CurrentTime);

@@ -27,6 +27,9 @@ class InputInjector {
   bool Key(uint32_t keysym, bool down);
   // Moves the pointer to (x, y) on the screen.
   void Move(int x, int y);
+  // One motion input at the pointer's own position (a zero move), sent at once, as a
+  // user's touch that keeps the session awake. False when the position cannot be read.
+  bool NudgeInPlace();
   // X button numbers: 1 to 3 the buttons, 4 and 5 the wheel.
   void Button(int button, bool down);
   // Sends what is queued to the server.

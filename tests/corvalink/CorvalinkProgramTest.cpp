@@ -381,6 +381,41 @@ TEST_F(CorvalinkProgram, ASettingsDatabaseHeldBusyAtStartKeepsTheDeviceIdentity)
   EXPECT_EQ(testsupport::ShellOutput(query), before);
 }
 
+// A share-dongle terminal's start: the access point's name and passphrase are made and
+// kept in the settings database, none of the logs shows the passphrase, and without
+// dongle hardware or a WLAN service the steps fail as values and the program ends.
+TEST_F(CorvalinkProgram, OnAShareDongleTerminalTheAccessPointsNameAndPassphraseAreKeptAndNeverLogged) {
+  appconfigtest::WriteProductConfig((install.Bin() / "config.data").string(),
+                                    "<ProductID>T-KQSD1-01</ProductID><Version>5.1.0.7</Version>"
+                                    "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID>");
+  install.SetScript("wait 1500\nquit\n");
+  ASSERT_EQ(install.Start()->Wait(30000), 0) << install.Read(install.Output());
+  const fs::path db = FindFile(install.Home(), "LocalSettings.db");
+  ASSERT_FALSE(db.empty());
+  const auto setting = [&](const std::string& key) {
+    std::string value = testsupport::ShellOutput("sqlite3 '" + db.string() +
+                                                 "' \"SELECT text_value FROM settings WHERE key='" + key + "'\"");
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  };
+  const std::string name = setting("Terminal.Wifi.AP.SSID");
+  const std::string passphrase = setting("Terminal.Wifi.AP.Pwd");
+  EXPECT_EQ(name.size(), 8u) << name;
+  EXPECT_EQ(name.rfind("qvt_", 0), 0u) << name;
+  ASSERT_EQ(passphrase.size(), 8u) << passphrase;
+  EXPECT_EQ(passphrase.find_first_not_of("0123456789"), std::string::npos) << passphrase;
+  const std::string logs = FilesUnder(install.Home(), Decoded);
+  // The program's framework makes no "AVEnv" of its own (or one without dongles): no
+  // device manager either way.
+  EXPECT_TRUE(logs.find("ShareUSBDongleMgrImp_Init CreateComponent IAVEnv failed.") != std::string::npos ||
+              logs.find("ShareUSBDongleMgrImp_Init QueryInterface IID_IAVDevManager Component failed.") !=
+                  std::string::npos);
+  EXPECT_NE(logs.find("OpenWifiAP, ssid=" + name + ", psd=***."), std::string::npos);
+  EXPECT_NE(logs.find("kqcommon::WlanManager::OpenWifiAP(), started=0, ret=0."), std::string::npos);
+  EXPECT_EQ(logs.find(passphrase), std::string::npos);
+  EXPECT_EQ(install.Read(install.Output()).find(passphrase), std::string::npos);
+}
+
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {
   install.SetProduct("");
   // Each waits for the other to have started its front frame.

@@ -12,6 +12,7 @@
 
 #include "base/charset.h"
 
+#include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "gantrel/framework/componentmodule.h"
@@ -91,6 +92,7 @@ KIT_CREATOR(VncViewMP)
 KIT_CREATOR(SystemSoundSource)
 KIT_CREATOR(ScreenRecorder)
 KIT_CREATOR(AudioGroup)
+KIT_CREATOR(AVEnv)
 #undef KIT_CREATOR
 
 const ComponentClassEntry kKitClasses[] = {
@@ -109,15 +111,16 @@ const ComponentClassEntry kKitClasses[] = {
     {"SystemSoundSource", &CLSID_SystemSoundSource, nullptr, &CreateSystemSoundSource},
     {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CreateScreenRecorder},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CreateAudioGroup},
+    {"AVEnv", &CLSID_AVEnv, nullptr, &CreateAVEnv},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
   // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three,
-  // bit 4 the video device's.
-  static const std::array<std::vector<ComponentClassEntry>, 32> variants = [] {
-    std::array<std::vector<ComponentClassEntry>, 32> made;
-    for (int variant = 0; variant < 32; ++variant)
+  // bit 4 the video device's; the kit's "AVEnv" only with bit 5.
+  static const std::array<std::vector<ComponentClassEntry>, 64> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 64> made;
+    for (int variant = 0; variant < 64; ++variant)
       for (const ComponentClassEntry& row : kKitClasses) {
         const std::string name = row.name;
         if ((variant & 1) && name == "ScreenRecorder") continue;
@@ -128,6 +131,7 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
         if ((variant & 8) && (name == "VideoRenderManager" || name == "MultiAVMP" || name == "JwpConnection"))
           continue;
         if ((variant & 16) && name == "VideoDevice") continue;
+        if (!(variant & 32) && name == "AVEnv") continue;
         made[variant].push_back(row);
       }
     return made;
@@ -135,7 +139,7 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   std::lock_guard<std::mutex> hold(g_kitLock);
   const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0) |
                       (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0) |
-                      (g_kit && g_kit->realVideoDevice ? 16 : 0);
+                      (g_kit && g_kit->realVideoDevice ? 16 : 0) | (g_kit && g_kit->dongleAVEnv ? 32 : 0);
   if (table) *table = variants[variant].data();
   if (count) *count = uint32_t(variants[variant].size());
   return S_OK;
@@ -453,6 +457,8 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeScreenRecorder(screenRecorderStartMs);
   } else if (name == "AudioGroup") {
     made = new FakeAudioGroup();
+  } else if (name == "AVEnv") {
+    made = new FakeDongleAVEnv();
   } else if (name == "JwpConnection") {
     auto* connection = new FakeJwpConnection(tag);
     connection->SetScript(jwpScript);
@@ -756,6 +762,12 @@ std::vector<FakeVncView*> FakeComponents::VncViews() const {
   for (FakeComponentBase* made : m_made)
     if (made->Tag().rfind("VncViewMP#", 0) == 0) out.push_back(static_cast<FakeVncView*>(made));
   return out;
+}
+
+FakeDongleAVEnv* FakeComponents::DongleAVEnv() const {
+  for (auto made = m_made.rbegin(); made != m_made.rend(); ++made)
+    if ((*made)->Tag() == "AVEnv") return static_cast<FakeDongleAVEnv*>(*made);
+  return nullptr;
 }
 
 std::vector<std::string> FakeComponents::StillHeld() const {

@@ -38,6 +38,7 @@
 #include "multiwhiteboard/IMultiWBGraphicsHelper.h"
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
+#include "tests/support/FakeDongleAVEnv.h"
 #include "tests/support/FakeJwpConnection.h"
 #include "tests/support/FakeRecordComponents.h"
 #include "tests/support/FakeRoomDevices.h"
@@ -370,6 +371,9 @@ class FakeComponents {
   // (set before the framework starts): the local cameras are then the process's camera
   // backend's.
   bool realVideoDevice = false;
+  // The kit's "AVEnv", which answers the dongle device manager, instead of the real one
+  // (set before the framework starts).
+  bool dongleAVEnv = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.
@@ -416,6 +420,8 @@ class FakeComponents {
   std::vector<FakeAudioGroup*> AudioGroups() const;
   // Every viewer made, in order.
   std::vector<FakeVncView*> VncViews() const;
+  // The last "AVEnv" made, or null.
+  FakeDongleAVEnv* DongleAVEnv() const;
   // Every component made whose references are not all given back yet, besides the kit's.
   std::vector<std::string> StillHeld() const;
   // "JwpConnection#0", "#1", ... in the order made.

@@ -35,6 +35,9 @@
 //                                            with their indexes, then the current ones
 //   kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav
 //                                            runs the device settings' audio tests
+//   kqcore hotspot open NAME PASSFILE|try|status [--backend nm|none|virtual]
+//                                            opens the hosted access point, makes sure it
+//                                            runs, or prints its state (HotspotCommand.h)
 //   kqcore sysinfo                            prints the device description
 //   kqcore report --ftp URL --user U --password-file F FOLDER
 //                                            packs FOLDER and uploads it as a problem
@@ -55,6 +58,7 @@
 #include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/DevicesCommand.h"
+#include "tools/kqcore/HotspotCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
 #include "tools/kqcore/ReportTool.h"
@@ -94,6 +98,7 @@ int Usage() {
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
                "       kqcore devices [--fake SCRIPT.json]\n"
+               "       kqcore hotspot open NAME PASSFILE|try|status [--backend nm|none|virtual]\n"
                "       kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav\n"
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
@@ -170,6 +175,7 @@ int main(int argc, char** argv) {
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "devices") == 0) return RunDevices(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "hotspot") == 0) return RunHotspot(argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "sysinfo") == 0) return RunSysInfo();
   if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return RunReport(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return RunDump(argv[2]);

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "base/charset.h"
+#include "platform/screen/InputInjector.h"
 #include "platform/winport/FatalBox.h"
 #include "platform/winport/Spawn.h"
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/base/WinConstants.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/shell/ClientLogFolder.h"
 #include "windows/client/shell/CorvalinkSingleton.h"
@@ -24,6 +26,7 @@ namespace {
 // The monitor program beside Corvalink, started in terminal mode.
 constexpr char kMonitorProgram[] = "CorvalinkMonitor";
 constexpr wchar_t kSingletonName[] = L"Corvalink";
+constexpr uintptr_t kPbtApmResumeAutomatic = 0x12;
 
 // Program folder and file name with exactly one separator between them.
 std::wstring JoinPath(const std::wstring& folder, const wchar_t* name) {
@@ -59,6 +62,7 @@ KQApp::KQApp(platform::MainLoop& loop, MMNotificationClient* devices) : m_window
 }
 
 KQApp::~KQApp() {
+  ReleaseShareUSBDongle();
   // A link test's worker holds the shell's callback: it must be done before it goes.
   m_agentNotify.Detach();
   if (!m_released && m_linkTests.load() != 0) UMSAgent::Release();
@@ -142,7 +146,9 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
       meetingcore::AppConfig::IsPublicEntrance(component ? component->GetLocalSettings() : nullptr));
   // Joined at release: the launch report reads the application object.
   m_launchReport = std::thread([] { DockAnalysisSystem::Instance().PostLaunch(); });
-  // The share dongle starts here once it exists.
+  if (winclient::IsShareDongleTerminal())
+    InitShareUSBDongle(component ? component->GetComponentFactory() : nullptr, nullptr,
+                       component ? component->GetLocalSettings() : nullptr);
 
   if (!CreateUIFrameWork()) return Fail("Can not Create UIFrameWork!!!");
   KQ_LOG("KQApp::Init UIFrameWork Start. \n");
@@ -159,7 +165,11 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
 }
 
 void KQApp::OnStartupLoaded() {
-  if (!m_terminalMode) return;
+  if (m_terminalMode) HoldSingleInstance();
+  if (winclient::IsShareDongleTerminal()) KeepAwakeNudge();
+}
+
+void KQApp::HoldSingleInstance() {
   CorvalinkSingleton guard;
   // A second instance ends here, with the notice and watcher threads still running: no
   // static destructor may run under them.
@@ -204,6 +214,7 @@ void KQApp::Release() {
   if (m_released) return;
   m_released = true;
   if (m_launchReport.joinable()) m_launchReport.join();
+  ReleaseShareUSBDongle();
   DestroyMeetingDiagnosis();
   if (m_front) m_front->Uninit();
   if (m_uiFrameWork && m_ownsUIFrameWork) m_uiFrameWork->Release();
@@ -242,8 +253,11 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
       OnTimer(wParam);
       break;
     case winport::kWmPowerBroadcast:
+      if (wParam == kPbtApmResumeAutomatic) OnPowerResumeAutomatic();
+      break;
     case winport::kWmDeviceChange:
-      // Power resume and the device changes of the share dongle are served once it exists.
+      OnDeviceChange(wParam);
+      if (wParam == winport::kDbtDeviceRemoveComplete) KeepAwakeNudge();
       break;
     case MSG_APP_MODULE_EVENT:
       LoadModules(wParam, meeting);

@@ -23,16 +23,28 @@
 #include <vector>
 
 #include "base/WLock.h"
+#include "platform/winport/LinkWatcher.h"
 #include "platform/winport/MessageWindow.h"
+#include "platform/winport/PowerResumeWatcher.h"
 #include "windows/client/base/ReportLogUtil.h"
+#include "windows/client/base/WlanManager.h"
+#include "windows/client/shell/IShareUSBDongleMgr.h"
 #include "windows/client/shell/KQAppNotificationCenter.h"
 #include "windows/client/shell/KQModule.h"
 #include "windows/client/shell/ShellCore.h"
+#include "windows/client/shell/ShellWorkers.h"
 #include "windows/client/shell/UIFrameWork.h"
 #include "windows/client/standins/umsagent/UMSAgent.h"
 
+class IComponentFactory;
+namespace platform {
+class InputInjector;
+}
 class MMNotificationClient;
 struct ReportLogRecord;
+namespace meetingcore {
+class ISettingsStore;
+}
 
 // Hidden-window messages.
 inline constexpr uint32_t MSG_APP_MODULE_EVENT = 6024;
@@ -119,6 +131,39 @@ class KQApp final : public IModuleStateOwner {
   void UpdateModuleState(int process, int id, int state, uiframework::KQParam* param) override;
   bool OnProcessState(std::unique_ptr<uiframework::KQModule> module);
 
+  // The share-dongle terminal (nothing of it runs on other products). InitShareUSBDongle
+  // starts the dongle manager (null: the process's) with the factory, hands it the
+  // dongle notify a second later and opens the access point (wlan null: over the
+  // process's hotspot backend) with the name and passphrase kept in store (null: made
+  // anew each start). Every thread it starts belongs to the shell: Release cuts their
+  // waits and joins them before the managers go.
+  void InitShareUSBDongle(IComponentFactory* factory, IShareUSBDongleMgr* manager = nullptr,
+                          meetingcore::ISettingsStore* store = nullptr,
+                          std::unique_ptr<kqcommon::WlanManager> wlan = nullptr);
+  bool ReadApInfoFromFile(std::string* name, std::string* passphrase);
+  bool WriteApInfoToFile(const std::string& name, const std::string& passphrase);
+  // "qvt_" and 4 random lower-case letters; 8 random digits.
+  static void MakeApInfo(std::string* passphrase, std::string* name);
+  void OnPowerResumeAutomatic();
+  void OnDeviceChange(uintptr_t wParam);
+  void KeepAwakeNudge();
+  void SelectDonglePlayDevice(meetingcore::IMeetingApplication* meeting);
+  void InitDongleAudio(meetingcore::IMeetingApplication* meeting);
+  // Mode 1 (front frame): the sleep key sleeps; mode 0 (meeting): it does nothing; the
+  // display never blanks. On a worker of the shell.
+  void SwitchPowerScheme(int mode);
+  // For tests: what counts the network adapters (the adapter list's size unless set)
+  // and what synthesises the keep-awake input (a zero move through XTest unless set).
+  void SetAdapterCounter(std::function<int()> counter) { m_adapterCounter = std::move(counter); }
+  void SetNudger(std::function<void()> nudger) { m_nudger = std::move(nudger); }
+  int KeptAdapterCount() const { return m_netCardCount.load(); }
+  kqcommon::WlanManager* WifiAP() { return m_wlanManager.get(); }
+  ShellWorkers& Workers() { return m_workers; }
+  // The thread bodies, each on a worker of the shell.
+  void OpenWifiAP();
+  void MakePair();
+  void OnCheckNetCardNumChangeForWifiAp();
+
   // The hidden window.
   intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void OnTimer(uintptr_t id);
@@ -165,8 +210,25 @@ class KQApp final : public IModuleStateOwner {
     KQApp* m_owner;  // m_lock
   };
 
+  // Tells dongle events to the UI modules, on the dongle manager's thread.
+  class DongleNotify final : public IShareUSBDongleNotify {
+   public:
+    explicit DongleNotify(KQApp* owner) : m_owner(owner) {}
+    void OnEvent(uint32_t event, uint32_t wParam, uint32_t lParam) override;
+    void Forward(uint32_t event, uint32_t wParam);
+
+   private:
+    KQApp* const m_owner;
+  };
+
   void OnStartupLoaded();
+  void HoldSingleInstance();
+  // For the nudge, which start-up asks for before InitShareUSBDongle: its answer, or the
+  // product's (cached).
+  bool IsShareDongle();
   bool CreateUIFrameWork();
+  int CountAdapters();
+  void ReleaseShareUSBDongle();
   // Create and Init of a module with a new interface of that kind; false (not released)
   // when either fails.
   bool CreateAndInitModule(uiframework::IModule* module, int kind, void* initParam);
@@ -214,4 +276,25 @@ class KQApp final : public IModuleStateOwner {
   std::thread m_launchReport;
   // Declared after the window: its thread posts to the window until it is stopped.
   kqcommon::ReportLogUtil m_reportLogUtil;
+
+  // The share dongle. The workers are joined before the managers they use go.
+  bool m_shareDongle = false;
+  IShareUSBDongleMgr* m_dongleManager = nullptr;  // the process's or a test's; not owned
+  meetingcore::ISettingsStore* m_apStore = nullptr;
+  std::unique_ptr<kqcommon::WlanManager> m_wlanManager;  // set before the workers start
+  DongleNotify m_dongleNotify{this};
+  std::atomic<int> m_netCardCount{0};
+  std::atomic<uint32_t> m_lastDeviceChange{0};
+  std::atomic<bool> m_adapterCheckRunning{false};
+  std::atomic<uint32_t> m_lastNudge{0};
+  std::atomic<bool> m_nudged{false};
+  std::atomic<int> m_productIsShareDongle{-1};  // -1 not asked yet
+  bool m_playDeviceSelected = false;
+  std::function<int()> m_adapterCounter;
+  std::function<void()> m_nudger;
+  std::unique_ptr<platform::InputInjector> m_injector;  // main thread; opened at the first nudge
+  ShellWorkers m_workers;
+  // Post to the window: stopped before the workers are joined.
+  winport::LinkWatcher m_linkWatcher;
+  winport::PowerResumeWatcher m_resumeWatcher;
 };

@@ -29,12 +29,13 @@ void KQApp::StartMeetingFront(const std::wstring& commandLine) {
     front->SetLaunchMode(!commandLine.empty());
     if (!CreateAndInitModule(front, KQAppNotificationCenter::kFrontFrame, nullptr)) return;
   }
-  // The terminal's power scheme is set here once the share dongle exists.
+  SwitchPowerScheme(1);
   m_front->Start(commandLine.c_str());
 }
 
 void KQApp::ShowMeetingFront() {
   KQ_LOG("%s()\n", "KQApp::ShowMeetingFront");
+  SwitchPowerScheme(1);
   if (m_front) m_front->Show();
 }
 
@@ -89,6 +90,7 @@ uiframework::IMeetingInsideFrame* KQApp::GetMeetingInsideFrame(meetingcore::IMee
 
 bool KQApp::StartMeetingInside(bool mainMeeting, meetingcore::IMeetingApplication* meeting) {
   KQ_LOG("%s()\n", "KQApp::StartMeetingInside");
+  SwitchPowerScheme(0);
   uiframework::IMeetingInsideFrame* frame = GetMeetingInsideFrame(meeting);
   if (!frame) return false;
   frame->Prepare(mainMeeting);
