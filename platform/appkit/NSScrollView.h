@@ -62,8 +62,9 @@ class NSScroller final : public NSView {
 
  private:
   std::shared_ptr<NSScrollView> Owner() const;
-  // Where the knob's top (or left) end may go and how far the document scrolls then.
+  // The point's place along the scroller's length.
   double Along(NSPoint p) const { return m_vertical ? p.y : p.x; }
+  // Scrolls so that the knob's top (or left) end is there.
   void ScrollKnobTo(double knobStart);
   bool m_vertical;
   bool m_dragging = false, m_live = false;
