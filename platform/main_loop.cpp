@@ -235,6 +235,11 @@ void VirtualMainLoop::AdvanceMs(uint64_t ms) {
   RunUntilIdle();
 }
 
+void VirtualMainLoop::HoldMs(uint64_t ms) {
+  m_nowMs.store(m_nowMs.load() + ms);
+  RunUntilIdle();
+}
+
 std::unique_ptr<MainLoop> CreateMainLoop(MainLoopKind kind) {
   if (kind == MainLoopKind::kVirtual) return std::make_unique<VirtualMainLoop>();
   return std::make_unique<RealMainLoop>();

@@ -137,6 +137,9 @@ class VirtualMainLoop final : public MainLoop {
   // Moves the clock forward, running in order every timer that comes due on the way
   // and everything those tasks queue.
   void AdvanceMs(uint64_t ms);
+  // Moves the clock as a task that kept the thread busy that long would: at once, then
+  // the timers that came due meanwhile run late, each once, and what they queue.
+  void HoldMs(uint64_t ms);
 
  private:
   int64_t WaitCapMs(int64_t) const override { return -1; }

@@ -620,7 +620,9 @@ corva_stages(frontroad_tests
   # end, once, plain. The core's session threads and the access connection's threads run
   # under TSan in the session and access suites, the pool's delivery to the main loop in
   # FrontManager and FrontRoutes.
-  NOASAN RoomRoad.*)
+  NOASAN RoomRoad.*
+  # A 10-ms probe of the main queue's latency while the slow centre is awaited.
+  TIMING RoomRoad.ASlowCentreNeverHoldsTheMainQueue)
 
 corva_stages(loginroad_tests
   # The login window's room sign-in against confserver in a process of its own, on the
@@ -692,9 +694,10 @@ corva_stages(uigallery_tests
   # models run headless under ASan in join_tests).
   # The menu, About, exit and log-upload windows live on Xvfb likewise; their headless
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
-  # The start-up room window live likewise (its logic runs in startuproom_tests).
+  # The start-up room window live likewise (its logic runs in startuproom_tests), and the
+  # data area's tab bar page (its strip, bar and placard run headless in uidataarea_tests).
   NOASAN LoginGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
-         StartupRoomGallery.TheLiveWindowsEqualTheirPictures
+         StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
@@ -1228,15 +1231,16 @@ corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts the server's changes to the main loop: that
   # hand-over is the test's subject; the suite's other tests only set and read levels.
   TSAN SoundHelpers.VolumeChangesArePostedOnTheMainThread
-  # A pulseaudio of the test's own, driven by pactl in other processes; the device report
-  # against nginx in another process: end to end, plain (and the watcher's hand-over
-  # under ThreadSanitizer).
-  NOASAN SoundHelpers.* DeviceReportTest.HttpsPeerIsVerified)
+  # A pulseaudio of the test's own, driven by pactl in other processes: end to end,
+  # plain (and the watcher's hand-over under ThreadSanitizer).
+  NOASAN SoundHelpers.*)
 
 corva_stages(startuproom_tests
   # The device report is posted from the background queue while the main thread goes on.
   TSAN StartupRoom.TheHandOverRunsInOrderAndTheRoomIsReadOnlyAfterTheMeetingStarted
-       StartupRoom.TheDeviceReportReadsTheRoomOnTheMainThreadAndOnlyPostsInTheBackground)
+       StartupRoom.TheDeviceReportReadsTheRoomOnTheMainThreadAndOnlyPostsInTheBackground
+  # The poster hands the report to the feature model's worker while the peers end.
+       StartupRoomPeersReport.*)
 
 corva_stages(assistantlink_tests
   # The link thread beside the session manager's threads, the scripted assistant's pump
@@ -1278,9 +1282,11 @@ corva_stages(crashreports_tests
 corva_stages(diagnostics_tests
   # The analytics agent's post threads and its store's worker, with events recorded from
   # eight threads while another stores a crash; the wire and fact suites are unit level.
-  TSAN UmsAgent.*
-  # uifront in processes of its own; the same agent runs in-process in UmsAgent.
-  NOASAN UifrontAnalytics.*)
+  # The feature model's workers post and answer while the caller reads its features.
+  TSAN UmsAgent.* Features.*
+  # uifront in processes of its own; the same agent runs in-process in UmsAgent, the same
+  # requests in UmsLookup and Features.
+  NOASAN UifrontAnalytics.* UifrontServices.*)
 
 corva_stages(uimeetingmembers_tests
   # Speaker audio from the media processor's thread, handed to the panel on the main loop.
@@ -1295,6 +1301,15 @@ corva_stages(uimeetingvideo_tests
   # The tile over the real render manager, the real video device's preview and the
   # platform render on an Xvfb of its own.
   NOASAN VideoTileRender.* VideoTileCamera.*)
+
+corva_stages(uisettings_tests
+  # The audio pane beside a pulseaudio of the test's own, read and moved by pactl and
+  # xmllint in other processes; the sound helpers it calls run under the sanitizer over
+  # the virtual sound system (SystemSound.* in uimeeting_tests).
+  NOASAN PreferenceAudio.*
+  # Pictures laid out by Pango, and the same pane live on an Xvfb of the test's own,
+  # read back with xwd.
+  NOASAN PreferenceAudioPicture.*)
 
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the

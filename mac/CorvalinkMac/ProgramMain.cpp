@@ -27,7 +27,10 @@
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/features/DeviceDescription.h"
+#include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -118,6 +121,16 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   auto analytics = std::make_unique<ums::UMSAgent>(agentSettings);
   const bool ownAgent = DiagnosticsServices::analyticsAgent() == nullptr;
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(analytics.get());
+  // The feature model over the agent's identifier, likewise; the core's client-property
+  // queries read the same description of the machine that its requests carry.
+  FeatureModelSettings featureSettings;
+  featureSettings.agent = analytics.get();
+  featureSettings.extraCaFile = agentSettings.extraCaFile;
+  auto features = std::make_unique<FeatureModel>(featureSettings);
+  const bool ownFeatures = DiagnosticsServices::featureModel() == nullptr;
+  if (ownFeatures) DiagnosticsServices::setFeatureModel(features.get());
+  ums::UMSAgent* describedBy = analytics.get();
+  SetDeviceParamsMaker([describedBy] { return std::make_unique<DeviceDescription>(describedBy); });
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();
   AppDelegate::Surroundings surroundings;
@@ -158,6 +171,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
+  SetDeviceParamsMaker(nullptr);
+  if (ownFeatures) DiagnosticsServices::setFeatureModel(nullptr);
+  features.reset();
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
   analytics.reset();
   return status;

@@ -88,6 +88,7 @@ void NSButton::setBordered(bool bordered) {
 }
 
 void NSButton::highlight(bool on) {
+  if (on && m_cell->highlightsBy() == NSNoCellMask) return;
   if (m_cell->isHighlighted() == on) return;
   m_cell->setHighlighted(on);
   setNeedsDisplay();

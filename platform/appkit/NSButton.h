@@ -21,6 +21,12 @@ class NSButton;
 enum class NSButtonType { kMomentaryPushIn = 7, kSwitch = 3 };
 constexpr long NSControlStateValueOff = 0;
 constexpr long NSControlStateValueOn = 1;
+// What a pressed cell changes of its look (highlightsBy); none leaves it as it is.
+constexpr long NSNoCellMask = 0;
+constexpr long NSContentsCellMask = 1;
+constexpr long NSPushInCellMask = 2;
+constexpr long NSChangeGrayCellMask = 4;
+constexpr long NSChangeBackgroundCellMask = 8;
 
 class NSButtonCell : public NSObject {
  public:
@@ -33,6 +39,8 @@ class NSButtonCell : public NSObject {
   void setEnabled(bool enabled) { m_enabled = enabled; }
   bool isHighlighted() const { return m_highlighted; }
   void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
+  long highlightsBy() const { return m_highlightsBy; }
+  void setHighlightsBy(long mask) { m_highlightsBy = mask; }
   bool isBordered() const { return m_bordered; }
   void setBordered(bool bordered) { m_bordered = bordered; }
   long bezelStyle() const { return m_bezelStyle; }
@@ -54,6 +62,7 @@ class NSButtonCell : public NSObject {
   NSFontRef m_font;
   bool m_enabled = true;
   bool m_highlighted = false;
+  long m_highlightsBy = NSPushInCellMask | NSChangeGrayCellMask;
   bool m_bordered = true;
   long m_bezelStyle = 1;
   NSImageRef m_image;
@@ -82,6 +91,7 @@ class NSButton : public NSView {
   bool isBordered() const { return m_cell->isBordered(); }
   void setBordered(bool bordered);
   bool isHighlighted() const { return m_cell->isHighlighted(); }
+  // A cell that highlights by nothing keeps its look while pressed.
   void highlight(bool on);
   long state() const { return m_state; }
   void setState(long state);

@@ -83,7 +83,7 @@ class AnalyticsFixture {
     settings.storePath = StorePath();
     settings.manualClock = true;
     settings.documentsDir = home.path() + "/Documents/";
-    settings.postTimeoutMs = 5000;
+    if (settings.postTimeoutMs == ums::UMSAgentSettings{}.postTimeoutMs) settings.postTimeoutMs = 5000;
     agent = std::make_unique<ums::UMSAgent>(settings);
     return *agent;
   }

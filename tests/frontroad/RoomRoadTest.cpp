@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -192,6 +194,38 @@ TEST_F(RoomRoad, TheEntranceIsAskedOfACoreStartedAgain) {
     ASSERT_TRUE(NSRunLoop::runUntil([&] { return result != 0; }, kWaitMs));
     EXPECT_EQ(result, 1);
   }
+}
+
+// The centre's features and update check answer after 2 s: the sign-in waits for them
+// off the main thread, and a 10-ms main-queue timer keeps its time throughout.
+TEST_F(RoomRoad, ASlowCentreNeverHoldsTheMainQueue) {
+  fleet->SetSlowReplies(2000);
+  using Clock = std::chrono::steady_clock;
+  auto worst = std::make_shared<Clock::duration>();
+  auto running = std::make_shared<bool>(true);
+  auto ticks = std::make_shared<int>(0);
+  auto tick = std::make_shared<std::function<void(Clock::time_point)>>();
+  *tick = [worst, running, ticks, weak = std::weak_ptr<std::function<void(Clock::time_point)>>(tick)](
+              Clock::time_point due) {
+    *worst = std::max(*worst, Clock::now() - due);
+    ++*ticks;
+    auto next = weak.lock();
+    if (*running && next) NSRunLoop::postAfter(10, [next, due = Clock::now() + std::chrono::milliseconds(10)] { (*next)(due); });
+  };
+  NSRunLoop::postAfter(10, [tick, due = Clock::now() + std::chrono::milliseconds(10)] { (*tick)(due); });
+  const auto started = Clock::now();
+  EXPECT_EQ(RoomLogin("Dan"), std::vector<NSInteger>{2});
+  const Answers answers = StartUp();
+  EXPECT_EQ(JoinCodesBut0(answers), (std::vector<NSInteger>{3, 4, 5}));
+  *running = false;
+  NSRunLoop::runUntil([] { return false; }, 30);
+  fleet->SetSlowReplies(0);
+  EXPECT_GT(Clock::now() - started, std::chrono::seconds(2)) << "the slow features were waited for";
+  EXPECT_GT(*ticks, 100);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*worst).count(), 100);
+  std::string paths;
+  for (const auto& request : fleet->Centre().Requests()) paths += request.path + "\n";
+  EXPECT_NE(paths.find("/features/network\n"), std::string::npos) << paths;
 }
 
 }  // namespace

@@ -247,6 +247,21 @@ TEST(MainLoop, VirtualTimersRunOnlyWhenTheClockIsAdvanced) {
   EXPECT_EQ(seen, (std::vector<int>{100, 150, 300}));
 }
 
+TEST(MainLoop, AVirtualLoopHeldUpRunsTheTimersDueMeanwhileLateAndOnce) {
+  platform::VirtualMainLoop loop;
+  std::vector<uint64_t> ranAt;
+  std::function<void()> tick = [&] {
+    ranAt.push_back(loop.NowMs());
+    loop.PostDelayed(1000, tick);
+  };
+  loop.PostDelayed(1000, tick);
+  loop.AdvanceMs(1000);
+  loop.HoldMs(2500);
+  EXPECT_EQ(ranAt, (std::vector<uint64_t>{1000, 3500})) << "the tick due at 2000 runs at 3500, once";
+  loop.AdvanceMs(1000);
+  EXPECT_EQ(ranAt, (std::vector<uint64_t>{1000, 3500, 4500}));
+}
+
 TEST(MainLoop, RealTimersFollowTheClockHook) {
   auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
   bool fired = false;

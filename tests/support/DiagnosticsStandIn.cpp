@@ -1,7 +1,5 @@
 #include "tests/support/DiagnosticsStandIn.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -10,79 +8,16 @@
 #include "platform/foundation/JsonValues.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "ui/bridges/adaptors/DeviceParams.h"
 
 namespace testsupport {
 namespace {
 
 const char kConfigFeature[] = "config_Feature";
 
-struct Reply {
-  bool ok = false;
-  std::string body;
-  std::string error;  // empty when ok
-};
-
-size_t Collect(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-Reply Post(const std::string& url, const std::string& body, bool json, long timeoutMs) {
-  Reply reply;
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    reply.error = "curl_easy_init failed";
-    return reply;
-  }
-  curl_slist* headers = curl_slist_append(
-      nullptr, json ? "Content-Type: application/json" : "Content-Type: application/x-www-form-urlencoded");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  const CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (code != CURLE_OK) {
-    reply.error = curl_easy_strerror(code);
-  } else if (status < 200 || status > 299) {
-    reply.error = "HTTP status " + std::to_string(status);
-  } else {
-    reply.ok = true;
-  }
-  return reply;
-}
-
-std::shared_ptr<NSDictionary> ReplyDictionary(const Reply& reply) {
-  return reply.ok ? std::dynamic_pointer_cast<NSDictionary>(jsonvalues::DecodeText(reply.body)) : nullptr;
-}
-
-Id Text(const std::string& text) { return NSString::from(text); }
-
 std::shared_ptr<NSMutableDictionary> MutableCopy(const NSDictionary& dic) {
   auto copy = NSMutableDictionary::make();
   for (const auto& [key, value] : dic.entries()) copy->setObject(value, key);
   return copy;
-}
-
-std::string Timestamp() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
-
-std::string Body(std::vector<std::pair<std::string, Id>> fields) {
-  auto dic = NSMutableDictionary::make();
-  for (auto& [key, value] : fields) dic->setObject(value, Text(key));
-  return jsonvalues::EncodeText(dic.get());
-}
-
-std::string TextOf(const std::shared_ptr<NSDictionary>& dic, const char* key) {
-  const Id value = dic ? dic->objectForKey(key) : nullptr;
-  return value ? value->description() : std::string();
 }
 
 // A report whose fields are recorded by the stand-in.
@@ -107,7 +42,7 @@ class RecordedReport final : public IReportDataSource {
 
 }  // namespace
 
-DiagnosticsStandIn::DiagnosticsStandIn() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+DiagnosticsStandIn::DiagnosticsStandIn() = default;
 
 void DiagnosticsStandIn::JoinReplies() {
   std::vector<std::thread> replies;
@@ -184,55 +119,19 @@ void DiagnosticsStandIn::setLastCrashDownLink(const std::optional<std::string>& 
 
 void DiagnosticsStandIn::postCrashInfoToAnalyze() { Record("postCrashInfoToAnalyze()"); }
 
-std::vector<ServerResult> DiagnosticsStandIn::obtainServerAddress(const std::string& serverUrl,
-                                                                  const std::string& appKey,
-                                                                  const std::string& version,
-                                                                  const std::string& productId,
+std::vector<ServerResult> DiagnosticsStandIn::obtainServerAddress(const std::string& serverUrl, const std::string&,
+                                                                  const std::string&, const std::string&,
                                                                   const std::string& type) {
-  const Reply reply = Post(serverUrl,
-                           Body({{"appkey", Text(appKey)},
-                                 {"version", Text(version)},
-                                 {"productId", Text(productId)},
-                                 {"type", Text(type)},
-                                 {"sign", Text("")},
-                                 {"timestamp", Text(Timestamp())}}),
-                           true, m_timeoutMs);
-  std::vector<ServerResult> results;
-  const auto dic = ReplyDictionary(reply);
-  const auto list = dic ? std::dynamic_pointer_cast<NSArray>(dic->objectForKey("result")) : nullptr;
-  if (!list) return results;
-  for (const Id& item : list->items()) {
-    const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
-    if (!entry) continue;
-    ServerResult result;
-    result.type = TextOf(entry, "type");
-    if (!type.empty() && result.type != type) continue;
-    if (const auto addresses = std::dynamic_pointer_cast<NSArray>(entry->objectForKey("addresses"))) {
-      for (const Id& address : addresses->items()) {
-        const auto fields = std::dynamic_pointer_cast<NSDictionary>(address);
-        if (!fields) continue;
-        ServerAddresses server;
-        server.url = TextOf(fields, "url");
-        if (auto attrs = std::dynamic_pointer_cast<NSDictionary>(fields->objectForKey("attrs"))) server.attrs = attrs;
-        result.addresses.push_back(std::move(server));
-      }
-    }
-    results.push_back(std::move(result));
-  }
-  return results;
+  Record("obtainServerAddress(" + serverUrl + "," + type + ")");
+  return {};
 }
 
-std::shared_ptr<NSMutableDictionary> DiagnosticsStandIn::updateInformation(
-    const std::string& serverUrl, const std::string& appKey, const std::string& curVersion,
-    const std::string& bpartnerId, const std::string& language, const std::string& productId, bool sendPureJson) {
-  const std::string json = Body({{"appkey", Text(appKey)},
-                                 {"curversion", Text(curVersion)},
-                                 {"bpartnerId", Text(bpartnerId)},
-                                 {"lang", Text(language)},
-                                 {"productid", Text(productId)}});
-  const Reply reply = Post(serverUrl, sendPureJson ? json : "content=" + json, sendPureJson, m_timeoutMs);
-  const auto dic = ReplyDictionary(reply);
-  return dic ? MutableCopy(*dic) : NSMutableDictionary::make();
+std::shared_ptr<NSMutableDictionary> DiagnosticsStandIn::updateInformation(const std::string& serverUrl,
+                                                                           const std::string&, const std::string&,
+                                                                           const std::string&, const std::string&,
+                                                                           const std::string&, bool) {
+  Record("updateInformation(" + serverUrl + ")");
+  return NSMutableDictionary::make();
 }
 
 bool DiagnosticsStandIn::isFetchNetwork() {
@@ -246,66 +145,21 @@ void DiagnosticsStandIn::setLocalFeatureVersion(int32_t version) {
 }
 
 void DiagnosticsStandIn::obtainLocalFeatureWith(const LocalFeatureJSONModel& model, Completion completion) {
-  auto params = NSMutableDictionary::make();
-  for (const auto& [key, value] : MakeLocalDeviceParams()->getDeviceParamsDic()) params->setObject(Text(value), Text(key));
-  int32_t version = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    version = m_localFeatureVersion;
-  }
-  const std::string body = Body({{"appkey", Text(model.appKey)},
-                                 {"version", Text(model.version)},
-                                 {"featureVersion", NSNumber::numberWithInteger(version)},
-                                 {"deviceParams", params},
-                                 {"sign", Text("")},
-                                 {"timestamp", Text(Timestamp())}});
+  Record("obtainLocalFeatureWith(" + model.url + ")");
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_replies.emplace_back([this, url = model.url, body, completion = std::move(completion)] {
-    const Reply reply = Post(url, body, true, m_timeoutMs);
-    const auto dic = ReplyDictionary(reply);
-    const auto result = dic ? std::dynamic_pointer_cast<NSDictionary>(dic->objectForKey("result")) : nullptr;
-    if (!result) {
-      if (completion) completion(nullptr, reply.ok ? "the reply has no result" : reply.error);
-      return;
-    }
-    auto kept = MutableCopy(*result);
-    {
-      std::lock_guard<std::mutex> guard(m_mutex);
-      m_localFeature = kept;
-    }
-    if (completion) completion(kept, "");
+  m_replies.emplace_back([completion = std::move(completion)] {
+    if (completion) completion(nullptr, "the stand-in fetches no features");
   });
 }
 
 void DiagnosticsStandIn::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, Completion completion) {
-  const Reply reply = Post(model.url,
-                           Body({{"appkey", Text(model.appKey)},
-                                 {"version", Text(model.version)},
-                                 {"sign", Text("")},
-                                 {"bpartnerId", Text(model.bpartnerId)},
-                                 {"timestamp", Text(Timestamp())},
-                                 {"configVersion", Text(model.configVersion)},
-                                 {"productId", Text(model.productId)}}),
-                           true, m_timeoutMs);
-  const auto dic = ReplyDictionary(reply);
-  const auto list = dic ? std::dynamic_pointer_cast<NSArray>(dic->objectForKey("result")) : nullptr;
-  std::shared_ptr<NSMutableDictionary> features;
-  if (list) {
-    features = NSMutableDictionary::make();
-    for (const Id& item : list->items()) {
-      const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
-      const Id code = entry ? entry->objectForKey("code") : nullptr;
-      const Id value = entry ? entry->objectForKey("value") : nullptr;
-      if (code && value) features->setObject(value, code);
-    }
-  }
+  Record("obtainNetworkFeatureWith(" + model.url + ")");
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_networkFeature = features;
-    m_fetchedNetwork = features && features->count() > 0;
+    m_networkFeature = nullptr;
+    m_fetchedNetwork = false;
   }
-  const std::string error = reply.ok ? (list ? "" : "the reply has no result") : reply.error;
-  if (completion) completion(features, error);
+  if (completion) completion(nullptr, "the stand-in fetches no features");
 }
 
 std::shared_ptr<NSMutableDictionary> DiagnosticsStandIn::obtainLocalFeature() {

@@ -1,9 +1,9 @@
 #pragma once
-// The diagnostics services for tests and tools, until their own subsystem lands: the
-// agent's server-address and update requests and the feature model's two fetches are
-// JSON POSTs over libcurl to a configuration centre (a FakeHttpServer in the tests), the
-// local feature set is kept in the user defaults under "config_Feature", the FTP client
-// uploads through platform/zip's FTP upload, and every other call is recorded.
+// The diagnostics services for tests and tools whose subject is not the agent or the
+// feature model (those are ums::UMSAgent and FeatureModel): the FTP client uploads
+// through platform/zip's FTP upload, the log upload answers as scripted, the local
+// feature set is kept in the user defaults under "config_Feature", the server requests
+// and the feature fetches answer nothing, and every call is recorded.
 //
 // Threads: any thread may call; the local-feature answer is delivered on a reply thread
 // of the stand-in's own, joined by the destructor. Calls() and the feature dictionaries
@@ -35,7 +35,7 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
   std::vector<std::string> Calls();
   // Waits until every local-feature answer so far has been delivered.
   void JoinReplies();
-  // Request time-out; 30 s unless a test shortens it.
+  // The FTP time-out; 30 s unless a test shortens it.
   void SetTimeoutMs(long ms) { m_timeoutMs = ms; }
 
   // How the log upload answers: at once with success (the default) or failure, or not

@@ -302,7 +302,11 @@ FakeMeetingServices::FakeMeetingServices() {
   MeetingServices::setJoinDropdown(&joinDropdown);
   MeetingServices::setFileModel(&fileModel);
   MeetingServices::setExitWindowMaker(Keeping<FakeExitWindow, IExitWindow>(&exitWindow, &log));
-  MeetingServices::setDataAreaMaker(Keeping<FakeDataArea, IMeetingDataAreaCtrl>(&dataArea, &log));
+  MeetingServices::setDataAreaMaker([this] {
+    dataArea = std::make_shared<FakeDataArea>(&log);
+    dataArea->realTabBar = dataTabBar;
+    return std::static_pointer_cast<IMeetingDataAreaCtrl>(dataArea);
+  });
   MeetingServices::setLayoutForLCRMaker(Keeping<FakeLayoutForLCR, IMeetingLayoutForLCR>(&layoutForLCR, &log));
   MeetingServices::setLayoutSetWindowMaker(Keeping<FakeLayoutSetWindow, ILayoutSetWindow>(&layoutSetWindow, &log));
   MeetingServices::setShareWindowMaker(Keeping<FakeShareWindow, IShareWindow>(&shareWindow, &log));

@@ -108,6 +108,7 @@ class FakeDataTabBar final : public IMeetingDataTabBar {
  public:
   uint64_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) override;
   int64_t enterMeetingTime() override { return enteredSeconds; }
+  std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() override { return nullptr; }
   std::vector<std::shared_ptr<DataBlockObj>> tabs;
   uint64_t selected = 0;
   int64_t enteredSeconds = 0;
@@ -141,7 +142,8 @@ class FakeDataArea final : public IMeetingDataAreaCtrl {
                                        const std::string& filePath) override;
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
   IMultipleVoteManage* voteManager() override { return &votes; }
-  IMeetingDataTabBar* viewCtrl_TabBar() override { return &tabBar; }
+  // The tab bar set, else the recording one.
+  IMeetingDataTabBar* viewCtrl_TabBar() override { return realTabBar ? realTabBar.get() : &tabBar; }
 
   int64_t activeDataType = 0;
   int64_t selectedType = 0;
@@ -149,6 +151,8 @@ class FakeDataArea final : public IMeetingDataAreaCtrl {
   std::shared_ptr<RoomWndStateObj> lastState;
   FakeVoteManager votes;
   FakeDataTabBar tabBar;
+  // A real tab bar the area answers instead, before the data area itself exists.
+  std::shared_ptr<IMeetingDataTabBar> realTabBar;
 
  private:
   ServiceLog* m_log;
@@ -295,6 +299,8 @@ class FakeMeetingServices {
   FakeJoinDropdown joinDropdown{&log};
   FakeFileModel fileModel;
   FakeMarkTool markTool{&log};
+  // When set, every data area made from then on answers this tab bar.
+  std::shared_ptr<IMeetingDataTabBar> dataTabBar;
   // The last of each made through MeetingServices.
   std::shared_ptr<FakeExitWindow> exitWindow;
   std::shared_ptr<FakeDataArea> dataArea;

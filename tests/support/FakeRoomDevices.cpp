@@ -78,9 +78,14 @@ HRESULT FakeAudioDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
+namespace {
+constexpr int32_t kInUse = 255;  // the index that names the device in use
+}  // namespace
+
 HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
   if (buffer) std::memset(buffer, 0, bytes);
   std::lock_guard<std::mutex> hold(m_nameLock);
+  if (index == kInUse) index = m_captureInUse;
   return Name(m_captureNames, L"Microphone", index, m_captureCount, static_cast<wchar_t*>(buffer),
               bytes / sizeof(wchar_t))
              ? S_OK
@@ -90,6 +95,7 @@ HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t 
 HRESULT FakeAudioDevice::GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
   if (buffer) std::memset(buffer, 0, bytes);
   std::lock_guard<std::mutex> hold(m_nameLock);
+  if (index == kInUse) index = m_playInUse;
   return Name(m_playNames, L"Speaker", index, m_playCount, static_cast<wchar_t*>(buffer), bytes / sizeof(wchar_t))
              ? S_OK
              : E_INVALIDARG;

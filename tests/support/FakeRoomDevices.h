@@ -250,6 +250,12 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
     std::lock_guard<std::mutex> hold(m_nameLock);
     m_captureCount = count;
   }
+  // The devices the engine uses now, which the index 255 names (-1: 255 names none).
+  void SetDevicesInUse(int32_t capture, int32_t play) {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    m_captureInUse = capture;
+    m_playInUse = play;
+  }
   // The id the next AddSource answers (then one more each time); 0 makes it fail.
   void SetNextSourceId(uint32_t id) { m_nextSourceId = id; }
 
@@ -278,6 +284,8 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   std::vector<std::wstring> m_playNames;
   int32_t m_captureCount;
   int32_t m_playCount;
+  int32_t m_captureInUse = -1;
+  int32_t m_playInUse = -1;
   uint32_t m_nextSourceId = 1;
   WAVEFORMATEX m_playFormat{};
   std::atomic<bool> m_capMute{false}, m_playMute{false};

@@ -17,7 +17,13 @@
 #include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/app/GlobalMethods.h"
+#include "ui/bridges/adaptors/DeviceParams.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/features/DeviceDescription.h"
+#include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/support/DiagnosticsServices.h"
 
 namespace testsupport {
 
@@ -33,6 +39,21 @@ constexpr ModuleFillEntry kClientModules[] = {
 }  // namespace
 
 FrontClient::FrontClient() {
+  auto* agent = dynamic_cast<ums::UMSAgent*>(DiagnosticsServices::analyticsAgent());
+  if (!agent) {
+    ums::UMSAgentSettings settings;
+    settings.storePath = m_home.path() + "/umsagent.db";
+    m_agent = std::make_unique<ums::UMSAgent>(settings);
+    agent = m_agent.get();
+    DiagnosticsServices::setAnalyticsAgent(agent);
+  }
+  if (!DiagnosticsServices::featureModel()) {
+    FeatureModelSettings settings;
+    settings.agent = agent;
+    m_features = std::make_unique<FeatureModel>(settings);
+    DiagnosticsServices::setFeatureModel(m_features.get());
+  }
+  SetDeviceParamsMaker([agent] { return std::make_unique<DeviceDescription>(agent); });
   m_kit.microphones = {L"Microphone 0"};
   m_kit.cameras = {L"Camera 0"};
   FrameSetStartupModules(kClientModules);
@@ -69,6 +90,24 @@ FrontClient::~FrontClient() {
   m_channel.reset();
   ConfDataContainerAdaptor::getInstance()->releaseDataContainer();
   NSRunLoop::runUntil([] { return false; }, 50);
+  SetDeviceParamsMaker(nullptr);
+  if (m_features) DiagnosticsServices::setFeatureModel(nullptr);
+  m_features.reset();
+  if (m_agent) DiagnosticsServices::setAnalyticsAgent(nullptr);
+  m_agent.reset();
+}
+
+void FrontClient::ReportDevice() {
+  IFeatureModel* features = DiagnosticsServices::featureModel();
+  if (!features) return;
+  RoomInfoObj room;
+  ConfDataContainerAdaptor::getInstance()->getCurrentRoomInfo(&room);
+  LocalFeatureJSONModel model;
+  model.appKey = GlobalMethods::appKey(true) ? GlobalMethods::appKey(true)->utf8() : std::string();
+  model.version = GlobalMethods::productVersion() ? GlobalMethods::productVersion()->utf8() : std::string();
+  model.meetingObj.meetingStatus = "in";
+  model.meetingObj.bpartnerId = int64_t(room.dwCompanyID);
+  features->uploadDeviceInfosWithModel(model);
 }
 
 int FrontClient::CoreState() const {

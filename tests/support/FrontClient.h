@@ -5,7 +5,9 @@
 // connection, the configuration channel the features are applied to, the front
 // manager, and the front service installed. It also plays the login window's part of a
 // room-number login with a server the user typed (the window itself is not needed to
-// drive the front service).
+// drive the front service). The analytics agent and the feature model are the login
+// fleet's when it installed them, else the client's own, over its home; the core's
+// property queries read the description of the agent's machine.
 //
 // One per process, made after the login fleet (whose bundle it starts from) and
 // before anything else starts the framework. Threads: the main thread only.
@@ -18,8 +20,13 @@
 #include "tests/support/TempHome.h"
 
 class ConfigChannelAdapter;
+class FeatureModel;
 class MeetingFrontService;
 class MeetingRoomStateAdaptor;
+
+namespace ums {
+class UMSAgent;
+}
 
 namespace testsupport {
 
@@ -41,6 +48,9 @@ class FrontClient {
   void OpenMeetingRoom();
   // Leaves a room entered or being entered, back to no state.
   void LeaveRoom();
+  // The device report of entering the room, as the start-up window sends it: to the
+  // collector of the settings, through the installed feature model.
+  void ReportDevice();
 
   // The login window: a server the user typed (the custom-server switch on).
   void TypeServer(const std::string& host, uint16_t port);
@@ -60,6 +70,8 @@ class FrontClient {
 
  private:
   TempHome m_home;
+  std::unique_ptr<ums::UMSAgent> m_agent;        // when none was installed
+  std::unique_ptr<FeatureModel> m_features;      // likewise
   FakeComponents m_kit;
   std::unique_ptr<ConfigChannelAdapter> m_channel;
   std::shared_ptr<MeetingFrontService> m_service;

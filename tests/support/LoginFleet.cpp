@@ -1,6 +1,7 @@
 #include "tests/support/LoginFleet.h"
 
 #include "tests/support/JsonQuote.h"
+#include "ui/diagnostics/analytics/UMSCommonUtil.h"
 
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 namespace testsupport {
 
 namespace {
+
+const char kDeviceReportPath[] = "/analysis/v2/clients/devices/";
 
 std::string Quoted(const std::string& text) { return JsonQuoted(text); }
 
@@ -42,7 +45,8 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_r
   Write(m_bundle.path() + "/BuildSettings.strings",
         "\"OAuthClientIdPublic\" = " + Quoted(options.clientId) + ";\n\"OAuthSecretPublic\" = " +
             Quoted(options.clientSecret) + ";\n\"OAuthClientIdPrivate\" = " + Quoted(options.clientId) +
-            ";\n\"OAuthSecretPrivate\" = " + Quoted(options.clientSecret) + ";\n");
+            ";\n\"OAuthSecretPrivate\" = " + Quoted(options.clientSecret) + ";\n\"AnalysisPostDevices\" = " +
+            Quoted(CentreUrl() + kDeviceReportPath) + ";\n");
   // The application's own string tables: the alerts and the completions show their texts.
   for (const char* tables : {"en.lproj", "zh-Hans.lproj"})
     if (::symlink((std::string(CORVA_UI_RESOURCES_DIR) + "/" + tables).c_str(), (m_bundle.path() + "/" + tables).c_str()) != 0)
@@ -64,16 +68,32 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_r
   SetNetworkFeatures({{"jwp.login.enable", "False"}});
   SetUserInfo(9, 4);
   SetRoomSample(801, 4);
-  m_diagnostics.SetTimeoutMs(15000);
-  m_diagnostics.Install();
+  ums::UMSCommonUtil::setIdentifierPath(m_bundle.path() + "/UMSAgent.UMSAgentUDID");
+  ums::UMSAgentSettings agentSettings;
+  agentSettings.storePath = m_bundle.path() + "/umsagent.db";
+  agentSettings.postTimeoutMs = 15000;
+  m_agent = std::make_unique<ums::UMSAgent>(agentSettings);
+  FeatureModelSettings featureSettings;
+  featureSettings.agent = m_agent.get();
+  featureSettings.postTimeoutMs = 15000;
+  m_featureModel = std::make_unique<FeatureModel>(featureSettings);
+  DiagnosticsServices::setAnalyticsAgent(m_agent.get());
+  DiagnosticsServices::setFeatureModel(m_featureModel.get());
   m_centre.OnAnyPath([this](const HttpRecordedRequest& request) { return Answer(request); });
 }
 
-LoginFleet::~LoginFleet() { ::unsetenv("CORVA_UI_RESOURCES"); }
+LoginFleet::~LoginFleet() {
+  if (DiagnosticsServices::featureModel() == m_featureModel.get()) DiagnosticsServices::setFeatureModel(nullptr);
+  if (DiagnosticsServices::analyticsAgent() == m_agent.get()) DiagnosticsServices::setAnalyticsAgent(nullptr);
+  m_featureModel.reset();
+  m_agent.reset();
+  ums::UMSCommonUtil::setIdentifierPath("");
+  ::unsetenv("CORVA_UI_RESOURCES");
+}
 
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
 
-bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
+bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
@@ -92,9 +112,9 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath) {
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";
-  m_roomServer = std::make_unique<ChildProcess>(
-      std::vector<std::string>{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath},
-      output);
+  std::vector<std::string> argv{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath};
+  if (roomMode) argv.push_back("--room");
+  m_roomServer = std::make_unique<ChildProcess>(argv, output);
   m_roomServerPort = m_roomServer->Started() ? WaitForListeningPort(output, 10000) : 0;
   return m_roomServerPort != 0;
 }
@@ -173,6 +193,7 @@ HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
   }
   if (path == "/features/local") return Json("{\"result\":[]}");
   if (path == "/update") return Json(m_update, m_delayMs);
+  if (path == kDeviceReportPath) return Json("{\"code\":0}");
   HttpScriptedReply missing;
   missing.status = 404;
   return missing;

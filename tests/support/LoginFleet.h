@@ -3,7 +3,9 @@
 // `uifront login`: the front server (FrontServerStandIn, with the "password_encrypt" and
 // "sms_code" grants), and a configuration centre on a FakeHttpServer answering the
 // address list ("/conf/v2/servers/addresses", "/kqapi/servers/addresses"), the local and
-// network features and the update check, reached through the diagnostics stand-in.
+// network features, the update check and the device report, reached through the
+// analytics agent and the feature model of the fleet, installed while it lives (its
+// identifier kept in the bundle's folder).
 // The fleet also writes the application bundle the front manager installs from
 // (meetingMgrCfg.xml, "MeetingFrontURL", BuildSettings.strings with the front's OAuth
 // client, and the meeting core's config.xml) and points CORVA_UI_RESOURCES at it.
@@ -20,10 +22,11 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/TempDir.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/features/FeatureModel.h"
 
 namespace testsupport {
 
@@ -45,14 +48,15 @@ class LoginFleet {
   bool Started() const;
   FrontServerStandIn& Front() { return *m_front; }
   FakeHttpServer& Centre() { return m_centre; }
-  DiagnosticsStandIn& Diagnostics() { return m_diagnostics; }
+  ums::UMSAgent& Agent() { return *m_agent; }
+  FeatureModel& Features() { return *m_featureModel; }
   const std::string& BundleDir() const { return m_bundle.path(); }
   // "http://127.0.0.1:<port>" of the configuration centre.
   std::string CentreUrl() const { return m_centre.Url(""); }
 
   // Starts confserver (its path) as the entrance, front and room server; false when it
-  // did not come up within 10 s.
-  bool StartRoomServer(const std::string& confserverPath);
+  // did not come up within 10 s. With roomMode its room tells each member of the others.
+  bool StartRoomServer(const std::string& confserverPath, bool roomMode = false);
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;
@@ -91,7 +95,8 @@ class LoginFleet {
   std::unique_ptr<ChildProcess> m_roomServer;
   uint16_t m_roomServerPort = 0;
   FakeHttpServer m_centre;
-  DiagnosticsStandIn m_diagnostics;
+  std::unique_ptr<ums::UMSAgent> m_agent;
+  std::unique_ptr<FeatureModel> m_featureModel;
   std::mutex m_mutex;
   // All guarded by m_mutex.
   std::vector<std::pair<std::string, std::vector<Address>>> m_addresses;

@@ -1,5 +1,5 @@
-// The feature manager against the diagnostics stand-in's configuration centre on a
-// FakeHttpServer, applying into the framework's real configuration centre.
+// The feature manager over the feature model, its configuration service a FakeHttpServer,
+// applying into the framework's real configuration centre.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,10 +14,13 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
 #include "tests/support/ConfigCentreContainer.h"
-#include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
 #include "ui/app/net/FeatureManager.h"
 #include "ui/bridges/adaptors/ConfigChannelAdapter.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/analytics/UMSCommonUtil.h"
+#include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace featuremanagertest {
@@ -46,8 +49,15 @@ struct FeatureManagerTest : ::testing::Test {
     channel = std::make_unique<ConfigChannelAdapter>(container.channel(), nullptr);
     ASSERT_TRUE(channel->SetPropInquiryInterface());
     FeatureManager::useChannel(channel.get());
-    diagnostics.SetTimeoutMs(10000);
-    diagnostics.Install();
+    ums::UMSCommonUtil::setIdentifierPath(folder.path() + "/UMSAgent.UMSAgentUDID");
+    ums::UMSAgentSettings agentSettings;
+    agentSettings.storePath = folder.path() + "/umsagent.db";
+    agent = std::make_unique<ums::UMSAgent>(agentSettings);
+    FeatureModelSettings settings;
+    settings.agent = agent.get();
+    settings.postTimeoutMs = 10000;
+    features = std::make_unique<FeatureModel>(settings);
+    DiagnosticsServices::setFeatureModel(features.get());
     SetUiLogCallback([this](const std::string& line) {
       std::lock_guard<std::mutex> lock(logMutex);
       logLines.push_back(line);
@@ -57,6 +67,10 @@ struct FeatureManagerTest : ::testing::Test {
   void TearDown() override {
     SetUiLogCallback(nullptr);
     FeatureManager::useChannel(nullptr);
+    DiagnosticsServices::setFeatureModel(nullptr);
+    features.reset();
+    agent.reset();
+    ums::UMSCommonUtil::setIdentifierPath("");
     channel.reset();
     NSUserDefaults::resetStandardUserDefaults();
   }
@@ -87,7 +101,9 @@ struct FeatureManagerTest : ::testing::Test {
   testsupport::ConfigCentreContainer container;
   std::unique_ptr<ConfigChannelAdapter> channel;
   testsupport::FakeHttpServer server;
-  testsupport::DiagnosticsStandIn diagnostics;
+  testsupport::TempDir folder;
+  std::unique_ptr<ums::UMSAgent> agent;
+  std::unique_ptr<FeatureModel> features;
   std::mutex logMutex;
   std::vector<std::string> logLines;  // guarded by logMutex
 };
@@ -97,7 +113,7 @@ TEST_F(FeatureManagerTest, NewLocalSetIsAppliedAndStoredWithItsVersion) {
   server.OnPath("/local", {Json(R"({"result": {"isLatest": false, "featureVersion": 8, "features":
       {"ui.board": [{"conditions": {}, "value": true}]}}})")});
   FeatureManager::localConfigFeature(Request("/local"));
-  diagnostics.JoinReplies();
+  features->waitIdle();
   EXPECT_TRUE(HasLog("本地特性获取成功"));
   ASSERT_EQ(server.Requests().size(), 1u);
   const auto sent = Parsed(server.Requests()[0].body);
@@ -105,7 +121,8 @@ TEST_F(FeatureManagerTest, NewLocalSetIsAppliedAndStoredWithItsVersion) {
   for (const char* field : {"appkey", "version", "featureVersion", "deviceParams", "sign", "timestamp"})
     EXPECT_NE(sent->objectForKey(field), nullptr) << field;
   EXPECT_EQ(sent->objectForKey("featureVersion")->description(), "3");
-  EXPECT_EQ(sent->objectForKey("sign")->description(), "");
+  const int64_t stamp = std::stoll(sent->objectForKey("timestamp")->description());
+  EXPECT_EQ(sent->objectForKey("sign")->description(), ums::UMSCommonUtil::creatSign("app-key", "3.16.0", stamp));
 
   EXPECT_EQ(Read(channel->localGet("ui.board")), "True");
   EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("localFeatureVersion"), 8);
@@ -119,7 +136,7 @@ TEST_F(FeatureManagerTest, LatestAnswerAppliesTheStoredSetAndStillStoresTheVersi
       Parsed(R"({"features": {"ui.stored": [{"conditions": {}, "value": "kept"}]}})"), "config_Feature");
   server.OnPath("/local", {Json(R"({"result": {"isLatest": true, "featureVersion": 9}})")});
   FeatureManager::localConfigFeature(Request("/local"));
-  diagnostics.JoinReplies();
+  features->waitIdle();
   EXPECT_TRUE(HasLog("本地特性获取成功"));
   EXPECT_EQ(Read(channel->localGet("ui.stored")), "kept");
   EXPECT_EQ(NSUserDefaults::standardUserDefaults().integerForKey("localFeatureVersion"), 9);
@@ -130,7 +147,7 @@ TEST_F(FeatureManagerTest, FailedFetchWithNothingStoredAppliesNothing) {
   failure.status = 500;
   server.OnPath("/local", {failure});
   FeatureManager::localConfigFeature(Request("/local"));
-  diagnostics.JoinReplies();
+  features->waitIdle();
   EXPECT_TRUE(HasLog("本地特性获取失败"));
   EXPECT_EQ(NSUserDefaults::standardUserDefaults().objectForKey("config_Feature"), nullptr);
   EXPECT_EQ(NSUserDefaults::standardUserDefaults().objectForKey("localFeatureVersion"), nullptr);
@@ -146,7 +163,7 @@ TEST_F(FeatureManagerTest, PrivateLoginTypeClearsTheNetworkFeatures) {
     EXPECT_NE(sent->objectForKey(field), nullptr) << field;
   EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("qos.fec")), "True");
   EXPECT_EQ(Read(FeatureManager::networkFeatureWithKey("sonvix.audio.sample.48k")), "False");
-  EXPECT_TRUE(diagnostics.isFetchNetwork());
+  EXPECT_TRUE(features->isFetchNetwork());
 
   // The login type goes through the feature list's switch words, which the meeting
   // manager's boolean read of it accepts ("1"/"0" it would refuse as private).

@@ -63,31 +63,45 @@ TEST(ClientProperty, OsAndVersionReachTheConfigurationCentre) {
   ASSERT_TRUE(container->Init("", (home / "data").c_str()));
   ConfigChannel& channel = *container->GetConfigChannel();
   ASSERT_TRUE(channel.Init(container.get()));
+  // The adaptor is made before the program installs its description, as the channel's
+  // adaptor of the process is: it still answers what the installed maker describes.
   IGetClientPropertyAdaptor adaptor;
   ASSERT_EQ(channel.SetPropInquiryInterface(&adaptor), 1);
+  EXPECT_EQ(PickedFor(channel, "os", "Linux"), "other") << "nothing installed: empty values";
+  SetDeviceParamsMaker([] {
+    return std::make_unique<FixedParams>(std::map<std::string, std::string>{
+        {"os", CommandLine("uname -s")}, {"osVersion", "12.0.0"}, {"deviceName", "Bench 7"}});
+  });
 
   EXPECT_EQ(PickedFor(channel, "os", CommandLine("uname -s")), "this machine");
-  EXPECT_EQ(PickedFor(channel, "osVersion", CommandLine("uname -r")), "this machine");
-  EXPECT_EQ(PickedFor(channel, "deviceName", CommandLine("uname -n")), "this machine");
+  EXPECT_EQ(PickedFor(channel, "osVersion", "12.0.0"), "this machine");
+  EXPECT_EQ(PickedFor(channel, "deviceName", "Bench 7"), "this machine");
   EXPECT_EQ(PickedFor(channel, "os", "Darwin"), "other");
+  SetDeviceParamsMaker(nullptr);
 
   container->Release();
   container.reset();
   unsetenv("CORVALINK_HOME");
 }
 
-TEST(ClientProperty, DeviceIdIsStableAndNotTheMachineId) {
+TEST(ClientProperty, EachQueryAsksTheInstalledMakerAfresh) {
   IGetClientPropertyAdaptor adaptor;
-  char first[64] = {}, second[64] = {};
-  uint32_t length = sizeof first;
-  ASSERT_TRUE(adaptor.GetPropertyValue("deviceId", first, &length));
-  length = sizeof second;
-  ASSERT_TRUE(adaptor.GetPropertyValue("deviceId", second, &length));
-  EXPECT_STREQ(first, second);
-  const std::string machineId = CommandLine("cat /etc/machine-id 2>/dev/null");
-  if (!machineId.empty()) {
-    EXPECT_EQ(std::string(first).find(machineId), std::string::npos);
-  }
+  auto value = [&adaptor](const char* name) {
+    char text[64] = {};
+    uint32_t length = sizeof text;
+    return adaptor.GetPropertyValue(name, text, &length) ? std::string(text, length) : std::string("<none>");
+  };
+  EXPECT_EQ(value("deviceId"), "");
+  EXPECT_EQ(value("colour"), "<none>");
+  int made = 0;
+  SetDeviceParamsMaker([&made] {
+    return std::make_unique<FixedParams>(
+        std::map<std::string, std::string>{{"deviceId", "id-" + std::to_string(++made)}});
+  });
+  EXPECT_EQ(value("deviceId"), "id-1");
+  EXPECT_EQ(value("deviceId"), "id-2");
+  SetDeviceParamsMaker(nullptr);
+  EXPECT_EQ(value("deviceId"), "");
 }
 
 // Capacity in, length out; values cut where a UTF-8 character starts.

@@ -361,7 +361,8 @@ TEST(UiBridgeTool, MediaRefusesWhatItCannotShow) {
 }
 
 // The default output and input of a pulseaudio of the test's own through uibridge sound:
-// pactl reads what was set; a volume below 0.005 mutes; 1.7 and NaN are clamped.
+// pactl reads what was set; a volume below 0.005 mutes and keeps the level; 1.7 and NaN
+// are clamped, each with its log line before the levels read (raised by 0.005).
 TEST(UiBridgeTool, SoundSetsAndReadsTheSoundServersDefaultDevices) {
   testsupport::PulseSoundServer pulse;
   ASSERT_TRUE(pulse.Running()) << pulse.Log();
@@ -373,14 +374,17 @@ TEST(UiBridgeTool, SoundSetsAndReadsTheSoundServersDefaultDevices) {
   EXPECT_EQ(pulse.Percent("sink"), 40);
   ASSERT_EQ(testsupport::Shell("pactl set-source-volume " + pulse.Device("source") + " 57%"), 0);
   EXPECT_EQ(sound("get --input"), "volume 0.57 mute 0\nrc 0\n");
-  EXPECT_EQ(sound("set 1.7"), "volume 1.00 mute 0\nrc 0\n");
+  EXPECT_EQ(sound("set 1.7"), "Tentative volume ( 1.70) was out of range; reset to  1.00\nvolume 1.00 mute 0\nrc 0\n");
   EXPECT_EQ(pulse.Percent("sink"), 100);
-  sound("set 0.004");
+  EXPECT_EQ(sound("set 0.004"), "volume 1.00 mute 1\nrc 0\n");
   EXPECT_TRUE(pulse.Muted("sink"));
-  sound("set nan");
+  EXPECT_EQ(pulse.Percent("sink"), 100);
+  EXPECT_EQ(sound("set nan"), "Tentative volume (  nan) was out of range; reset to  0.00\nvolume 1.00 mute 1\nrc 0\n");
   EXPECT_TRUE(pulse.Muted("sink"));
   // Muting kept the level set before.
   EXPECT_EQ(sound("mute 0"), "volume 1.00 mute 0\nrc 0\n");
+  EXPECT_EQ(sound("mute 1 --input"), "volume 0.57 mute 1\nrc 0\n");
+  EXPECT_TRUE(pulse.Muted("source"));
   EXPECT_EQ(sound("louder"), "rc 2\n");
 }
 

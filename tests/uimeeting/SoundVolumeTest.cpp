@@ -2,17 +2,27 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/audio/VirtualBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/main_loop.h"
 #include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/meeting/services/NSSoundVolume.h"
 
 namespace {
+
+using platform::audio::Control;
+using platform::audio::Direction;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -22,8 +32,8 @@ TEST(SoundLevels, RequestedVolumesAreClampedAndLowOnesMute) {
     float volume;
     bool mute;
   } cases[] = {
-      {0.40f, 0.40f, false}, {1.0f, 1.0f, false},  {1.7f, 1.0f, false}, {0.005f, 0.005f, false},
-      {0.004f, 0.0f, true},  {-0.3f, 0.0f, true},  {kNaN, 0.0f, true},
+      {0.40f, 0.40f, false}, {1.0f, 1.0f, false},  {1.7f, 1.0f, false}, {0.005f, 0.0f, true},
+      {0.0051f, 0.0051f, false}, {0.004f, 0.0f, true},  {-0.3f, 0.0f, true},  {kNaN, 0.0f, true},
       {std::numeric_limits<float>::infinity(), 1.0f, false},
   };
   for (const Case& c : cases) {
@@ -39,6 +49,197 @@ TEST(SoundLevels, NoDeviceReadsAsUnknown) {
   EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), -1);
   EXPECT_EQ(NSSoundVolume::systemVolume(), 0.0f);
   EXPECT_EQ(NSSoundVolume::systemMicphone(), 0.0f);
+}
+
+// The operations on the virtual sound system, its controls defined by the test: what each
+// leaves on the device and the exact lines it logs.
+class SystemSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUiLogCallback([this](const std::string& line) { logged.push_back(line); });
+    platform::audio::VirtualDeviceSpec spec;
+    spec.uniqueId = "card";
+    spec.name = "Card";
+    spec.inputChannels = 1;
+    spec.outputChannels = 2;
+    card = sound->AddDevice(spec);
+    platform::audio::SetAudioBackend(sound);
+  }
+  void TearDown() override {
+    platform::audio::SetAudioBackend(nullptr);
+    SetUiLogCallback(nullptr);
+  }
+  // The card as both defaults, each side with a level and (when given) a mute control.
+  void Define(float level, std::optional<bool> muteSettable = true, float mute = 0) {
+    for (Direction direction : {Direction::Input, Direction::Output}) {
+      sound->SetDefault(direction, card);
+      sound->DefineControl(card, direction, Control::Volume, 0, true, level);
+      if (muteSettable) sound->DefineControl(card, direction, Control::Mute, 0, *muteSettable, mute);
+    }
+  }
+  float Level(Direction direction) { return sound->ControlValue(card, direction, Control::Volume, 0); }
+  float Mute(Direction direction) { return sound->ControlValue(card, direction, Control::Mute, 0); }
+  int Writes(Direction direction, Control control) { return sound->ControlWrites(card, direction, control, 0); }
+  std::vector<std::string> Logged() { return std::exchange(logged, {}); }
+  std::string Hex() {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", card);
+    return text;
+  }
+
+  std::shared_ptr<platform::audio::VirtualBackend> sound = std::make_shared<platform::audio::VirtualBackend>();
+  uint32_t card = 0;
+  std::vector<std::string> logged;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SystemSound, WithoutADefaultOutputNothingChangesAndEachStepSaysSo) {
+  sound->DefineControl(card, Direction::Output, Control::Volume, 0, true, 0.5f);
+  sound->DefineControl(card, Direction::Output, Control::Mute, 0, true, 0);
+  EXPECT_EQ(NSSoundVolume::GetDefaultOutputAudioDeviceID(), 0u);
+  EXPECT_EQ(Logged(), Lines{"Unable to get output audio device"});
+  EXPECT_EQ(NSSoundVolume::systemVolume(), 0.0f);
+  EXPECT_EQ(Logged(), Lines{"Unable to get output audio device"});
+  EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), -1);
+  EXPECT_EQ(Logged(), (Lines{"Unable to get output audio device", "Volume Device unknown"}));
+  NSSoundVolume::setSystemVolume(0.3f);
+  EXPECT_EQ(Logged(), (Lines{"Unable to get output audio device", "Volume Device unknown"}));
+  NSSoundVolume::applyMuteForVolume(true);
+  EXPECT_EQ(Logged(), (Lines{"Unable to get output audio device", "Volume Device unknown"}));
+  NSSoundVolume::setSystemMicphone(0.3f);
+  EXPECT_EQ(Logged(), (Lines{"Unable to get output audio input device", "Micphone Device unknown"}));
+  EXPECT_EQ(Writes(Direction::Output, Control::Volume) + Writes(Direction::Output, Control::Mute), 0);
+  EXPECT_EQ(Level(Direction::Output), 0.5f);
+
+  platform::audio::SetAudioBackend(nullptr);
+  EXPECT_EQ(NSSoundVolume::defaultInputDevice(), 0u);
+  EXPECT_EQ(Logged(), Lines{"Unable to get default audio input device"});
+  EXPECT_EQ(NSSoundVolume::defaultOutputDevice(), 0u);
+  EXPECT_EQ(Logged(), Lines{"Unable to get default Output audio device"});
+}
+
+TEST_F(SystemSound, ALevelReadsRaisedByAHalfPercentAndCappedAtOne) {
+  struct Case {
+    float level;
+    float read;
+  } cases[] = {{0.5f, 0.505f}, {1.0f, 1.005f}, {1.2f, 1.0f}, {0.0f, 0.005f}, {-0.1f, 0.0f}, {0.57f, 0.575f}};
+  for (const Case& c : cases) {
+    Define(c.level);
+    EXPECT_EQ(NSSoundVolume::systemVolume(), float(double(c.read))) << c.level;
+    EXPECT_EQ(NSSoundVolume::systemMicphone(), float(double(c.read))) << c.level;
+  }
+  // A caller truncating the percent shows the level's own, not the one below it.
+  Define(0.57f);
+  EXPECT_EQ(int(NSSoundVolume::systemVolume() * 100.0f), 57);
+  EXPECT_EQ(NSSoundVolume::GetDefaultOutputAudioDeviceID(), card);
+  EXPECT_EQ(Logged(), Lines{});
+}
+
+TEST_F(SystemSound, ALevelWithoutAControlOrUnreadableReadsZeroAndIsLogged) {
+  sound->SetDefault(Direction::Output, card);
+  sound->SetDefault(Direction::Input, card);
+  EXPECT_EQ(NSSoundVolume::systemVolume(), 0.0f);
+  EXPECT_EQ(NSSoundVolume::systemMicphone(), 0.0f);
+  EXPECT_EQ(Logged(), (Lines{"No volume control for Volume device " + Hex(),
+                             "No input control for Micphone device " + Hex()}));
+  EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), -1);
+  EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), -1);
+  EXPECT_EQ(Logged(), (Lines{"Error while getting Volume mute status", "Error while getting micphone mute status"}));
+}
+
+// What setSystemVolume: leaves for each requested level, and what it logs.
+TEST_F(SystemSound, SettingTheSpeakerClampsMutesBelowAHalfPercentAndUnmutesAbove) {
+  const float nearest = 0.005f;  // the float nearest 0.005 lies just below it
+  ASSERT_LT(double(nearest), 0.005);
+  struct Case {
+    float requested;
+    float level;  // the device's level after
+    float mute;   // the device's mute after (it starts at 1 when the case unmutes, else 0)
+    Lines lines;
+  } cases[] = {
+      {1.5f, 1.0f, 0, {"Tentative volume ( 1.50) was out of range; reset to  1.00"}},
+      {-0.2f, 0.5f, 1, {"Tentative volume (-0.20) was out of range; reset to  0.00"}},
+      {kNaN, 0.5f, 1, {"Tentative volume (  nan) was out of range; reset to  0.00"}},
+      {0.004f, 0.5f, 1, {}},
+      {nearest, 0.5f, 1, {}},
+      {0.0f, 0.5f, 1, {}},
+      {0.01f, 0.01f, 0, {}},
+      {0.4f, 0.4f, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const bool unmutes = c.mute == 0;
+    Define(0.5f, true, unmutes ? 1.0f : 0.0f);
+    NSSoundVolume::setSystemVolume(c.requested);
+    EXPECT_EQ(Level(Direction::Output), c.level) << c.requested;
+    EXPECT_EQ(Mute(Direction::Output), c.mute) << c.requested;
+    EXPECT_EQ(Logged(), c.lines) << c.requested;
+    EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), int(c.mute)) << c.requested;
+  }
+  // The microphone side logs its own out-of-range text.
+  Define(0.5f);
+  NSSoundVolume::setSystemMicphone(2.0f);
+  EXPECT_EQ(Level(Direction::Input), 1.0f);
+  EXPECT_EQ(Logged(), Lines{"Tentative Input ( 2.00) was out of range; reset to  1.00"});
+}
+
+TEST_F(SystemSound, ADeviceWithoutAMuteControlTakesALevelButNotAMute) {
+  Define(0.5f, std::nullopt);
+  NSSoundVolume::setSystemVolume(0.3f);
+  EXPECT_EQ(Level(Direction::Output), 0.3f);
+  EXPECT_EQ(Logged(), Lines{"Unable to set volume for device " + Hex()});
+  NSSoundVolume::setSystemMicphone(0.0f);
+  EXPECT_EQ(Level(Direction::Input), 0.5f);
+  EXPECT_EQ(Logged(), Lines{"The Micphone device " + Hex() + " does not have a volume to set"});
+  NSSoundVolume::setSystemMicphone(0.6f);
+  EXPECT_EQ(Level(Direction::Input), 0.6f);
+  EXPECT_EQ(Logged(), Lines{"Unable to set Micphone for device " + Hex()});
+  // Without a mute property, a mute is neither applied nor logged.
+  NSSoundVolume::applyMuteForVolume(true);
+  EXPECT_EQ(Logged(), Lines{});
+}
+
+TEST_F(SystemSound, AMuteThatCannotBeSetChangesNothing) {
+  Define(0.5f, false);
+  NSSoundVolume::setSystemVolume(0.0f);
+  EXPECT_EQ(Logged(), (Lines{"Should mute Volume device " + Hex() + " but did not success",
+                             "The volume of device " + Hex() + " cannot be set"}));
+  NSSoundVolume::setSystemMicphone(0.001f);
+  EXPECT_EQ(Logged(), (Lines{"Should mute Micphone device " + Hex() + " but did not success",
+                             "The Micphone of device " + Hex() + " cannot be set"}));
+  NSSoundVolume::applyMuteForMicphone(true);
+  NSSoundVolume::applyMuteForVolume(false);
+  EXPECT_EQ(Logged(), Lines{});
+  for (Direction direction : {Direction::Input, Direction::Output}) {
+    EXPECT_EQ(Writes(direction, Control::Mute), 0);
+    EXPECT_EQ(Writes(direction, Control::Volume), 0);
+    EXPECT_EQ(Level(direction), 0.5f);
+  }
+  // A level still goes through; its unmute write fails and is logged.
+  NSSoundVolume::setSystemVolume(0.7f);
+  EXPECT_EQ(Level(Direction::Output), 0.7f);
+  EXPECT_EQ(Logged(), Lines{"Unable to set volume for device " + Hex()});
+}
+
+TEST_F(SystemSound, ALevelThatCannotBeSetIsLoggedAndKept) {
+  sound->SetDefault(Direction::Output, card);
+  sound->DefineControl(card, Direction::Output, Control::Volume, 0, false, 0.5f);
+  sound->DefineControl(card, Direction::Output, Control::Mute, 0, true, 0);
+  NSSoundVolume::setSystemVolume(0.8f);
+  EXPECT_EQ(Level(Direction::Output), 0.5f);
+  EXPECT_EQ(Logged(), Lines{"The volume of device " + Hex() + " cannot be set"});
+}
+
+TEST_F(SystemSound, MuteIsAppliedAndReadOnBothSides) {
+  Define(0.5f);
+  NSSoundVolume::applyMuteForVolume(true);
+  NSSoundVolume::applyMuteForMicphone(true);
+  EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), 1);
+  EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), 1);
+  NSSoundVolume::applyMuteForMicphone(false);
+  EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), 0);
+  EXPECT_EQ(Level(Direction::Input), 0.5f);
+  EXPECT_EQ(Logged(), Lines{});
 }
 
 class SoundHelpers : public ::testing::Test {
@@ -58,10 +259,17 @@ class SoundHelpers : public ::testing::Test {
 };
 
 TEST_F(SoundHelpers, OutputVolumeIsWhatTheServerReads) {
+  Reset("sink");
   NSSoundVolume::setSystemVolume(0.40f);
-  EXPECT_NEAR(m_pulse.Percent("sink"), 40, 1);
-  EXPECT_NEAR(NSSoundVolume::systemVolume(), 0.40f, 0.01f);
+  EXPECT_EQ(m_pulse.Percent("sink"), 40);
+  EXPECT_NEAR(NSSoundVolume::systemVolume(), 0.405f, 0.001f);
   EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), 0);
+  // Zero mutes the sink and leaves its volume.
+  NSSoundVolume::setSystemVolume(0.0f);
+  EXPECT_TRUE(m_pulse.Muted("sink"));
+  EXPECT_EQ(m_pulse.Percent("sink"), 40);
+  ASSERT_EQ(testsupport::Shell("pactl set-sink-volume @DEFAULT_SINK@ 25%"), 0);
+  EXPECT_NEAR(NSSoundVolume::systemVolume(), 0.255f, 0.0005f);
 }
 
 // What each setter leaves on the device, for each side.

@@ -3,7 +3,8 @@
 // acknowledgement of the same guid, as the room server receives it; a chair's remote audio volumes are
 // stored by the window and an attendee's are not (the core checks the sender's right),
 // and move this computer's system volumes (a pulseaudio of the test's own) only when
-// the user allowed it; a rolling caption moves about 100 pixels a second on the screen;
+// the user allowed it; the audio pane chooses the devices through the core and its
+// volume moves the sink, which the status bar follows; a rolling caption moves about 100 pixels a second on the screen;
 // camera off and on switch the real video device's preview between the still picture
 // and the camera.
 #include <gtest/gtest.h>
@@ -205,6 +206,52 @@ TEST_P(MeetingUiSystemVolume, AChairsRemoteAudioVolumesMoveTheSystemVolumesOnlyW
   EXPECT_EQ(pulse.Percent("source"), row.source) << Printed();
   EXPECT_EQ(pulse.Percent("sink"), row.sink);
   // The window leaves before the sound server ends.
+  TearDown();
+  tool.reset();
+}
+
+// The audio pane in the same meeting: its device choices reach the kit's audio device
+// through the real core (applied, then playback and capture started again), and its
+// volume sets the sink, which the meeting window's status bar follows through the
+// volume watcher.
+TEST_F(MeetingUiSignIn, TheAudioPaneChoosesTheDevicesAndItsVolumeMovesTheSinkAndTheStatusBar) {
+  testsupport::PulseSoundServer pulse;
+  ASSERT_TRUE(pulse.Running()) << pulse.Log();
+  ASSERT_EQ(testsupport::Shell("pactl set-source-volume corvamic 50% && pactl set-sink-volume corva 50%"), 0);
+  testsupport::WriteFile(dir / ".asoundrc", testsupport::ReadFile(pulse.Home() / ".asoundrc"));
+  Enter(ChairUser(5002), {}, {"--system-audio", "--audio-devices", "3,2"});
+  ASSERT_TRUE(peers);
+  Send("audiopane mic 2");
+  ASSERT_TRUE(WaitFor("audiopane mic 2 Microphone 2")) << Printed();
+  Send("audiopane speaker 1");
+  ASSERT_TRUE(WaitFor("audiopane speaker 1 Speaker 1")) << Printed();
+  Send("audiopane");
+  ASSERT_TRUE(WaitFor("audiopane mic 2 speaker 1 volume")) << Printed();
+  // The speaker's choice: applied (playback on the new device), then both restarted.
+  const std::string out = Printed();
+  const size_t speaker = out.find("audiopane speaker 1 Speaker 1");
+  const std::string after = out.substr(speaker);
+  const size_t started = after.find("kit AudioDevice.StartPlay(1)");
+  ASSERT_NE(started, std::string::npos) << out;
+  const size_t restart = after.find("kit AudioDevice.StopPlay()\nkit AudioDevice.StartPlay(1)\n"
+                                    "kit AudioDevice.StopCapture()\nkit AudioDevice.StartCapture(2)\n");
+  EXPECT_NE(restart, std::string::npos) << after;
+  EXPECT_NE(out.find("kit AudioDevice.StartCapture(2)"), std::string::npos) << out;
+
+  Send("audiopane volume 30");
+  ASSERT_TRUE(WaitFor("audiopane volume 30")) << Printed();
+  EXPECT_EQ(pulse.Percent("sink"), 30);
+  EXPECT_FALSE(pulse.Muted("sink"));
+  Send("sliders");
+  const auto speakerShown = [&] {
+    const std::string line = Last("sliders ");
+    return line.substr(line.find(" speaker ") == std::string::npos ? 0 : line.find(" speaker "));
+  };
+  for (int i = 0; i < 100 && speakerShown() != " speaker 30"; ++i) {
+    usleep(100 * 1000);
+    Send("sliders");
+  }
+  EXPECT_EQ(speakerShown(), " speaker 30") << Printed();
   TearDown();
   tool.reset();
 }

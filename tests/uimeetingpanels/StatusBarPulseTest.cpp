@@ -89,6 +89,9 @@ TEST_F(StatusBarPulse, TheSlidersMoveTheDefaultDevicesAndFollowThem) {
   NSSoundVolume::startVolumeListeners();
   ASSERT_EQ(Pactl("set-sink-volume " + testsupport::PulseSoundServer::Device("sink") + " 25%"), 0);
   EXPECT_TRUE(PumpUntil([&] { return bar->slider_Volume->intValue() == 25; })) << bar->slider_Volume->intValue();
+  // 57 % lies just below 0.57 on the server's scale: the raised read still shows 57.
+  ASSERT_EQ(Pactl("set-sink-volume " + testsupport::PulseSoundServer::Device("sink") + " 57%"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return bar->slider_Volume->intValue() == 57; })) << bar->slider_Volume->intValue();
 }
 
 TEST_F(StatusBarPulse, AppliedParametersMoveTheDevicesOnlyWhenAllowed) {

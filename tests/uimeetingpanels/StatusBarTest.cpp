@@ -205,15 +205,20 @@ TEST_F(StatusBarTest, TheMutedButtonRestoresTheSystemVolume) {
 }
 
 TEST_F(StatusBarTest, InitStatusBarTakesTheSystemVolumesTruncatedAndHidesTheCamera) {
-  NSSoundVolume::setSystemVolume(0.999f);
+  // Reads come back 0.005 higher: a level just below a whole percent shows that percent,
+  // and one within 0.005 of the top shows 100.
+  NSSoundVolume::setSystemVolume(0.569f);
   NSSoundVolume::setSystemMicphone(0.30f);
   bar->initStatusBar();
-  EXPECT_EQ(bar->slider_Volume->intValue(), 99);
+  EXPECT_EQ(bar->slider_Volume->intValue(), 57);
   EXPECT_EQ(bar->slider_Micro->intValue(), 30);
   EXPECT_TRUE(bar->imgBtn_Camera->isHidden());
-  EXPECT_EQ(Stored().second, 99);
+  EXPECT_EQ(Stored().second, 57);
   EXPECT_EQ(Stored().first, 30);
   EXPECT_EQ(bar->btn_RoomInfo->realTitle(), "Weekly");
+  NSSoundVolume::setSystemVolume(0.996f);
+  bar->initStatusBar();
+  EXPECT_EQ(bar->slider_Volume->intValue(), 100);
   // A muted input shows the muted button and an empty slider.
   NSSoundVolume::applyMuteForMicphone(true);
   bar->initStatusBar();

@@ -115,6 +115,14 @@ TEST(ButtonTest, AReplacedCellDrawsTheButton) {
   s = Renderer::renderWindow(*window);
   EXPECT_EQ(ChromePixel(s, 25, 75), 0xFF0000u);
   cairo_surface_destroy(s);
+  // A cell that highlights by nothing keeps its look while pressed.
+  button->highlight(false);
+  button->cell()->setHighlightsBy(NSNoCellMask);
+  button->highlight(true);
+  EXPECT_FALSE(button->isHighlighted());
+  s = Renderer::renderWindow(*window);
+  EXPECT_EQ(ChromePixel(s, 25, 75), 0x0000FFu);
+  cairo_surface_destroy(s);
 }
 
 TEST(WindowChromeTest, TitledWindowsCarryABarWithThreeStandardButtonsAboveTheContent) {

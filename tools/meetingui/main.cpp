@@ -1,6 +1,7 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
-//           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--live] [--png-dir DIR]
+//           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--audio-devices M,S]
+//           [--live] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -10,7 +11,9 @@
 // render manager); otherwise those are the fake kit's too. At least one of --live and
 // --png-dir; live, png still draws the window into DIR. With --system-audio this
 // computer's default sound devices (ALSA's "default") are the system volumes the status
-// bar reads and moves; otherwise there are none. With --virtual-camera the local camera
+// bar reads and moves (and follows, through the volume watcher); otherwise there are
+// none. --audio-devices gives the fake kit's audio device M microphones and S speakers
+// ("Microphone 0", "Speaker 0", ...; one of each otherwise). With --virtual-camera the local camera
 // is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
 // previewed in the local tile's native window; otherwise it is the fake kit's.
 // --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
@@ -67,7 +70,8 @@
 //   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
 // The share, menu and recording commands (share, sharemenu, more, translate, vote,
-// record, cloud, pngwin) are listed in ShareCommands.h. --private-server enters as after
+// record, cloud, pngwin) are listed in ShareCommands.h, the audio pane's (audiopane) in
+// AudioPaneCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
 //                    limit) and sends it to everybody; prints "chat sent BYTES to 0"
@@ -75,6 +79,7 @@
 //   mic V, speaker V moves the status bar's microphone or speaker slider to V (0-100);
 //                    prints "mic V state S" or "speaker V state S" (S its button's state)
 //   net              prints "net STATE icon=NAME tip=shown|hidden" of the status bar
+//   sliders          prints "sliders mic V speaker V": the status bar's two sliders
 //   transcript       prints "transcript N", then "line TEXT" for each of the chat's N lines
 //   mode standard|train|split N   the layout menu's standard, train or split-screen entry
 //   full video|data|none          the video area, the data area or nothing shown full
@@ -149,6 +154,7 @@
 #include "tools/common/PasswordFile.h"
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
+#include "tools/meetingui/AudioPaneCommands.h"
 #include "tools/meetingui/ShareCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
@@ -167,6 +173,7 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQSubtitleView.h"
+#include "ui/meeting/services/NSSoundVolume.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
@@ -229,7 +236,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
                "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] "
-               "[--video-encoder x264|openh264] [--live] [--png-dir DIR]\n");
+               "[--video-encoder x264|openh264] [--audio-devices M,S] [--live] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -260,8 +267,8 @@ std::shared_ptr<NSWindow> FrontWindow() {
 
 class MeetingUi {
  public:
-  MeetingUi(std::string pngDir, std::shared_ptr<X11Display> display)
-      : m_pngDir(std::move(pngDir)), m_display(std::move(display)) {}
+  MeetingUi(std::string pngDir, std::shared_ptr<X11Display> display, testsupport::FakeComponents* kit = nullptr)
+      : m_pngDir(std::move(pngDir)), m_display(std::move(display)), m_kit(kit) {}
 
   // One command; false once the program should end.
   bool Command(const std::string& line) {
@@ -314,7 +321,8 @@ class MeetingUi {
       TranscriptCommand();
     } else if (verb == "stall") {
       PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
-    } else if (verb == "mic" || verb == "speaker" || verb == "net") {
+    } else if (m_kit && meetingui::AudioPaneCommand(verb, rest, *m_kit)) {
+    } else if (verb == "mic" || verb == "speaker" || verb == "net" || verb == "sliders") {
       StatusBarCommand(verb, rest);
     } else if (verb == "mode" || verb == "full" || verb == "fullscreen" || verb == "escape" || verb == "state") {
       WindowStateCommand(verb, rest);
@@ -751,6 +759,8 @@ class MeetingUi {
     if (!KQWndMainFrameCtrl::bExistInstance()) return PrintLine("FAIL %s: no meeting window", verb.c_str());
     auto bar = std::dynamic_pointer_cast<KQViewStatusBarCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_StatusBar);
     if (!bar) return PrintLine("FAIL %s: no status bar", verb.c_str());
+    if (verb == "sliders")
+      return PrintLine("sliders mic %d speaker %d", bar->slider_Micro->intValue(), bar->slider_Volume->intValue());
     if (verb == "net") {
       bar->updateNetState();
       return PrintLine("net %lld icon=%s tip=%s", static_cast<long long>(bar->int_NetState()), bar->netIconName().c_str(),
@@ -1018,6 +1028,7 @@ class MeetingUi {
   bool m_leaveAfterMenu = false;
   bool m_inMenu = false;
   std::vector<std::weak_ptr<NSWindow>> m_live;
+  testsupport::FakeComponents* m_kit = nullptr;  // the room's engines; outlives the object
   bool m_meetingShown = false;
   bool m_layoutRight = false;
   NSAlertRef m_alert;
@@ -1040,8 +1051,13 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
         name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera" &&
-        name != "video-encoder")
+        name != "video-encoder" && name != "audio-devices")
       return Usage();
+  int microphones = 1, speakers = 1;
+  if (options.count("audio-devices") &&
+      (std::sscanf(options["audio-devices"].c_str(), "%d,%d", &microphones, &speakers) != 2 || microphones < 0 ||
+       speakers < 0 || microphones > 16 || speakers > 16))
+    return Usage();
   if (options.count("video-encoder")) {
     const std::string& encoder = options["video-encoder"];
     if (encoder != "x264" && encoder != "openh264") return Usage();
@@ -1063,7 +1079,10 @@ int main(int argc, char** argv) {
 
   FrameSetStartupModules(kClientModules);
   testsupport::FakeComponents kit;  // the room's engines, registered before the framework starts
-  kit.microphones = {L"Microphone 0"};
+  kit.microphones.clear();
+  kit.speakers.clear();
+  for (int i = 0; i < microphones; ++i) kit.microphones.push_back(L"Microphone " + std::to_wstring(i));
+  for (int i = 0; i < speakers; ++i) kit.speakers.push_back(L"Speaker " + std::to_wstring(i));
   kit.cameras = {L"Camera 0"};
   kit.realMediaPath = media;
   kit.realVideoDevice = virtualCamera;
@@ -1080,7 +1099,10 @@ int main(int argc, char** argv) {
   if (media || virtualCamera) wvideo::InstallPlatformRender();
   // The fake kit's audio engine does not open the sound devices; the system volumes are
   // this computer's only when asked for.
-  if (systemAudio) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+  if (systemAudio) {
+    platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+    NSSoundVolume::startVolumeListeners();
+  }
   std::string data = options["data"];
   if (data.back() != '/') data += '/';
   platform::EnsureDir(data);
@@ -1125,7 +1147,7 @@ int main(int argc, char** argv) {
       PrintLine("FAIL no core");
       return 1;
     }
-    MeetingUi ui(options["png-dir"], display);
+    MeetingUi ui(options["png-dir"], display, &kit);
     // The application's main menu, which the meeting window's entries live in.
     auto mainMenu = KQMainMenuController::make();
     mainMenu->initInstance();
@@ -1176,8 +1198,10 @@ int main(int argc, char** argv) {
     KQWndStartupRoomCtrl::setPeers(nullptr);
     UiServices::setHomeWindow(nullptr);
   }
+  meetingui::ReleaseAudioPane();
   core->exitRoom();
   core->releaseDataContainer();
+  NSSoundVolume::stopVolumeListeners();
   if (systemAudio) platform::audio::SetAudioBackend(nullptr);
   return status;
 }

@@ -9,13 +9,10 @@
 #include <string>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
-#include "clientcommon/WebRequest/IWebRequest.h"
-#include "clientcommon/WebRequest/WebRequestModule.h"
-#include "gantrel/framework/framemodules.h"
 #include "platform/audio/AlsaBackend.h"
-#include "tests/support/FrameworkInHome.h"
 #include "ui/foundation/support/UiLog.h"
-#include "ui/meeting/services/DeviceReport.h"
+#include "ui/diagnostics/analytics/UMSAgent.h"
+#include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/meeting/services/NSSoundVolume.h"
 
 namespace {
@@ -26,8 +23,6 @@ int PrintSound(bool input) {
   std::printf("volume %.2f mute %d\n", volume, mute);
   return mute < 0 ? 1 : 0;
 }
-
-const ModuleFillEntry kReportModules[] = {&webrequest::WebRequestFillModuleTable};
 
 }  // namespace
 
@@ -42,6 +37,8 @@ int SoundCommand(int argc, char** argv) {
   }
   const int count = positional - 2;  // words after "sound" before --input
   platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+  // The operations' own log lines come first, on the same stream as the levels read.
+  SetUiLogCallback([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   int result = 2;
   if (count == 1 && std::strcmp(argv[2], "get") == 0) {
     result = PrintSound(input);
@@ -56,6 +53,7 @@ int SoundCommand(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "usage: uibridge sound get | set V | mute 0|1 [--input]\n");
   }
+  SetUiLogCallback(nullptr);
   platform::audio::SetAudioBackend(nullptr);
   return result;
 }
@@ -84,7 +82,7 @@ int DevReportCommand(int argc, char** argv) {
       return 2;
     }
   }
-  if (model.url.empty()) model.url = DeviceReport::reportAddress();
+  if (model.url.empty()) model.url = FeatureModel::reportAddress();
   if (model.url.empty()) {
     std::printf("no address\n");
     return 1;
@@ -95,33 +93,24 @@ int DevReportCommand(int argc, char** argv) {
   std::condition_variable logged;
   std::string outcome;  // guarded by mutex
   SetUiLogCallback([&](const std::string& line) {
+    if (line.find("设备信息上传分析") == std::string::npos && line.find("device report:") == std::string::npos) return;
     std::lock_guard<std::mutex> guard(mutex);
     outcome = line;
     logged.notify_all();
   });
-  FrameSetStartupModules(kReportModules);
-  testsupport::FrameworkInHome framework;
-  webrequest::IWebRequest* web = nullptr;
-  if (!framework.factory() ||
-      FAILED(framework.factory()->CreateComponent(webrequest::CLSID_WebRequest, webrequest::IID_IWebRequest, nullptr,
-                                                  reinterpret_cast<void**>(&web)))) {
-    std::printf("FAIL no web request component\n");
-    SetUiLogCallback(nullptr);
-    return 1;
-  }
-  web->Init(nullptr);
   int result = 1;
-  if (DeviceReport(web).uploadDeviceInfosWithModel(model)) {
+  {
+    ums::UMSAgent agent;
+    FeatureModelSettings settings;
+    settings.agent = &agent;
+    FeatureModel features(settings);
+    features.uploadDeviceInfosWithModel(model);
     std::unique_lock<std::mutex> lock(mutex);
     if (logged.wait_for(lock, std::chrono::seconds(130), [&] { return !outcome.empty(); })) {
       std::printf("%s\n", outcome.c_str());
       result = outcome.find("成功") != std::string::npos ? 0 : 1;
     }
-  } else {
-    std::printf("not sent\n");
   }
-  web->Uninit();
-  web->Release();
   SetUiLogCallback(nullptr);
   return result;
 }

@@ -5,8 +5,9 @@
 // uibridge sound set V [--input] | sound mute 0|1 [--input]
 //   sets that volume (clamped; below 0.005 mutes) or mute, then prints as get does.
 // uibridge devreport --url URL [--ca FILE] [--key KEY] [--version V] [--partner N]
-//   posts the device report of entering a room to URL through the "WebRequest"
-//   component, trusting FILE beside the system's CAs, and prints the logged outcome.
+//   posts the device report of entering a room to URL through the feature model, with
+//   the analytics agent's identifier, trusting FILE beside the system's CAs, and prints
+//   the logged outcome.
 //   Without --url the settings' address is used; with none, "no address" and exit 1.
 int SoundCommand(int argc, char** argv);
 int DevReportCommand(int argc, char** argv);

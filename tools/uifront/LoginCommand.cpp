@@ -116,6 +116,7 @@ bool StartUp(testsupport::FrontClient& client, const Road& road) {
     return false;
   }
   std::printf("core state 6\n");
+  client.ReportDevice();
   return true;
 }
 
@@ -148,7 +149,6 @@ int LoginCommand(int argc, char** argv) {
     return LoginUsage();
 
   std::unique_ptr<testsupport::LoginFleet> fleet;
-  std::unique_ptr<testsupport::DiagnosticsStandIn> diagnostics;
   FleetFile named;
   if (fleetFile.empty()) {
     fleet = std::make_unique<testsupport::LoginFleet>();
@@ -164,8 +164,6 @@ int LoginCommand(int argc, char** argv) {
       return 2;
     }
     ::setenv("CORVA_UI_RESOURCES", named.bundle.c_str(), 1);
-    diagnostics = std::make_unique<testsupport::DiagnosticsStandIn>();
-    diagnostics->Install();
   }
   std::string host;
   uint16_t port = 0;

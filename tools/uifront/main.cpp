@@ -15,6 +15,10 @@
 //   uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK |
 //                      link URL | post-crash | store)
 //                      one record of the analytics agent and its store (AnalyticsCommand.h)
+//   uifront lookup URL [--type T] | update URL --partner N --lang L [--pure] |
+//           features --net URL --local URL | device [--root DIR]
+//                      the configuration service's requests and the machine's description
+//                      (ServicesCommand.h)
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +29,7 @@
 #include "tools/uifront/LoginCommand.h"
 #include "tools/uifront/PresenceCommand.h"
 #include "tools/uifront/ReachCommand.h"
+#include "tools/uifront/ServicesCommand.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return CacheCommand(argc, argv);
@@ -34,12 +39,18 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "login") == 0) return LoginCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "data") == 0) return DataCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "analytics") == 0) return AnalyticsCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "lookup") == 0) return LookupCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "update") == 0) return UpdateCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "features") == 0) return FeaturesCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "device") == 0) return DeviceCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
                        "       uifront presence --fake SCRIPT.json\n"
                        "       uifront login [--fleet FILE] (--account U P | --phone N CODE | --room R --nick N [--room-pass P])\n"
                        "       uifront data OPERATION [ARG] [--fleet FILE]\n"
-                       "       uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK | link URL | post-crash | store)\n");
+                       "       uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK | link URL | post-crash | store)\n"
+                       "       uifront lookup URL [--type T] | update URL --partner N --lang L [--pure] |\n"
+                       "               features --net URL --local URL | device [--root DIR]\n");
   return 2;
 }

@@ -72,6 +72,12 @@ GalleryPage MakeStartupRoomPage();
 GalleryPage MakeStartupRoomPasswordPage();
 // The video tile in each state over a scripted room's recording adaptors.
 GalleryPage MakeTilesPage();
+// The data area's tab bar (a tab of each kind, the third selected, the clock running)
+// over its empty placard.
+GalleryPage MakeTabBarPage();
 // The same with a remote tile decoding the H.264 clip and a local tile previewing a
 // virtual camera, both on the real render path.
 GalleryPage MakeTilesPageWithClip(const std::string& clip);
+
+// A pane of the preferences window by its tab ("audio"); no window for another tab.
+GalleryPage MakePreferencesPage(const std::string& tab);

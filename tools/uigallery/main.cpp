@@ -4,8 +4,9 @@
 // login-settings, account, join-login, join-home, the start-up room window alone and
 // with its password sheet (startup, startup-password), the video tile in each state (tiles; with
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
-// on the real render path), and the application's menu, about,
-// exit [--chair] and uploadlog [--state uploading|ok|failed], and whiteboard objects read from a JSON scene
+// on the real render path), the data area's tab bar over its empty placard (tabbar), and the application's menu, about,
+// exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
+// (preferences --tab audio), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
 // whiteboard's choosers (wbchoosers, with the shared colour panel as a further window)) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
@@ -53,8 +54,8 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|"
-               "menu|about|exit|uploadlog|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|"
+               "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -120,7 +121,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg;
+  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg, tab = "audio";
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
     else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--svg" && i + 1 < argc) svg = argv[++i];
+    else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -164,11 +166,13 @@ int main(int argc, char** argv) {
                                                           {"join-home", MakeJoinHomePage},
                                                           {"startup", MakeStartupRoomPage},
                                                           {"startup-password", MakeStartupRoomPasswordPage},
-                                                          {"tiles", MakeTilesPage}};
-  const bool menuWindow = pageName == "exit" || pageName == "uploadlog";
+                                                          {"tiles", MakeTilesPage},
+                                                          {"tabbar", MakeTabBarPage}};
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
+  if (tab != "audio") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
   if ((pageName == "wbobjects") == scene.empty() || (!svg.empty() && pageName != "wbobjects")) return Usage();
   SetWBObjectsScene(scene, scale, svg);
@@ -185,6 +189,7 @@ int main(int argc, char** argv) {
 
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
+                     : pageName == "preferences" ? MakePreferencesPage(tab)
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!page.window) return 1;

@@ -17,7 +17,6 @@
 #include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/windows/NSAlertAdditions.h"
 #include "ui/foundation/windows/TitleBarWindows.h"
-#include "ui/meeting/services/DeviceReport.h"
 
 namespace {
 
@@ -404,7 +403,6 @@ void KQWndStartupRoomCtrl::queueDeviceReport() {
   model.version = GlobalMethods::productVersion() ? GlobalMethods::productVersion()->utf8() : std::string();
   model.meetingObj.bpartnerId = int64_t(room.dwCompanyID);
   model.meetingObj.meetingStatus = "in";
-  model.url = DeviceReport::reportAddress();
   dispatchGlobalAsync([post = std::move(post), model = std::move(model)] { post(model); });
 }
 

@@ -1,11 +1,8 @@
 #include "ui/meeting/StartupRoomPeers.h"
 
 #include <mutex>
-#include <utility>
 
-#include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
-#include "gantrel/framework/componentfactory.h"
 #include "ui/app/KQMediaAuthorizationManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
@@ -15,30 +12,22 @@
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/bridges/objects/TranslateObjects.h"
 #include "ui/foundation/support/UiLog.h"
-#include "ui/meeting/services/DeviceReport.h"
 
 namespace {
 
-// The web request component as the device-report posts share it with the peers: a post
-// on the background queue may still run when the peers end with the program.
-struct SharedWebRequest {
+// Whether the peers still live, as the device-report posts share it with them: a post on
+// the background queue may still run when the peers end with the program.
+struct SharedPeersLife {
   std::mutex mutex;
-  webrequest::IWebRequest* web = nullptr;  // guarded by mutex; null once the peers ended
+  bool alive = true;  // guarded by mutex
 };
 
 class StandardStartupRoomPeers final : public StartupRoomPeers {
  public:
-  explicit StandardStartupRoomPeers(webrequest::IWebRequest* web = nullptr) { m_shared->web = web; }
   ~StandardStartupRoomPeers() override {
-    webrequest::IWebRequest* web = nullptr;
-    {
-      // Waits for a post under way; later ones find no component.
-      std::lock_guard<std::mutex> guard(m_shared->mutex);
-      web = std::exchange(m_shared->web, nullptr);
-    }
-    if (!web) return;
-    web->Uninit();
-    web->Release();
+    // Waits for a post being handed over; later ones send nothing.
+    std::lock_guard<std::mutex> guard(m_shared->mutex);
+    m_shared->alive = false;
   }
 
   void startupMeetingRoom(JoinCompletion completion) override {
@@ -85,40 +74,22 @@ class StandardStartupRoomPeers final : public StartupRoomPeers {
   }
 
   DeviceReportPoster deviceReportPoster() override {
-    if (!webRequest()) {
-      UiLogLine("device report: no web request component");
+    if (!DiagnosticsServices::featureModel()) {
+      UiLogLine("device report: no feature model");
       return nullptr;
     }
     return [shared = m_shared](const LocalFeatureJSONModel& model) {
       std::lock_guard<std::mutex> guard(shared->mutex);
-      if (shared->web) DeviceReport(shared->web).uploadDeviceInfosWithModel(model);
+      IFeatureModel* features = shared->alive ? DiagnosticsServices::featureModel() : nullptr;
+      if (features) features->uploadDeviceInfosWithModel(model);
       else UiLogLine("device report: not sent, the client is ending");
     };
   }
 
  private:
-  // Made on first use from the core's factory and kept for the process (its Uninit at
-  // the end drops requests still in flight).
-  webrequest::IWebRequest* webRequest() {
-    if (m_shared->web) return m_shared->web;
-    CConfDataContainer* container = CConfDataContainer::GetInstance();
-    IComponentFactory* factory = container ? container->GetComponentFactory() : nullptr;
-    webrequest::IWebRequest* web = nullptr;
-    if (!factory || FAILED(factory->CreateComponent(webrequest::CLSID_WebRequest, webrequest::IID_IWebRequest, nullptr,
-                                                    reinterpret_cast<void**>(&web))))
-      return nullptr;
-    web->Init(nullptr);
-    m_shared->web = web;
-    return web;
-  }
-
-  std::shared_ptr<SharedWebRequest> m_shared = std::make_shared<SharedWebRequest>();
+  std::shared_ptr<SharedPeersLife> m_shared = std::make_shared<SharedPeersLife>();
 };
 
 }  // namespace
 
 std::unique_ptr<StartupRoomPeers> StartupRoomPeers::standard() { return std::make_unique<StandardStartupRoomPeers>(); }
-
-std::unique_ptr<StartupRoomPeers> StartupRoomPeers::standard(webrequest::IWebRequest* web) {
-  return std::make_unique<StandardStartupRoomPeers>(web);
-}

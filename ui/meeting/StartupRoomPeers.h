@@ -3,8 +3,8 @@
 // start-up (MeetingFrontService), the login window (KQWndLoginCtrl), the meeting core's
 // current room and local user (ConfDataContainerAdaptor), the interpretation engine
 // (TranslateEngineAdaptor), the camera permission (KQMediaAuthorizationManager) and the
-// device report's post (DeviceReport over the "WebRequest" component). The program's are
-// those classes' (StartupRoomPeers::standard); tests install their own.
+// device report's post (the installed feature model). The program's are those classes'
+// (StartupRoomPeers::standard); tests install their own.
 //
 // Threads: main thread. The poster deviceReportPoster hands out runs on a background
 // queue and touches nothing but the report it is given; it may outlive the peers (it then
@@ -19,9 +19,6 @@
 #include "ui/foundation/support/DiagnosticsServices.h"
 
 class RoomInfoObj;
-namespace webrequest {
-class IWebRequest;
-}
 
 class StartupRoomPeers {
  public:
@@ -58,7 +55,4 @@ class StartupRoomPeers {
 
   // The program's: the classes named above.
   static std::unique_ptr<StartupRoomPeers> standard();
-  // The same with the device report's web request component given (initialised); the
-  // peers release it when they end.
-  static std::unique_ptr<StartupRoomPeers> standard(webrequest::IWebRequest* web);
 };

@@ -4,10 +4,10 @@
 // CORVALINKMAC_CRASH_AFTER_LAUNCH=segv makes it read through a null pointer in
 // TestBuildCrashAfterLaunch once launching finished (crash capture is on by then), so
 // that the next start has a crash of its own to report. CORVALINKMAC_DIAGNOSTICS=standin
-// installs the diagnostics stand-in, whose FTP client takes the crash upload (and whose
-// centre requests reach a login fleet's configuration centre); =services installs it for
-// everything but the analytics, which the program's own agent then serves. Without it
-// the program's agent is the only diagnostics service.
+// (or =services) installs the diagnostics stand-in for the FTP client, which takes the
+// crash upload, the log upload and the report data; the analytics and the centre's
+// requests (the address walk, the features, the update check, the device report) are
+// the program's own agent's and feature model's, as without it.
 // CORVALINKMAC_HOLD_LAUNCH=FILE holds the launch (30 s at most) until FILE exists, while
 // later starts can already hand their links over, so that they arrive before launching
 // finished. CORVALINKMAC_OPEN_MEETING=1 opens the placeholder meeting window once the
@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
   kit.cameras = {L"Camera 0"};
   testsupport::DiagnosticsStandIn diagnostics;
   const char* services = std::getenv("CORVALINKMAC_DIAGNOSTICS");
-  if (services && std::strcmp(services, "standin") == 0) diagnostics.Install();
-  if (services && std::strcmp(services, "services") == 0) {
+  if (services && (std::strcmp(services, "standin") == 0 || std::strcmp(services, "services") == 0)) {
     diagnostics.Install();
     DiagnosticsServices::setAnalyticsAgent(nullptr);
+    DiagnosticsServices::setFeatureModel(nullptr);
   }
   corvalinkmac::ProgramOptions options;
   const char* crash = std::getenv("CORVALINKMAC_CRASH_AFTER_LAUNCH");

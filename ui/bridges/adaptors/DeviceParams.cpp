@@ -1,38 +1,36 @@
 #include "ui/bridges/adaptors/DeviceParams.h"
 
-#include <cstdint>
-#include <cstdio>
-
-#include "platform/device_info.h"
+#include <mutex>
 
 namespace {
 
-// FNV-1a over an application prefix and the machine id: stable per machine, and the
-// machine id cannot be read back from it.
-std::string DeviceIdOf(const std::string& machineId) {
-  if (machineId.empty()) return {};
-  uint64_t hash = 1469598103934665603ull;
-  for (char c : "corvalink-device:" + machineId) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 1099511628211ull;
-  }
-  char text[17] = {};
-  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
+std::mutex g_mutex;
+std::function<std::unique_ptr<IDeviceParams>()> g_maker;  // guarded by g_mutex
 
-class LocalDeviceParams final : public IDeviceParams {
+// Asks the installed maker on each call, so an adaptor made before the program installs
+// it still answers the program's description; without one every value is empty.
+class InstalledDeviceParams final : public IDeviceParams {
  public:
   std::map<std::string, std::string> getDeviceParamsDic() override {
-    const platform::DeviceInfo info = platform::ReadDeviceInfo();
-    return {
-        {"cpuModel", info.cpuModel},      {"manufacturer", info.vendor},    {"os", info.osName},
-        {"deviceName", info.hostName},    {"deviceId", DeviceIdOf(info.machineId)},
-        {"brand", info.vendor},           {"deviceModel", info.productName}, {"osVersion", info.osRelease},
-    };
+    std::function<std::unique_ptr<IDeviceParams>()> maker;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      maker = g_maker;
+    }
+    if (std::unique_ptr<IDeviceParams> params = maker ? maker() : nullptr) return params->getDeviceParamsDic();
+    std::map<std::string, std::string> none;
+    for (const char* key : {"cpuModel", "manufacturer", "os", "deviceName", "deviceId", "brand", "deviceModel",
+                            "osVersion"})
+      none.emplace(key, std::string());
+    return none;
   }
 };
 
 }  // namespace
 
-std::unique_ptr<IDeviceParams> MakeLocalDeviceParams() { return std::make_unique<LocalDeviceParams>(); }
+void SetDeviceParamsMaker(std::function<std::unique_ptr<IDeviceParams>()> maker) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_maker = std::move(maker);
+}
+
+std::unique_ptr<IDeviceParams> MakeLocalDeviceParams() { return std::make_unique<InstalledDeviceParams>(); }

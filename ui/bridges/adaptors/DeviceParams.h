@@ -2,6 +2,7 @@
 // The device properties the configuration centre may ask about, collected afresh on
 // each call. Keys: "cpuModel", "manufacturer", "os", "deviceName", "deviceId",
 // "brand", "deviceModel", "osVersion". Any thread.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +13,8 @@ class IDeviceParams {
   virtual std::map<std::string, std::string> getDeviceParamsDic() = 0;
 };
 
-// This machine's answers: kernel name and release, host name, processor model, DMI
-// vendor and product, and an identifier derived from the machine id (never the id
-// itself, which other programs may use as a secret).
+// This machine's answers: on each call those of what the maker installed by the program
+// makes (the diagnostics subsystem's description, built above); without a maker every
+// value is empty. Null removes the maker.
+void SetDeviceParamsMaker(std::function<std::unique_ptr<IDeviceParams>()> maker);
 std::unique_ptr<IDeviceParams> MakeLocalDeviceParams();

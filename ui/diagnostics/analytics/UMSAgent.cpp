@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "ui/diagnostics/analytics/UMSCommonUtil.h"
 #include "ui/diagnostics/analytics/UMSDao.h"
@@ -274,12 +276,23 @@ void UMSAgent::postCrash() {
   observe("/postCrashInfo", outcome);
 }
 
+JsonPostSettings UMSAgent::requestSettings() {
+  JsonPostSettings settings;
+  settings.timeoutMs = m_settings.postTimeoutMs;
+  settings.extraCaFile = m_settings.extraCaFile;
+  settings.stopping = [this] { return m_abort.load(); };
+  return settings;
+}
+
 std::vector<ServerResult> UMSAgent::obtainServerAddress(const std::string& serverUrl, const std::string& appKey,
                                                         const std::string& version, const std::string& productId,
                                                         const std::string& type) {
-  if (m_lookups) return m_lookups->obtainServerAddress(serverUrl, appKey, version, productId, type);
-  UiLogLine("UMS: no server-address lookup");
-  return {};
+  // A lookup waits up to its time-out: the windows must not wait with it.
+  if (platform::ProcessMainLoop().IsMainThread()) {
+    UiLogLine("UMS: server-address lookup refused on the main thread");
+    return {};
+  }
+  return UMSServerRequests::obtainServerAddress(serverUrl, appKey, version, productId, type, requestSettings());
 }
 
 std::shared_ptr<NSMutableDictionary> UMSAgent::updateInformation(const std::string& serverUrl,
@@ -288,10 +301,13 @@ std::shared_ptr<NSMutableDictionary> UMSAgent::updateInformation(const std::stri
                                                                  const std::string& bpartnerId,
                                                                  const std::string& language,
                                                                  const std::string& productId, bool sendPureJson) {
-  if (m_lookups)
-    return m_lookups->updateInformation(serverUrl, appKey, curVersion, bpartnerId, language, productId, sendPureJson);
-  UiLogLine("UMS: no update check");
-  return NSMutableDictionary::make();
+  if (platform::ProcessMainLoop().IsMainThread()) {
+    UiLogLine("UMS: update check refused on the main thread");
+    return NSMutableDictionary::make();
+  }
+  const uint64_t partner = std::strtoull(bpartnerId.c_str(), nullptr, 10);
+  return UMSServerRequests::updateInformation(serverUrl, appKey, curVersion, partner, language, productId,
+                                              sendPureJson, requestSettings());
 }
 
 }  // namespace ums

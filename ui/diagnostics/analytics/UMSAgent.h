@@ -1,8 +1,10 @@
 #pragma once
 // The analytics agent: the client data at start, named events and the last crash, each
 // posted to the collector (policy 0) or only kept (policy 1) in the agent's store; it
-// also names the machine (identifier, system version). The two server lookups go to a
-// delegate when one is set, and answer nothing otherwise.
+// also names the machine (identifier, system version) and makes the service-address
+// lookup and the update check (UMSServerRequests), which block their caller up to the
+// post time-out and so refuse the main thread: there they answer at once with their
+// empty result and a log line.
 //
 // Every post runs on the agent's own threads, never the caller's: postEvent and the
 // start return at once. The crash post waits for the report's download link in steps
@@ -29,6 +31,7 @@
 
 #include "ui/diagnostics/analytics/CommonReturn.h"
 #include "ui/diagnostics/analytics/UMSArchive.h"
+#include "ui/diagnostics/analytics/UMSServerRequests.h"
 #include "ui/diagnostics/analytics/network.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 
@@ -53,8 +56,6 @@ class UMSAgent final : public IAnalyticsAgent {
   ~UMSAgent() override;
   UMSAgent(const UMSAgent&) = delete;
   UMSAgent& operator=(const UMSAgent&) = delete;
-
-  void setLookupDelegate(IAnalyticsAgent* delegate) { m_lookups = delegate; }
 
   std::string getUMSUUID() override;
   std::string getSystemVersion();
@@ -104,6 +105,7 @@ class UMSAgent final : public IAnalyticsAgent {
   void workerLoop();
   Started started();
   PostSettings postSettings();
+  JsonPostSettings requestSettings();
   void observe(const std::string& path, const CommonReturn& outcome);
   void archiveClientData(const std::string& resolution);
   void saveErrorLog(const std::string& text);
@@ -112,7 +114,6 @@ class UMSAgent final : public IAnalyticsAgent {
 
   const UMSAgentSettings m_settings;
   UMSArchive m_archive;
-  IAnalyticsAgent* m_lookups = nullptr;
   std::once_flag m_identifierOnce, m_bundleOnce;
   std::string m_identifier, m_bundleIdentifier;  // set once, under their flags
 

@@ -37,11 +37,13 @@ class IAnalyticsAgent {
   virtual std::optional<std::string> lastCrashLog() = 0;
   virtual void setLastCrashDownLink(const std::optional<std::string>& link) = 0;
   virtual void postCrashInfoToAnalyze() = 0;
-  // Blocks for the reply (30-s limit); empty without a result. An empty type keeps all.
+  // Blocks for the reply (30-s limit); empty without a result, and at once on the main
+  // thread. An empty type keeps all; another, one entry: the last of that type.
   virtual std::vector<ServerResult> obtainServerAddress(const std::string& serverUrl, const std::string& appKey,
                                                         const std::string& version, const std::string& productId,
                                                         const std::string& type) = 0;
-  // Blocks for the reply (30-s limit); an empty dictionary when nothing came back.
+  // Blocks for the reply (30-s limit); an empty dictionary when nothing came back (at
+  // once on the main thread), null for a reply that is not a JSON object.
   virtual std::shared_ptr<NSMutableDictionary> updateInformation(const std::string& serverUrl,
                                                                  const std::string& appKey,
                                                                  const std::string& curVersion,
@@ -80,13 +82,14 @@ class IFeatureModel {
   // Returns at once; the completion runs later on the request's reply thread.
   virtual void obtainLocalFeatureWith(const LocalFeatureJSONModel& model, Completion completion) = 0;
   // Waits for the reply on the calling thread; the completion runs before it returns.
+  // On the main thread it answers at once with no features.
   virtual void obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, Completion completion) = 0;
   virtual std::shared_ptr<NSMutableDictionary> obtainLocalFeature() = 0;
   virtual bool saveFeatureToLocal() = 0;
   virtual void clearFeature() = 0;
   virtual std::shared_ptr<NSDictionary> obtainNetworkFeature() = 0;
   // Posts the device report (device description, event and meeting parts) to the model's
-  // url and returns; the reply is only logged. A model of no address sends nothing.
+  // url (none: the collector of the settings) and returns; the reply is only logged.
   virtual void uploadDeviceInfosWithModel(const LocalFeatureJSONModel& model) = 0;
 };
 

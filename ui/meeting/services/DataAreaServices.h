@@ -11,6 +11,7 @@
 #include <vector>
 
 class DataBlockObj;
+class KQWidgetButtonArrayBar;
 class NSImage;
 class NSMutableArray;
 class NSTextField;
@@ -43,6 +44,8 @@ class IMeetingDataTabBar {
   virtual uint64_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) = 0;
   // Seconds since the meeting was entered.
   virtual int64_t enterMeetingTime() = 0;
+  // The strip of tabs, for the share switcher and the toolbars; nil where there is none.
+  virtual std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() = 0;
 };
 
 // KQViewMeetingDataAreaCtrl: the meeting window's viewCtrl_MeetingDataArea.

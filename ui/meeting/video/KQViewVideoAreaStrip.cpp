@@ -59,6 +59,7 @@ void KQViewVideoAreaCtrl::setupTopBarViews() {
   name->setTitle(title);
   name->setFont(font);
   name->setBordered(false);
+  name->cell()->setHighlightsBy(NSNoCellMask);
   // The strip is dark: its texts are light.
   name->cell()->setTitleColor(NSColor::whiteColor());
   // The title is drawn cut with an ellipsis where it does not fit.

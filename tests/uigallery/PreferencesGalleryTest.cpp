@@ -1,0 +1,59 @@
+// The gallery's audio pane (uigallery --page preferences --tab audio) as pictures in
+// both languages: the labels, the two pop-ups beside them, the slider below and the
+// reset button where the layout puts them; the hidden check boxes leave no pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
+#include "tests/uigallery/GalleryCapture.h"
+
+namespace {
+
+using gallerycapture::Box;
+
+class PreferencesGallery : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreferencesGallery, TheAudioPaneShowsItsControlsAndLeavesTheHiddenBoxesWhite) {
+  testsupport::TempDir dir;
+  const std::string png = dir.path() + "/pane.png";
+  testsupport::ChildProcess child({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "preferences", "--tab",
+                                   "audio", "--lang", GetParam(), "--png", png},
+                                  dir.path() + "/out");
+  ASSERT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(dir.path() + "/out");
+  const std::string out = testsupport::ReadFile(dir.path() + "/out");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok());
+  const std::vector<Box> labels = gallerycapture::Boxes(out, "text");
+  ASSERT_EQ(labels.size(), 2u) << out;
+  const Box speaker = gallerycapture::NamedView(out, "speaker"), microphone = gallerycapture::NamedView(out, "microphone");
+  const Box slider = gallerycapture::NamedView(out, "slider"), reset = gallerycapture::NamedView(out, "reset");
+  // The labels 30 from the left, the first 35 from the top, the second 15 below it.
+  EXPECT_EQ(labels[0].x, 30);
+  EXPECT_EQ(labels[0].y, 35);
+  EXPECT_EQ(labels[1].y, labels[0].y + labels[0].h + 15);
+  // Each pop-up 9 right of the labels, centred on its label; the slider 9 below.
+  EXPECT_EQ(speaker.x, labels[0].x + labels[0].w + 9);
+  EXPECT_EQ(microphone.x, speaker.x);
+  EXPECT_NEAR(speaker.y + speaker.h / 2.0, labels[0].y + labels[0].h / 2.0, 1);
+  EXPECT_NEAR(microphone.y + microphone.h / 2.0, labels[1].y + labels[1].h / 2.0, 1);
+  EXPECT_EQ(slider.x, speaker.x);
+  EXPECT_EQ(slider.w, speaker.w);
+  EXPECT_EQ(slider.y, microphone.y + microphone.h + 9);
+  // The reset button 30 from the left and from the bottom.
+  EXPECT_EQ(reset.x, 30);
+  EXPECT_EQ(picture.height() - (reset.y + reset.h), 30);
+  for (const Box& drawn : {labels[0], labels[1], speaker, microphone, slider, reset})
+    EXPECT_GT(gallerycapture::CountOtherThan(picture, drawn, 0xFFFFFF), 20);
+  for (const char* hidden : {"ans", "agc", "vad"})
+    EXPECT_EQ(gallerycapture::CountOtherThan(picture, gallerycapture::NamedView(out, hidden), 0xFFFFFF), 0) << hidden;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PreferencesGallery, ::testing::Values("en", "zh-Hans"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param) == "en" ? std::string("en") : std::string("zh_Hans");
+                         });
+
+}  // namespace

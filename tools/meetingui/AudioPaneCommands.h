@@ -1,0 +1,23 @@
+#pragma once
+// meetingui's commands on the audio preferences pane, made on first use and shown alone
+// (no preferences window holds it yet):
+//   audiopane                  "audiopane mic TAG speaker TAG volume V" (-1: none selected)
+//   audiopane mic N|speaker N  chooses the list's item of tag N: "audiopane mic N TITLE",
+//                              then "kit CALL" for each call the audio device got from it
+//   audiopane volume V         moves the volume slider to V (0-100): "audiopane volume V"
+// Main thread.
+#include <string>
+
+namespace testsupport {
+class FakeComponents;
+}
+
+namespace meetingui {
+
+// True when the verb is "audiopane" (it has then run). The kit's trace shows the audio
+// device's calls.
+bool AudioPaneCommand(const std::string& verb, const std::string& rest, testsupport::FakeComponents& kit);
+// The pane goes before the core it uses.
+void ReleaseAudioPane();
+
+}  // namespace meetingui
