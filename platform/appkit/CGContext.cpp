@@ -233,9 +233,11 @@ void CGCairoContext::drawAttributedString(const NSAttributedString& text, NSRect
   const NSParagraphStyle style = attributes.paragraphStyle.value_or(NSParagraphStyle{});
   const NSColorRef color = attributes.foregroundColor ? attributes.foregroundColor : NSColor::blackColor();
 
+  // Asked first: the program's font configuration is in place before any layout.
+  const std::string family = font->familyName();
   PangoLayout* layout = pango_cairo_create_layout(m_cr);
   PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, font->familyName().c_str());
+  pango_font_description_set_family(description, family.c_str());
   pango_font_description_set_absolute_size(description, std::max(1.0, font->pointSize()) * PANGO_SCALE);
   if (font->isBold()) pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
   pango_layout_set_font_description(layout, description);

@@ -24,10 +24,6 @@ struct NSIndexPath {
   bool operator==(const NSIndexPath&) const = default;
 };
 
-struct NSEdgeInsets {
-  double top = 0, left = 0, bottom = 0, right = 0;
-};
-
 extern const char* const NSCollectionElementKindSectionHeader;
 
 class NSCollectionViewItem : public NSViewController {

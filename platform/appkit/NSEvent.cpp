@@ -20,6 +20,13 @@ std::shared_ptr<NSEvent> NSEvent::scrollWheelEvent(NSPoint locationInWindow, dou
   return e;
 }
 
+std::shared_ptr<NSEvent> NSEvent::scrollWheelEvent(NSPoint locationInWindow, double deltaX, double deltaY,
+                                                   uint64_t flags, const std::shared_ptr<NSWindow>& window) {
+  auto e = scrollWheelEvent(locationInWindow, deltaY, flags, window);
+  e->m_deltaX = deltaX;
+  return e;
+}
+
 std::shared_ptr<NSEvent> NSEvent::keyEvent(NSEventType type, uint64_t flags, std::string characters,
                                            std::string charactersIgnoringModifiers,
                                            const std::shared_ptr<NSWindow>& window) {

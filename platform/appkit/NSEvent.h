@@ -2,7 +2,8 @@
 // Input events as the platform delivers them to windows and views: mouse and key events
 // with the device-independent modifier flags, click counts and the characters of a key.
 // Local monitors see each event the application dispatches, before its window does.
-// A scroll-wheel event carries the distance in points (positive: towards the top).
+// A scroll-wheel event carries the distance in points (positive: towards the top, and
+// towards the left edge across).
 // Leaves out: gesture, tablet and application-defined events, momentum, global monitors.
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@ enum class NSEventType : unsigned {
   kMouseExited = 9,
   kKeyDown = 10,
   kKeyUp = 11,
+  kCursorUpdate = 17,
   kScrollWheel = 22,
   kOtherMouseDown = 25,
   kOtherMouseUp = 26,
@@ -72,6 +74,8 @@ class NSEvent final : public NSObject {
                                              long clickCount, const std::shared_ptr<NSWindow>& window);
   static std::shared_ptr<NSEvent> scrollWheelEvent(NSPoint locationInWindow, double deltaY, uint64_t flags,
                                                    const std::shared_ptr<NSWindow>& window);
+  static std::shared_ptr<NSEvent> scrollWheelEvent(NSPoint locationInWindow, double deltaX, double deltaY,
+                                                   uint64_t flags, const std::shared_ptr<NSWindow>& window);
   static std::shared_ptr<NSEvent> keyEvent(NSEventType type, uint64_t flags, std::string characters,
                                            std::string charactersIgnoringModifiers,
                                            const std::shared_ptr<NSWindow>& window);
@@ -86,6 +90,7 @@ class NSEvent final : public NSObject {
   }
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
+  double scrollingDeltaX() const { return m_deltaX; }
   double scrollingDeltaY() const { return m_deltaY; }
   // The hardware key code of a key event; the stand-in knows 53, Escape, and is 0 otherwise.
   static constexpr uint16_t kKeyCodeEscape = 53;
@@ -117,7 +122,7 @@ class NSEvent final : public NSObject {
   uint64_t m_flags = 0;
   long m_clickCount = 0;
   uint16_t m_keyCode = 0;
-  double m_deltaY = 0;
+  double m_deltaX = 0, m_deltaY = 0;
   std::string m_characters, m_ignoring;
   std::weak_ptr<NSWindow> m_window;
   std::weak_ptr<NSTrackingArea> m_trackingArea;

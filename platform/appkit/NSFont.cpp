@@ -1,5 +1,7 @@
 #include "platform/appkit/NSFont.h"
 
+#include "platform/appkit/ApplicationFonts.h"
+
 std::shared_ptr<NSFont> NSFont::systemFontOfSize(double size) { return std::make_shared<NSFont>(".SystemFont", size, false); }
 
 std::shared_ptr<NSFont> NSFont::boldSystemFontOfSize(double size) {
@@ -10,14 +12,7 @@ std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& name, double siz
   return std::make_shared<NSFont>(name, size, false);
 }
 
-std::string NSFont::familyName() const {
-  if (m_name == ".SystemFont") return "DejaVu Sans";
-  if (m_name == "Helvetica" || m_name == "ArialMT") return "Liberation Sans";
-  // The whiteboard's text faces: its default, and its fallback for text without a font.
-  if (m_name == "Times") return "Liberation Serif";
-  if (m_name == "华文楷体") return "AR PL UKai CN";
-  return m_name;
-}
+std::string NSFont::familyName() const { return appkit::ApplicationFontFamily(m_name); }
 
 bool NSFont::isEqual(const NSObject* other) const {
   auto f = dynamic_cast<const NSFont*>(other);

@@ -1,8 +1,9 @@
 #pragma once
-// Fonts by name and point size. The system font is DejaVu Sans; "Helvetica" and
-// "ArialMT" resolve to Liberation Sans, "Times" to Liberation Serif and "华文楷体" to
-// AR PL UKai CN; Chinese falls back (through fontconfig) to Noto
-// CJK. familyName() is what text layout asks fontconfig for.
+// Fonts by name and point size. The program's font configuration (ApplicationFonts.h)
+// says which face a name stands for: the system font (".SystemFont") is DejaVu Sans;
+// "Helvetica" and "ArialMT" are Liberation Sans, "Times" Liberation Serif and "华文楷体"
+// AR PL UKai CN; Chinese falls back to Noto CJK. familyName() is that face's family,
+// what text layout asks fontconfig for.
 // Leaves out: font descriptors, traits other than bold, font panels.
 #include <memory>
 #include <string>

@@ -22,6 +22,8 @@ class NSResponder : public NSObject {
   virtual void mouseMoved(const NSEvent& e) { Forward(&NSResponder::mouseMoved, e); }
   virtual void mouseEntered(const NSEvent& e) { Forward(&NSResponder::mouseEntered, e); }
   virtual void mouseExited(const NSEvent& e) { Forward(&NSResponder::mouseExited, e); }
+  // The pointer came into a tracking area with the cursor-update option: set its cursor.
+  virtual void cursorUpdate(const NSEvent& e) { Forward(&NSResponder::cursorUpdate, e); }
   virtual void keyDown(const NSEvent& e) { Forward(&NSResponder::keyDown, e); }
   virtual void keyUp(const NSEvent& e) { Forward(&NSResponder::keyUp, e); }
   virtual bool acceptsFirstResponder() const { return false; }

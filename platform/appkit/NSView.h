@@ -29,6 +29,7 @@ class NSLayoutConstraint;
 enum NSTrackingAreaOptions : unsigned {
   NSTrackingMouseEnteredAndExited = 0x01,
   NSTrackingMouseMoved = 0x02,
+  NSTrackingCursorUpdate = 0x04,
   NSTrackingActiveWhenFirstResponder = 0x10,
   NSTrackingActiveInKeyWindow = 0x20,
   NSTrackingActiveInActiveApp = 0x40,
@@ -156,6 +157,9 @@ class NSView : public NSResponder {
   std::shared_ptr<NSTrackingArea> addTrackingRect(NSRect rect, const std::shared_ptr<NSResponder>& owner, Id userData,
                                                   bool assumeInside);
   virtual void updateTrackingAreas() {}
+  // Scrolls the nearest clip view above so that the point (this view's coordinates)
+  // shows at its bounds' origin, kept within what the document can show.
+  void scrollPoint(NSPoint point);
 
   // Tool tips: the whole-view tip, or tips over rectangles of the view.
   void setToolTip(const std::string& tip);

@@ -6,6 +6,7 @@
 
 #include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSCursor.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSTextView.h"
@@ -457,13 +458,17 @@ void NSWindow::setBackgroundColor(NSColorRef color) {
   setViewsNeedDisplay();
 }
 
-void NSWindow::makeKeyAndOrderFront() {
+void NSWindow::makeKeyAndOrderFront() { OrderFront(true); }
+
+void NSWindow::orderFront() { OrderFront(false); }
+
+void NSWindow::OrderFront(bool makeKey) {
   const bool appearing = !m_visible;
   auto controller = contentViewController();
   if (appearing && controller) controller->viewWillAppear();
   m_visible = true;
   m_miniaturized = false;
-  NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
+  if (makeKey) NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (m_backend) m_backend->show(*this);
   // Children stay above: shown again after their parent, without taking key.
   for (const auto& child : m_children)
@@ -600,13 +605,21 @@ void NSWindow::UpdateTracking(const NSEvent& event) {
   std::vector<std::shared_ptr<NSView>> views;
   CollectViews(rootView(), views);
   const auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
+  // Cursor areas: the innermost one entered sets the cursor; leaving one hands it to the
+  // innermost one still under the pointer, else to the arrow.
+  std::shared_ptr<NSTrackingArea> enteredCursorArea, insideCursorArea;
+  bool leftCursorArea = false;
   for (const auto& view : views) {
     const NSPoint local = view->convertPointFromView(event.locationInWindow(), nullptr);
     for (const auto& area : std::vector(view->trackingAreas())) {
       const NSRect rect = (area->options() & NSTrackingInVisibleRect) ? view->bounds() : area->rect();
       const bool inside = rect.contains(local) && ShownAt(*view, event.locationInWindow());
+      const bool cursor = area->options() & NSTrackingCursorUpdate;
+      if (cursor && inside) insideCursorArea = area;
       if (inside == area->mouseInside) continue;
       area->mouseInside = inside;
+      if (cursor && inside) enteredCursorArea = area;
+      if (cursor && !inside) leftCursorArea = true;
       auto owner = area->owner();
       if (!owner || !(area->options() & NSTrackingMouseEnteredAndExited)) continue;
       auto crossing = NSEvent::mouseEvent(inside ? NSEventType::kMouseEntered : NSEventType::kMouseExited,
@@ -615,6 +628,16 @@ void NSWindow::UpdateTracking(const NSEvent& event) {
       inside ? owner->mouseEntered(*crossing) : owner->mouseExited(*crossing);
     }
   }
+  auto cursorArea = enteredCursorArea ? enteredCursorArea : leftCursorArea ? insideCursorArea : nullptr;
+  if (!cursorArea && !leftCursorArea) return;
+  auto owner = cursorArea ? cursorArea->owner() : nullptr;
+  if (!owner) {
+    NSCursor::arrowCursor().set();
+    return;
+  }
+  auto update = NSEvent::mouseEvent(NSEventType::kCursorUpdate, event.locationInWindow(), event.modifierFlags(), 0, self);
+  update->setTrackingArea(cursorArea);
+  owner->cursorUpdate(*update);
 }
 
 void NSWindow::UpdateToolTip(NSPoint location) {

@@ -232,6 +232,8 @@ class NSWindow : public NSResponder {
   void setLevel(long level) { m_level = level; }
 
   void makeKeyAndOrderFront();
+  // Shows the window above the others without making it key.
+  void orderFront();
   void orderOut();
   bool isVisible() const { return m_visible; }
   bool isKeyWindow() const;
@@ -262,6 +264,7 @@ class NSWindow : public NSResponder {
   void displayIfNeeded();
 
  private:
+  void OrderFront(bool makeKey);
   void UpdateTracking(const NSEvent& event);
   bool m_trackingCheckPending = false;
   bool m_pointerSeen = false;  // a move or drag came: m_lastPointer says where

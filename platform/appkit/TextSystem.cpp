@@ -416,9 +416,11 @@ class PangoMeasurer final : public TextMeasurer {
   }
   static PangoLayout* Layout(cairo_t* cr, const NSString& text, const NSFont& font) {
     CountLayout();
+    // Asked first: the program's font configuration is in place before any layout.
+    const std::string family = font.familyName();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, font.familyName().c_str());
+    pango_font_description_set_family(desc, family.c_str());
     pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
     if (font.isBold()) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
     pango_layout_set_font_description(layout, desc);

@@ -641,6 +641,16 @@ int X11Display::pumpEvents() {
           app->sendEvent(*wheel);
           break;
         }
+        // Sideways wheel notches: buttons 6 (left) and 7 (right).
+        if (ev.xbutton.button == 6 || ev.xbutton.button == 7) {
+          if (!press) break;
+          constexpr double kLinePoints = 10;
+          auto wheel = NSEvent::scrollWheelEvent(at, ev.xbutton.button == 6 ? kLinePoints : -kLinePoints, 0,
+                                                 modifierFlagsFromState(ev.xbutton.state), window);
+          wheel->setLocationOnScreen(onScreen(ev.xbutton.x_root, ev.xbutton.y_root));
+          app->sendEvent(*wheel);
+          break;
+        }
         if (ev.xbutton.button != Button1) break;
         if (ev.type == ButtonPress) TakeFocusOnClick(m_impl->display, target, ev.xbutton.time);
         if (ev.type == ButtonPress) {

@@ -20,6 +20,10 @@ struct NSRect {
   // Half-open, as the platform's point-in-rect test of an unflipped view.
   bool contains(NSPoint p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
 };
+struct NSEdgeInsets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+  bool operator==(const NSEdgeInsets&) const = default;
+};
 struct NSRange {
   unsigned long location = 0, length = 0;
   bool operator==(const NSRange&) const = default;

@@ -768,3 +768,36 @@ TEST_F(LiveFormsGalleryTest, PastingIntoTheHistoryFieldKeepsSixUnitsAndWholeChar
   }
   EXPECT_EQ(copied, "12345");
 }
+
+namespace {
+
+// Pressing the colour pop-over's fill button shows the shared colour panel; crayons picked
+// there reach the fill colour in device RGB, a grey one as grey in all three.
+TEST_F(LiveGalleryTest, ACrayonPickedAfterTheFillButtonReachesTheFillColourInDeviceRGB) {
+  const std::string id = StartPage("wbchoosers", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const std::string panel = Field("extra colorpanel ");
+  ASSERT_FALSE(panel.empty()) << testsupport::ReadFile(m_out);
+  const Rect colour = ViewRect("colour");
+  // The fill button: 10 from the pop-over's left and bottom, 120 x 24.
+  ASSERT_EQ(Xdotool({"mousemove", "--window", id, std::to_string(colour.x + 70), std::to_string(colour.y + colour.h - 22),
+                     "click", "1"}),
+            0);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "closed colour", 30000)) << testsupport::ReadFile(m_out);
+  // The panel's crayons: 24-point squares 28 apart from (4, 4) under its 28-point title bar.
+  auto pick = [&](int column, int row) {
+    return Xdotool({"mousemove", "--sync", "--window", panel, std::to_string(4 + 28 * column + 12),
+                    std::to_string(28 + 4 + 28 * row + 12), "click", "1"});
+  };
+  for (int attempt = 0; attempt < 50 && CountLines("chose fillcolor 1.000 0.000 0.000 1.000 Device RGB") == 0; ++attempt) {
+    pick(0, 1);
+    testsupport::WaitForFileText(m_out, "chose fillcolor", 200);
+  }
+  EXPECT_EQ(CountLines("chose fillcolor 1.000 0.000 0.000 1.000 Device RGB"), 1) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(pick(3, 0), 0);
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "chose fillcolor 0.580 0.580 0.580 1.000 Device RGB", 30000))
+      << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("chose stroke"), std::string::npos);
+}
+
+}  // namespace

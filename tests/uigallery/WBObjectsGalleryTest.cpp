@@ -78,3 +78,32 @@ TEST(WBObjectsGallery, AMissingSceneIsRefused) {
 }
 
 }  // namespace
+
+#include "tests/uigallery/GalleryCapture.h"
+
+namespace {
+
+// The choosers' page as a person first sees it: both colour swatches in the core's green,
+// the zoom menu's current row (100 %) marked.
+TEST(WBChoosersGallery, ThePageShowsGreenSwatchesAndTheCurrentZoomRowMarked) {
+  testsupport::TempDir dir;
+  const std::string png = dir.path() + "/choosers.png", log = dir.path() + "/gallery.log";
+  ASSERT_EQ(RunChild({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "wbchoosers", "--png", png}, log), 0)
+      << testsupport::ReadFile(log);
+  EXPECT_EQ(RunChild({"pngcheck", png}, dir.path() + "/pngcheck.log"), 0) << testsupport::ReadFile(dir.path() + "/pngcheck.log");
+  const std::string out = testsupport::ReadFile(log);
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok());
+  const gallerycapture::Box colour = gallerycapture::NamedView(out, "colour");
+  ASSERT_GT(colour.w, 0) << out;
+  // The swatches: 44 x 20, 10 from the pop-over's right edge, beside each button.
+  EXPECT_EQ(picture.at(colour.x + colour.w - 32, colour.y + colour.h - 22), 0x00FF00u) << "fill swatch";
+  EXPECT_EQ(picture.at(colour.x + colour.w - 32, colour.y + 22), 0x00FF00u) << "stroke swatch";
+  const gallerycapture::Box scale = gallerycapture::NamedView(out, "scale");
+  ASSERT_GT(scale.w, 0) << out;
+  // Rows of 28.5: the fourth is marked, the third is not.
+  EXPECT_EQ(picture.at(scale.x + 8, scale.y + int(3.5 * 28.5)), 0xECF4FCu);
+  EXPECT_EQ(picture.at(scale.x + 8, scale.y + int(2.5 * 28.5)), 0xFFFFFFu);
+}
+
+}  // namespace

@@ -129,3 +129,125 @@ TEST(WBChoosers, SetSelectScaleIdMarksOnlyItsRowAndAnUnknownIdKeepsTheStoredTitl
 }
 
 }  // namespace
+
+#include "platform/appkit/NSColorPanel.h"
+#include "ui/whiteboard/KQColorPopVC.h"
+
+namespace {
+
+// A colour pop-over with its reports recorded; the shared panels as a fresh run has them.
+struct ColourPopover {
+  ColourPopover() {
+    NSFontPanel::sharedFontPanel()->orderOut();
+    NSColorPanel::sharedColorPanel()->orderOut();
+    NSColorPanel::sharedColorPanel()->setTarget(nullptr);
+    controller->returnStrokeColor = [this](const NSColorRef& c) { strokes.push_back(c); };
+    controller->returnFillColor = [this](const NSColorRef& c) { fills.push_back(c); };
+    controller->closePopover = [this] { ++closes; };
+    controller->view();
+  }
+  ~ColourPopover() { NSFontPanel::sharedFontPanel()->orderOut(); }
+  NSColorRef Swatch(const std::weak_ptr<NSView>& view) { return view.lock()->layer().backgroundColor; }
+  std::shared_ptr<KQColorPopVC> controller = std::make_shared<KQColorPopVC>();
+  std::vector<NSColorRef> strokes, fills;
+  int closes = 0;
+};
+
+std::vector<double> Components(const NSColorRef& color) {
+  double c[4] = {-1, -1, -1, -1};
+  const size_t n = color->getComponents(c, 4);
+  return std::vector<double>(c, c + n);
+}
+
+TEST(WBChoosers, ColourButtonOpensTheCrayonPanelClosesThePopoverAndBothSwatchesStartGreen) {
+  ColourPopover pop;
+  EXPECT_TRUE(pop.Swatch(pop.controller->strokeColorView)->isEqual(NSColor::greenColor().get()));
+  EXPECT_TRUE(pop.Swatch(pop.controller->fillColorView)->isEqual(NSColor::greenColor().get()));
+  NSColorPanel::setPickerMask(NSColorPanelAllModesMask);
+  pop.controller->fillColorBtn.lock()->performClick();
+  auto panel = NSColorPanel::sharedColorPanel();
+  EXPECT_EQ(pop.closes, 1);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(NSColorPanel::pickerMask(), 128u);
+  EXPECT_EQ(panel->mode(), 7);
+  EXPECT_EQ(panel->action(), "changeColor:");
+  EXPECT_EQ(panel->target(), pop.controller);
+  EXPECT_EQ(pop.controller->currentBtn.lock(), pop.controller->fillColorBtn.lock());
+}
+
+TEST(WBChoosers, AColourAfterTheFillButtonReachesOnlyTheFillSwatchInDeviceRGB) {
+  struct Row {
+    const char* what;
+    NSColorRef chosen;
+    std::vector<double> reported;  // empty: nothing reported
+  } rows[] = {
+      {"calibrated red", NSColor::colorWithRGBA(1, 0, 0, 1), {1, 0, 0, 1}},
+      {"device blue, half alpha", NSColor::colorWithDeviceRed(0, 0, 1, 0.5), {0, 0, 1, 0.5}},
+      // A grey has two components: converted first, it is grey in all three.
+      {"grey", NSColor::colorWithCalibratedWhite(0.25, 1), {0.25, 0.25, 0.25, 1}},
+      {"pattern", NSColor::colorWithPatternImageNamed("wb_pattern"), {}},
+      {"text colour", NSColor::textColor(), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ColourPopover pop;
+    pop.controller->fillColorBtn.lock()->performClick();
+    NSColorPanel::sharedColorPanel()->chooseColor(row.chosen);
+    EXPECT_TRUE(pop.strokes.empty());
+    EXPECT_TRUE(pop.Swatch(pop.controller->strokeColorView)->isEqual(NSColor::greenColor().get()));
+    if (row.reported.empty()) {
+      EXPECT_TRUE(pop.fills.empty());
+      EXPECT_TRUE(pop.Swatch(pop.controller->fillColorView)->isEqual(NSColor::greenColor().get()));
+      continue;
+    }
+    ASSERT_EQ(pop.fills.size(), 1u);
+    EXPECT_EQ(pop.fills[0]->colorSpace(), NSColorSpace::deviceRGBColorSpace());
+    EXPECT_EQ(Components(pop.fills[0]), row.reported);
+    EXPECT_EQ(pop.Swatch(pop.controller->fillColorView), pop.fills[0]);
+  }
+}
+
+TEST(WBChoosers, ACrayonPickedInThePaletteReachesTheStrokeSwatch) {
+  ColourPopover pop;
+  pop.controller->strokeColorBtn.lock()->performClick();
+  auto panel = NSColorPanel::sharedColorPanel();
+  std::vector<std::shared_ptr<NSButton>> crayons;
+  for (const auto& sub : panel->contentView()->subviews())
+    if (auto button = std::dynamic_pointer_cast<NSButton>(sub)) crayons.push_back(button);
+  ASSERT_EQ(crayons.size(), size_t(NSColorPanel::kColumns * NSColorPanel::kRows));
+  crayons[NSColorPanel::kColumns]->performClick();  // the first of the second row: red
+  crayons[3]->performClick();                        // a grey of the first row
+  ASSERT_EQ(pop.strokes.size(), 2u);
+  EXPECT_TRUE(pop.fills.empty());
+  EXPECT_EQ(Components(pop.strokes[0]), (std::vector<double>{1, 0, 0, 1}));
+  EXPECT_EQ(Components(pop.strokes[1]), (std::vector<double>{0.58, 0.58, 0.58, 1}));
+  EXPECT_EQ(pop.strokes[1]->colorSpace(), NSColorSpace::deviceRGBColorSpace());
+  EXPECT_EQ(pop.Swatch(pop.controller->strokeColorView), pop.strokes[1]);
+}
+
+TEST(WBChoosers, WithTheFontPanelUpOrFromAnotherSenderNothingChanges) {
+  ColourPopover pop;
+  auto panel = NSColorPanel::sharedColorPanel();
+  pop.controller->strokeColorBtn.lock()->performClick();
+  NSFontPanel::sharedFontPanel()->orderFront(nullptr);
+  ASSERT_TRUE(NSFontPanel::sharedFontPanel()->isVisible());
+  panel->chooseColor(NSColor::colorWithRGBA(1, 0, 0, 1));
+  EXPECT_TRUE(pop.strokes.empty());
+  NSFontPanel::sharedFontPanel()->orderOut();
+  // From a window that is not the colour panel, or no sender at all.
+  auto other = NSPanel::make(NSMakeRect(0, 0, 10, 10));
+  EXPECT_TRUE(pop.controller->performAction("changeColor:", other));
+  EXPECT_TRUE(pop.controller->performAction("changeColor:", nullptr));
+  EXPECT_TRUE(pop.strokes.empty() && pop.fills.empty());
+  EXPECT_TRUE(pop.Swatch(pop.controller->strokeColorView)->isEqual(NSColor::greenColor().get()));
+  // Once the font panel is gone, the panel's colours are taken again.
+  panel->chooseColor(NSColor::colorWithRGBA(0, 0, 1, 1));
+  EXPECT_EQ(pop.strokes.size(), 1u);
+  // A pop-over whose colour buttons were never pressed takes nothing.
+  ColourPopover untouched;
+  panel->setTarget(untouched.controller);
+  panel->chooseColor(NSColor::colorWithRGBA(0, 0, 1, 1));
+  EXPECT_TRUE(untouched.strokes.empty() && untouched.fills.empty());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The objects' defaults, copies, equality, rectangles, colour encoding and picture
 // lookup; the board records' defaults.
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,23 @@ TEST(WBGraphicsDefaults, NewObjectTakesTheCoresDefaults) {
 TEST(WBGraphicsDefaults, TextFacesResolveToInstalledFonts) {
   EXPECT_EQ(NSFont::fontWithName("Times", 12)->familyName(), "Liberation Serif");
   EXPECT_EQ(NSFont::fontWithName("华文楷体", 12)->familyName(), "AR PL UKai CN");
+  // Text layout itself finds the faces by the program's names: the configuration is
+  // fontconfig's current one once text has asked for a family.
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(map);
+  for (const auto& [name, family] : {std::pair<const char*, const char*>{"华文楷体", "AR PL UKai CN"}, {"Times", "Liberation Serif"}}) {
+    PangoFontDescription* asked = pango_font_description_new();
+    pango_font_description_set_family(asked, name);
+    pango_font_description_set_absolute_size(asked, 12 * PANGO_SCALE);
+    PangoFont* font = pango_font_map_load_font(map, context, asked);
+    ASSERT_TRUE(font) << name;
+    PangoFontDescription* found = pango_font_describe(font);
+    EXPECT_STREQ(pango_font_description_get_family(found), family) << name;
+    pango_font_description_free(found);
+    g_object_unref(font);
+    pango_font_description_free(asked);
+  }
+  g_object_unref(context);
 }
 
 TEST(WBColorCoding, CoreValuesAndColoursBothWays) {

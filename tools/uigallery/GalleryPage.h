@@ -36,6 +36,8 @@ void GalleryScreen();
 // The whiteboard objects page's scene file, scale and SVG output (empty: none).
 void SetWBObjectsScene(const std::string& scene, double scale, const std::string& svg);
 GalleryPage MakeWBObjectsPage();
+// The whiteboard's choosers and the shared colour panel.
+GalleryPage MakeWBChoosersPage();
 GalleryPage MakeLabelsPage();
 GalleryPage MakeTitleBarsPage();
 GalleryPage MakeImageButtonsPage();

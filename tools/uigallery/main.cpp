@@ -7,7 +7,8 @@
 // on the real render path), the data area's tab bar over its empty placard (tabbar), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
 // (preferences --tab audio), and whiteboard objects read from a JSON scene
-// (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer)) in the chosen interface language: as a picture of its
+// (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
+// whiteboard's choosers (wbchoosers, with the shared colour panel as a further window)) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -54,7 +55,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
                                                           {"wbobjects", MakeWBObjectsPage},
+                                                          {"wbchoosers", MakeWBChoosersPage},
                                                           {"titlebars", MakeTitleBarsPage},
                                                           {"imagebuttons", MakeImageButtonsPage},
                                                           {"menus", MakeMenusPage},

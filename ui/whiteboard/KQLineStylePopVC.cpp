@@ -10,9 +10,10 @@ void KQLineStylePopVC::loadView() {
   struct Row {
     const char* action;
     std::vector<long> tags;
-  } rows[] = {{"clickLineWidthBtn:", {std::begin(kLineWidths), std::end(kLineWidths)}},
-              {"clickLineStyleBtn:", {0, 1, 2, 3, 4}},
-              {"clickFillModeBtn:", {0, 1, 2}}};
+    const char* imagePrefix;  // the button's picture: the prefix and its tag
+  } rows[] = {{"clickLineWidthBtn:", {std::begin(kLineWidths), std::end(kLineWidths)}, "wb_width_"},
+              {"clickLineStyleBtn:", {0, 1, 2, 3, 4}, "wb_style_"},
+              {"clickFillModeBtn:", {0, 1, 2}, "wb_fill_"}};
   auto root = NSView::make(NSMakeRect(0, 0, kStyleGap + 5 * (kStyleButtonSide + kStyleGap), kStyleGap + 3 * (kStyleButtonSide + kStyleGap)));
   double y = kStyleGap;
   for (const Row& row : rows) {
@@ -21,6 +22,7 @@ void KQLineStylePopVC::loadView() {
       auto button = NSButton::make(NSMakeRect(x, y, kStyleButtonSide, kStyleButtonSide));
       button->setTag(tag);
       button->setAction(row.action);
+      button->setImage(NSImage::imageNamed(row.imagePrefix + std::to_string(tag)));
       root->addSubview(button);
       x += kStyleButtonSide + kStyleGap;
     }

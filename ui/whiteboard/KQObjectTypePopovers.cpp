@@ -19,6 +19,7 @@ void KQObjectTypePopVC::loadView() {
   for (const Entry& entry : list) {
     auto button = std::make_shared<NSButton>(NSMakeRect(x, kTypeGap, kTypeButtonSide, kTypeButtonSide));
     button->setAction(entry.action);
+    button->setImage(NSImage::imageNamed(entry.imageName));
     root->addSubview(button);
     *entry.outlet = button;
     x += kTypeButtonSide + kTypeGap;
@@ -49,17 +50,17 @@ bool KQObjectTypePopVC::performAction(const std::string& action, const Id& sende
 }
 
 std::vector<KQObjectTypePopVC::Entry> KQPenPopVC::entries() {
-  return {{"clickPencilBtn:", 3, "whiteBoardMarkTool_Stylus", &pencilBtn},
-          {"clickMarkerBtn:", 4, "whiteBoardMarkTool_Highlighter", &maskPencilBtn}};
+  return {{"clickPencilBtn:", 3, "whiteBoardMarkTool_Stylus", &pencilBtn, "wb_pen_pencil"},
+          {"clickMarkerBtn:", 4, "whiteBoardMarkTool_Highlighter", &maskPencilBtn, "wb_pen_highlighter"}};
 }
 
 std::vector<KQObjectTypePopVC::Entry> KQLineTypePopVC::entries() {
-  return {{"clickBeeLineBtn:", 1, "whiteBoardMarkTool_Straight", &beelineBtn},
-          {"clickArrowBtn:", 2, "whiteBoardMarkTool_Arrow", &arrowBtn}};
+  return {{"clickBeeLineBtn:", 1, "whiteBoardMarkTool_Straight", &beelineBtn, "wb_line_straight"},
+          {"clickArrowBtn:", 2, "whiteBoardMarkTool_Arrow", &arrowBtn, "wb_line_arrow"}};
 }
 
 std::vector<KQObjectTypePopVC::Entry> KQRectTypePopVC::entries() {
-  return {{"clickRectangleBtn:", 5, "whiteBoardMarkTool_Rect", &rectBtn},
-          {"clickRoundRectBtn:", 6, "whiteBoardMarkTool_RoundRect", &roundrectBtn},
-          {"clickEllipseBtn:", 7, "whiteBoardMarkTool_Ellipse", &ellipseBtn}};
+  return {{"clickRectangleBtn:", 5, "whiteBoardMarkTool_Rect", &rectBtn, "wb_shape_rect"},
+          {"clickRoundRectBtn:", 6, "whiteBoardMarkTool_RoundRect", &roundrectBtn, "wb_shape_roundrect"},
+          {"clickEllipseBtn:", 7, "whiteBoardMarkTool_Ellipse", &ellipseBtn, "wb_shape_ellipse"}};
 }

@@ -22,6 +22,7 @@ class KQObjectTypePopVC : public KQViewController {
     long type;
     std::string tooltipKey;
     std::weak_ptr<NSButton>* outlet;
+    std::string imageName;
   };
   // The buttons, in their order across the pop-over.
   virtual std::vector<Entry> entries() = 0;

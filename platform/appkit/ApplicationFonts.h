@@ -1,0 +1,16 @@
+#pragma once
+// The program's font configuration: "fonts/fonts.conf" among the main bundle's
+// resources (the system's configuration, then the faces the program's font names stand
+// for), made fontconfig's current configuration the first time text asks for a family,
+// before any text is laid out. Without the file the system's configuration stays (logged
+// once).
+// Threads: any.
+#include <string>
+
+namespace appkit {
+
+// The family fontconfig puts first for the name under the program's configuration
+// ("Times" -> "Liberation Serif"); the name itself when nothing replaces it.
+std::string ApplicationFontFamily(const std::string& name);
+
+}  // namespace appkit
