@@ -242,6 +242,30 @@ TEST_F(SystemSound, MuteIsAppliedAndReadOnBothSides) {
   EXPECT_EQ(Logged(), Lines{});
 }
 
+// Two users of the watcher at once (the meeting window's status bar and a tool): the
+// first stop leaves it running for the other, the last one stops it.
+TEST_F(SystemSound, TheWatcherRunsFromTheFirstStartToTheLastStop) {
+  Define(0.5f);
+  int notices = 0;
+  Id token = NSNotificationCenter::defaultCenter().addObserverForName(
+      NSSoundVolume::kAudioOutputVolumeChange, nullptr, nullptr, [&](const NSNotification&) { ++notices; });
+  auto& loop = platform::ProcessMainLoop();
+  ASSERT_TRUE(NSSoundVolume::startVolumeListeners());
+  ASSERT_TRUE(NSSoundVolume::startVolumeListeners());
+  NSSoundVolume::stopVolumeListeners();
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.3f));
+  EXPECT_TRUE(loop.PumpUntil([&] { return notices > 0; }, 5000));
+
+  NSSoundVolume::stopVolumeListeners();
+  loop.RunUntilIdle();
+  notices = 0;
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.6f));
+  // Five of the watcher's periods.
+  EXPECT_FALSE(loop.PumpUntil([&] { return notices > 0; }, 1000));
+  NSNotificationCenter::defaultCenter().removeObserver(token.get());
+  EXPECT_EQ(Logged(), Lines{});
+}
+
 class SoundHelpers : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_pulse.Running()) << m_pulse.Log(); }

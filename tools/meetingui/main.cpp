@@ -1201,7 +1201,9 @@ int main(int argc, char** argv) {
   meetingui::ReleaseAudioPane();
   core->exitRoom();
   core->releaseDataContainer();
-  NSSoundVolume::stopVolumeListeners();
-  if (systemAudio) platform::audio::SetAudioBackend(nullptr);
+  if (systemAudio) {
+    NSSoundVolume::stopVolumeListeners();
+    platform::audio::SetAudioBackend(nullptr);
+  }
   return status;
 }

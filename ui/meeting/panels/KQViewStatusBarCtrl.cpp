@@ -98,6 +98,7 @@ std::shared_ptr<KQViewStatusBarCtrl> KQViewStatusBarCtrl::make() { return std::m
 
 KQViewStatusBarCtrl::~KQViewStatusBarCtrl() {
   if (timer_NetState) timer_NetState->invalidate();
+  if (m_watchingVolumes) NSSoundVolume::stopVolumeListeners();
   for (const auto& token : m_volumeObservers) NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
 
@@ -242,6 +243,8 @@ void KQViewStatusBarCtrl::startUpdateNetState() {
 void KQViewStatusBarCtrl::destroy() {
   if (timer_NetState) timer_NetState->invalidate();
   timer_NetState.reset();
+  if (m_watchingVolumes) NSSoundVolume::stopVolumeListeners();
+  m_watchingVolumes = false;
   if (wndCtrl_RoomInfo && wndCtrl_RoomInfo->isVisible()) wndCtrl_RoomInfo->close();
 }
 
@@ -302,6 +305,11 @@ void KQViewStatusBarCtrl::ensure(const Id&) { closeNoNetTip(); }
 
 void KQViewStatusBarCtrl::initStatusBar() {
   if (!isViewLoaded()) view();
+  // The sliders follow changes made outside (another program, the keyboard's keys).
+  if (!m_watchingVolumes) {
+    NSSoundVolume::startVolumeListeners();
+    m_watchingVolumes = true;
+  }
   if (Oem(&tagOEMInfoObj::sHotLine).empty()) {
     btn_TellPhone->setHidden(true);
     imgView_TellPhone->setHidden(true);

@@ -257,6 +257,7 @@ class VolumeWatcher {
 };
 
 std::mutex g_watcherMutex;
+int g_watcherStarts = 0;                   // guarded by g_watcherMutex: starts not stopped yet
 std::unique_ptr<VolumeWatcher> g_watcher;  // guarded by g_watcherMutex
 
 }  // namespace
@@ -280,17 +281,24 @@ int NSSoundVolume::isDefautMicphoneMute() { return SystemMute(kMicrophone); }
 void NSSoundVolume::applyMuteForVolume(bool mute) { ApplyMute(kSpeaker, mute); }
 void NSSoundVolume::applyMuteForMicphone(bool mute) { ApplyMute(kMicrophone, mute); }
 
-void NSSoundVolume::startVolumeListeners() {
+bool NSSoundVolume::startVolumeListeners() {
   std::lock_guard<std::mutex> guard(g_watcherMutex);
-  if (g_watcher) return;
+  ++g_watcherStarts;
+  if (g_watcher) return true;
   auto watcher = std::make_unique<VolumeWatcher>();
-  if (watcher->Start()) g_watcher = std::move(watcher);
+  if (!watcher->Start()) {
+    UiLogLine("startVolumeListeners: the watcher's timer could not be made");
+    return false;
+  }
+  g_watcher = std::move(watcher);
+  return true;
 }
 
 void NSSoundVolume::stopVolumeListeners() {
   std::unique_ptr<VolumeWatcher> watcher;
   {
     std::lock_guard<std::mutex> guard(g_watcherMutex);
+    if (g_watcherStarts == 0 || --g_watcherStarts > 0) return;
     watcher = std::move(g_watcher);
   }
   watcher.reset();
