@@ -128,7 +128,8 @@ float SystemLevel(const Texts& side) {
     return 0;
   }
   float level = 0;
-  if (!Get(device, side, Control::Volume, &level)) {
+  // NaN is no level: the callers' percents would be undefined.
+  if (!Get(device, side, Control::Volume, &level) || std::isnan(level)) {
     Log(side.levelUnread, device);
     return 0;
   }
@@ -187,7 +188,8 @@ int SystemMute(const Texts& side) {
     return -1;
   }
   float mute = 0;
-  if (!Get(device, side, Control::Mute, &mute)) {
+  // Only a value a 4-byte mute can hold converts; NaN or a negative one is no answer.
+  if (!Get(device, side, Control::Mute, &mute) || !(mute >= 0 && mute < 4294967296.0f)) {
     Log(side.muteUnread);
     return -1;
   }
@@ -238,8 +240,12 @@ class VolumeWatcher {
     now.known = true;
     auto backend = platform::audio::GetAudioBackend();
     if (!backend || !backend->DefaultDevice(direction, &now.device)) return now;
-    if (!backend->GetControl(now.device, direction, Control::Volume, kMainElement, &now.volume)) now.volume = -1;
-    if (!backend->GetControl(now.device, direction, Control::Mute, kMainElement, &now.mute)) now.mute = -1;
+    // NaN never equals itself: read as such it would be a change at every tick.
+    if (!backend->GetControl(now.device, direction, Control::Volume, kMainElement, &now.volume) ||
+        std::isnan(now.volume))
+      now.volume = -1;
+    if (!backend->GetControl(now.device, direction, Control::Mute, kMainElement, &now.mute) || std::isnan(now.mute))
+      now.mute = -1;
     return now;
   }
 
