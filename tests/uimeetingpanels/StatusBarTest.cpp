@@ -259,6 +259,29 @@ TEST_F(StatusBarTest, TheSlidersFollowOutsideChangesFromInitStatusBarUntilDestro
   EXPECT_FALSE(PumpUntil([&] { return bar->slider_Volume->intValue() != 33; }, std::chrono::seconds(1)));
 }
 
+// A side whose level cannot be read (a microphone without a level control) answers 0,
+// which no device's level reads as: a notice keeps that side's slider, button, engine
+// and stored volume instead of muting them, and moves the other side.
+TEST_F(StatusBarTest, AnOutsideChangeLeavesASideThatCannotBeReadAsItIs) {
+  platform::audio::VirtualDeviceSpec spec;
+  spec.uniqueId = "bare";
+  spec.name = "Bare";
+  spec.inputChannels = 1;
+  sound->SetDefault(Direction::Input, sound->AddDevice(spec));
+  Slide(*bar->slider_Micro, 40);
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.62f));
+  const long micState = bar->imgBtn_Micro->buttonState();
+  const int storedCapture = Stored().first;
+  Engine();
+  bar->resetVolumeSlider();
+  NSRunLoop::advance(KQViewStatusBarCtrl::kVolumeResetMs);
+  EXPECT_EQ(bar->slider_Micro->intValue(), 40);
+  EXPECT_EQ(bar->imgBtn_Micro->buttonState(), micState);
+  EXPECT_EQ(bar->slider_Volume->intValue(), 62);
+  EXPECT_EQ(Engine(), (std::vector<std::string>{"AudioDevice.SetPlayVolume(62)", "AudioDevice.SetPlayMute(0)"}));
+  EXPECT_EQ(Stored(), std::make_pair(storedCapture, 62));
+}
+
 // Parameters from another participant outside 0 to 100 are held to the sliders' scale:
 // the engine never gets a volume the slider cannot show, nor a muted slider an unmuted
 // button.

@@ -470,24 +470,33 @@ void KQViewStatusBarCtrl::resetVolumeSlider() {
   NSRunLoop::postAfter(kVolumeResetMs, [weak] {
     auto bar = weak.lock();
     if (!bar) return;
-    const int m = sliderValueOf(NSSoundVolume::systemMicphone());
-    const int p = sliderValueOf(NSSoundVolume::systemVolume());
+    // A read that failed answers 0, which no device's level reads as (they come back
+    // raised by 0.005): that side keeps what it has rather than muting the meeting.
+    const float micLevel = NSSoundVolume::systemMicphone();
+    const float playLevel = NSSoundVolume::systemVolume();
+    const int m = sliderValueOf(micLevel);
+    const int p = sliderValueOf(playLevel);
     auto device = meeting_audio::MakeAudioDevice();
-    bar->slider_Micro->setIntegerValue(m);
-    bar->imgBtn_Micro->setButtonState(m == 0 ? kStateOff : kStateOn);
-    if (device) {
-      device->setCapVolume(m);
-      device->setCapMute(m == 0);
+    if (micLevel != 0) {
+      bar->slider_Micro->setIntegerValue(m);
+      bar->imgBtn_Micro->setButtonState(m == 0 ? kStateOff : kStateOn);
+      if (device) {
+        device->setCapVolume(m);
+        device->setCapMute(m == 0);
+      }
     }
-    bar->slider_Volume->setIntegerValue(p);
-    bar->imgBtn_Volume->setButtonState(p == 0 ? kStateOff : kStateOn);
-    if (device) {
-      device->setPlayVolume(p);
-      device->setPlayMute(p == 0);
+    if (playLevel != 0) {
+      bar->slider_Volume->setIntegerValue(p);
+      bar->imgBtn_Volume->setButtonState(p == 0 ? kStateOff : kStateOn);
+      if (device) {
+        device->setPlayVolume(p);
+        device->setPlayMute(p == 0);
+      }
     }
+    if (micLevel == 0 && playLevel == 0) return;
     ChangeStoredAudioParam([&](AudioParamObj& param) {
-      param.nCapVolume = m;
-      param.nPlayVolume = p;
+      if (micLevel != 0) param.nCapVolume = m;
+      if (playLevel != 0) param.nPlayVolume = p;
     });
   });
 }
