@@ -1246,8 +1246,9 @@ corva_stages(uimeetingframe_tests
 
 corva_stages(uimeeting_tests
   # The sound helpers' watcher thread posts the server's changes to the main loop: that
-  # hand-over is the test's subject; the suite's other tests only set and read levels.
-  TSAN SoundHelpers.VolumeChangesArePostedOnTheMainThread
+  # hand-over is the test's subject (and its start and stop by two users); the suite's
+  # other tests only set and read levels.
+  TSAN SoundHelpers.VolumeChangesArePostedOnTheMainThread SystemSound.TheWatcherRunsFromTheFirstStartToTheLastStop
   # A pulseaudio of the test's own, driven by pactl in other processes: end to end,
   # plain (and the watcher's hand-over under ThreadSanitizer).
   NOASAN SoundHelpers.*)

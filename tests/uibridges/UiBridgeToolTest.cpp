@@ -386,6 +386,13 @@ TEST(UiBridgeTool, SoundSetsAndReadsTheSoundServersDefaultDevices) {
   EXPECT_EQ(sound("mute 1 --input"), "volume 0.57 mute 1\nrc 0\n");
   EXPECT_TRUE(pulse.Muted("source"));
   EXPECT_EQ(sound("louder"), "rc 2\n");
+  // A word that is not a level, or a mute other than 0 or 1, changes nothing.
+  EXPECT_EQ(sound("set 0.4"), "volume 0.40 mute 0\nrc 0\n");
+  for (const char* words : {"set loud", "set 0.5x", "set ''", "mute yes", "mute 2 --input"})
+    EXPECT_EQ(sound(words), "rc 2\n") << words;
+  EXPECT_EQ(pulse.Percent("sink"), 40);
+  EXPECT_FALSE(pulse.Muted("sink"));
+  EXPECT_TRUE(pulse.Muted("source"));
 }
 
 // uibridge devreport posts the report to the address given, over plain http only because

@@ -148,6 +148,24 @@ TEST_F(SystemSound, ALevelWithoutAControlOrUnreadableReadsZeroAndIsLogged) {
   EXPECT_EQ(Logged(), (Lines{"Error while getting Volume mute status", "Error while getting micphone mute status"}));
 }
 
+// A backend that answers NaN (or a mute outside 0..1) has not read the device: the
+// callers truncate these values to slider percents, which NaN has none of.
+TEST_F(SystemSound, ALevelOrMuteReadAsNaNIsAFailedRead) {
+  Define(kNaN, true, kNaN);
+  EXPECT_EQ(NSSoundVolume::systemVolume(), 0.0f);
+  EXPECT_EQ(NSSoundVolume::systemMicphone(), 0.0f);
+  EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), -1);
+  EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), -1);
+  EXPECT_EQ(Logged(), (Lines{"Unable to read volume for Volume device " + Hex(),
+                             "Unable to read input for Micphone device " + Hex(),
+                             "Error while getting Volume mute status", "Error while getting micphone mute status"}));
+  for (float mute : {-1.0f, 1e12f, std::numeric_limits<float>::infinity()}) {
+    Define(0.5f, true, mute);
+    EXPECT_EQ(NSSoundVolume::isDefautVolumeMute(), -1) << mute;
+    EXPECT_EQ(Logged(), Lines{"Error while getting Volume mute status"}) << mute;
+  }
+}
+
 // What setSystemVolume: leaves for each requested level, and what it logs.
 TEST_F(SystemSound, SettingTheSpeakerClampsMutesBelowAHalfPercentAndUnmutesAbove) {
   const float nearest = 0.005f;  // the float nearest 0.005 lies just below it
@@ -240,6 +258,42 @@ TEST_F(SystemSound, MuteIsAppliedAndReadOnBothSides) {
   EXPECT_EQ(NSSoundVolume::isDefautMicphoneMute(), 0);
   EXPECT_EQ(Level(Direction::Input), 0.5f);
   EXPECT_EQ(Logged(), Lines{});
+}
+
+// Two users of the watcher at once (the meeting window's status bar and a tool): the
+// first stop leaves it running for the other, the last one stops it.
+TEST_F(SystemSound, TheWatcherRunsFromTheFirstStartToTheLastStop) {
+  Define(0.5f);
+  int notices = 0;
+  Id token = NSNotificationCenter::defaultCenter().addObserverForName(
+      NSSoundVolume::kAudioOutputVolumeChange, nullptr, nullptr, [&](const NSNotification&) { ++notices; });
+  auto& loop = platform::ProcessMainLoop();
+  ASSERT_TRUE(NSSoundVolume::startVolumeListeners());
+  ASSERT_TRUE(NSSoundVolume::startVolumeListeners());
+  NSSoundVolume::stopVolumeListeners();
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.3f));
+  EXPECT_TRUE(loop.PumpUntil([&] { return notices > 0; }, 5000));
+
+  NSSoundVolume::stopVolumeListeners();
+  loop.RunUntilIdle();
+  notices = 0;
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.6f));
+  // Five of the watcher's periods.
+  EXPECT_FALSE(loop.PumpUntil([&] { return notices > 0; }, 1000));
+  NSNotificationCenter::defaultCenter().removeObserver(token.get());
+  EXPECT_EQ(Logged(), Lines{});
+}
+
+// A level and a mute that read as NaN stay what they were: the watcher posts nothing.
+TEST_F(SystemSound, AWatchedNaNIsNoChange) {
+  Define(kNaN, true, kNaN);
+  int notices = 0;
+  Id token = NSNotificationCenter::defaultCenter().addObserverForName(
+      NSSoundVolume::kAudioOutputVolumeChange, nullptr, nullptr, [&](const NSNotification&) { ++notices; });
+  ASSERT_TRUE(NSSoundVolume::startVolumeListeners());
+  EXPECT_FALSE(platform::ProcessMainLoop().PumpUntil([&] { return notices > 0; }, 1000));
+  NSSoundVolume::stopVolumeListeners();
+  NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
 
 class SoundHelpers : public ::testing::Test {

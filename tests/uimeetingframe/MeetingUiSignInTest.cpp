@@ -252,6 +252,13 @@ TEST_F(MeetingUiSignIn, TheAudioPaneChoosesTheDevicesAndItsVolumeMovesTheSinkAnd
     Send("sliders");
   }
   EXPECT_EQ(speakerShown(), " speaker 30") << Printed();
+  // A change made outside the program reaches the bar the same way.
+  ASSERT_EQ(testsupport::Shell("pactl set-sink-volume corva 44%"), 0);
+  for (int i = 0; i < 100 && speakerShown() != " speaker 44"; ++i) {
+    usleep(100 * 1000);
+    Send("sliders");
+  }
+  EXPECT_EQ(speakerShown(), " speaker 44") << Printed();
   TearDown();
   tool.reset();
 }

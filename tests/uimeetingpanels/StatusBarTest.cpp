@@ -4,10 +4,13 @@
 // from elsewhere; the network poll and its tip on the virtual clock; room information.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clientcommon/meetingcore/ConfConfig.h"
@@ -125,6 +128,17 @@ class StatusBarTest : public ::testing::Test {
     slider.setIntegerValue(value);
     slider.sendAction();
   }
+  // Pumps the main loop (the watcher's notices, the bar's delayed reset) in real time
+  // until the condition holds or the time is up.
+  static bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      NSRunLoop::advance(50);
+    }
+    return true;
+  }
 
   testsupport::TempHome home;  // the user defaults of the test's own
   testsupport::FakeMeetingServices services;
@@ -224,6 +238,48 @@ TEST_F(StatusBarTest, InitStatusBarTakesTheSystemVolumesTruncatedAndHidesTheCame
   bar->initStatusBar();
   EXPECT_EQ(bar->imgBtn_Micro->buttonState(), 2);
   EXPECT_EQ(bar->slider_Micro->intValue(), 0);
+}
+
+// Nothing but the bar starts the watcher in the program: from initStatusBar on, a level
+// changed outside (by another program, through the sound system) moves the sliders; once
+// the bar is destroyed, no change reaches it.
+TEST_F(StatusBarTest, TheSlidersFollowOutsideChangesFromInitStatusBarUntilDestroy) {
+  bar->initStatusBar();
+  ASSERT_EQ(bar->slider_Volume->intValue(), 50);
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.33f));
+  ASSERT_TRUE(sound->SetControl(card, Direction::Input, Control::Volume, 0, 0.21f));
+  EXPECT_TRUE(PumpUntil([&] { return bar->slider_Volume->intValue() == 33 && bar->slider_Micro->intValue() == 21; },
+                        std::chrono::seconds(5)))
+      << bar->slider_Volume->intValue() << " " << bar->slider_Micro->intValue();
+  EXPECT_EQ(Stored(), std::make_pair(21, 33));
+
+  bar->destroy();
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.77f));
+  // Five of the watcher's periods: a running watcher would have posted by then.
+  EXPECT_FALSE(PumpUntil([&] { return bar->slider_Volume->intValue() != 33; }, std::chrono::seconds(1)));
+}
+
+// A side whose level cannot be read (a microphone without a level control) answers 0,
+// which no device's level reads as: a notice keeps that side's slider, button, engine
+// and stored volume instead of muting them, and moves the other side.
+TEST_F(StatusBarTest, AnOutsideChangeLeavesASideThatCannotBeReadAsItIs) {
+  platform::audio::VirtualDeviceSpec spec;
+  spec.uniqueId = "bare";
+  spec.name = "Bare";
+  spec.inputChannels = 1;
+  sound->SetDefault(Direction::Input, sound->AddDevice(spec));
+  Slide(*bar->slider_Micro, 40);
+  ASSERT_TRUE(sound->SetControl(card, Direction::Output, Control::Volume, 0, 0.62f));
+  const long micState = bar->imgBtn_Micro->buttonState();
+  const int storedCapture = Stored().first;
+  Engine();
+  bar->resetVolumeSlider();
+  NSRunLoop::advance(KQViewStatusBarCtrl::kVolumeResetMs);
+  EXPECT_EQ(bar->slider_Micro->intValue(), 40);
+  EXPECT_EQ(bar->imgBtn_Micro->buttonState(), micState);
+  EXPECT_EQ(bar->slider_Volume->intValue(), 62);
+  EXPECT_EQ(Engine(), (std::vector<std::string>{"AudioDevice.SetPlayVolume(62)", "AudioDevice.SetPlayMute(0)"}));
+  EXPECT_EQ(Stored(), std::make_pair(storedCapture, 62));
 }
 
 // Parameters from another participant outside 0 to 100 are held to the sliders' scale:

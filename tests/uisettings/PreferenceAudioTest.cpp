@@ -21,6 +21,7 @@
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
+#include "platform/audio/AlsaBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
@@ -227,6 +228,21 @@ TEST_F(PreferenceAudio, AMutedSystemOutputAtLoadGivesZeroAndStoresIt) {
   EXPECT_EQ(pane->volumeSlider->intValue(), 0);
   EXPECT_EQ(Stored()->nPlayVolume, 0);
   EXPECT_EQ(pulse.Percent("sink"), 50);
+}
+
+// A system output that cannot be read answers 0, which is no level (a device's own reads
+// at least 0.005): the stored volume is shown and kept, and a notice moves nothing.
+TEST_F(PreferenceAudio, AnUnreadableSystemOutputAtLoadKeepsTheStoredVolume) {
+  MakeDevices();
+  StoreVolume(70);
+  platform::audio::SetAudioBackend(nullptr);
+  Load();
+  EXPECT_EQ(pane->volumeSlider->intValue(), 70);
+  EXPECT_EQ(Stored()->nPlayVolume, 70);
+  NSNotificationCenter::defaultCenter().postNotification(NSSoundVolume::kAudioOutputVolumeChange);
+  NSRunLoop::advance(PreferenceAudioViewController::kFollowDelayMs);
+  EXPECT_EQ(pane->volumeSlider->intValue(), 70);
+  platform::audio::SetAudioBackend(pulse.Backend());
 }
 
 TEST_F(PreferenceAudio, ADeviceChangeAfterTheSliderStoresTheSlidersVolume) {

@@ -173,7 +173,6 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQSubtitleView.h"
-#include "ui/meeting/services/NSSoundVolume.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
@@ -1099,10 +1098,8 @@ int main(int argc, char** argv) {
   if (media || virtualCamera) wvideo::InstallPlatformRender();
   // The fake kit's audio engine does not open the sound devices; the system volumes are
   // this computer's only when asked for.
-  if (systemAudio) {
-    platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
-    NSSoundVolume::startVolumeListeners();
-  }
+  // The meeting window's status bar runs the volume watcher, as in the program.
+  if (systemAudio) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
   std::string data = options["data"];
   if (data.back() != '/') data += '/';
   platform::EnsureDir(data);
@@ -1201,7 +1198,6 @@ int main(int argc, char** argv) {
   meetingui::ReleaseAudioPane();
   core->exitRoom();
   core->releaseDataContainer();
-  NSSoundVolume::stopVolumeListeners();
   if (systemAudio) platform::audio::SetAudioBackend(nullptr);
   return status;
 }

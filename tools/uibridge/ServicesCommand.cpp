@@ -17,6 +17,14 @@
 
 namespace {
 
+// A whole word that is a number ("nan" and "inf" too, which the helpers clamp); anything
+// else would reach the device as 0, a mute.
+bool ParseLevel(const char* word, float* out) {
+  char* end = nullptr;
+  *out = std::strtof(word, &end);
+  return end != word && *end == '\0';
+}
+
 int PrintSound(bool input) {
   const float volume = input ? NSSoundVolume::systemMicphone() : NSSoundVolume::systemVolume();
   const int mute = input ? NSSoundVolume::isDefautMicphoneMute() : NSSoundVolume::isDefautVolumeMute();
@@ -40,13 +48,14 @@ int SoundCommand(int argc, char** argv) {
   // The operations' own log lines come first, on the same stream as the levels read.
   SetUiLogCallback([](const std::string& line) { std::printf("%s\n", line.c_str()); });
   int result = 2;
+  float volume = 0;
   if (count == 1 && std::strcmp(argv[2], "get") == 0) {
     result = PrintSound(input);
-  } else if (count == 2 && std::strcmp(argv[2], "set") == 0) {
-    const float volume = std::strtof(argv[3], nullptr);
+  } else if (count == 2 && std::strcmp(argv[2], "set") == 0 && ParseLevel(argv[3], &volume)) {
     input ? NSSoundVolume::setSystemMicphone(volume) : NSSoundVolume::setSystemVolume(volume);
     result = PrintSound(input);
-  } else if (count == 2 && std::strcmp(argv[2], "mute") == 0) {
+  } else if (count == 2 && std::strcmp(argv[2], "mute") == 0 &&
+             (std::strcmp(argv[3], "0") == 0 || std::strcmp(argv[3], "1") == 0)) {
     const bool mute = std::strcmp(argv[3], "1") == 0;
     input ? NSSoundVolume::applyMuteForMicphone(mute) : NSSoundVolume::applyMuteForVolume(mute);
     result = PrintSound(input);

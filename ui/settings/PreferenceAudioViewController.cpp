@@ -66,10 +66,13 @@ void StorePlayVolume(int32_t volume) {
 }
 
 // The slider's value for the system output: 0 when muted, the truncated percent when it
-// lies in 0..100; -1 when the system gives none.
+// lies in 0..100; -1 when the system gives none. A read that failed answers 0, which no
+// device's level reads as (they come back raised by 0.005): it is not taken as silence.
 int SystemSliderValue() {
   if (NSSoundVolume::isDefautVolumeMute() == 1) return 0;
-  const int value = int(NSSoundVolume::systemVolume() * 100.0f);
+  const float level = NSSoundVolume::systemVolume();
+  if (level == 0) return -1;
+  const int value = int(level * 100.0f);
   return value >= 0 && value <= 100 ? value : -1;
 }
 

@@ -98,6 +98,7 @@ std::shared_ptr<KQViewStatusBarCtrl> KQViewStatusBarCtrl::make() { return std::m
 
 KQViewStatusBarCtrl::~KQViewStatusBarCtrl() {
   if (timer_NetState) timer_NetState->invalidate();
+  if (m_watchingVolumes) NSSoundVolume::stopVolumeListeners();
   for (const auto& token : m_volumeObservers) NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
 
@@ -242,6 +243,8 @@ void KQViewStatusBarCtrl::startUpdateNetState() {
 void KQViewStatusBarCtrl::destroy() {
   if (timer_NetState) timer_NetState->invalidate();
   timer_NetState.reset();
+  if (m_watchingVolumes) NSSoundVolume::stopVolumeListeners();
+  m_watchingVolumes = false;
   if (wndCtrl_RoomInfo && wndCtrl_RoomInfo->isVisible()) wndCtrl_RoomInfo->close();
 }
 
@@ -302,6 +305,11 @@ void KQViewStatusBarCtrl::ensure(const Id&) { closeNoNetTip(); }
 
 void KQViewStatusBarCtrl::initStatusBar() {
   if (!isViewLoaded()) view();
+  // The sliders follow changes made outside (another program, the keyboard's keys).
+  if (!m_watchingVolumes) {
+    NSSoundVolume::startVolumeListeners();
+    m_watchingVolumes = true;
+  }
   if (Oem(&tagOEMInfoObj::sHotLine).empty()) {
     btn_TellPhone->setHidden(true);
     imgView_TellPhone->setHidden(true);
@@ -462,24 +470,33 @@ void KQViewStatusBarCtrl::resetVolumeSlider() {
   NSRunLoop::postAfter(kVolumeResetMs, [weak] {
     auto bar = weak.lock();
     if (!bar) return;
-    const int m = sliderValueOf(NSSoundVolume::systemMicphone());
-    const int p = sliderValueOf(NSSoundVolume::systemVolume());
+    // A read that failed answers 0, which no device's level reads as (they come back
+    // raised by 0.005): that side keeps what it has rather than muting the meeting.
+    const float micLevel = NSSoundVolume::systemMicphone();
+    const float playLevel = NSSoundVolume::systemVolume();
+    const int m = sliderValueOf(micLevel);
+    const int p = sliderValueOf(playLevel);
     auto device = meeting_audio::MakeAudioDevice();
-    bar->slider_Micro->setIntegerValue(m);
-    bar->imgBtn_Micro->setButtonState(m == 0 ? kStateOff : kStateOn);
-    if (device) {
-      device->setCapVolume(m);
-      device->setCapMute(m == 0);
+    if (micLevel != 0) {
+      bar->slider_Micro->setIntegerValue(m);
+      bar->imgBtn_Micro->setButtonState(m == 0 ? kStateOff : kStateOn);
+      if (device) {
+        device->setCapVolume(m);
+        device->setCapMute(m == 0);
+      }
     }
-    bar->slider_Volume->setIntegerValue(p);
-    bar->imgBtn_Volume->setButtonState(p == 0 ? kStateOff : kStateOn);
-    if (device) {
-      device->setPlayVolume(p);
-      device->setPlayMute(p == 0);
+    if (playLevel != 0) {
+      bar->slider_Volume->setIntegerValue(p);
+      bar->imgBtn_Volume->setButtonState(p == 0 ? kStateOff : kStateOn);
+      if (device) {
+        device->setPlayVolume(p);
+        device->setPlayMute(p == 0);
+      }
     }
+    if (micLevel == 0 && playLevel == 0) return;
     ChangeStoredAudioParam([&](AudioParamObj& param) {
-      param.nCapVolume = m;
-      param.nPlayVolume = p;
+      if (micLevel != 0) param.nCapVolume = m;
+      if (playLevel != 0) param.nPlayVolume = p;
     });
   });
 }

@@ -6,9 +6,11 @@
 // with the tip shown once per loss of the network.
 //
 // Volumes: slider value v stands for the device volume v / 100; a device volume f shows
-// as f * 100 in single precision, truncated. Audio parameters applied from elsewhere
-// (OnSetAudioParam) move the sliders and the engine; they reach this computer's default
-// devices only when the user default kRemoteAudioParamMovesSystemVolume is YES.
+// as f * 100 in single precision, truncated. From initStatusBar to destroy the bar keeps
+// the system volume watcher running, so a change made outside moves its sliders. Audio
+// parameters applied from elsewhere (OnSetAudioParam) move the sliders and the engine;
+// they reach this computer's default devices only when the user default
+// kRemoteAudioParamMovesSystemVolume is YES.
 //
 // Made by MeetingPanelFactory::makeStatusBar; view() loads it. The meeting window is
 // reached through the hooks below (its own unless a test sets them).
@@ -136,4 +138,5 @@ class KQViewStatusBarCtrl : public KQViewController, public IStatusBarPanel {
   uint64_t m_netRedraws = 0;
   std::string m_netIconName;
   std::vector<Id> m_volumeObservers;
+  bool m_watchingVolumes = false;  // this bar holds one start of the system volume watcher
 };

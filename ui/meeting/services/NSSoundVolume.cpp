@@ -128,7 +128,8 @@ float SystemLevel(const Texts& side) {
     return 0;
   }
   float level = 0;
-  if (!Get(device, side, Control::Volume, &level)) {
+  // NaN is no level: the callers' percents would be undefined.
+  if (!Get(device, side, Control::Volume, &level) || std::isnan(level)) {
     Log(side.levelUnread, device);
     return 0;
   }
@@ -187,7 +188,8 @@ int SystemMute(const Texts& side) {
     return -1;
   }
   float mute = 0;
-  if (!Get(device, side, Control::Mute, &mute)) {
+  // Only a value a 4-byte mute can hold converts; NaN or a negative one is no answer.
+  if (!Get(device, side, Control::Mute, &mute) || !(mute >= 0 && mute < 4294967296.0f)) {
     Log(side.muteUnread);
     return -1;
   }
@@ -238,8 +240,12 @@ class VolumeWatcher {
     now.known = true;
     auto backend = platform::audio::GetAudioBackend();
     if (!backend || !backend->DefaultDevice(direction, &now.device)) return now;
-    if (!backend->GetControl(now.device, direction, Control::Volume, kMainElement, &now.volume)) now.volume = -1;
-    if (!backend->GetControl(now.device, direction, Control::Mute, kMainElement, &now.mute)) now.mute = -1;
+    // NaN never equals itself: read as such it would be a change at every tick.
+    if (!backend->GetControl(now.device, direction, Control::Volume, kMainElement, &now.volume) ||
+        std::isnan(now.volume))
+      now.volume = -1;
+    if (!backend->GetControl(now.device, direction, Control::Mute, kMainElement, &now.mute) || std::isnan(now.mute))
+      now.mute = -1;
     return now;
   }
 
@@ -257,6 +263,7 @@ class VolumeWatcher {
 };
 
 std::mutex g_watcherMutex;
+int g_watcherStarts = 0;                   // guarded by g_watcherMutex: starts not stopped yet
 std::unique_ptr<VolumeWatcher> g_watcher;  // guarded by g_watcherMutex
 
 }  // namespace
@@ -280,17 +287,24 @@ int NSSoundVolume::isDefautMicphoneMute() { return SystemMute(kMicrophone); }
 void NSSoundVolume::applyMuteForVolume(bool mute) { ApplyMute(kSpeaker, mute); }
 void NSSoundVolume::applyMuteForMicphone(bool mute) { ApplyMute(kMicrophone, mute); }
 
-void NSSoundVolume::startVolumeListeners() {
+bool NSSoundVolume::startVolumeListeners() {
   std::lock_guard<std::mutex> guard(g_watcherMutex);
-  if (g_watcher) return;
+  ++g_watcherStarts;
+  if (g_watcher) return true;
   auto watcher = std::make_unique<VolumeWatcher>();
-  if (watcher->Start()) g_watcher = std::move(watcher);
+  if (!watcher->Start()) {
+    UiLogLine("startVolumeListeners: the watcher's timer could not be made");
+    return false;
+  }
+  g_watcher = std::move(watcher);
+  return true;
 }
 
 void NSSoundVolume::stopVolumeListeners() {
   std::unique_ptr<VolumeWatcher> watcher;
   {
     std::lock_guard<std::mutex> guard(g_watcherMutex);
+    if (g_watcherStarts == 0 || --g_watcherStarts > 0) return;
     watcher = std::move(g_watcher);
   }
   watcher.reset();

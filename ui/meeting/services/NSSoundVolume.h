@@ -9,8 +9,10 @@
 // to the UI log, one line each.
 //
 // The notifications kAudioOutputVolumeChange and kAudioInputVolumeChange are posted on
-// the main loop while the listeners run (startVolumeListeners): a watcher thread reads
-// the levels of the current default devices a few times a second.
+// the main loop while the listeners run: a watcher thread reads the levels of the current
+// default devices a few times a second. Several users may want them at once (the meeting
+// window's status bar, a tool): the watcher runs from the first startVolumeListeners to
+// the stopVolumeListeners that matches the last start.
 //
 // Threads: the getters and setters on any thread; the listeners are started and stopped
 // by one thread (the main thread in the program).
@@ -50,7 +52,9 @@ class NSSoundVolume final {
   };
   static Level levelFor(float requested);
 
-  static void startVolumeListeners();
-  // Returns once the watcher has stopped; no notification is posted after that.
+  // False (logged) when the watcher cannot run; the start still counts.
+  static bool startVolumeListeners();
+  // The last matching stop returns once the watcher has stopped: no notification is
+  // posted after that. A stop without a start does nothing.
   static void stopVolumeListeners();
 };
