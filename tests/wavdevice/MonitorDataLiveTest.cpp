@@ -1,8 +1,9 @@
 // The Windows client's monitoring data over the device layer's own AV environment while
 // a media processor sends a virtual camera to the stand-in stream server: within three
 // seconds of pictures the encoder (its size and frame rate), send-quality and bitrate
-// records arrive. A process of
-// its own: the environment and the camera table are process state.
+// records arrive. The camera offers 640 x 480, one of the capture's preset sizes: a
+// camera offering none of them (640 x 360 only) is captured at the low preset, 192 x 144.
+// A process of its own: the environment and the camera table are process state.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,7 +58,7 @@ class MonitorDataLive : public avdevicetest::CameraFixture {
   void SetUp() override {
     CameraFixture::SetUp();
     testsupport::FakeAudioEngine::Install(true);
-    m_cameras.Add({"cam0", "cam0", "cam0 camera"}, {{640, 640, 1, 360, 360, 1}});
+    m_cameras.Add({"cam0", "cam0", "cam0 camera"}, {{640, 640, 1, 480, 480, 1}});
   }
   void TearDown() override {
     testsupport::FakeAudioEngine::Install(false);
@@ -85,10 +86,10 @@ TEST_F(MonitorDataLive, ASendingCameraFillsTheEncoderQualityAndBitrateRecords) {
   Video_Param param;
   param.CapParam.nCapDevIndex = 0;
   param.CapParam.nWidth = 640;
-  param.CapParam.nHeight = 360;
+  param.CapParam.nHeight = 480;
   param.CapParam.nFrameRate = 15;
   param.EncParam.svc.nWidth[0] = 640;
-  param.EncParam.svc.nHeight[0] = 360;
+  param.EncParam.svc.nHeight[0] = 480;
   param.EncParam.svc.nFrameRate[0] = 15;
   param.EncParam.svc.nBitrate[0][0] = 400000;
   {
@@ -103,7 +104,7 @@ TEST_F(MonitorDataLive, ASendingCameraFillsTheEncoderQualityAndBitrateRecords) {
     std::atomic<bool> stop{false};
     std::thread pictures([&] {
       while (!stop) {
-        m_cameras.PushTestSource("cam0", 640, 360, 1);
+        m_cameras.PushTestSource("cam0", 640, 480, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
       }
     });
@@ -120,14 +121,13 @@ TEST_F(MonitorDataLive, ASendingCameraFillsTheEncoderQualityAndBitrateRecords) {
     pictures.join();
     const auto encode = data.FindVideoEncodeStat("0");
     ASSERT_TRUE(encode) << "no encoder record in 3 s";
-    // The encoder's own size: without a receiver's window or a measured budget it scales
-    // the 640 x 360 pictures down (to 192 x 144).
+    // The size sent, as the camera's own encoder reports it too.
     int32_t rate = 0, bitrate = 0, width = 0, height = 0, spatial = 0, temporal = 0, codec = 0;
     camera->GetStatistic2(&rate, &bitrate, &width, &height, &spatial, &temporal, &codec);
+    EXPECT_EQ(encode->vw, 640);
+    EXPECT_EQ(encode->vh, 480);
     EXPECT_EQ(encode->vw, width);
     EXPECT_EQ(encode->vh, height);
-    EXPECT_GT(width, 0);
-    EXPECT_LE(width, 640);
     EXPECT_GT(encode->frmr, 0);
     EXPECT_EQ(encode->mediaType, 2);
     EXPECT_TRUE(data.FindSendQosStat(2, "0"));

@@ -390,6 +390,36 @@ TEST(AVShareComponent, AddedCamerasMatchingTheStoredDefaultPickOnlyTheFirst) {
   settings->SetString(L"User.Default.Video.Capture", L"");
 }
 
+// After a camera change the meeting's camera takes the meeting's parameters again, once:
+// the meetings told of them apply nothing more.
+TEST(AVShareComponent, ACameraChangeGivesTheMeetingsCameraItsParametersOnce) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  ASSERT_NE(devices, nullptr);
+  const int camera = devices->GetVideoDeviceIDByIndex(0);
+  ASSERT_GE(camera, 0);
+  m.av->OnSetDefaultVideoDevice(camera);
+  ASSERT_EQ(m.av->GetCurrentVideoDevice(), camera);
+  meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+  ASSERT_NE(config, nullptr);
+  meetingcore::VideoParam param;
+  param.nCapDevId = camera;
+  param.nWidth = 640;
+  param.nHeight = 480;
+  param.nFrameRate = 15;
+  config->WriteVideoParam(uint8_t(camera), param);
+  Kit().Trace().Clear();
+  std::thread watcher([&] { m.av->OnVideoDeviceChange({}, {}); });
+  watcher.join();
+  Pump();
+  size_t taken = 0;
+  for (const std::string& call : Kit().Trace().CallsOf("VideoDevice"))
+    if (call.find(".SetParam(") != std::string::npos) ++taken;
+  EXPECT_EQ(taken, 1u);
+  config->RemoveVideoParam(uint8_t(camera));
+}
+
 TEST(AVShareComponent, LogoutLeavesAnAudiblePlayBehind) {
   struct Case {
     const char* behaviour;

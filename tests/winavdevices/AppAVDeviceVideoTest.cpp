@@ -247,9 +247,9 @@ TEST(AppAVDeviceVideo, EachSecondTheCamerasThatAskGetTheTimeText) {
   EXPECT_EQ(dut.device->OsdTicks(), stopped) << "Release joined the thread";
 }
 
-// A meeting whose camera takes applied parameters applies them to the application's
-// devices in turn; it is told once, not again from inside its own call.
-TEST(AppAVDeviceVideo, AMeetingApplyingTheParametersItIsToldOfIsNotToldAgain) {
+// A meeting told of parameters applied to its camera applies nothing again: the camera
+// takes them once, and no meeting is told again.
+TEST(AppAVDeviceVideo, AMeetingToldOfAppliedParametersLeavesTheCameraToThem) {
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   meetingcore::IMeetingApplication* meeting = nullptr;
   ASSERT_TRUE(app->CreateMeeting(8, nullptr, &meeting));
@@ -270,7 +270,10 @@ TEST(AppAVDeviceVideo, AMeetingApplyingTheParametersItIsToldOfIsNotToldAgain) {
   param.nFrameRate = 15;
   Kit().Trace().Clear();
   EXPECT_TRUE(devices->ApplyVideoParam(camera, param));
-  EXPECT_FALSE(Kit().Trace().CallsOf("VideoDevice").empty()) << "the camera took them";
+  size_t taken = 0;
+  for (const std::string& call : Kit().Trace().CallsOf("VideoDevice"))
+    if (call.find(".SetParam(") != std::string::npos) ++taken;
+  EXPECT_EQ(taken, 1u) << "the camera takes them once";
   app->DestoryMeeting(meeting);
 }
 

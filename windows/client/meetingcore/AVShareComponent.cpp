@@ -357,7 +357,9 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
     if (!config || camera.nDevIndex < 0 || camera.nDevIndex > 255 ||
         !config->GetVideoParam(uint8_t(camera.nDevIndex), &param) || !param)
       continue;
-    OnApplyVideoParam(camera.nDevIndex, *param);
+    // The meeting's own camera takes the meeting's parameters again.
+    if (camera.nDevIndex == m_videoDevice && m_devices->GetVideoDeviceIndexByID(camera.nDevIndex) >= 0)
+      m_devices->ApplyVideoParam(camera.nDevIndex, *param);
     config->FreeVideoParam(param, false);
   }
   if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
@@ -513,9 +515,10 @@ void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
 }
 
 void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) {
-  // Only a camera the meeting has open takes parameters.
-  if (m_devices && deviceId == m_videoDevice && m_devices->GetVideoDeviceIndexByID(deviceId) >= 0)
-    m_devices->ApplyVideoParam(deviceId, param);
+  // The application's devices applied them to the camera before telling the meetings:
+  // applying them again here would tell every meeting again.
+  if (!m_devices || m_devices->GetVideoDeviceIndexByID(deviceId) < 0)
+    KQ_LOG("UseVideoParam  nIndex = %d Failed.\n", int(param.nCapDevId));
 }
 
 void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {

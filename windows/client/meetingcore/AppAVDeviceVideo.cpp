@@ -14,9 +14,6 @@ namespace meetingcore {
 namespace {
 
 std::atomic<bool> g_defaultDataDone{false};
-// Set while the meetings are told of applied parameters: a meeting that applies them to
-// its camera in turn is not told again (it would be without end).
-thread_local bool t_tellingMeetings = false;
 
 void LogVideoEntry(const char* name) { KQ_LOG("%s()\n", name); }
 
@@ -269,11 +266,7 @@ bool AppAVDevice::ApplyVideoParam(int deviceId, const VideoParam& param) {
   }
   if (r != 0) {
     if (m_config) m_config->SetVideoParam(uint8_t(copy.nCapDevId), copy);
-    if (!t_tellingMeetings) {
-      t_tellingMeetings = true;
-      ForEachShare([&](AVShareComponent* share) { share->OnApplyVideoParam(deviceId, copy); });
-      t_tellingMeetings = false;
-    }
+    ForEachShare([&](AVShareComponent* share) { share->OnApplyVideoParam(deviceId, copy); });
   }
   if (copy.nShowSysTime != 0) ShowVideoSystemTime();
   return r > 0;
