@@ -214,6 +214,26 @@ TEST_F(Features, AFailingSecondFetchEmptiesTheFirstOnesFeatures) {
   EXPECT_FALSE(features.obtainNetworkFeature());
 }
 
+// Each feature costs a walk of the table read so far: a server's list of tens of
+// thousands of codes would hold the sign-in for minutes.
+TEST_F(Features, AHugeFeatureListIsReadOnlyAsFarAsTheTableHolds) {
+  std::string list;
+  for (int i = 0; i < 40000; ++i) list += (i ? ",{\"code\":\"c" : "{\"code\":\"c") + std::to_string(i) + "\",\"value\":1}";
+  server.OnPath("/net", {Json("{\"result\":[" + list + "]}")});
+  auto& features = Make();
+  size_t count = 0;
+  const auto started = std::chrono::steady_clock::now();
+  features.obtainNetworkFeatureWith(Request(server.Url("/net")),
+                                    [&](const std::shared_ptr<NSDictionary>& result, const std::string&) {
+                                      count = result ? result->count() : 0;
+                                    });
+  // Read whole, the list takes some 20 s here (and far longer under a sanitizer).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(count, 4096u);
+  EXPECT_TRUE(features.isFetchNetwork());
+  EXPECT_TRUE(Logged("network features: 35904 entries past the first 4096 left out"));
+}
+
 TEST_F(Features, StoredLocalFeaturesSurviveARestartAndAnEmptySetIsNotStored) {
   auto& features = Make();
   EXPECT_FALSE(features.saveFeatureToLocal()) << "nothing fetched";

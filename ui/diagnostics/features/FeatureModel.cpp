@@ -15,6 +15,9 @@ namespace {
 
 const char kConfigFeature[] = "config_Feature";
 const char kGetNothing[] = "get nothing";
+// A flat table of switches holds a few hundred at most. Each entry costs a walk of the
+// table (and a log line), so a reply of millions of entries would take hours.
+constexpr size_t kMaxNetworkFeatures = 4096;
 const std::vector<std::pair<std::string, std::string>> kJsonHeaders = {{"Accept", "application/json"},
                                                                       {"Content-Type", "application/json"}};
 
@@ -149,7 +152,11 @@ bool FeatureModel::NetworkFeaturesOfReply(const Id& reply, NSMutableDictionary& 
   const auto dic = std::dynamic_pointer_cast<NSDictionary>(reply);
   const auto list = dic ? std::dynamic_pointer_cast<NSArray>(dic->objectForKey("result")) : nullptr;
   if (!list || list->count() == 0) return false;
-  for (const Id& item : list->items()) {
+  if (list->count() > kMaxNetworkFeatures)
+    UiLogLine("network features: %zu entries past the first %zu left out", list->count() - kMaxNetworkFeatures,
+              kMaxNetworkFeatures);
+  for (size_t i = 0; i < std::min(list->count(), kMaxNetworkFeatures); ++i) {
+    const Id& item = list->items()[i];
     const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
     const Id code = entry ? entry->objectForKey("code") : nullptr;
     if (!code) continue;
@@ -181,14 +188,18 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
   const ums::JsonPostOutcome outcome =
       ums::UMSServerRequests::postWithServerUrl(model.url, networkContent(model, currentTime()), kJsonHeaders, "",
                                                 postSettings());
-  std::shared_ptr<NSMutableDictionary> features;
+  // Read outside the lock: the reply is the server's, and readers of the features wait
+  // only for the swap.
+  auto fresh = NSMutableDictionary::make();
+  const bool fetched = NetworkFeaturesOfReply(outcome.reply, *fresh);
   std::string error = outcome.error;
+  if (!fetched && outcome.replied) error = kGetNothing;
+  // A failed fetch hands over nothing, so the caller keeps the features it applied.
+  std::shared_ptr<NSMutableDictionary> features = fetched || error.empty() ? FeatureCopy(*fresh) : nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_fetchedNetwork = NetworkFeaturesOfReply(outcome.reply, *m_networkFeature);
-    if (!m_fetchedNetwork && outcome.replied) error = kGetNothing;
-    // A failed fetch hands over nothing, so the caller keeps the features it applied.
-    if (m_fetchedNetwork || error.empty()) features = FeatureCopy(*m_networkFeature);
+    m_networkFeature = std::move(fresh);
+    m_fetchedNetwork = fetched;
   }
   if (completion) completion(features, error);
 }

@@ -72,8 +72,9 @@ class FeatureModel final : public IFeatureModel {
   ums::JsonContent networkContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
   ums::JsonContent localContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
   ums::JsonContent deviceReportContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
-  // Empties `features`, then sets each reply entry's code to the text of its value;
-  // whether the reply's "result" was a non-empty list.
+  // Empties `features`, then sets each reply entry's code to the text of its value (of
+  // the first 4096 entries; the rest are left out with a log line); whether the reply's
+  // "result" was a non-empty list.
   static bool NetworkFeaturesOfReply(const Id& reply, NSMutableDictionary& features);
   // "yyyy-MM-dd HH:mm:ss" of that moment in the local time zone.
   static EventInfoObj eventInfo(int64_t timestampMs);
