@@ -28,7 +28,7 @@ bool IsOfScheme(const std::string& text, const char* prefix) { return text.rfind
 
 std::shared_ptr<NSMutableDictionary> FeatureCopy(const NSDictionary& dic) {
   auto copy = NSMutableDictionary::make();
-  for (const auto& [key, value] : dic.entries()) copy->setObject(value, key);
+  for (const auto& [key, value] : dic.entries()) copy->appendEntryOfNewKey(value, key);
   return copy;
 }
 
