@@ -5,6 +5,7 @@
 // client-property answers beside the report's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <condition_variable>
@@ -232,6 +233,31 @@ TEST_F(Features, AHugeFeatureListIsReadOnlyAsFarAsTheTableHolds) {
   EXPECT_EQ(count, 4096u);
   EXPECT_TRUE(features.isFetchNetwork());
   EXPECT_TRUE(Logged("network features: 35904 entries past the first 4096 left out"));
+}
+
+// The program ends its feature model while a sign-in's fetch still waits on a pool
+// thread: the fetch is aborted and left before the model goes.
+TEST_F(Features, AFetchUnderWayIsAbortedAndWaitedForWhenTheModelEnds) {
+  testsupport::HttpScriptedReply slow = Json(R"({"result":[{"code":"a","value":"1"}]})");
+  slow.delayMs = 5000;
+  server.OnPath("/net", {slow});
+  auto& features = Make();
+  std::atomic<bool> completed{false};
+  std::string error;
+  std::thread caller([&] {
+    features.obtainNetworkFeatureWith(Request(server.Url("/net")), [&](const std::shared_ptr<NSDictionary>&,
+                                                                      const std::string& text) {
+      error = text;
+      completed = true;
+    });
+  });
+  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  const auto started = std::chrono::steady_clock::now();
+  model.reset();
+  EXPECT_TRUE(completed.load()) << "the model went before its fetch ended";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  caller.join();
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(Features, StoredLocalFeaturesSurviveARestartAndAnEmptySetIsNotStored) {

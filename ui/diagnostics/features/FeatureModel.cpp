@@ -48,6 +48,10 @@ FeatureModel::~FeatureModel() {
   m_abort = true;
   m_wake.notify_all();
   for (std::thread& thread : m_threads) thread.join();
+  // A network fetch runs on its caller's thread: it is aborted, and must leave before the
+  // model goes.
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_idle.wait(lock, [this] { return m_fetching == 0; });
 }
 
 void FeatureModel::post(std::function<void()> work) {
@@ -185,6 +189,24 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
     if (completion) completion(nullptr, "refused on the main thread");
     return;
   }
+  bool ending = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ending = m_stopping;
+    if (!ending) ++m_fetching;
+  }
+  if (ending) {
+    if (completion) completion(nullptr, "the feature model is ending");
+    return;
+  }
+  struct Leave {
+    FeatureModel& model;
+    ~Leave() {
+      std::lock_guard<std::mutex> lock(model.m_mutex);
+      --model.m_fetching;
+      model.m_idle.notify_all();
+    }
+  } leave{*this};
   const ums::JsonPostOutcome outcome =
       ums::UMSServerRequests::postWithServerUrl(model.url, networkContent(model, currentTime()), kJsonHeaders, "",
                                                 postSettings());
