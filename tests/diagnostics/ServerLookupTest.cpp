@@ -3,6 +3,7 @@
 // the replies as a table; the certificates through nginx; the main thread refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -198,6 +199,31 @@ TEST_F(UmsLookup, AReplyOfAHugeObjectIsReadAtOnceAndARepeatedKeyKeepsItsPlace) {
   const auto reply = ums.updateInformation(server.Url("/update"), kAppKey, "3.2.1", "77", "en", "", true);
   ASSERT_TRUE(reply);
   EXPECT_EQ(jsonvalues::EncodeText(reply.get()), R"({"a":3,"b":2})");
+}
+
+// The program ends its agent while a lookup and an update check still wait on pool
+// threads: both are aborted and left before the agent goes.
+TEST_F(UmsLookup, RequestsUnderWayAreAbortedAndWaitedForWhenTheAgentEnds) {
+  testsupport::HttpScriptedReply slow = Json(R"({"result":[{"type":"JWP_ACCESS","addresses":[{"url":"a"}]}]})");
+  slow.delayMs = 5000;
+  server.OnAnyPath([slow](const testsupport::HttpRecordedRequest&) { return slow; });
+  auto& ums = Agent();
+  std::atomic<int> completed{0};
+  std::thread lookup([&] {
+    ums.obtainServerAddress(server.Url("/addresses"), kAppKey, "3.2.1", "", "");
+    ++completed;
+  });
+  std::thread update([&] {
+    ums.updateInformation(server.Url("/update"), kAppKey, "3.2.1", "77", "en", "", true);
+    ++completed;
+  });
+  ASSERT_TRUE(server.WaitForRequests(2, 5000));
+  const auto started = std::chrono::steady_clock::now();
+  agent.reset();
+  lookup.join();
+  update.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(completed.load(), 2);
 }
 
 TEST_F(UmsLookup, OnlyThePeerOfTheTrustedCaAnswers) {
