@@ -3,6 +3,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSValue.h"
@@ -126,10 +130,21 @@ Id Decode(const Json& value) {
       return std::make_shared<NSData>(std::move(bytes));
     }
   }
+  // The keys through an index, so that an object of a million members (a server's reply)
+  // is read in one walk. A repeated key keeps its first place and takes the last value.
+  std::vector<std::pair<std::shared_ptr<NSString>, const Json*>> members;
+  std::unordered_map<std::u16string_view, size_t> places;
+  members.reserve(value.MemberCount());
+  for (const auto& member : value.GetObject()) {
+    auto name = NSString::from(std::string_view(member.name.GetString(), member.name.GetStringLength()));
+    const auto [place, added] = places.emplace(std::u16string_view(name->utf16()), members.size());
+    if (added)
+      members.emplace_back(std::move(name), &member.value);
+    else
+      members[place->second].second = &member.value;
+  }
   auto dictionary = NSMutableDictionary::make();
-  for (const auto& member : value.GetObject())
-    dictionary->setObject(Decode(member.value),
-                          NSString::from(std::string_view(member.name.GetString(), member.name.GetStringLength())));
+  for (auto& [name, item] : members) dictionary->appendEntryOfNewKey(Decode(*item), std::move(name));
   return dictionary;
 }
 

@@ -120,6 +120,9 @@ class NSMutableDictionary final : public NSDictionary {
   static std::shared_ptr<NSMutableDictionary> make() { return std::make_shared<NSMutableDictionary>(); }
   // Replaces the entry of an equal key, keeping its place.
   void setObject(Id object, Id key);
+  // Appends without looking for an equal key: for a key the caller knows to differ from
+  // every key present (filling n entries through setObject costs n² comparisons).
+  void appendEntryOfNewKey(Id object, Id key) { m_entries.emplace_back(std::move(key), std::move(object)); }
   void removeObjectForKey(const NSObject& key);
   void removeAllObjects() { m_entries.clear(); }
 };

@@ -5,6 +5,7 @@
 // client-property answers beside the report's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <condition_variable>
@@ -212,6 +213,51 @@ TEST_F(Features, AFailingSecondFetchEmptiesTheFirstOnesFeatures) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(features.isFetchNetwork());
   EXPECT_FALSE(features.obtainNetworkFeature());
+}
+
+// Each feature costs a walk of the table read so far: a server's list of tens of
+// thousands of codes would hold the sign-in for minutes.
+TEST_F(Features, AHugeFeatureListIsReadOnlyAsFarAsTheTableHolds) {
+  std::string list;
+  for (int i = 0; i < 40000; ++i) list += (i ? ",{\"code\":\"c" : "{\"code\":\"c") + std::to_string(i) + "\",\"value\":1}";
+  server.OnPath("/net", {Json("{\"result\":[" + list + "]}")});
+  auto& features = Make();
+  size_t count = 0;
+  const auto started = std::chrono::steady_clock::now();
+  features.obtainNetworkFeatureWith(Request(server.Url("/net")),
+                                    [&](const std::shared_ptr<NSDictionary>& result, const std::string&) {
+                                      count = result ? result->count() : 0;
+                                    });
+  // Read whole, the list takes some 20 s here (and far longer under a sanitizer).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(count, 4096u);
+  EXPECT_TRUE(features.isFetchNetwork());
+  EXPECT_TRUE(Logged("network features: 35904 entries past the first 4096 left out"));
+}
+
+// The program ends its feature model while a sign-in's fetch still waits on a pool
+// thread: the fetch is aborted and left before the model goes.
+TEST_F(Features, AFetchUnderWayIsAbortedAndWaitedForWhenTheModelEnds) {
+  testsupport::HttpScriptedReply slow = Json(R"({"result":[{"code":"a","value":"1"}]})");
+  slow.delayMs = 5000;
+  server.OnPath("/net", {slow});
+  auto& features = Make();
+  std::atomic<bool> completed{false};
+  std::string error;
+  std::thread caller([&] {
+    features.obtainNetworkFeatureWith(Request(server.Url("/net")), [&](const std::shared_ptr<NSDictionary>&,
+                                                                      const std::string& text) {
+      error = text;
+      completed = true;
+    });
+  });
+  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  const auto started = std::chrono::steady_clock::now();
+  model.reset();
+  EXPECT_TRUE(completed.load()) << "the model went before its fetch ended";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  caller.join();
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(Features, StoredLocalFeaturesSurviveARestartAndAnEmptySetIsNotStored) {

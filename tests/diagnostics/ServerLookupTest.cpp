@@ -3,6 +3,7 @@
 // the replies as a table; the certificates through nginx; the main thread refused.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -180,6 +181,49 @@ TEST_F(UmsLookup, AMissingValueLeavesOutItsOwnMemberOnly) {
   const auto posts = Posts("/update");
   ASSERT_EQ(posts.size(), std::size(cases));
   for (size_t i = 0; i < posts.size(); ++i) EXPECT_EQ(LookupJq("keys_unsorted", posts[i].body), cases[i].keys);
+}
+
+// A reply is read in one walk however many members its objects have: each member used to
+// be compared with every one before it, and a server's object of 100,000 keys (2 MB)
+// held the lookup for a minute. A repeated key keeps its first place, the last value.
+TEST_F(UmsLookup, AReplyOfAHugeObjectIsReadAtOnceAndARepeatedKeyKeepsItsPlace) {
+  std::string padding;
+  for (int i = 0; i < 100000; ++i) padding += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+  server.OnPath("/addresses", {Json(R"({"padding":{)" + padding +
+                                    R"(},"result":[{"type":"JWP_ACCESS","addresses":[{"url":"a","attrs":{}}]}]})")});
+  server.OnPath("/update", {Json(R"({"a":1,"b":2,"a":3})")});
+  auto& ums = Agent();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Summary(ums.obtainServerAddress(server.Url("/addresses"), kAppKey, "3.2.1", "", "")), "JWP_ACCESS=a{} ;");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  const auto reply = ums.updateInformation(server.Url("/update"), kAppKey, "3.2.1", "77", "en", "", true);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(jsonvalues::EncodeText(reply.get()), R"({"a":3,"b":2})");
+}
+
+// The program ends its agent while a lookup and an update check still wait on pool
+// threads: both are aborted and left before the agent goes.
+TEST_F(UmsLookup, RequestsUnderWayAreAbortedAndWaitedForWhenTheAgentEnds) {
+  testsupport::HttpScriptedReply slow = Json(R"({"result":[{"type":"JWP_ACCESS","addresses":[{"url":"a"}]}]})");
+  slow.delayMs = 5000;
+  server.OnAnyPath([slow](const testsupport::HttpRecordedRequest&) { return slow; });
+  auto& ums = Agent();
+  std::atomic<int> completed{0};
+  std::thread lookup([&] {
+    ums.obtainServerAddress(server.Url("/addresses"), kAppKey, "3.2.1", "", "");
+    ++completed;
+  });
+  std::thread update([&] {
+    ums.updateInformation(server.Url("/update"), kAppKey, "3.2.1", "77", "en", "", true);
+    ++completed;
+  });
+  ASSERT_TRUE(server.WaitForRequests(2, 5000));
+  const auto started = std::chrono::steady_clock::now();
+  agent.reset();
+  lookup.join();
+  update.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(completed.load(), 2);
 }
 
 TEST_F(UmsLookup, OnlyThePeerOfTheTrustedCaAnswers) {

@@ -151,7 +151,8 @@ class Program : public ::testing::Test {
     return opener.Wait(kRunMs);
   }
   // The program against the fleet: its bundle (the fleet's settings and loopback
-  // addresses) and the diagnostics stand-in, which reaches the fleet's centre.
+  // addresses) and the diagnostics stand-in's FTP client; the program's own agent and
+  // feature model reach the fleet's centre.
   std::vector<std::string> FleetCommand(const testsupport::LoginFleet& fleet, const std::vector<std::string>& env,
                                         const std::vector<std::string>& args) const {
     std::vector<std::string> argv = Env();

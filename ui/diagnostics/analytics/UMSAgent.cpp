@@ -39,6 +39,8 @@ UMSAgent::~UMSAgent() {
   m_abort = true;
   m_wake.notify_all();
   for (std::thread& thread : m_threads) thread.join();
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_idle.wait(lock, [this] { return m_requesting == 0; });
 }
 
 int64_t UMSAgent::nowLocked() const {
@@ -276,6 +278,19 @@ void UMSAgent::postCrash() {
   observe("/postCrashInfo", outcome);
 }
 
+bool UMSAgent::enterRequest() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_stopping || m_releasing) return false;
+  ++m_requesting;
+  return true;
+}
+
+void UMSAgent::leaveRequest() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  --m_requesting;
+  m_idle.notify_all();
+}
+
 JsonPostSettings UMSAgent::requestSettings() {
   JsonPostSettings settings;
   settings.timeoutMs = m_settings.postTimeoutMs;
@@ -292,7 +307,10 @@ std::vector<ServerResult> UMSAgent::obtainServerAddress(const std::string& serve
     UiLogLine("UMS: server-address lookup refused on the main thread");
     return {};
   }
-  return UMSServerRequests::obtainServerAddress(serverUrl, appKey, version, productId, type, requestSettings());
+  if (!enterRequest()) return {};
+  auto results = UMSServerRequests::obtainServerAddress(serverUrl, appKey, version, productId, type, requestSettings());
+  leaveRequest();
+  return results;
 }
 
 std::shared_ptr<NSMutableDictionary> UMSAgent::updateInformation(const std::string& serverUrl,
@@ -306,8 +324,11 @@ std::shared_ptr<NSMutableDictionary> UMSAgent::updateInformation(const std::stri
     return NSMutableDictionary::make();
   }
   const uint64_t partner = std::strtoull(bpartnerId.c_str(), nullptr, 10);
-  return UMSServerRequests::updateInformation(serverUrl, appKey, curVersion, partner, language, productId,
-                                              sendPureJson, requestSettings());
+  if (!enterRequest()) return NSMutableDictionary::make();
+  auto reply = UMSServerRequests::updateInformation(serverUrl, appKey, curVersion, partner, language, productId,
+                                                    sendPureJson, requestSettings());
+  leaveRequest();
+  return reply;
 }
 
 }  // namespace ums

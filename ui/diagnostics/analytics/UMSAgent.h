@@ -106,6 +106,10 @@ class UMSAgent final : public IAnalyticsAgent {
   Started started();
   PostSettings postSettings();
   JsonPostSettings requestSettings();
+  // Counts a lookup or update check on its caller's thread, so that the agent's end
+  // aborts it and waits for it; false once the agent is ending.
+  bool enterRequest();
+  void leaveRequest();
   void observe(const std::string& path, const CommonReturn& outcome);
   void archiveClientData(const std::string& resolution);
   void saveErrorLog(const std::string& text);
@@ -124,6 +128,7 @@ class UMSAgent final : public IAnalyticsAgent {
   uint64_t m_order = 0;                   // guarded by m_mutex
   int64_t m_manualNowMs = 0;              // guarded by m_mutex
   int m_running = 0;                      // guarded by m_mutex
+  int m_requesting = 0;                   // lookups and update checks under way; guarded by m_mutex
   bool m_crashWaiting = false;            // guarded by m_mutex
   bool m_releasing = false;               // guarded by m_mutex; nothing new is queued
   bool m_stopping = false;                // guarded by m_mutex

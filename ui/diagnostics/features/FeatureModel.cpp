@@ -15,6 +15,9 @@ namespace {
 
 const char kConfigFeature[] = "config_Feature";
 const char kGetNothing[] = "get nothing";
+// A flat table of switches holds a few hundred at most. Each entry costs a walk of the
+// table (and a log line), so a reply of millions of entries would take hours.
+constexpr size_t kMaxNetworkFeatures = 4096;
 const std::vector<std::pair<std::string, std::string>> kJsonHeaders = {{"Accept", "application/json"},
                                                                       {"Content-Type", "application/json"}};
 
@@ -25,7 +28,7 @@ bool IsOfScheme(const std::string& text, const char* prefix) { return text.rfind
 
 std::shared_ptr<NSMutableDictionary> FeatureCopy(const NSDictionary& dic) {
   auto copy = NSMutableDictionary::make();
-  for (const auto& [key, value] : dic.entries()) copy->setObject(value, key);
+  for (const auto& [key, value] : dic.entries()) copy->appendEntryOfNewKey(value, key);
   return copy;
 }
 
@@ -45,6 +48,10 @@ FeatureModel::~FeatureModel() {
   m_abort = true;
   m_wake.notify_all();
   for (std::thread& thread : m_threads) thread.join();
+  // A network fetch runs on its caller's thread: it is aborted, and must leave before the
+  // model goes.
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_idle.wait(lock, [this] { return m_fetching == 0; });
 }
 
 void FeatureModel::post(std::function<void()> work) {
@@ -149,7 +156,11 @@ bool FeatureModel::NetworkFeaturesOfReply(const Id& reply, NSMutableDictionary& 
   const auto dic = std::dynamic_pointer_cast<NSDictionary>(reply);
   const auto list = dic ? std::dynamic_pointer_cast<NSArray>(dic->objectForKey("result")) : nullptr;
   if (!list || list->count() == 0) return false;
-  for (const Id& item : list->items()) {
+  if (list->count() > kMaxNetworkFeatures)
+    UiLogLine("network features: %zu entries past the first %zu left out", list->count() - kMaxNetworkFeatures,
+              kMaxNetworkFeatures);
+  for (size_t i = 0; i < std::min(list->count(), kMaxNetworkFeatures); ++i) {
+    const Id& item = list->items()[i];
     const auto entry = std::dynamic_pointer_cast<NSDictionary>(item);
     const Id code = entry ? entry->objectForKey("code") : nullptr;
     if (!code) continue;
@@ -178,17 +189,39 @@ void FeatureModel::obtainNetworkFeatureWith(const LocalFeatureJSONModel& model, 
     if (completion) completion(nullptr, "refused on the main thread");
     return;
   }
+  bool ending = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ending = m_stopping;
+    if (!ending) ++m_fetching;
+  }
+  if (ending) {
+    if (completion) completion(nullptr, "the feature model is ending");
+    return;
+  }
+  struct Leave {
+    FeatureModel& model;
+    ~Leave() {
+      std::lock_guard<std::mutex> lock(model.m_mutex);
+      --model.m_fetching;
+      model.m_idle.notify_all();
+    }
+  } leave{*this};
   const ums::JsonPostOutcome outcome =
       ums::UMSServerRequests::postWithServerUrl(model.url, networkContent(model, currentTime()), kJsonHeaders, "",
                                                 postSettings());
-  std::shared_ptr<NSMutableDictionary> features;
+  // Read outside the lock: the reply is the server's, and readers of the features wait
+  // only for the swap.
+  auto fresh = NSMutableDictionary::make();
+  const bool fetched = NetworkFeaturesOfReply(outcome.reply, *fresh);
   std::string error = outcome.error;
+  if (!fetched && outcome.replied) error = kGetNothing;
+  // A failed fetch hands over nothing, so the caller keeps the features it applied.
+  std::shared_ptr<NSMutableDictionary> features = fetched || error.empty() ? FeatureCopy(*fresh) : nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_fetchedNetwork = NetworkFeaturesOfReply(outcome.reply, *m_networkFeature);
-    if (!m_fetchedNetwork && outcome.replied) error = kGetNothing;
-    // A failed fetch hands over nothing, so the caller keeps the features it applied.
-    if (m_fetchedNetwork || error.empty()) features = FeatureCopy(*m_networkFeature);
+    m_networkFeature = std::move(fresh);
+    m_fetchedNetwork = fetched;
   }
   if (completion) completion(features, error);
 }

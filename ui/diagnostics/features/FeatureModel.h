@@ -14,7 +14,8 @@
 // the local completion runs on such a worker. The device report goes only to an http or
 // https address: the model's, else the user default "ANALYSIS_POST_DEVICES", else the
 // build setting "AnalysisPostDevices"; without one nothing is sent. Once the model is
-// released nothing more is sent: queued posts are dropped and those under way aborted.
+// released nothing more is sent: queued posts are dropped and those under way aborted
+// (a network fetch under way is aborted and waited for).
 //
 // Threads: any thread; the feature dictionaries and the flag are guarded by one mutex.
 #include <atomic>
@@ -72,8 +73,9 @@ class FeatureModel final : public IFeatureModel {
   ums::JsonContent networkContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
   ums::JsonContent localContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
   ums::JsonContent deviceReportContent(const LocalFeatureJSONModel& model, int64_t timestampMs);
-  // Empties `features`, then sets each reply entry's code to the text of its value;
-  // whether the reply's "result" was a non-empty list.
+  // Empties `features`, then sets each reply entry's code to the text of its value (of
+  // the first 4096 entries; the rest are left out with a log line); whether the reply's
+  // "result" was a non-empty list.
   static bool NetworkFeaturesOfReply(const Id& reply, NSMutableDictionary& features);
   // "yyyy-MM-dd HH:mm:ss" of that moment in the local time zone.
   static EventInfoObj eventInfo(int64_t timestampMs);
@@ -99,6 +101,7 @@ class FeatureModel final : public IFeatureModel {
   bool m_fetchedNetwork = false;                                                        // guarded by m_mutex
   std::deque<std::function<void()>> m_queue;                                            // guarded by m_mutex
   int m_running = 0;                                                                    // guarded by m_mutex
+  int m_fetching = 0;  // network fetches on their callers' threads; guarded by m_mutex
   bool m_stopping = false;                                                              // guarded by m_mutex
   std::atomic<bool> m_abort{false};
   std::vector<std::thread> m_threads;
