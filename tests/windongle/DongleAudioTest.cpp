@@ -1,10 +1,15 @@
-// Message 6026 (the devices of a meeting are ready) on the share-dongle terminal: the
-// meeting it names gets its play device chosen once per process and its audio handed to
-// the dongle manager; a meeting of another product gets neither.
+// The shell's dongle steps over a recording dongle manager, without a network. Message
+// 6026 (the devices of a meeting are ready) on the share-dongle terminal: the meeting it
+// names gets its play device chosen once per process and its audio handed to the dongle
+// manager; a meeting of another product gets neither. Pairing requests repeated while
+// one pairing runs start no more threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -139,8 +144,18 @@ class DongleManagerRecorder final : public IShareUSBDongleMgr {
     m_audio.push_back(meeting);
     return true;
   }
-  void SetNotify(IShareUSBDongleNotify*) override {}
-  bool MakePair(int32_t, const char*, const char*, const char*) override { return false; }
+  void SetNotify(IShareUSBDongleNotify* notify) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_notify = notify;
+  }
+  // Held while the gate is closed.
+  bool MakePair(int32_t, const char*, const char*, const char*) override {
+    std::unique_lock<std::mutex> hold(m_lock);
+    ++m_pairings;
+    m_changed.notify_all();
+    m_changed.wait(hold, [&] { return m_open; });
+    return true;
+  }
   uint32_t AddLocalRender(int32_t, void*, int32_t) override { return 0; }
   bool RemoveLocalRender(int32_t) override { return false; }
   bool HasLocalRender(int32_t) override { return false; }
@@ -150,10 +165,35 @@ class DongleManagerRecorder final : public IShareUSBDongleMgr {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_audio;
   }
+  IShareUSBDongleNotify* Notify() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_notify;
+  }
+  void CloseGate() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_open = false;
+  }
+  void OpenGate() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  bool WaitPairings(int count) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return m_pairings >= count; });
+  }
+  int Pairings() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_pairings;
+  }
 
  private:
   std::mutex m_lock;
+  std::condition_variable m_changed;
   std::vector<IMeetingApplication*> m_audio;
+  IShareUSBDongleNotify* m_notify = nullptr;
+  bool m_open = true;
+  int m_pairings = 0;
 };
 
 class DongleAudio : public shelltest::ShellFixture {
@@ -197,6 +237,48 @@ TEST_F(DongleAudio, AMeetingOfAnotherProductOrNoneGetsNeither) {
   EXPECT_TRUE(device.selected.empty());
   EXPECT_TRUE(manager.Audio().empty());
   EXPECT_TRUE(shell->DevicesReady().load());
+}
+
+// The access point runs; the dongle manager holds the first pairing while the dongle
+// asks again and again.
+class DonglePairing : public shelltest::ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    shell->InitShareUSBDongle(nullptr, &manager, nullptr, std::make_unique<kqcommon::WlanManager>(&hotspot));
+  }
+  void TearDown() override {
+    manager.OpenGate();
+    ShellFixture::TearDown();
+  }
+
+  winport::VirtualHotspotBackend hotspot;
+  DongleManagerRecorder manager;
+};
+
+TEST_F(DonglePairing, RequestsRepeatedWhileAPairingRunsStartNoMoreThreadsAndOneMoreRoundFollows) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((!manager.Notify() || hotspot.Changes().starts == 0 || shell->Workers().Running() != 0) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  IShareUSBDongleNotify* notify = manager.Notify();
+  ASSERT_NE(notify, nullptr) << "no notify a second after start";
+  ASSERT_EQ(hotspot.Changes().starts, 1) << "the access point did not open";
+
+  manager.CloseGate();
+  notify->OnEvent(4097, 0, 0);
+  ASSERT_TRUE(manager.WaitPairings(1));
+  for (int i = 0; i < 50; ++i) notify->OnEvent(4097, 0, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(shell->Workers().Running(), 1u) << "a thread per request";
+  EXPECT_EQ(manager.Pairings(), 1);
+  manager.OpenGate();
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (shell->Workers().Running() != 0 && std::chrono::steady_clock::now() < settled)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(shell->Workers().Running(), 0u);
+  EXPECT_EQ(manager.Pairings(), 2) << "the requests made while it ran are answered by one more pairing";
+  Settle();
 }
 
 }  // namespace
