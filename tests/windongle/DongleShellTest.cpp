@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <chrono>
 #include <functional>
@@ -487,6 +488,25 @@ TEST(ApInfo, NamesAndPassphrasesKeepTheirFormAndDiffer) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_GT(std::unique(names.begin(), names.end()) - names.begin(), 195);
+}
+
+// A byte taken modulo 26 favours a to v over w to z by 10 to 9; drawn without bias the
+// four last letters come as often as the others (80,000 letters: a 5 % gap is over
+// five standard deviations).
+TEST(ApInfo, EveryLetterOfTheNameComesAsOftenAsAnother) {
+  std::array<int, 26> letters{};
+  for (int i = 0; i < 20000; ++i) {
+    std::string name, passphrase;
+    KQApp::MakeApInfo(&passphrase, &name);
+    ASSERT_EQ(name.size(), 8u);
+    for (size_t at = 4; at < 8; ++at) ++letters[size_t(name[at] - 'a')];
+  }
+  double first = 0, last = 0;
+  for (size_t c = 0; c < 22; ++c) first += letters[c];
+  for (size_t c = 22; c < 26; ++c) last += letters[c];
+  const double ratio = (last / 4) / (first / 22);
+  EXPECT_GT(ratio, 0.95) << "w to z drawn less often";
+  EXPECT_LT(ratio, 1.05);
 }
 
 }  // namespace
