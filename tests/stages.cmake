@@ -864,7 +864,7 @@ corva_stages(winsessions_tests
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are
   # made and pairing threads run; the shell's workers beside its end.
-  TSAN DongleManager.* DongleShell.* WlanManagerThreads.*
+  TSAN DongleManager.* DongleShell.* WlanManagerThreads.* DonglePairing.*
   # Each test of the shell's steps makes a network namespace with veth pairs (root) and
   # moves the process clock; the manager's and the access point's suites run under the
   # sanitizers.

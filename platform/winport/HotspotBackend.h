@@ -59,12 +59,19 @@ class NoHotspotBackend final : public HotspotBackend {
   uint32_t Stop() override { return kHotspotUnsupported; }
 };
 
-// An access point of plain state on a named interface (channel 6, 2437 MHz), with the
-// count of each change for tests; a station stands in by presenting a name and a
-// passphrase to Associate. Any thread; guarded by its own lock.
+// An access point where no radio can host (channel 6, 2437 MHz), with the count of each
+// change for tests; a station stands in by presenting a name and a passphrase to
+// Associate. Any thread; guarded by its own lock.
+//
+// With a station name it is a network in the caller's network namespace (root): Open
+// makes a veth pair, the access point's end with 10.42.0.1/24 and up, the station's end
+// down; Start runs a dnsmasq for DHCP on the access point's end, as NetworkManager's
+// shared mode does; Associate raises the station's link only for the running name and
+// passphrase; Stop ends dnsmasq and lowers the station's link; Close (and the
+// destructor) removes the pair. Without one it is plain state.
 class VirtualHotspotBackend final : public HotspotBackend {
  public:
-  explicit VirtualHotspotBackend(std::string interfaceName = "vap0");
+  explicit VirtualHotspotBackend(std::string interfaceName = "vap0", std::string stationName = {});
   ~VirtualHotspotBackend() override;
   bool Present() const override { return true; }
   uint32_t Open() override;
@@ -79,8 +86,11 @@ class VirtualHotspotBackend final : public HotspotBackend {
   uint32_t SetSecondaryKey(const std::string& passphrase) override;
   uint32_t Stop() override;
 
-  // True when the access point runs and both match (the WPA handshake stood in).
-  bool Associate(const std::string& ssid, const std::string& passphrase) const;
+  // True when the access point runs and both match (the WPA handshake stood in). With a
+  // network, the station's link goes up then, else down; stationNamespace names the
+  // network namespace the station's end was moved to (empty: the caller's).
+  bool Associate(const std::string& ssid, const std::string& passphrase,
+                 const std::string& stationNamespace = {}) const;
   struct Counts {
     int starts = 0, stops = 0, nameSets = 0, keySets = 0;
   };

@@ -1,7 +1,8 @@
 // The shell's share-dongle steps over the real dongle manager, the kit's dongle
 // environment, the settings store on SQLite (read back with sqlite3) and the virtual
 // hotspot backend, each test in a network namespace of its own where veth pairs stand
-// for the adapters that come and go and "ap0" (10.42.0.1/24) for the access point.
+// for the adapters that come and go and the backend's own pair "ap0" (10.42.0.1/24) and
+// "sta0" for the access point and a station.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <chrono>
 #include <functional>
@@ -99,7 +101,8 @@ class SettingsKit {
 };
 
 // A shell on a virtual loop with the dongle steps started; the body runs in a network
-// namespace of its own, with "ap0" at 10.42.0.1/24 and its peer "sta0".
+// namespace of its own, where the backend's radio ("ap0", 10.42.0.1/24, and its peer
+// "sta0") is made before the shell hears link changes.
 class DongleShell : public shelltest::ShellFixture {
  protected:
   void SetUp() override {}
@@ -109,12 +112,9 @@ class DongleShell : public shelltest::ShellFixture {
   void Run(const std::function<void()>& body, bool startDongle = true) {
     testsupport::NetNamespace ns;
     if (!ns.ok()) GTEST_SKIP() << "network namespaces need root";
-    ASSERT_TRUE(ns.Ip("link add ap0 type veth peer name sta0"));
-    ASSERT_TRUE(ns.Ip("addr add 10.42.0.1/24 dev ap0"));
-    ASSERT_TRUE(ns.Ip("link set ap0 up"));
-    ASSERT_TRUE(ns.Ip("link set sta0 up"));
     m_ns = &ns;
     ASSERT_TRUE(ns.RunInside([&] {
+      ASSERT_EQ(backend.Open(), 0u) << "the backend's veth pair";
       kit.dongleAVEnv = true;
       framework = std::make_unique<testsupport::FrameworkInHome>();
       MakeShell("");
@@ -153,7 +153,7 @@ class DongleShell : public shelltest::ShellFixture {
   testsupport::FakeComponents kit;
   std::unique_ptr<testsupport::FrameworkInHome> framework;
   SettingsKit settings;
-  winport::VirtualHotspotBackend backend{"ap0"};
+  winport::VirtualHotspotBackend backend{"ap0", "sta0"};
   std::unique_ptr<ShareUSBDongleMgrImp> manager;
   testsupport::FakeDongleAVEnv* env = nullptr;
   DongleEventRecorder events;
@@ -183,9 +183,9 @@ TEST_F(DongleShell, AFirstStartStoresANameAndPassphraseOfTheirFormAndPairingHand
 
 // A station stand-in in a second namespace, behind sta0: it presents a name and a
 // passphrase to the access point (the WPA handshake stood in by the backend's
-// comparison); only a matching one gets its link up, a lease from the DHCP server of
-// the access point's network (dnsmasq on ap0, as NetworkManager's shared mode runs
-// one) and a way to a TCP listener on the terminal.
+// comparison); only a matching one gets its link up, a lease from the DHCP server the
+// backend runs on the access point's network (dnsmasq on ap0, as NetworkManager's shared
+// mode runs one) and a way to a TCP listener on the terminal.
 TEST_F(DongleShell, OnlyAStationWithThePairedNameAndPassphraseGetsALinkALeaseAndTheTerminal) {
   testsupport::TempDir dir;
   const std::string script = dir / "lease.sh";
@@ -201,12 +201,10 @@ TEST_F(DongleShell, OnlyAStationWithThePairedNameAndPassphraseGetsALinkALeaseAnd
     ASSERT_TRUE(env->WaitPairings(1, 5000));
     const std::vector<std::string> pairing = env->Pairings()[0];
     ASSERT_EQ(pairing[2], "10.42.0.1");
-    testsupport::ChildProcess dnsmasq({"ip", "netns", "exec", Namespace(), "dnsmasq", "--no-daemon", "--port=0",
-                                       "--conf-file=/dev/null", "--interface=ap0", "--bind-interfaces",
-                                       "--dhcp-range=10.42.0.10,10.42.0.254,1h",
-                                       "--dhcp-leasefile=" + (dir / "leases"), "--pid-file=" + (dir / "pid")},
-                                      dir / "dnsmasq.out");
-    ASSERT_TRUE(dnsmasq.Started());
+    EXPECT_NE(testsupport::ShellOutput("ip -4 addr show ap0").find("10.42.0.1/24"), std::string::npos);
+    const std::string dhcpInside = "for p in $(ip netns pids " + Namespace() +
+                                   "); do cat /proc/$p/comm; done | grep -c '^dnsmasq$'";
+    EXPECT_EQ(testsupport::ShellOutput(dhcpInside), "1\n") << "the access point runs a DHCP server";
     // The terminal's listener on the access point's address.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);
@@ -219,9 +217,7 @@ TEST_F(DongleShell, OnlyAStationWithThePairedNameAndPassphraseGetsALinkALeaseAnd
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
     const std::string port = std::to_string(ntohs(at.sin_port));
     const auto associate = [&](const std::string& passphrase) {
-      const bool linked = backend.Associate(pairing[0], passphrase);
-      station.Ip(std::string("link set sta0 ") + (linked ? "up" : "down"));
-      return linked;
+      return backend.Associate(pairing[0], passphrase, station.name());
     };
     // Bounded: on a link that is down udhcpc may wait for it; a link just raised may
     // lose the first discovers.
@@ -238,13 +234,16 @@ TEST_F(DongleShell, OnlyAStationWithThePairedNameAndPassphraseGetsALinkALeaseAnd
     EXPECT_FALSE(associate(wrong));
     EXPECT_NE(lease(2), "0\n") << "a wrong passphrase gets no lease";
     EXPECT_TRUE(associate(pairing[1]));
-    EXPECT_EQ(lease(8), "0\n") << testsupport::ReadFile(dir / "dnsmasq.out");
+    EXPECT_EQ(lease(8), "0\n");
     EXPECT_NE(testsupport::ShellOutput("ip netns exec " + station.name() + " ip -4 addr show sta0").find("10.42.0."),
               std::string::npos);
     EXPECT_EQ(reach(), "reached\n");
     ::close(listener);
-    dnsmasq.Signal(SIGTERM);
-    dnsmasq.Wait(5000);
+    // The shell's end closes the access point: its DHCP server and radio go.
+    ShellFixture::TearDown();
+    shell.reset();
+    EXPECT_EQ(testsupport::ShellOutput(dhcpInside), "0\n");
+    EXPECT_EQ(testsupport::ShellOutput("ip link show ap0 >/dev/null 2>&1; echo $?"), "1\n");
   });
 }
 
@@ -489,6 +488,25 @@ TEST(ApInfo, NamesAndPassphrasesKeepTheirFormAndDiffer) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_GT(std::unique(names.begin(), names.end()) - names.begin(), 195);
+}
+
+// A byte taken modulo 26 favours a to v over w to z by 10 to 9; drawn without bias the
+// four last letters come as often as the others (80,000 letters: a 5 % gap is over
+// five standard deviations).
+TEST(ApInfo, EveryLetterOfTheNameComesAsOftenAsAnother) {
+  std::array<int, 26> letters{};
+  for (int i = 0; i < 20000; ++i) {
+    std::string name, passphrase;
+    KQApp::MakeApInfo(&passphrase, &name);
+    ASSERT_EQ(name.size(), 8u);
+    for (size_t at = 4; at < 8; ++at) ++letters[size_t(name[at] - 'a')];
+  }
+  double first = 0, last = 0;
+  for (size_t c = 0; c < 22; ++c) first += letters[c];
+  for (size_t c = 22; c < 26; ++c) last += letters[c];
+  const double ratio = (last / 4) / (first / 22);
+  EXPECT_GT(ratio, 0.95) << "w to z drawn less often";
+  EXPECT_LT(ratio, 1.05);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST_F(KQAppFrames, BreakLoopEndsTheLoopAndLeavesTheCrashFilterInPlace) {
 // A start that fails ends without the loop: Release joins the notice thread while it
 // waits in a send to the window, which is refused rather than left waiting.
 TEST_F(KQAppFrames, ReleaseWithoutTheLoopRefusesASendStillWaiting) {
-  uiframework::AVDeviceCompletedParam completed(7);
+  uiframework::AVDeviceCompletedParam completed(nullptr);
   ModuleInterface(KQAppNotificationCenter::kFrontFrame)->PostNotification(L"KQNotify.AVDevice.Completed", &completed);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (loop.PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)

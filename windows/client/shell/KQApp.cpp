@@ -300,7 +300,9 @@ intptr_t KQApp::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) 
 void KQApp::OnAVDeviceCompleted(intptr_t value) {
   m_avDeviceCompleted.exchange(true);
   if (m_meetingDiagnosis) m_meetingDiagnosis->OnAVDeviceCompleted(value);
-  // The share dongle's play device and audio are chosen here once it exists.
+  auto* meeting = reinterpret_cast<meetingcore::IMeetingApplication*>(value);
+  SelectDonglePlayDevice(meeting);
+  InitDongleAudio(meeting);
 }
 
 void KQApp::OnTimer(uintptr_t id) {

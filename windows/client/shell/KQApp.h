@@ -162,6 +162,8 @@ class KQApp final : public IModuleStateOwner {
   // The thread bodies, each on a worker of the shell.
   void OpenWifiAP();
   void MakePair();
+  // What a pairing request (4097) starts: MakePair on a worker, at most one at a time.
+  void RequestPairing();
   void OnCheckNetCardNumChangeForWifiAp();
 
   // The hidden window.
@@ -286,6 +288,8 @@ class KQApp final : public IModuleStateOwner {
   std::atomic<int> m_netCardCount{0};
   std::atomic<uint32_t> m_lastDeviceChange{0};
   std::atomic<bool> m_adapterCheckRunning{false};
+  std::atomic<bool> m_pairRunning{false};
+  std::atomic<bool> m_pairPending{false};
   std::atomic<uint32_t> m_lastNudge{0};
   std::atomic<bool> m_nudged{false};
   std::atomic<int> m_productIsShareDongle{-1};  // -1 not asked yet

@@ -60,7 +60,7 @@ void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
   if (name == L"KQNotify.AVDevice.Completed") {
     // Refused once the loop has ended: Release may be joining this thread.
     if (auto* param = dynamic_cast<uiframework::AVDeviceCompletedParam*>(notice->param))
-      window.Send(MSG_APP_AVDEVICE_COMPLETED, 0, intptr_t(param->Get<0>()));
+      window.Send(MSG_APP_AVDEVICE_COMPLETED, 0, reinterpret_cast<intptr_t>(param->Get<0>()));
     return;
   }
   if (name == L"KQNotify.Show.Diagnosis") {

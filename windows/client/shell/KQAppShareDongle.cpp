@@ -71,8 +71,7 @@ void KQApp::DongleNotify::OnEvent(uint32_t event, uint32_t wParam, uint32_t lPar
       // Forwarded before pairing starts, so that the modules see the request before a
       // 65552 that answers it.
       Forward(event, wParam);
-      if (!m_owner->m_workers.Start([owner = m_owner] { owner->MakePair(); }))
-        KQ_LOG("MakePair, the shell is stopping.\n");
+      m_owner->RequestPairing();
       break;
     case 4099:
     case 4100:
@@ -182,6 +181,23 @@ void KQApp::OpenWifiAP() {
   KQ_LOG("OpenWifiAP, ssid=%s, psd=%s.\n", name.c_str(), passphrase.empty() ? "" : "***");
   if (!name.empty()) m_wlanManager->OpenWifiAP(name, passphrase);
   m_netCardCount = CountAdapters();
+}
+
+void KQApp::RequestPairing() {
+  // One pairing thread at a time, and one more round for what asked while it ran: a
+  // dongle that repeats its request cannot pile up threads.
+  m_pairPending = true;
+  if (m_pairRunning.exchange(true)) return;
+  const bool started = m_workers.Start([this] {
+    do {
+      while (m_pairPending.exchange(false) && !m_workers.Stopped()) MakePair();
+      m_pairRunning = false;
+    } while (m_pairPending.load() && !m_workers.Stopped() && !m_pairRunning.exchange(true));
+  });
+  if (!started) {
+    m_pairRunning = false;
+    KQ_LOG("MakePair, the shell is stopping.\n");
+  }
 }
 
 void KQApp::MakePair() {

@@ -198,7 +198,7 @@ void ScriptedFrontFrame::Notify(const UiStep& step) {
   const long value = step.args.size() > 1 ? std::atol(step.args[1].c_str()) : 0;
   Note("notify " + step.args[0]);
   if (name == L"KQNotify.AVDevice.Completed") {
-    uiframework::AVDeviceCompletedParam param(static_cast<unsigned int>(value));
+    uiframework::AVDeviceCompletedParam param(m_meeting);
     return m_notify->PostNotification(name.c_str(), &param);
   }
   if (name == L"KQNotify.Group.Meeting.State") {
