@@ -3,9 +3,8 @@
 // modification time: a page redrawn at every drag decodes each file once, and a file
 // written again is read again. The files come from other participants: a picture is
 // decoded only when its header gives sides within kMaxSide (a small PNG can hold a huge
-// one), and the pictures kept hold at most kMaxBytes decoded, the least recently drawn
-// let go first (a
-// smaller budget for tests). Main thread only.
+// one), and the pictures kept hold at most kMaxBytes decoded (a smaller budget for
+// tests), the least recently drawn let go first. Main thread only.
 #include <cstdint>
 #include <filesystem>
 #include <map>
