@@ -53,6 +53,12 @@ TEST(WBObjectsGallery, EveryTypeDrawnThroughCairoMatchesItsSvgRenderedByRsvg) {
     ASSERT_GE(differing, 0) << testsupport::ReadFile(dir.path() + "/compare" + row.scale + ".log");
     EXPECT_LT(differing, row.width * row.height / 100);
     const int s = std::atoi(row.scale);
+    // Above the texts the two agree nearly pixel for pixel, the pencil's sharp joins
+    // mitred alike included.
+    const std::string shapes = "[" + std::to_string(row.width) + "x" + std::to_string(340 * s) + "+0+0]";
+    const long shapesDiffering = DifferingPixels(png + shapes, peer + shapes, dir.path() + "/shapes" + row.scale + ".log");
+    ASSERT_GE(shapesDiffering, 0) << testsupport::ReadFile(dir.path() + "/shapes" + row.scale + ".log");
+    EXPECT_LT(shapesDiffering, 50 * s * s);
     // The fill over the outline's inner half, the rounded rectangle's and ellipse's fills,
     // the highlighter at half alpha over white and the white page.
     EXPECT_EQ(ours.at(250 * s, 280 * s), 0xFFFF00u);

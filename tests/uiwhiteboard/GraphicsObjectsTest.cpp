@@ -283,6 +283,57 @@ TEST_F(WBPictureLookup, FoundPictureFillsItsRectangleAndAMissingOneDrawsHandlesO
   EXPECT_EQ(bad.calls().size(), 2u);
 }
 
+// A participant's picture whose header gives a side past the bound is not decoded (a PNG
+// of a few hundred kilobytes can hold gigabytes of pixels): its handles alone are drawn.
+TEST_F(WBPictureLookup, APictureWiderOrTallerThanTheBoundIsNotDecoded) {
+  const std::string folder = m_home.path() + "/Documents/whiteboard/{1234abcd-0001-0002-0304-05060708090b}";
+  std::filesystem::create_directories(folder);
+  const int kSide = int(WBPictureStore::kMaxSide);
+  struct Row {
+    int width, height;
+    bool drawn;
+  } rows[] = {{kSide, 2, true}, {2, kSide, true}, {kSide + 1, 2, false}, {2, kSide + 1, false}};
+  uint64_t bytes = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    const std::string name = std::to_string(row.width) + "x" + std::to_string(row.height) + ".png";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, row.width, row.height);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, (folder + "/" + name).c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    WBPictureGraphics picture;
+    picture.m_file_guid = NSString::from("1234abcd,0001,0002,03,04,05,06,07,08,09,0b");
+    picture.m_file_name = NSString::from(name);
+    picture.m_point = {{10, 10}, {50, 30}};
+    picture.selected = true;
+    CGRecordingContext context;
+    picture.onDraw(&context);
+    EXPECT_EQ(context.calls().size(), row.drawn ? 4u : 2u);
+    if (row.drawn) bytes += uint64_t(row.width) * uint64_t(row.height) * 4;
+    EXPECT_EQ(WBPictureStore::shared().bytes(), bytes);
+  }
+  EXPECT_EQ(WBPictureStore::shared().count(), 2u);
+}
+
+TEST_F(WBPictureLookup, PicturesPastTheBudgetLetTheLeastRecentlyDrawnGo) {
+  const std::string folder = m_home.path();
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10);  // 400 bytes
+    ASSERT_EQ(cairo_surface_write_to_png(surface, (folder + "/" + name).c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
+  WBPictureStore store(1000);
+  const auto a = store.imageAtPath(folder + "/a.png");
+  ASSERT_TRUE(a && store.imageAtPath(folder + "/b.png"));
+  EXPECT_EQ(store.imageAtPath(folder + "/a.png"), a);  // a drawn again: b is now the oldest
+  ASSERT_TRUE(store.imageAtPath(folder + "/c.png"));
+  EXPECT_EQ(store.count(), 2u);
+  EXPECT_EQ(store.bytes(), 800u);
+  EXPECT_EQ(store.imageAtPath(folder + "/a.png"), a);  // still kept: not decoded again
+  EXPECT_NE(store.imageAtPath(folder + "/b.png"), nullptr);
+  EXPECT_EQ(store.count(), 2u);
+  EXPECT_EQ(store.bytes(), 800u);
+}
+
 TEST(WBRecords, DefaultsAsATable) {
   WBData data;
   ASSERT_TRUE(data.m_status && data.m_document);

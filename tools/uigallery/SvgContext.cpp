@@ -122,8 +122,10 @@ void SvgContext::emitPath(bool fill, bool stroke) {
     std::string element = "<path d=\"" + m_path + "\"";
     element += fill ? " fill=\"" + m_fill + "\" fill-opacity=\"" + Num(m_fillAlpha * m_alpha) + "\"" : " fill=\"none\"";
     if (stroke) {
+      // Cairo's miter limit, 10: SVG's own, 4, would bevel the sharp joins cairo mitres.
       element += " stroke=\"" + m_stroke + "\" stroke-opacity=\"" + Num(m_strokeAlpha * m_alpha) +
-                 "\" stroke-width=\"" + Num(m_width) + "\" stroke-linejoin=\"miter\" stroke-linecap=\"butt\"";
+                 "\" stroke-width=\"" + Num(m_width) +
+                 "\" stroke-linejoin=\"miter\" stroke-miterlimit=\"10\" stroke-linecap=\"butt\"";
       if (!m_dash.empty()) element += " stroke-dasharray=\"" + m_dash + "\"";
     }
     m_body += element + "/>\n";
