@@ -42,11 +42,13 @@ MainLoop::~MainLoop() {
 
 void MainLoop::Post(TaskFn fn, void* first, void* second) {
   // The pumping thread posting to itself is not waiting: it takes the queue before it
-  // next waits, so its posts cost no eventfd write (nor the read that clears it).
-  const bool own = IsMainThread();
+  // next waits, so its posts cost no eventfd write (nor the read that clears it). Asked
+  // under the lock the queue is taken under: a thread that starts pumping meanwhile
+  // either is seen here or takes this post before it waits.
   bool wake = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
+    const bool own = IsMainThread();
     m_incoming.push_back({fn, first, second});
     wake = !own && !m_wakePending;
     m_wakePending = m_wakePending || wake;

@@ -56,8 +56,10 @@ set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|S
 corva_stages(platform_tests
   # The rtnetlink watcher's thread calling back while the test changes the links: no
   # other suite runs that thread, and the whole suite takes a second under TSan. A stop
-  # from another thread racing the start of the main loop's Run.
-  TSAN NetlinkReachability.* MainLoop.AStopRacingTheStartOfRunEndsIt
+  # from another thread racing the start of the main loop's Run; posts racing the pump's
+  # wait, and a post from the thread that pumped last racing another's start to pump.
+  TSAN NetlinkReachability.* MainLoop.AStopRacingTheStartOfRunEndsIt MainLoop.APostRacingThePumpsWaitAlwaysWakesIt
+       MainLoop.APostFromTheLastPumpingThreadReachesAThreadThatTakesThePumpOver
   # The lookups in a network namespace the test makes.
   NOASAN NetlinkReachability.*)
 

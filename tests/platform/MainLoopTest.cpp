@@ -196,6 +196,66 @@ TEST(MainLoop, ManyPostersKeepEachThreadsOrder) {
   EXPECT_TRUE(ordered);
 }
 
+// One task posted from another thread at a time, at any moment around the pump's take
+// of the queue and its wait: each wakes the waiting pump, none waits for a later post.
+TEST(MainLoop, APostRacingThePumpsWaitAlwaysWakesIt) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  constexpr int kRounds = 3000;
+  std::atomic<int> posted{0}, ran{0};
+  std::thread poster([&] {
+    for (int r = 1; r <= kRounds; ++r) {
+      while (ran.load() < r - 1) std::this_thread::yield();
+      for (int spin = (r * 7919) % 300; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+      posted.store(r);
+      loop->Post([&] { ran.fetch_add(1); });
+    }
+  });
+  int lost = 0;
+  for (int r = 1; r <= kRounds; ++r) {
+    // The wait's last turn takes the queue too: a lost wake-up shows as the time.
+    const auto start = std::chrono::steady_clock::now();
+    if (!loop->PumpUntil([&] { return ran.load() >= r; }, 2000) ||
+        std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000)) {
+      ++lost;
+      break;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "a post at round " << posted.load() << " did not wake the pump";
+  // A round lost above still runs its task for the poster to end.
+  loop->PumpUntil([&] { return ran.load() == kRounds; }, 5000);
+  poster.join();
+}
+
+// The thread that pumped last posts while another thread starts to pump: a post it made
+// as the pumping thread (no wake-up written) is still taken before the new pump waits.
+TEST(MainLoop, APostFromTheLastPumpingThreadReachesAThreadThatTakesThePumpOver) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kRounds = 300;
+#else
+  constexpr int kRounds = 3000;
+#endif
+  int late = 0;
+  for (int r = 0; r < kRounds && late == 0; ++r) {
+    loop->RunUntilIdle();  // this thread pumps
+    std::atomic<bool> go{false}, ran{false}, inTime{false};
+    std::thread other([&] {
+      while (!go.load()) std::this_thread::yield();
+      // The wait's last turn takes the queue too: a lost wake-up shows as the time.
+      const auto start = std::chrono::steady_clock::now();
+      inTime = loop->PumpUntil([&] { return ran.load(); }, 2000) &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400);
+    });
+    go.store(true);
+    for (int spin = (r * 7919) % 2000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+    loop->Post([&] { ran = true; });
+    other.join();
+    if (!inTime.load()) ++late;
+    loop->RunUntilIdle();
+  }
+  EXPECT_EQ(late, 0) << "a post from the former pumping thread waited for the next wake-up";
+}
+
 TEST(MainLoop, AWatchedDescriptorWakesTheWaitAndRunsItsTaskOncePerReadiness) {
   auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
   int fds[2];

@@ -890,4 +890,26 @@ TEST_F(RenderCodedVideo, FramesOfACodecWithoutADecoderAreLoggedOnceASecond) {
   EXPECT_EQ(pictures.size(), 1u) << "a known codec opens its decoder";
 }
 
+// A sender that changes its codec id at every key frame between two ids no decoder takes
+// gets one failed open a second for each id, not one a frame.
+TEST_F(RenderCodedVideo, ASenderSwitchingBetweenUndecodableCodecsIsStillLoggedOnceASecond) {
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  testsupport::TakeCallbackLog();
+  for (uint32_t i = 0; i < 75; ++i) {  // 25 key frames a second, of codec 0, 1, 0, 1, ...
+    const ClipFrame& f = TheClip().frames[i % 60];
+    Write(Coded(f.payload, true, 80, 45, 1000 + i * 40, {}, i % 2));
+    uint32_t elapsed = 0, next = 0;
+    m_proxy->RenderTick(m_clock.Advance(40), &elapsed, &next);
+  }
+  const size_t failures = testsupport::CountCallbackLog("DecAndDraw:Start Decompress Failed");
+  EXPECT_GE(failures, 4u);
+  EXPECT_LE(failures, 8u) << "a new codec id at every frame opened a decoder at every frame";
+  EXPECT_LE(testsupport::CountCallbackLog("ReCreateDecoder"), 2 * failures);
+  EXPECT_TRUE(pictures.empty());
+  Write(Frame(0));
+  Play(2);
+  EXPECT_LE(pictures.size(), 1u);
+}
+
 }  // namespace

@@ -299,10 +299,12 @@ bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t tempo
   CodedFrameHeader header;
   ParseCodedFrameHeader(frame, kCodedFrameHeaderSize, &header);
   // A stream of a codec no decoder takes would otherwise log at every frame: after a
-  // failed open its frames are counted, and a key frame tries again once a second.
+  // failed open its frames are counted, and a key frame tries again once a second. Each
+  // codec id keeps its own second, so a sender switching ids at every frame gains nothing.
   const uint32_t now = RenderTickCount();
-  if (m_undecodable && header.codecId == m_undecodableCodec &&
-      (!header.keyFrame || now - m_undecodableSince < kUndecodableRetryMs)) {
+  const uint32_t codec = header.codecId & 0xF;
+  if ((m_undecodableCodecs & (1u << codec)) &&
+      (!header.keyFrame || now - m_undecodableSince[codec] < kUndecodableRetryMs)) {
     ++m_undecodableFrames;
     return false;
   }
@@ -348,18 +350,18 @@ bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t tempo
   }
   if (m_render) m_render->SetDisplayMode(m_displayMode);
   if (!VIDEO_Coder_IsValid(m_decoder)) {
-    if (m_undecodable && m_undecodableFrames)
+    if (m_undecodableFrames)
       WVideo_Log(__FILE__, __LINE__, "DecAndDraw:stmid:%d %u frames of Encoder Type = %d dropped without a decoder",
                  int(m_stmid), unsigned(m_undecodableFrames), int(m_undecodableCodec));
     WVideo_Log(__FILE__, __LINE__, "DecAndDraw:Start Decompress Failed,Encoder Type = %d,Width = %d,Height = %d",
                int(m_codecId), int(format.biWidth), int(format.biHeight));
-    m_undecodable = true;
+    m_undecodableCodecs = uint16_t(m_undecodableCodecs | (1u << codec));
     m_undecodableCodec = m_codecId;
-    m_undecodableSince = now;
+    m_undecodableSince[codec] = now;
     m_undecodableFrames = 0;
     return false;
   }
-  m_undecodable = false;
+  m_undecodableCodecs = uint16_t(m_undecodableCodecs & ~(1u << codec));
   if (!UpdataRenderWH()) return false;
   WVideo_Log(__FILE__, __LINE__, "ReCreateDecoder sucess stmid:%d Width:%d,Height:%d,CodecID:%d", int(m_stmid),
              int(format.biWidth), int(format.biHeight), int(m_codecId));

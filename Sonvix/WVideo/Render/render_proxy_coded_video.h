@@ -132,11 +132,12 @@ class RenderProxyCodecVideo : public RenderProxyBase {
   std::atomic<uint32_t> m_shownWidth8{0};
   std::atomic<uint32_t> m_shownHeight8{0};
   uint32_t m_hwFailures = 0;
-  // The codec whose decoder last failed to open (tick, under the render lock).
+  // The codec ids whose decoder failed to open, each with the tick of its last try
+  // (under the render lock).
   static constexpr uint32_t kUndecodableRetryMs = 1000;
-  bool m_undecodable = false;
-  uint8_t m_undecodableCodec = 0;
-  uint32_t m_undecodableSince = 0;
+  uint16_t m_undecodableCodecs = 0;  // bit n: codec id n
+  uint32_t m_undecodableSince[16] = {};
+  uint8_t m_undecodableCodec = 0;    // the last to fail
   uint32_t m_undecodableFrames = 0;  // dropped since the last try
   // Frame-rate report.
   std::atomic<uint32_t> m_lastReport{0};  // ticks and StopFrameRateReport
