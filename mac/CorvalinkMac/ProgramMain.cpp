@@ -31,6 +31,7 @@
 #include "ui/diagnostics/analytics/UMSAgent.h"
 #include "ui/diagnostics/features/DeviceDescription.h"
 #include "ui/diagnostics/features/FeatureModel.h"
+#include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -129,6 +130,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   auto features = std::make_unique<FeatureModel>(featureSettings);
   const bool ownFeatures = DiagnosticsServices::featureModel() == nullptr;
   if (ownFeatures) DiagnosticsServices::setFeatureModel(features.get());
+  // The report document's values, likewise.
+  const bool ownReport = DiagnosticsServices::makeReportDataSource() == nullptr;
+  if (ownReport) DiagnosticsServices::setReportDataSourceMaker([] { return std::make_unique<XMLDataSource>(); });
   ums::UMSAgent* describedBy = analytics.get();
   SetDeviceParamsMaker([describedBy] { return std::make_unique<DeviceDescription>(describedBy); });
   DisplayWindows display;
@@ -172,6 +176,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
   SetDeviceParamsMaker(nullptr);
+  if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
   if (ownFeatures) DiagnosticsServices::setFeatureModel(nullptr);
   features.reset();
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
