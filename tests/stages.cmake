@@ -1289,10 +1289,13 @@ corva_stages(shell_tests
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
   NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.* CrashUploadOnTheAgent.*
+         QrtFtpTransfer.*
   # The upload runs on the global queue and its FTP steps finish from the client's
   # thread: no in-process suite runs that hand-over without the server. The analytics
   # agent's threads post the crash after it.
   TSAN CrashUpload.* CrashUploadOnTheAgent.*
+  # The FTP client's worker hands each outcome to the main loop; starts from two threads.
+       QrtFtpTransfer.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
 
