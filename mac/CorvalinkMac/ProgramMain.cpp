@@ -31,6 +31,7 @@
 #include "ui/diagnostics/analytics/UMSAgent.h"
 #include "ui/diagnostics/features/DeviceDescription.h"
 #include "ui/diagnostics/features/FeatureModel.h"
+#include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
@@ -130,6 +131,16 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   auto features = std::make_unique<FeatureModel>(featureSettings);
   const bool ownFeatures = DiagnosticsServices::featureModel() == nullptr;
   if (ownFeatures) DiagnosticsServices::setFeatureModel(features.get());
+  // The FTP client of the crash and log uploads, likewise; TLS is tried first, and the
+  // build settings may demand it ("ReportFtpRequireTls" YES) and name the certificates
+  // to trust ("ReportFtpCaFile").
+  QRTFtpUploadSettings ftpSettings;
+  const std::string requireTls = GlobalMethods::buildSetting("ReportFtpRequireTls");
+  ftpSettings.tlsRequired = requireTls == "YES" || requireTls == "1";
+  ftpSettings.caFile = GlobalMethods::buildSetting("ReportFtpCaFile");
+  auto ftp = std::make_unique<QRTFtpUpload>(ftpSettings);
+  const bool ownFtp = DiagnosticsServices::ftpUpload() == nullptr;
+  if (ownFtp) DiagnosticsServices::setFtpUpload(ftp.get());
   // The report document's values, likewise.
   const bool ownReport = DiagnosticsServices::makeReportDataSource() == nullptr;
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker([] { return std::make_unique<XMLDataSource>(); });
@@ -177,6 +188,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   front.Stop();
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
+  if (ownFtp) DiagnosticsServices::setFtpUpload(nullptr);
+  ftp.reset();
   if (ownFeatures) DiagnosticsServices::setFeatureModel(nullptr);
   features.reset();
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
