@@ -1289,7 +1289,7 @@ corva_stages(shell_tests
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
   NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.* CrashUploadOnTheAgent.*
-         QrtFtpTransfer.*
+         QrtFtpTransfer.* UploadLog.*
   # The upload runs on the global queue and its FTP steps finish from the client's
   # thread: no in-process suite runs that hand-over without the server. The analytics
   # agent's threads post the crash after it.

@@ -32,6 +32,7 @@
 #include "ui/diagnostics/features/DeviceDescription.h"
 #include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
+#include "ui/diagnostics/UploadLogTool.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
@@ -141,6 +142,10 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   auto ftp = std::make_unique<QRTFtpUpload>(ftpSettings);
   const bool ownFtp = DiagnosticsServices::ftpUpload() == nullptr;
   if (ownFtp) DiagnosticsServices::setFtpUpload(ftp.get());
+  // The log and crash report upload, likewise, to the report server of the build settings.
+  auto uploadLog = std::make_unique<UploadLogTool>(UploadLogToolSettings::FromBuildSettings());
+  const bool ownUploadLog = DiagnosticsServices::uploadLogTool() == nullptr;
+  if (ownUploadLog) DiagnosticsServices::setUploadLogTool(uploadLog.get());
   // The report document's values, likewise.
   const bool ownReport = DiagnosticsServices::makeReportDataSource() == nullptr;
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker([] { return std::make_unique<XMLDataSource>(); });
@@ -188,6 +193,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   front.Stop();
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
+  if (ownUploadLog) DiagnosticsServices::setUploadLogTool(nullptr);
+  uploadLog.reset();
   if (ownFtp) DiagnosticsServices::setFtpUpload(nullptr);
   ftp.reset();
   if (ownFeatures) DiagnosticsServices::setFeatureModel(nullptr);
