@@ -573,7 +573,9 @@ corva_stages(uifront_tests
   # The private deployment signs in against confserver, in a process of its own.
   NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
-         UifrontPresence.*)
+         UifrontPresence.*
+  # The log upload into a vsftpd of the test's own, with the notice to the stand-in.
+         PrivateLogUpload.*)
 
 corva_stages(join_tests
   # The REST client's request thread and the stand-in's server threads deliver to the
