@@ -1,6 +1,7 @@
 // Packing and uploading a 200 MB log folder as the crash upload does (minizip at the
 // default level, then libcurl FTP) beside "zip -r" and "curl -T" on the same folder to
-// the same vsftpd, in the same run. Prints the seconds of each step and the ratios
+// the same vsftpd, in the same run; the same archive also through the client's FTP
+// client QRTFtpUpload, its worker and main-loop hand-offs included. Prints the seconds of each step and the ratios
 // peer / ours (above 1: ours is faster). Both archives are checked with unzip -t and
 // both uploads byte for byte. Needs root (vsftpd with a throwaway user).
 #include <chrono>
@@ -13,6 +14,8 @@
 #include "bench/LogFolder.h"
 #include "platform/zip/FtpUpload.h"
 #include "platform/zip/ZipArchive.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -57,6 +60,26 @@ int main() {
     return 1;
   }
 
+  // The client's FTP client: start on the main loop, outcome back on it.
+  double clientSend = -1;
+  {
+    QRTFtpUploadSettings settings;
+    settings.timeoutMs = 600000;
+    QRTFtpUpload ftp(settings);
+    ftp.setUserName(server->user());
+    ftp.setUserPwd(testsupport::FtpServer::password());
+    int outcome = -1;
+    ftp.setFinishBlock([&outcome](bool ok) { outcome = ok ? 1 : 0; });
+    start = std::chrono::steady_clock::now();
+    ftp.startSendFile(server->host() + "/client/", dir / "ours.zip");
+    NSRunLoop::runUntil([&outcome] { return outcome >= 0; }, 600000);
+    clientSend = Seconds(start);
+    if (outcome != 1) {
+      std::fprintf(stderr, "CrashPackBench: QRTFtpUpload failed\n");
+      return 1;
+    }
+  }
+
   // Peers: Info-ZIP's zip -r at its default level 6, then curl -T.
   const double peerPack = BestCommandSeconds("cd '" + folder + "' && zip -q -r '" + (dir / "peer.zip") + "' .", 1);
   const double peerSend = BestCommandSeconds("curl -sS --ftp-create-dirs -T '" + (dir / "peer.zip") + "' --user '" +
@@ -68,14 +91,17 @@ int main() {
   }
   const bool archivesOk = BestCommandSeconds("unzip -tq '" + (dir / "ours.zip") + "' >/dev/null && unzip -tq '" +
                                    (dir / "peer.zip") + "' >/dev/null", 1) >= 0;
-  const bool uploadsOk = BestCommandSeconds("cmp -s '" + (dir / "ours.zip") + "' '" + server->root() + "/ours/ours.zip' && cmp -s '" +
+  const bool uploadsOk = BestCommandSeconds("cmp -s '" + (dir / "ours.zip") + "' '" + server->root() + "/ours/ours.zip' && cmp -s '" + (dir / "ours.zip") + "' '" +
+                                  server->root() + "/client/ours.zip' && cmp -s '" +
                                   (dir / "peer.zip") + "' '" + server->root() + "/peer/peer.zip'", 1) >= 0;
   std::printf("log folder: %.1f MB\n", mb);
   std::printf("pack:   minizip %.2f s (%.1f MB)   zip -r %.2f s (%.1f MB)\n", oursPack,
               double(fs::file_size(dir / "ours.zip")) / 1e6, peerPack, double(fs::file_size(dir / "peer.zip")) / 1e6);
   std::printf("upload: libcurl %.2f s              curl -T %.2f s\n", oursSend, peerSend);
   std::printf("ratio pack (zip -r / minizip): %.2f\n", peerPack / oursPack);
+  std::printf("upload: QRTFtpUpload %.2f s (worker and main-loop hand-offs)\n", clientSend);
   std::printf("ratio upload (curl -T / libcurl FTP): %.2f\n", peerSend / oursSend);
+  std::printf("ratio upload (curl -T / QRTFtpUpload): %.2f (aim: 0.8 or more)\n", peerSend / clientSend);
   std::printf("archives pass unzip -t: %s; uploads arrived whole: %s\n", archivesOk ? "yes" : "NO",
               uploadsOk ? "yes" : "NO");
   return archivesOk && uploadsOk ? 0 : 1;

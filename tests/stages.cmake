@@ -575,7 +575,9 @@ corva_stages(uifront_tests
   # The private deployment signs in against confserver, in a process of its own.
   NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
-         UifrontPresence.*)
+         UifrontPresence.*
+  # The log upload into a vsftpd of the test's own, with the notice to the stand-in.
+         PrivateLogUpload.*)
 
 corva_stages(join_tests
   # The REST client's request thread and the stand-in's server threads deliver to the
@@ -1292,10 +1294,13 @@ corva_stages(shell_tests
 corva_stages(crashreports_tests
   # The crashing child, and the FTP uploads into a vsftpd the test starts.
   NOASAN CrashCapture.* FtpTransfer.* FtpTransferTls.* FtpTransferSlow.* CrashUpload.* CrashUploadOnTheAgent.*
+         QrtFtpTransfer.* UploadLog.*
   # The upload runs on the global queue and its FTP steps finish from the client's
   # thread: no in-process suite runs that hand-over without the server. The analytics
   # agent's threads post the crash after it.
   TSAN CrashUpload.* CrashUploadOnTheAgent.*
+  # The FTP client's worker hands each outcome to the main loop; starts from two threads.
+       QrtFtpTransfer.*
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
 

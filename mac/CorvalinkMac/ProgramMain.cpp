@@ -31,6 +31,9 @@
 #include "ui/diagnostics/analytics/UMSAgent.h"
 #include "ui/diagnostics/features/DeviceDescription.h"
 #include "ui/diagnostics/features/FeatureModel.h"
+#include "ui/diagnostics/ftp/QRTFtpUpload.h"
+#include "ui/diagnostics/UploadLogTool.h"
+#include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -129,6 +132,23 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   auto features = std::make_unique<FeatureModel>(featureSettings);
   const bool ownFeatures = DiagnosticsServices::featureModel() == nullptr;
   if (ownFeatures) DiagnosticsServices::setFeatureModel(features.get());
+  // The FTP client of the crash and log uploads, likewise; TLS is tried first, and the
+  // build settings may demand it ("ReportFtpRequireTls" YES) and name the certificates
+  // to trust ("ReportFtpCaFile").
+  QRTFtpUploadSettings ftpSettings;
+  const std::string requireTls = GlobalMethods::buildSetting("ReportFtpRequireTls");
+  ftpSettings.tlsRequired = requireTls == "YES" || requireTls == "1";
+  ftpSettings.caFile = GlobalMethods::buildSetting("ReportFtpCaFile");
+  auto ftp = std::make_unique<QRTFtpUpload>(ftpSettings);
+  const bool ownFtp = DiagnosticsServices::ftpUpload() == nullptr;
+  if (ownFtp) DiagnosticsServices::setFtpUpload(ftp.get());
+  // The log and crash report upload, likewise, to the report server of the build settings.
+  auto uploadLog = std::make_unique<UploadLogTool>(UploadLogToolSettings::FromBuildSettings());
+  const bool ownUploadLog = DiagnosticsServices::uploadLogTool() == nullptr;
+  if (ownUploadLog) DiagnosticsServices::setUploadLogTool(uploadLog.get());
+  // The report document's values, likewise.
+  const bool ownReport = DiagnosticsServices::makeReportDataSource() == nullptr;
+  if (ownReport) DiagnosticsServices::setReportDataSourceMaker([] { return std::make_unique<XMLDataSource>(); });
   ums::UMSAgent* describedBy = analytics.get();
   SetDeviceParamsMaker([describedBy] { return std::make_unique<DeviceDescription>(describedBy); });
   DisplayWindows display;
@@ -172,6 +192,11 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
   SetDeviceParamsMaker(nullptr);
+  if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
+  if (ownUploadLog) DiagnosticsServices::setUploadLogTool(nullptr);
+  uploadLog.reset();
+  if (ownFtp) DiagnosticsServices::setFtpUpload(nullptr);
+  ftp.reset();
   if (ownFeatures) DiagnosticsServices::setFeatureModel(nullptr);
   features.reset();
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);

@@ -71,7 +71,7 @@ FtpResult Run(const std::string& url, const FtpAccount& account, FILE* upload, u
   curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.c_str());
   curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
   curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);  // passive
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(account.plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(account.plain ? CURLUSESSL_NONE : account.tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
   if (!account.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, account.caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, account.verifyPeer ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, account.verifyPeer ? 2L : 0L);

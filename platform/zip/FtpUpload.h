@@ -2,8 +2,8 @@
 // FTP over libcurl: make a folder path (each missing folder created), and send a file
 // into a folder. Passive mode; explicit TLS (AUTH TLS) for the login and the data, with
 // the certificate and host checked unless verifyPeer is off: a server without TLS (or a
-// path that strips it) is refused before the account is sent, unless the account names
-// the server as plain. Success means libcurl finished without error and the server's
+// path that strips it) is refused before the account is sent, unless the account asks
+// only to try TLS (tlsRequired off) or names the server as plain. Success means libcurl finished without error and the server's
 // final reply accepted the work (2xx). A transfer the progress callback cancels removes
 // what reached the server of the file.
 // Threads: any; each call is one blocking connection.
@@ -23,6 +23,9 @@ struct FtpAccount {
   // Limit for connecting, for each server reply and for a transfer that stops moving;
   // a long transfer that keeps moving is not cut off.
   long timeoutMs = 60000;
+  // Off: TLS is tried (AUTH TLS) and verified when the server offers it, and a server
+  // that does not gets the account in clear.
+  bool tlsRequired = true;
 };
 
 // (bytes sent, bytes in all) -> false cancels the transfer.

@@ -596,9 +596,9 @@ TEST_F(Program, TheAnalyticsAgentNamesTheMachineAndReportsTheLaunch) {
   EXPECT_NE(Logs().find("deviceId = " + identifier), std::string::npos);
 }
 
-// The crash upload of the next start with the program's own agent: the stand-in's FTP
-// client sends the zip into a vsftpd, then the agent posts the crash with its link to
-// the collector behind TLS; a third start posts nothing.
+// The crash upload of the next start with the program's own agent and FTP client
+// (QRTFtpUpload): the zip goes into a vsftpd, then the agent posts the crash with its
+// link to the collector behind TLS; a third start posts nothing.
 TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
   std::string why;
   testsupport::TempDir serverDir;
@@ -647,6 +647,10 @@ TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
   EXPECT_NE(posts[0].body.find("\"crashAddress\":\"Get Exception With CrashReporter\""), std::string::npos)
       << posts[0].body;
   EXPECT_TRUE(crashStoreEmpty()) << "the crash the collector took is removed";
+  // The program's own FTP client sent it, and named no password.
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("Stop:upload success"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find(testsupport::FtpServer::password()), std::string::npos);
 
   argv.push_back("--exit-after-launch");
   {

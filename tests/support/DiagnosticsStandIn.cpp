@@ -255,6 +255,12 @@ void DiagnosticsStandIn::startSendFile(const std::string& folderUrl, const std::
 
 void DiagnosticsStandIn::removeLocalReportZipFile() { Record("removeLocalReportZipFile()"); }
 
+void DiagnosticsStandIn::setCallback(std::function<void(bool)> callback) {
+  Record(std::string("setCallback(") + (callback ? "handler" : "nil") + ")");
+}
+
+void DiagnosticsStandIn::setStop(bool stop) { Record("setStop(" + std::to_string(stop) + ")"); }
+
 void DiagnosticsStandIn::setAddresses(const std::optional<std::vector<ServerAddresses>>& addresses) {
   Record("setAddresses(" + (addresses ? std::to_string(addresses->size()) : std::string("nil")) + ")");
 }

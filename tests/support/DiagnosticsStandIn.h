@@ -87,6 +87,8 @@ class DiagnosticsStandIn final : public IAnalyticsAgent, public IFeatureModel, p
   void removeLocalReportZipFile() override;
   void setAddresses(const std::optional<std::vector<ServerAddresses>>& addresses) override;
   void uploadLogWithCallback(std::function<void(bool)> callback) override;
+  void setCallback(std::function<void(bool)> callback) override;
+  void setStop(bool stop) override;
 
  private:
   void Record(std::string call);

@@ -4,8 +4,9 @@
 // CORVALINKMAC_CRASH_AFTER_LAUNCH=segv makes it read through a null pointer in
 // TestBuildCrashAfterLaunch once launching finished (crash capture is on by then), so
 // that the next start has a crash of its own to report. CORVALINKMAC_DIAGNOSTICS=standin
-// (or =services) installs the diagnostics stand-in for the FTP client, which takes the
-// crash upload, the log upload and the report data; the analytics and the centre's
+// (or =services) installs the diagnostics stand-in for the FTP client (=services keeps
+// the program's own QRTFtpUpload), which takes the crash upload, the log upload and the
+// report data; the analytics and the centre's
 // requests (the address walk, the features, the update check, the device report) are
 // the program's own agent's and feature model's, as without it.
 // CORVALINKMAC_HOLD_LAUNCH=FILE holds the launch (30 s at most) until FILE exists, while
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     DiagnosticsServices::setAnalyticsAgent(nullptr);
     DiagnosticsServices::setFeatureModel(nullptr);
   }
+  // "services": the program's own agent, feature model and FTP client.
+  if (services && std::strcmp(services, "services") == 0) DiagnosticsServices::setFtpUpload(nullptr);
   corvalinkmac::ProgramOptions options;
   const char* crash = std::getenv("CORVALINKMAC_CRASH_AFTER_LAUNCH");
   if (crash && std::strcmp(crash, "segv") == 0) options.launched = [] {

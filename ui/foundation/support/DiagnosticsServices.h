@@ -112,6 +112,9 @@ class IUploadLogTool {
   virtual void removeLocalReportZipFile() = 0;
   virtual void setAddresses(const std::optional<std::vector<ServerAddresses>>& addresses) = 0;
   virtual void uploadLogWithCallback(std::function<void(bool)> callback) = 0;
+  // Signing out: the handler goes (a running upload then ends silently) and stop is set.
+  virtual void setCallback(std::function<void(bool)> callback) = 0;
+  virtual void setStop(bool stop) = 0;
 };
 
 // One report's data (XMLDataSource), made with its defaults.
