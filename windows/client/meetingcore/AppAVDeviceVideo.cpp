@@ -98,6 +98,13 @@ void AppAVDevice::GetLocalVideoDevice(VideoCaptureDeviceInfo* destination, int* 
   for (size_t i = 0; i < entries.size(); ++i) destination[i] = entries[i].info;
 }
 
+void AppAVDevice::CopyVideoInfo(LocalVideoDevice* target) {
+  if (!target) return;
+  std::lock_guard<std::recursive_mutex> hold(m_videoLock);
+  target->ReleaseEntries();
+  if (m_video) m_appVideo.CopyVideoInfo(target);
+}
+
 bool AppAVDevice::IsVideoDeviceExist(const wchar_t* name) {
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
   if (!m_video || !name) return false;
