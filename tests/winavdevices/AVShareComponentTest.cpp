@@ -723,5 +723,36 @@ TEST(AVShareComponent, AMeetingsDeviceCopiesHoldReferencesOfTheirOwnUntilItGoes)
   EXPECT_EQ(RefsOf(program[0].videoDevice), cameraRefs[0]) << "and its camera copies";
 }
 
+// The camera the user chose is stored where every meeting looks for a returning camera:
+// unplugged and plugged in again (with a new id), the meeting takes it again.
+TEST(AVShareComponent, AChosenCameraUnpluggedAndPluggedInAgainIsTheMeetingsCameraAgain) {
+  ProgramCameras cameras;
+  ASSERT_NE(cameras.devices, nullptr);
+  meetingcore::ISettingsStore* settings = Components().GetLocalSettings();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->SetString(L"User.Default.Video.Capture", L""));
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  VideoListener listener;
+  m.av->SetVideoDeviceChangeListener(&listener);
+  m.av->SetDefaultVideoDeviceListener(&listener);
+  // The user chooses the side camera, then it is the only one left.
+  ASSERT_TRUE(cameras.devices->SetDefaultVideoDevice(7));
+  cameras.Set({L"Side Camera"}, {7});
+  EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 7);
+  // Unplugged: no camera is left to become the default.
+  cameras.Set({}, {});
+  ASSERT_EQ(cameras.devices->GetVideoDeviceCount(), 0);
+  EXPECT_TRUE(listener.defaults.empty());
+  // Plugged in again under another id.
+  cameras.Set({L"Side Camera"}, {9});
+  EXPECT_EQ(listener.defaults, std::vector<int32_t>{9});
+  EXPECT_EQ(m.av->GetCurrentVideoDevice(), 9);
+  EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 9) << "the program finds it by the same setting";
+  EXPECT_EQ(Sql("SELECT text_value FROM settings WHERE key='User.Default.Video.Capture';"), "Side Camera\n");
+  m.av->SetVideoDeviceChangeListener(nullptr);
+  m.av->SetDefaultVideoDeviceListener(nullptr);
+}
+
 }  // namespace
 }  // namespace avdevicestest

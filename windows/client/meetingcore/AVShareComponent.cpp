@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/AVShareUtil.h"
 #include "windows/client/meetingcore/AppAVDevice.h"
 #include "windows/client/meetingcore/AppShareComponent.h"
+#include "windows/client/meetingcore/DefaultCameraSetting.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -37,10 +38,6 @@ std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
   name[kNameChars - 1] = 0;
   return name;
 }
-
-// The setting that names the user's default camera by its identifier text.
-constexpr const wchar_t* kDefaultCameraKey = L"User.Default.Video.Capture";
-constexpr int32_t kDefaultCameraChars = 512;
 
 IAppComponent* AppComponents() { return KQApplication::GetInstance()->GetAppComponent(); }
 
@@ -321,16 +318,12 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (!change.added || !change.removed) return;
   const CameraList& added = *change.added;
   ISettingsStore* settings = AppComponents() ? AppComponents()->GetLocalSettings() : nullptr;
-  if (settings && !added.empty()) {
-    wchar_t stored[kDefaultCameraChars + 1] = {};
-    int32_t length = kDefaultCameraChars;
-    if (settings->GetString(kDefaultCameraKey, stored, &length) && length >= 0) {
-      stored[std::min(length, kDefaultCameraChars)] = 0;
-      for (const VideoCaptureDeviceInfo& camera : added) {
-        if (UniqueIdOf(camera) != stored) continue;
-        SetDefaultVideoDevice(camera.nDevIndex);
-        break;
-      }
+  std::wstring stored;
+  if (!added.empty() && ReadDefaultCamera(settings, &stored)) {
+    for (const VideoCaptureDeviceInfo& camera : added) {
+      if (UniqueIdOf(camera) != stored) continue;
+      SetDefaultVideoDevice(camera.nDevIndex);
+      break;
     }
   }
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
