@@ -642,5 +642,117 @@ TEST(AVShareComponent, RoomLifecycleSetsLogsOutAndReleasesTheComponent) {
   EXPECT_EQ(m.av->VNCDataSinkListener(), nullptr);
 }
 
+
+// The program's cameras as the kit's listing component reports them, restored when the
+// test is done.
+struct ProgramCameras {
+  ProgramCameras() : lister(Kit().Videos().front()), devices(Components().GetAppAVDevice()) {}
+  ~ProgramCameras() {
+    Set({L"Front Camera", L"Side Camera"}, {3, 7});
+    if (meetingcore::ISettingsStore* settings = Components().GetLocalSettings())
+      settings->SetString(L"User.Default.Video.Capture", L"");
+  }
+  void Set(const std::vector<std::wstring>& names, const std::vector<int32_t>& ids) {
+    lister->SetCameras(names);
+    lister->SetCameraIds(ids);
+    devices->OnDeviceChange(true);
+    Pump();
+  }
+  testsupport::FakeVideoDevice* lister;
+  meetingcore::AppAVDevice* devices;
+};
+
+uint32_t RefsOf(IVideoDevice* device) { return static_cast<testsupport::FakeVideoDevice*>(device)->RefCount(); }
+// A container's references: its device and its render interface, one object in the kit.
+constexpr uint32_t kContainerRefs = 2;
+
+// A meeting's devices are copies of the program's: the audio component shared with a
+// reference of its own and its name lists, each camera's container with references of
+// its own, so that a camera the program lets go stays alive until the meeting copies
+// again, and the copies go with the meeting.
+TEST(AVShareComponent, AMeetingsDeviceCopiesHoldReferencesOfTheirOwnUntilItGoes) {
+  ProgramCameras cameras;
+  ASSERT_NE(cameras.devices, nullptr);
+  ASSERT_EQ(cameras.devices->GetVideoDeviceCount(), 2);
+  testsupport::FakeAudioDevice* audio = AppAudio();
+  ASSERT_NE(audio, nullptr);
+  const uint32_t audioRefs = audio->RefCount();
+  std::vector<meetingcore::VideoDeviceEntry> program;
+  {
+    meetingcore::LocalVideoDevice probe;
+    cameras.devices->CopyVideoInfo(&probe);
+    program = probe.Entries();
+  }
+  ASSERT_EQ(program.size(), 2u);
+  std::vector<uint32_t> cameraRefs;
+  for (const meetingcore::VideoDeviceEntry& entry : program) cameraRefs.push_back(RefsOf(entry.videoDevice));
+  IVideoDevice* side = program[1].videoDevice;
+  {
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    EXPECT_EQ(m.av->AudioDevice().Component(), cameras.devices->GetAudioDevice());
+    EXPECT_EQ(audio->RefCount(), audioRefs + 1);
+    EXPECT_EQ(m.av->CapDeviceNames(), (std::vector<std::wstring>{L"Desk Mic", L"USB Mic"}));
+    EXPECT_EQ(m.av->PlayDeviceNames(), (std::vector<std::wstring>{L"Desk Speaker", L"USB Speaker"}));
+    const std::vector<meetingcore::VideoDeviceEntry>& copies = m.av->VideoDevices().Entries();
+    ASSERT_EQ(copies.size(), program.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(copies[i].deviceId, program[i].deviceId);
+      EXPECT_EQ(copies[i].videoDevice, program[i].videoDevice);
+      ASSERT_NE(copies[i].videoDevice, nullptr);
+      EXPECT_EQ(copies[i].renderManager, program[i].renderManager);
+      EXPECT_EQ(RefsOf(copies[i].videoDevice), cameraRefs[i] + kContainerRefs) << "references of the meeting's own";
+    }
+
+    // The program lets the side camera go; until the meeting copies again, its
+    // reference keeps the camera.
+    side->AddRef();  // the test's, to read the count after everyone else let go
+    cameras.lister->SetCameras({L"Front Camera"});
+    cameras.lister->SetCameraIds({3});
+    cameras.devices->OnDeviceChange(true);
+    const uint32_t others = cameraRefs[1] - kContainerRefs;  // neither the program's nor the meeting's
+    EXPECT_EQ(RefsOf(side), others + 1 + kContainerRefs) << "the meeting's still hold it";
+    Pump();
+    EXPECT_EQ(RefsOf(side), others + 1) << "the meeting's copy let it go";
+    ASSERT_EQ(m.av->VideoDevices().Entries().size(), 1u);
+    EXPECT_EQ(m.av->VideoDevices().Entries()[0].deviceId, 3);
+    side->Release();
+  }
+  EXPECT_EQ(audio->RefCount(), audioRefs) << "the meeting let the audio component go";
+  EXPECT_EQ(RefsOf(program[0].videoDevice), cameraRefs[0]) << "and its camera copies";
+}
+
+// The camera the user chose is stored where every meeting looks for a returning camera:
+// unplugged and plugged in again (with a new id), the meeting takes it again.
+TEST(AVShareComponent, AChosenCameraUnpluggedAndPluggedInAgainIsTheMeetingsCameraAgain) {
+  ProgramCameras cameras;
+  ASSERT_NE(cameras.devices, nullptr);
+  meetingcore::ISettingsStore* settings = Components().GetLocalSettings();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->SetString(L"User.Default.Video.Capture", L""));
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  VideoListener listener;
+  m.av->SetVideoDeviceChangeListener(&listener);
+  m.av->SetDefaultVideoDeviceListener(&listener);
+  // The user chooses the side camera, then it is the only one left.
+  ASSERT_TRUE(cameras.devices->SetDefaultVideoDevice(7));
+  cameras.Set({L"Side Camera"}, {7});
+  EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 7);
+  // Unplugged: no camera is left to become the default.
+  cameras.Set({}, {});
+  ASSERT_EQ(cameras.devices->GetVideoDeviceCount(), 0);
+  EXPECT_TRUE(listener.defaults.empty());
+  // Plugged in again under another id.
+  cameras.Set({L"Side Camera"}, {9});
+  EXPECT_EQ(listener.defaults, std::vector<int32_t>{9});
+  EXPECT_EQ(m.av->GetCurrentVideoDevice(), 9);
+  EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 9) << "the program finds it by the same setting";
+  EXPECT_EQ(Sql("SELECT text_value FROM settings WHERE key='User.Default.Video.Capture';"), "Side Camera\n");
+  m.av->SetVideoDeviceChangeListener(nullptr);
+  m.av->SetDefaultVideoDeviceListener(nullptr);
+}
+
 }  // namespace
 }  // namespace avdevicestest

@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/AVShareUtil.h"
 #include "windows/client/meetingcore/AppAVDevice.h"
 #include "windows/client/meetingcore/AppShareComponent.h"
+#include "windows/client/meetingcore/DefaultCameraSetting.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr int kNameChars = 260;
 constexpr int kTerminalType16 = 16;
 constexpr uint8_t kMediaAudio = 1;
-// The setting that names the user's default camera by its identifier text.
-constexpr const wchar_t* kDefaultCameraKey = L"User.Default.Video.Capture";
-constexpr int32_t kDefaultCameraChars = 512;
 
 std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
   wchar_t name[kNameChars] = {};
@@ -39,13 +37,6 @@ std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
     devices->GetCapDeviceInfo(index, name, kNameChars);
   name[kNameChars - 1] = 0;
   return name;
-}
-
-std::vector<std::wstring> DeviceNames(ILocalAVDevice* devices, bool play) {
-  std::vector<std::wstring> names;
-  const int count = play ? devices->GetPlayDeviceCount() : devices->GetCapDeviceCount();
-  for (int i = 0; i < count; ++i) names.push_back(CapName(devices, i, play));
-  return names;
 }
 
 IAppComponent* AppComponents() { return KQApplication::GetInstance()->GetAppComponent(); }
@@ -73,9 +64,9 @@ void AVShareComponent::ReleaseComponents() {
   }
   if (m_monitor) m_monitor->RemoveRestartCaptureNotify(this);
   m_monitor = nullptr;
-  if (m_audio) m_audio->Release();
-  m_audio = nullptr;
-  m_cameras.clear();
+  // An empty copy lets the shared component go without stopping it.
+  LocalAudioDevice().CopyTo(&m_audio);
+  m_video.ReleaseEntries();
   if (m_remoteRender) m_remoteRender->Release();
   m_remoteRender = nullptr;
   if (m_mediaGrabber) m_mediaGrabber->Release();
@@ -104,7 +95,8 @@ int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* 
     m_devices->AddVideoDeviceChangeNotify(this);
     m_devices->AddSystemDefaultDeviceChangeNotify(this);
   }
-  if (!dynamic_cast<AppAVDevice*>(m_devices)) return E_FAIL;
+  m_appDevices = dynamic_cast<AppAVDevice*>(m_devices);
+  if (!m_appDevices) return E_FAIL;
   SyncAudioDevice();
   CopyCameras();
   // Meetings join from their own threads: copy the record under the configuration's lock.
@@ -119,38 +111,25 @@ int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* 
 }
 
 bool AVShareComponent::SyncAudioDevice() {
-  if (!m_devices) return false;
-  bool changed = false;
-  IAudioDevice* current = m_devices->GetAudioDevice();
-  if (current != m_audio) {
-    if (m_audio) m_audio->Release();
-    m_audio = nullptr;
-    if (current) current->QueryInterface(IID_IAudioDevice, reinterpret_cast<void**>(&m_audio));
-    changed = true;
-  }
-  std::vector<std::wstring> capture = DeviceNames(m_devices, false);
-  std::vector<std::wstring> play = DeviceNames(m_devices, true);
-  changed = changed || capture != m_capNames || play != m_playNames;
-  m_capNames = std::move(capture);
-  m_playNames = std::move(play);
-  return changed;
+  if (!m_appDevices) return false;
+  const std::vector<std::wstring> capture = m_audio.CapNames();
+  const std::vector<std::wstring> play = m_audio.PlayNames();
+  int32_t changed = 0;
+  m_appDevices->CopyAudioDeviceTo(&m_audio, &changed);
+  return changed != 0 || capture != m_audio.CapNames() || play != m_audio.PlayNames();
 }
 
 void AVShareComponent::CopyCameras() {
-  m_cameras.clear();
-  if (!m_devices) return;
-  // The application never lists more cameras than its table holds.
-  std::vector<VideoCaptureDeviceInfo> buffer(LocalVideoDevice::kMaxEntries);
-  int count = int(buffer.size());
-  m_devices->GetLocalVideoDevice(nullptr, &count);
-  if (count <= 0) return;
-  if (size_t(count) > buffer.size()) buffer.resize(size_t(count));
-  m_devices->GetLocalVideoDevice(buffer.data(), &count);
-  buffer.resize(size_t(std::max(count, 0)));
-  m_cameras = std::move(buffer);
+  if (m_appDevices)
+    m_appDevices->CopyVideoInfo(&m_video);
+  else
+    m_video.ReleaseEntries();
 }
 
-IAudioDevice* AVShareComponent::GetAudioDevice() { return m_audio ? m_audio : (m_devices ? m_devices->GetAudioDevice() : nullptr); }
+IAudioDevice* AVShareComponent::GetAudioDevice() {
+  if (IAudioDevice* audio = m_audio.Component()) return audio;
+  return m_devices ? m_devices->GetAudioDevice() : nullptr;
+}
 
 IMultiAVMP* AVShareComponent::GetMultiAVMP() {
   if (m_multiAVMP) return m_multiAVMP;
@@ -211,7 +190,7 @@ HRESULT AVShareComponent::CreateMultiAVMPComponent(sonvix::IJwpConnection* conne
     if (FAILED(view->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&viewer)))) viewer = nullptr;
   }
   ConfigChannel* channel = AppComponents() ? AppComponents()->GetConfigChannel() : nullptr;
-  const HRESULT hr = m_util->Init(m_factory, connection, reinterpret_cast<IUnknown*>(m_audio),
+  const HRESULT hr = m_util->Init(m_factory, connection, reinterpret_cast<IUnknown*>(m_audio.Component()),
                                   reinterpret_cast<IUnknown*>(m_remoteRender), reinterpret_cast<IUnknown*>(viewer),
                                   channel ? channel->GetConfigCenter() : nullptr);
   // The media processor keeps its own reference.
@@ -242,20 +221,20 @@ void AVShareComponent::LogoutMultiAVMP() {
     m_loginPending = false;
     return;
   }
-  if (m_audio) {
+  if (IAudioDevice* audio = m_audio.Component()) {
     KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Catputre.\n");
-    m_audio->StopCapture();
+    audio->StopCapture();
     KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Play.\n");
     bool muted = false;
     uint32_t volume = 0;
-    m_audio->GetPlaySoftMute(&muted);
-    m_audio->GetPlayVolume(&volume, nullptr, nullptr);
+    audio->GetPlaySoftMute(&muted);
+    audio->GetPlayVolume(&volume, nullptr, nullptr);
     // The next meeting must not start with a play the user cannot hear.
     if (muted || volume == 0) {
-      m_audio->SetPlaySoftMute(false);
-      m_audio->SetPlayVolume(kLogoutPlayVolume);
+      audio->SetPlaySoftMute(false);
+      audio->SetPlayVolume(kLogoutPlayVolume);
     }
-    m_audio->StopPlay();
+    audio->StopPlay();
   }
   m_loginNotify = nullptr;
   m_loginState = kNotLoggedIn;
@@ -339,27 +318,23 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (!change.added || !change.removed) return;
   const CameraList& added = *change.added;
   ISettingsStore* settings = AppComponents() ? AppComponents()->GetLocalSettings() : nullptr;
-  if (settings && !added.empty()) {
-    wchar_t stored[kDefaultCameraChars + 1] = {};
-    int32_t length = kDefaultCameraChars;
-    if (settings->GetString(kDefaultCameraKey, stored, &length) && length >= 0) {
-      stored[std::min(length, kDefaultCameraChars)] = 0;
-      for (const VideoCaptureDeviceInfo& camera : added) {
-        if (UniqueIdOf(camera) != stored) continue;
-        SetDefaultVideoDevice(camera.nDevIndex);
-        break;
-      }
+  std::wstring stored;
+  if (!added.empty() && ReadDefaultCamera(settings, &stored)) {
+    for (const VideoCaptureDeviceInfo& camera : added) {
+      if (UniqueIdOf(camera) != stored) continue;
+      SetDefaultVideoDevice(camera.nDevIndex);
+      break;
     }
   }
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
-  for (const VideoCaptureDeviceInfo& camera : m_cameras) {
+  for (const VideoDeviceEntry& camera : m_video.Entries()) {
     VideoParam* param = nullptr;
-    if (!config || camera.nDevIndex < 0 || camera.nDevIndex > 255 ||
-        !config->GetVideoParam(uint8_t(camera.nDevIndex), &param) || !param)
+    if (!config || camera.deviceId < 0 || camera.deviceId > 255 ||
+        !config->GetVideoParam(uint8_t(camera.deviceId), &param) || !param)
       continue;
     // The meeting's own camera takes the meeting's parameters again.
-    if (camera.nDevIndex == m_videoDevice && m_devices->GetVideoDeviceIndexByID(camera.nDevIndex) >= 0)
-      m_devices->ApplyVideoParam(camera.nDevIndex, *param);
+    if (camera.deviceId == m_videoDevice && m_devices->GetVideoDeviceIndexByID(camera.deviceId) >= 0)
+      m_devices->ApplyVideoParam(camera.deviceId, *param);
     config->FreeVideoParam(param, false);
   }
   if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
@@ -398,16 +373,18 @@ void AVShareComponent::InitAudioDevAndUserInfo() {
   MeetingUserManager* users = m_container->GetUserManager();
   RoomUserInfo local;
   if (!users || !users->CopyUser(0, &local)) return;
-  local.audioChannel.bHasAudio = m_audio && m_audio->GetCapDevicesCount() > 0 ? 1 : 0;
+  IAudioDevice* audio = m_audio.Component();
+  local.audioChannel.bHasAudio = audio && audio->GetCapDevicesCount() > 0 ? 1 : 0;
   users->SetLocalUser(local);
   users->UpdateUser(local);
 }
 
 bool AVShareComponent::SetAudioSource() {
-  if (!ProductEnables(false) || !m_audio || !AVShareUtil::HasMultiAVMP(m_util)) return true;
+  IAudioDevice* audio = m_audio.Component();
+  if (!ProductEnables(false) || !audio || !AVShareUtil::HasMultiAVMP(m_util)) return true;
   IMultiAVMP* media = m_util->MultiAVMP();
   media->RemoveSource(kMediaAudio, "0");
-  if (media->AddSource(kMediaAudio, "0", reinterpret_cast<IUnknown*>(m_audio), 0) >= 0) return true;
+  if (media->AddSource(kMediaAudio, "0", reinterpret_cast<IUnknown*>(audio), 0) >= 0) return true;
   KQ_LOG("add audio device failed.\n");
   return false;
 }
@@ -415,7 +392,7 @@ bool AVShareComponent::SetAudioSource() {
 HRESULT AVShareComponent::CreateVideoComponent() {
   if (!ProductEnables(true)) return 0;
   CopyCameras();
-  if (m_cameras.empty()) return E_FAIL;
+  if (m_video.Entries().empty()) return E_FAIL;
   m_videoDevice = m_devices ? m_devices->GetDefaultVideoDevice() : 0;
   KQ_LOG("Finished initialize video device.\n");
   return 0;
@@ -436,14 +413,15 @@ void AVShareComponent::InitVideoDeviceParams() {
 }
 
 void AVShareComponent::RestartAudioCapture() {
-  if (IsLocalTerminalType16() || !m_audio) return;
+  IAudioDevice* audio = m_audio.Component();
+  if (IsLocalTerminalType16() || !audio) return;
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
   const AudioParam* param = config ? config->ReadAudioParam() : nullptr;
   if (!param || param->nCapDevId < 0) return;
   const int32_t index = param->nCapDevId;
   const std::wstring name = param->strCapDevName;
   KQ_LOG("AVShareComponent::RestartAudioCapture Index = %d.\n", int(index));
-  const HRESULT r = m_audio->StartCapture(index);
+  const HRESULT r = audio->StartCapture(index);
   KQ_LOG("AVShareComponent::RestartAudioCapture Start Audio Capture Device %s %s.\n",
          std::string(name.begin(), name.end()).c_str(), r < 0 ? "Failed" : "Successed");
 }

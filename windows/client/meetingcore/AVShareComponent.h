@@ -24,6 +24,7 @@
 #include "windows/client/meetingcore/AVShareListeners.h"
 #include "windows/client/meetingcore/IAVShareComponent.h"
 #include "windows/client/meetingcore/LocalAVDevice.h"
+#include "windows/client/meetingcore/LocalAudioDevice.h"
 #include "windows/client/meetingcore/LocalVideoDevice.h"
 #include "windows/client/meetingcore/MediaStreamManager.h"
 
@@ -35,6 +36,7 @@ class IVideoRenderManager;
 namespace meetingcore {
 
 class AVShareUtil;
+class AppAVDevice;
 class IMeetingDataContainer;
 
 // Pump messages of the component.
@@ -90,9 +92,11 @@ class AVShareComponent : public IAVShareComponent,
   ILocalAVDevice* GetLocalAVDevice() { return m_devices; }
   const AudioParam& GetAudioParam() const { return m_audioParam; }
   int GetCurrentVideoDevice() const { return m_videoDevice; }
-  const std::vector<std::wstring>& CapDeviceNames() const { return m_capNames; }
-  const std::vector<std::wstring>& PlayDeviceNames() const { return m_playNames; }
-  const std::vector<VideoCaptureDeviceInfo>& Cameras() const { return m_cameras; }
+  const std::vector<std::wstring>& CapDeviceNames() const { return m_audio.CapNames(); }
+  const std::vector<std::wstring>& PlayDeviceNames() const { return m_audio.PlayNames(); }
+  // The meeting's copies of the application's audio device and cameras.
+  const LocalAudioDevice& AudioDevice() const { return m_audio; }
+  const LocalVideoDevice& VideoDevices() const { return m_video; }
 
   // The room's actions; set and cleared by the room.
   void SetAudioDeviceChangeListener(IAudioDeviceChangeNotify* l) { m_audioListener = l; }
@@ -155,8 +159,8 @@ class AVShareComponent : public IAVShareComponent,
   void HandleDeviceChange(commonutil::Message* message);
   void OnAudioDevicesChanged(const DeviceChange& change);
   void OnCamerasChanged(const DeviceChange& change);
-  // Takes the application's audio device and its name lists again; true when the
-  // component or a list changed.
+  // Copies the application's audio device again; true when the component or a list
+  // changed.
   bool SyncAudioDevice();
   void CopyCameras();
   HRESULT CreateAudioComponent();
@@ -171,13 +175,12 @@ class AVShareComponent : public IAVShareComponent,
 
   IComponentFactory* m_factory = nullptr;        // not owned
   ILocalAVDevice* m_devices = nullptr;           // the application's; not owned
+  AppAVDevice* m_appDevices = nullptr;           // the same, once Init found it the application's
   IMeetingDataContainer* m_container = nullptr;  // owns this component
   commonutil::AppMsgPump* m_pump = nullptr;      // not owned
   IAVMonitorData* m_monitor = nullptr;           // where the restart notify is registered; not owned
-  IAudioDevice* m_audio = nullptr;               // one reference
-  std::vector<std::wstring> m_capNames;
-  std::vector<std::wstring> m_playNames;
-  std::vector<VideoCaptureDeviceInfo> m_cameras;
+  LocalAudioDevice m_audio;  // shares the application's component, one reference
+  LocalVideoDevice m_video;  // the cameras' containers, references of their own
   IVideoRenderManager* m_remoteRender = nullptr;  // one reference
   int32_t m_loginState = kNotLoggedIn;
   bool m_loginPending = false;  // a login waits for its result

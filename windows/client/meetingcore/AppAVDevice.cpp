@@ -84,7 +84,10 @@ HRESULT AppAVDevice::Init(commonutil::AppMsgPump* pump) {
   }
   pump->MapHandler(kMsgOsdTick, this);
   IComponentFactory* factory = m_components ? m_components->GetComponentFactory() : nullptr;
-  if (m_audioDevice.Init(factory) == S_OK) m_audio = &m_audioDevice;
+  {
+    std::lock_guard<std::mutex> hold(m_audioLock);
+    if (m_audioDevice.Init(factory) == S_OK) m_audio = &m_audioDevice;
+  }
   {
     std::lock_guard<std::recursive_mutex> hold(m_videoLock);
     if (m_appVideo.Init(factory)) m_video = &m_appVideo.Devices();
@@ -126,8 +129,11 @@ bool AppAVDevice::Release() {
     pump->UnmapHandler(kMsgOsdTick);
     pump->RemoveHandler(this);
   }
-  m_audio = nullptr;
-  m_audioDevice.ReleaseAudioComponent();
+  {
+    std::lock_guard<std::mutex> hold(m_audioLock);
+    m_audio = nullptr;
+    m_audioDevice.ReleaseAudioComponent();
+  }
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
   m_video = nullptr;
   m_appVideo.Release();
@@ -174,7 +180,10 @@ bool AppAVDevice::OnDeviceChange(bool checkVideo) {
   LogEntry("meetingcore::AppAVDevice::OnDeviceChange");
   if (IAudioDevice* device = m_audioDevice.Component()) device->NotifyAudioDeviceChange();
   std::list<std::wstring> capAdded, capRemoved, playAdded, playRemoved;
-  m_audioDevice.GetDeviceLists(&capAdded, &capRemoved, &playAdded, &playRemoved);
+  {
+    std::lock_guard<std::mutex> hold(m_audioLock);
+    m_audioDevice.GetDeviceLists(&capAdded, &capRemoved, &playAdded, &playRemoved);
+  }
   const bool capChanged = !capAdded.empty() || !capRemoved.empty();
   const bool playChanged = !playAdded.empty() || !playRemoved.empty();
 
@@ -421,5 +430,16 @@ int AppAVDevice::GetProviderDeviceList(void* /*buffer*/, int* /*count*/) {
 }
 
 IAudioDevice* AppAVDevice::GetAudioDevice() { return m_audio ? m_audio->Component() : nullptr; }
+
+void AppAVDevice::CopyAudioDeviceTo(LocalAudioDevice* target, int32_t* changed) {
+  std::lock_guard<std::mutex> hold(m_audioLock);
+  if (m_audio) {
+    m_audio->CopyTo(target, changed);
+    return;
+  }
+  // Copying an empty device lets the target's reference go without stopping the device.
+  LocalAudioDevice none;
+  none.CopyTo(target, changed);
+}
 
 }  // namespace meetingcore

@@ -6,8 +6,8 @@
 // draws the local time into the cameras' pictures once a second.
 //
 // Threads: the user-interface thread and the application pump's thread; a meeting's
-// share component may join and leave the observer lists and read the current camera
-// from its own. The observer lists have their own locks and are never walked under
+// share component may join and leave the observer lists, read the current camera and
+// copy the audio device (under m_audioLock) and the cameras from its own. The observer lists have their own locks and are never walked under
 // m_videoLock, which guards the camera entries and is not held while meetings or
 // observers are called. The overlay thread only reads its flags and the pump wrapper
 // (guarded by m_pumpLock) and posts message 1007; drawing runs on the pump's thread.
@@ -117,6 +117,13 @@ class AppAVDevice final : public ILocalAVDevice, public commonutil::IMsgHandler 
   IAudioDevice* GetAudioDevice() override;
   void SetDefaultVideoDeviceName(const wchar_t* name) override;
 
+  // A meeting's copies. The audio copy shares this component (*changed 1 when it held
+  // another) and takes both name lists; without a working device it holds nothing.
+  void CopyAudioDeviceTo(LocalAudioDevice* target, int32_t* changed);
+  // The target's containers are released, then become copies of the cameras' with
+  // references of their own.
+  void CopyVideoInfo(LocalVideoDevice* target);
+
   // commonutil::IMsgHandler: message 1007 draws the time.
   bool HandleProcess(commonutil::Message* message) override;
 
@@ -144,6 +151,9 @@ class AppAVDevice final : public ILocalAVDevice, public commonutil::IMsgHandler 
   bool m_preInit = false;
   HRESULT m_preInitResult = E_FAIL;
   bool m_initialised = false;
+  // Meetings copy the audio device from their own threads: m_audioLock guards its name
+  // lists and component while they are replaced, and the copying.
+  std::mutex m_audioLock;
   LocalAudioDevice m_audioDevice;
   LocalAudioDevice* m_audio = nullptr;  // &m_audioDevice once its Init succeeded
   std::recursive_mutex m_videoLock;

@@ -7,7 +7,9 @@
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/AppAVDevice.h"
+#include "windows/client/meetingcore/AppComponent.h"
 #include "windows/client/meetingcore/AppConfig.h"
+#include "windows/client/meetingcore/DefaultCameraSetting.h"
 
 namespace meetingcore {
 
@@ -98,6 +100,13 @@ void AppAVDevice::GetLocalVideoDevice(VideoCaptureDeviceInfo* destination, int* 
   for (size_t i = 0; i < entries.size(); ++i) destination[i] = entries[i].info;
 }
 
+void AppAVDevice::CopyVideoInfo(LocalVideoDevice* target) {
+  if (!target) return;
+  std::lock_guard<std::recursive_mutex> hold(m_videoLock);
+  target->ReleaseEntries();
+  if (m_video) m_appVideo.CopyVideoInfo(target);
+}
+
 bool AppAVDevice::IsVideoDeviceExist(const wchar_t* name) {
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
   if (!m_video || !name) return false;
@@ -123,7 +132,9 @@ void AppAVDevice::SetEnableVideo(bool enable) {
 
 int AppAVDevice::GetDefaultVideoDevice() {
   LogVideoEntry("meetingcore::AppAVDevice::GetDefaultVideoDevice");
-  const std::wstring stored = StoredDefaultDevices().videoCapture;
+  std::wstring stored;
+  if (!ReadDefaultCamera(m_components ? m_components->GetLocalSettings() : nullptr, &stored))
+    stored = StoredDefaultDevices().videoCapture;
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
   if (m_video) {
     m_video->SetDefaultName(stored);
@@ -161,6 +172,9 @@ bool AppAVDevice::SetDefaultVideoDevice(int deviceId) {
   AVDeviceNameRecord names = StoredDefaultDevices();
   names.videoCapture = name;
   if (m_config) m_config->SetDefaultDevices(names);
+  // Meetings compare a returning camera with the stored setting, so it is stored there.
+  if (!WriteDefaultCamera(m_components ? m_components->GetLocalSettings() : nullptr, name))
+    KQ_LOG("AppAVDevice::SetDefaultVideoDevice the default camera was not stored.\n");
   {
     std::lock_guard<std::recursive_mutex> hold(m_videoLock);
     if (m_video) m_video->SetDefaultName(name);
