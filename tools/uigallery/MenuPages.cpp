@@ -45,6 +45,8 @@ class GalleryUploadTool final : public IUploadLogTool {
   void uploadLogWithCallback(std::function<void(bool)> callback) override {
     if (state == "ok" || state == "failed") callback(state == "ok");
   }
+  void setCallback(std::function<void(bool)>) override {}
+  void setStop(bool) override {}
   std::string state;
 };
 
