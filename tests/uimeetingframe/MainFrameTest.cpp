@@ -1020,6 +1020,34 @@ TEST_F(MeetingFrame, WithoutTheCameraItemTheFlexibleSpacesShareTheFreedWidth) {
   EXPECT_EQ(Find(with, "more")->frame.origin.x + 70, 1280 - 4 - 5) << "the last item ends at the right end";
 }
 
+// Every item's picture has the same place: its own size, centred above the caption, so
+// that none (the layout's four squares least of all) is stretched over its label.
+TEST_F(MeetingFrame, ToolbarPicturesShareOnePlaceAboveTheirCaptions) {
+  UseRoom({{kLocal, "me", "attendee", 2, 0, 1, {}}});
+  auto ctrl = Enter();
+  auto layout = ctrl->toolbarItem_WndLayout.lock();
+  ASSERT_TRUE(layout && layout->stateImage());
+  const NSRect place = layout->imageRect();
+  int compared = 0;
+  for (const auto& entry : ctrl->toolBar_Main->items()) {
+    auto item = std::dynamic_pointer_cast<KQWidgetToolBarItem>(entry);
+    if (!item || !item->stateImage()) continue;
+    SCOPED_TRACE(item->str_Text());
+    const NSRect r = item->imageRect();
+    EXPECT_EQ(r.origin.x, place.origin.x);
+    EXPECT_EQ(r.origin.y, place.origin.y);
+    EXPECT_EQ(r.size.width, place.size.width);
+    EXPECT_EQ(r.size.height, place.size.height);
+    EXPECT_GE(r.origin.y, item->captionRect().origin.y + item->captionRect().size.height);
+    EXPECT_LE(r.origin.y + r.size.height, item->bounds().size.height);
+    EXPECT_EQ(r.size.width, item->stateImage()->size().width);
+    EXPECT_EQ(r.size.height, item->stateImage()->size().height);
+    ++compared;
+  }
+  EXPECT_GE(compared, 8);
+  KQWndMainFrameCtrl::destroyMainFrame();
+}
+
 // The window drawn: headless as the PNG backend draws it, and live on an Xvfb display of
 // the test's own, read back with xwd and clicked with xdotool.
 class MeetingFrameLive : public MeetingFrame {

@@ -1,9 +1,11 @@
 // Two meetingui processes with their real cameras in one confserver room: each captures
 // its virtual camera through the real "VideoDevice", encodes it with the real encoder
 // (x264 or OpenH264) and publishes it through the access point (the older gateway) to
-// the fake stream server; each window receives the other's camera into a tile, which
-// plays within 5 s and shows the other's colour on its own Xvfb display. In the split
-// layout each window's member panel then lists and draws both participants.
+// the fake stream server. Each participant broadcasts the own camera from the own member
+// row; each window then has two tiles playing within 5 s on its own Xvfb display: the
+// other's camera in the other's colour and the own preview in the own colour, with the
+// toolbar's camera item and both member rows broadcasting. In the split layout each
+// window's member panel then lists and draws both participants.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -183,7 +185,7 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
   platform.PublishRoomClientCameras();
   testsupport::TempDir dir;
   // The room login names the access point as the room's AV server, and each client's
-  // name and role; attendees may see the participant list.
+  // name and role; attendees may see the participant list and broadcast their own camera.
   std::string login;
   for (const char* id : {"5001", "5002"})
     login += std::string("6501 compressed,if=UserID:") + id +
@@ -191,7 +193,9 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
              "<UserInfo><Role val=\"attendee\"/><DisplayName val=\"u" + id + "\"/></UserInfo>" +
              platform.AvServerElement() + "</cmd>\n";
   login +=
-      "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><ViewParticipant val=\"1\"/>"
+      "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><ViewParticipant val=\"1\"/><Video val=\"1\"/>"
+      "<VideoCanBeBroadcasted val=\"1\"/><ApplyBroadcastOwnVideo val=\"1\"/><BroadcastOwnVideo val=\"1\"/>"
+      "<StopBroadcastOwnVideo val=\"1\"/>"
       "</Permissions></Role><RoleEnd/></cmd>\n";
   testsupport::RoomWithTwoFronts servers(dir, BroadcastingUser(5001) + BroadcastingUser(5002), 2, {}, login);
   ASSERT_TRUE(servers.Listening());
@@ -207,55 +211,68 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
     ASSERT_TRUE(clients.back()->WaitFor("meeting shown")) << clients.back()->Printed();
     clients.back()->TakeWindow();
   }
+  // Each participant broadcasts the own camera from the own row, as a person does; the
+  // room's answer gives the window its own tile with the camera's preview.
+  for (int i = 0; i < 2; ++i) clients[size_t(i)]->Send("rowbutton " + std::to_string(sides[i].user) + " video");
   const auto shown = std::chrono::steady_clock::now();
-  std::vector<TileInfo> tiles(2);
-  std::vector<int> positions(2, -1);
-  for (int i = 0; i < 2; ++i) {
-    // The window gives a broadcasting participant a tile as they enter.
-    for (int tries = 0; tries < 50 && positions[size_t(i)] < 0; ++tries, usleep(100 * 1000))
-      positions[size_t(i)] = clients[size_t(i)]->TileOf(sides[i].other);
-    ASSERT_GE(positions[size_t(i)], 0) << clients[size_t(i)]->Printed();
-  }
+  // Per window: [0] the other's tile, [1] the own one.
+  std::vector<std::vector<TileInfo>> tiles(2, std::vector<TileInfo>(2));
+  std::vector<std::vector<int>> positions(2, std::vector<int>(2, -1));
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k) {
+      const uint32_t shows = k == 0 ? sides[i].other : sides[i].user;
+      for (int tries = 0; tries < 50 && positions[size_t(i)][size_t(k)] < 0; ++tries, usleep(100 * 1000))
+        positions[size_t(i)][size_t(k)] = clients[size_t(i)]->TileOf(shows);
+      ASSERT_GE(positions[size_t(i)][size_t(k)], 0) << "no tile of " << shows << "\n" << clients[size_t(i)]->Printed();
+    }
   for (bool playing = false; !playing && std::chrono::steady_clock::now() - shown < std::chrono::seconds(5);
        usleep(100 * 1000)) {
     playing = true;
-    for (int i = 0; i < 2; ++i) {
-      if (tiles[size_t(i)].state == 2) continue;
-      tiles[size_t(i)] = clients[size_t(i)]->Info(positions[size_t(i)]);
-      playing = playing && tiles[size_t(i)].state == 2;
-    }
+    for (int i = 0; i < 2; ++i)
+      for (int k = 0; k < 2; ++k) {
+        TileInfo& tile = tiles[size_t(i)][size_t(k)];
+        if (tile.state == 2) continue;
+        tile = clients[size_t(i)]->Info(positions[size_t(i)][size_t(k)]);
+        playing = playing && tile.state == 2;
+      }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE("user " + std::to_string(sides[i].user) + (k == 0 ? ", the other's tile" : ", the own tile"));
+      ASSERT_EQ(tiles[size_t(i)][size_t(k)].state, 2) << "after " << seconds << " s: " << tiles[size_t(i)][size_t(k)].text
+                                                      << "\n" << clients[size_t(i)]->Printed() << "\n" << platform.Trace();
+      ASSERT_GT(tiles[size_t(i)][size_t(k)].w, 30);
+    }
+  // The received picture shows the other's colour, the preview the own (a render draws on
+  // its own thread, so the pictures are taken until both show, 10 s at most).
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE("user " + std::to_string(sides[i].user));
-    ASSERT_EQ(tiles[size_t(i)].state, 2) << "after " << seconds << " s: " << tiles[size_t(i)].text << "\n"
-                                         << clients[size_t(i)]->Printed() << "\n" << platform.Trace();
-    ASSERT_GT(tiles[size_t(i)].w, 30);
-  }
-  // The received picture: the other's colour (a render draws on its own thread, so the
-  // pictures are taken until it shows, 10 s at most).
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE("user " + std::to_string(sides[i].user));
-    double psnr = 0;
+    const uint32_t colours[2] = {sides[i].otherColour, sides[(i + 1) % 2].otherColour};
+    double psnr[2] = {0, 0};
     int bottom = -1;
-    for (int tries = 0; tries < 100 && psnr < 30; ++tries, usleep(100 * 1000)) {
+    for (int tries = 0; tries < 100 && (psnr[0] < 30 || psnr[1] < 30); ++tries, usleep(100 * 1000)) {
       const std::string png = clients[size_t(i)]->Capture("received");
       if (png.empty()) continue;
       testsupport::PngPicture picture(png);
-      if (picture.ok()) {
-        psnr = FlatPsnr(picture, tiles[size_t(i)], sides[i].otherColour);
-        bottom = ForeignRowsAtTheBottom(picture, tiles[size_t(i)], sides[i].otherColour);
-      }
+      if (!picture.ok()) continue;
+      for (int k = 0; k < 2; ++k) psnr[k] = FlatPsnr(picture, tiles[size_t(i)][size_t(k)], colours[k]);
+      bottom = ForeignRowsAtTheBottom(picture, tiles[size_t(i)][0], colours[0]);
     }
-    EXPECT_GE(psnr, 30.0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
+    EXPECT_GE(psnr[0], 30.0) << "the other's camera; see " << clients[size_t(i)]->Dir() << "/received.png";
+    EXPECT_GE(psnr[1], 30.0) << "the own preview; see " << clients[size_t(i)]->Dir() << "/received.png";
     // The tile below must not lay anything over the picture's last rows.
     EXPECT_EQ(bottom, 0) << "see " << clients[size_t(i)]->Dir() << "/received.png";
     // The window as a person sees it, kept past the test for a look.
     const std::string kept = ::testing::TempDir() + "/meeting-two-participants-" + GetParam() + "-" +
                              std::to_string(sides[i].user) + ".png";
     testsupport::Shell("cp '" + clients[size_t(i)]->Dir() + "/received.png' '" + kept + "'");
-    std::printf("meeting window picture: %s (tile %d %d %d %d)\n", kept.c_str(), tiles[size_t(i)].x, tiles[size_t(i)].y,
-                tiles[size_t(i)].w, tiles[size_t(i)].h);
+    std::printf("meeting window picture: %s (tiles %d %d %d %d and %d %d %d %d)\n", kept.c_str(),
+                tiles[size_t(i)][0].x, tiles[size_t(i)][0].y, tiles[size_t(i)][0].w, tiles[size_t(i)][0].h,
+                tiles[size_t(i)][1].x, tiles[size_t(i)][1].y, tiles[size_t(i)][1].w, tiles[size_t(i)][1].h);
+    // The toolbar's camera item in its broadcasting state.
+    EXPECT_EQ(clients[size_t(i)]->Ask("rights", "item video ").rfind("images=tb_cam_open ", 0), 0u)
+        << clients[size_t(i)]->Ask("rights", "item video ");
   }
   // The split layout (the layout menu's entry) puts the member panel over the chat in the
   // column at the window's right: both participants are listed there, and drawn.
@@ -266,6 +283,11 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
     for (int tries = 0; tries < 50 && counts.rfind("all 2 ", 0) != 0; ++tries, usleep(100 * 1000))
       counts = clients[size_t(i)]->Ask("members", "members ");
     ASSERT_EQ(counts.rfind("all 2 ", 0), 0u) << counts;
+    // Both rows show their camera broadcast, the own one too.
+    for (const uint32_t user : {sides[i].user, sides[i].other}) {
+      const std::string row = clients[size_t(i)]->Ask("members", "member all " + std::to_string(user) + " ");
+      EXPECT_NE(row.find(" video=2 "), std::string::npos) << user << ": " << row;
+    }
     // The column's member half: 250 px at the right, below the title bar and the list's switches.
     int drawn = 0;
     std::string png;

@@ -1,5 +1,8 @@
 #include "ui/foundation/widgets/KQWidgetToolBarItem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/appkit/TextSystem.h"
 #include "ui/foundation/support/ColorConversion.h"
 
@@ -61,6 +64,21 @@ const NSImageRef& KQWidgetToolBarItem::stateImage() const {
   }
 }
 
+NSRect KQWidgetToolBarItem::imageRect() const {
+  const NSRect b = bounds();
+  const double bottom = double(m_textMargin + m_textHeight);
+  const double areaW = b.size.width, areaH = std::max(0.0, b.size.height - bottom);
+  const auto& picture = stateImage();
+  NSSize size = picture ? picture->size() : NSSize{};
+  // A picture of the whole item (its background drawn in) covers it.
+  if (size.width <= 0 || size.height <= 0 || (size.width >= b.size.width && size.height >= b.size.height)) return b;
+  const double scale = std::min({1.0, areaW / size.width, areaH / size.height});
+  size.width *= scale;
+  size.height *= scale;
+  return NSMakeRect(b.origin.x + std::floor((areaW - size.width) / 2),
+                    b.origin.y + bottom + std::floor((areaH - size.height) / 2), size.width, size.height);
+}
+
 NSRect KQWidgetToolBarItem::captionRect() const {
   const NSRect b = bounds();
   return NSMakeRect(b.origin.x, double(m_textMargin), b.size.width, double(m_textHeight));
@@ -88,7 +106,7 @@ KQWidgetToolBarItem::Badge KQWidgetToolBarItem::badge() const {
 
 void KQWidgetToolBarItem::drawRect(cairo_t* cr, NSRect dirtyRect) {
   KQWidgetToolBarSpaceItem::drawRect(cr, dirtyRect);
-  if (const auto& picture = stateImage()) picture->drawInRect(cr, rectForDrawing(bounds()));
+  if (const auto& picture = stateImage()) picture->drawInRect(cr, rectForDrawing(imageRect()));
   auto& text = TextSystem::current();
   text.drawText(cr, *NSString::from(m_text), *NSFont::systemFontOfSize(captionFontSize()), *kq_rgbByHexString("C7D4E8"),
                 rectForDrawing(captionRect()), NSTextAlignment::kCenter);
