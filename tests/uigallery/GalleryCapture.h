@@ -20,6 +20,7 @@
 #include "platform/main_loop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/XvfbServer.h"
 
 namespace gallerycapture {
 
@@ -116,6 +117,32 @@ inline int WorstLiveDistance(const std::string& display, const std::string& id,
       for (int x = 0; x < picture.width(); ++x)
         worst = std::max(worst, testsupport::ChannelDistance(picture.at(x, y), headless.at(x, y)));
   }
+  return worst;
+}
+
+// A window of this process shown on an Xvfb screen of its own (`screen`, as "1280x768x24")
+// and read back against its headless picture, the display's events and the main loop run
+// between reads: the worst channel distance, as WorstLiveDistance gives it. `whileShown`
+// runs after the reads with the display still open. 256 when no screen could be started.
+inline int WorstOwnWindowDistance(const std::string& screen, const std::shared_ptr<NSWindow>& window,
+                                  const testsupport::PngPicture& headless, const std::string& dir,
+                                  const std::function<void()>& whileShown = {}) {
+  testsupport::XvfbServer xvfb(screen);
+  auto display = xvfb.display().empty() ? nullptr : X11Display::open(xvfb.display());
+  if (!display) {
+    ADD_FAILURE() << "no Xvfb screen";
+    return 256;
+  }
+  display->attach(window);
+  window->makeKeyAndOrderFront();
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
+  const int worst = WorstLiveDistance(xvfb.display(), id, headless, dir, [&] {
+    display->pumpEvents();
+    platform::ProcessMainLoop().RunUntilIdle();
+    window->displayIfNeeded();
+  });
+  if (whileShown) whileShown();
   return worst;
 }
 

@@ -84,23 +84,14 @@ TEST_F(MemberPanelPicture, TheLivePanelMatchesItsPicture) {
   FiveRows();
   testsupport::PngPicture headless(Headless("headless.png"));
   ASSERT_TRUE(headless.ok());
-  testsupport::XvfbServer xvfb("1024x768x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  auto display = X11Display::open(xvfb.display());
-  ASSERT_TRUE(display);
-  display->attach(window);
-  window->makeKeyAndOrderFront();
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-  const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, dir.path(), [&] {
-    display->pumpEvents();
-    platform::ProcessMainLoop().RunUntilIdle();
-    window->displayIfNeeded();
-  });
-  EXPECT_LE(worst, 2) << "worst channel distance";
   // Closed while its display is open.
-  window->close();
-  window.reset();
+  EXPECT_LE(gallerycapture::WorstOwnWindowDistance("1024x768x24", window, headless, dir.path(),
+                                                   [&] {
+                                                     window->close();
+                                                     window.reset();
+                                                   }),
+            2)
+      << "worst channel distance";
 }
 
 }  // namespace

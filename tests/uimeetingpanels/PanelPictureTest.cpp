@@ -15,14 +15,12 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
-#include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeMeetingServices.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/meeting/panels/KQViewChatCtrl.h"
@@ -96,20 +94,8 @@ class PanelPicture : public ::testing::Test {
   void ExpectLiveMatches() {
     testsupport::PngPicture headless(Headless("headless.png"));
     ASSERT_TRUE(headless.ok());
-    testsupport::XvfbServer xvfb("1280x768x24");
-    ASSERT_FALSE(xvfb.display().empty());
-    auto display = X11Display::open(xvfb.display());
-    ASSERT_TRUE(display);
-    display->attach(window);
-    window->makeKeyAndOrderFront();
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-    const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, dir.path(), [&] {
-      display->pumpEvents();
-      platform::ProcessMainLoop().RunUntilIdle();
-      window->displayIfNeeded();
-    });
-    EXPECT_LE(worst, 2) << "worst channel distance";
+    EXPECT_LE(gallerycapture::WorstOwnWindowDistance("1280x768x24", window, headless, dir.path()), 2)
+        << "worst channel distance";
     window->close();
     window.reset();
   }

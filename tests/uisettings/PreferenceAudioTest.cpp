@@ -20,7 +20,6 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
-#include "platform/appkit/X11Backend.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -29,7 +28,6 @@
 #include "tests/support/PngPicture.h"
 #include "tests/support/PulseSoundServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -358,20 +356,8 @@ TEST_F(PreferenceAudioPicture, ShowsTheListsTheSliderAndResetButNotTheHiddenBoxe
   for (const auto& box : {pane->ANSBtn, pane->AGCBtn, pane->VADBtn})
     EXPECT_EQ(gallerycapture::CountOtherThan(png, BoxOf(*box), 0xFFFFFF), 0) << box->title();
 
-  testsupport::XvfbServer xvfb("1280x768x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  auto display = X11Display::open(xvfb.display());
-  ASSERT_TRUE(display);
-  display->attach(window);
-  window->makeKeyAndOrderFront();
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%lx", display->windowId(*window));
-  const int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, png, home.path(), [&] {
-    display->pumpEvents();
-    platform::ProcessMainLoop().RunUntilIdle();
-    window->displayIfNeeded();
-  });
-  EXPECT_LE(worst, 2) << "worst channel distance";
+  EXPECT_LE(gallerycapture::WorstOwnWindowDistance("1280x768x24", window, png, home.path()), 2)
+      << "worst channel distance";
 }
 
 }  // namespace
