@@ -302,6 +302,34 @@ TEST(UmsServerAddress, OnlyAnAddressWithoutASchemeGainsHttps) {
   for (const auto& c : cases) EXPECT_EQ(ums::UMSServerRequests::WithDefaultScheme(c.address), c.url) << c.address;
 }
 
+// The partner id is unsigned 64-bit: past the signed range it is still written as it is,
+// never wrapped to a negative number.
+TEST_F(UmsLookup, ThePartnerIdIsSentAsAnUnsignedNumber) {
+  server.OnPath("/update", {Json("{}")});
+  ums::JsonPostSettings settings;
+  settings.timeoutMs = 5000;
+  const struct {
+    uint64_t partner;
+    const char* written;
+  } cases[] = {{0, "0"},
+               {77, "77"},
+               {9223372036854775807ull, "9223372036854775807"},
+               {9223372036854775808ull, "9223372036854775808"},
+               {18446744073709551615ull, "18446744073709551615"}};
+  for (const auto& c : cases)
+    ums::UMSServerRequests::updateInformation(server.Url("/update"), kAppKey, "1", c.partner, "en", "p", true,
+                                              settings);
+  // The interface's text form reaches the same number.
+  Agent().updateInformation(server.Url("/update"), kAppKey, "1", "18446744073709551615", "en", "p", true);
+  const auto posts = Posts("/update");
+  ASSERT_EQ(posts.size(), std::size(cases) + 1);
+  for (size_t i = 0; i <= std::size(cases); ++i) {
+    const char* written = cases[std::min(i, std::size(cases) - 1)].written;
+    EXPECT_NE(posts[i].body.find(std::string("\"bpartnerId\":") + written + ","), std::string::npos) << posts[i].body;
+    EXPECT_EQ(LookupJq(".bpartnerId|type", posts[i].body), "\"number\"");
+  }
+}
+
 TEST_F(UmsLookup, OnTheMainThreadBothAnswerAtOnceWithoutARequest) {
   testsupport::HttpScriptedReply slow = Json(R"({"result":[{"type":"JWP_ACCESS","addresses":[{"url":"a"}]}]})");
   slow.delayMs = 3000;

@@ -146,7 +146,7 @@ std::shared_ptr<NSMutableDictionary> UMSServerRequests::updateInformation(
     const JsonPostSettings& settings) {
   const JsonContent content = {{"appkey", RequestText(appKey)},
                                {"curversion", RequestText(curVersion)},
-                               {"bpartnerId", NSNumber::numberWithInteger(static_cast<long long>(partnerId))},
+                               {"bpartnerId", NSNumber::numberWithUnsignedLongLong(partnerId)},
                                {"lang", OptionalRequestText(language)},
                                {"productid", OptionalRequestText(productId)}};
   const JsonPostOutcome outcome =
