@@ -1,5 +1,7 @@
 #include "clientcommon/meetingcore/EntranceConfig.h"
 
+#include <cctype>
+
 #include "base/LogSafeText.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
@@ -17,6 +19,14 @@ namespace {
 ISessionManager2* SessionManager() {
   IConfDataContainer* container = IConfDataContainer::GetInstance();
   return container ? container->GetSessionManager() : nullptr;
+}
+
+// The user interface takes an address without a scheme as https; a plain-http centre
+// stays reachable only when its entrance writes "http://" out, so that prefix is kept.
+bool NamesPlainHttp(const char* address) {
+  for (const char* prefix = "http://"; *prefix; ++prefix, ++address)
+    if (std::tolower(static_cast<unsigned char>(*address)) != *prefix) return false;
+  return true;
 }
 
 }  // namespace
@@ -90,7 +100,7 @@ void EntranceConfig::OnEntranceConfigRep(const char* platformType, const char* v
     m_notify->OnEntranceConfigFailed(-1);
     return;
   }
-  const char* address = info.strConfigCenterAddr.c_str();
+  const char* address = NamesPlainHttp(configCenterAddr) ? configCenterAddr : info.strConfigCenterAddr.c_str();
   CoreLog("EntranceConfig::OnEntranceConfigRep,szPlatformType=%s, version:%s, szConfigCenterAddr=%s\n",
           WBASELIB::LogSafeText(platformType).c_str(), WBASELIB::LogSafeText(version ? version : "").c_str(),
           WBASELIB::LogSafeText(address).c_str());

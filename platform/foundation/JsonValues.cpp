@@ -67,7 +67,10 @@ bool Encode(const NSObject* object, Json& out, Allocator& allocator, int depth) 
   if (const auto* number = dynamic_cast<const NSNumber*>(object)) {
     switch (number->kind()) {
       case NSNumber::Kind::kBool: out.SetBool(number->boolValue()); break;
-      case NSNumber::Kind::kInteger: out.SetInt64(number->integerValue()); break;
+      case NSNumber::Kind::kInteger:
+        if (number->isUnsigned()) out.SetUint64(number->unsignedLongLongValue());
+        else out.SetInt64(number->integerValue());
+        break;
       case NSNumber::Kind::kDouble: out.SetDouble(number->doubleValue()); break;
     }
     return true;

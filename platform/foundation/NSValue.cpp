@@ -12,8 +12,18 @@ std::shared_ptr<NSNumber> NSNumber::numberWithInteger(long long v) {
 
 std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double v) { return std::make_shared<NSNumber>(Kind::kDouble, 0, v); }
 
+std::shared_ptr<NSNumber> NSNumber::numberWithUnsignedLongLong(unsigned long long v) {
+  auto number = std::make_shared<NSNumber>(Kind::kInteger, static_cast<long long>(v), 0.0);
+  number->m_unsigned = true;
+  return number;
+}
+
 long long NSNumber::integerValue() const {
-  if (m_kind != Kind::kDouble) return m_integer;
+  if (m_kind != Kind::kDouble) {
+    // An unsigned value past the signed range saturates like a double does.
+    if (m_unsigned && m_integer < 0) return std::numeric_limits<long long>::max();
+    return m_integer;
+  }
   if (std::isnan(m_double)) return 0;
   // 2^63 is exactly representable; anything at or past it does not fit.
   constexpr double kLimit = 9223372036854775808.0;
@@ -26,11 +36,14 @@ bool NSNumber::isEqual(const NSObject* other) const {
   auto number = dynamic_cast<const NSNumber*>(other);
   if (!number) return false;
   if (m_kind == Kind::kDouble || number->m_kind == Kind::kDouble) return doubleValue() == number->doubleValue();
+  // The same bits are another value when only one side is unsigned and the top bit is set.
+  if (m_unsigned != number->m_unsigned && (m_integer < 0 || number->m_integer < 0)) return false;
   return m_integer == number->m_integer;
 }
 
 std::string NSNumber::description() const {
-  if (m_kind != Kind::kDouble) return std::to_string(m_integer);
+  if (m_kind != Kind::kDouble)
+    return m_unsigned ? std::to_string(static_cast<unsigned long long>(m_integer)) : std::to_string(m_integer);
   char text[32];
   std::snprintf(text, sizeof text, "%g", m_double);
   return text;

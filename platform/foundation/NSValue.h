@@ -19,12 +19,21 @@ class NSNumber final : public NSObject {
   static std::shared_ptr<NSNumber> numberWithBool(bool v);
   static std::shared_ptr<NSNumber> numberWithInteger(long long v);
   static std::shared_ptr<NSNumber> numberWithDouble(double v);
+  // An integer kept unsigned, so a value past the signed range is written as it is.
+  static std::shared_ptr<NSNumber> numberWithUnsignedLongLong(unsigned long long v);
   Kind kind() const { return m_kind; }
+  bool isUnsigned() const { return m_unsigned; }
   bool boolValue() const { return m_kind == Kind::kDouble ? m_double != 0 : m_integer != 0; }
   // A double beyond the integer range saturates, NaN gives 0 (a stored value can be anything).
   long long integerValue() const;
   int intValue() const { return static_cast<int>(integerValue()); }
-  double doubleValue() const { return m_kind == Kind::kDouble ? m_double : static_cast<double>(m_integer); }
+  double doubleValue() const {
+    if (m_kind == Kind::kDouble) return m_double;
+    return m_unsigned ? static_cast<double>(static_cast<unsigned long long>(m_integer)) : static_cast<double>(m_integer);
+  }
+  unsigned long long unsignedLongLongValue() const {
+    return static_cast<unsigned long long>(m_kind == Kind::kDouble ? integerValue() : m_integer);
+  }
   bool isEqual(const NSObject* other) const override;
   std::string description() const override;
 
@@ -34,6 +43,7 @@ class NSNumber final : public NSObject {
   Kind m_kind;
   long long m_integer;
   double m_double;
+  bool m_unsigned = false;
 };
 
 class NSNull final : public NSObject {

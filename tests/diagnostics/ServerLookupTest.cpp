@@ -254,6 +254,82 @@ TEST_F(UmsLookup, OnlyThePeerOfTheTrustedCaAnswers) {
   EXPECT_EQ(paths, (std::vector<std::string>{"/object", "/object"}));
 }
 
+// The lookup's reply carries account passwords: an address naming no scheme goes over
+// TLS (the transport alone would guess plain http); plain http only when written out.
+TEST_F(UmsLookup, AnAddressWithoutASchemeIsPostedOverTls) {
+  testsupport::NginxServer nginx;
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  server.OnPath("/object", {Json(R"({"plain":1})")});
+  ums::UMSAgentSettings settings;
+  settings.extraCaFile = nginx.CaFile();
+  // A TLS hello to the plain server waits for a request that never comes.
+  settings.postTimeoutMs = 1500;
+  auto& ums = Agent(settings);
+  const auto bare = [](const std::string& url) { return url.substr(url.find("://") + 3); };
+  struct Case {
+    std::string url, reply, logged;
+    size_t tls, plain;
+  } cases[] = {{bare(nginx.HttpsUrl("/object")), R"({"a":1,"s":"x"})", "UMS post url: https://127.0.0.1:", 2, 0},
+               {bare(server.Url("/object")), "{}", "UMS post url: https://127.0.0.1:", 0, 0},
+               {server.Url("/object"), R"({"plain":1})", "UMS post url: http://127.0.0.1:", 0, 2}};
+  for (const Case& c : cases) {
+    const size_t tlsBefore = nginx.TlsLog().size();
+    const size_t plainBefore = Posts("/object").size();
+    {
+      std::lock_guard<std::mutex> lock(logMutex);
+      log.clear();
+    }
+    const auto reply = ums.updateInformation(c.url, kAppKey, "3.2.1", "77", "en", "p-1", true);
+    ASSERT_TRUE(reply) << c.url;
+    EXPECT_EQ(jsonvalues::EncodeText(reply.get()), c.reply) << c.url;
+    EXPECT_TRUE(ums.obtainServerAddress(c.url, kAppKey, "3.2.1", "", "").empty()) << c.url;
+    EXPECT_TRUE(Logged(c.logged)) << c.url;
+    EXPECT_EQ(nginx.TlsLog().size() - tlsBefore, c.tls) << c.url;
+    EXPECT_EQ(Posts("/object").size() - plainBefore, c.plain) << c.url;
+  }
+}
+
+TEST(UmsServerAddress, OnlyAnAddressWithoutASchemeGainsHttps) {
+  const struct {
+    const char* address;
+    const char* url;
+  } cases[] = {{"127.0.0.1:8080/conf/v2", "https://127.0.0.1:8080/conf/v2"},
+               {"cc.example", "https://cc.example"},
+               {"cc.example/a?next=http://b", "https://cc.example/a?next=http://b"},
+               {"http://cc.example:80/a", "http://cc.example:80/a"},
+               {"HTTPS://cc.example", "HTTPS://cc.example"},
+               {"ftp://cc.example", "ftp://cc.example"}};
+  for (const auto& c : cases) EXPECT_EQ(ums::UMSServerRequests::WithDefaultScheme(c.address), c.url) << c.address;
+}
+
+// The partner id is unsigned 64-bit: past the signed range it is still written as it is,
+// never wrapped to a negative number.
+TEST_F(UmsLookup, ThePartnerIdIsSentAsAnUnsignedNumber) {
+  server.OnPath("/update", {Json("{}")});
+  ums::JsonPostSettings settings;
+  settings.timeoutMs = 5000;
+  const struct {
+    uint64_t partner;
+    const char* written;
+  } cases[] = {{0, "0"},
+               {77, "77"},
+               {9223372036854775807ull, "9223372036854775807"},
+               {9223372036854775808ull, "9223372036854775808"},
+               {18446744073709551615ull, "18446744073709551615"}};
+  for (const auto& c : cases)
+    ums::UMSServerRequests::updateInformation(server.Url("/update"), kAppKey, "1", c.partner, "en", "p", true,
+                                              settings);
+  // The interface's text form reaches the same number.
+  Agent().updateInformation(server.Url("/update"), kAppKey, "1", "18446744073709551615", "en", "p", true);
+  const auto posts = Posts("/update");
+  ASSERT_EQ(posts.size(), std::size(cases) + 1);
+  for (size_t i = 0; i <= std::size(cases); ++i) {
+    const char* written = cases[std::min(i, std::size(cases) - 1)].written;
+    EXPECT_NE(posts[i].body.find(std::string("\"bpartnerId\":") + written + ","), std::string::npos) << posts[i].body;
+    EXPECT_EQ(LookupJq(".bpartnerId|type", posts[i].body), "\"number\"");
+  }
+}
+
 TEST_F(UmsLookup, OnTheMainThreadBothAnswerAtOnceWithoutARequest) {
   testsupport::HttpScriptedReply slow = Json(R"({"result":[{"type":"JWP_ACCESS","addresses":[{"url":"a"}]}]})");
   slow.delayMs = 3000;

@@ -112,6 +112,11 @@ TEST_F(EntranceConfigTest, RepliesReachTheNotifyAndLeaveTheSessionOpen) {
       {"no address", R"(<cmd id="1100"><PlatformType val="mac"/><Version val="5.1"/></cmd>)", "Failed(-1)"},
       {"no version", R"(<cmd id="1100"><PlatformType val="win"/><ConfigCenterAddr val="cc:1"/></cmd>)",
        "Rep(win,,cc:1,[])"},
+      // Plain http written out stays so; the user interface takes a bare address as https.
+      {"plain http", R"(<cmd id="1100"><PlatformType val="mac"/><ConfigCenterAddr val="HTTP://cc:1/c"/></cmd>)",
+       "Rep(mac,,HTTP://cc:1/c,[])"},
+      {"other scheme", R"(<cmd id="1100"><PlatformType val="mac"/><ConfigCenterAddr val="ftp://cc:1"/></cmd>)",
+       "Rep(mac,,cc:1,[])"},
   };
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);

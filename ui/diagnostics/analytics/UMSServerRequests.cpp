@@ -40,10 +40,20 @@ std::string UMSServerRequests::ContentText(const JsonContent& content) {
   return jsonvalues::EncodeText(dic.get());
 }
 
-JsonPostOutcome UMSServerRequests::postWithServerUrl(const std::string& url, const JsonContent& content,
+std::string UMSServerRequests::WithDefaultScheme(const std::string& url) {
+  // Without a scheme the transport would guess plain http, and the lookup's reply carries
+  // account passwords: such an address is taken as https, and http must be written out.
+  const size_t scheme = url.find("://");
+  const size_t part = url.find_first_of("/?#");
+  if (scheme != std::string::npos && (part == std::string::npos || scheme < part)) return url;
+  return "https://" + url;
+}
+
+JsonPostOutcome UMSServerRequests::postWithServerUrl(const std::string& address, const JsonContent& content,
                                                      const std::vector<std::pair<std::string, std::string>>& header,
                                                      const std::string& contentPrefix,
                                                      const JsonPostSettings& settings) {
+  const std::string url = WithDefaultScheme(address);
   UiLogLine("***********UMS post url: %s", url.c_str());
   webrequest::HttpExchange exchange;
   exchange.method = "POST";
@@ -136,7 +146,7 @@ std::shared_ptr<NSMutableDictionary> UMSServerRequests::updateInformation(
     const JsonPostSettings& settings) {
   const JsonContent content = {{"appkey", RequestText(appKey)},
                                {"curversion", RequestText(curVersion)},
-                               {"bpartnerId", NSNumber::numberWithInteger(static_cast<long long>(partnerId))},
+                               {"bpartnerId", NSNumber::numberWithUnsignedLongLong(partnerId)},
                                {"lang", OptionalRequestText(language)},
                                {"productid", OptionalRequestText(productId)}};
   const JsonPostOutcome outcome =

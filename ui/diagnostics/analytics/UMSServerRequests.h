@@ -42,8 +42,11 @@ class UMSServerRequests {
  public:
   // The content as JSON text, members in order, the missing ones left out.
   static std::string ContentText(const JsonContent& content);
-  // POSTs prefix + content to the URL with the header fields; logs the URL, and the
-  // error when nothing came back (a refused certificate says so).
+  // The address with "https://" in front when it names no scheme; any other kept as it is.
+  static std::string WithDefaultScheme(const std::string& url);
+  // POSTs prefix + content to the URL (an address without a scheme as https) with the
+  // header fields; logs the URL, and the error when nothing came back (a refused
+  // certificate says so).
   static JsonPostOutcome postWithServerUrl(const std::string& url, const JsonContent& content,
                                            const std::vector<std::pair<std::string, std::string>>& header,
                                            const std::string& contentPrefix, const JsonPostSettings& settings);
