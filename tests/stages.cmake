@@ -1325,7 +1325,7 @@ corva_stages(uimeetingmembers_tests
 corva_stages(uimeetingvideo_tests
   # The tile over the real render manager, the real video device's preview and the
   # platform render on an Xvfb of its own.
-  NOASAN VideoTileRender.* VideoTileCamera.*)
+  NOASAN VideoTileRender.* VideoTileCamera.* VideoTileCameraFit.*)
 
 corva_stages(uisettings_tests
   # The audio pane beside a pulseaudio of the test's own, read and moved by pactl and
