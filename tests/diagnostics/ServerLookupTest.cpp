@@ -302,7 +302,7 @@ TEST(UmsServerAddress, OnlyAnAddressWithoutASchemeGainsHttps) {
   for (const auto& c : cases) EXPECT_EQ(ums::UMSServerRequests::WithDefaultScheme(c.address), c.url) << c.address;
 }
 
-// The partner id is unsigned 64-bit: past the signed range it is still written as it is,
+// The company id is unsigned 64-bit: past the signed range it is still written as it is,
 // never wrapped to a negative number.
 TEST_F(UmsLookup, ThePartnerIdIsSentAsAnUnsignedNumber) {
   server.OnPath("/update", {Json("{}")});

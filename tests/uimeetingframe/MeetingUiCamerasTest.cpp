@@ -131,7 +131,7 @@ class Client {
   std::string m_window;
 };
 
-// Rows of the box just inside its bottom edge (the part a neighbour's overlay covered)
+// Rows of the box just inside its bottom edge (where a neighbour's overlay lay)
 // that are not near the colour, out of the middle half of its width.
 int ForeignRowsAtTheBottom(const testsupport::PngPicture& png, const TileInfo& tile, uint32_t colour) {
   const int want[3] = {int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)};
@@ -185,7 +185,7 @@ TEST_P(MeetingUiCameras, EachSeesTheOthersCameraPlayingWithinFiveSeconds) {
   platform.PublishRoomClientCameras();
   testsupport::TempDir dir;
   // The room login names the access point as the room's AV server, and each client's
-  // name and role; attendees may see the participant list and broadcast their own camera.
+  // name and role; attendees may see the member list and broadcast their own camera.
   std::string login;
   for (const char* id : {"5001", "5002"})
     login += std::string("6501 compressed,if=UserID:") + id +

@@ -58,7 +58,7 @@ class KQWidgetToolBarItem final : public KQWidgetToolBarSpaceItem {
   // What drawRect draws, in this view's coordinates (y up).
   const NSImageRef& stateImage() const;
   // Where the state picture goes: an icon at its own size (smaller when it does not fit),
-  // centred in the part above the caption, so that every icon has the same place; a
+  // centred in the space above the caption, so that every icon has the same place; a
   // picture as large as the item covers the item.
   NSRect imageRect() const;
   NSRect captionRect() const;
