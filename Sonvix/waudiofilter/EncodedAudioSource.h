@@ -12,8 +12,8 @@
 
 #include "Sonvix/waudiofilter/AudioPacketHeader.h"
 #include "Sonvix/waudiofilter/AudioSource.h"
-#include "Sonvix/waudiofilter/LogLimiter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
+#include "base/LogLimiter.h"
 #include "base/WLock.h"
 
 namespace audio_filter {
@@ -161,7 +161,7 @@ class EncodedAudioSource : public AudioSource {
 
   std::atomic<uint32_t> m_refused{0};
   std::atomic<uint32_t> m_decodeFailures{0};
-  LogLimiter m_faultLog;
+  WBASELIB::LogLimiter m_faultLog;
 
   uint32_t m_decWindowStart = 0;
   uint64_t m_decBytes = 0;

@@ -5,7 +5,7 @@
 // every call.
 #include "Sonvix/waudiofilter/AudioFrameRing.h"
 #include "Sonvix/waudiofilter/AudioSourceBuffer.h"
-#include "Sonvix/waudiofilter/LogLimiter.h"
+#include "base/LogLimiter.h"
 
 namespace audio_filter {
 
@@ -25,7 +25,7 @@ class OfflineAudioSourceBuffer : public AudioSourceBuffer {
 
  private:
   AudioFrameRing m_queue{kRingFrames};
-  LogLimiter m_logLimit;
+  WBASELIB::LogLimiter m_logLimit;
 };
 
 }  // namespace audio_filter

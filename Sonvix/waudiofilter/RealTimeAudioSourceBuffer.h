@@ -8,7 +8,7 @@
 #include "Sonvix/waudiofilter/AudioFrameRing.h"
 #include "Sonvix/waudiofilter/AudioSourceBuffer.h"
 #include "Sonvix/waudiofilter/JitterEstimation.h"
-#include "Sonvix/waudiofilter/LogLimiter.h"
+#include "base/LogLimiter.h"
 #include "base/WLock.h"
 
 namespace audio_filter {
@@ -41,7 +41,7 @@ class RealTimeAudioSourceBuffer : public AudioSourceBuffer {
 
   WBASELIB::WLock m_lock;
   AudioFrameRing m_queue{kRingFrames};
-  LogLimiter m_logLimit;
+  WBASELIB::LogLimiter m_logLimit;
   uint32_t m_bufferDelay = 0;
   bool m_started = false;
   CJitterEstimation m_jitter;

@@ -4,6 +4,7 @@
 // ffmpeg's own decode when written with network jitter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -185,7 +187,8 @@ TEST_F(RenderCodedVideo, WaitsForAKeyFrameAndAfterAResumeForTheNextOne) {
     Write(Frame(i));
     Play(2);
   }
-  EXPECT_EQ(testsupport::CountCallbackLog("format changed[src:3 640 360 cur:3 640 360], but is not keyframe"), 3u);
+  EXPECT_EQ(testsupport::CountCallbackLog("format changed[src:3 640 360 cur:3 640 360], but is not keyframe"), 1u)
+      << "three frames within a second: one line";
   EXPECT_EQ(pictures.size(), 3u);
   const ClipFrame& next = TheClip().frames[60];
   Write(Coded(next.payload, true, 80, 45, 1000 + 6 * 33));  // the next key frame opens a decoder again
@@ -864,6 +867,49 @@ TEST(RenderTickCallbacks, CallbacksOnTwoExecutorsDestroyEachOthersRender) {
     std::_Exit(1);
   }
   EXPECT_EQ(manager.GetRenderCount(), 0u);
+}
+
+// A sender's faulty frames arrive at its frame rate; each kind of fault is logged at most
+// once a second, so three seconds of them give three or four lines, not 75.
+TEST_F(RenderCodedVideo, FaultyFramesOfASenderAreLoggedOnceASecond) {
+  struct Case {
+    const char* name;
+    const char* log;
+    int before;  // 0 nothing, 1 a decoder, 2 a decoder, then a pause and a resume
+    std::function<std::vector<uint8_t>(uint32_t)> frame;
+  };
+  const Case cases[] = {
+      {"refused size", "SoftDecAndDraw:width[0] or height[45] error", 0,
+       [](uint32_t i) { return Coded(TheClip().frames[1].payload, false, 0, 45, 1000 + i * 40); }},
+      {"layer change without a key frame", "SoftDecAndDraw change", 1,
+       [](uint32_t i) {
+         return Coded(TheClip().frames[1].payload, false, 80, 45, 1000 + i * 40, SvcItem(1, 2, 80, 45));
+       }},
+      {"format change without a key frame", "but is not keyframe", 2,
+       [](uint32_t i) { return Coded(TheClip().frames[1].payload, false, 80, 45, 1000 + i * 40); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_proxy = std::make_unique<RenderProxyCodecVideo>(1, kWindow, nullptr, 7);
+    m_proxy->Start();
+    if (c.before > 0) {
+      Write(Frame(0));
+      Play(2);
+    }
+    if (c.before == 2) {
+      ASSERT_EQ(m_proxy->PauseRender(true), 1);
+      ASSERT_EQ(m_proxy->PauseRender(false), 1);
+    }
+    testsupport::TakeCallbackLog();
+    for (uint32_t i = 0; i < 75; ++i) {  // 25 frames a second
+      Write(c.frame(i));
+      uint32_t elapsed = 0, next = 0;
+      m_proxy->RenderTick(m_clock.Advance(40), &elapsed, &next);
+    }
+    const size_t lines = testsupport::CountCallbackLog(c.log);
+    EXPECT_GE(lines, 2u);
+    EXPECT_LE(lines, 4u);
+  }
 }
 
 // A stream whose codec id has no decoder (a sender that wrote 0) is counted, not logged

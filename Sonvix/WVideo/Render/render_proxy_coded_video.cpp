@@ -168,6 +168,11 @@ bool RenderProxyCodecVideo::SoftDecAndDraw(uint8_t* frame, uint32_t length) {
   return decoded;
 }
 
+bool RenderProxyCodecVideo::AllowFrameFaultLog(FrameFault fault) {
+  uint32_t held = 0;
+  return m_frameFaultLog[fault].Allow(RenderTickCount(), &held);
+}
+
 bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawNotices* notices) {
   CodedFrameHeader header;
   if (!ParseCodedFrameHeader(frame, length, &header)) return false;
@@ -175,7 +180,8 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
   // Sizes come from the network: zero and anything above 4096 pixels are refused
   // before they size a decoder or a buffer.
   if (!SideOk(w8) || !SideOk(h8)) {
-    WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw:width[%d] or height[%d] error", int(w8), int(h8));
+    if (AllowFrameFaultLog(kRefusedSize))
+      WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw:width[%d] or height[%d] error", int(w8), int(h8));
     return false;
   }
   const uint32_t shownW8 = w8, shownH8 = h8;
@@ -185,7 +191,8 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
     w8 = (svc >> 8) & 0xFFF;
     h8 = svc >> 20;
     if (!SideOk(w8) || !SideOk(h8)) {
-      WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw:width[%d] or height[%d] error", int(w8), int(h8));
+      if (AllowFrameFaultLog(kRefusedSize))
+        WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw:width[%d] or height[%d] error", int(w8), int(h8));
       return false;
     }
     // Bits 8-31 of the header word take the layer's size.
@@ -203,8 +210,10 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
   const uint32_t start = m_statisticOn.load() ? now : 0;
   if (!header.keyFrame &&
       (spatial != m_spatial || temporal != m_temporal || w8 != m_width8 || h8 != m_height8)) {
-    WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw change: wh[%d,%d to %d,%d], layer[%d,%d to %d,%d]", int(m_width8),
-               int(m_height8), int(w8), int(h8), int(m_spatial), int(spatial), int(m_temporal), int(temporal));
+    if (AllowFrameFaultLog(kLayerChange))
+      WVideo_Log(__FILE__, __LINE__, "SoftDecAndDraw change: wh[%d,%d to %d,%d], layer[%d,%d to %d,%d]",
+                 int(m_width8), int(m_height8), int(w8), int(h8), int(m_spatial), int(spatial), int(m_temporal),
+                 int(temporal));
     LogDecodeStatistics(now);
     return false;
   }
@@ -308,17 +317,18 @@ bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t tempo
     ++m_undecodableFrames;
     return false;
   }
+  if (!header.keyFrame) {
+    if (AllowFrameFaultLog(kFormatChange))
+      WVideo_Log(__FILE__, __LINE__,
+                 "ReCreateDecoder stmid:%d format changed[src:%d %d %d cur:%d %d %d], but is not keyframe",
+                 int(m_stmid), int(m_codecId), int(m_width8 * 8), int(m_height8 * 8), int(header.codecId),
+                 int(header.width8 * 8), int(header.height8 * 8));
+    return false;
+  }
   WVideo_Log(__FILE__, __LINE__, "ReCreateDecoder stmid:%d,  pre[%d,%d,%d] cur[%d,%d,%d]", int(m_stmid),
              int(m_width8 * 8), int(m_height8 * 8), int(m_codecId), int(header.width8 * 8), int(header.height8 * 8),
              int(header.codecId));
   m_hwFailures = 0;
-  if (!header.keyFrame) {
-    WVideo_Log(__FILE__, __LINE__,
-               "ReCreateDecoder stmid:%d format changed[src:%d %d %d cur:%d %d %d], but is not keyframe",
-               int(m_stmid), int(m_codecId), int(m_width8 * 8), int(m_height8 * 8), int(header.codecId),
-               int(header.width8 * 8), int(header.height8 * 8));
-    return false;
-  }
   CloseDecoder();
   m_decodeBuffer.clear();
   m_decodeBuffer.shrink_to_fit();

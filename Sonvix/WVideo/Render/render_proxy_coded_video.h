@@ -24,6 +24,7 @@
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
 #include "Sonvix/WVideo/Render/video_render_buffer.h"
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
+#include "base/LogLimiter.h"
 #include "base/WFlexBuffer.h"
 #include "base/WSemaphore.h"
 
@@ -97,6 +98,10 @@ class RenderProxyCodecVideo : public RenderProxyBase {
   void CloseDecoder();
   void CheckFrameRateReport(uint32_t now, uint32_t timeStamp);
   void LogDecodeStatistics(uint32_t now);
+  // Faults of a sender's frames come at its frame rate: one line a second of each kind.
+  // Decode-token holder only.
+  enum FrameFault { kRefusedSize, kLayerChange, kFormatChange, kFrameFaultKinds };
+  bool AllowFrameFaultLog(FrameFault fault);
 
   const uint32_t m_stmid;
   VideoCoderHandle m_decoder{};
@@ -132,6 +137,7 @@ class RenderProxyCodecVideo : public RenderProxyBase {
   std::atomic<uint32_t> m_shownWidth8{0};
   std::atomic<uint32_t> m_shownHeight8{0};
   uint32_t m_hwFailures = 0;
+  WBASELIB::LogLimiter m_frameFaultLog[kFrameFaultKinds];
   // The codec ids whose decoder failed to open, each with the tick of its last try
   // (under the render lock).
   static constexpr uint32_t kUndecodableRetryMs = 1000;

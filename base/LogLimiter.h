@@ -4,7 +4,7 @@
 // Not locked; its owner's thread uses it.
 #include <cstdint>
 
-namespace audio_filter {
+namespace WBASELIB {
 
 class LogLimiter {
  public:
@@ -31,4 +31,4 @@ class LogLimiter {
   bool m_logged = false;
 };
 
-}  // namespace audio_filter
+}  // namespace WBASELIB
