@@ -335,6 +335,28 @@ TEST_F(SignInWindow, AStopEndsOnlyTheRollCallOfItsGuid) {
   EXPECT_EQ(ctrl->signInCountDown, -1);
 }
 
+// Every participant saw the guid: an attendee's stop leaves the roll call running; its
+// caller's, or another host's, ends it.
+TEST_F(SignInWindow, OnlyTheCallerTheChairOrAHostStopsTheRollCall) {
+  struct Row {
+    const char* who;
+    uint32_t stopper;
+    bool stops;
+  };
+  const Row rows[] = {{"attendee", kAttendee, false}, {"caller", kHost, true}, {"chair", kChair, true}};
+  auto ctrl = Enter();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.who);
+    ctrl->OnStartQuickRollCall(kHost, Text(kGuid), 10);
+    ASSERT_TRUE(SignInShown());
+    ctrl->OnStopQuickRollCall(row.stopper, Text(kGuid));
+    EXPECT_EQ(SignInShown(), !row.stops);
+    EXPECT_EQ(bool(ctrl->signInTimer), !row.stops);
+    ctrl->OnStopQuickRollCall(kHost, Text(kGuid));
+    ASSERT_FALSE(SignInShown());
+  }
+}
+
 TEST_F(SignInWindow, LeavingTheMeetingEndsTheRollCall) {
   auto ctrl = Enter();
   ctrl->OnStartQuickRollCall(kChair, Text(kGuid), 10);

@@ -56,13 +56,21 @@ constexpr uint64_t kRollCallLongest = 24 * 60 * 60;
 
 // Roll call.
 
+namespace {
+
+bool IsChairOrHost(uint64_t userId) {
+  RoomUserInfoObj user;
+  auto* data = ConfDataContainerAdaptor::getInstance();
+  const bool known = data && data->userMgr && data->userMgr->getUser(userId, &user);
+  return known && (user.bUserRight == 3 || user.bManager == 2);
+}
+
+}  // namespace
+
 void KQWndMainFrameCtrl::OnStartQuickRollCall(UInt srcUserId, const Text& rollCallGuid, UInt dwDuration) {
   // Only the chair or a host may call the roll, and for a sensible time: anyone else's
   // request, or a countdown of no time or of days, would hold a window over the meeting.
-  RoomUserInfoObj sender;
-  auto* data = ConfDataContainerAdaptor::getInstance();
-  const bool known = data && data->userMgr && data->userMgr->getUser(srcUserId, &sender);
-  if (!known || (sender.bUserRight != 3 && sender.bManager != 2)) {
+  if (!IsChairOrHost(srcUserId)) {
     KQLogAdaptor::LogWithFormat("OnStartQuickRollCall from user %" PRIu64 " without the chair or host right: dropped",
                                 uint64_t(srcUserId));
     return;
@@ -79,11 +87,17 @@ void KQWndMainFrameCtrl::OnStartQuickRollCall(UInt srcUserId, const Text& rollCa
   popupSignInAlert();
 }
 
-void KQWndMainFrameCtrl::OnStopQuickRollCall(UInt, const Text& rollCallGuid) {
+void KQWndMainFrameCtrl::OnStopQuickRollCall(UInt srcUserId, const Text& rollCallGuid) {
   // A late stop of an earlier roll call must not close the one running now.
   const std::string stopped = rollCallGuid ? rollCallGuid->utf8() : std::string();
   if (stopped != guid) {
     KQLogAdaptor::LogWithFormat("OnStopQuickRollCall guid:%s is not the running roll call's: ignored", stopped.c_str());
+    return;
+  }
+  // Everyone in the room saw the guid; only its caller, the chair or a host ends it.
+  if (srcUserId != dstUserID && !IsChairOrHost(srcUserId)) {
+    KQLogAdaptor::LogWithFormat("OnStopQuickRollCall from user %" PRIu64 " who did not call the roll: ignored",
+                                uint64_t(srcUserId));
     return;
   }
   stopSignIn();
