@@ -716,4 +716,49 @@ TEST_F(Program, TheNextStartUploadsTheCrashOnce) {
   EXPECT_EQ(zips.size(), 1u);
 }
 
+// Signed in on the fleet (a public cloud on a server of the user's own), the main menu's
+// log-upload item sends one zip into the report server the build settings name, a
+// vsftpd of the test's own, under "mac/manual/<day>/", tells no front server, and the
+// log-upload window shows "LogUploadSuccessfully".
+TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto ftp = testsupport::FtpServer::Start(serverDir, &why);
+  if (!ftp) GTEST_SKIP() << why;
+  testsupport::LoginFleet fleet;
+  fleet.Front().OnRoute("INTERFACE_REPORT_PRODUCT_LOG", {200, {}, "{\"resCode\":1,\"resMessage\":\"ok\"}", 0});
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  std::ofstream(fleet.BundleDir() + "/BuildSettings.strings", std::ios::app)
+      << "\"CrashReportFtpHost\" = \"" << ftp->host() << "\";\n\"CrashReportFtpUser\" = \"" << ftp->user()
+      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
+                           AccountLink(fleet)});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  const std::string shown = testsupport::ReadFile(output);
+  EXPECT_NE(shown.find("upload log window: UploadingOperationLog"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("upload log window: uploadFail"), std::string::npos) << shown;
+  // What the user sees, kept beside the test's output.
+  EXPECT_EQ(OnDisplay("import -window root '" + ::testing::TempDir() + "/upload-log-window.png'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(ftp->root()))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].parent_path().string(), ftp->root() + "/mac/manual/" + day);
+  EXPECT_EQ(testsupport::Shell("unzip -tq '" + zips[0].string() + "' >/dev/null"), 0);
+  const std::string listing = testsupport::ShellOutput("unzip -Z1 '" + zips[0].string() + "'");
+  EXPECT_NE(listing.find("Report.xml\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("log/"), std::string::npos) << listing;
+  for (auto& request : fleet.Front().Rest().Requests())
+    EXPECT_EQ(request.path.find("INTERFACE_REPORT_PRODUCT_LOG"), std::string::npos) << "a public upload tells no front server";
+  EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
+}
+
 }  // namespace
