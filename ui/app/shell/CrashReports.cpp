@@ -240,6 +240,7 @@ void CrashReports::uploadNow() {
     for (const fs::path& copy : copies) fs::remove(copy, ec);
     fs::remove_all(fs::path(folder) / "log", ec);
     fs::remove(fs::path(folder) / "Report.xml", ec);
+    fs::remove(folder, ec);  // only when nothing else lies there
   }
   if (!lastCrash.empty()) {
     NSUserDefaults::standardUserDefaults().setObject(NSString::from(lastCrash), "saveLastCrash");
