@@ -577,7 +577,9 @@ corva_stages(uifront_tests
   # uifront presence in another process; the same bridge runs in-process in PaasOnlineBridge.*.
          UifrontPresence.*
   # The log upload into a vsftpd of the test's own, with the notice to the stand-in.
-         PrivateLogUpload.*)
+         PrivateLogUpload.*
+  # uifront report and uifront ftp in another process, the latter into a vsftpd.
+         UifrontReport.* UifrontFtp.*)
 
 corva_stages(join_tests
   # The REST client's request thread and the stand-in's server threads deliver to the
@@ -1301,6 +1303,8 @@ corva_stages(crashreports_tests
   TSAN CrashUpload.* CrashUploadOnTheAgent.*
   # The FTP client's worker hands each outcome to the main loop; starts from two threads.
        QrtFtpTransfer.*
+  # The crash upload's task and the user's upload share logDoc and the FTP client.
+       UploadLog.TheCrashUploadAndTheUsersUploadKeepTheirOwnOutcomes
   # A rate-limited upload of six seconds must not stop for a gap of three.
   TIMING FtpTransferSlow.*)
 

@@ -70,9 +70,9 @@ class QrtFtpTransfer : public ::testing::Test {
     });
   }
   void TearDown() override { SetUiLogCallback(nullptr); }
-  bool Start(bool tls = false, uint64_t maxRate = 0) {
+  bool Start(bool tls = false, uint64_t maxRate = 0, bool caSigned = false) {
     std::string why;
-    m_server = testsupport::FtpServer::Start(m_dir, &why, tls, maxRate);
+    m_server = testsupport::FtpServer::Start(m_dir, &why, tls, maxRate, caSigned);
     if (!m_server) m_why = why;
     return m_server != nullptr;
   }
@@ -240,30 +240,47 @@ TEST_F(QrtFtpTransfer, TwoStartsFromOneThreadBothArrive) {
   EXPECT_EQ(ReadFile(m_server->root() + "/d/b.zip"), ReadFile(b));
 }
 
+// The server's certificate is verified: one a CA the client trusts signed passes; the
+// same without that trust, and a self-signed one, fail.
 TEST_F(QrtFtpTransfer, TlsIsVerified) {
-  if (!Start(true)) GTEST_SKIP() << m_why;
   const std::string file = m_dir / "t.zip";
   testsupport::WriteFile(file, "secret logs");
+  // The test CA of a first server, trusted below while a self-signed server answers.
+  std::string testCa;
   struct {
     const char* name;
-    std::string caFile;
+    bool caSigned;
+    bool trustTestCa;
     bool ok;
   } cases[] = {
-      {"trusted certificate", m_server->certificate(), true},
-      {"self-signed, not trusted", "", false},
+      {"signed by the trusted test CA", true, true, true},
+      {"signed by a CA not trusted", true, false, false},
+      {"self-signed, the test CA trusted", false, true, false},
+      {"self-signed, nothing trusted", false, false, false},
   };
   for (const auto& c : cases) {
+    testsupport::TempDir serverDir;
+    std::string why;
+    m_server.reset();
+    m_server = testsupport::FtpServer::Start(serverDir, &why, true, 0, c.caSigned);
+    if (!m_server) GTEST_SKIP() << why;
+    if (c.caSigned && testCa.empty()) {
+      testCa = m_dir / "test-ca.pem";
+      std::filesystem::copy_file(m_server->certificate(), testCa);
+    }
     QRTFtpUploadSettings settings;
-    settings.caFile = c.caFile;
+    settings.caFile = c.trustTestCa ? testCa : "";
     settings.timeoutMs = 10000;
     QRTFtpUpload ftp(settings);
     ftp.setUserName(m_server->user());
     ftp.setUserPwd(testsupport::FtpServer::password());
     ftp.setFinishBlock(m_outcomes.handler(c.name));
     const size_t before = m_outcomes.count();
-    ftp.startSendFile(m_server->host() + "/" + std::to_string(before) + "/", file);
+    ftp.startSendFile(m_server->host() + "/d/", file);
     ASSERT_TRUE(m_outcomes.WaitFor(before + 1)) << c.name;
     EXPECT_EQ(m_outcomes.heard.back().second, c.ok) << c.name;
+    EXPECT_EQ(std::filesystem::exists(m_server->root() + "/d/t.zip"), c.ok) << c.name;
+    m_server.reset();
   }
   ExpectNoPasswordLogged();
 }

@@ -4,9 +4,11 @@
 // user's.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSDate.h"
@@ -16,6 +18,7 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
+#include "ui/app/shell/CrashReports.h"
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
@@ -170,6 +173,52 @@ TEST_F(UploadLog, TheNextServerIsTriedOnlyAfterTheFirstFailed) {
   ASSERT_EQ(files.size(), 1u);
   const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
   EXPECT_EQ(files[0].parent_path().string(), m_server->root() + "/second/client/report/" + day);
+}
+
+// The launch's crash upload on its background task and the user's upload on the main
+// thread, started together through one FTP client: each keeps its own account and
+// outcome, and each archive lands whole in its own folder.
+TEST_F(UploadLog, TheCrashUploadAndTheUsersUploadKeepTheirOwnOutcomes) {
+  struct {
+    const char* name;
+    std::string crashPassword;
+    bool crashSent;
+  } cases[] = {
+      {"both sent", testsupport::FtpServer::password(), true},
+      {"the crash refused", "not-it", false},
+  };
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_server->root() + "/mac");
+    const std::string crashLog = m_data + "CrashReporter/2026-12-17 10:00:00+0000.crash";
+    testsupport::WriteFile(crashLog, "Exception Type:  SIGBUS\n");
+    shell::CrashReports crash(m_data, {m_server->host(), m_server->user(), c.crashPassword});
+    UploadLogTool tool(Settings(m_server->host()));
+    std::vector<bool> heard;
+    crash.startUpload();
+    tool.uploadLogWithCallback([&](bool ok) { heard.push_back(ok); });
+    // The crash task waits for its answers on the main loop: it runs meanwhile.
+    std::atomic<bool> crashDone{false};
+    std::thread waiter([&] {
+      crash.waitForUpload();
+      crashDone = true;
+      NSRunLoop::post([] {});  // wakes the main loop to see it
+    });
+    NSRunLoop::runUntil([&] { return crashDone.load() && !heard.empty(); }, 30000);
+    waiter.join();
+    NSRunLoop::runUntil([] { return false; }, 100);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(fs::exists(crashLog), !c.crashSent) << "a crash log goes only once it was sent";
+    const auto manual = FilesUnder(m_server->root() + "/mac/manual/" + day);
+    ASSERT_EQ(manual.size(), 1u);
+    EXPECT_EQ(testsupport::Shell("unzip -tq '" + manual[0].string() + "' >/dev/null"), 0);
+    const auto crashes = FilesUnder(m_server->root() + "/mac/crash/" + day);
+    ASSERT_EQ(crashes.size(), c.crashSent ? 1u : 0u);
+    if (c.crashSent) {
+      EXPECT_EQ(testsupport::Shell("unzip -tq '" + crashes[0].string() + "' >/dev/null"), 0);
+    }
+  }
 }
 
 }  // namespace

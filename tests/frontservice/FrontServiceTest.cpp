@@ -41,6 +41,7 @@
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/models/UpdateVersionModel.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/support/UiLog.h"
@@ -783,6 +784,36 @@ TEST(FrontManagerAgain, AContainerMadeAgainServesTheNextSignIn) {
     NSRunLoop::runUntil([] { return false; }, 200);
     service.reset();
   }
+}
+
+// The report servers' addresses are FTP ones, which the web table refuses: the log
+// uploader gets them all the same, the URL table does not.
+class AddressRecorder final : public IUploadLogTool {
+ public:
+  void removeLocalReportZipFile() override {}
+  void setAddresses(const std::optional<std::vector<ServerAddresses>>& addresses) override { last = addresses; }
+  void uploadLogWithCallback(std::function<void(bool)>) override {}
+  void setCallback(std::function<void(bool)>) override {}
+  void setStop(bool) override {}
+  std::optional<std::vector<ServerAddresses>> last;
+};
+
+TEST_F(FrontService, TheReportServersReachTheLogUploaderThoughTheTableRefusesThem) {
+  AddressRecorder recorder;
+  DiagnosticsServices::setUploadLogTool(&recorder);
+  fleet->SetAddresses(DefaultAddresses());
+  fleet->SetAddressEntry("ERR_HOMEPAGE", {{"ftp://reports.example:2121/srv", {}, {{"u", "p"}}},
+                                          {"ftp://second.example/srv", {}, {}}});
+  FetchAddresses();
+  DiagnosticsServices::setUploadLogTool(nullptr);
+  ASSERT_TRUE(recorder.last);
+  ASSERT_EQ(recorder.last->size(), 2u);
+  EXPECT_EQ((*recorder.last)[0].url, "ftp://reports.example:2121/srv");
+  EXPECT_EQ((*recorder.last)[1].url, "ftp://second.example/srv");
+  auto accounts = std::dynamic_pointer_cast<NSArray>((*recorder.last)[0].attrs->objectForKey("accounts"));
+  ASSERT_TRUE(accounts);
+  EXPECT_EQ(accounts->count(), 1u);
+  EXPECT_EQ(StoredUrl("ERR_HOMEPAGE"), "<none>");
 }
 
 }  // namespace

@@ -277,51 +277,6 @@ TEST_F(Program, AStackOverflowOnAThreadStartedBeforeCaptureIsReported) {
   EXPECT_NE(text.find("TestBuildRecurse"), std::string::npos) << text.substr(0, 3000);
 }
 
-// The next start packs the crash log and sends it through the diagnostics stand-in's FTP
-// client to a vsftpd of the test's own, named by the build settings of a bundle copy.
-TEST_F(Program, TheNextStartUploadsTheCrashOnce) {
-  std::string why;
-  testsupport::TempDir serverDir;
-  auto server = testsupport::FtpServer::Start(serverDir, &why);
-  if (!server) GTEST_SKIP() << why;
-  const std::string bundle = dir / "bundle";
-  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
-  std::ofstream(bundle + "/BuildSettings.strings", std::ios::app)
-      << "\"CrashReportFtpHost\" = \"" << server->host() << "\";\n\"CrashReportFtpUser\" = \"" << server->user()
-      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n";
-  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
-
-  std::vector<std::string> argv = Env();
-  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, "CORVALINKMAC_DIAGNOSTICS=standin", CORVALINKMAC_PATH});
-  {
-    testsupport::ChildProcess running(argv, output);
-    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
-    // A crash log is deleted once the FTP client reported its upload a success.
-    bool sent = false;
-    for (int waited = 0; waited < kRunMs && !sent; waited += 100) {
-      sent = fs::exists(Documents() + "CrashReporter") && CrashLogs().empty();
-      if (!sent) testsupport::WaitForFileText("/dev/null", "never", 100);
-    }
-    ASSERT_TRUE(sent) << testsupport::ReadFile(output);
-  }
-  // A third start has nothing left to send.
-  argv.push_back("--exit-after-launch");
-  {
-    testsupport::ChildProcess again(argv, output);
-    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
-  }
-  std::vector<fs::path> zips;
-  for (const auto& entry : fs::recursive_directory_iterator(server->root() + "/mac/crash"))
-    if (entry.is_regular_file()) zips.push_back(entry.path());
-  ASSERT_EQ(zips.size(), 1u);
-  EXPECT_EQ(zips[0].extension(), ".zip");
-  EXPECT_EQ(zips[0].parent_path().filename().string(), NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now()));
-  testsupport::ChildProcess unzip({"unzip", "-t", zips[0].string()}, dir / "unzip.txt");
-  EXPECT_EQ(unzip.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "unzip.txt");
-  EXPECT_NE(testsupport::ReadFile(dir / "unzip.txt").find(".crash"), std::string::npos)
-      << testsupport::ReadFile(dir / "unzip.txt");
-}
-
 TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheDataFolder) {
   ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
   ASSERT_TRUE(fs::exists(Documents() + "configData.xml"));
@@ -658,6 +613,152 @@ TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
     ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
   }
   EXPECT_EQ(crashPosts().size(), 1u) << "a third start posts nothing";
+}
+
+// The next start packs the crash log and sends it through the program's own FTP client
+// (QRTFtpUpload) to the report server its build settings name, then its agent posts the
+// crash with the link to a collector behind TLS. While the report server is down there
+// is no link and no post and the crash is kept; once it is up the zip lands under
+// "mac/crash/<day>/", the post carries its link, and the crash's keys and folder go.
+TEST_F(Program, TheNextStartUploadsTheCrashOnce) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto server = testsupport::FtpServer::Start(serverDir, &why);
+  if (!server) GTEST_SKIP() << why;
+  TlsCollector collector(dir / "socat.txt");
+  ASSERT_TRUE(collector.Ready()) << testsupport::ReadFile(dir / "socat.txt");
+  const std::string bundle = dir / "bundle";
+  fs::copy(CORVA_UI_RESOURCES_DIR, bundle, fs::copy_options::recursive);
+  const std::string settings = testsupport::ReadFile(bundle + "/BuildSettings.strings");
+  auto nameReportServer = [&](const std::string& host) {
+    std::ofstream(bundle + "/BuildSettings.strings", std::ios::trunc)
+        << settings << "\"CrashReportFtpHost\" = \"" << host << "\";\n\"CrashReportFtpUser\" = \"" << server->user()
+        << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n"
+        << "\"AnalyticsUrlTest\" = \"" << collector.Url() << "\";\n\"AnalyticsUrlRelease\" = \"" << collector.Url()
+        << "\";\n\"AnalyticsCaFile\" = \"" << collector.CaFile() << "\";\n";
+  };
+  const std::string store = dir / "home" + "/.local/share/Corvalink/umsagent.db";
+  auto storeHolds = [&](const std::string& text) {
+    return testsupport::Shell("sqlite3 -readonly '" + store + "' .dump | grep -q '" + text + "'") == 0;
+  };
+  auto crashPosts = [&collector] {
+    std::vector<testsupport::HttpRecordedRequest> posts;
+    for (auto& request : collector.server.Requests())
+      if (request.path == "/collector/postCrashInfo") posts.push_back(request);
+    return posts;
+  };
+  ASSERT_NO_FATAL_FAILURE(CrashAfterLaunching());
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + bundle, CORVALINKMAC_PATH});
+
+  // The report server is down: nothing answers on its port.
+  nameReportServer("127.0.0.1:" + std::to_string(testsupport::FreePort()));
+  {
+    testsupport::ChildProcess running(argv, output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+    ASSERT_TRUE(WaitForLogText("Crash upload failed")) << Logs();
+    // A post would follow the upload at once; give it the time it would take.
+    testsupport::WaitForFileText("/dev/null", "never", 2000);
+  }
+  EXPECT_TRUE(crashPosts().empty()) << Logs();
+  EXPECT_EQ(CrashLogs().size(), 1u) << "the crash log is kept for the next start";
+  EXPECT_TRUE(storeHolds("JWUMS_LastCrashException")) << "the crash is kept in the agent's store";
+  EXPECT_FALSE(storeHolds("umslastCrashDownloadURL")) << "no link without an upload";
+  EXPECT_FALSE(fs::exists(server->root() + "/mac"));
+
+  // The report server is up.
+  nameReportServer(server->host());
+  auto crashStoreEmpty = [&] {
+    return testsupport::Shell("sqlite3 -readonly '" + store + "' 'SELECT count(*) FROM errorLog' | grep -qx 0") == 0;
+  };
+  {
+    testsupport::ChildProcess running(argv, output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+    for (int waited = 0; waited < kRunMs && crashPosts().empty(); waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    // The reply is read after the post arrives: the crash leaves the store only then.
+    for (int waited = 0; waited < kRunMs && !crashStoreEmpty(); waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+  }
+  const auto posts = crashPosts();
+  ASSERT_EQ(posts.size(), 1u) << Logs();
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(server->root() + "/mac/crash"))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].extension(), ".zip");
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  EXPECT_EQ(zips[0].parent_path().filename().string(), day);
+  testsupport::ChildProcess unzip({"unzip", "-l", zips[0].string()}, dir / "unzip.txt");
+  EXPECT_EQ(unzip.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "unzip.txt");
+  EXPECT_NE(testsupport::ReadFile(dir / "unzip.txt").find(".crash"), std::string::npos)
+      << testsupport::ReadFile(dir / "unzip.txt");
+  const std::string link = "mac/crash/" + day + "/" + zips[0].filename().string();
+  EXPECT_NE(posts[0].body.find("\"downloadURL\":\"" + link + "\""), std::string::npos) << posts[0].body;
+  EXPECT_TRUE(crashStoreEmpty());
+  EXPECT_FALSE(storeHolds("JWUMS_LastCrashException"));
+  EXPECT_FALSE(storeHolds("umslastCrashDownloadURL"));
+  EXPECT_FALSE(fs::exists(Documents() + "CrashReporter")) << "the crash folder is removed";
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("Stop:upload success"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find(testsupport::FtpServer::password()), std::string::npos);
+
+  // A third start has nothing left to send.
+  argv.push_back("--exit-after-launch");
+  {
+    testsupport::ChildProcess again(argv, output);
+    ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  }
+  EXPECT_EQ(crashPosts().size(), 1u);
+  zips.clear();
+  for (const auto& entry : fs::recursive_directory_iterator(server->root() + "/mac/crash"))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  EXPECT_EQ(zips.size(), 1u);
+}
+
+// Signed in on the fleet (a public cloud on a server of the user's own), the main menu's
+// log-upload item sends one zip into the report server the build settings name, a
+// vsftpd of the test's own, under "mac/manual/<day>/", tells no front server, and the
+// log-upload window shows "LogUploadSuccessfully".
+TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto ftp = testsupport::FtpServer::Start(serverDir, &why);
+  if (!ftp) GTEST_SKIP() << why;
+  testsupport::LoginFleet fleet;
+  fleet.Front().OnRoute("INTERFACE_REPORT_PRODUCT_LOG", {200, {}, "{\"resCode\":1,\"resMessage\":\"ok\"}", 0});
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  std::ofstream(fleet.BundleDir() + "/BuildSettings.strings", std::ios::app)
+      << "\"CrashReportFtpHost\" = \"" << ftp->host() << "\";\n\"CrashReportFtpUser\" = \"" << ftp->user()
+      << "\";\n\"CrashReportFtpPassword\" = \"" << testsupport::FtpServer::password() << "\";\n";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
+                           AccountLink(fleet)});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  const std::string shown = testsupport::ReadFile(output);
+  EXPECT_NE(shown.find("upload log window: UploadingOperationLog"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("upload log window: uploadFail"), std::string::npos) << shown;
+  // What the user sees, kept beside the test's output.
+  EXPECT_EQ(OnDisplay("import -window root '" + ::testing::TempDir() + "/upload-log-window.png'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(ftp->root()))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].parent_path().string(), ftp->root() + "/mac/manual/" + day);
+  EXPECT_EQ(testsupport::Shell("unzip -tq '" + zips[0].string() + "' >/dev/null"), 0);
+  const std::string listing = testsupport::ShellOutput("unzip -Z1 '" + zips[0].string() + "'");
+  EXPECT_NE(listing.find("Report.xml\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("log/"), std::string::npos) << listing;
+  for (auto& request : fleet.Front().Rest().Requests())
+    EXPECT_EQ(request.path.find("INTERFACE_REPORT_PRODUCT_LOG"), std::string::npos) << "a public upload tells no front server";
+  EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why, bool tls, uint64_t maxRate) {
+std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why, bool tls, uint64_t maxRate,
+                                            bool caSigned) {
   if (access("/usr/sbin/vsftpd", X_OK) != 0) {
     *why = "vsftpd is not installed (scripts/install-deps.sh)";
     return nullptr;
@@ -39,10 +40,22 @@ std::unique_ptr<FtpServer> FtpServer::Start(const TempDir& dir, std::string* why
     // The key and the certificate in one file for vsftpd; the certificate alone is what
     // a client is told to trust.
     const std::string key = dir / "vsftpd-key.pem";
-    server->m_certificate = dir / "vsftpd-cert.pem";
-    if (Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-              "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + server->m_certificate +
-              "' >/dev/null 2>&1 && cat '" + key + "' '" + server->m_certificate + "' > '" + cert + "'") != 0) {
+    const std::string own = dir / "vsftpd-cert.pem";
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                       "subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + own + "' >/dev/null 2>&1";
+    server->m_certificate = own;
+    if (caSigned) {
+      const std::string caKey = dir / "test-ca-key.pem", ca = dir / "test-ca.pem", request = dir / "vsftpd.csr";
+      const std::string extensions = dir / "vsftpd.ext";
+      WriteFile(extensions, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+      make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj '/CN=Corva test CA' -keyout '" + caKey +
+             "' -out '" + ca + "' >/dev/null 2>&1 && openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout '" +
+             key + "' -out '" + request + "' >/dev/null 2>&1 && openssl x509 -req -in '" + request + "' -CA '" + ca +
+             "' -CAkey '" + caKey + "' -CAcreateserial -days 1 -extfile '" + extensions + "' -out '" + own +
+             "' >/dev/null 2>&1";
+      server->m_certificate = ca;
+    }
+    if (Shell(make + " && cat '" + key + "' '" + own + "' > '" + cert + "'") != 0) {
       *why = "openssl could not make a certificate";
       return nullptr;
     }

@@ -179,6 +179,13 @@ HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
         std::string attrs;
         for (const auto& [name, value] : address.attrs)
           attrs += (attrs.empty() ? "" : ",") + Quoted(name) + ":" + Quoted(value);
+        if (!address.accounts.empty()) {
+          std::string accounts;
+          for (const auto& [user, password] : address.accounts)
+            accounts += (accounts.empty() ? "" : ",") + std::string("{\"user_name\":") + Quoted(user) +
+                        ",\"user_password\":" + Quoted(password) + "}";
+          attrs += (attrs.empty() ? "" : ",") + std::string("\"accounts\":[") + accounts + "]";
+        }
         list += (list.empty() ? "" : ",") + std::string("{\"url\":") + Quoted(address.url) + ",\"attrs\":{" + attrs + "}}";
       }
       result += (result.empty() ? "" : ",") + std::string("{\"type\":") + Quoted(kind) + ",\"addresses\":[" + list + "]}";

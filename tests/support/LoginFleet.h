@@ -69,10 +69,12 @@ class LoginFleet {
   // The address list's kinds and their first URLs, in order. The default names the
   // centre's feature and update endpoints and the front's user-information route.
   void SetAddresses(std::vector<std::pair<std::string, std::string>> kinds);
-  // Entries with addresses of their own (attributes as "name=value").
+  // Entries with addresses of their own (attributes as "name=value"); `accounts` (user
+  // name, password) become the attribute "accounts" that report servers carry.
   struct Address {
     std::string url;
     std::map<std::string, std::string> attrs;
+    std::vector<std::pair<std::string, std::string>> accounts = {};
   };
   void SetAddressEntry(const std::string& kind, std::vector<Address> addresses);
   // The network features ("True"/"False" texts); none makes the fetch fail.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/support/SignedInFront.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ZoneAndClock.h"
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
@@ -129,6 +131,69 @@ TEST_F(PrivateLogUpload, TheNoticeFollowsTheArchiveAndItsReplyDecides) {
     EXPECT_EQ(files, uploads);
     EXPECT_TRUE(named) << body;
   }
+}
+
+// A front server that never answers the notice: the upload ends false once when the
+// notice's time-out passes, the archive left on the server as for a refusal.
+TEST_F(PrivateLogUpload, AnUnansweredNoticeEndsFalseAtItsTimeOut) {
+  server->OnRoute("INTERFACE_REPORT_PRODUCT_LOG", {200, {}, "{\"resCode\":1,\"resMessage\":\"late\"}", 4000});
+  const size_t before = Notices().size();
+  UploadLogToolSettings settings;
+  settings.documents = m_data;
+  settings.noticeTimeoutMs = 500;
+  UploadLogTool tool(settings);
+  tool.setAddresses(std::vector<ServerAddresses>{Address()});
+  std::vector<bool> heard;
+  tool.uploadLogWithCallback([&](bool ok) { heard.push_back(ok); });
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  const std::string folder = m_ftpServer->root() + "/srv/client/report/" + day;
+  auto landed = [&] {
+    std::error_code ec;
+    return fs::exists(folder, ec) && !fs::is_empty(folder, ec);
+  };
+  ASSERT_TRUE(NSRunLoop::runUntil(landed, kUploadWaitMs));
+  NSRunLoop::runUntil([] { return false; }, 200);  // the notice goes out
+  // The suite's main loop may run on the virtual clock: the time-out passes.
+  if (NSRunLoop::usesVirtualClock()) NSRunLoop::advance(600);
+  NSRunLoop::runUntil([&] { return !heard.empty(); }, 3000);
+  EXPECT_EQ(heard, std::vector<bool>{false}) << "answered before the late reply";
+  // The late reply, should it still come, changes nothing.
+  NSRunLoop::runUntil([] { return false; }, 4500);
+  EXPECT_EQ(heard, std::vector<bool>{false});
+  EXPECT_EQ(Notices().size(), before + 1);
+  EXPECT_FALSE(fs::exists(m_data + "logDoc"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder),
+                          fs::directory_iterator()),
+            1);
+}
+
+// A public-cloud sign-in's upload at a fixed clock: the archive named by that second and
+// 13 random digits in "/mac/manual/<day>/", and no request to the front server at all.
+TEST_F(PrivateLogUpload, APublicUploadIsNamedByItsClockAndTellsNoFrontServer) {
+  NSUserDefaults::standardUserDefaults().setInteger(0, "privateNetworkLogin");
+  testsupport::ZoneScope zone("UTC");
+  const size_t before = server->Rest().Requests().size();
+  UploadLogToolSettings settings;
+  settings.documents = m_data;
+  settings.publicHost = m_ftpServer->host();
+  settings.publicUser = m_ftpServer->user();
+  settings.publicPassword = testsupport::FtpServer::password();
+  UploadLogTool tool(settings);
+  tool.setAddresses(std::vector<ServerAddresses>{Address()});  // a private list is not used
+  std::vector<bool> heard;
+  {
+    testsupport::ClockAt clock(1798204455);  // 2026-12-25 13:14:15 UTC
+    heard = Upload(tool);
+  }
+  EXPECT_EQ(heard, std::vector<bool>{true});
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(m_ftpServer->root()))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].parent_path().string(), m_ftpServer->root() + "/mac/manual/2026-12-25");
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(2026-12-25-13-14-15-\d{13}\.zip)")))
+      << files[0];
+  EXPECT_EQ(server->Rest().Requests().size(), before) << "no front-server request";
 }
 
 }  // namespace

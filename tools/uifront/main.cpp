@@ -19,6 +19,9 @@
 //           features --net URL --local URL | device [--root DIR]
 //                      the configuration service's requests and the machine's description
 //                      (ServicesCommand.h)
+//   uifront report [--data DIR] [--manual] | ftp (mkdir URL FOLDER | put URL FILE) --user U
+//           --password-file FILE [--ca FILE] [--tls]
+//                      the report document and one FTP transfer (ReportCommand.h)
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +32,7 @@
 #include "tools/uifront/LoginCommand.h"
 #include "tools/uifront/PresenceCommand.h"
 #include "tools/uifront/ReachCommand.h"
+#include "tools/uifront/ReportCommand.h"
 #include "tools/uifront/ServicesCommand.h"
 
 int main(int argc, char** argv) {
@@ -43,6 +47,8 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "update") == 0) return UpdateCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "features") == 0) return FeaturesCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "device") == 0) return DeviceCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return ReportCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "ftp") == 0) return FtpCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
@@ -51,6 +57,8 @@ int main(int argc, char** argv) {
                        "       uifront data OPERATION [ARG] [--fleet FILE]\n"
                        "       uifront analytics --collector URL [--policy 0|1] (event NAME | client | crash NAME REASON STACK | link URL | post-crash | store)\n"
                        "       uifront lookup URL [--type T] | update URL --partner N --lang L [--pure] |\n"
-                       "               features --net URL --local URL | device [--root DIR]\n");
+                       "               features --net URL --local URL | device [--root DIR]\n"
+                       "       uifront report [--data DIR] [--manual]\n"
+                       "       uifront ftp (mkdir URL FOLDER | put URL FILE) --user U --password-file FILE [--ca FILE] [--tls]\n");
   return 2;
 }

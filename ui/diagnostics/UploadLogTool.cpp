@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
@@ -25,6 +26,7 @@ struct UploadLogTool::Upload {
   std::string zipPath;
   std::vector<ServerAddresses> servers;
   size_t next = 0;  // the server to try next
+  bool done = false;  // its handler was called
 };
 
 namespace {
@@ -63,6 +65,7 @@ std::string UploadLogTool::documents() const {
 }
 
 void UploadLogTool::removeLocalReportZipFile() {
+  std::lock_guard<std::mutex> lock(JwXmlCreate::logDocMutex());
   std::error_code ec;
   const fs::path logDoc = documents() + "logDoc";
   if (fs::exists(fs::symlink_status(logDoc, ec))) fs::remove_all(logDoc, ec);
@@ -110,6 +113,8 @@ std::optional<std::string> UploadLogTool::createReportZipWithDate(double date) {
   defaults.setObject(login->userName ? login->userName : NSString::from(""), "configLastUserName");
 
   const std::string folder = documents();
+  // The launch's crash upload may fill "logDoc" on its task at the same time.
+  std::lock_guard<std::mutex> lock(JwXmlCreate::logDocMutex());
   JwXmlCreate::createXml(folder, std::nullopt, std::nullopt, false);
   JwXmlCreate::createLogDoc(folder);
   if (IAnalyticsAgent* agent = DiagnosticsServices::analyticsAgent()) agent->setLastCrashDownLink(std::nullopt);
@@ -235,20 +240,31 @@ void UploadLogTool::notifyServer(const std::shared_ptr<Upload>& upload) {
   log.productVersion->setString(*GlobalMethods::productVersion());
   IAnalyticsAgent* agent = DiagnosticsServices::analyticsAgent();
   log.devId->setString(agent ? agent->getUMSUUID() : std::string());
+  std::weak_ptr<char> alive = m_alive;
   const NSInteger task = MeetingFrontManager::instance()->reportProductLog(
-      log, [this, upload](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
-        finish(upload, reply && reply->nCode == 1);
+      log, [this, alive, upload](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
+        if (alive.lock()) finish(upload, reply && reply->nCode == 1);
       });
   // Not sent (no front server): no reply will come. The archive stays on the server.
   if (task == 0) {
     UiLogLine("Log upload: the product-log notice could not be sent");
     finish(upload, false);
+    return;
   }
+  // A front server that never answers must not leave the upload waiting: as a refusal.
+  NSRunLoop::postAfter(m_settings.noticeTimeoutMs, [this, alive, upload, task] {
+    if (!alive.lock() || upload->done) return;
+    MeetingFrontManager::instance()->cancelTask(task);
+    UiLogLine("Log upload: the product-log notice got no answer");
+    finish(upload, false);
+  });
 }
 
 void UploadLogTool::finish(const std::shared_ptr<Upload>& upload, bool ok) {
+  if (upload->done) return;
+  upload->done = true;
+  if (upload->number != m_uploads) return;  // a later upload took over the handler and logDoc
   if (!ok) removeLocalReportZipFile();
-  if (upload->number != m_uploads) return;  // a later upload took over the handler
   auto callback = std::exchange(m_callback, nullptr);
   if (callback) callback(ok);
 }

@@ -10,7 +10,8 @@
 //
 // Every upload ends in exactly one call of its handler (true: the first server that took
 // it, and the notice's reply for a private server; false: the last failure, no list, an
-// empty one, a failed zip, no public server), unless signing out removed the handler.
+// empty one, a failed zip, no public server, a notice unanswered within its time-out,
+// which is then cancelled), unless signing out removed the handler.
 //
 // Threads: main thread only; the FTP client answers there.
 #include <functional>
@@ -26,6 +27,7 @@ struct UploadLogToolSettings {
   std::string publicUser;                   // CrashReportFtpUser
   std::string publicPassword = "quillbarrow";  // CrashReportFtpPassword when set
   std::string documents;                    // the data folder; platform::DocumentsDir when empty
+  uint32_t noticeTimeoutMs = 30000;         // a product-log notice unanswered this long fails
   static UploadLogToolSettings FromBuildSettings();
 };
 
@@ -60,4 +62,6 @@ class UploadLogTool final : public IUploadLogTool {
   std::optional<std::vector<ServerAddresses>> m_addresses;
   std::function<void(bool)> m_callback;
   uint64_t m_uploads = 0;  // the running upload's number; an older one ends silently
+  // Lives as long as this: replies and time-outs that come later find it gone.
+  const std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -14,6 +14,9 @@
 // finished. CORVALINKMAC_OPEN_MEETING=1 opens the placeholder meeting window once the
 // login window came after launching (it sets the login step as it shows), so that a
 // link finds the program in a meeting.
+// CORVALINKMAC_UPLOAD_LOGS=1 chooses the main menu's log-upload item, as a click on it
+// does, once the home window shows after a sign-in, and prints each message the
+// log-upload window then shows ("upload log window: <key>").
 // CORVALINKMAC_REPORT_MEETING_SERVICES=1 prints, once launching finished, whether the
 // meeting window would find the shell's main menu (its Quit entry) and an exit window.
 #include <sys/stat.h>
@@ -33,6 +36,8 @@
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/services/ShellServices.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/menu/KQMainMenuController.h"
+#include "ui/app/menu/UploadLogWindowController.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 
@@ -57,6 +62,36 @@ void OpenMeetingOnceLoginShows(ShellPlaceholders* windows, int checksLeft) {
     return;
   }
   windows->openPlaceholderMeeting();
+}
+
+// The log-upload window's message while it shows, printed as it changes.
+void PrintUploadLogWindow(std::string shown, int checksLeft) {
+  auto menu = KQMainMenuController::instance();
+  auto upload = menu ? menu->uploadLogWindowController : nullptr;
+  const std::string key = upload && upload->isWindowLoaded() && upload->window()->isVisible() ? upload->messageKey() : "";
+  if (key != shown && !key.empty()) {
+    std::printf("upload log window: %s\n", key.c_str());
+    std::fflush(stdout);
+  }
+  if (checksLeft > 0) NSRunLoop::postAfter(kLoginCheckMs, [key, checksLeft] { PrintUploadLogWindow(key, checksLeft - 1); });
+}
+
+void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
+  auto home = windows->homeWindow();
+  if (!(home && home->isVisible())) {
+    if (checksLeft > 0)
+      NSRunLoop::postAfter(kLoginCheckMs, [windows, checksLeft] { UploadLogsOnceHomeShows(windows, checksLeft - 1); });
+    return;
+  }
+  auto menu = KQMainMenuController::instance();
+  NSMenuItemRef item = menu ? menu->menuItem_UploadLog : nullptr;
+  auto parent = item ? item->menu() : nullptr;
+  long index = -1;
+  for (long i = 0; parent && i < parent->numberOfItems(); ++i)
+    if (parent->itemAtIndex(i) == item) index = i;
+  std::printf("upload log item chosen: %s\n", index >= 0 && parent->performActionForItemAtIndex(index) ? "yes" : "no");
+  std::fflush(stdout);
+  PrintUploadLogWindow("", kLoginChecks);
 }
 
 }  // namespace
@@ -108,6 +143,9 @@ int main(int argc, char** argv) {
   const char* meeting = std::getenv("CORVALINKMAC_OPEN_MEETING");
   if (meeting && std::strcmp(meeting, "1") == 0)
     options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { OpenMeetingOnceLoginShows(&windows, kLoginChecks); };
+  const char* uploadLogs = std::getenv("CORVALINKMAC_UPLOAD_LOGS");
+  if (uploadLogs && std::strcmp(uploadLogs, "1") == 0)
+    options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { UploadLogsOnceHomeShows(&windows, kLoginChecks * 4); };
   const char* report = std::getenv("CORVALINKMAC_REPORT_MEETING_SERVICES");
   if (report && std::strcmp(report, "1") == 0)
     options.launched = [before = options.launched] {

@@ -196,11 +196,13 @@ bool MeetingFrontService::kq_updateLocalURL() {
   for (const auto& entry : serverAddresses) {
     if (entry.addresses.empty()) continue;
     const std::string& url = entry.addresses.front().url;
+    // The report servers are FTP addresses, which the web table refuses; the uploader
+    // checks each itself.
+    if (entry.type == "ERR_HOMEPAGE" && !url.empty()) errorPages = &entry.addresses;
     if (!AcceptServiceUrl(entry.type, url, publicLogin, configUrl)) continue;
     UiLogLine("Set_URLdic_key:%s value:%s", WBASELIB::LogSafeText(entry.type).c_str(), WBASELIB::LogSafeText(url).c_str());
     newUrls.emplace_back(entry.type, url);
     if (entry.type == "JWP_ACCESS") gateway = true;
-    if (entry.type == "ERR_HOMEPAGE") errorPages = &entry.addresses;
     if (entry.type != "MEETING_H5_PAGE") continue;
     pages = NSMutableDictionary::make();
     for (const auto& address : entry.addresses) {

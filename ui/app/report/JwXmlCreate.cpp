@@ -124,6 +124,11 @@ void JwXmlCreate::createXml(const std::string& folder, const std::optional<std::
 
 void JwXmlCreate::createLogDoc() { createLogDoc(platform::DocumentsDir()); }
 
+std::mutex& JwXmlCreate::logDocMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 void JwXmlCreate::createLogDoc(const std::string& folder) {
   const fs::path base = WithSlash(folder);
   const fs::path logDoc = base / "logDoc";

@@ -7,6 +7,7 @@
 // Both operations run on the calling thread (the crash upload calls them from its
 // background task), report nothing, and work in the data folder given, the Documents
 // folder by default.
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,4 +23,8 @@ class JwXmlCreate {
   // it, replacing what an earlier run left there.
   static void createLogDoc();
   static void createLogDoc(const std::string& folder);
+  // Held while an upload fills "logDoc", packs it and clears what it put there, so that
+  // the launch's crash upload and the user's upload never pack or delete each other's
+  // files. Never held across a wait for the main thread.
+  static std::mutex& logDocMutex();
 };

@@ -212,25 +212,36 @@ void CrashReports::uploadNow() {
     agent->setLastCrashDownLink(std::nullopt);
   }
   const std::string date = NowText("yyyy-MM-dd");
-  JwXmlCreate::createXml(m_dataFolder, std::nullopt, std::nullopt, false);
-  JwXmlCreate::createLogDoc(m_dataFolder);
-
   const std::string zipName = NowText("yyyy-MM-dd-HH-mm-ss") + "-{" +
                               GlobalMethods::randomNumberStringWithLength(8)->utf8() + "}.zip";
   const std::string zip = m_dataFolder + zipName;
   const std::string folder = m_dataFolder + "logDoc";
-  std::error_code ec;
-  for (const std::string& file : files) {
-    const fs::path to = fs::path(folder) / fs::path(file).filename();
-    fs::copy_file(file, to, fs::copy_options::overwrite_existing, ec);
-  }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_zipPath = zip;
     m_crashPath = folder;
   }
   std::string error;
-  const bool packed = platform::ZipFolder(folder, zip, platform::ZipOptions{}, &error);
+  bool packed = false;
+  {
+    // The zip lies outside "logDoc", and what was put there goes once packed: a user's
+    // upload of the same time keeps its own archive there.
+    std::lock_guard<std::mutex> logDoc(JwXmlCreate::logDocMutex());
+    JwXmlCreate::createXml(m_dataFolder, std::nullopt, std::nullopt, false);
+    JwXmlCreate::createLogDoc(m_dataFolder);
+    std::error_code ec;
+    std::vector<fs::path> copies;
+    for (const std::string& file : files) {
+      const fs::path to = fs::path(folder) / fs::path(file).filename();
+      fs::copy_file(file, to, fs::copy_options::overwrite_existing, ec);
+      copies.push_back(to);
+    }
+    packed = platform::ZipFolder(folder, zip, platform::ZipOptions{}, &error);
+    for (const fs::path& copy : copies) fs::remove(copy, ec);
+    fs::remove_all(fs::path(folder) / "log", ec);
+    fs::remove(fs::path(folder) / "Report.xml", ec);
+    fs::remove(folder, ec);  // only when nothing else lies there
+  }
   if (!lastCrash.empty()) {
     NSUserDefaults::standardUserDefaults().setObject(NSString::from(lastCrash), "saveLastCrash");
     NSUserDefaults::standardUserDefaults().synchronize();
@@ -263,7 +274,6 @@ void CrashReports::uploadPacked(const std::vector<std::string>& crashFiles, cons
 
   UiLogLine("finishCrash");
   std::error_code ec;
-  fs::remove_all(crashPath(), ec);
   fs::remove(zip, ec);
   if (!sent) {
     UiLogLine("Crash upload failed; %zu crash reports kept for the next start", crashFiles.size());
