@@ -93,7 +93,8 @@ LoginFleet::~LoginFleet() {
 
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
 
-bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode) {
+bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode,
+                                 const std::function<std::string(std::string)>& edit) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
@@ -102,13 +103,15 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
                        "<ConfigCenterAddr val=\"" + CentreUrl() + "\"/></cmd>\n";
   const std::string condition = "RoomPassword:" + m_roomPassword;
   for (std::string line; std::getline(join, line);) {
-    if (line.rfind("6501 ", 0) == 0) {
+    if (line.rfind("6501 ", 0) == 0 && !m_roomPassword.empty()) {
       const size_t options = line.find(' ', 5);
       if (options != std::string::npos) line.insert(options, ",if=" + condition);
     }
     script += line + "\n";
   }
-  script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  if (!m_roomPassword.empty())
+    script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  if (edit) script = edit(std::move(script));
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";
@@ -117,6 +120,11 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
   m_roomServer = std::make_unique<ChildProcess>(argv, output);
   m_roomServerPort = m_roomServer->Started() ? WaitForListeningPort(output, 10000) : 0;
   return m_roomServerPort != 0;
+}
+
+size_t LoginFleet::CollectorPosts() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_collected;
 }
 
 std::string LoginFleet::RoomServerOutput() const { return ReadFile(m_bundle.path() + "/confserver.out"); }
@@ -194,6 +202,10 @@ HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
   if (path == "/features/local") return Json("{\"result\":[]}");
   if (path == "/update") return Json(m_update, m_delayMs);
   if (path == kDeviceReportPath) return Json("{\"code\":0}");
+  if (path.rfind("/collect", 0) == 0) {
+    ++m_collected;
+    return Json("{\"flag\":1,\"msg\":\"ok\"}");
+  }
   HttpScriptedReply missing;
   missing.status = 404;
   return missing;
