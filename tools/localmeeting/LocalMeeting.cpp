@@ -67,6 +67,16 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   return script;
 }
 
+void LocalMeeting::OnMemberEntered(std::function<void(const std::string& userId)> entered) {
+  m_media->AccessPoint().SetTextObserver([entered = std::move(entered)](const std::string& text) {
+    const std::string field = "<FrontUserID val=\"";
+    const size_t at = text.find(field);
+    if (text.rfind("<cmd id=\"8701\"", 0) != 0 || at == std::string::npos) return;
+    const size_t end = text.find('"', at + field.size());
+    if (end != std::string::npos) entered(text.substr(at + field.size(), end - at - field.size()));
+  });
+}
+
 std::string LocalMeeting::AddressLine() const {
   std::string users;
   for (const auto& [name, password] : m_fleet->Front().Options().users)

@@ -8,6 +8,7 @@
 // None of them is more than a local stand-in.
 //
 // Threads: made and ended on one thread; the servers answer on their own.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ class LocalMeeting {
   // The client configuration naming these servers (CorvalinkMac --config).
   std::map<std::string, std::string> ClientConfigValues() const;
   uint32_t Room() const { return m_fleet->Room(); }
+  // Called (on a server's thread) with the room user id of each client whose media login
+  // reached the access point: the client entered the room.
+  void OnMemberEntered(std::function<void(const std::string& userId)> entered);
 
  private:
   std::string RoomScript(std::string script) const;

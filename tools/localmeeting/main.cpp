@@ -41,6 +41,11 @@ int Serve(IComponentFactory* factory, const std::string& configPath) {
     std::fprintf(stderr, "localmeeting: %s\n", error.c_str());
     return 1;
   }
+  const uint32_t room = meeting.Room();
+  meeting.OnMemberEntered([room](const std::string& user) {
+    std::printf("localmeeting: user %s entered room %u\n", user.c_str(), room);
+    std::fflush(stdout);
+  });
   std::printf("localmeeting ready %s config=%s\n", meeting.AddressLine().c_str(), configPath.c_str());
   std::fflush(stdout);
   while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
