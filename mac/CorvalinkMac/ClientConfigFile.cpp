@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kBuildSettingKeys[] = {
     "DefaultMeetingHost", "DefaultMeetingPort", "OAuthClientIdPublic", "OAuthSecretPublic", "OAuthClientIdPrivate",
     "OAuthSecretPrivate", "AnalysisPostDevices", "AnalyticsCaFile",    "PrivacyPageUrl",
+    "AnalyticsUrlTest",   "AnalyticsUrlRelease",
 };
 constexpr const char* kUrlTableKeys[] = {
     "INTERFACE_HOMEPAGE", "OAUTH_GET_TOKEN", "JWP_ACCESS",           "ANALYSIS_HOMEPAGE",
@@ -75,6 +76,9 @@ bool ParseClientConfig(const std::string& text, const std::string& source, Clien
     if (PlaceOfConfigKey(key) == ConfigKeyPlace::kUnknown) return Fail(error, at + "unknown key \"" + key + "\"");
     if (value.empty()) return Fail(error, at + key + " has no value");
     if (read.values.count(key)) return Fail(error, at + key + " is given twice");
+    // The collector is reached over TLS only.
+    if ((key == "AnalyticsUrlTest" || key == "AnalyticsUrlRelease") && value.rfind("https://", 0) != 0)
+      return Fail(error, at + key + " is not an https:// address: " + value);
     if (IsUrlKey(key) && !IsHttpUrl(value))
       return Fail(error, at + key + " is not an http:// or https:// address: " + value);
     if (key == "DefaultMeetingPort") {

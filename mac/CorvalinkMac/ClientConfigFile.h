@@ -4,7 +4,8 @@
 // client's bundle gives them:
 //   DefaultMeetingHost, DefaultMeetingPort          the entrance (meeting server); required
 //   OAuthClientIdPublic, OAuthSecretPublic, OAuthClientIdPrivate, OAuthSecretPrivate,
-//   AnalysisPostDevices, AnalyticsCaFile, PrivacyPageUrl       build settings
+//   AnalysisPostDevices, AnalyticsCaFile, PrivacyPageUrl,
+//   AnalyticsUrlTest, AnalyticsUrlRelease (the collector, https only)   build settings
 //   INTERFACE_HOMEPAGE, OAUTH_GET_TOKEN, JWP_ACCESS, ANALYSIS_HOMEPAGE (the collector),
 //   CONFIG_HOMEPAGE (the configuration centre), OPS_HOMEPAGE, ERR_HOMEPAGE,
 //   MEETING_H5_PAGE, ANALYSIS_CHECK_UPDATE, CONFIG_QUERY_LOCALFEATURES,

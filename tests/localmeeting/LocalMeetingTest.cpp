@@ -123,7 +123,6 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
       {"no credentials", meeting.fields["front"] + "/api/INTERFACE_QUERY_USERINFO", "", false, 403, ""},
       {"address list", meeting.fields["centre"] + "/conf/v2/servers/addresses", "", false, 200,
        "CONFIG_QUERY_NETFEATURES"},
-      {"collector", meeting.fields["collector"], "data=1", false, 200, "\"flag\":1"},
   };
   for (const Call& call : calls) {
     SCOPED_TRACE(call.what);
@@ -133,6 +132,16 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
         << reply;
     EXPECT_NE(reply.find(call.holds), std::string::npos) << reply;
   }
+
+  // The collector over TLS, its certificate signed by the CA the configuration names.
+  ASSERT_EQ(meeting.fields["collector"].rfind("https://", 0), 0u) << meeting.fields["collector"];
+  EXPECT_EQ(config.values["AnalyticsUrlRelease"], meeting.fields["collector"]);
+  const std::string posted = dir / "collector.txt";
+  EXPECT_EQ(testsupport::Shell("curl -sS --max-time 5 --cacert '" + config.values["AnalyticsCaFile"] + "' -d data=1 '" +
+                               meeting.fields["collector"] + "/postEvent' > '" + posted + "' 2>&1"),
+            0)
+      << testsupport::ReadFile(posted);
+  EXPECT_NE(testsupport::ReadFile(posted).find("\"flag\":1"), std::string::npos) << testsupport::ReadFile(posted);
 
   ASSERT_TRUE(meeting.Tool().Signal(SIGTERM));
   EXPECT_EQ(meeting.Tool().Wait(15000), 0) << meeting.Printed();
@@ -156,6 +165,7 @@ TEST(ClientConfigFile, ABadFileIsRefusedWithItsLineAndReason) {
       {"DefaultMeetingHost = h\nDefaultMeetingPort = 70000\n", "f.conf:2: DefaultMeetingPort is not a port: 70000"},
       {"DefaultMeetingHost = h\nDefaultMeetingPort = 10x\n", "f.conf:2: DefaultMeetingPort is not a port: 10x"},
       {server + "ANALYSIS_HOMEPAGE = ftp://collector\n", "f.conf:3: ANALYSIS_HOMEPAGE is not an http:// or https://"},
+      {server + "AnalyticsUrlRelease = http://collector\n", "f.conf:3: AnalyticsUrlRelease is not an https:// address"},
       {server + "OAUTH_GET_TOKEN =\n", "f.conf:3: OAUTH_GET_TOKEN has no value"},
       {server + "FrontURL = https://front.example\n", "FrontURL, OauthKey and OauthSecret go together"},
       {server + front, "FrontURL needs OAUTH_GET_TOKEN"},

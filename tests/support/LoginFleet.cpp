@@ -122,11 +122,6 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
   return m_roomServerPort != 0;
 }
 
-size_t LoginFleet::CollectorPosts() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_collected;
-}
-
 std::string LoginFleet::RoomServerOutput() const { return ReadFile(m_bundle.path() + "/confserver.out"); }
 
 bool LoginFleet::WriteFleetFile(const std::string& path) const {
@@ -202,10 +197,6 @@ HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
   if (path == "/features/local") return Json("{\"result\":[]}");
   if (path == "/update") return Json(m_update, m_delayMs);
   if (path == kDeviceReportPath) return Json("{\"code\":0}");
-  if (path.rfind("/collect", 0) == 0) {
-    ++m_collected;
-    return Json("{\"flag\":1,\"msg\":\"ok\"}");
-  }
   HttpScriptedReply missing;
   missing.status = 404;
   return missing;

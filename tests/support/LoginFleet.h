@@ -61,8 +61,6 @@ class LoginFleet {
   // (its lines as confserver reads them) before the server reads it.
   bool StartRoomServer(const std::string& confserverPath, bool roomMode = false,
                        const std::function<std::string(std::string)>& edit = {});
-  // The collector's posts ("/collect" on the centre) taken so far.
-  size_t CollectorPosts();
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;
@@ -109,7 +107,6 @@ class LoginFleet {
   std::map<std::string, std::string> m_features;
   std::string m_update = "{\"flag\":0,\"hasNewVersion\":false}";
   int m_delayMs = 0;
-  size_t m_collected = 0;
 };
 
 }  // namespace testsupport

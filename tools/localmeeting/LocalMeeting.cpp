@@ -84,7 +84,7 @@ std::string LocalMeeting::AddressLine() const {
   const std::string centre = m_fleet->CentreUrl();
   return "entrance=127.0.0.1:" + std::to_string(m_fleet->RoomServerPort()) + " front=" +
          m_fleet->Front().Rest().Url("") + " token=" + m_fleet->Front().TokenUrl() + " centre=" + centre +
-         " collector=" + centre + "/collect room-server=127.0.0.1:" + std::to_string(m_fleet->RoomServerPort()) +
+         " collector=" + m_media->Nginx().HttpsUrl("/collector") + " room-server=127.0.0.1:" + std::to_string(m_fleet->RoomServerPort()) +
          " access-point=" + HostPort(m_media->AccessPoint().AddrLink()) +
          " stream-server=" + HostPort(m_media->Streams().AddrLink()) + " room=" + std::to_string(Room()) +
          " users=" + users;
@@ -100,7 +100,10 @@ std::map<std::string, std::string> LocalMeeting::ClientConfigValues() const {
           {"OAuthClientIdPrivate", front.Options().clientId},
           {"OAuthSecretPrivate", front.Options().clientSecret},
           {"AnalysisPostDevices", centre + "/analysis/v2/clients/devices/"},
-          {"ANALYSIS_HOMEPAGE", centre + "/collect"},
+          {"ANALYSIS_HOMEPAGE", m_media->Nginx().HttpsUrl("/collector")},
+          {"AnalyticsUrlTest", m_media->Nginx().HttpsUrl("/collector")},
+          {"AnalyticsUrlRelease", m_media->Nginx().HttpsUrl("/collector")},
+          {"AnalyticsCaFile", m_media->Nginx().CaFile()},
           {"CONFIG_HOMEPAGE", centre},
           {"CONFIG_QUERY_NETFEATURES", centre + "/features/network"},
           {"CONFIG_QUERY_LOCALFEATURES", centre + "/features/local"},
