@@ -149,14 +149,15 @@ bool LayOutConfiguredBundle(const ClientConfig& config, const std::string& insta
   fs::remove_all(folder, failed);
   fs::create_directories(to, failed);
   if (failed) return Refuse(error, "cannot make " + to + ": " + failed.message());
-  if (shaped) fs::create_symlink(installed + "/Contents/Info.plist", folder + "/Contents/Info.plist", failed);
-  if (failed) return Refuse(error, "cannot link the information dictionary: " + failed.message());
+  if (shaped) fs::copy_file(installed + "/Contents/Info.plist", folder + "/Contents/Info.plist", failed);
+  if (failed) return Refuse(error, "cannot copy the information dictionary: " + failed.message());
   const bool front = config.values.count("FrontURL") != 0;
   for (const auto& entry : fs::directory_iterator(from, failed)) {
     const std::string name = entry.path().filename().string();
     if (name == kBuildSettings || name == kUrlTable || (front && name == kFrontConfig)) continue;
-    fs::create_symlink(entry.path(), to + "/" + name, failed);
-    if (failed) return Refuse(error, "cannot link " + name + ": " + failed.message());
+    // Copies, not links: artwork is read only from inside the bundle's own folder.
+    fs::copy(entry.path(), to + "/" + name, fs::copy_options::recursive, failed);
+    if (failed) return Refuse(error, "cannot copy " + name + ": " + failed.message());
   }
   if (failed) return Refuse(error, "cannot read the bundle " + from + ": " + failed.message());
   std::string table;

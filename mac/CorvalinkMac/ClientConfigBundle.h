@@ -1,6 +1,7 @@
 #pragma once
-// The bundle a client configuration makes: a folder shaped as the installed bundle whose
-// resources link to the installed ones, except the files the configuration rewrites —
+// The bundle a client configuration makes: a folder shaped as the installed bundle with a
+// copy of its resources (artwork is read only from inside the bundle's folder), except the
+// files the configuration rewrites —
 // BuildSettings.strings and MeetingFrontURL with its values over the installed ones, and
 // meetingMgrCfg.xml made from its front server when it names one. Their versions are
 // the configuration's own, so the front services install them over the copies an earlier

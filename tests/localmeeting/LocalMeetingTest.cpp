@@ -186,7 +186,7 @@ TEST(ClientConfigFile, ABadFileIsRefusedWithItsLineAndReason) {
   EXPECT_NE(error.find("cannot read /nonexistent/f.conf"), std::string::npos) << error;
 }
 
-TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsLinked) {
+TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsCopied) {
   testsupport::TempDir dir;
   corvalinkmac::ClientConfig config;
   std::string error;
@@ -230,10 +230,12 @@ TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsLinke
         << front;
     EXPECT_NE(front.find("<OauthSecret key=\"public\">se&quot;cret</OauthSecret>"), std::string::npos) << front;
     EXPECT_NE(front.find("<ConfigVersion>config-"), std::string::npos) << front;
-    EXPECT_TRUE(fs::is_symlink(c.resources + "/images"));
-    EXPECT_TRUE(fs::is_symlink(c.resources + "/en.lproj"));
+    // Copies: artwork is read only from inside the bundle's own folder.
+    EXPECT_TRUE(fs::is_regular_file(c.resources + "/images/login_back.svg"));
+    EXPECT_FALSE(fs::is_symlink(c.resources + "/images"));
+    EXPECT_TRUE(fs::is_regular_file(c.resources + "/en.lproj/Localizable.strings"));
   }
-  EXPECT_TRUE(fs::is_symlink(dir / "shaped/Contents/Info.plist"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "shaped/Contents/Info.plist"), "<plist/>");
   // Another value, another version: the front services install it over a kept copy.
   ASSERT_TRUE(corvalinkmac::ParseClientConfig(text + "OPS_HOMEPAGE = https://ops.example/\n", "f.conf", &config, &error));
   ASSERT_TRUE(corvalinkmac::LayOutConfiguredBundle(config, CORVA_UI_RESOURCES_DIR, dir / "plain", &error)) << error;
@@ -293,6 +295,36 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
     if (line.find("entered room 801") != std::string::npos) users.push_back(line);
   EXPECT_NE(users[0], users[1]) << "each guest is a member of its own";
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
+}
+
+// The stand-in's account through a link naming no server: the file's entrance, the
+// centre's address list and the front's OAuth token endpoint sign it in (the home window
+// is still a placeholder); the launch's posts go to the TLS collector the file names, and
+// the artwork is read from the configured bundle.
+TEST_F(ProgramOnLocalMeeting, AnAccountSignsInThroughTheStandInsOAuthAndTheCollectorTakesTheLaunch) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  testsupport::ChildProcess running(
+      Command("alice", {"--config", meeting.fields["config"],
+                        "corvalink://userName(alice)userPwd(alice-password-1)userType(1)"}),
+      dir / "alice.out");
+  const auto logs = [&] {
+    std::string all;
+    const std::string folder = dir / "alice/home/Documents/log";
+    if (fs::exists(folder))
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) all += testsupport::ReadFile(entry.path().string());
+    return all;
+  };
+  for (int waited = 0; waited < kJoinMs && logs().find("placeholder window: Home window") == std::string::npos;
+       waited += 200)
+    testsupport::WaitForFileText("/dev/null", "never", 200);
+  const std::string text = logs();
+  ASSERT_NE(text.find("placeholder window: Home window"), std::string::npos) << text.substr(0, 6000);
+  EXPECT_NE(text.find("UMS: startUrl:" + meeting.fields["collector"] + "/postEvent"), std::string::npos);
+  EXPECT_NE(text.find("RET JSON STR = {\"flag\":1"), std::string::npos) << "the collector took the launch";
+  EXPECT_EQ(text.find("leads out of the artwork folder"), std::string::npos) << "artwork outside the bundle";
 }
 
 TEST_F(ProgramOnLocalMeeting, ABadFileEndsTheStartWithItsReason) {
