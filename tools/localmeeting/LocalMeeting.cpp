@@ -30,7 +30,8 @@ std::string HostPort(std::string link) {
 
 }  // namespace
 
-LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath) {
+LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video)
+    : m_video(video) {
   testsupport::LoginFleetAccounts accounts;
   accounts.roomPassword.clear();  // a guest joins by the number alone
   m_fleet = std::make_unique<testsupport::LoginFleet>(accounts);
@@ -64,6 +65,10 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   Replace(&script, "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
           "<UserInfo><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
   Replace(&script, "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>", kAttendeeRole);
+  if (const size_t x = m_video.find('x'); x != std::string::npos) {
+    Replace(&script, "<VideoWidth val=\"1280\"/>", "<VideoWidth val=\"" + m_video.substr(0, x) + "\"/>");
+    Replace(&script, "<VideoHeight val=\"720\"/>", "<VideoHeight val=\"" + m_video.substr(x + 1) + "\"/>");
+  }
   return script;
 }
 

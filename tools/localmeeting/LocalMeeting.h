@@ -22,7 +22,8 @@ namespace localmeeting {
 class LocalMeeting {
  public:
   // On the framework `factory` (a server-mode one), starting confserver from its path.
-  LocalMeeting(IComponentFactory* factory, const std::string& confserverPath);
+  // The room's cameras send at `video` ("WIDTHxHEIGHT"; empty: the room's 1280x720).
+  LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "");
   ~LocalMeeting();
   LocalMeeting(const LocalMeeting&) = delete;
   LocalMeeting& operator=(const LocalMeeting&) = delete;
@@ -44,6 +45,7 @@ class LocalMeeting {
   std::unique_ptr<testsupport::LoginFleet> m_fleet;
   std::unique_ptr<testsupport::MediaRoomPlatform> m_media;
   std::string m_failure;
+  std::string m_video;
 };
 
 }  // namespace localmeeting

@@ -1,9 +1,10 @@
 // localmeeting: every server a meeting needs, on loopback, until SIGINT or SIGTERM.
-//   localmeeting [--config FILE]
+//   localmeeting [--config FILE] [--video WIDTHxHEIGHT]
 //     starts the local stand-ins (LocalMeeting.h), writes the client configuration that
 //     names them to FILE (default: client.conf in its own folder, removed at the end),
 //     prints one line "localmeeting ready entrance=... config=FILE", and stops everything
-//     it started when it is told to end.
+//     it started when it is told to end. --video sets the room's camera size (default
+//     1280x720).
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -23,12 +24,12 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: localmeeting [--config FILE]\n");
+  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT]\n");
   return 2;
 }
 
-int Serve(IComponentFactory* factory, const std::string& configPath) {
-  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH);
+int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video) {
+  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video);
   if (!meeting.Failure().empty()) {
     std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
     return 1;
@@ -57,12 +58,20 @@ int Serve(IComponentFactory* factory, const std::string& configPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string configPath;
+  std::string configPath, video;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc)
+    if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       configPath = argv[++i];
-    else
+    } else if (std::strcmp(argv[i], "--video") == 0 && i + 1 < argc) {
+      video = argv[++i];
+      unsigned width = 0, height = 0;
+      char end = 0;
+      if (std::sscanf(video.c_str(), "%ux%u%c", &width, &height, &end) != 2 || width < 16 || height < 16 ||
+          width > 3840 || height > 2160)
+        return Usage();
+    } else {
       return Usage();
+    }
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -76,7 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "localmeeting: the framework did not start\n");
     return 1;
   }
-  const int result = Serve(factory, configPath);
+  const int result = Serve(factory, configPath, video);
   factory->Release();
   UnloadFrameWork();
   return result;
