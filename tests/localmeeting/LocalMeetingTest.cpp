@@ -2,7 +2,8 @@
 // needs it, and SIGTERM ends them all. The client configuration file: what its reader
 // refuses, with the line, and the bundle it makes over the installed one. CorvalinkMac
 // with the local meeting's file on an Xvfb of the test's own: it reaches the login
-// window, and two guests joining room 801 by number are two members of the room.
+// window, two guests joining room 801 by number are two members of the room, and a room
+// it does not have enters nothing.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -263,6 +264,23 @@ class ProgramOnLocalMeeting : public ::testing::Test {
     return argv;
   }
 
+  // What the run `name` printed and logged (the core's lines go to its log files).
+  std::string Said(const std::string& name) const {
+    std::string all = testsupport::ReadFile(dir / (name + ".out"));
+    const std::string folder = dir / (name + "/home/Documents/log");
+    std::error_code failed;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, failed))
+      if (entry.is_regular_file()) all += testsupport::ReadFile(entry.path().string());
+    return all;
+  }
+  bool WaitUntilSaid(const std::string& name, const std::string& text) const {
+    for (int waited = 0; waited < kJoinMs; waited += 200) {
+      if (Said(name).find(text) != std::string::npos) return true;
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+    }
+    return false;
+  }
+
   testsupport::TempDir dir;
   testsupport::XvfbServer xvfb{"1280x800x24"};
 };
@@ -279,15 +297,19 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
     EXPECT_NE(testsupport::ReadFile(out).find("login window shown"), std::string::npos) << testsupport::ReadFile(out);
   }
   // A guest's join by number: the room's link, with no server of its own, goes to the
-  // file's meeting server; the room's media login at the access point is its entry.
+  // file's meeting server; the room's media login at the access point is its entry. A
+  // number the meeting does not have is refused at the front (20401) and enters nothing.
   std::vector<std::unique_ptr<testsupport::ChildProcess>> guests;
+  testsupport::ChildProcess lost(Command("Dave", {"--config", config, "corvalink://roomID(999)nickName(Dave)"}),
+                                 dir / "Dave.out");
+  ASSERT_TRUE(WaitUntilSaid("Dave", "OnFrontRoomLoginRep Result:20401")) << Said("Dave").substr(0, 4000);
   for (const char* name : {"Bob", "Carol"})
     guests.push_back(std::make_unique<testsupport::ChildProcess>(
         Command(name, {"--config", config, "corvalink://roomID(801)nickName(" + std::string(name) + ")"}),
         dir / (std::string(name) + ".out")));
   for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < 2; waited += 200)
     testsupport::WaitForFileText("/dev/null", "never", 200);
-  ASSERT_EQ(meeting.Count("entered room 801"), 2u)
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << "Dave stays out"
       << meeting.Printed() << testsupport::ReadFile(dir / "Bob.out").substr(0, 4000);
   std::istringstream lines(meeting.Printed());
   std::vector<std::string> users;
@@ -309,19 +331,8 @@ TEST_F(ProgramOnLocalMeeting, AnAccountSignsInThroughTheStandInsOAuthAndTheColle
       Command("alice", {"--config", meeting.fields["config"],
                         "corvalink://userName(alice)userPwd(alice-password-1)userType(1)"}),
       dir / "alice.out");
-  const auto logs = [&] {
-    std::string all;
-    const std::string folder = dir / "alice/home/Documents/log";
-    if (fs::exists(folder))
-      for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) all += testsupport::ReadFile(entry.path().string());
-    return all;
-  };
-  for (int waited = 0; waited < kJoinMs && logs().find("placeholder window: Home window") == std::string::npos;
-       waited += 200)
-    testsupport::WaitForFileText("/dev/null", "never", 200);
-  const std::string text = logs();
-  ASSERT_NE(text.find("placeholder window: Home window"), std::string::npos) << text.substr(0, 6000);
+  ASSERT_TRUE(WaitUntilSaid("alice", "placeholder window: Home window")) << Said("alice").substr(0, 6000);
+  const std::string text = Said("alice");
   EXPECT_NE(text.find("UMS: startUrl:" + meeting.fields["collector"] + "/postEvent"), std::string::npos);
   EXPECT_NE(text.find("RET JSON STR = {\"flag\":1"), std::string::npos) << "the collector took the launch";
   EXPECT_EQ(text.find("leads out of the artwork folder"), std::string::npos) << "artwork outside the bundle";

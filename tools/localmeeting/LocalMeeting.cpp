@@ -65,6 +65,11 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   Replace(&script, "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
           "<UserInfo><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
   Replace(&script, "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>", kAttendeeRole);
+  // Only the meeting's room exists: the front refuses any other number.
+  const std::string room = std::to_string(Room());
+  Replace(&script, "30004 stored <cmd id=\"30005\"><Result val=\"0\"/>",
+          "30004 stored,if=RoomID:" + room + " <cmd id=\"30005\"><Result val=\"0\"/>");
+  script += "30004 stored,unless=RoomID:" + room + " <cmd id=\"30005\"><Result val=\"20401\"/></cmd>\n";
   if (const size_t x = m_video.find('x'); x != std::string::npos) {
     Replace(&script, "<VideoWidth val=\"1280\"/>", "<VideoWidth val=\"" + m_video.substr(0, x) + "\"/>");
     Replace(&script, "<VideoHeight val=\"720\"/>", "<VideoHeight val=\"" + m_video.substr(x + 1) + "\"/>");
