@@ -8,11 +8,17 @@
 #   window every 5 s and a line of statistics a second, then leaves; exit 0 when it did.
 # Everything it starts stops when it ends, also on Ctrl+C. Its files go to RUN_DIR
 # (default build/run): the servers' output, the client configuration, the PNGs.
+# RUN_BUILD_DIR names a build folder to run from as it is, without installing or building
+# (the tests run it so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${RUN_SECONDS:-30}
-bash scripts/install-deps.sh
-build=$(TARGETS="CorvalinkMac localmeeting confserver" bash scripts/build.sh | tail -n 1)
+if [ -n "${RUN_BUILD_DIR:-}" ]; then
+  build=$RUN_BUILD_DIR
+else
+  bash scripts/install-deps.sh
+  build=$(TARGETS="CorvalinkMac localmeeting confserver" bash scripts/build.sh | tail -n 1)
+fi
 program="$build/mac/CorvalinkMac/CorvalinkMac"
 servers="$build/tools/localmeeting/localmeeting"
 out=${RUN_DIR:-$build/run}
