@@ -592,6 +592,12 @@ corva_stages(joinfleet_tests
   # TSan in FrontManager (uifront_tests) and FrontRoutes (join_tests).
   NOASAN JoinFleet.*)
 
+corva_stages(localmeeting_tests
+  # localmeeting and CorvalinkMac in processes of their own, the fleet's OAuth side in
+  # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
+  # bundle stay in the default stages.
+  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.*)
+
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.

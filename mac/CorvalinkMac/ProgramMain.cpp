@@ -13,6 +13,7 @@
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
+#include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/DisplayWindows.h"
 #include "mac/CorvalinkMac/LaunchMessages.h"
 #include "platform/appkit/NSApplication.h"
@@ -88,14 +89,23 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;
-  std::string link;
+  std::string link, configFile;
   const std::vector<std::string> schemes = LinkSchemes();
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "-openConfigDataPath") == 0) flags.openConfigDataPath = true;
     if (std::strcmp(argv[i], "-resetConfigData") == 0) flags.resetConfigData = true;
     if (std::strcmp(argv[i], "--exit-after-launch") == 0) exitAfterLaunch = true;
+    if (std::strcmp(argv[i], "--config") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "CorvalinkMac: --config needs a file\n");
+        return 2;
+      }
+      configFile = argv[++i];
+    }
     if (i > 0 && IsLaunchLink(argv[i], schemes)) link = argv[i];
   }
+  // Before anything reads the bundle: the servers it names are the file's.
+  if (!configFile.empty() && !UseClientConfig(configFile)) return 2;
 
   bool handedOver = false;
   std::unique_ptr<platform::SingleInstance> instance =

@@ -225,10 +225,14 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
     m_commands.push_back(command);
     if (auto it = m_script.find(command.commandId); it != m_script.end()) replies = it->second;
     observer = m_observer;
-    for (FakeConfReply& reply : replies)
+    const std::string session = std::to_string(received.sessionId);
+    for (FakeConfReply& reply : replies) {
       for (const auto& [key, value] : m_placeholders)
         for (size_t at = reply.xml.find(key); at != std::string::npos; at = reply.xml.find(key, at + value.size()))
           reply.xml.replace(at, key.size(), value);
+      for (size_t at = reply.xml.find("{session}"); at != std::string::npos; at = reply.xml.find("{session}", at + session.size()))
+        reply.xml.replace(at, 9, session);
+    }
   }
   m_recorded.notify_all();
   if (observer) observer(command);

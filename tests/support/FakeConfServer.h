@@ -73,7 +73,9 @@ class FakeConfServer {
   bool LoadScript(const std::string& path, std::string* error);
 
   // Every reply sent from now on has each `key` in its text replaced by `value` (a
-  // script names the server's own address this way).
+  // script names the server's own address this way). "{session}" always stands for the
+  // id of the session the reply goes to: a front login handing each client a user id
+  // of its own ("50{session}").
   void SetReplyPlaceholder(const std::string& key, const std::string& value);
 
   std::vector<FakeConfCommand> Commands();

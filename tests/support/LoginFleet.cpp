@@ -93,7 +93,8 @@ LoginFleet::~LoginFleet() {
 
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
 
-bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode) {
+bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode,
+                                 const std::function<std::string(std::string)>& edit) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
@@ -102,13 +103,15 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
                        "<ConfigCenterAddr val=\"" + CentreUrl() + "\"/></cmd>\n";
   const std::string condition = "RoomPassword:" + m_roomPassword;
   for (std::string line; std::getline(join, line);) {
-    if (line.rfind("6501 ", 0) == 0) {
+    if (line.rfind("6501 ", 0) == 0 && !m_roomPassword.empty()) {
       const size_t options = line.find(' ', 5);
       if (options != std::string::npos) line.insert(options, ",if=" + condition);
     }
     script += line + "\n";
   }
-  script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  if (!m_roomPassword.empty())
+    script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
+  if (edit) script = edit(std::move(script));
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";

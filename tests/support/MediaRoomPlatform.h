@@ -46,6 +46,7 @@ class MediaRoomPlatform {
   // stream "v<user>" (the 18000 the gateway sends once the room lets the user broadcast).
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
   std::string NginxError() const { return m_nginx.ErrorLog(); }
+  const NginxServer& Nginx() const { return m_nginx; }
   FakeAccessPoint& AccessPoint() { return m_cp; }
   FakeStreamServer& Streams() { return m_stream; }
   static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }

@@ -40,6 +40,7 @@ std::string Locations(const std::string& root, const std::string& accessLog) {
          "    location = /object { return 200 '{\"a\":1,\"s\":\"x\"}\\n'; }\n"
          "    location = /array { return 200 '[{\"a\":1},{\"b\":2}]'; }\n"
          "    location = /forbidden { return 403; }\n"
+         "    location ^~ /collector/ { default_type application/json; return 200 '{\"flag\":1,\"msg\":\"ok\"}'; }\n"
          "    location = /slow { limit_rate 1k; try_files /slow.json =404; }\n"
          "    location = /data.json { }\n"
          "    location = /redirect/301 { return 301 $arg_to; }\n"

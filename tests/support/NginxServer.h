@@ -7,6 +7,7 @@
 //   /object  200, a JSON object followed by a line break (any method)
 //   /array   200, a JSON array of objects (any method)
 //   /forbidden  403
+//   /collector/<post>  200, an analytics collector's taking answer ({"flag":1})
 //   /slow    a 64 KB file sent at 1 KB/s
 //   /data.json  a 2 KB JSON file
 //   /redirect/<301|302|303|307|308>?to=URL  that redirect to URL (given unencoded)

@@ -75,6 +75,8 @@ TEST(StringsServiceTest, ErrorCodesChooseTheirKeyFormat) {
   }
   EXPECT_EQ(Text(KQCommonString::getErrorMsgStringByErrorCode(false, 4096)), "The connection to the server was lost.");
   EXPECT_EQ(Text(KQCommonString::getErrorMsgStringByErrorCode(false, 1)), "File_Error_1");
+  // The front's answer for a room number it does not have, as the start-up alert shows it.
+  EXPECT_EQ(Text(KQCommonString::getErrorMsgStringByErrorCode(false, 20401)), "There is no meeting room with this number.");
 }
 
 TEST(StringsServiceTest, AMissingKeyComesBackAsItselfAndOemTextsAreCopies) {

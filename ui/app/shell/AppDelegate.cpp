@@ -1,5 +1,6 @@
 #include "ui/app/shell/AppDelegate.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -220,19 +221,23 @@ void AppDelegate::initPrivateDefaultConfig() {
     adaptor->config->ReadLoginParam(&login);
     adaptor->config->ReadNetParam(&network);
   }
+  // The build's port, as the login records start with; 1089 when it names none.
+  std::string port = GlobalMethods::buildSetting("DefaultMeetingPort");
+  const long number = std::strtol(port.c_str(), nullptr, 10);
+  if (number <= 0 || number > 65535) port = kDefaultPrivatePort;
   login.bSetServerAddr = 1;
   login.strLastServerAddr = NSMutableString::make(host);
   adaptor->setLoginParamToCache(&login);
   network.bSetServerPort = 1;
-  network.dwServerPort = 1089;
+  network.dwServerPort = uint32_t(std::strtol(port.c_str(), nullptr, 10));
   adaptor->setLoginNetworkParamToCache(&network);
   auto front = MeetingFrontService::instance();
   front->loginInfo->setAddress(NSString::from(host));
-  front->loginInfo->port = NSString::from(kDefaultPrivatePort);
+  front->loginInfo->port = NSString::from(port);
   front->loginInfo->customService = 1;
   adaptor->saveLoginInfoCacheToConfigOnLoginAction();
   front->setLoginType(1);
-  PrivateServerLoginInfos::sharedInstance().savePrivateServerWithAddress(host, kDefaultPrivatePort);
+  PrivateServerLoginInfos::sharedInstance().savePrivateServerWithAddress(host, port);
 }
 
 std::optional<std::string> AppDelegate::formatUrlParam(const std::string& url) {

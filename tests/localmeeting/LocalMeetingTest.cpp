@@ -1,0 +1,351 @@
+// localmeeting on loopback: its one line names every server, each answers as a meeting
+// needs it, and SIGTERM ends them all. The client configuration file: what its reader
+// refuses, with the line, and the bundle it makes over the installed one. CorvalinkMac
+// with the local meeting's file on an Xvfb of the test's own: it reaches the login
+// window, two guests joining room 801 by number are two members of the room, and a room
+// it does not have enters nothing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mac/CorvalinkMac/ClientConfigBundle.h"
+#include "mac/CorvalinkMac/ClientConfigFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FrontServerStandIn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kStartMs = 30000;
+constexpr int kJoinMs = 40000;
+
+// "127.0.0.1:P" accepts a TCP connection.
+bool Accepts(const std::string& hostPort) {
+  const size_t colon = hostPort.rfind(':');
+  if (colon == std::string::npos) return false;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(std::stoi(hostPort.substr(colon + 1))));
+  ::inet_pton(AF_INET, hostPort.substr(0, colon).c_str(), &address.sin_addr);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// localmeeting in a home of the test's own, and its "ready" line's fields.
+class Meeting {
+ public:
+  explicit Meeting(const testsupport::TempDir& dir)
+      : m_out(dir / "localmeeting.out"),
+        m_tool(std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH,
+                                        "--config", dir / "client.conf"},
+               m_out) {
+    if (!testsupport::WaitForFileText(m_out, "localmeeting ready ", kStartMs)) return;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("localmeeting ready ", 0) != 0) continue;
+      std::istringstream words(line.substr(19));
+      for (std::string word; words >> word;)
+        if (const size_t equals = word.find('='); equals != std::string::npos)
+          fields[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+  }
+  std::string Printed() const { return testsupport::ReadFile(m_out); }
+  bool Shows(const std::string& text, int ms) const { return testsupport::WaitForFileText(m_out, text, ms); }
+  // How many lines hold the text.
+  size_t Count(const std::string& text) const {
+    std::istringstream lines(Printed());
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.find(text) != std::string::npos;
+    return count;
+  }
+  testsupport::ChildProcess& Tool() { return m_tool; }
+
+  std::map<std::string, std::string> fields;
+
+ private:
+  std::string m_out;
+  testsupport::ChildProcess m_tool;
+};
+
+TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
+  testsupport::TempDir dir;
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  for (const char* key : {"entrance", "front", "token", "centre", "collector", "room-server", "access-point",
+                          "stream-server", "room", "users", "config"})
+    EXPECT_TRUE(meeting.fields.count(key)) << key << " in " << meeting.Printed();
+  EXPECT_EQ(meeting.fields["room"], "801");
+  EXPECT_EQ(meeting.fields["users"], "alice:alice-password-1");
+  const std::vector<std::string> sessionServers = {meeting.fields["room-server"], meeting.fields["access-point"],
+                                                   meeting.fields["stream-server"]};
+  for (const std::string& server : sessionServers) EXPECT_TRUE(Accepts(server)) << server;
+
+  // The configuration it wrote names the same servers, and reads back.
+  corvalinkmac::ClientConfig config;
+  std::string error;
+  ASSERT_TRUE(corvalinkmac::ReadClientConfig(meeting.fields["config"], &config, &error)) << error;
+  EXPECT_EQ("127.0.0.1:" + config.values["DefaultMeetingPort"], meeting.fields["entrance"]);
+  EXPECT_EQ(config.values["FrontURL"], meeting.fields["front"]);
+  EXPECT_EQ(config.values["OAUTH_GET_TOKEN"], meeting.fields["token"]);
+  EXPECT_EQ(config.values["ANALYSIS_HOMEPAGE"], meeting.fields["collector"]);
+  EXPECT_EQ(fs::status(meeting.fields["config"]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "it holds the OAuth client's secret";
+  const std::string id = config.values["OauthKey"], secret = config.values["OauthSecret"];
+
+  struct Call {
+    const char* what;
+    std::string url, body;
+    bool asClient;
+    int status;
+    const char* holds;
+  } calls[] = {
+      {"sign-in", meeting.fields["token"], "grant_type=password&username=alice&password=alice-password-1", true, 200,
+       "access_token"},
+      {"wrong password", meeting.fields["token"], "grant_type=password&username=alice&password=wrong", true, 400,
+       "invalid_grant"},
+      {"room list", meeting.fields["front"] + "/api/INTERFACE_QUERY_ALLMEETINGROOM", "", true, 200, "\"roomId\":801"},
+      {"user information", meeting.fields["front"] + "/api/INTERFACE_QUERY_USERINFO", "", true, 200, "userInfo"},
+      {"no credentials", meeting.fields["front"] + "/api/INTERFACE_QUERY_USERINFO", "", false, 403, ""},
+      {"address list", meeting.fields["centre"] + "/conf/v2/servers/addresses", "", false, 200,
+       "CONFIG_QUERY_NETFEATURES"},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.what);
+    std::string reply;
+    EXPECT_EQ(testsupport::HttpCall(call.url, call.body, call.asClient ? id : "", call.asClient ? secret : "", &reply),
+              call.status)
+        << reply;
+    EXPECT_NE(reply.find(call.holds), std::string::npos) << reply;
+  }
+
+  // The collector over TLS, its certificate signed by the CA the configuration names.
+  ASSERT_EQ(meeting.fields["collector"].rfind("https://", 0), 0u) << meeting.fields["collector"];
+  EXPECT_EQ(config.values["AnalyticsUrlRelease"], meeting.fields["collector"]);
+  const std::string posted = dir / "collector.txt";
+  EXPECT_EQ(testsupport::Shell("curl -sS --max-time 5 --cacert '" + config.values["AnalyticsCaFile"] + "' -d data=1 '" +
+                               meeting.fields["collector"] + "/postEvent' > '" + posted + "' 2>&1"),
+            0)
+      << testsupport::ReadFile(posted);
+  EXPECT_NE(testsupport::ReadFile(posted).find("\"flag\":1"), std::string::npos) << testsupport::ReadFile(posted);
+
+  ASSERT_TRUE(meeting.Tool().Signal(SIGTERM));
+  EXPECT_EQ(meeting.Tool().Wait(15000), 0) << meeting.Printed();
+  for (const std::string& server : sessionServers) EXPECT_FALSE(Accepts(server)) << server << " outlived it";
+  std::string reply;
+  EXPECT_EQ(testsupport::HttpCall(meeting.fields["token"], "grant_type=password", id, secret, &reply), 0)
+      << "the OAuth server outlived it";
+}
+
+TEST(ClientConfigFile, ABadFileIsRefusedWithItsLineAndReason) {
+  const std::string server = "DefaultMeetingHost = 10.0.0.5\nDefaultMeetingPort = 1089\n";
+  const std::string front = "FrontURL = https://front.example\nOauthKey = k\nOauthSecret = s\n";
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"DefaultMeetingHost = 10.0.0.5\n", "f.conf: names no DefaultMeetingPort"},
+      {"# comment\nNoSuchKey = 1\n" + server, "f.conf:2: unknown key \"NoSuchKey\""},
+      {"DefaultMeetingHost\n", "f.conf:1: expected \"key = value\""},
+      {server + "DefaultMeetingPort = 1090\n", "f.conf:3: DefaultMeetingPort is given twice"},
+      {"DefaultMeetingHost = h\nDefaultMeetingPort = 70000\n", "f.conf:2: DefaultMeetingPort is not a port: 70000"},
+      {"DefaultMeetingHost = h\nDefaultMeetingPort = 10x\n", "f.conf:2: DefaultMeetingPort is not a port: 10x"},
+      {server + "ANALYSIS_HOMEPAGE = ftp://collector\n", "f.conf:3: ANALYSIS_HOMEPAGE is not an http:// or https://"},
+      {server + "AnalyticsUrlRelease = http://collector\n", "f.conf:3: AnalyticsUrlRelease is not an https:// address"},
+      {server + "OAUTH_GET_TOKEN =\n", "f.conf:3: OAUTH_GET_TOKEN has no value"},
+      {server + "FrontURL = https://front.example\n", "FrontURL, OauthKey and OauthSecret go together"},
+      {server + front, "FrontURL needs OAUTH_GET_TOKEN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    corvalinkmac::ClientConfig config;
+    std::string error;
+    EXPECT_FALSE(corvalinkmac::ParseClientConfig(c.text, "f.conf", &config, &error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  corvalinkmac::ClientConfig config;
+  std::string error;
+  EXPECT_TRUE(corvalinkmac::ParseClientConfig(server + front + "OAUTH_GET_TOKEN = https://front.example/oauth\n",
+                                              "f.conf", &config, &error))
+      << error;
+  EXPECT_FALSE(corvalinkmac::ReadClientConfig("/nonexistent/f.conf", &config, &error));
+  EXPECT_NE(error.find("cannot read /nonexistent/f.conf"), std::string::npos) << error;
+}
+
+TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsCopied) {
+  testsupport::TempDir dir;
+  corvalinkmac::ClientConfig config;
+  std::string error;
+  const std::string text =
+      "DefaultMeetingHost = 10.0.0.5\nDefaultMeetingPort = 4321\nANALYSIS_HOMEPAGE = https://collect.example/c\n"
+      "FrontURL = https://front.example/\nOauthKey = key-1\nOauthSecret = se\"cret\n"
+      "OAUTH_GET_TOKEN = https://front.example/oauth/token\n";
+  ASSERT_TRUE(corvalinkmac::ParseClientConfig(text, "f.conf", &config, &error)) << error;
+  // A plain resource folder, and one shaped as an installed bundle.
+  const std::string shaped = dir / "Installed.app";
+  fs::create_directories(shaped + "/Contents");
+  fs::copy(CORVA_UI_RESOURCES_DIR, shaped + "/Contents/Resources", fs::copy_options::recursive);
+  testsupport::WriteFile(shaped + "/Contents/Info.plist", "<plist/>");
+  struct Case {
+    std::string installed, resources;
+  } cases[] = {{CORVA_UI_RESOURCES_DIR, dir / "plain"}, {shaped, dir / "shaped/Contents/Resources"}};
+  std::string version;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed);
+    const std::string folder = c.resources == dir / "plain" ? dir / "plain" : dir / "shaped";
+    testsupport::WriteFile(folder + "/stale", "from an earlier run");
+    ASSERT_TRUE(corvalinkmac::LayOutConfiguredBundle(config, c.installed, folder, &error)) << error;
+    EXPECT_FALSE(fs::exists(folder + "/stale"));
+    const std::string settings = testsupport::ReadFile(c.resources + "/BuildSettings.strings");
+    EXPECT_NE(settings.find("\"DefaultMeetingPort\" = \"4321\";"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("\"DefaultMeetingPort\" = \"1089\";"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"AnalyticsKeyA\""), std::string::npos) << "the installed settings stay";
+    const std::string table = testsupport::ReadFile(c.resources + "/MeetingFrontURL");
+    EXPECT_NE(table.find("\"ANALYSIS_HOMEPAGE\": \"https://collect.example/c\""), std::string::npos) << table;
+    EXPECT_NE(table.find("\"OPS_HOMEPAGE\": \"http://127.0.0.1:8084/\""), std::string::npos) << table;
+    const size_t at = table.find("\"Version\": \"config-");
+    ASSERT_NE(at, std::string::npos) << table;
+    const std::string seen = table.substr(at, 35);
+    if (!version.empty()) {
+      EXPECT_EQ(seen, version) << "the same file, the same version";
+    }
+    version = seen;
+    const std::string front = testsupport::ReadFile(c.resources + "/meetingMgrCfg.xml");
+    EXPECT_NE(front.find("<Url key=\"INTERFACE_QUERY_USERINFO\">https://front.example/api/INTERFACE_QUERY_USERINFO</Url>"),
+              std::string::npos)
+        << front;
+    EXPECT_NE(front.find("<OauthSecret key=\"public\">se&quot;cret</OauthSecret>"), std::string::npos) << front;
+    EXPECT_NE(front.find("<ConfigVersion>config-"), std::string::npos) << front;
+    // Copies: artwork is read only from inside the bundle's own folder.
+    EXPECT_TRUE(fs::is_regular_file(c.resources + "/images/login_back.svg"));
+    EXPECT_FALSE(fs::is_symlink(c.resources + "/images"));
+    EXPECT_TRUE(fs::is_regular_file(c.resources + "/en.lproj/Localizable.strings"));
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir / "shaped/Contents/Info.plist"), "<plist/>");
+  // Another value, another version: the front services install it over a kept copy.
+  ASSERT_TRUE(corvalinkmac::ParseClientConfig(text + "OPS_HOMEPAGE = https://ops.example/\n", "f.conf", &config, &error));
+  ASSERT_TRUE(corvalinkmac::LayOutConfiguredBundle(config, CORVA_UI_RESOURCES_DIR, dir / "plain", &error)) << error;
+  EXPECT_EQ(testsupport::ReadFile(dir / "plain/MeetingFrontURL").find(version), std::string::npos);
+}
+
+// CorvalinkMac with the local meeting's file, each run in a home of its own.
+class ProgramOnLocalMeeting : public ::testing::Test {
+ protected:
+  std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args) {
+    const std::string home = dir / name;
+    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
+    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "HOME=" + home + "/home",
+                                     "CORVALINK_HOME=" + home + "/home",
+                                     "XDG_RUNTIME_DIR=" + home + "/run",
+                                     "XDG_CONFIG_HOME=" + home + "/config",
+                                     "XDG_DATA_HOME=" + home + "/data",
+                                     "DISPLAY=" + xvfb.display(),
+                                     "LANGUAGE=en",
+                                     "LANG=C.UTF-8",
+                                     CORVALINKMAC_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+
+  // What the run `name` printed and logged (the core's lines go to its log files).
+  std::string Said(const std::string& name) const {
+    std::string all = testsupport::ReadFile(dir / (name + ".out"));
+    const std::string folder = dir / (name + "/home/Documents/log");
+    std::error_code failed;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, failed))
+      if (entry.is_regular_file()) all += testsupport::ReadFile(entry.path().string());
+    return all;
+  }
+  bool WaitUntilSaid(const std::string& name, const std::string& text) const {
+    for (int waited = 0; waited < kJoinMs; waited += 200) {
+      if (Said(name).find(text) != std::string::npos) return true;
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+    }
+    return false;
+  }
+
+  testsupport::TempDir dir;
+  testsupport::XvfbServer xvfb{"1280x800x24"};
+};
+
+TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumberAreTwoMembers) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string config = meeting.fields["config"];
+  {
+    const std::string out = dir / "launch.out";
+    testsupport::ChildProcess launch(Command("launch", {"--config", config, "--exit-after-launch"}), out);
+    ASSERT_EQ(launch.Wait(kJoinMs), 0) << testsupport::ReadFile(out);
+    EXPECT_NE(testsupport::ReadFile(out).find("login window shown"), std::string::npos) << testsupport::ReadFile(out);
+  }
+  // A guest's join by number: the room's link, with no server of its own, goes to the
+  // file's meeting server; the room's media login at the access point is its entry. A
+  // number the meeting does not have is refused at the front (20401) and enters nothing.
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> guests;
+  testsupport::ChildProcess lost(Command("Dave", {"--config", config, "corvalink://roomID(999)nickName(Dave)"}),
+                                 dir / "Dave.out");
+  ASSERT_TRUE(WaitUntilSaid("Dave", "OnFrontRoomLoginRep Result:20401")) << Said("Dave").substr(0, 4000);
+  for (const char* name : {"Bob", "Carol"})
+    guests.push_back(std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", config, "corvalink://roomID(801)nickName(" + std::string(name) + ")"}),
+        dir / (std::string(name) + ".out")));
+  for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < 2; waited += 200)
+    testsupport::WaitForFileText("/dev/null", "never", 200);
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << "Dave stays out"
+      << meeting.Printed() << testsupport::ReadFile(dir / "Bob.out").substr(0, 4000);
+  std::istringstream lines(meeting.Printed());
+  std::vector<std::string> users;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("entered room 801") != std::string::npos) users.push_back(line);
+  EXPECT_NE(users[0], users[1]) << "each guest is a member of its own";
+  for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
+}
+
+// The stand-in's account through a link naming no server: the file's entrance, the
+// centre's address list and the front's OAuth token endpoint sign it in (the home window
+// is still a placeholder); the launch's posts go to the TLS collector the file names, and
+// the artwork is read from the configured bundle.
+TEST_F(ProgramOnLocalMeeting, AnAccountSignsInThroughTheStandInsOAuthAndTheCollectorTakesTheLaunch) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  testsupport::ChildProcess running(
+      Command("alice", {"--config", meeting.fields["config"],
+                        "corvalink://userName(alice)userPwd(alice-password-1)userType(1)"}),
+      dir / "alice.out");
+  ASSERT_TRUE(WaitUntilSaid("alice", "placeholder window: Home window")) << Said("alice").substr(0, 6000);
+  const std::string text = Said("alice");
+  EXPECT_NE(text.find("UMS: startUrl:" + meeting.fields["collector"] + "/postEvent"), std::string::npos);
+  EXPECT_NE(text.find("RET JSON STR = {\"flag\":1"), std::string::npos) << "the collector took the launch";
+  EXPECT_EQ(text.find("leads out of the artwork folder"), std::string::npos) << "artwork outside the bundle";
+}
+
+TEST_F(ProgramOnLocalMeeting, ABadFileEndsTheStartWithItsReason) {
+  testsupport::WriteFile(dir / "bad.conf", "DefaultMeetingHost = 127.0.0.1\nDefaultMeetingPort = 1089\nFrontUrl = x\n");
+  const std::string out = dir / "bad.out";
+  testsupport::ChildProcess start(Command("bad", {"--config", dir / "bad.conf"}), out);
+  EXPECT_EQ(start.Wait(kJoinMs), 2);
+  EXPECT_NE(testsupport::ReadFile(out).find("bad.conf:3: unknown key \"FrontUrl\""), std::string::npos)
+      << testsupport::ReadFile(out);
+  EXPECT_EQ(testsupport::ReadFile(out).find("launched"), std::string::npos);
+}
+
+}  // namespace

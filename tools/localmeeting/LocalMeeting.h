@@ -1,0 +1,51 @@
+#pragma once
+// Every server a meeting needs, on loopback ports of their own choosing, for a meeting on
+// one machine: the project's test servers brought together. The login fleet (the front
+// server stand-in with its sign-in, room list and OAuth token endpoints; the configuration
+// centre with the address list and features; the analytics collector), confserver in room
+// mode as the entrance, front and room server (each client its own user id), and the media
+// platform (the access point, which is the room's AV server, and the media stream server).
+// None of them is more than a local stand-in.
+//
+// Threads: made and ended on one thread; the servers answer on their own.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gantrel/framework/componentfactory.h"
+#include "tests/support/LoginFleet.h"
+#include "tests/support/MediaRoomPlatform.h"
+
+namespace localmeeting {
+
+class LocalMeeting {
+ public:
+  // On the framework `factory` (a server-mode one), starting confserver from its path.
+  // The room's cameras send at `video` ("WIDTHxHEIGHT"; empty: the room's 1280x720).
+  LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "");
+  ~LocalMeeting();
+  LocalMeeting(const LocalMeeting&) = delete;
+  LocalMeeting& operator=(const LocalMeeting&) = delete;
+
+  // "" when all run, else what did not start.
+  const std::string& Failure() const { return m_failure; }
+  // The one line of addresses (and the stand-in's users).
+  std::string AddressLine() const;
+  // The client configuration naming these servers (CorvalinkMac --config).
+  std::map<std::string, std::string> ClientConfigValues() const;
+  uint32_t Room() const { return m_fleet->Room(); }
+  // Called (on a server's thread) with the room user id of each client whose media login
+  // reached the access point: the client entered the room.
+  void OnMemberEntered(std::function<void(const std::string& userId)> entered);
+
+ private:
+  std::string RoomScript(std::string script) const;
+
+  std::unique_ptr<testsupport::LoginFleet> m_fleet;
+  std::unique_ptr<testsupport::MediaRoomPlatform> m_media;
+  std::string m_failure;
+  std::string m_video;
+};
+
+}  // namespace localmeeting

@@ -1,0 +1,92 @@
+// localmeeting: every server a meeting needs, on loopback, until SIGINT or SIGTERM.
+//   localmeeting [--config FILE] [--video WIDTHxHEIGHT]
+//     starts the local stand-ins (LocalMeeting.h), writes the client configuration that
+//     names them to FILE (default: client.conf in its own folder, removed at the end),
+//     prints one line "localmeeting ready entrance=... config=FILE", and stops everything
+//     it started when it is told to end. --video sets the room's camera size (default
+//     1280x720).
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "gantrel/framework/frameworkapp.h"
+#include "mac/CorvalinkMac/ClientConfigFile.h"
+#include "platform/paths.h"
+#include "tests/support/TempDir.h"
+#include "tools/localmeeting/LocalMeeting.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT]\n");
+  return 2;
+}
+
+int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video) {
+  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video);
+  if (!meeting.Failure().empty()) {
+    std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
+    return 1;
+  }
+  std::string error;
+  if (!corvalinkmac::WriteClientConfig(configPath, meeting.ClientConfigValues(),
+                                       "The servers of a local meeting (localmeeting): stand-ins on loopback.\n"
+                                       "CorvalinkMac --config " + configPath,
+                                       &error)) {
+    std::fprintf(stderr, "localmeeting: %s\n", error.c_str());
+    return 1;
+  }
+  const uint32_t room = meeting.Room();
+  meeting.OnMemberEntered([room](const std::string& user) {
+    std::printf("localmeeting: user %s entered room %u\n", user.c_str(), room);
+    std::fflush(stdout);
+  });
+  std::printf("localmeeting ready %s config=%s\n", meeting.AddressLine().c_str(), configPath.c_str());
+  std::fflush(stdout);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::printf("localmeeting stopping\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string configPath, video;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
+      configPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--video") == 0 && i + 1 < argc) {
+      video = argv[++i];
+      unsigned width = 0, height = 0;
+      char end = 0;
+      if (std::sscanf(video.c_str(), "%ux%u%c", &width, &height, &end) != 2 || width < 16 || height < 16 ||
+          width > 3840 || height > 2160)
+        return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  testsupport::TempDir folder;
+  if (configPath.empty()) configPath = folder / "client.conf";
+  const std::string work = platform::DataDir() + "localmeeting";
+  platform::EnsureDir(work);
+  const std::wstring wideWork(work.begin(), work.end());
+  IComponentFactory* factory = nullptr;
+  if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wideWork.c_str(), &factory))) {
+    std::fprintf(stderr, "localmeeting: the framework did not start\n");
+    return 1;
+  }
+  const int result = Serve(factory, configPath, video);
+  factory->Release();
+  UnloadFrameWork();
+  return result;
+}
