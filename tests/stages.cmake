@@ -1264,6 +1264,11 @@ corva_stages(startuproom_tests
   # The poster hands the report to the feature model's worker while the peers end.
        StartupRoomPeersReport.*)
 
+corva_stages(streammanager_tests
+  # The link thread's callbacks, the scripted assistant's pump, the audio and media
+  # threads and the pump's starts and stops.
+  TSAN Push.* AssistantRecord.* StreamThreads.MediaAudioLinkAndPumpThreadsRunTogether)
+
 corva_stages(assistantlink_tests
   # The link thread beside the session manager's threads, the scripted assistant's pump
   # and the test's requests.

@@ -16,11 +16,6 @@ using Manager = meetingcore::MediaStreamManager;
 using testsupport::ScriptedAssistant;
 using Next = mediachannel::ChannelReader::Next;
 
-std::string Added(int handle, int user, int type, int media) {
-  return Reply(4357, {{"Result", 0}, {"ContextID", 10001}, {"InputHandle", handle}, {"UserID", user},
-                      {"MediaType", type}, {"MediaID", media}});
-}
-
 class Push : public StreamFixture {
  protected:
   void SetUp() override {

@@ -35,6 +35,11 @@ std::string Reply(int id, const std::vector<std::pair<std::string, int>>& fields
   return body + "</cmd>";
 }
 
+std::string Added(int handle, int user, int type, int media) {
+  return Reply(4357, {{"Result", 0}, {"ContextID", 10001}, {"InputHandle", handle}, {"UserID", user},
+                      {"MediaType", type}, {"MediaID", media}});
+}
+
 std::vector<uint8_t> Sine(double hz, uint32_t rate, uint32_t samples, uint32_t start, int16_t amplitude) {
   std::vector<uint8_t> out(samples * 4);
   for (uint32_t i = 0; i < samples; ++i) {

@@ -40,6 +40,8 @@ inline std::wstring Wide(const std::string& text) { return std::wstring(text.beg
 
 std::string Utf8(const std::wstring& text);
 std::string Reply(int id, const std::vector<std::pair<std::string, int>>& fields);
+// The assistant's 4357 for a booked input of context 10001.
+std::string Added(int handle, int user, int type, int media);
 // 16-bit stereo PCM of a sine: `samples` frames from sample `start` on.
 std::vector<uint8_t> Sine(double hz, uint32_t rate, uint32_t samples, uint32_t start, int16_t amplitude = 8000);
 // The power of one frequency in the left channel of 16-bit stereo PCM (Goertzel).

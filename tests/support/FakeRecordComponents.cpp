@@ -195,7 +195,10 @@ uint32_t FakeAudioGroup::ReadMixData(uint8_t* out, uint32_t len) {
   if (!out || len == 0) return 0;
   std::lock_guard<std::mutex> hold(m_lock);
   const uint32_t samples = len / 2;
-  std::vector<int32_t> sum(samples, 0);
+  // Kept between calls, so that a warm mix allocates nothing.
+  if (m_sum.size() < samples) m_sum.resize(samples);
+  std::vector<int32_t>& sum = m_sum;
+  std::fill(sum.begin(), sum.begin() + samples, 0);
   for (auto& [id, pcm] : m_pcm) {
     const uint32_t have = uint32_t(std::min<size_t>(pcm.size() / 2, samples));
     for (uint32_t i = 0; i < have; ++i) sum[i] += int16_t(uint16_t(pcm[2 * i]) | uint16_t(pcm[2 * i + 1]) << 8);

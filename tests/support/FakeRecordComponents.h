@@ -92,6 +92,7 @@ class FakeAudioGroup final : public IAudioGroup, public FakeComponentBase {
   std::map<uint32_t, uint64_t> m_written;
   static constexpr size_t kPcmKept = 192'000;
   std::map<uint32_t, std::vector<uint8_t>> m_pcm;  // unread PCM of each kind-2 source
+  std::vector<int32_t> m_sum;
 };
 
 }  // namespace testsupport
