@@ -1267,7 +1267,10 @@ corva_stages(startuproom_tests
 corva_stages(streammanager_tests
   # The link thread's callbacks, the scripted assistant's pump, the audio and media
   # threads and the pump's starts and stops.
-  TSAN Push.* AssistantRecord.* StreamThreads.MediaAudioLinkAndPumpThreadsRunTogether)
+  TSAN Push.* AssistantRecord.* StreamThreads.MediaAudioLinkAndPumpThreadsRunTogether
+  # Counts the allocations of the mix and the frame routing: the sanitizers' own
+  # allocations would count too.
+  NOASAN StreamThreads.TheMixAndTheFrameRoutingAllocateNothingOnceWarm)
 
 corva_stages(assistantlink_tests
   # The link thread beside the session manager's threads, the scripted assistant's pump

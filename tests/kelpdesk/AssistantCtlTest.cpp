@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,6 +99,14 @@ void ExpectColour(const std::vector<uint8_t>& rgb, int width, int x, int y, std:
   const size_t at = (size_t(y) * width + x) * 3;
   ASSERT_LT(at + 2, rgb.size());
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(rgb[at + c]), want[c], 40) << what << " channel " << c;
+}
+
+bool WaitUntilTrue(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; !done(); waited += 50) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
 }
 
 constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
@@ -383,6 +392,65 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
   ASSERT_TRUE(std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"))) << out;
   EXPECT_FALSE(std::filesystem::exists("/proc/" + pid[1].str()));
   EXPECT_EQ(AllFilesText(data.path()).find("secretkey"), std::string::npos);
+}
+
+// Through the media stream manager: two users' clips (SMPTE bars and testsrc2) as the
+// media processor hands them over and espeak-ng speech as the played audio; Kelpdesk
+// killed mid-push is started again by the endpoint, and the manager pushes again.
+TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpdeskPushesAgain) {
+  const Media& media = Media::Get();
+  const std::string bars = work.path() + "/bars.h264", speech = work.path() + "/speech.wav";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=320x240:r=25 -t 4 -c:v libx264 "
+                         "-preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " + bars).c_str()), 0);
+  ASSERT_EQ(std::system(("espeak-ng -w " + speech + " 'The meeting is recorded and pushed live, "
+                         "every word of it, again and again.'").c_str()), 0);
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--manager", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  port, "--canvas", "640x360", "--url", server.Url("secretkey"), "--video",
+                                  bars + ":1:0", "--video", media.moving + ":9:0", "--audio", speech, "--seconds",
+                                  "40", "--path", data.path()},
+                                 output());
+  std::smatch pid;
+  std::string out;
+  ASSERT_TRUE(WaitUntilTrue([&] {
+    out = testsupport::ReadFile(output());
+    return out.find("push 1 started") != std::string::npos &&
+           std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"));
+  }, 20'000)) << out;
+  std::this_thread::sleep_for(8s);
+  ASSERT_EQ(::kill(std::stoi(pid[1].str()), SIGKILL), 0);
+  ASSERT_EQ(push.Wait(90'000), 0) << testsupport::ReadFile(output());
+  out = testsupport::ReadFile(output());
+  // Two contexts, each with the mixed sound and both cameras booked.
+  EXPECT_GE(Occurrences(out, "OnStartPushLiveResponse ContextID="), 2u) << out;
+  EXPECT_GE(Occurrences(out, "OnAddInputResponse Result=0"), 6u) << out;
+  EXPECT_EQ(out.find("secretkey"), std::string::npos);
+
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "record_unique: one file before the kill, one after";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+                          "-of compact=p=0:nk=1 " + file),
+              "h264|640|360\naac|48000|2\n");
+    const double seconds = std::atof(
+        ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + file).c_str());
+    ASSERT_GT(seconds, 3.0);
+    // Both users in their grid cells: the bars' colours on the left, testsrc2 on the right.
+    const auto frame = Grab(file, seconds - 1, 640, 360);
+    ExpectColour(frame, 640, 20, 120, {192, 192, 192}, "the bars' first (grey) bar, left cell");
+    ExpectColour(frame, 640, 320, 20, {0, 0, 0}, "above the grid");
+    double sum = 0;
+    for (int y = 100; y < 260; ++y)
+      for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
+    EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
+    // The speech is there: the sound is far from silent.
+    const std::string volume =
+        ShellOutput("ffmpeg -nostdin -v info -i " + file + " -af volumedetect -vn -f null - 2>&1 | grep mean_volume");
+    const size_t at = volume.find("mean_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume;
+    EXPECT_GT(std::atof(volume.c_str() + at + 13), -50.0) << volume;
+  }
 }
 
 // Bad arguments of the endpoint's runs: each refused before anything is started.
