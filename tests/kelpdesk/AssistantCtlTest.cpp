@@ -551,6 +551,27 @@ TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
   EXPECT_GE(times.back(), 3);
 }
 
+// Recording mode 2 through the media stream manager: it names the file, asks Kelpdesk
+// for it and feeds the speech it mixes from the played audio into the record channel.
+TEST_F(RecordOnX, ThroughTheManagerAnMp4HoldsTheScreenAndTheSpeech) {
+  const std::string speech = dir.path() + "/speech.wav";
+  ASSERT_EQ(std::system(("espeak-ng -w " + speech + " 'The meeting is recorded, every word of it.'").c_str()), 0);
+  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--manager", "--kelpdesk", KELPDESK_PATH,
+                                    "--base-port", std::to_string(testsupport::FreePort()), "--display",
+                                    display.display(), "--rect", "0,0,320,240", "--audio", speech, "--seconds", "6",
+                                    "--path", dir.path() + "/data", mp4},
+                                   dir.path() + "/record.txt");
+  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+  EXPECT_TRUE(std::regex_search(out, std::regex("recorded .*/assistantctl_record_[0-9]{14}\\.mp4"))) << out;
+  EXPECT_GT(CheckedSeconds(out), 4.0);
+  const std::string volume =
+      ShellOutput("ffmpeg -nostdin -v info -i " + mp4 + " -af volumedetect -vn -f null - 2>&1 | grep mean_volume");
+  const size_t at = volume.find("mean_volume: ");
+  ASSERT_NE(at, std::string::npos) << volume;
+  EXPECT_GT(std::atof(volume.c_str() + at + 13), -50.0) << "the speech is in the recording: " << volume;
+}
+
 // Kelpdesk cannot finish the file (its finished copy has nowhere to go): the run fails,
 // through either end of the link.
 TEST_F(RecordOnX, ARecordingThatIsNotWrittenOutFails) {
