@@ -572,6 +572,34 @@ TEST_F(RecordOnX, ThroughTheManagerAnMp4HoldsTheScreenAndTheSpeech) {
   EXPECT_GT(std::atof(volume.c_str() + at + 13), -50.0) << "the speech is in the recording: " << volume;
 }
 
+// Recording modes 3 and 4 through the media stream manager: "ScreenRecorder" in the
+// tool writes what the names say, a .wmv in wmv2 and wmav2 and a .wma with wmav2 alone.
+TEST_F(RecordOnX, ThroughTheManagerModes3And4WriteWindowsMediaFiles) {
+  struct Row {
+    const char* mode;
+    const char* file;
+    const char* pattern;
+    const char* codecs;
+  };
+  const Row rows[] = {{"3", "screen.wmv", "_[0-9]{14}\\.wmv", "wmav2\nwmv2\n"},
+                      {"4", "sound.wma", "_[0-9]{14}\\.wma", "wmav2\n"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string file = dir.path() + "/" + row.file;
+    testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--manager", "--mode", row.mode, "--kelpdesk",
+                                      KELPDESK_PATH, "--base-port", std::to_string(testsupport::FreePort()),
+                                      "--display", display.display(), "--rect", "0,0,320,240", "--audio",
+                                      Media::Get().tone, "--seconds", "4", "--path", dir.path() + "/data", file},
+                                     dir.path() + "/record.txt");
+    ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+    const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+    EXPECT_TRUE(std::regex_search(out, std::regex(std::string("recorded .*") + row.pattern))) << out;
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries format=format_name -of csv=p=0 " + file), "asf\n");
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + file), row.codecs);
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + file + " -f null - 2>&1"), "") << "it plays";
+  }
+}
+
 // Kelpdesk cannot finish the file (its finished copy has nowhere to go): the run fails,
 // through either end of the link.
 TEST_F(RecordOnX, ARecordingThatIsNotWrittenOutFails) {

@@ -50,6 +50,7 @@ bool ManagerLink::Start(const KelpdeskOptions& options, uint32_t basePort, const
   endpointOptions.basePort = basePort;
   m_endpoint = std::make_shared<meetingcore::StreamMsgProcessor>(endpointOptions);
   m_manager = std::make_unique<meetingcore::MediaStreamManager>();
+  m_manager->SetComponentFactory(m_framework.get());
   m_manager->SetLink(m_endpoint);
   m_manager->Init(&m_container, &m_device);
   std::printf("link port %u\n", m_endpoint->GetPort());

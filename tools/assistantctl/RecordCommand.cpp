@@ -43,6 +43,7 @@ struct RecordOptions {
   bool endpoint = false;
   // Through the media stream manager, which drives its own endpoint.
   bool manager = false;
+  uint32_t mode = 2;  // --manager: 2 through Kelpdesk, 3 a local .wmv, 4 a local .wma
   uint32_t basePort = 0;
 };
 
@@ -79,6 +80,8 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
       if (o->pauseTo <= o->pauseFrom) return false;
     } else if (key == "--seconds") {
       if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
+    } else if (key == "--mode" && o->manager) {
+      if (!ParseNumber(value.c_str(), &o->mode) || o->mode < 2 || o->mode > 4) return false;
     } else if (key == "--base-port" && o->endpoint) {
       if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {
@@ -225,16 +228,18 @@ int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) 
   return recorded ? 0 : 1;
 }
 
-// Through Corvalink's media stream manager, in recording mode 2 with the rectangle at
-// quality 2 (10 frames per second): the manager names the file in OUT's folder, sends
-// 4096, and feeds the sound it mixes from the fake audio device's play chunks of 10 ms
-// into the screen-record channel. The finished file is moved to OUT.
+// Through Corvalink's media stream manager, in recording mode 2 (or --mode 3 or 4) with
+// the rectangle at quality 2 (10 frames per second): the manager names the file in
+// OUT's folder, and in mode 2 sends 4096 and feeds the sound it mixes from the fake
+// audio device's play chunks of 10 ms into the screen-record channel; in modes 3 and 4
+// it records with "ScreenRecorder" itself (a .wmv, or a .wma without video). The
+// finished file is moved to OUT.
 int RecordThroughManager(const RecordOptions& o, const aectool::WavAudio& wav) {
   if (::setenv("DISPLAY", o.display.c_str(), 1) != 0) return 1;
   const std::filesystem::path out = std::filesystem::absolute(o.out);
   ManagerLink link;
   meetingcore::LocalRecordParam record;
-  record.values[0] = 2;
+  record.values[0] = static_cast<int32_t>(o.mode);
   record.values[1] = 2;
   record.values[3] = 3;
   for (int i = 0; i < 4; ++i) record.values[4 + i] = static_cast<int32_t>(o.rect[i]);
@@ -255,9 +260,7 @@ int RecordThroughManager(const RecordOptions& o, const aectool::WavAudio& wav) {
     return 1;
   meetingcore::MediaStreamManager& manager = link.manager();
   const int32_t result = manager.StartRecord();
-  if (result != 0 ||
-      !WaitFor([&] { return (manager.GetActiveFlags() & meetingcore::MediaStreamManager::kAssistantRecordBit) != 0; },
-               10'000)) {
+  if (result != 0 || !WaitFor([&] { return manager.GetActiveFlags() != 0; }, 10'000)) {
     std::fprintf(stderr, "assistantctl: the recording did not start (%d)\n", int(result));
     return 1;
   }
@@ -274,7 +277,7 @@ int RecordThroughManager(const RecordOptions& o, const aectool::WavAudio& wav) {
   const size_t stops = link.LogCount("Operation=0 ");
   manager.StopRecord();
   bool recorded = false;
-  if (!link.WaitForLog("Operation=0 ", stops, 10'000)) {
+  if (o.mode == 2 && !link.WaitForLog("Operation=0 ", stops, 10'000)) {
     std::fprintf(stderr, "assistantctl: no answer to the stop\n");
   } else if (RecordingInPlace(file)) {
     std::error_code error;
