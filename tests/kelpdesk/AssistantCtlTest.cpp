@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -107,6 +109,35 @@ bool WaitUntilTrue(const std::function<bool()>& done, int timeoutMs) {
     std::this_thread::sleep_for(50ms);
   }
   return true;
+}
+
+// The sound of a file as 4 kHz mono samples.
+std::vector<float> Mono4k(const std::string& file) {
+  const std::string pcm = ShellOutput("ffmpeg -nostdin -v error -i " + file + " -vn -ac 1 -ar 4000 -f s16le -");
+  std::vector<float> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = float(int16_t(uint16_t(uint8_t(pcm[2 * i])) | uint16_t(uint8_t(pcm[2 * i + 1])) << 8));
+  return samples;
+}
+
+// The highest normalised cross-correlation of the reference's first `seconds` with any
+// stretch of the sound (4 kHz samples).
+double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds) {
+  const size_t length = std::min(reference.size(), size_t(seconds * 4000));
+  if (length == 0 || sound.size() < length) return 0;
+  double referenceEnergy = 0;
+  for (size_t i = 0; i < length; ++i) referenceEnergy += double(reference[i]) * reference[i];
+  double best = 0;
+  double energy = 0;
+  for (size_t i = 0; i < length; ++i) energy += double(sound[i]) * sound[i];
+  for (size_t lag = 0; lag + length <= sound.size(); ++lag) {
+    if (lag > 0) energy += double(sound[lag + length - 1]) * sound[lag + length - 1] - double(sound[lag - 1]) * sound[lag - 1];
+    if (energy <= 0 || referenceEnergy <= 0) continue;
+    double dot = 0;
+    for (size_t i = 0; i < length; ++i) dot += double(sound[lag + i]) * reference[i];
+    best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
+  }
+  return best;
 }
 
 constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
@@ -444,12 +475,8 @@ TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpde
     for (int y = 100; y < 260; ++y)
       for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
     EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
-    // The speech is there: the sound is far from silent.
-    const std::string volume =
-        ShellOutput("ffmpeg -nostdin -v info -i " + file + " -af volumedetect -vn -f null - 2>&1 | grep mean_volume");
-    const size_t at = volume.find("mean_volume: ");
-    ASSERT_NE(at, std::string::npos) << volume;
-    EXPECT_GT(std::atof(volume.c_str() + at + 13), -50.0) << volume;
+    // The speech is there: its first two seconds are found in the pushed sound.
+    EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
   }
 }
 
