@@ -1272,6 +1272,14 @@ corva_stages(startuproom_tests
   # The poster hands the report to the feature model's worker while the peers end.
        StartupRoomPeersReport.*)
 
+corva_stages(streammanager_tests
+  # The link thread's callbacks, the scripted assistant's pump, the audio and media
+  # threads and the pump's starts and stops.
+  TSAN Push.* AssistantRecord.* StreamThreads.MediaAudioLinkAndPumpThreadsRunTogether
+  # Counts the allocations of the mix and the frame routing: the sanitizers' own
+  # allocations would count too.
+  NOASAN StreamThreads.TheMixAndTheFrameRoutingAllocateNothingOnceWarm)
+
 corva_stages(assistantlink_tests
   # The link thread beside the session manager's threads, the scripted assistant's pump
   # and the test's requests.

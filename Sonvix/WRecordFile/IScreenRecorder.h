@@ -1,6 +1,8 @@
 #pragma once
 // "ScreenRecorder": records a rectangle of the screen and the meeting's mixed audio into
-// an MP4 file. The start records, the interface and the identifiers callers use.
+// an MP4 file (or, for a start record whose MP4 word is 0 and a .wmv or .wma name, an
+// ASF file). The start
+// records, the interface and the identifiers callers use.
 #include <cstdint>
 
 #include "gantrel/framework/frameunknown.h"
@@ -31,7 +33,7 @@ struct ScreenRecordParam {
   int32_t channels = 0;
   int32_t bitsPerSample = 0;
   int32_t audioBitrate = 0;
-  uint32_t fileType = 0;  // 1 for MP4; not read
+  uint32_t fileType = 0;  // 1 for MP4; 0 with a .wmv/.wma name: ASF (wmv2, wmav2)
 };
 #pragma pack(pop)
 static_assert(sizeof(ScreenRecordParam) == 72);

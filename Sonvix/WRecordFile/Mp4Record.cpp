@@ -120,11 +120,20 @@ HRESULT CMp4Record::SetOutputFileName(const wchar_t* fileName) {
     MP4_LOG("CMp4Record::SetOutputFileName,alloc context failed,wszFileName = %ls.\n", fileName);
     return E_FAIL;
   }
-  name = name.substr(0, dot) + "_Copy.mp4";
   if (m_format) {
     avformat_free_context(m_format);
     m_format = nullptr;
   }
+  if (m_asf) {
+    if (avformat_alloc_output_context2(&m_format, nullptr, "asf", name.c_str()) < 0 || !m_format) {
+      MP4_LOG("CMp4Record::SetOutputFileName,alloc asf context failed,wszFileName = %ls.\n", fileName);
+      m_format = nullptr;
+      return E_FAIL;
+    }
+    m_fileName = name;
+    return S_OK;
+  }
+  name = name.substr(0, dot) + "_Copy.mp4";
   if (avformat_alloc_output_context2(&m_format, nullptr, nullptr, name.c_str()) < 0 || !m_format) {
     MP4_LOG("CMp4Record::SetOutputFileName,Could not deduce output format from file extension: using mp4.\n");
     if (avformat_alloc_output_context2(&m_format, nullptr, "mp4", name.c_str()) < 0 || !m_format) {
@@ -178,7 +187,7 @@ HRESULT CMp4Record::OpenRaw(const Mp4RecordParam* param, IStreamCallback* /*call
     }
   }
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
+  if (!m_asf) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
   const int written = avformat_write_header(m_format, &options);
   av_dict_free(&options);
   if (written < 0) {
@@ -191,7 +200,7 @@ HRESULT CMp4Record::OpenRaw(const Mp4RecordParam* param, IStreamCallback* /*call
 }
 
 HRESULT CMp4Record::OpenAudioEncoder() {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  const AVCodec* codec = avcodec_find_encoder(m_asf ? AV_CODEC_ID_WMAV2 : AV_CODEC_ID_AAC);
   if (!codec) {
     MP4_LOG("CMp4Record::OpenRaw,find audio codec failed.\n");
     return E_FAIL;
@@ -265,7 +274,13 @@ HRESULT CMp4Record::OpenAudioEncoder() {
 HRESULT CMp4Record::OpenVideoEncoder() {
   const AVCodec* codec = nullptr;
   CHWAccController& slots = RecordHWAccController();
-  if (slots.IncreaseCurHWAccEncoder()) {
+  if (m_asf) {
+    codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
+    if (!codec) {
+      MP4_LOG("CMp4Record::OpenRaw,find wmv2 codec failed.\n");
+      return E_FAIL;
+    }
+  } else if (slots.IncreaseCurHWAccEncoder()) {
     codec = avcodec_find_encoder_by_name("h264_videotoolbox");
     if (codec) {
       m_hardware = true;
@@ -274,7 +289,7 @@ HRESULT CMp4Record::OpenVideoEncoder() {
       slots.DecreaseCurHWAccEncoder();
     }
   }
-  if (!m_hardware) {
+  if (!m_hardware && !m_asf) {
     codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     if (!codec) {
       MP4_LOG("CMp4Record::OpenRaw,find video codec failed.\n");
@@ -305,14 +320,16 @@ HRESULT CMp4Record::OpenVideoEncoder() {
   if (!encoder) return E_FAIL;
   const int fps = m_param.videoFrameRate > 0 ? m_param.videoFrameRate : 15;
   encoder->codec_type = AVMEDIA_TYPE_VIDEO;
-  encoder->codec_id = AV_CODEC_ID_H264;
+  encoder->codec_id = m_asf ? AV_CODEC_ID_WMV2 : AV_CODEC_ID_H264;
   encoder->time_base = AVRational{1, kVideoTimeBase};
   encoder->framerate = AVRational{fps, 1};
   encoder->width = m_encodedWidth;
   encoder->height = m_encodedHeight;
   encoder->gop_size = fps * 5;
   encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-  if (m_hardware) {
+  if (m_asf) {
+    encoder->bit_rate = m_param.videoBitrate;
+  } else if (m_hardware) {
     encoder->bit_rate = m_param.videoBitrate;
     encoder->rc_max_rate = 2LL * m_param.videoBitrate;
   } else {
@@ -587,7 +604,8 @@ HRESULT CMp4Record::Close() {
   m_audioSamplesOut = 0;
   const uint32_t priming = m_audioPriming;
   m_audioPriming = 0;
-  if (!m_fileName.empty() && !m_copyRefused) {
+  // The ASF file is final as written.
+  if (!m_fileName.empty() && !m_copyRefused && !m_asf) {
     auto* remuxer = new (std::nothrow) CMp4ReMuxer(m_fileName.c_str(), priming);
     if (remuxer) {
       remuxer->SetAutoDelete(1);

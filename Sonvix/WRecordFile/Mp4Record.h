@@ -2,7 +2,9 @@
 // wrecordfile::CMp4Record: writes one local recording. Raw screen frames go to H.264,
 // 16-bit PCM to AAC, both into a fragmented MP4 named "<stem>_Copy.mp4" (a new fragment
 // at every key frame, so a crash loses at most the last one). Close hands the file to a
-// remuxer that writes the final "<stem>.mp4".
+// remuxer that writes the final "<stem>.mp4". In the ASF form (SetAsf) the file is
+// written under its own name with FFmpeg's "asf" muxer, the picture in "wmv2" and the
+// sound in "wmav2", and nothing is remuxed.
 //
 // No lock of its own: the screen recorder calls it under its lock, so samples and Close
 // never overlap. Video time stamps are milliseconds of the clock on the frame-rate grid,
@@ -74,7 +76,10 @@ class CMp4Record {
   CMp4Record(const CMp4Record&) = delete;
   CMp4Record& operator=(const CMp4Record&) = delete;
 
-  // The wide name with its extension replaced by "_Copy.mp4".
+  // Before SetOutputFileName: the ASF form instead of MP4.
+  void SetAsf(bool asf) { m_asf = asf; }
+  bool Asf() const { return m_asf; }
+  // The wide name with its extension replaced by "_Copy.mp4" (ASF: the name itself).
   HRESULT SetOutputFileName(const wchar_t* fileName);
   // callback and user are accepted and not used.
   HRESULT OpenRaw(const Mp4RecordParam* param, IStreamCallback* callback, uint64_t user);
@@ -113,7 +118,8 @@ class CMp4Record {
   int64_t ElapsedMs(uint32_t now) const;
   void FreeAll();
 
-  std::string m_fileName;  // UTF-8, ends in "_Copy.mp4"
+  bool m_asf = false;
+  std::string m_fileName;  // UTF-8, ends in "_Copy.mp4" (ASF: the name given)
   Mp4RecordParam m_param;
   AVFormatContext* m_format = nullptr;
   AVStream* m_audioStream = nullptr;

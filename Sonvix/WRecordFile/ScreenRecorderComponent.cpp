@@ -1,6 +1,8 @@
 #include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
 
+#include <cwctype>
 #include <new>
+#include <string>
 
 #include "Sonvix/WRecordFile/RecordLog.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
@@ -76,6 +78,7 @@ HRESULT CScreenRecorder::SetRecordParam(const LegacyScreenRecordParam* legacy, c
   param.channels = legacy->channels;
   param.bitsPerSample = legacy->bitsPerSample;
   param.audioBitrate = legacy->audioBitrate;
+  param.fileType = 1;  // the older record knows only MP4
   return StartRecord(&param, fileName);
 }
 
@@ -131,9 +134,21 @@ HRESULT CScreenRecorder::StartRecord(const ScreenRecordParam* param, const wchar
   return S_OK;
 }
 
+bool CScreenRecorder::IsWindowsMediaName(const wchar_t* fileName) {
+  if (!fileName) return false;
+  const std::wstring name(fileName);
+  if (name.size() < 4) return false;
+  std::wstring extension = name.substr(name.size() - 4);
+  for (wchar_t& c : extension) c = wchar_t(std::towlower(wint_t(c)));
+  return extension == L".wmv" || extension == L".wma";
+}
+
 HRESULT CScreenRecorder::OpenWriter(const ScreenRecordParam* param, const wchar_t* fileName) {
   WBASELIB::WAutoLock guard(&m_recordLock);
   auto writer = std::make_unique<CMp4Record>();
+  // A start record whose MP4 word is 0 asks for a Windows Media file; only a name that
+  // says so (.wmv, .wma) gets one, so that older callers' MP4 names keep their MP4.
+  writer->SetAsf(param->fileType == 0 && IsWindowsMediaName(fileName));
   if (FAILED(writer->SetOutputFileName(fileName))) {
     RECORDER_LOG("Failed to start screen recorder,SetOutputFileName failed.\n");
     return E_FAIL;

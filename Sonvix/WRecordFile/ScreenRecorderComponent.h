@@ -50,6 +50,9 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
   uint64_t GetRecordTime() override;
   HRESULT StartRecord(const ScreenRecordParam* param, const wchar_t* fileName) override;
 
+  // Whether the name ends in ".wmv" or ".wma" (any case).
+  static bool IsWindowsMediaName(const wchar_t* fileName);
+
   HRESULT OnStreamNotify(uint32_t /*kind*/, uint64_t /*param1*/, uint64_t /*param2*/) override { return 0; }
 
   // For inspection: audio time in 100 ns units, the stream description, frames written.

@@ -11,10 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,6 +101,43 @@ void ExpectColour(const std::vector<uint8_t>& rgb, int width, int x, int y, std:
   const size_t at = (size_t(y) * width + x) * 3;
   ASSERT_LT(at + 2, rgb.size());
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(rgb[at + c]), want[c], 40) << what << " channel " << c;
+}
+
+bool WaitUntilTrue(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; !done(); waited += 50) {
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The sound of a file as 4 kHz mono samples.
+std::vector<float> Mono4k(const std::string& file) {
+  const std::string pcm = ShellOutput("ffmpeg -nostdin -v error -i " + file + " -vn -ac 1 -ar 4000 -f s16le -");
+  std::vector<float> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = float(int16_t(uint16_t(uint8_t(pcm[2 * i])) | uint16_t(uint8_t(pcm[2 * i + 1])) << 8));
+  return samples;
+}
+
+// The highest normalised cross-correlation of the reference's first `seconds` with any
+// stretch of the sound (4 kHz samples).
+double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds) {
+  const size_t length = std::min(reference.size(), size_t(seconds * 4000));
+  if (length == 0 || sound.size() < length) return 0;
+  double referenceEnergy = 0;
+  for (size_t i = 0; i < length; ++i) referenceEnergy += double(reference[i]) * reference[i];
+  double best = 0;
+  double energy = 0;
+  for (size_t i = 0; i < length; ++i) energy += double(sound[i]) * sound[i];
+  for (size_t lag = 0; lag + length <= sound.size(); ++lag) {
+    if (lag > 0) energy += double(sound[lag + length - 1]) * sound[lag + length - 1] - double(sound[lag - 1]) * sound[lag - 1];
+    if (energy <= 0 || referenceEnergy <= 0) continue;
+    double dot = 0;
+    for (size_t i = 0; i < length; ++i) dot += double(sound[lag + i]) * reference[i];
+    best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
+  }
+  return best;
 }
 
 constexpr std::array<int, 3> kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
@@ -385,6 +425,61 @@ TEST_F(PushToNginx, ThroughTheEndpointTheCamerasFillTheGridInTheMeetingsOrder) {
   EXPECT_EQ(AllFilesText(data.path()).find("secretkey"), std::string::npos);
 }
 
+// Through the media stream manager: two users' clips (SMPTE bars and testsrc2) as the
+// media processor hands them over and espeak-ng speech as the played audio; Kelpdesk
+// killed mid-push is started again by the endpoint, and the manager pushes again.
+TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpdeskPushesAgain) {
+  const Media& media = Media::Get();
+  const std::string bars = work.path() + "/bars.h264", speech = work.path() + "/speech.wav";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=s=320x240:r=25 -t 4 -c:v libx264 "
+                         "-preset ultrafast -bf 0 -g 25 -pix_fmt yuv420p -f h264 " + bars).c_str()), 0);
+  ASSERT_EQ(std::system(("espeak-ng -w " + speech + " 'The meeting is recorded and pushed live, "
+                         "every word of it, again and again.'").c_str()), 0);
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess push({ASSISTANTCTL_PATH, "push", "--manager", "--kelpdesk", KELPDESK_PATH, "--base-port",
+                                  port, "--canvas", "640x360", "--url", server.Url("secretkey"), "--video",
+                                  bars + ":1:0", "--video", media.moving + ":9:0", "--audio", speech, "--seconds",
+                                  "40", "--path", data.path()},
+                                 output());
+  std::smatch pid;
+  std::string out;
+  ASSERT_TRUE(WaitUntilTrue([&] {
+    out = testsupport::ReadFile(output());
+    return out.find("push 1 started") != std::string::npos &&
+           std::regex_search(out, pid, std::regex("kelpdesk pid (\\d+)"));
+  }, 20'000)) << out;
+  std::this_thread::sleep_for(8s);
+  ASSERT_EQ(::kill(std::stoi(pid[1].str()), SIGKILL), 0);
+  ASSERT_EQ(push.Wait(90'000), 0) << testsupport::ReadFile(output());
+  out = testsupport::ReadFile(output());
+  // Two contexts, each with the mixed sound and both cameras booked.
+  EXPECT_GE(Occurrences(out, "OnStartPushLiveResponse ContextID="), 2u) << out;
+  EXPECT_GE(Occurrences(out, "OnAddInputResponse Result=0"), 6u) << out;
+  EXPECT_EQ(out.find("secretkey"), std::string::npos);
+
+  const std::vector<std::string> files = Recordings();
+  ASSERT_EQ(files.size(), 2u) << "record_unique: one file before the kill, one after";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels "
+                          "-of compact=p=0:nk=1 " + file),
+              "h264|640|360\naac|48000|2\n");
+    const double seconds = std::atof(
+        ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + file).c_str());
+    ASSERT_GT(seconds, 3.0);
+    // Both users in their grid cells: the bars' colours on the left, testsrc2 on the right.
+    const auto frame = Grab(file, seconds - 1, 640, 360);
+    ExpectColour(frame, 640, 20, 120, {192, 192, 192}, "the bars' first (grey) bar, left cell");
+    ExpectColour(frame, 640, 320, 20, {0, 0, 0}, "above the grid");
+    double sum = 0;
+    for (int y = 100; y < 260; ++y)
+      for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
+    EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
+    // The speech is there: its first two seconds are found in the pushed sound.
+    EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
+  }
+}
+
 // Bad arguments of the endpoint's runs: each refused before anything is started.
 TEST(AssistantCtlEndpoint, RefusesWhatTheEndpointCannotDo) {
   testsupport::TempHome home;
@@ -481,6 +576,55 @@ TEST_F(RecordOnX, ThroughTheEndpointWithAPause) {
   ASSERT_GE(times.size(), 4u) << out;
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i], times[i - 1]) << i;
   EXPECT_GE(times.back(), 3);
+}
+
+// Recording mode 2 through the media stream manager: it names the file, asks Kelpdesk
+// for it and feeds the speech it mixes from the played audio into the record channel.
+TEST_F(RecordOnX, ThroughTheManagerAnMp4HoldsTheScreenAndTheSpeech) {
+  const std::string speech = dir.path() + "/speech.wav";
+  ASSERT_EQ(std::system(("espeak-ng -w " + speech + " 'The meeting is recorded, every word of it.'").c_str()), 0);
+  testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--manager", "--kelpdesk", KELPDESK_PATH,
+                                    "--base-port", std::to_string(testsupport::FreePort()), "--display",
+                                    display.display(), "--rect", "0,0,320,240", "--audio", speech, "--seconds", "6",
+                                    "--path", dir.path() + "/data", mp4},
+                                   dir.path() + "/record.txt");
+  ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+  const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+  EXPECT_TRUE(std::regex_search(out, std::regex("recorded .*/assistantctl_record_[0-9]{14}\\.mp4"))) << out;
+  EXPECT_GT(CheckedSeconds(out), 4.0);
+  const std::string volume =
+      ShellOutput("ffmpeg -nostdin -v info -i " + mp4 + " -af volumedetect -vn -f null - 2>&1 | grep mean_volume");
+  const size_t at = volume.find("mean_volume: ");
+  ASSERT_NE(at, std::string::npos) << volume;
+  EXPECT_GT(std::atof(volume.c_str() + at + 13), -50.0) << "the speech is in the recording: " << volume;
+}
+
+// Recording modes 3 and 4 through the media stream manager: "ScreenRecorder" in the
+// tool writes what the names say, a .wmv in wmv2 and wmav2 and a .wma with wmav2 alone.
+TEST_F(RecordOnX, ThroughTheManagerModes3And4WriteWindowsMediaFiles) {
+  struct Row {
+    const char* mode;
+    const char* file;
+    const char* pattern;
+    const char* codecs;
+  };
+  const Row rows[] = {{"3", "screen.wmv", "_[0-9]{14}\\.wmv", "wmav2\nwmv2\n"},
+                      {"4", "sound.wma", "_[0-9]{14}\\.wma", "wmav2\n"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string file = dir.path() + "/" + row.file;
+    testsupport::ChildProcess record({ASSISTANTCTL_PATH, "record", "--manager", "--mode", row.mode, "--kelpdesk",
+                                      KELPDESK_PATH, "--base-port", std::to_string(testsupport::FreePort()),
+                                      "--display", display.display(), "--rect", "0,0,320,240", "--audio",
+                                      Media::Get().tone, "--seconds", "4", "--path", dir.path() + "/data", file},
+                                     dir.path() + "/record.txt");
+    ASSERT_EQ(record.Wait(60'000), 0) << testsupport::ReadFile(dir.path() + "/record.txt");
+    const std::string out = testsupport::ReadFile(dir.path() + "/record.txt");
+    EXPECT_TRUE(std::regex_search(out, std::regex(std::string("recorded .*") + row.pattern))) << out;
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries format=format_name -of csv=p=0 " + file), "asf\n");
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + file), row.codecs);
+    EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i " + file + " -f null - 2>&1"), "") << "it plays";
+  }
 }
 
 // Kelpdesk cannot finish the file (its finished copy has nowhere to go): the run fails,

@@ -4,19 +4,26 @@
 // A fake that plays the controls takes the operations but the controls.
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 
-#define FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS(result) \
-  uint32_t GetEncoderCount() override { return 0; } \
-  HRESULT GetEncoderInfo(int32_t, uint32_t*, uint32_t*, wchar_t*, uint32_t) override { return result; } \
+// The sinks a meeting recorder takes: played audio, system sound, processed capture.
+#define FAKE_AUDIO_DEVICE_MEETING_SINK_OPERATIONS(result) \
   HRESULT AddPlayDataSink(IAudioDataSink*, uint64_t) override { return result; } \
   HRESULT RemovePlayDataSink(IAudioDataSink*) override { return result; } \
   HRESULT AddSysPlayDataSink(IAudioDataSink*) override { return result; } \
   HRESULT RemoveSysPlayDataSink(IAudioDataSink*) override { return result; } \
   HRESULT GetSysPlayDataFormat(WAVEFORMATEX*) override { return result; } \
+  HRESULT AddProcessedCapDataSink(IAudioDataSink*, uint64_t) override { return result; } \
+  HRESULT RemoveProcessedCapDataSink(IAudioDataSink*) override { return result; }
+
+#define FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS(result) \
+  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS_AND_MEETING_SINKS(result) \
+  FAKE_AUDIO_DEVICE_MEETING_SINK_OPERATIONS(result)
+
+#define FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS_AND_MEETING_SINKS(result) \
+  uint32_t GetEncoderCount() override { return 0; } \
+  HRESULT GetEncoderInfo(int32_t, uint32_t*, uint32_t*, wchar_t*, uint32_t) override { return result; } \
   HRESULT AddCapDataSink(IAudioDataSink*, uint64_t) override { return result; } \
   HRESULT RemoveCapDataSink(IAudioDataSink*) override { return result; } \
   HRESULT GetEngineInfo(WAVEFORMATEX*) override { return result; } \
-  HRESULT AddProcessedCapDataSink(IAudioDataSink*, uint64_t) override { return result; } \
-  HRESULT RemoveProcessedCapDataSink(IAudioDataSink*) override { return result; } \
   HRESULT GetMixDataFormat(WAVEFORMATEX*) override { return result; } \
   HRESULT GetParam(uint32_t, void*, uint32_t) override { return result; } \
   int32_t SourceIsExist(uint32_t) override { return 0; } \

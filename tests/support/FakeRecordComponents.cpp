@@ -161,6 +161,7 @@ uint32_t FakeAudioGroup::AddSource(uint32_t kind, const void*) {
   std::lock_guard<std::mutex> hold(m_lock);
   const uint32_t id = m_nextId++;
   m_written[id] = 0;
+  if (kind == 2) m_pcm[id];
   return id;
 }
 
@@ -168,11 +169,12 @@ HRESULT FakeAudioGroup::RemoveSource(uint32_t sourceId) {
   {
     std::lock_guard<std::mutex> hold(m_lock);
     m_written.erase(sourceId);
+    m_pcm.erase(sourceId);
   }
   return Note("RemoveSource", std::to_string(sourceId));
 }
 
-HRESULT FakeAudioGroup::WriteSourceData(uint32_t sourceId, const uint8_t*, uint32_t len) {
+HRESULT FakeAudioGroup::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) {
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_written.find(sourceId);
   if (found == m_written.end()) {
@@ -180,7 +182,34 @@ HRESULT FakeAudioGroup::WriteSourceData(uint32_t sourceId, const uint8_t*, uint3
     return E_FAIL;
   }
   found->second += len;
+  auto pcm = m_pcm.find(sourceId);
+  if (pcm != m_pcm.end() && data) {
+    pcm->second.insert(pcm->second.end(), data, data + len);
+    // A source nobody reads keeps only its last second or so.
+    if (pcm->second.size() > kPcmKept) pcm->second.erase(pcm->second.begin(), pcm->second.end() - kPcmKept);
+  }
   return S_OK;
+}
+
+uint32_t FakeAudioGroup::ReadMixData(uint8_t* out, uint32_t len) {
+  if (!out || len == 0) return 0;
+  std::lock_guard<std::mutex> hold(m_lock);
+  const uint32_t samples = len / 2;
+  // Kept between calls, so that a warm mix allocates nothing.
+  if (m_sum.size() < samples) m_sum.resize(samples);
+  std::vector<int32_t>& sum = m_sum;
+  std::fill(sum.begin(), sum.begin() + samples, 0);
+  for (auto& [id, pcm] : m_pcm) {
+    const uint32_t have = uint32_t(std::min<size_t>(pcm.size() / 2, samples));
+    for (uint32_t i = 0; i < have; ++i) sum[i] += int16_t(uint16_t(pcm[2 * i]) | uint16_t(pcm[2 * i + 1]) << 8);
+    pcm.erase(pcm.begin(), pcm.begin() + 2 * have);
+  }
+  for (uint32_t i = 0; i < samples; ++i) {
+    const int16_t v = int16_t(std::clamp(sum[i], -32767, 32767));
+    out[2 * i] = uint8_t(uint16_t(v) & 0xFF);
+    out[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
+  }
+  return samples * 2;
 }
 
 std::map<uint32_t, uint64_t> FakeAudioGroup::Written() {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -56,7 +57,8 @@ class FakeScreenRecorder final : public IScreenRecorder, public FakeComponentBas
 };
 
 // Traces "AudioGroup.Create(<rate>,<channels>)", "AddSource(<kind>)", "RemoveSource(<id>)"
-// and "Destroy()"; SetResult("Create", E_FAIL) refuses the group.
+// and "Destroy()"; SetResult("Create", E_FAIL) refuses the group. PCM sources (kind 2)
+// are mixed by plain addition.
 class FakeAudioGroup final : public IAudioGroup, public FakeComponentBase {
  public:
   FakeAudioGroup() : FakeComponentBase("AudioGroup") {}
@@ -75,7 +77,9 @@ class FakeAudioGroup final : public IAudioGroup, public FakeComponentBase {
   uint32_t GetSourceVolume(uint32_t) override { return 100; }
   HRESULT EnableSourceCalEnergy(uint32_t, bool) override { return S_OK; }
   uint32_t GetSourceEnergy(uint32_t) override { return 0; }
-  uint32_t ReadMixData(uint8_t*, uint32_t) override { return 0; }
+  // The sum of what the PCM sources (kind 2) hold, clipped; a source short of len bytes
+  // counts as silence past its end.
+  uint32_t ReadMixData(uint8_t* out, uint32_t len) override;
   uint32_t GetEnergy() override { return 0; }
   HRESULT EnableCalEnergy(bool) override { return S_OK; }
 
@@ -86,6 +90,9 @@ class FakeAudioGroup final : public IAudioGroup, public FakeComponentBase {
   std::mutex m_lock;
   uint32_t m_nextId = 1;
   std::map<uint32_t, uint64_t> m_written;
+  static constexpr size_t kPcmKept = 192'000;
+  std::map<uint32_t, std::vector<uint8_t>> m_pcm;  // unread PCM of each kind-2 source
+  std::vector<int32_t> m_sum;
 };
 
 }  // namespace testsupport

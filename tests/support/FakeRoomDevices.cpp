@@ -156,6 +156,87 @@ size_t FakeAudioDevice::DeliverMix(const uint8_t* data, uint32_t length, uint32_
   return m_mixSinks.size();
 }
 
+namespace {
+template <class List, class Match>
+void RemoveSinks(List* list, Match match) {
+  list->erase(std::remove_if(list->begin(), list->end(), match), list->end());
+}
+}  // namespace
+
+HRESULT FakeAudioDevice::AddPlayDataSink(IAudioDataSink* sink, uint64_t value) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    m_playSinks.emplace_back(sink, value);
+  }
+  return Note("AddPlayDataSink", std::to_string(value));
+}
+
+HRESULT FakeAudioDevice::RemovePlayDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    RemoveSinks(&m_playSinks, [sink](const auto& e) { return e.first == sink; });
+  }
+  return Note("RemovePlayDataSink");
+}
+
+HRESULT FakeAudioDevice::AddSysPlayDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    m_systemSinks.push_back(sink);
+  }
+  return Note("AddSysPlayDataSink");
+}
+
+HRESULT FakeAudioDevice::RemoveSysPlayDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    RemoveSinks(&m_systemSinks, [sink](IAudioDataSink* e) { return e == sink; });
+  }
+  return Note("RemoveSysPlayDataSink");
+}
+
+HRESULT FakeAudioDevice::GetSysPlayDataFormat(WAVEFORMATEX* format) { return GetPlayDataFormat(format); }
+
+HRESULT FakeAudioDevice::AddProcessedCapDataSink(IAudioDataSink* sink, uint64_t value) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    m_processedSinks.emplace_back(sink, value);
+  }
+  return Note("AddProcessedCapDataSink", std::to_string(value));
+}
+
+HRESULT FakeAudioDevice::RemoveProcessedCapDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+    RemoveSinks(&m_processedSinks, [sink](const auto& e) { return e.first == sink; });
+  }
+  return Note("RemoveProcessedCapDataSink");
+}
+
+size_t FakeAudioDevice::PlayChunk(const uint8_t* data, uint32_t length) {
+  std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+  for (const auto& [sink, value] : m_playSinks) sink->OnAudioData(data, length, value);
+  return m_playSinks.size();
+}
+
+size_t FakeAudioDevice::SystemChunk(const uint8_t* data, uint32_t length) {
+  std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+  // The system sound's registration carries no value; the meeting core knows it as 242.
+  for (IAudioDataSink* sink : m_systemSinks) sink->OnAudioData(data, length, 242);
+  return m_systemSinks.size();
+}
+
+size_t FakeAudioDevice::CaptureChunk(const uint8_t* data, uint32_t length) {
+  std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+  for (const auto& [sink, value] : m_processedSinks) sink->OnAudioData(data, length, value);
+  return m_processedSinks.size();
+}
+
+size_t FakeAudioDevice::MeetingSinkCount() {
+  std::lock_guard<std::mutex> hold(m_meetingSinkLock);
+  return m_playSinks.size() + m_systemSinks.size() + m_processedSinks.size();
+}
+
 size_t FakeAudioDevice::MixSinkCount() {
   std::lock_guard<std::mutex> hold(m_mixLock);
   return m_mixSinks.size();

@@ -231,7 +231,23 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT ClearSourceReportInterval(uint32_t sourceId) override {
     return Note("ClearSourceReportInterval", std::to_string(sourceId));
   }
-  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS(HRESULT(0x80004001u))
+  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS_AND_MEETING_SINKS(HRESULT(0x80004001u))
+  // The meeting recorder's sinks: kept, and played by PlayChunk, SystemChunk and
+  // CaptureChunk.
+  HRESULT AddPlayDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemovePlayDataSink(IAudioDataSink* sink) override;
+  HRESULT AddSysPlayDataSink(IAudioDataSink* sink) override;
+  HRESULT RemoveSysPlayDataSink(IAudioDataSink* sink) override;
+  HRESULT GetSysPlayDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddProcessedCapDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveProcessedCapDataSink(IAudioDataSink* sink) override;
+  // Hands one chunk to every sink of that kind, under its lock (any thread); how many
+  // sinks were reached. The system sound's sinks are given the value 0.
+  size_t PlayChunk(const uint8_t* data, uint32_t length);
+  size_t SystemChunk(const uint8_t* data, uint32_t length);
+  size_t CaptureChunk(const uint8_t* data, uint32_t length);
+  // How many sinks of each kind are registered: played, system, processed capture.
+  size_t MeetingSinkCount();
 
   bool softMute = false;
   int softMuteCalls = 0;
@@ -303,6 +319,11 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   std::vector<IAudioDataSink*> m_rawSinks;
   std::mutex m_mixLock;  // the engine's thread delivers while the main thread adds and removes
   std::vector<IAudioDataSink*> m_mixSinks;
+  // The meeting recorder's sinks with their values; the play thread delivers.
+  std::mutex m_meetingSinkLock;
+  std::vector<std::pair<IAudioDataSink*, uint64_t>> m_playSinks;  // guarded by m_meetingSinkLock, as the two below
+  std::vector<IAudioDataSink*> m_systemSinks;
+  std::vector<std::pair<IAudioDataSink*, uint64_t>> m_processedSinks;
   std::mutex m_energyLock;  // the sampler's thread reads the scripts
   std::vector<int32_t> m_captureEnergies;
   uint32_t m_captureQueries = 0;

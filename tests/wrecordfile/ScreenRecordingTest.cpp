@@ -481,3 +481,51 @@ TEST_F(FullScreenRecording, AudioWritesNeverWaitForAPictureEncodeAndAllReachTheF
 }
 
 }  // namespace
+
+namespace {
+
+// A start record whose MP4 word is 0 with a .wmv or .wma name: the Windows Media files of
+// recording modes 3 and 4, written by the asf muxer in wmv2 and wmav2 (sound only for
+// .wma). The same record with an .mp4 name keeps its MP4.
+TEST_F(ScreenRecording, AnMp4WordOf0WritesWindowsMediaFilesForWmvAndWmaNames) {
+  const std::vector<uint8_t> tone = recordtest::SoxTone(3, 440, 0.3, m_dir.path());
+  struct Row {
+    const char* name;
+    bool video;
+    const char* format;
+    const char* codecs;
+  };
+  const Row rows[] = {{"screen.wmv", true, "asf", "wmav2\nwmv2\n"},
+                      {"sound.wma", false, "asf", "wmav2\n"},
+                      {"older.mp4", true, "\"mov,mp4,m4a,3gp,3g2,mj2\"", "aac\nh264\n"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScreenRecordParam param = Param(320, 240, true);
+    param.hasVideo = row.video ? 1 : 0;
+    param.fileType = 0;
+    const std::string file = Out() + "/" + row.name;
+    ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+    if (row.video) {
+      ASSERT_TRUE(WaitForFrames(1, 20000));
+    }
+    const auto start = Clock::now();
+    for (size_t at = 0; at + kBlockBytes <= tone.size(); at += kBlockBytes) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(double(at / kBlockBytes) * kBlockSeconds));
+      ASSERT_EQ(m_recorder->WriteAudioData(tone.data() + at, uint32_t(kBlockBytes)), S_OK);
+    }
+    ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+    ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+    ASSERT_TRUE(recordtest::Exists(file));
+    EXPECT_EQ(recordtest::Run("ffprobe -v error -show_entries format=format_name -of csv=p=0 '" + file + "'"),
+              std::string(row.format) + "\n");
+    EXPECT_EQ(recordtest::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file + "'"),
+              row.codecs);
+    EXPECT_EQ(recordtest::Run("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>&1"), "")
+        << "it plays";
+    const double seconds = std::atof(
+        recordtest::Run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'").c_str());
+    EXPECT_GT(seconds, 2.0);
+  }
+}
+
+}  // namespace

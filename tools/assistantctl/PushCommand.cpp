@@ -23,6 +23,7 @@
 #include "tools/assistantctl/Commands.h"
 #include "tools/assistantctl/EndpointLink.h"
 #include "tools/assistantctl/LinkDriver.h"
+#include "tools/assistantctl/ManagerLink.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "tools/common/CodedFrames.h"
 #include "windows/common/mediachannel/OutputStream.h"
@@ -64,6 +65,8 @@ struct PushOptions {
   uint32_t outFps = 25;  // the request's OutPutFrameRate
   double relayoutAt = -1;
   bool endpoint = false;
+  // Through the media stream manager, which drives its own endpoint.
+  bool manager = false;
   // Each URL in a context of its own, every context with the same inputs and layout.
   bool contextPerUrl = false;
   uint32_t basePort = 0;
@@ -87,7 +90,8 @@ bool ParseClip(const std::string& text, uint32_t index, Clip* clip) {
 }
 
 bool ParseOptions(int argc, char** argv, PushOptions* o) {
-  o->endpoint = TakeFlag(&argc, argv, "--endpoint");
+  o->manager = TakeFlag(&argc, argv, "--manager");
+  o->endpoint = TakeFlag(&argc, argv, "--endpoint") || o->manager;
   o->contextPerUrl = TakeFlag(&argc, argv, "--context-per-url");
   if (o->endpoint && o->contextPerUrl) return false;
   if (argc % 2 != 0) return false;
@@ -184,17 +188,19 @@ int32_t AddInput(LinkDriver& link, int32_t context, uint32_t user, uint32_t type
 }
 
 using ChannelOf = std::function<meetingcore::OutputStream&(uint8_t type)>;
+// One frame as a channel writer takes it: type byte, media id, data, length, user, size.
+using FrameWriter = std::function<void(uint8_t, uint8_t, const uint8_t*, uint32_t, uint32_t, uint32_t)>;
 
-// Writes the media into the channels in real time for the push's seconds, looping the
-// clips, and calls `pass` at every pass with the seconds elapsed.
-void Feed(const PushOptions& o, const aectool::WavAudio& wav, const ChannelOf& channel,
+// Writes the media in real time for the push's seconds, looping the clips, in sound
+// chunks of chunkMs, and calls `pass` at every pass with the seconds elapsed.
+void Feed(const PushOptions& o, const aectool::WavAudio& wav, const FrameWriter& write, uint32_t chunkMs,
           const std::function<void(double elapsed)>& pass) {
   const uint16_t channels = wav.channels != 0 ? wav.channels : 1;
   const uint32_t rate = wav.sampleRate != 0 ? wav.sampleRate : 16000;
   const size_t pictureBytes = size_t{o.share.width} * o.share.height * 3 / 2;
   // Real time from here on: each stream writes what is due at each pass.
   const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * kAudioChunkMs / 1000;
+  const size_t chunkBytes = size_t{rate} * channels * 2 * chunkMs / 1000;
   const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
                                  reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
   size_t videoFrames = 0;
@@ -209,27 +215,32 @@ void Feed(const PushOptions& o, const aectool::WavAudio& wav, const ChannelOf& c
         const std::vector<uint8_t> frame = tools::WithTick(clip.frames[videoFrames % clip.frames.size()], tick);
         const CodedFrameHeader header = CodedFrameHeader::Read(frame.data());
         const uint32_t size = (header.Width8() * 8) | (header.Height8() * 8) << 16;
-        channel(2).Write(2, static_cast<uint8_t>(clip.mediaId), frame.data(), static_cast<uint32_t>(frame.size()),
-                         clip.user, size);
+        write(2, static_cast<uint8_t>(clip.mediaId), frame.data(), static_cast<uint32_t>(frame.size()), clip.user,
+              size);
       }
     }
     for (; !o.share.path.empty() && static_cast<double>(sharePictures) < elapsed * kShareFps; ++sharePictures) {
       const size_t count = o.share.pictures.size() / pictureBytes;
       const uint8_t* picture = o.share.pictures.data() + (sharePictures % count) * pictureBytes;
-      channel(3).Write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0, o.share.width | o.share.height << 16);
+      write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0, o.share.width | o.share.height << 16);
     }
-    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / kAudioChunkMs;
+    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / chunkMs;
          ++audioChunks) {
       const size_t chunks = pcm.size() / chunkBytes;
       if (chunks == 0) break;
-      channel(1).Write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes, static_cast<uint32_t>(chunkBytes), 0,
-                       0);
+      write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes, static_cast<uint32_t>(chunkBytes), 0, 0);
     }
     pass(elapsed);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::printf("wrote %zu video frames per clip, %zu share pictures, %zu sound chunks\n", videoFrames, sharePictures,
               audioChunks);
+}
+
+FrameWriter ToChannels(ChannelOf channel) {
+  return [channel](uint8_t type, uint8_t id, const uint8_t* data, uint32_t length, uint32_t user, uint32_t size) {
+    channel(type).Write(type, id, data, length, user, size);
+  };
 }
 
 WAVEFORMATEX FormatOf(const aectool::WavAudio& wav) {
@@ -284,8 +295,8 @@ int PushThroughFakeClient(PushOptions& o, const aectool::WavAudio& wav) {
   }
 
   bool relaidOut = false;
-  Feed(o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return link.client().Channel(type); },
-       [&](double elapsed) {
+  Feed(o, wav, ToChannels([&](uint8_t type) -> meetingcore::OutputStream& { return link.client().Channel(type); }),
+       kAudioChunkMs, [&](double elapsed) {
          if (!relaidOut && o.relayoutAt >= 0 && elapsed >= o.relayoutAt) {
            relaidOut = true;
            for (const PushContext& c : contexts) {
@@ -379,7 +390,7 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
     }
     bool relaidOut = false;
     Feed(
-        o, wav, [&](uint8_t type) -> meetingcore::OutputStream& { return *streams[type]; },
+        o, wav, ToChannels([&](uint8_t type) -> meetingcore::OutputStream& { return *streams[type]; }), kAudioChunkMs,
         [&](double elapsed) {
           if (relaidOut || o.relayoutAt < 0 || elapsed < o.relayoutAt) return;
           relaidOut = true;
@@ -387,6 +398,50 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
           endpoint.SendOutputParam();
         });
     endpoint.StopPushLive();
+    std::printf("push %u ended\n", push + 1);
+    std::fflush(stdout);
+    if (o.pushes > 1) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  link.End();
+  return 0;
+}
+
+// Through Corvalink's media stream manager: it asks for the context, the inputs and the
+// layouts, and starts the push again whenever Kelpdesk comes back. The camera frames go
+// to it as the media processor's data sink gets them, the sound as the audio device's
+// play chunks of 10 ms (the mix advances only on chunks of at most 2048 bytes).
+int PushThroughManager(PushOptions& o, const aectool::WavAudio& wav) {
+  ManagerLink link;
+  FillMeeting(link.container(), o);
+  const WAVEFORMATEX format = FormatOf(wav);
+  if (!link.Start(o.kelpdesk, o.basePort != 0 ? o.basePort : meetingcore::StreamMsgProcessor::kDefaultBasePort,
+                  format))
+    return 1;
+  meetingcore::MediaStreamManager& manager = link.manager();
+  for (const Clip& clip : o.clips) manager.SetInputMedia(clip.user, 2, static_cast<uint8_t>(clip.mediaId), true, 0);
+  if (!o.share.path.empty()) manager.SetInputMedia(0, 3, 0, true, 0);
+  for (uint32_t push = 0; push < o.pushes; ++push) {
+    if (!manager.StartPushLive(nullptr, nullptr) ||
+        !WaitFor([&] { return (manager.GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0; },
+                 10'000)) {
+      std::fprintf(stderr, "assistantctl: no push context\n");
+      return 1;
+    }
+    std::printf("push %u started\n", push + 1);
+    std::fflush(stdout);
+    Feed(
+        o, wav,
+        [&](uint8_t type, uint8_t id, const uint8_t* data, uint32_t length, uint32_t user, uint32_t size) {
+          if (type == 1) {
+            link.device().PlayChunk(data, length);
+          } else if (type == 3) {
+            manager.WriteVideoFrame(3, id, size & 0xFFFF, size >> 16, length, data);
+          } else {
+            manager.OnMediaData(type, id, data, length, user, size);
+          }
+        },
+        10, [](double) {});
+    manager.StopPushLive();
     std::printf("push %u ended\n", push + 1);
     std::fflush(stdout);
     if (o.pushes > 1) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -418,6 +473,7 @@ int RunPush(int argc, char** argv) {
   }
   aectool::WavAudio wav;
   if (!ReadSound(o.audio, &wav)) return 1;
+  if (o.manager) return PushThroughManager(o, wav);
   return o.endpoint ? PushThroughEndpoint(o, wav) : PushThroughFakeClient(o, wav);
 }
 

@@ -19,6 +19,7 @@
 #include "tools/assistantctl/Commands.h"
 #include "tools/assistantctl/EndpointLink.h"
 #include "tools/assistantctl/LinkDriver.h"
+#include "tools/assistantctl/ManagerLink.h"
 #include "windows/assistant/streammanager/LinkCommands.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ScreenRecordAudioWriter.h"
@@ -40,6 +41,9 @@ struct RecordOptions {
   double seconds = 0;
   std::string out;
   bool endpoint = false;
+  // Through the media stream manager, which drives its own endpoint.
+  bool manager = false;
+  uint32_t mode = 2;  // --manager: 2 through Kelpdesk, 3 a local .wmv, 4 a local .wma
   uint32_t basePort = 0;
 };
 
@@ -54,7 +58,8 @@ bool ParseRect(const std::string& text, uint32_t rect[4]) {
 }
 
 bool ParseOptions(int argc, char** argv, RecordOptions* o) {
-  o->endpoint = TakeFlag(&argc, argv, "--endpoint");
+  o->manager = TakeFlag(&argc, argv, "--manager");
+  o->endpoint = TakeFlag(&argc, argv, "--endpoint") || o->manager;
   if (argc % 2 != 1) return false;
   o->out = argv[argc - 1];
   for (int i = 2; i + 1 < argc - 1; i += 2) {
@@ -75,6 +80,8 @@ bool ParseOptions(int argc, char** argv, RecordOptions* o) {
       if (o->pauseTo <= o->pauseFrom) return false;
     } else if (key == "--seconds") {
       if (!ParseSeconds(value.c_str(), &o->seconds)) return false;
+    } else if (key == "--mode" && o->manager) {
+      if (!ParseNumber(value.c_str(), &o->mode) || o->mode < 2 || o->mode > 4) return false;
     } else if (key == "--base-port" && o->endpoint) {
       if (!ParseNumber(value.c_str(), &o->basePort) || o->basePort == 0 || o->basePort > 65535) return false;
     } else {
@@ -109,14 +116,15 @@ meetingcore::ScreenRecordParam RecordParam(const RecordOptions& o, const aectool
 
 // Writes the sound in real time for the recording's seconds, pausing and resuming when
 // asked; `operation` sends 4098, `query` asks for the record time once a second.
-void Feed(const RecordOptions& o, const aectool::WavAudio& wav, meetingcore::ScreenRecordAudioWriter& writer,
+void Feed(const RecordOptions& o, const aectool::WavAudio& wav,
+          const std::function<void(const uint8_t* chunk, uint32_t length)>& write, uint32_t chunkMs,
           const std::function<void(int32_t operation)>& operation, const std::function<void()>& query,
           const std::function<void()>& pass) {
   const bool sound = !wav.samples.empty();
   const uint32_t rate = sound ? wav.sampleRate : 0;
   const uint32_t channels = sound ? wav.channels : 0;
   const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * kChunkMs / 1000;
+  const size_t chunkBytes = size_t{rate} * channels * 2 * chunkMs / 1000;
   const auto* pcm = reinterpret_cast<const uint8_t*>(wav.samples.data());
   const size_t pcmBytes = wav.samples.size() * 2;
   size_t chunks = 0;
@@ -127,9 +135,9 @@ void Feed(const RecordOptions& o, const aectool::WavAudio& wav, meetingcore::Scr
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed >= o.seconds) break;
     for (; sound && chunkBytes != 0 && chunkBytes <= mediachannel::kRecordChunkMax && pcmBytes >= chunkBytes &&
-           static_cast<double>(chunks) < elapsed * 1000 / kChunkMs;
+           static_cast<double>(chunks) < elapsed * 1000 / chunkMs;
          ++chunks) {
-      writer.Write(pcm + (chunks % (pcmBytes / chunkBytes)) * chunkBytes, static_cast<uint32_t>(chunkBytes));
+      write(pcm + (chunks % (pcmBytes / chunkBytes)) * chunkBytes, static_cast<uint32_t>(chunkBytes));
     }
     if (!paused && o.pauseFrom >= 0 && elapsed >= o.pauseFrom) {
       paused = true;
@@ -193,7 +201,8 @@ int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) 
   const char* const kTimeReply = "Command:4355.";
   size_t timeReplies = 0;
   Feed(
-      o, wav, writer, [&](int32_t operation) { endpoint.SendRecordOperation(operation); },
+      o, wav, [&](const uint8_t* chunk, uint32_t length) { writer.Write(chunk, length); }, kChunkMs,
+      [&](int32_t operation) { endpoint.SendRecordOperation(operation); },
       [&] {
         TiXmlElement cmd("cmd");
         WXmlParser_SetCommand(&cmd, kRecordTime);
@@ -216,6 +225,67 @@ int RecordThroughEndpoint(const RecordOptions& o, const aectool::WavAudio& wav) 
   }
   link.End();
   writer.Close();
+  return recorded ? 0 : 1;
+}
+
+// Through Corvalink's media stream manager, in recording mode 2 (or --mode 3 or 4) with
+// the rectangle at quality 2 (10 frames per second): the manager names the file in
+// OUT's folder, and in mode 2 sends 4096 and feeds the sound it mixes from the fake
+// audio device's play chunks of 10 ms into the screen-record channel; in modes 3 and 4
+// it records with "ScreenRecorder" itself (a .wmv, or a .wma without video). The
+// finished file is moved to OUT.
+int RecordThroughManager(const RecordOptions& o, const aectool::WavAudio& wav) {
+  if (::setenv("DISPLAY", o.display.c_str(), 1) != 0) return 1;
+  const std::filesystem::path out = std::filesystem::absolute(o.out);
+  ManagerLink link;
+  meetingcore::LocalRecordParam record;
+  record.values[0] = static_cast<int32_t>(o.mode);
+  record.values[1] = 2;
+  record.values[3] = 3;
+  for (int i = 0; i < 4; ++i) record.values[4 + i] = static_cast<int32_t>(o.rect[i]);
+  record.strRecordFolder = WBASELIB::Utf8ToWideString(out.parent_path().string());
+  link.container().config.WriteLocalRecordParam(record);
+  meetingcore::RoomInfo room;
+  room.strRoomName = L"record";
+  link.container().config.WriteRoomInfo(room);
+  WAVEFORMATEX format{};
+  format.wFormatTag = 1;
+  format.nChannels = wav.channels != 0 ? wav.channels : 1;
+  format.nSamplesPerSec = wav.sampleRate != 0 ? wav.sampleRate : 16000;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = static_cast<uint16_t>(format.nChannels * 2);
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  if (!link.Start(o.kelpdesk, o.basePort != 0 ? o.basePort : meetingcore::StreamMsgProcessor::kDefaultBasePort,
+                  format))
+    return 1;
+  meetingcore::MediaStreamManager& manager = link.manager();
+  const int32_t result = manager.StartRecord();
+  if (result != 0 || !WaitFor([&] { return manager.GetActiveFlags() != 0; }, 10'000)) {
+    std::fprintf(stderr, "assistantctl: the recording did not start (%d)\n", int(result));
+    return 1;
+  }
+  std::printf("recording started\n");
+  Feed(
+      o, wav, [&](const uint8_t* chunk, uint32_t length) { link.device().PlayChunk(chunk, length); }, 10,
+      [&](int32_t operation) { operation == 1 ? manager.PauseRecord() : manager.RestoreRecord(); },
+      [&] {
+        std::printf("record time %u\n", manager.GetRecordTime());
+        std::fflush(stdout);
+      },
+      [] {});
+  const std::string file = WBASELIB::WideToUtf8String(manager.GetRecordFileName().c_str());
+  const size_t stops = link.LogCount("Operation=0 ");
+  manager.StopRecord();
+  bool recorded = false;
+  if (o.mode == 2 && !link.WaitForLog("Operation=0 ", stops, 10'000)) {
+    std::fprintf(stderr, "assistantctl: no answer to the stop\n");
+  } else if (RecordingInPlace(file)) {
+    std::error_code error;
+    std::filesystem::rename(file, out, error);
+    recorded = !error;
+    std::printf("recorded %s\n", file.c_str());
+  }
+  link.End();
   return recorded ? 0 : 1;
 }
 
@@ -258,7 +328,8 @@ int RecordThroughFakeClient(const RecordOptions& o, const aectool::WavAudio& wav
   }
 
   Feed(
-      o, wav, writer, [&](int32_t operation) { link.Send(kRecordOperation, {{"Operation", std::to_string(operation)}}); },
+      o, wav, [&](const uint8_t* chunk, uint32_t length) { writer.Write(chunk, length); }, kChunkMs,
+      [&](int32_t operation) { link.Send(kRecordOperation, {{"Operation", std::to_string(operation)}}); },
       [&] { link.Send(kRecordTime, {}); },
       [&] {
         link.Heartbeat();
@@ -278,6 +349,7 @@ int RunRecord(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) return Usage();
   aectool::WavAudio wav;
   if (!ReadSound(o.audio, &wav)) return 1;
+  if (o.manager) return RecordThroughManager(o, wav);
   return o.endpoint ? RecordThroughEndpoint(o, wav) : RecordThroughFakeClient(o, wav);
 }
 

@@ -26,6 +26,8 @@ int Usage() {
                "                    [--out-fps F] [--context-per-url]\n"
                "       assistantctl push --endpoint [--kelpdesk DIR/Kelpdesk] [--base-port P] [--pushes N] --canvas WxH\n"
                "                    --url URL ... (the other options as above)\n"
+               "       assistantctl push --manager (as --endpoint, through the media stream manager)\n"
+               "       assistantctl record --manager [--mode 2|3|4] (as --endpoint, through the manager)\n"
                "       assistantctl record [--endpoint [--base-port P]] --kelpdesk PATH --display :N\n"
                "                    --rect X,Y,W,H [--audio IN.wav] [--pause FROM-TO] --seconds S [--path DIR]\n"
                "                    OUT.mp4   (with --endpoint, --kelpdesk is optional)\n");

@@ -1,0 +1,203 @@
+// The live push and the recording through the assistant, against a scripted assistant:
+// the requests, the frames and the mix in the channels, a push and a recording side by
+// side, the path of a recording that must fit the request, and the restart when the
+// assistant comes back.
+#include <algorithm>
+#include <cstring>
+
+#include "tests/streammanager/StreamKit.h"
+#include "windows/common/mediachannel/ChannelReader.h"
+#include "windows/common/mediachannel/ScreenRecordAudioReader.h"
+
+namespace streamtest {
+namespace {
+
+using Manager = meetingcore::MediaStreamManager;
+using testsupport::ScriptedAssistant;
+using Next = mediachannel::ChannelReader::Next;
+
+class Push : public StreamFixture {
+ protected:
+  void SetUp() override {
+    StreamFixture::SetUp();
+    if (HasFatalFailure()) return;
+    assistant.Answer(4100, {Reply(4356, {{"ContextID", 10001}, {"Result", 0}})});
+    assistant.Answer(4101, {Added(100, 0, 1, 0), Added(101, 9, 2, 0)});
+    ConnectAssistant(assistant);
+    // The assistant's arrival releases the mix while nothing runs: the kit's group goes.
+    ASSERT_TRUE(WaitUntil([&] { return group->RefCount() == 0; }));
+    HoldComponents();
+  }
+  void StartPush() {
+    ASSERT_TRUE(manager->StartPushLive(nullptr, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kPushBit; }));
+  }
+  // How many frames the channel holds now, each checked by `check`.
+  size_t Drain(mediachannel::ChannelReader& reader, const std::function<void(const mediachannel::Descriptor&)>& check,
+               int waitMs = 200) {
+    size_t frames = 0;
+    mediachannel::Descriptor d;
+    const uint8_t* data = nullptr;
+    for (Next next; (next = reader.Take(waitMs, &d, &data)) != Next::kNone;) {
+      if (next == Next::kFrame) {
+        ++frames;
+        if (check) check(d);
+        reader.Done();
+      }
+    }
+    return frames;
+  }
+
+  ScriptedAssistant assistant{testsupport::Framework()};
+};
+
+TEST_F(Push, TheContextGetsEveryWantedInputAndTheChannelsTheFramesAndTheMix) {
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  StartPush();
+  ASSERT_TRUE(assistant.WaitForReceived(4101, 2, 5000));
+  ASSERT_TRUE(assistant.WaitForReceived(4103, 1, 5000));
+  const auto adds = assistant.ReceivedWithId(4101);
+  EXPECT_NE(adds[0].find("<UserID val=\"0\" /><MediaType val=\"1\" />"), std::string::npos) << adds[0];
+  EXPECT_NE(adds[1].find("<UserID val=\"9\" /><MediaType val=\"2\" /><MediaID val=\"0\" />"), std::string::npos)
+      << adds[1];
+
+  const uint32_t port = link->GetPort();
+  mediachannel::ChannelReader audio, video, picture;
+  ASSERT_TRUE(audio.Open(1, port));
+  ASSERT_TRUE(video.Open(2, port));
+  ASSERT_TRUE(picture.Open(6, port));
+
+  // The mix: a 2048-byte play chunk is one frame of channel 1, a 4096-byte one none.
+  const std::vector<uint8_t> small = Sine(440, 48000, 512, 0), big = Sine(440, 48000, 1024, 0);
+  device.PlayChunk(small.data(), uint32_t(small.size()));
+  EXPECT_EQ(Drain(audio, [](const mediachannel::Descriptor& d) {
+              EXPECT_EQ(d.type, 1);
+              EXPECT_EQ(d.length, 2048u);
+              EXPECT_EQ(d.userId, 0u);
+            }),
+            1u);
+  device.PlayChunk(big.data(), uint32_t(big.size()));
+  EXPECT_EQ(Drain(audio, nullptr), 0u) << "a 4,096-byte chunk writes nothing into channel 1";
+
+  // A user's encoded frame keeps its user id and size word.
+  std::vector<uint8_t> frame(200, 0);
+  manager->OnMediaData(2, 0, frame.data(), uint32_t(frame.size()), 9, (720u << 16) | 1280u);
+  EXPECT_EQ(Drain(video, [](const mediachannel::Descriptor& d) {
+              EXPECT_EQ(d.userId, 9u);
+              EXPECT_EQ(d.sizeWord, (720u << 16) | 1280u);
+            }),
+            1u);
+
+  // A picture shorter than width x height x 3 / 2 is not written; a whole one is.
+  std::vector<uint8_t> whole(64 * 48 * 3 / 2, 0x80);
+  manager->WritePicture(64, 48, uint32_t(whole.size() - 1), whole.data());
+  EXPECT_EQ(Drain(picture, nullptr), 0u) << "the assistant would read past a short picture";
+  manager->WritePicture(64, 48, uint32_t(whole.size()), whole.data());
+  EXPECT_EQ(Drain(picture, [](const mediachannel::Descriptor& d) {
+              EXPECT_EQ(d.type, 6);
+              EXPECT_EQ(d.sizeWord, (48u << 16) | 64u);
+            }),
+            1u);
+
+  manager->StopPushLive();
+  ASSERT_TRUE(assistant.WaitForReceived(4104, 1, 5000));
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+  EXPECT_EQ(device.MeetingSinkCount(), 0u);
+}
+
+TEST_F(Push, ARecordingAndAPushRunSideBySideAndStoppingOneLeavesTheOther) {
+  for (bool stopPushFirst : {true, false}) {
+    SCOPED_TRACE(stopPushFirst ? "the push stops first" : "the recording stops first");
+    ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+    StartPush();
+    mediachannel::ChannelReader audio;
+    ASSERT_TRUE(audio.Open(1, link->GetPort()));
+    const std::vector<uint8_t> chunk = Sine(440, 48000, 512, 0);
+    if (stopPushFirst) {
+      manager->StopPushLive();
+      const uint64_t before = recorder->AudioBytes();
+      device.PlayChunk(chunk.data(), uint32_t(chunk.size()));
+      EXPECT_EQ(recorder->AudioBytes(), before + 2048) << "the recording goes on";
+      EXPECT_EQ(manager->GetActiveFlags(), Manager::kLocalRecordBit);
+      manager->StopRecord();
+    } else {
+      manager->StopRecord();
+      Drain(audio, nullptr, 50);
+      device.PlayChunk(chunk.data(), uint32_t(chunk.size()));
+      EXPECT_EQ(Drain(audio, nullptr), 1u) << "the push goes on";
+      EXPECT_EQ(manager->GetActiveFlags(), Manager::kPushBit);
+      manager->StopPushLive();
+    }
+    EXPECT_EQ(manager->GetActiveFlags(), 0u);
+    EXPECT_EQ(device.MeetingSinkCount(), 0u);
+    HoldComponents();
+  }
+}
+
+TEST_F(Push, AReturningAssistantGetsANewContextAndEveryInputAgain) {
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  StartPush();
+  ASSERT_TRUE(assistant.WaitForReceived(4101, 2, 5000));
+  ScriptedAssistant second(testsupport::Framework());
+  second.Answer(4100, {Reply(4356, {{"ContextID", 10001}, {"Result", 0}})});
+  second.Answer(4101, {Added(100, 0, 1, 0), Added(101, 9, 2, 0)});
+  ConnectAssistant(second);
+  ASSERT_TRUE(second.WaitForReceived(4100, 1, 5000)) << "a new 4100 follows the new assistant";
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kPushBit; }));
+  // The camera is asked for again unless the endpoint still counts it booked.
+  const auto booked = link->GetBookedInputs();
+  const bool cameraBooked = std::any_of(booked.begin(), booked.end(), [](const auto& i) { return i.dwUserID == 9; });
+  EXPECT_TRUE(cameraBooked || second.WaitForReceived(4101, 1, 5000));
+  manager->StopPushLive();
+}
+
+class AssistantRecord : public Push {};
+
+// The record path of 4096 must stay below 260 bytes, or it goes out empty and is refused.
+TEST_F(AssistantRecord, TheRecordPathFitsTheRequestAndTheMixReachesTheRecordChannel) {
+  const std::string deep = dir / std::string(150, 'd');
+  SetRecord(2, 2, deep);
+  std::wstring display, room;
+  for (int i = 0; i < 200; ++i) display += wchar_t(0x4E00 + i), room += wchar_t(0x5E00 + i);
+  SetNames(display, room);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  mediachannel::ScreenRecordAudioReader reader;
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(assistant.WaitForReceived(4096, 1, 5000));
+  const std::string body = assistant.ReceivedWithId(4096).front();
+  const size_t at = body.find("<RecordPath val=\"") + 17;
+  const std::string path = body.substr(at, body.find('"', at) - at);
+  EXPECT_FALSE(path.empty()) << "an overlong path goes out empty";
+  EXPECT_LT(path.size(), 260u);
+  EXPECT_EQ(path, Utf8(manager->GetRecordFileName()));
+  EXPECT_NE(body.find("<MP4 val=\"1\" />"), std::string::npos);
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  ASSERT_TRUE(reader.Open(link->GetPort()));
+  const std::vector<uint8_t> chunk = Sine(440, 48000, 512, 0);
+  device.PlayChunk(chunk.data(), uint32_t(chunk.size()));
+  uint8_t got[2048];
+  uint32_t length = 0;
+  ASSERT_EQ(reader.Take(1000, got, &length), mediachannel::ScreenRecordAudioReader::Next::kChunk);
+  EXPECT_EQ(length, 2048u);
+  manager->PauseRecord();
+  manager->RestoreRecord();
+  manager->StopRecord();
+  ASSERT_TRUE(assistant.WaitForReceived(4098, 3, 5000));
+  const auto ops = assistant.ReceivedWithId(4098);
+  EXPECT_NE(ops[0].find("<Operation val=\"1\" />"), std::string::npos);
+  EXPECT_NE(ops[1].find("<Operation val=\"2\" />"), std::string::npos);
+  EXPECT_NE(ops[2].find("<Operation val=\"0\" />"), std::string::npos);
+}
+
+TEST_F(AssistantRecord, ARefusedRecordingIsStoppedAsIfTheUserHad) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 5}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(assistant.WaitForReceived(4096, 1, 5000));
+  usleep(200'000);
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+  EXPECT_EQ(manager->GetRecordState(), 0u);
+}
+
+}  // namespace
+}  // namespace streamtest
