@@ -172,6 +172,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
+#include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -1122,7 +1123,8 @@ int main(int argc, char** argv) {
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
-    meetingui::InstallRecordingToolItem();
+    // The three columns and the recording tool item, as in the program.
+    InstallDataAreaServices();
     // The live picker is zenity; headless, share file answers the picker itself.
     NSOpenPanel::useZenity(live);
     if (privateServer) {
