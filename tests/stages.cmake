@@ -1192,8 +1192,10 @@ corva_stages(uimeetingframe_tests
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;
   # ShareLive reads the menus and windows back from the suite's Xvfb with xwd.
   MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus ShareLive.*
-  # Three seconds of the Xvfb screen recorded in real time, its length checked.
+  # Three seconds of the Xvfb screen recorded in real time, its length checked; and six
+  # recorded around two paused through the recording tool item, its length within 0.3 s.
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
+         MeetingUiShare.PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTime
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
   # The peer's flood measured in real time: the window's longest main-loop stall.
