@@ -15,7 +15,8 @@
 // login window came after launching (it sets the login step as it shows), so that a
 // link finds the program in a meeting.
 // CORVALINKMAC_REPORT_MEETING_SERVICES=1 prints, once launching finished, whether the
-// meeting window would find the shell's main menu (its Quit entry) and an exit window.
+// meeting window would find the shell's main menu (its Quit entry) and an exit window,
+// and whether it would make the data area's three columns and recording tool item.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -26,6 +27,8 @@
 #include <thread>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
+#include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/DiagnosticsStandIn.h"
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
       std::printf("meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
       auto exit = MeetingServices::makeExitWindow();
       std::printf("meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
+      const bool columns = std::dynamic_pointer_cast<KQViewMeetingLayoutForLCRCtrl>(MeetingServices::makeLayoutForLCR()) != nullptr;
+      std::printf("meeting three columns: %s\n", columns ? "yes" : "no");
+      const bool item = std::dynamic_pointer_cast<KQRecordingToolItem>(MeetingServices::makeRecordingToolItem()) != nullptr;
+      std::printf("meeting recording item: %s\n", item ? "yes" : "no");
       std::fflush(stdout);
     };
   return corvalinkmac::ProgramMain(argc, argv, options);
