@@ -2,7 +2,8 @@
 // Push buttons with a replaceable cell, as the platform's: the button holds the title,
 // font, image, enabled flag, target and action; its cell draws it (bezel, then image,
 // then title, each step an overridable call) and carries the highlighted look while
-// the mouse is down. A click (down, then up inside) sends the action through the
+// the mouse is down (a cell that highlights by its contents then shows its alternate
+// image). A click (down, then up inside) sends the action through the
 // application; a nil target means the responder chain.
 // A switch button (a check box) draws a box with its title on the right and turns its
 // state between off and on with each click, before the action is sent.

@@ -120,8 +120,11 @@ void KQViewMeetingLayoutForLCRCtrl::resetLeftFrame() {
   if (!root || !window) return;
   const double Hh = std::trunc(root->frame().size.height), Rw = std::trunc(m_right->frame().size.width);
   const double h = std::floor(Hh / 2);
-  if (auto members = viewOf(window->viewCtrl_MeetingUser)) members->setFrame(NSMakeRect(0, Hh - h, Rw, h));
-  if (auto chat = viewOf(window->viewCtrl_Chat)) chat->setFrame(NSMakeRect(0, 0, Rw, Hh - h));
+  // Only while they are in the right column: the chat may be in its pop-out window, and
+  // both in the left-right container's column.
+  auto inRight = [this](const std::shared_ptr<NSView>& view) { return view && view->superview() == m_right; };
+  if (auto members = viewOf(window->viewCtrl_MeetingUser); inRight(members)) members->setFrame(NSMakeRect(0, Hh - h, Rw, h));
+  if (auto chat = viewOf(window->viewCtrl_Chat); inRight(chat)) chat->setFrame(NSMakeRect(0, 0, Rw, Hh - h));
 }
 
 void KQViewMeetingLayoutForLCRCtrl::setWndState(const std::shared_ptr<RoomWndStateObj>& state) {
