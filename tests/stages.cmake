@@ -1346,3 +1346,8 @@ corva_stages(uimeetingpanels_tests
   # Pictures laid out by Pango (its fontconfig caches stay for the process), and the
   # same panels live on an Xvfb of the test's own, read back with xwd.
   NOASAN PanelPicture.*)
+
+corva_stages(uidataarea_tests
+  # The recorder adaptor's clock behind the recording tool item ticks on the global
+  # queue's threads and hops to the main queue.
+  TSAN RecordingInMeetingWindow.*)
