@@ -809,6 +809,10 @@ TEST_F(LiveDesktopGalleryTest, ADragOnTheCaptionMovesTheCaptionWindowAndItShowsT
   ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
   const Rect text = ViewRect("caption");
   ASSERT_GT(text.w, 100);
+  // Not opaque: Xvfb offers an ARGB visual, and the window has it.
+  const std::string info = m_dir.path() + "/caption-info.log";
+  RunQuiet({"xwininfo", "-display", m_display, "-id", id}, info);
+  EXPECT_NE(testsupport::ReadFile(info).find("Depth: 32"), std::string::npos) << testsupport::ReadFile(info);
   EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) {
     int white = 0;
     for (int y = text.y; y < text.y + text.h; ++y)
