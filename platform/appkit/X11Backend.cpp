@@ -493,10 +493,14 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   Display* d = m_impl->display;
   const NSRect frame = window->frame();
   const int screen = DefaultScreen(d);
-  // A window that is not opaque shows what lies behind its clear pixels through an ARGB
-  // visual where the server has one (a compositor blends it); else it is opaque.
+  // A window that is not opaque and has a clear background (as it is when attached) shows
+  // what lies behind its clear pixels through an ARGB visual where the server has one (a
+  // compositor blends it); else it is opaque. A non-opaque window with a solid
+  // background (the title-bar windows) keeps the screen's visual, as its video views do.
   XVisualInfo argb{};
-  const bool clear = !window->isOpaque() && XMatchVisualInfo(d, screen, 32, TrueColor, &argb);
+  const NSColorRef background = window->backgroundColor();
+  const bool clear = !window->isOpaque() && background && background->alpha < 1 &&
+                     XMatchVisualInfo(d, screen, 32, TrueColor, &argb);
   Visual* visual = clear ? argb.visual : DefaultVisual(d, screen);
   const int depth = clear ? 32 : DefaultDepth(d, screen);
   // Black (or clear) background and border, as a simple window's.
