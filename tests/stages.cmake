@@ -1200,8 +1200,10 @@ corva_stages(uimeetingframe_tests
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;
   # ShareLive reads the menus and windows back from the suite's Xvfb with xwd.
   MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus ShareLive.*
-  # Three seconds of the Xvfb screen recorded in real time, its length checked.
+  # Three seconds of the Xvfb screen recorded in real time, its length checked; and six
+  # recorded around two paused through the recording tool item, its length within 0.3 s.
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens
+         MeetingUiShare.PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTime
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
   # The peer's flood measured in real time: the window's longest main-loop stall.
@@ -1362,3 +1364,8 @@ corva_stages(uimeetingpanels_tests
   # Pictures laid out by Pango (its fontconfig caches stay for the process), and the
   # same panels live on an Xvfb of the test's own, read back with xwd.
   NOASAN PanelPicture.*)
+
+corva_stages(uidataarea_tests
+  # The recorder adaptor's clock behind the recording tool item ticks on the global
+  # queue's threads and hops to the main queue.
+  TSAN RecordingInMeetingWindow.*)

@@ -27,6 +27,7 @@
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/diagnostics/analytics/UMSAgent.h"
@@ -121,8 +122,10 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   placeholders.install();
   MainFrameClass meetingFrames;
   meetingFrames.install();
-  // The meeting window's main-menu entries and its close button's exit window.
+  // The meeting window's main-menu entries and its close button's exit window, and its
+  // three columns and recording tool item.
   InstallShellMenuServices();
+  InstallDataAreaServices();
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   ShellFrontServices front;

@@ -169,7 +169,11 @@ void NSApplication::Dispatch(const NSEvent& event) {
   if (!m_modalSessions.empty() && event.type() != NSEventType::kMouseExited)
     for (const auto& behind : m_modalSessions.back()->behind)
       if (behind.lock() == window) return;
+  // Nested: a modal session run from a handler dispatches events of its own.
+  const NSEvent* outer = m_currentEvent;
+  m_currentEvent = &event;
   window->sendEvent(event);
+  m_currentEvent = outer;
 }
 
 bool NSApplication::sendAction(const std::string& action, const std::shared_ptr<NSResponder>& target, const Id& sender) {

@@ -66,6 +66,9 @@ class NSApplication : public NSResponder {
   using WindowObserver = std::function<void(const std::shared_ptr<NSWindow>&)>;
   static void setWindowObserver(WindowObserver observer);
   virtual void sendEvent(const NSEvent& event);
+  // The event its window is handling now; nil outside a dispatch (an action sent from
+  // code, as performClick does).
+  const NSEvent* currentEvent() const { return m_currentEvent; }
 
   // Takes the next event of the mask off the queue, running the main queue (the
   // tracking run-loop mode) until one comes or timeoutMs passes; nil then. On the
@@ -133,6 +136,7 @@ class NSApplication : public NSResponder {
   std::vector<std::shared_ptr<Monitor>> m_monitors;
   std::vector<uint64_t> m_trackingMasks;  // one per waiting loop, innermost last
   std::vector<std::shared_ptr<NSEvent>> m_trackedEvents;
+  const NSEvent* m_currentEvent = nullptr;
   bool m_drainPosted = false;
   std::shared_ptr<NSApplicationDelegate> m_delegate;
   struct ModalSession {

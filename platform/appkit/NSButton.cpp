@@ -6,9 +6,14 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/TextSystem.h"
 
+NSImageRef NSButtonCell::shownImage() const {
+  if (m_highlighted && (m_highlightsBy & NSContentsCellMask) && m_alternateImage) return m_alternateImage;
+  return m_image;
+}
+
 void NSButtonCell::drawWithFrame(cairo_t* cr, NSRect frame, NSView& controlView) {
   drawBezelWithFrame(cr, frame, controlView);
-  if (m_image) drawImage(cr, m_image, frame, controlView);
+  if (auto image = shownImage()) drawImage(cr, image, frame, controlView);
   if (!m_title.empty()) drawTitle(cr, m_title, frame, controlView);
 }
 
@@ -24,6 +29,7 @@ void NSButtonCell::drawBezelWithFrame(cairo_t* cr, NSRect frame, NSView&) {
 }
 
 void NSButtonCell::drawImage(cairo_t* cr, const NSImageRef& image, NSRect frame, NSView&) {
+  if (m_imageScaling == NSImageScaling::kAxesIndependently) return image->drawInRect(cr, frame);
   // Centred, at its own size or smaller.
   const NSSize s = image->size();
   const double scale = std::min({1.0, frame.size.width / s.width, frame.size.height / s.height});
@@ -74,6 +80,16 @@ void NSButton::setFont(NSFontRef font) {
 
 void NSButton::setImage(NSImageRef image) {
   m_cell->setImage(std::move(image));
+  setNeedsDisplay();
+}
+
+void NSButton::setAlternateImage(NSImageRef image) {
+  m_cell->setAlternateImage(std::move(image));
+  setNeedsDisplay();
+}
+
+void NSButton::setImageScaling(NSImageScaling scaling) {
+  m_cell->setImageScaling(scaling);
   setNeedsDisplay();
 }
 

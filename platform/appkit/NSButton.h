@@ -2,7 +2,8 @@
 // Push buttons with a replaceable cell, as the platform's: the button holds the title,
 // font, image, enabled flag, target and action; its cell draws it (bezel, then image,
 // then title, each step an overridable call) and carries the highlighted look while
-// the mouse is down. A click (down, then up inside) sends the action through the
+// the mouse is down (a cell that highlights by its contents then shows its alternate
+// image). A click (down, then up inside) sends the action through the
 // application; a nil target means the responder chain.
 // A switch button (a check box) draws a box with its title on the right and turns its
 // state between off and on with each click, before the action is sent.
@@ -14,6 +15,7 @@
 
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSView.h"
 
 class NSButton;
@@ -47,6 +49,14 @@ class NSButtonCell : public NSObject {
   void setBezelStyle(long style) { m_bezelStyle = style; }
   NSImageRef image() const { return m_image; }
   void setImage(NSImageRef image) { m_image = std::move(image); }
+  // Drawn in place of the image while the cell is highlighted and highlights by its
+  // contents (NSContentsCellMask).
+  NSImageRef alternateImage() const { return m_alternateImage; }
+  void setAlternateImage(NSImageRef image) { m_alternateImage = std::move(image); }
+  NSImageScaling imageScaling() const { return m_imageScaling; }
+  void setImageScaling(NSImageScaling scaling) { m_imageScaling = scaling; }
+  // The image the cell shows in its present state.
+  NSImageRef shownImage() const;
   NSColorRef titleColor() const { return m_titleColor; }
   void setTitleColor(NSColorRef color) { m_titleColor = std::move(color); }
 
@@ -66,6 +76,8 @@ class NSButtonCell : public NSObject {
   bool m_bordered = true;
   long m_bezelStyle = 1;
   NSImageRef m_image;
+  NSImageRef m_alternateImage;
+  NSImageScaling m_imageScaling = NSImageScaling::kProportionallyDown;
   NSColorRef m_titleColor;
 };
 using NSButtonCellRef = std::shared_ptr<NSButtonCell>;
@@ -86,6 +98,10 @@ class NSButton : public NSView {
   void setFont(NSFontRef font);
   NSImageRef image() const { return m_cell->image(); }
   void setImage(NSImageRef image);
+  NSImageRef alternateImage() const { return m_cell->alternateImage(); }
+  void setAlternateImage(NSImageRef image);
+  NSImageScaling imageScaling() const { return m_cell->imageScaling(); }
+  void setImageScaling(NSImageScaling scaling);
   bool isEnabled() const { return m_cell->isEnabled(); }
   virtual void setEnabled(bool enabled);
   bool isBordered() const { return m_cell->isBordered(); }

@@ -306,7 +306,9 @@ XIMStyle ChooseStyle(XIM im) {
 
 class LiveBackend final : public WindowBackend {
  public:
-  LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
+  // visual and depth: the window's own (an ARGB visual for a window that is not opaque).
+  LiveBackend(X11Display::Impl& impl, Window id, Visual* visual, int depth)
+      : m_impl(impl), m_id(id), m_visual(visual), m_depth(depth) {}
   void show(NSWindow& window) override {
     // A child window stays above its parent: the window manager is told whose it is, and
     // the child is raised after the parent (NSWindow shows children after their parent).
@@ -364,9 +366,8 @@ class LiveBackend final : public WindowBackend {
     const NSSize size = window.frame().size;
     cairo_surface_t* picture = Renderer::renderWindow(window);
     if (!PutPicture(picture)) {
-      cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id,
-                                                          DefaultVisual(m_impl.display, DefaultScreen(m_impl.display)),
-                                                          int(std::ceil(size.width)), int(std::ceil(size.height)));
+      cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id, m_visual, int(std::ceil(size.width)),
+                                                          int(std::ceil(size.height)));
       cairo_t* cr = cairo_create(target);
       cairo_set_source_surface(cr, picture, 0, 0);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -388,19 +389,19 @@ class LiveBackend final : public WindowBackend {
   ~LiveBackend() override {
     if (m_gc) XFreeGC(m_impl.display, m_gc);
   }
-  // The picture straight into the window when the screen takes cairo's pixels as they
-  // are (32 bits a pixel, 24 deep, true colour): one request and no round trip, where
-  // cairo's upload through shared memory waits twice on the server every frame.
+  // The picture straight into the window when the window's visual takes cairo's pixels
+  // as they are (32 bits a pixel, 24 deep or 32 with premultiplied alpha, true colour):
+  // one request and no round trip, where cairo's upload through shared memory waits
+  // twice on the server every frame.
   bool PutPicture(cairo_surface_t* picture) {
     Display* d = m_impl.display;
-    const int screen = DefaultScreen(d);
-    Visual* visual = DefaultVisual(d, screen);
-    if (DefaultDepth(d, screen) != 24 || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+    Visual* visual = m_visual;
+    if ((m_depth != 24 && m_depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
         visual->blue_mask != 0xFF || ImageByteOrder(d) != LSBFirst)
       return false;
     cairo_surface_flush(picture);
     const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
-    XImage* image = XCreateImage(d, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(picture)),
+    XImage* image = XCreateImage(d, visual, unsigned(m_depth), ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(picture)),
                                  unsigned(width), unsigned(height), 32, cairo_image_surface_get_stride(picture));
     if (!image) return false;
     if (image->bits_per_pixel != 32) {
@@ -424,6 +425,8 @@ class LiveBackend final : public WindowBackend {
  private:
   X11Display::Impl& m_impl;
   Window m_id;
+  Visual* m_visual;
+  int m_depth;
   GC m_gc = nullptr;
   std::string m_title;
 };
@@ -489,9 +492,27 @@ X11Display::~X11Display() {
 void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   Display* d = m_impl->display;
   const NSRect frame = window->frame();
-  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
-                                        unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
-                                        0, 0, 0);
+  const int screen = DefaultScreen(d);
+  // A window that is not opaque and has a clear background (as it is when attached) shows
+  // what lies behind its clear pixels through an ARGB visual where the server has one (a
+  // compositor blends it); else it is opaque. A non-opaque window with a solid
+  // background (the title-bar windows) keeps the screen's visual, as its video views do.
+  XVisualInfo argb{};
+  const NSColorRef background = window->backgroundColor();
+  const bool clear = !window->isOpaque() && background && background->alpha < 1 &&
+                     XMatchVisualInfo(d, screen, 32, TrueColor, &argb);
+  Visual* visual = clear ? argb.visual : DefaultVisual(d, screen);
+  const int depth = clear ? 32 : DefaultDepth(d, screen);
+  // Black (or clear) background and border, as a simple window's.
+  XSetWindowAttributes attributes{};
+  unsigned long mask = CWBorderPixel | CWBackPixel;
+  if (clear) {
+    attributes.colormap = XCreateColormap(d, DefaultRootWindow(d), visual, AllocNone);
+    mask |= CWColormap;
+  }
+  const Window id = XCreateWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
+                                  unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)), 0,
+                                  depth, InputOutput, visual, mask, &attributes);
   long events = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
                 KeyReleaseMask | StructureNotifyMask | PropertyChangeMask | FocusChangeMask;
   if (m_impl->im) {
@@ -537,7 +558,7 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   if (m_impl->cursor) XDefineCursor(d, id, m_impl->cursor);
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
-  window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
+  window->setBackend(std::make_unique<LiveBackend>(*m_impl, id, visual, depth));
   // A window already on screen in the model comes up at once.
   if (window->isVisible()) window->backend()->show(*window);
 }

@@ -466,7 +466,7 @@ TEST_F(Program, TheStatusItemDocksInTheTrayAndAClickBringsAWindowForward) {
 
 // The meeting window reaches the shell's main menu and makes its exit window through the
 // services the program installs: without them the window's close button does nothing.
-TEST_F(Program, TheMeetingWindowFindsTheShellsMainMenuAndExitWindow) {
+TEST_F(Program, TheMeetingWindowFindsTheShellsMainMenuExitWindowColumnsAndRecordingItem) {
   std::vector<std::string> argv = Env();
   argv.push_back("CORVALINKMAC_REPORT_MEETING_SERVICES=1");
   argv.push_back(CORVALINKMAC_PATH);
@@ -476,6 +476,8 @@ TEST_F(Program, TheMeetingWindowFindsTheShellsMainMenuAndExitWindow) {
   const std::string text = testsupport::ReadFile(output);
   EXPECT_NE(text.find("meeting main menu: yes"), std::string::npos) << text;
   EXPECT_NE(text.find("meeting exit window: yes"), std::string::npos) << text;
+  EXPECT_NE(text.find("meeting three columns: yes"), std::string::npos) << text;
+  EXPECT_NE(text.find("meeting recording item: yes"), std::string::npos) << text;
 }
 
 // A FakeHttpServer collector behind TLS: socat terminates it with the certificate that

@@ -17,7 +17,7 @@ class ScriptedMeetingRoom::TracedRecorder final : public IConfRecorder {
   int32_t StartRecord() override {
     Add("StartRecord()");
     m_state = 2;
-    return 0;
+    return 1;  // recording, as a recorder that started answers
   }
   void StopRecord() override {
     Add("StopRecord()");

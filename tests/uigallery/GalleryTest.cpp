@@ -800,4 +800,46 @@ TEST_F(LiveGalleryTest, ACrayonPickedAfterTheFillButtonReachesTheFillColourInDev
   EXPECT_EQ(testsupport::ReadFile(m_out).find("chose stroke"), std::string::npos);
 }
 
+// The periphery page's caption window, live: a drag that starts on the caption text moves
+// the window (the text lets presses through to the background), and the window shows the
+// white caption.
+TEST_F(LiveDesktopGalleryTest, ADragOnTheCaptionMovesTheCaptionWindowAndItShowsTheWhiteText) {
+  ASSERT_FALSE(StartPage("periphery", {}).empty()) << testsupport::ReadFile(m_out);
+  const std::string id = Field("extra caption ");
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect text = ViewRect("caption");
+  ASSERT_GT(text.w, 100);
+  // Not opaque: Xvfb offers an ARGB visual, and the window has it.
+  const std::string info = m_dir.path() + "/caption-info.log";
+  RunQuiet({"xwininfo", "-display", m_display, "-id", id}, info);
+  EXPECT_NE(testsupport::ReadFile(info).find("Depth: 32"), std::string::npos) << testsupport::ReadFile(info);
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) {
+    int white = 0;
+    for (int y = text.y; y < text.y + text.h; ++y)
+      for (int x = text.x; x < text.x + text.w; ++x) white += p.at(x, y) == 0xFFFFFF;
+    return white > 300;
+  })) << "the white caption";
+  const auto before = Position(id);
+  ASSERT_GE(before.first, 0);
+  const int x = before.first + text.x + text.w / 2, y = before.second + text.y + text.h / 2;
+  for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
+    Xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)});
+    usleep(50 * 1000);
+  }
+  EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
+  for (int step = 1; step <= 5; ++step) {
+    EXPECT_EQ(Xdotool({"mousemove", std::to_string(x + 2 + 12 * step), std::to_string(y + 8 * step)}), 0);
+    usleep(30 * 1000);
+  }
+  Xdotool({"mouseup", "1"});
+  std::pair<int, int> after;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    after = Position(id);
+    if (after != before) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(after.first, before.first + 60);
+  EXPECT_EQ(after.second, before.second + 40) << testsupport::ReadFile(m_out);
+}
+
 }  // namespace

@@ -80,7 +80,7 @@ class MeetingUiShare : public ::testing::Test {
     return m_port != 0;
   }
   // Live on `display`, or headless with the pictures in the test's folder; PATH led by `bin`.
-  void Start(const std::string& display, const std::string& bin = {}) {
+  void Start(const std::string& display, const std::string& bin = {}, const std::vector<std::string>& extra = {}) {
     const char* path = std::getenv("PATH");
     std::vector<std::string> command = {"/usr/bin/env",
                                         "DISPLAY=" + display,
@@ -104,6 +104,7 @@ class MeetingUiShare : public ::testing::Test {
                                         "--private-server"};
     if (display.empty()) command.insert(command.end(), {"--png-dir", m_dir.path()});
     else command.push_back("--live");
+    command.insert(command.end(), extra.begin(), extra.end());
     m_tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{m_dir / "tool.out", false, true});
     ASSERT_TRUE(m_tool->Started());
   }
@@ -190,6 +191,76 @@ TEST_F(MeetingUiShare, ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNam
   const double seconds = std::atof(streams.c_str() + at + 9);
   EXPECT_GT(seconds, 2.0) << streams;
   EXPECT_LT(seconds, 8.0) << streams;
+}
+
+// The recording tool item's own buttons, live: four seconds recorded, two paused, two
+// more, then stopped; the file lasts the six recorded seconds. While it records, the
+// item's pause and stop pictures and its clock cover the toolbar's record button.
+TEST_F(MeetingUiShare, PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTime) {
+  if (system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe missing (scripts/install-deps.sh)";
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  Start(xvfb.display(), "", {"--png-dir", m_dir.path()});
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("rights");
+  ASSERT_TRUE(WaitFor("item recording ")) << Printed();
+  Send("record start");
+  ASSERT_TRUE(WaitFor("record recording=1 paused=0")) << Printed();
+  Send("png recording");
+  ASSERT_TRUE(WaitFor("png " + (m_dir / "recording.png"))) << Printed();
+  sleep(4);
+  Send("record pause");
+  ASSERT_TRUE(WaitFor("record recording=1 paused=1")) << Printed();
+  sleep(2);
+  Send("record resume");
+  for (int i = 0; i < 300 && LinesWith(Printed(), "record recording=1 paused=0").size() < 2; ++i) usleep(10000);
+  ASSERT_EQ(LinesWith(Printed(), "record recording=1 paused=0").size(), 2u) << Printed();
+  sleep(2);
+  Send("record stop");
+  ASSERT_TRUE(WaitFor("record complete ")) << Printed();
+  EXPECT_EQ(LinesWith(Printed(), "FAIL").size(), 0u) << Printed();
+
+  // The item over the record button: its two pictures side by side above the white clock.
+  const std::string item = LinesWith(Printed(), "item recording ").front();
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(item.c_str() + item.find(" at ") + 4, "%d %d %d %d", &x, &y, &w, &h), 4) << item;
+  testsupport::PngPicture png(m_dir / "recording.png");
+  ASSERT_TRUE(png.ok());
+  const int top = png.height() - y - h;
+  auto runsOf = [&](uint32_t colour, int row) {
+    int runs = 0;
+    bool in = false;
+    for (int px = x; px < x + w; ++px) {
+      const bool hit = png.at(px, row) == colour;
+      runs += hit && !in;
+      in = hit;
+    }
+    return runs;
+  };
+  // The buttons' band (18 to 53 points above the item's bottom), at its middle.
+  EXPECT_EQ(runsOf(0xC9CED9u, top + h - 18 - 17), 2) << "pause and stop pictures across " << item;
+  int white = 0;
+  for (int py = top + h - 18; py < top + h; ++py)
+    for (int px = x; px < x + w; ++px) white += png.at(px, py) == 0xFFFFFFu;
+  EXPECT_GT(white, 10) << "the clock's white text under them";
+
+  Leave();
+  const std::string folder = m_dir / "Documents/Corvalink Record";
+  const std::string probe = m_dir / "probe.txt";
+  std::string streams;
+  for (int i = 0; i < 200 && streams.find("duration=") == std::string::npos; ++i) {
+    std::string mp4;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".mp4") mp4 = entry.path();
+    const std::string command =
+        "ffprobe -v error -show_entries format=duration -of default=noprint_wrappers=1 '" + mp4 + "' > '" + probe + "' 2>&1";
+    if (!mp4.empty() && system(command.c_str()) == 0) streams = testsupport::ReadFile(probe);
+    if (streams.find("duration=") == std::string::npos) usleep(100000);
+  }
+  const size_t at = streams.find("duration=");
+  ASSERT_NE(at, std::string::npos) << streams;
+  EXPECT_NEAR(std::atof(streams.c_str() + at + 9), 6.0, 0.3) << streams;
 }
 
 // Leaving with a menu open and a recording running ends the program and keeps the file.

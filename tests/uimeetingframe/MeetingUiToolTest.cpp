@@ -67,6 +67,32 @@ using Box = ColourBounds;
 // the status bar.
 // The status bar along the window's bottom (30 rows) has black text of its own.
 Box BlackBox(const testsupport::PngPicture& png) { return testsupport::ColourBox(png, 0, 30); }
+// The same within a column of the window (the chat beside it has black text of its own).
+Box BlackBoxIn(const testsupport::PngPicture& png, const Box& column) {
+  Box box;
+  for (int y = 0; y < png.height() - 30; ++y)
+    for (int x = std::max(0, column.left); x <= std::min(png.width() - 1, column.right); ++x)
+      if (png.at(x, y) == 0) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// The centre column of a "columns shown L C R" line (window pixels, rows from the top):
+// the three-column container's, where the standard layout puts the video area.
+Box CentreColumn(const std::string& line) {
+  int x = 0, y = 0, w = 0, h = 0;
+  Box box;
+  if (std::sscanf(line.c_str(), "columns shown %*d %*d %*d %*d %d %d %d %d", &x, &y, &w, &h) != 4) return box;
+  box.left = x;
+  box.top = y;
+  box.right = x + w - 1;
+  box.bottom = y + h - 1;
+  return box;
+}
 
 std::string Basename(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
@@ -303,6 +329,61 @@ std::string LastTiles(const std::string& printed) {
   return lines.empty() ? std::string() : lines.back();
 }
 
+TEST_F(MeetingUiTool, TheStandardLayoutsCentreColumnHoldsTheVideoAreaAndTheTrainLayoutHandsItBack) {
+  ASSERT_TRUE(Serve(JoinScript())) << ServerOutput();
+  Start();
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  auto ask = [&](const std::string& line, const std::string& prefix) {
+    const size_t before = Lines(Printed(), prefix).size();
+    Send(line);
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((lines = Lines(Printed(), prefix)).size() <= before && std::chrono::steady_clock::now() < deadline)
+      usleep(20 * 1000);
+    return lines.size() > before ? lines.back() : std::string();
+  };
+  const std::string columns = ask("columns", "columns ");
+  const Box centre = CentreColumn(columns);
+  ASSERT_GT(centre.width(), 100) << columns;
+  int lx = 0, lw = 0, rx = 0, rw = 0;
+  ASSERT_EQ(std::sscanf(columns.c_str(), "columns shown %d %*d %d %*d %*d %*d %*d %*d %d %*d %d", &lx, &lw, &rx, &rw), 4)
+      << columns;
+  EXPECT_EQ(lx, 0);
+  EXPECT_EQ(lx + lw, centre.left) << "the data area's column, then the centre";
+  EXPECT_EQ(rw, 300) << "the right column's own width";
+  EXPECT_EQ(rx, centre.right + 1) << "the right column beside the centre";
+  EXPECT_EQ(centre.width(), int(float(centre.height() / 4) * 1.3333334f)) << "4:3 at a quarter of the height";
+  ask("png standard", "png ");
+  {
+    testsupport::PngPicture png(m_dir / "standard.png");
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(rx + rw, png.width()) << "the right column at the window's right edge";
+    const Box region = BlackBoxIn(png, centre);
+    EXPECT_EQ(BlackBox(png).left, centre.left) << "no black left of the centre column";
+    EXPECT_EQ(region.left, centre.left) << "the tiles' black borders span the centre column";
+    EXPECT_EQ(region.right, centre.right);
+    EXPECT_GT(region.top, centre.top) << "below the video area's strip";
+    EXPECT_LE(region.bottom, centre.bottom);
+  }
+  int state = 0, x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(ask("info 0", "info 0 ").c_str(), "info 0 %d %d %d %d %d", &state, &x, &y, &w, &h), 5);
+  EXPECT_GT(x, centre.left);
+  EXPECT_LE(x + w, centre.right);
+  EXPECT_GT(y, centre.top);
+  EXPECT_LE(y + h, centre.bottom);
+
+  EXPECT_EQ(ask("mode train", "state ").substr(0, 20), "state mode 2 split 3") << Printed();
+  EXPECT_EQ(ask("columns", "columns ").rfind("columns hidden ", 0), 0u) << "the left-right container instead";
+  ASSERT_EQ(std::sscanf(ask("info 0", "info 0 ").c_str(), "info 0 %d %d %d %d %d", &state, &x, &y, &w, &h), 5);
+  ask("png train", "png ");
+  testsupport::PngPicture png(m_dir / "train.png");
+  ASSERT_TRUE(png.ok());
+  EXPECT_GE(x, png.width() - 250) << "tile 0 in the strip over the member and chat column";
+  EXPECT_LT(y, 60);
+  Send("leave");
+  EXPECT_EQ(m_tool->Wait(kWaitMs), 0) << Printed();
+}
+
 TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
   Start();
@@ -350,12 +431,27 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   EXPECT_EQ(command("recv 4009 0"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << "nobody of that id";
   EXPECT_EQ(Lines(Printed(), "FAIL recv"), std::vector<std::string>{"FAIL recv 4009 0: no tile took it (no such user or "
                                                                      "camera, or no free tile)"});
+  // The standard layout: the video area is the three-column container's centre column,
+  // a 4:3 column a quarter of the meeting area high, the member list and chat beside it.
+  Send("columns");
+  ASSERT_TRUE(WaitFor("columns ")) << Printed();
+  const Box centre = CentreColumn(Lines(Printed(), "columns ").back());
+  ASSERT_GT(centre.width(), 100) << Lines(Printed(), "columns ").back();
+  EXPECT_EQ(centre.width(), int(float(centre.height() / 4) * 1.3333334f));
+  auto inCentre = [&](const Box& region) {
+    EXPECT_GE(region.left, centre.left);
+    EXPECT_LE(region.right, centre.right);
+    EXPECT_GE(region.top, centre.top);
+    EXPECT_LE(region.bottom, centre.bottom);
+    EXPECT_GE(region.width(), centre.width() - 2) << "across the whole column";
+  };
   {
     testsupport::PngPicture png(picture("layout4"));
     ASSERT_TRUE(png.ok());
-    const Box region = BlackBox(png);
-    ASSERT_GT(region.width(), 600) << "the black region";
+    const Box region = BlackBoxIn(png, centre);
+    ASSERT_GT(region.width(), 100) << "the black region";
     ASSERT_GT(region.height(), 400);
+    inCentre(region);
     // Two tiles across and two down, one-point black borders between and around them.
     for (int at : {region.top + region.height() / 4, region.top + 3 * region.height() / 4}) {
       const auto runs = TileRuns(png, region, true, at);
@@ -378,8 +474,9 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   {
     testsupport::PngPicture png(picture("pip"));
     ASSERT_TRUE(png.ok());
-    const Box region = BlackBox(png);
-    ASSERT_GT(region.width(), 600);
+    const Box region = BlackBoxIn(png, centre);
+    ASSERT_GT(region.width(), 100);
+    inCentre(region);
     // The large tile covers the region inside its border; the small one lies over it.
     for (int at : {region.top + region.height() / 6, region.top + 5 * region.height() / 6})
       EXPECT_EQ(TileRuns(png, region, true, at), std::vector<int>{region.width() - 2}) << at;
@@ -388,8 +485,9 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
   {
     testsupport::PngPicture png(picture("layout1"));
     ASSERT_TRUE(png.ok());
-    const Box region = BlackBox(png);
-    ASSERT_GT(region.width(), 600);
+    const Box region = BlackBoxIn(png, centre);
+    ASSERT_GT(region.width(), 100);
+    inCentre(region);
     EXPECT_EQ(TileRuns(png, region, true, region.top + region.height() / 2), std::vector<int>{region.width() - 2});
     EXPECT_EQ(TileRuns(png, region, false, region.left + region.width() / 2), std::vector<int>{region.height() - 2});
   }
@@ -870,6 +968,12 @@ TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOp
 
   int x = 0, y = 0, w = 0, h = 0, state = 0;
   ASSERT_EQ(std::sscanf(ask("info 0", "info 0 ").c_str(), "info 0 %d %d %d %d %d", &state, &x, &y, &w, &h), 5);
+  // Tile 0 lies in the centre column, where the standard layout puts the video area.
+  const Box centre = CentreColumn(ask("columns", "columns "));
+  EXPECT_GE(x, centre.left);
+  EXPECT_LE(x + w - 1, centre.right);
+  EXPECT_GE(y, centre.top);
+  EXPECT_LE(y + h - 1, centre.bottom);
   const int midX = x + w / 2, midY = y + h / 2;
   uint32_t closedColour = 0, closedBeside = 0;
   {
@@ -918,8 +1022,10 @@ TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOp
   {
     testsupport::PngPicture png(picture("strip-standard"));
     ASSERT_TRUE(png.ok());
-    EXPECT_GT(lightIn(png, 10, 19, stripTop + 4, stripTop + 28), 0) << "the title";
-    EXPECT_EQ(lightIn(png, 240, 320, stripTop + 4, stripTop + 28), 0) << "no clock";
+    // The strip runs along the centre column's top: the title at its left, and nothing
+    // light between it and the full-screen button at the right.
+    EXPECT_GT(lightIn(png, centre.left + 10, centre.left + 19, stripTop + 4, stripTop + 28), 0) << "the title";
+    EXPECT_EQ(lightIn(png, centre.left + 60, centre.right - 50, stripTop + 4, stripTop + 28), 0) << "no clock";
   }
   ASSERT_EQ(ask("menu 0", "menu 0 ").rfind("menu 0 1:", 0), 0u);
   EXPECT_EQ(ask("pick 8 4", "state "), "state 3 4 - 0/0/0") << Printed();

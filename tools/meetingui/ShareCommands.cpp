@@ -13,44 +13,15 @@
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 #include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
 #include "ui/bridges/objects/TranslateObjects.h"
+#include "ui/dataarea/KQRecordingToolItem.h"
 #include "ui/foundation/widgets/KQMenuController.h"
 #include "ui/foundation/widgets/KQSelMenuCell.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
-#include "ui/meeting/services/MeetingServices.h"
 
 using tools::PrintLine;
 
 namespace meetingui {
 namespace {
-
-// Pause, resume and stop as blocks, and the elapsed time in a label over the item.
-class ToolRecordingItem final : public IRecordingToolItem {
- public:
-  std::shared_ptr<NSView> view() override { return m_view; }
-  void setItemImages(const std::shared_ptr<NSImage>&, const std::shared_ptr<NSImage>&, const std::shared_ptr<NSImage>&,
-                     const std::shared_ptr<NSImage>&, const std::shared_ptr<NSImage>&,
-                     const std::shared_ptr<NSImage>&) override {}
-  void setText(const std::string&, const std::string&, const std::string&) override {}
-  void setPauseBlk(std::function<void()> block) override { pause = std::move(block); }
-  void setRestoreBlk(std::function<void()> block) override { restore = std::move(block); }
-  void setStopBlk(std::function<void()> block) override { stop = std::move(block); }
-  void stopRecord() override {
-    if (stop) stop();
-  }
-  std::shared_ptr<NSTextField> timePerform() override { return m_time; }
-
-  std::function<void()> pause, restore, stop;
-
- private:
-  std::shared_ptr<NSView> m_view = NSView::make(NSMakeRect(0, 0, 70, 58));
-  std::shared_ptr<NSTextField> m_time = [this] {
-    auto label = NSTextField::make(NSMakeRect(0, 4, 70, 16));
-    m_view->addSubview(label);
-    return label;
-  }();
-};
-
-std::weak_ptr<ToolRecordingItem> g_item;
 
 void PrintRecording(const KQWndMainFrameCtrl& ctrl) {
   const auto& recorder = ctrl.confRecorder;
@@ -85,19 +56,21 @@ void Translate(KQWndMainFrameCtrl& ctrl, const std::string& code) {
 }
 
 void Record(KQWndMainFrameCtrl& ctrl, const std::string& what) {
-  auto item = g_item.lock();
+  // The item's own buttons: pause and resume are the one pause button, as for the user.
+  auto item = std::dynamic_pointer_cast<KQRecordingToolItem>(ctrl.playRecordItem);
+  const bool paused = item && item->isPause;
   if (what == "start") {
     ctrl.startRecord();
-  } else if (what == "pause" && item && item->pause) {
-    item->pause();
-  } else if (what == "resume" && item && item->restore) {
-    item->restore();
+  } else if ((what == "pause" && item && !paused) || (what == "resume" && item && paused)) {
+    item->pauseBtn->performClick();
+  } else if (what == "pause" || what == "resume") {
+    return PrintLine("FAIL record %s: the recording is %s", what.c_str(), paused ? "paused" : "not paused");
   } else if (what == "open") {
     if (!ctrl.wnd_RecordComplete || !ctrl.wnd_RecordComplete->isVisible()) return PrintLine("FAIL record open: no completion window");
     ctrl.btn_OpenRecordFile->performClick();
     return PrintLine("record opened");
   } else if (what == "stop" && item) {
-    item->stopRecord();
+    item->stopBtn->performClick();
     if (ctrl.wnd_RecordComplete && ctrl.wnd_RecordComplete->isVisible())
       PrintLine("record complete %s", ctrl.lab_recordMsg->stringValue().c_str());
   } else {
@@ -132,14 +105,6 @@ void FeedPlaybackMix(testsupport::FakeAudioDevice* audio) {
   frame.assign(size_t(format.nSamplesPerSec / 50) * format.nChannels * 2, 0);
   for (; next <= now; next += std::chrono::milliseconds(20))
     audio->DeliverMix(frame.data(), uint32_t(frame.size()), 0);
-}
-
-void InstallRecordingToolItem() {
-  MeetingServices::setRecordingToolItemMaker([] {
-    auto item = std::make_shared<ToolRecordingItem>();
-    g_item = item;
-    return item;
-  });
 }
 
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir) {

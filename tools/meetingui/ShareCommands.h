@@ -6,7 +6,9 @@
 //   translate CODE             opens the translation menu and picks the language CODE
 //   vote                       the toolbar's vote: "vote" or "vote error TEXT"
 //   record start|pause|resume|stop
-//                              the local recording; "record recording=0|1 paused=0|1", and
+//                              the local recording, pause, resume and stop through the
+//                              recording tool item's buttons; "record recording=0|1
+//                              paused=0|1", and
 //                              after a stop "record complete TEXT" (the completion window)
 //   record open                the completion window's open button
 //   sharemenu                  opens the share menu: "menu share TITLE|TITLE|..."
@@ -28,9 +30,6 @@ namespace meetingui {
 // the last call: a local recording then has its sound track. Main thread.
 void FeedPlaybackMix(testsupport::FakeAudioDevice* audio);
 
-// The recording tool item the window covers its recording item with (installed before
-// the meeting window loads).
-void InstallRecordingToolItem();
 // True when the verb is one of these commands (it has then run).
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir);
 

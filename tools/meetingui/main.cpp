@@ -39,6 +39,9 @@
 //                    becomes the split-screen layout)
 //   area-layout N    the video area's own layout of split type N in the window's place
 //   tiles            prints the tiles line (below) without changing anything
+//   columns          prints "columns shown|hidden L C R", each column of the three-column
+//                    container as "X Y W H" in the window (pixels from the top left), "h"
+//                    after a hidden one
 //   info POSITION    prints "info P STATE X Y W H TEXT": the tile's state, its picture's
 //                    place in the window (pixels from the top left) and its information text
 //   members          the member panel's three lists: "members all N active N request N",
@@ -172,6 +175,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
+#include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -298,6 +302,8 @@ class MeetingUi {
     } else if (verb == "tiles") {
       if (auto area = VideoArea()) PrintTiles(area);
       else PrintLine("FAIL tiles: no video area");
+    } else if (verb == "columns") {
+      Columns();
     } else if (verb == "info" && rest == "single") {
       SingleInfo();
     } else if (verb == "info") {
@@ -560,6 +566,24 @@ class MeetingUi {
     }
     PrintLine("info single %ld %d %d %d %d %s", long(tile.state), int(rect.origin.x), int(rect.origin.y),
               int(rect.size.width), int(rect.size.height), tile.getVideoInfo().c_str());
+  }
+
+  void Columns() {
+    auto ctrl = KQWndMainFrameCtrl::bExistInstance() ? KQWndMainFrameCtrl::instance() : nullptr;
+    auto columns = ctrl ? ctrl->viewCtrl_LayoutForLCR : nullptr;
+    if (!columns) return PrintLine("FAIL columns: no three-column container");
+    auto root = columns->view_();
+    std::string line = std::string("columns ") + (root->isHidden() ? "hidden" : "shown");
+    for (const auto& pane : {columns->view_Left(), columns->view_Center(), columns->view_Right()}) {
+      auto window = pane->window();
+      NSRect rect = pane->convertRectToView(pane->bounds(), nullptr);
+      if (window) rect.origin.y = window->frame().size.height - rect.origin.y - rect.size.height;
+      char text[64];
+      std::snprintf(text, sizeof text, " %d %d %d %d%s", int(rect.origin.x), int(rect.origin.y), int(rect.size.width),
+                    int(rect.size.height), pane->isHidden() ? "h" : "");
+      line += text;
+    }
+    PrintLine("%s", line.c_str());
   }
 
   void TileInfo(const std::string& rest) {
@@ -1122,7 +1146,8 @@ int main(int argc, char** argv) {
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
-    meetingui::InstallRecordingToolItem();
+    // The three columns and the recording tool item, as in the program.
+    InstallDataAreaServices();
     // The live picker is zenity; headless, share file answers the picker itself.
     NSOpenPanel::useZenity(live);
     if (privateServer) {

@@ -75,6 +75,9 @@ GalleryPage MakeTilesPage();
 // The data area's tab bar (a tab of each kind, the third selected, the clock running)
 // over its empty placard.
 GalleryPage MakeTabBarPage();
+// The meeting window's three columns as coloured panes, the recording tool item over a
+// record button, and the caption window as the further window "caption".
+GalleryPage MakePeripheryPage();
 // The same with a remote tile decoding the H.264 clip and a local tile previewing a
 // virtual camera, both on the real render path.
 GalleryPage MakeTilesPageWithClip(const std::string& clip);

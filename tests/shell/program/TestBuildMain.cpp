@@ -18,7 +18,8 @@
 // does, once the home window shows after a sign-in, and prints each message the
 // log-upload window then shows ("upload log window: <key>").
 // CORVALINKMAC_REPORT_MEETING_SERVICES=1 prints, once launching finished, whether the
-// meeting window would find the shell's main menu (its Quit entry) and an exit window.
+// meeting window would find the shell's main menu (its Quit entry) and an exit window,
+// and whether it would make the data area's three columns and recording tool item.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,6 +30,8 @@
 #include <thread>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
+#include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/DiagnosticsStandIn.h"
@@ -154,6 +157,10 @@ int main(int argc, char** argv) {
       std::printf("meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
       auto exit = MeetingServices::makeExitWindow();
       std::printf("meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
+      const bool columns = std::dynamic_pointer_cast<KQViewMeetingLayoutForLCRCtrl>(MeetingServices::makeLayoutForLCR()) != nullptr;
+      std::printf("meeting three columns: %s\n", columns ? "yes" : "no");
+      const bool item = std::dynamic_pointer_cast<KQRecordingToolItem>(MeetingServices::makeRecordingToolItem()) != nullptr;
+      std::printf("meeting recording item: %s\n", item ? "yes" : "no");
       std::fflush(stdout);
     };
   return corvalinkmac::ProgramMain(argc, argv, options);

@@ -1,0 +1,17 @@
+#include "ui/dataarea/InstallDataAreaServices.h"
+
+#include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
+#include "ui/meeting/services/MeetingServices.h"
+
+namespace {
+
+// The toolbar's record button; the window sizes the item to it after making it.
+constexpr double kItemWidth = 70, kItemHeight = 58;
+
+}  // namespace
+
+void InstallDataAreaServices() {
+  MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
+  MeetingServices::setRecordingToolItemMaker([] { return KQRecordingToolItem::make(NSMakeRect(0, 0, kItemWidth, kItemHeight)); });
+}
