@@ -1344,3 +1344,8 @@ corva_stages(uimeetingpanels_tests
   # Pictures laid out by Pango (its fontconfig caches stay for the process), and the
   # same panels live on an Xvfb of the test's own, read back with xwd.
   NOASAN PanelPicture.*)
+
+corva_stages(uiwhiteboard_tests
+  # The kit's whiteboard fires callbacks from its own thread while the main thread makes
+  # and releases the facades and re-targets their shared notify.
+  TSAN WBAdaptorLifetime.* WBAdaptorLifetimeOnce.*)

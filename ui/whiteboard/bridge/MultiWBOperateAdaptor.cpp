@@ -58,7 +58,7 @@ std::wstring Wide(const NSString* text) {
 
 MultiWBOperateAdaptor::Source MultiWBOperateAdaptor::containerSource() {
   return [](multiwhiteboard::IMultiWhiteBoardNotify* notify) -> IWMultiWhiteBoard* {
-    CConfDataContainer* container = CConfDataContainer::GetInstance();
+    auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
     return container ? container->CreateWhiteBoard(notify) : nullptr;
   };
 }

@@ -25,7 +25,8 @@ class FileListItemObj;
 class MultiWBOperateAdaptor {
  public:
   // Where the first facade takes the component from, the notify bound: by default the
-  // process's CConfDataContainer (CreateWhiteBoard).
+  // process's CConfDataContainer, the one registered as IConfDataContainer's instance
+  // (CreateWhiteBoard).
   using Source = std::function<IWMultiWhiteBoard*(multiwhiteboard::IMultiWhiteBoardNotify* notify)>;
   static Source containerSource();
 

@@ -36,11 +36,11 @@ ConverterSlots& TheConverterSlots() {
 RemoteFileConvertAdaptor::Sources RemoteFileConvertAdaptor::Sources::container() {
   Sources sources;
   sources.init = [] {
-    CConfDataContainer* container = CConfDataContainer::GetInstance();
+    auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
     return container && container->InitRemoteFileConvertComponent();
   };
   sources.create = [](IRemoteFileConvertNotify* notify) -> IRemoteFileConvert* {
-    CConfDataContainer* container = CConfDataContainer::GetInstance();
+    auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
     return container ? container->CreateRemoteFileConvert(notify) : nullptr;
   };
   return sources;

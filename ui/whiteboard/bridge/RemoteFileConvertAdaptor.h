@@ -19,8 +19,9 @@ class CRemoteFileNotifyAdaptor;
 
 class RemoteFileConvertAdaptor {
  public:
-  // How a facade reaches the converter: by default the process's CConfDataContainer
-  // (InitRemoteFileConvertComponent, then CreateRemoteFileConvert with the notify).
+  // How a facade reaches the converter: by default the process's CConfDataContainer,
+  // the one registered as IConfDataContainer's instance (InitRemoteFileConvertComponent,
+  // then CreateRemoteFileConvert with the notify).
   struct Sources {
     std::function<bool()> init;
     std::function<IRemoteFileConvert*(IRemoteFileConvertNotify* notify)> create;
