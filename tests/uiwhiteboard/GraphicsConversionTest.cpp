@@ -172,16 +172,17 @@ TEST(WBConversion, FaceNamesTravelAsUtf8AndGb18030BytesAreDecoded) {
 }
 
 TEST(WBConversion, ALongFaceNameIsCutAtACharacterBoundaryAndNoFontKeepsTheDefaultFace) {
-  // 40 bytes: "A" and thirteen three-byte characters; 31 bytes would split the eleventh.
-  std::string name = "A";
-  for (int i = 0; i < 13; ++i) name += "\xE4\xB8\xAD";
+  // 40 bytes: "AB", twelve three-byte characters, "CD"; 31 bytes would split the tenth.
+  std::string name = "AB";
+  for (int i = 0; i < 12; ++i) name += "\xE4\xB8\xAD";
+  name += "CD";
   ASSERT_EQ(name.size(), 40u);
   WBTextGraphics object;
   object.m_obj_type = 8;
   object.m_text_font = NSFont::fontWithName(name, 12);
   multiwhiteboard::WBTextGraphics record;
   TextGraphicsToCore(object, record);
-  EXPECT_EQ(FaceOf(record), name.substr(0, 31));
+  EXPECT_EQ(FaceOf(record), name.substr(0, 29));
   EXPECT_EQ(record.m_text_font.lfFaceName[31], '\0');
   EXPECT_NE(WBTextFromCore(FaceOf(record)), nullptr);
 
