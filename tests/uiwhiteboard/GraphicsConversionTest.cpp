@@ -7,6 +7,7 @@
 #include <string>
 
 #include "multiwhiteboard/WBGraphicsObj.h"
+#include "tests/support/AllocationCounter.h"
 #include "ui/whiteboard/bridge/WBFaceName.h"
 #include "ui/whiteboard/bridge/WBGraphicsConversion.h"
 #include "ui/whiteboard/bridge/WBRecordClasses.h"
@@ -292,6 +293,23 @@ TEST(WBConversion, EveryKindSentGoesOutInItsOwnRecordWithItsFields) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(typeid(*back), typeid(*c.object)) << c.object->m_obj_type;
   }
+}
+
+}  // namespace wbconversion
+
+namespace wbconversion {
+
+TEST(WBConversion, AStrokeOfTenThousandPointsCrossesWithoutAnAllocationPerPoint) {
+  multiwhiteboard::WBPencilGraphics record;
+  for (int i = 0; i < 10000; ++i) record.m_point.push_back({i, -i});
+  WBPencilGraphics object;
+  multiwhiteboard::WBPencilGraphics back;
+  const testsupport::AllocationCount count;
+  LineGraphicsToUI(record, object);
+  LineGraphicsToCore(object, back);
+  // The two arrays and the colour objects, whatever the length.
+  EXPECT_LE(count.Made(), 8u);
+  EXPECT_EQ(back.m_point, record.m_point);
 }
 
 }  // namespace wbconversion

@@ -19,7 +19,7 @@ int32_t TruncToInt32(double value) {
   if (!(value == value)) return 0;
   constexpr double kMin = std::numeric_limits<int32_t>::min();
   constexpr double kMax = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::trunc(std::clamp(value, kMin, kMax)));
+  return static_cast<int32_t>(std::clamp(value, kMin, kMax));  // the cast truncates
 }
 
 std::shared_ptr<NSMutableString> MutableText(std::string_view bytes) {
@@ -119,7 +119,7 @@ void GraphicsObjToUI(const mwb::WBGraphicsObj& record, WBGraphicsObj& object) {
 
 void PointGraphicsToUI(const mwb::WBPointGraphics& record, WBPointGraphics& object) {
   GraphicsObjToUI(record, object);
-  object.m_point.clear();
+  // Sized in place: an array of the same length is overwritten, not cleared and refilled.
   PointListToNSArray(record.m_point, &object.m_point);
   object.m_point_width = static_cast<uint8_t>(record.m_point_width & 0xFF);
   object.m_point_color = ColorRefToNSColor(record.m_point_color);
@@ -160,8 +160,8 @@ void PictureGraphicsToUI(const mwb::WBPictureGraphics& record, WBPictureGraphics
 
 void PointGraphicsToCore(const WBPointGraphics& object, mwb::WBPointGraphics& record) {
   record.m_obj_type = static_cast<uint64_t>(object.m_obj_type) <= 13 ? static_cast<uint32_t>(object.m_obj_type) : 0;
-  record.m_point.clear();
-  NSArrayToPointList(&object.m_point, record.m_point);
+  record.m_point.resize(object.m_point.size());
+  std::transform(object.m_point.begin(), object.m_point.end(), record.m_point.begin(), NSValueToPoint);
   record.m_point_width = object.m_point_width;
   record.m_point_color = NSColorToColorRef(object.m_point_color.get());
 }
