@@ -662,7 +662,11 @@ corva_stages(uibridges_tests
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
-         StatesTool.*)
+         StatesTool.*
+  # uibridge whiteboard and wbtool client against confserver and this process's document
+  # and file servers: end to end, once; the adaptors run in-process under ASan and TSan in
+  # uiwhiteboard_tests and over the container in uiadaptors_tests.
+         WhiteboardTool.*)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the

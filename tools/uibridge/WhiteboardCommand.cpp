@@ -209,6 +209,16 @@ class PrintingConvertDelegate final : public RemoteFileConvertDelegate {
   }
 };
 
+// Pumps the main loop in short turns until done: the core's notices come on its own
+// threads and wake no main-loop wait.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; !done(); waited += 20) {
+    if (waited >= timeoutMs) return false;
+    platform::ProcessMainLoop().PumpFor(20);
+  }
+  return true;
+}
+
 std::shared_ptr<WBGraphicsObj> Make(const std::string& verb) {
   static const std::map<std::string, std::function<std::shared_ptr<WBGraphicsObj>()>> kinds = {
       {"line", [] { return std::make_shared<WBBeeLineGraphics>(); }},
@@ -255,7 +265,7 @@ bool Apply(Session& s, const std::string& line) {
     Print("open " + std::to_string(id) + "\n");
     if (id <= 1) return false;
     s.current = id;
-    return platform::ProcessMainLoop().PumpUntil([&] { return s.delegate.Ready(id); }, 10000);
+    return WaitFor([&] { return s.delegate.Ready(id); }, 10000);
   }
   if (verb == "convert") {
     std::string path;
@@ -338,8 +348,9 @@ int OnBoards(CConfDataContainer& container, const std::map<std::string, std::str
     session.self = users ? users->GetLocalUserID() : container.GetLocalUserID();
     // Every right, as a participant holding the data role has.
     board.setAccessMode(0xFFFF);
+    Print("in the meeting as user " + std::to_string(container.GetLocalUserID()) + "\n");
     Print("whiteboard as user " + std::to_string(session.self) + "\n");
-    if (!platform::ProcessMainLoop().PumpUntil([&] { return delegate->Joined(); }, 15000)) {
+    if (!WaitFor([&] { return delegate->Joined(); }, 15000)) {
       Print("FAIL the room's document did not come\n");
       result = 1;
     }
