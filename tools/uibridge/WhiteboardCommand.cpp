@@ -25,6 +25,7 @@
 #include "multiwhiteboard/WBModule.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeComponents.h"
+#include "tools/common/PngSize.h"
 #include "tools/corecli/InputLines.h"
 #include "tools/uibridge/MeetingCommand.h"
 #include "ui/whiteboard/bridge/MultiWBOperateAdaptor.h"
@@ -354,7 +355,21 @@ int OnBoards(CConfDataContainer& container, const std::map<std::string, std::str
       Print("FAIL the room's document did not come\n");
       result = 1;
     }
-    if (auto it = options.find("open"); it != options.end()) script.insert(script.begin(), "blank " + it->second);
+    if (auto it = options.find("open"); it != options.end()) {
+      // A PNG opens as a picture board of its size; any other path by the core's rule.
+      uint32_t size[2] = {};
+      uint32_t length = 0;
+      const bool picture = tools::PngSize(it->second, size, &length);
+      const uint32_t id = board.openWithUserID(int32_t(session.self), 0, NSString::from(it->second).get(),
+                                               NSSize{double(size[0]), double(size[1])}, picture ? length : 0);
+      Print("open " + std::to_string(id) + "\n");
+      if (id > 1 && WaitFor([&] { return delegate->Ready(id); }, 10000)) {
+        session.current = id;
+      } else {
+        Print("FAIL open " + it->second + "\n");
+        result = 1;
+      }
+    }
     for (const std::string& line : script) {
       if (Apply(session, line)) continue;
       Print("FAIL edit " + line + "\n");
