@@ -670,7 +670,11 @@ corva_stages(uibridges_tests
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
-         StatesTool.*)
+         StatesTool.*
+  # uibridge whiteboard and wbtool client against confserver and this process's document
+  # and file servers: end to end, once; the adaptors run in-process under ASan and TSan in
+  # uiwhiteboard_tests and over the container in uiadaptors_tests.
+         WhiteboardTool.*)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the
@@ -1369,3 +1373,8 @@ corva_stages(uidataarea_tests
   # The recorder adaptor's clock behind the recording tool item ticks on the global
   # queue's threads and hops to the main queue.
   TSAN RecordingInMeetingWindow.*)
+
+corva_stages(uiwhiteboard_tests
+  # The kit's whiteboard fires callbacks from its own thread while the main thread makes
+  # and releases the facades and re-targets their shared notify.
+  TSAN WBAdaptorLifetime.* WBAdaptorLifetimeOnce.*)

@@ -27,7 +27,39 @@ void UseApplicationFonts() {
   });
 }
 
+bool InstalledFamily(const std::string& name) {
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  bool found = false;
+  if (pattern && objects) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+      for (int i = 0; i < fonts->nfont && !found; ++i) {
+        FcChar8* family = nullptr;
+        for (int n = 0; !found && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+          found = name == reinterpret_cast<const char*>(family);
+      }
+      FcFontSetDestroy(fonts);
+    }
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return found;
+}
+
 }  // namespace
+
+bool ApplicationFamilyExists(const std::string& name) {
+  if (name.empty()) return false;
+  const std::string family = ApplicationFontFamily(name);
+  static std::mutex mutex;
+  static std::map<std::string, bool> known;  // guarded by mutex
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto found = known.find(name); found != known.end()) return found->second;
+  const bool exists = InstalledFamily(name) || (family != name && InstalledFamily(family));
+  known.emplace(name, exists);
+  return exists;
+}
 
 std::string ApplicationFontFamily(const std::string& name) {
   UseApplicationFonts();

@@ -12,5 +12,8 @@ namespace appkit {
 // The family fontconfig puts first for the name under the program's configuration
 // ("Times" -> "Liberation Serif"); the name itself when nothing replaces it.
 std::string ApplicationFontFamily(const std::string& name);
+// An installed family of exactly this name (bytes compared, not fontconfig's folded
+// match), or a name the program's configuration replaces by an installed family.
+bool ApplicationFamilyExists(const std::string& name);
 
 }  // namespace appkit

@@ -12,6 +12,8 @@ std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& name, double siz
   return std::make_shared<NSFont>(name, size, false);
 }
 
+bool NSFont::hasFamilyNamed(const std::string& name) { return appkit::ApplicationFamilyExists(name); }
+
 std::string NSFont::familyName() const { return appkit::ApplicationFontFamily(m_name); }
 
 bool NSFont::isEqual(const NSObject* other) const {

@@ -11,6 +11,9 @@
 #include <rapidjson/document.h>
 
 #include "base/charset.h"
+#include "filetransfer/WFileListItem.h"
+#include "multiwhiteboard/IMultiWhiteBoardNotify.h"
+#include "multiwhiteboard/IRemoteFileConvertNotify.h"
 
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
@@ -590,8 +593,111 @@ HRESULT FakeWhiteBoard::Initialize(ISessionManager2* /*sessionManager*/, IFileMa
 
 HRESULT FakeWhiteBoard::Create(int32_t mode, const GUID& /*serverGuid*/, uint32_t localUserId, uint32_t /*checkCode*/,
                                uint16_t appId, const char* addrLink, const wchar_t* /*userDataPath*/,
-                               multiwhiteboard::IMultiWhiteBoardNotify* /*notify*/) {
-  return Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
+                               multiwhiteboard::IMultiWhiteBoardNotify* notify) {
+  const HRESULT result = Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
+  if (SUCCEEDED(result)) {
+    std::lock_guard<std::mutex> hold(m_notifyLock);
+    m_notify = notify;
+  }
+  return result;
+}
+
+FakeWhiteBoard::~FakeWhiteBoard() {
+  StopFiring();
+  Unbind();
+}
+
+HRESULT FakeWhiteBoard::Destroy() {
+  const HRESULT result = Note("Destroy");
+  StopFiring();
+  Unbind();
+  return result;
+}
+
+void FakeWhiteBoard::Unbind() {
+  std::lock_guard<std::mutex> hold(m_notifyLock);
+  m_notify = nullptr;
+}
+
+multiwhiteboard::IMultiWhiteBoardNotify* FakeWhiteBoard::BoundNotify() const {
+  std::lock_guard<std::mutex> hold(m_notifyLock);
+  return m_notify;
+}
+
+bool FakeWhiteBoard::Fire(const Callback& callback) {
+  bool called = false;
+  std::thread thread([&] {
+    std::lock_guard<std::mutex> bound(m_notifyLock);
+    if (m_notify == nullptr) return;
+    callback(m_notify);
+    called = true;
+  });
+  thread.join();
+  return called;
+}
+
+void FakeWhiteBoard::StartFiring(Callback callback) {
+  StopFiring();
+  std::lock_guard<std::mutex> hold(m_firingLock);
+  m_stop = false;
+  m_fired = 0;
+  m_firing = std::thread([this, callback = std::move(callback)] {
+    while (!m_stop) {
+      std::lock_guard<std::mutex> bound(m_notifyLock);
+      if (m_notify == nullptr) return;
+      callback(m_notify);
+      ++m_fired;
+    }
+  });
+}
+
+uint64_t FakeWhiteBoard::StopFiring() {
+  std::lock_guard<std::mutex> hold(m_firingLock);
+  m_stop = true;
+  if (m_firing.joinable()) m_firing.join();
+  return m_fired;
+}
+
+uint32_t FakeWhiteBoard::Open(uint32_t ownerUserId, uint32_t rightsIndex, const char* filePath, const uint32_t* size,
+                              uint32_t length) {
+  const std::string extent = size ? N(size[0]) + "," + N(size[1]) : "null";
+  return static_cast<uint32_t>(
+      Note("Open", N(ownerUserId) + "," + N(rightsIndex) + "," + Text(filePath) + "," + extent + "," + N(length)));
+}
+
+uint32_t FakeWhiteBoard::Open(uint32_t ownerUserId, uint32_t rightsIndex, const WFILELISTITEM* item) {
+  return static_cast<uint32_t>(Note(
+      "Open", N(ownerUserId) + "," + N(rightsIndex) + ",item:" + (item ? GuidHead(item->guidFile) : std::string("null"))));
+}
+
+HRESULT FakeWhiteBoard::SetScroll(uint32_t boardId, const multiwhiteboard::WBPoint* point) {
+  return Note("SetScroll", N(boardId) + "," + (point ? N(point->x) + "," + N(point->y) : std::string("null")));
+}
+
+HRESULT FakeWhiteBoard::Keep(const char* operation, uint32_t boardId, int32_t page,
+                             multiwhiteboard::WBGraphicsObj* object) {
+  const std::string what = object ? N(object->m_obj_type) + ":" + N(object->m_id) : std::string("null");
+  const HRESULT result = Note(operation, N(boardId) + "," + N(page) + "," + what);
+  if (object) {
+    std::lock_guard<std::mutex> hold(m_objectsLock);
+    m_objects.emplace_back(object);
+  }
+  return result;
+}
+
+HRESULT FakeWhiteBoard::AddObject(uint32_t boardId, int32_t page, multiwhiteboard::WBGraphicsObj* object) {
+  return Keep("AddObject", boardId, page, object);
+}
+
+HRESULT FakeWhiteBoard::ModifyObject(uint32_t boardId, int32_t page, multiwhiteboard::WBGraphicsObj* object) {
+  return Keep("ModifyObject", boardId, page, object);
+}
+
+std::vector<const multiwhiteboard::WBGraphicsObj*> FakeWhiteBoard::Objects() const {
+  std::lock_guard<std::mutex> hold(m_objectsLock);
+  std::vector<const multiwhiteboard::WBGraphicsObj*> objects;
+  for (const auto& object : m_objects) objects.push_back(object.get());
+  return objects;
 }
 
 HRESULT FakeWhiteBoard::SetParentGuid(const GUID* guid) { return Note("SetParentGuid", guid ? GuidHead(*guid) : "0"); }
@@ -610,6 +716,45 @@ HRESULT FakeRemoteFileConvert::NonDelegatingQueryInterface(REFIID iid, void** ou
   if (WBASELIB::IsEqualGuid(iid, IID_IRemoteFileConvert) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
     return FrameGetInterface(static_cast<IRemoteFileConvert*>(this), out);
   return E_NOINTERFACE;
+}
+
+HRESULT FakeRemoteFileConvert::Create(IRemoteFileConvertNotify* notify) {
+  const HRESULT result = Note("Create", notify ? "notify" : "0");
+  if (SUCCEEDED(result) && notify) {
+    std::lock_guard<std::mutex> hold(m_notifyLock);
+    m_notify = notify;
+  }
+  return result;
+}
+
+HRESULT FakeRemoteFileConvert::Destroy() {
+  const HRESULT result = Note("Destroy");
+  std::lock_guard<std::mutex> hold(m_notifyLock);
+  m_notify = nullptr;
+  return result;
+}
+
+uint32_t FakeRemoteFileConvert::Convert(const GUID* parent, const char* path, uint8_t saveInServer,
+                                        const char* outputFormat, uint32_t quality) {
+  return static_cast<uint32_t>(Note("Convert", (parent ? GuidHead(*parent) : std::string("0")) + "," + Text(path) + "," +
+                                                   N(saveInServer) + "," + Text(outputFormat) + "," + N(quality)));
+}
+
+IRemoteFileConvertNotify* FakeRemoteFileConvert::BoundNotify() const {
+  std::lock_guard<std::mutex> hold(m_notifyLock);
+  return m_notify;
+}
+
+bool FakeRemoteFileConvert::Fire(const Callback& callback) {
+  bool called = false;
+  std::thread thread([&] {
+    std::lock_guard<std::mutex> bound(m_notifyLock);
+    if (m_notify == nullptr) return;
+    callback(m_notify);
+    called = true;
+  });
+  thread.join();
+  return called;
 }
 
 HRESULT FakeSystemSoundSource::NonDelegatingQueryInterface(REFIID iid, void** out) {

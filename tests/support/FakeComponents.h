@@ -21,11 +21,13 @@
 //
 // Threads: create and destroy on the test's thread; the fakes may be called from any.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/WAVDevice/ISystemSoundSource.h"
@@ -145,16 +147,22 @@ class FakeFileManager2 final : public FileManagerStubs, public FakeComponentBase
   std::vector<std::string> m_secrets;  // guarded by m_secretLock
 };
 
-// Traces each operation as "MultiWhiteBoard.<Operation>(<arguments>)".
+// Traces each operation as "MultiWhiteBoard.<Operation>(<arguments>)"; an object as
+// "<type>:<id>", a GUID as its first 8 hex digits. Keeps the objects it is handed. Fires
+// any notify slot on a thread of its own, as the core's dispatcher does; Destroy, like
+// the core's, waits for a callback under way, stops the firing and forgets the notify,
+// so that no callback follows it.
 class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase {
  public:
+  using Callback = std::function<void(multiwhiteboard::IMultiWhiteBoardNotify*)>;
   FakeWhiteBoard() : FakeComponentBase("MultiWhiteBoard") {}
+  ~FakeWhiteBoard() override;
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(ISessionManager2* sessionManager, IFileManager* fileManager) override;
   HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
                  const char* addrLink, const wchar_t* userDataPath, multiwhiteboard::IMultiWhiteBoardNotify* notify) override;
-  HRESULT Destroy() override { return Note("Destroy"); }
+  HRESULT Destroy() override;
   HRESULT SetAccessMode(uint32_t mask, uint32_t how = 0) override {
     return Note("SetAccessMode", std::to_string(mask) + (how ? "," + std::to_string(how) : ""));
   }
@@ -164,31 +172,76 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   }
   // Traced as the GUID's first 8 hex digits, or "0".
   HRESULT SetParentGuid(const GUID* guid) override;
-  // The user interface's operations: not traced, they answer as an idle whiteboard.
-  const char* GetFileFilter(uint32_t) override { return ""; }
-  HRESULT SetDefaultDownloadPageCount(uint32_t) override { return S_OK; }
-  uint32_t GetCount() override { return 0; }
-  HRESULT Clear() override { return S_OK; }
-  HRESULT Close(uint32_t) override { return S_OK; }
-  uint32_t Open(uint32_t, uint32_t, const char*, const uint32_t*, uint32_t) override { return 0; }
-  uint32_t Open(uint32_t, uint32_t, const WFILELISTITEM*) override { return 0; }
-  HRESULT UploadDocument(uint32_t, bool) override { return S_OK; }
-  HRESULT SetBkColorIndex(uint32_t, int32_t) override { return S_OK; }
-  HRESULT SetCurPage(uint32_t, int32_t) override { return S_OK; }
-  HRESULT SetCurZoom(uint32_t, int32_t) override { return S_OK; }
-  HRESULT SetRotateAngle(uint32_t, int32_t) override { return S_OK; }
-  HRESULT SetScroll(uint32_t, const multiwhiteboard::WBPoint*) override { return S_OK; }
-  HRESULT SetActive(uint32_t, bool) override { return S_OK; }
-  HRESULT SetIndicator(uint32_t, multiwhiteboard::WBPoint) override { return S_OK; }
-  HRESULT AddObject(uint32_t, int32_t, multiwhiteboard::WBGraphicsObj* object) override {
-    delete object;
-    return 1;
+  const char* GetFileFilter(uint32_t flags) override {
+    Note("GetFileFilter", std::to_string(flags));
+    return "";
   }
-  HRESULT ModifyObject(uint32_t, int32_t, multiwhiteboard::WBGraphicsObj* object) override {
-    delete object;
-    return 1;
+  HRESULT SetDefaultDownloadPageCount(uint32_t count) override {
+    return Note("SetDefaultDownloadPageCount", std::to_string(count));
   }
-  HRESULT DelObject(uint32_t, int32_t, uint32_t) override { return S_OK; }
+  // Answers the result set for "GetCount" (0: an idle whiteboard).
+  uint32_t GetCount() override { return static_cast<uint32_t>(Note("GetCount")); }
+  HRESULT Clear() override { return Note("Clear"); }
+  HRESULT Close(uint32_t boardId) override { return Note("Close", std::to_string(boardId)); }
+  // "Open(user,rights,path,width,height,length)"; answers the result set for "Open".
+  uint32_t Open(uint32_t ownerUserId, uint32_t rightsIndex, const char* filePath, const uint32_t* size,
+                uint32_t length) override;
+  // "Open(user,rights,item:<file GUID head>)".
+  uint32_t Open(uint32_t ownerUserId, uint32_t rightsIndex, const WFILELISTITEM* item) override;
+  HRESULT UploadDocument(uint32_t boardId, bool saveInServer) override {
+    return Note("UploadDocument", std::to_string(boardId) + "," + std::to_string(saveInServer));
+  }
+  HRESULT SetBkColorIndex(uint32_t boardId, int32_t index) override {
+    return Note("SetBkColorIndex", std::to_string(boardId) + "," + std::to_string(index));
+  }
+  HRESULT SetCurPage(uint32_t boardId, int32_t page) override {
+    return Note("SetCurPage", std::to_string(boardId) + "," + std::to_string(page));
+  }
+  HRESULT SetCurZoom(uint32_t boardId, int32_t zoom) override {
+    return Note("SetCurZoom", std::to_string(boardId) + "," + std::to_string(zoom));
+  }
+  HRESULT SetRotateAngle(uint32_t boardId, int32_t direction) override {
+    return Note("SetRotateAngle", std::to_string(boardId) + "," + std::to_string(direction));
+  }
+  HRESULT SetScroll(uint32_t boardId, const multiwhiteboard::WBPoint* point) override;
+  HRESULT SetActive(uint32_t boardId, bool active) override {
+    return Note("SetActive", std::to_string(boardId) + "," + std::to_string(active));
+  }
+  HRESULT SetIndicator(uint32_t boardId, multiwhiteboard::WBPoint point) override {
+    return Note("SetIndicator", std::to_string(boardId) + "," + std::to_string(point.x) + "," + std::to_string(point.y));
+  }
+  // "AddObject(board,page,<type>:<id>)"; the object is kept (Objects).
+  HRESULT AddObject(uint32_t boardId, int32_t page, multiwhiteboard::WBGraphicsObj* object) override;
+  HRESULT ModifyObject(uint32_t boardId, int32_t page, multiwhiteboard::WBGraphicsObj* object) override;
+  HRESULT DelObject(uint32_t boardId, int32_t page, uint32_t objectId) override {
+    return Note("DelObject", std::to_string(boardId) + "," + std::to_string(page) + "," + std::to_string(objectId));
+  }
+
+  // The notify of the last Create, until Destroy.
+  multiwhiteboard::IMultiWhiteBoardNotify* BoundNotify() const;
+  // Runs the callback with the bound notify on a thread of its own and returns when it is
+  // done; false, and nothing called, without a notify.
+  bool Fire(const Callback& callback);
+  // Calls the callback again and again on a thread of its own, until StopFiring or
+  // Destroy; answers how many calls it made when stopped.
+  void StartFiring(Callback callback);
+  uint64_t StopFiring();
+  // The objects AddObject and ModifyObject were handed, in order.
+  std::vector<const multiwhiteboard::WBGraphicsObj*> Objects() const;
+
+ private:
+  HRESULT Keep(const char* operation, uint32_t boardId, int32_t page, multiwhiteboard::WBGraphicsObj* object);
+  // Waits for a callback under way and forgets the notify.
+  void Unbind();
+
+  mutable std::mutex m_notifyLock;  // held while a callback runs
+  multiwhiteboard::IMultiWhiteBoardNotify* m_notify = nullptr;  // guarded by m_notifyLock
+  std::mutex m_firingLock;
+  std::thread m_firing;             // guarded by m_firingLock
+  std::atomic<bool> m_stop{false};
+  std::atomic<uint64_t> m_fired{0};
+  mutable std::mutex m_objectsLock;
+  std::vector<std::unique_ptr<multiwhiteboard::WBGraphicsObj>> m_objects;  // guarded by m_objectsLock
 };
 
 // Traces "MultiWBGraphicsHelper.Initialize(board|0)".
@@ -228,18 +281,31 @@ class FakeWBGraphicsHelper final : public IMultiWBGraphicsHelper, public FakeCom
   HRESULT GetDefaultFont(multiwhiteboard::WBLogFont*) override { return S_OK; }
 };
 
-// Traces "RemoteFileConvert.Initialize(files|0)" and "RemoteFileConvert.Create(notify|0)".
+// Traces each operation as "RemoteFileConvert.<Operation>(<arguments>)":
+// "Initialize(files|0)", "Create(notify|0)", "Convert(<parent GUID head>,path,flag,
+// format,value)", "Cancel(id)", "Destroy()". Convert answers the result set for
+// "Convert" (0: none started). Fires any notify slot on a thread of its own; Destroy
+// waits for a callback under way and forgets the notify.
 class FakeRemoteFileConvert final : public IRemoteFileConvert, public FakeComponentBase {
  public:
+  using Callback = std::function<void(IRemoteFileConvertNotify*)>;
   FakeRemoteFileConvert() : FakeComponentBase("RemoteFileConvert") {}
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(IFileManager* fileManager) override { return Note("Initialize", fileManager ? "files" : "0"); }
-  HRESULT Create(IRemoteFileConvertNotify* notify) override { return Note("Create", notify ? "notify" : "0"); }
-  // The conversions: not traced, none starts.
-  HRESULT Destroy() override { return S_OK; }
-  uint32_t Convert(const GUID*, const char*, uint8_t, const char*, uint32_t) override { return 0; }
-  HRESULT Cancel(uint32_t) override { return S_OK; }
+  HRESULT Create(IRemoteFileConvertNotify* notify) override;
+  HRESULT Destroy() override;
+  uint32_t Convert(const GUID* parent, const char* path, uint8_t saveInServer, const char* outputFormat,
+                   uint32_t quality) override;
+  HRESULT Cancel(uint32_t convertId) override { return Note("Cancel", std::to_string(convertId)); }
+
+  IRemoteFileConvertNotify* BoundNotify() const;
+  // As FakeWhiteBoard::Fire.
+  bool Fire(const Callback& callback);
+
+ private:
+  mutable std::mutex m_notifyLock;  // held while a callback runs
+  IRemoteFileConvertNotify* m_notify = nullptr;  // guarded by m_notifyLock
 };
 
 // Traces "VncHostMP.<Operation>(<arguments>)"; a GUID as its first 8 hex digits.

@@ -154,21 +154,35 @@ int InMeeting(IConfDataContainer& container) {
 
 }  // namespace
 
+bool ReadRoomOptions(int argc, char** argv, std::map<std::string, std::string>* options) {
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strncmp(argv[i], "--", 2) != 0) return false;
+    (*options)[argv[i] + 2] = argv[i + 1];
+  }
+  return argc % 2 == 0 && !(*options)["link"].empty() && !(*options)["user"].empty() &&
+         std::atoi((*options)["room"].c_str()) > 0;
+}
+
 int MeetingCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strncmp(argv[i], "--", 2) != 0) return 2;
-    options[argv[i] + 2] = argv[i + 1];
-  }
-  const int roomId = std::atoi(options["room"].c_str());
-  if (options["link"].empty() || options["user"].empty() || roomId <= 0 || argc % 2 != 0) {
+  if (!ReadRoomOptions(argc, argv, &options)) {
     std::fprintf(stderr, "usage: uibridge meeting --link L --room R --user U\n");
     return 2;
   }
-  FrameSetStartupModules(kMeetingModules);
+  return JoinRoom(options, kMeetingModules, [](testsupport::FakeComponents&) {},
+                  [](CConfDataContainer& container) { return InMeeting(container); });
+}
+
+int JoinRoom(const std::map<std::string, std::string>& given, std::span<const ModuleFillEntry> modules,
+             const std::function<void(testsupport::FakeComponents& kit)>& prepareKit,
+             const std::function<int(CConfDataContainer& container)>& inRoom) {
+  std::map<std::string, std::string> options = given;
+  const int roomId = std::atoi(options["room"].c_str());
+  FrameSetStartupModules(modules);
   testsupport::FakeComponents kit;  // registered before the framework starts
   kit.microphones = {L"Microphone 0"};
   kit.cameras = {L"Camera 0", L"Camera 1"};
+  prepareKit(kit);
   const std::string folder = platform::DataDir() + "uibridge-room/";
   platform::EnsureDir(folder);
   const std::string configPath = folder + "config.xml";
@@ -223,7 +237,7 @@ int MeetingCommand(int argc, char** argv) {
     } else {
       startup->StartupSuccess();
       loop.RunUntilIdle();
-      result = InMeeting(container);
+      result = inRoom(container);
     }
     startup->SetUICallback(nullptr);
     container.Release();

@@ -1,4 +1,16 @@
 #pragma once
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+
+#include "gantrel/framework/framemodules.h"
+
+class CConfDataContainer;
+namespace testsupport {
+class FakeComponents;
+}  // namespace testsupport
+
 // uibridge meeting --link L --room R --user U
 //   joins room R through the front server at L as corecli join --meeting does (the real
 //   container, its room components from the fake component kit), then enters the meeting
@@ -12,3 +24,13 @@
 //   the program (so does the end of the input). Exit code 0 when the join succeeded and
 //   the room did not go away first.
 int MeetingCommand(int argc, char** argv);
+
+// The options of a room command ("--link L --room R --user U" and more, as name and
+// value); false when one is malformed or link, room or user is missing.
+bool ReadRoomOptions(int argc, char** argv, std::map<std::string, std::string>* options);
+// Joins the room of the options as `uibridge meeting` does, with these start-up modules
+// and the kit as prepareKit leaves it, runs inRoom once in, leaves and answers inRoom's
+// result (1 when the join failed).
+int JoinRoom(const std::map<std::string, std::string>& options, std::span<const ModuleFillEntry> modules,
+             const std::function<void(testsupport::FakeComponents& kit)>& prepareKit,
+             const std::function<int(CConfDataContainer& container)>& inRoom);

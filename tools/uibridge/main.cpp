@@ -14,6 +14,9 @@
 //                      (CoreCommand.h)
 //   uibridge meeting --link L --room R --user U
 //                      a meeting through the meeting-room adaptor (MeetingCommand.h)
+//   uibridge whiteboard --link L --room R --user U [--script edits.txt] [--open FILE]
+//                      the room's whiteboard through the engine adaptors
+//                      (WhiteboardCommand.h)
 //   uibridge states entrance|front-login|startup|update --link L [...]
 //                      one state, entrance or update adaptor against the given
 //                      servers, every delegate call printed (StatesCommand.h)
@@ -35,6 +38,7 @@
 #include "tools/uibridge/RoundTrip.h"
 #include "tools/uibridge/ServicesCommand.h"
 #include "tools/uibridge/StatesCommand.h"
+#include "tools/uibridge/WhiteboardCommand.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
 namespace {
@@ -49,7 +53,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ... | media ... | sound ... | devreport ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | whiteboard ... | states ... | media ... | sound ... | devreport ...\n");
   return 2;
 }
 
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "whiteboard") == 0) return WhiteboardCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "states") == 0) return StatesCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "media") == 0) return MediaCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "sound") == 0) return SoundCommand(argc, argv);

@@ -43,6 +43,7 @@
 #include "platform/paths.h"
 #include "tests/support/WBNotifyRecorder.h"
 #include "tools/common/FrameworkHost.h"
+#include "tools/common/PngSize.h"
 
 namespace wbtool {
 
@@ -129,22 +130,6 @@ bool OnWhiteboardThread(MultiWBContainer* core, const std::function<void()>& fn)
     return false;
   }
   return true;
-}
-
-// "<width, height> of a PNG", false for anything else.
-bool PngSize(const std::string& path, uint32_t size[2], uint32_t* length) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char head[24] = {};
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
-  size[0] = (uint32_t(head[16]) << 24) | (uint32_t(head[17]) << 16) | (uint32_t(head[18]) << 8) | head[19];
-  size[1] = (uint32_t(head[20]) << 24) | (uint32_t(head[21]) << 16) | (uint32_t(head[22]) << 8) | head[23];
-  in.seekg(0, std::ios::end);
-  const auto bytes = in.tellg();
-  if (bytes <= 0 || bytes > 0xFFFFFFFF) return false;
-  *length = uint32_t(bytes);
-  return size[0] > 0 && size[1] > 0;
 }
 
 // Counts calls of the recorder starting with the prefix.
@@ -234,7 +219,7 @@ int RunClient(const std::map<std::string, std::string>& options) {
   uint32_t pictureSize[2] = {};
   uint32_t pictureLength = 0;
   const std::string picture = get("open");
-  if (!picture.empty() && !PngSize(picture, pictureSize, &pictureLength)) {
+  if (!picture.empty() && !tools::PngSize(picture, pictureSize, &pictureLength)) {
     std::printf("FAIL not a PNG picture: %s\n", picture.c_str());
     return 2;
   }
