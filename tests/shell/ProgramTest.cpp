@@ -329,8 +329,12 @@ TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheD
   testsupport::WriteFile(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened + "'\n");
   fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
   fs::remove(output);
+  for (const auto& file : LogFiles()) fs::remove(file);
   ASSERT_EQ(RunOnce({"-resetConfigData", "-openConfigDataPath"}), 0) << testsupport::ReadFile(output);
-  const std::string text = testsupport::ReadFile(output);
+  // The core's lines reach the log file, not the terminal; what came before the log
+  // file opened stayed on the terminal's standard error.
+  EXPECT_EQ(testsupport::ReadFile(output).find("config.xml:"), std::string::npos) << testsupport::ReadFile(output);
+  const std::string text = testsupport::ReadFile(output) + Logs();
   const size_t removed = text.find("remove configData:1");
   const size_t read = text.find("config.xml:");
   ASSERT_NE(removed, std::string::npos) << text;

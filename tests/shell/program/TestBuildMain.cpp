@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
     options.launched = [before = options.launched] {
       if (before) before();
       IMainMenu* menu = MeetingServices::mainMenu();
-      std::printf("meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
       auto exit = MeetingServices::makeExitWindow();
-      std::printf("meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
       std::fflush(stdout);
     };
   return corvalinkmac::ProgramMain(argc, argv, options);
