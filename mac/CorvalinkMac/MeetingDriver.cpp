@@ -1,0 +1,137 @@
+#include "mac/CorvalinkMac/MeetingDriver.h"
+
+#include <cstdio>
+
+#include "mac/CorvalinkMac/ProgramMain.h"
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
+#include "platform/clock.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/paths.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/join/KQLoginJoinMeetingViewController.h"
+#include "ui/app/join/KQLoginViewController.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
+
+namespace corvalinkmac {
+
+namespace {
+
+constexpr uint32_t kTickMs = 100;
+// The member list fills in the first moments of a meeting.
+constexpr uint64_t kSettleMs = 1500;
+// The leave's last messages go out before the program ends.
+constexpr uint32_t kQuitAfterLeaveMs = 1000;
+
+void Say(const char* format, const std::string& a, size_t n = 0) {
+  std::fprintf(Terminal(), format, a.c_str(), n);
+  std::fputc('\n', Terminal());
+}
+
+uint64_t NowMs() { return platform::MonotonicUs() / 1000; }
+
+std::shared_ptr<KQViewMeetingUserCtrl> MemberPanel() {
+  if (!KQWndMainFrameCtrl::bExistInstance()) return nullptr;
+  return std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+}
+
+}  // namespace
+
+MeetingDriver::~MeetingDriver() {
+  if (m_timer) m_timer->invalidate();
+}
+
+void MeetingDriver::Start() {
+  if (m_run.pngEverySeconds > 0) platform::EnsureDir(m_run.pngDir);
+  m_timer = NSTimer::scheduledTimer(kTickMs, true, [this](NSTimer&) { Tick(); });
+}
+
+void MeetingDriver::TellAlert(const std::shared_ptr<NSAlert>& alert, std::weak_ptr<NSAlert>* told) {
+  if (!alert || told->lock() == alert) return;
+  *told = alert;
+  const std::string text = alert->informativeText().empty() ? alert->messageText() : alert->informativeText();
+  Say("error: %s", text);
+}
+
+void MeetingDriver::Tick() {
+  const uint64_t now = NowMs();
+  if (KQWndLoginCtrl::instance()) TellAlert(KQWndLoginCtrl::instance()->alert(), &m_loginAlert);
+  if (auto startup = KQWndStartupRoomCtrl::instance()) TellAlert(startup->alert, &m_startupAlert);
+  const bool signedIn = KQDataManager::shared().isLogin();
+  if (signedIn && !m_signedIn) Say("signed in as %s", KQDataManager::shared().userName());
+  m_signedIn = signedIn;
+  if (!m_run.joinRoom.empty() && !m_joinPressed) TryJoin();
+  WatchMeeting(now);
+}
+
+// The login window's first pane, its join choice, the room number and name typed in,
+// then Join.
+void MeetingDriver::TryJoin() {
+  auto login = KQWndLoginCtrl::instance();
+  auto window = login->window();
+  if (!window || !window->isVisible()) return;
+  auto entry = std::dynamic_pointer_cast<KQLoginViewController>(login->loginVC());
+  if (!entry) return;
+  if (!entry->presentedPane()) entry->joinMeetingBtn->performClick();
+  auto pane = std::dynamic_pointer_cast<KQLoginJoinMeetingViewController>(entry->presentedPane());
+  if (!pane) return;
+  pane->form().roomIDTextEdit->setValue(m_run.joinRoom);
+  if (!m_run.name.empty() && pane->form().nickNameTextEdit) pane->form().nickNameTextEdit->setValue(m_run.name);
+  pane->updateLoginBtnState();
+  pane->form().loginBtn->performClick();
+  m_joinPressed = true;
+}
+
+void MeetingDriver::WatchMeeting(uint64_t now) {
+  const bool shown = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+                     KQWndMainFrameCtrl::instance()->window()->isVisible();
+  if (!shown) {
+    if (m_inMeeting) Say("left%s", "");
+    m_inMeeting = false;
+    return;
+  }
+  if (!m_inMeeting) {
+    m_inMeeting = true;
+    m_meetingSinceMs = now;
+    m_nextPngMs = now + uint64_t(m_run.pngEverySeconds * 1000);
+    m_participants = 0;
+  }
+  auto panel = MemberPanel();
+  const size_t participants = panel ? panel->tableData_AllUser().size() : 0;
+  if (now - m_meetingSinceMs >= kSettleMs && participants != m_participants) {
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    auto room = defaults.stringForKey("configRoomID");
+    if (m_participants == 0)
+      Say("joined room %s with %zu participants", room ? room->utf8() : m_run.joinRoom, participants);
+    else
+      Say("participants in room %s: %zu", room ? room->utf8() : m_run.joinRoom, participants);
+    m_participants = participants;
+  }
+  auto window = KQWndMainFrameCtrl::instance()->window();
+  if (m_run.pngEverySeconds > 0 && now >= m_nextPngMs) {
+    char name[64];
+    std::snprintf(name, sizeof name, "meeting-%03d.png", m_pngNumber++);
+    const std::string path = m_run.pngDir + "/" + name;
+    if (!Renderer::writePNGWithSheet(*window, path)) Say("error: the picture %s could not be written", path);
+    m_nextPngMs += uint64_t(m_run.pngEverySeconds * 1000);
+  }
+  if (m_run.leaveAfterSeconds > 0 && !m_left && now - m_meetingSinceMs >= uint64_t(m_run.leaveAfterSeconds * 1000)) {
+    m_left = true;
+    KQWndMainFrameCtrl::instance()->quitMeetingRoom();
+    Say("left%s", "");
+    m_inMeeting = false;
+    NSRunLoop::postAfter(kQuitAfterLeaveMs, [] {
+      auto app = NSApplication::shared();
+      app->setTerminationStatus(0);
+      app->terminate(nullptr);
+    });
+  }
+}
+
+}  // namespace corvalinkmac
