@@ -664,4 +664,17 @@ TEST_F(Program, TheAgentPostsTheUploadedCrashWithItsLinkOnce) {
   EXPECT_EQ(crashPosts().size(), 1u) << "a third start posts nothing";
 }
 
+
+// The terminal holds what the program tells a person; the core's debug lines go to the
+// day's log file, those of before it opened among them.
+TEST_F(Program, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  const std::string said = testsupport::ReadFile(output);
+  for (const char* line : {"KQDeskTop", "setBitrate bPacedCtr", "config.xml:"}) {
+    EXPECT_EQ(said.find(line), std::string::npos) << line << " on the terminal:\n" << said;
+    EXPECT_GT(LogTextCount(line), 0) << line << " not in the log";
+  }
+  EXPECT_NE(said.find("launched\nlogin window shown\n"), std::string::npos) << said;
+}
+
 }  // namespace
