@@ -677,4 +677,29 @@ TEST_F(Program, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {
   EXPECT_NE(said.find("launched\nlogin window shown\n"), std::string::npos) << said;
 }
 
+// A room joined by link: the person reads that the room was joined and, with
+// --leave-after, that it was left; the program then ends with status 0, having written
+// a picture of the meeting window every second.
+TEST_F(Program, AJoinedRoomAndTheLeaveAreToldAndTheRunEnds) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  const std::string pictures = dir / "pictures";
+  testsupport::ChildProcess running(
+      FleetCommand(fleet, {}, {link, "--leave-after", "2", "--png-every", "1", "--png-dir", pictures}), output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << Logs();
+  const std::string said = testsupport::ReadFile(output);
+  const size_t joined = said.find("joined room 801 with 1 participants\n");
+  ASSERT_NE(joined, std::string::npos) << said;
+  EXPECT_NE(said.find("left\n", joined), std::string::npos) << said;
+  // A picture of the meeting window each second it was up.
+  EXPECT_TRUE(fs::exists(pictures + "/meeting-000.png"));
+  EXPECT_TRUE(fs::exists(pictures + "/meeting-001.png"));
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep && fs::exists(pictures + "/meeting-001.png"))
+    fs::copy_file(pictures + "/meeting-001.png", keep, fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
