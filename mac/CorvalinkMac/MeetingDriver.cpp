@@ -71,7 +71,7 @@ void MeetingDriver::Tick() {
 }
 
 // The login window's first pane, its join choice, the room number and name typed in,
-// then Join.
+// camera and microphone on, then Join.
 void MeetingDriver::TryJoin() {
   auto login = KQWndLoginCtrl::instance();
   auto window = login->window();
@@ -83,6 +83,11 @@ void MeetingDriver::TryJoin() {
   if (!pane) return;
   pane->form().roomIDTextEdit->setValue(m_run.joinRoom);
   if (!m_run.name.empty() && pane->form().nickNameTextEdit) pane->form().nickNameTextEdit->setValue(m_run.name);
+  // A person joining to be seen and heard ticks both options.
+  pane->form().openCameraBtn->setState(NSControlStateValueOn);
+  pane->openCameraBtnAction();
+  pane->form().openMicrophoneBtn->setState(NSControlStateValueOn);
+  pane->openMicrophoneBtnAction();
   pane->updateLoginBtnState();
   pane->form().loginBtn->performClick();
   m_joinPressed = true;

@@ -702,4 +702,30 @@ TEST_F(Program, AJoinedRoomAndTheLeaveAreToldAndTheRunEnds) {
     fs::copy_file(pictures + "/meeting-001.png", keep, fs::copy_options::overwrite_existing);
 }
 
+// The program with its real engines (the virtual camera, a microphone reading a speech
+// file) in a room whose server names no media access: the person reads why the meeting
+// did not start in words, not a text key.
+TEST_F(Program, ARoomWithoutItsMediaServiceIsToldInWords) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string speech = dir / "speech.wav";
+  {
+    testsupport::ChildProcess say({"espeak-ng", "-w", speech, "one two three four five"}, dir / "espeak.txt");
+    ASSERT_EQ(say.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "espeak.txt");
+  }
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), CORVALINKMAC_PROGRAM_PATH, link,
+                           "--virtual-camera", "--mic-file", speech});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "error: ", kRunMs)) << testsupport::ReadFile(output) << Logs();
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      output, "error: The meeting could not be started: a meeting service did not answer.\n", kProgramWaitMs))
+      << testsupport::ReadFile(output);
+  EXPECT_EQ(testsupport::ReadFile(output).find("_Error_"), std::string::npos) << testsupport::ReadFile(output);
+}
+
 }  // namespace
