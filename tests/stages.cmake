@@ -1286,7 +1286,8 @@ corva_stages(shell_tests
        FileMicrophone.*
   # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
   # desktop-file-validate, trayer, xwininfo, xdotool, import and the login fleet's
-  # confserver (and the program itself with its real engines), and one run that crashes on
+  # confserver (and the program itself with its real engines, receiving avmptool's camera
+  # through the access point and stream server of the test), and one run that crashes on
   # purpose before the next renders its report and uploads it into a vsftpd (its crash
   # then posted to a FakeHttpServer collector behind socat's TLS); the
   # parsing and the delegate's link handling run under the sanitizer in UrlLaunchText

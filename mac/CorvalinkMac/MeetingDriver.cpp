@@ -1,16 +1,22 @@
 #include "mac/CorvalinkMac/MeetingDriver.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "mac/CorvalinkMac/ProgramMain.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/clock.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
+#include "platform/screen/ScreenSnapshot.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/join/KQLoginJoinMeetingViewController.h"
 #include "ui/app/join/KQLoginViewController.h"
@@ -39,6 +45,25 @@ uint64_t NowMs() { return platform::MonotonicUs() / 1000; }
 std::shared_ptr<KQViewMeetingUserCtrl> MemberPanel() {
   if (!KQWndMainFrameCtrl::bExistInstance()) return nullptr;
   return std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+}
+
+// The window as the screen shows it, the video tiles' own windows included: the
+// interface's picture alone leaves them empty.
+bool WriteScreenPicture(const NSWindow& window, const std::string& path) {
+  const NSSize screen = NSScreen::mainScreenSize();
+  const NSRect frame = window.frame();
+  const int left = std::max(0, int(frame.origin.x));
+  const int top = std::max(0, int(screen.height - frame.maxY()));
+  const int width = std::min(int(frame.size.width), int(screen.width) - left);
+  const int height = std::min(int(frame.size.height), int(screen.height) - top);
+  if (width <= 0 || height <= 0) return false;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  std::vector<uint8_t> pixels(size_t(stride) * size_t(height));
+  if (!platform::GrabScreenRect(nullptr, {left, top, width, height}, pixels.data(), stride)) return false;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
 }
 
 }  // namespace
@@ -123,7 +148,8 @@ void MeetingDriver::WatchMeeting(uint64_t now) {
     char name[64];
     std::snprintf(name, sizeof name, "meeting-%03d.png", m_pngNumber++);
     const std::string path = m_run.pngDir + "/" + name;
-    if (!Renderer::writePNGWithSheet(*window, path)) Say("error: the picture %s could not be written", path);
+    const bool written = (m_run.onScreen && WriteScreenPicture(*window, path)) || Renderer::writePNGWithSheet(*window, path);
+    if (!written) Say("error: the picture %s could not be written", path);
     m_nextPngMs += uint64_t(m_run.pngEverySeconds * 1000);
   }
   if (m_run.leaveAfterSeconds > 0 && !m_left && now - m_meetingSinceMs >= uint64_t(m_run.leaveAfterSeconds * 1000)) {

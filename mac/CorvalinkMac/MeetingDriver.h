@@ -19,6 +19,7 @@ struct MeetingRun {
   std::string pngDir;  // with pngEverySeconds > 0
   double pngEverySeconds = 0;
   double leaveAfterSeconds = 0;  // 0: stays until the person leaves
+  bool onScreen = false;  // the windows are live on a display: pictures are read from it
 };
 
 class MeetingDriver {

@@ -1,6 +1,7 @@
 #include "mac/CorvalinkMac/ProgramMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -133,7 +134,10 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
     return 2;
   }
-  MeetingDriver driver(arguments.run);
+  MeetingRun run = arguments.run;
+  const char* displayName = std::getenv("DISPLAY");
+  run.onScreen = displayName && *displayName;
+  MeetingDriver driver(run);
   FrameSetStartupModules(ClientModules());
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;

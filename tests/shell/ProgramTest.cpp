@@ -33,6 +33,7 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
+#include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -726,6 +727,55 @@ TEST_F(Program, ARoomWithoutItsMediaServiceIsToldInWords) {
       output, "error: The meeting could not be started: a meeting service did not answer.\n", kProgramWaitMs))
       << testsupport::ReadFile(output);
   EXPECT_EQ(testsupport::ReadFile(output).find("_Error_"), std::string::npos) << testsupport::ReadFile(output);
+}
+
+// The program with its real engines in a room whose AV server is the access point and
+// where user 4002 already broadcasts colour bars through the stream server: the meeting
+// window plays them in a tile, drawn by the platform render (its picture holds the bars'
+// colours), and the program's own camera is published.
+TEST_F(Program, TheProgramPlaysAnotherParticipantsCameraInItsTile) {
+  testsupport::MediaRoomPlatform platform;
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  platform.PublishRoomClientCameras();
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, false, [&](const std::string& script) {
+    return platform.RoomScript(script, {"4002"});
+  })) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  const std::string clip = dir / "bars.h264";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=640x360:rate=25 "
+                               "-t 20 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -g 25 -x264-params aud=1 "
+                               "-f h264 " + clip),
+            0);
+  auto publisher = platform.Publish(AVMPTOOL_PATH, dir.path(), "4002", clip);
+  ASSERT_TRUE(publisher->Started());
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  const std::string pictures = dir / "pictures";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), CORVALINKMAC_PROGRAM_PATH, link,
+                           "--virtual-camera", "--leave-after", "8", "--png-every", "2", "--png-dir", pictures});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << platform.Trace();
+  EXPECT_NE(testsupport::ReadFile(output).find("joined room 801 with 2 participants\n"), std::string::npos)
+      << testsupport::ReadFile(output);
+  EXPECT_GE(platform.Streams().Logins().size(), 2u) << platform.Trace();
+  const std::string last = pictures + "/meeting-002.png";
+  ASSERT_TRUE(fs::exists(last)) << testsupport::ReadFile(output);
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(last, keep, fs::copy_options::overwrite_existing);
+  // The picture of the window, read from the screen, shows the bars' colours.
+  testsupport::PngPicture picture(last);
+  ASSERT_TRUE(picture.ok());
+  for (uint32_t bar : {0xC0C000u, 0x00C0C0u, 0x00C000u, 0xC000C0u}) {
+    int near = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+      for (int x = 0; x < picture.width(); x += 2) near += testsupport::ChannelDistance(picture.at(x, y), bar) <= 24;
+    EXPECT_GT(near, 400) << std::hex << "bar " << bar;
+  }
 }
 
 }  // namespace

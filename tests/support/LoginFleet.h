@@ -14,6 +14,7 @@
 // the join of the tests' join.script, into a room that wants `roomPassword`.
 //
 // Threads: set up and change it from the test thread; the servers answer on their own.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,10 @@ class LoginFleet {
 
   // Starts confserver (its path) as the entrance, front and room server; false when it
   // did not come up within 10 s. With roomMode its room tells each member of the others.
-  bool StartRoomServer(const std::string& confserverPath, bool roomMode = false);
+  // `rewrite`, when given, changes the room script before confserver reads it (the
+  // room's AV server, members already in the room).
+  bool StartRoomServer(const std::string& confserverPath, bool roomMode = false,
+                       const std::function<std::string(const std::string&)>& rewrite = {});
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;
