@@ -1,18 +1,19 @@
 #pragma once
 // The person's terminal and the program's debug output: the standard output the
 // process started with is kept on a descriptor of its own for what the person reads,
-// while descriptor 1 (where libraries print their debug lines) is held back in a memory
-// file until it can follow standard error into the log file.
+// while descriptors 1 and 2 (where libraries print their debug lines) are held back in a
+// memory file until standard error has its log file; standard output then follows it.
 #include <cstdio>
 
 namespace platform {
 
-// Once, early: the kept terminal stream (line buffered); standard output is held back
-// from then on. Null when the descriptor cannot be copied; standard output then stays
-// the terminal.
+// Once, early: the kept terminal stream (line buffered); standard output and error are
+// held back from then on. Null when the descriptor cannot be copied; both then stay.
 FILE* KeepTerminal();
 
-// Standard output goes where standard error goes now, what it held back first.
+// What was held back goes where standard error goes now (the one the process started
+// with when no log file replaced it), and standard output follows it. Again later: no
+// more than the move.
 bool StandardOutputFollowsError();
 
 }  // namespace platform

@@ -99,7 +99,6 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // Before any thread starts: the meeting core's threads come up before crash capture is
   // on, and a thread without a signal stack of its own dies of a stack overflow unreported.
   winport::EnableThreadAltStacks();
-  Terminal();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;
@@ -134,6 +133,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
     return 2;
   }
+  // From here the libraries' lines wait for the log file, off the person's terminal.
+  Terminal();
   MeetingRun run = arguments.run;
   const char* displayName = std::getenv("DISPLAY");
   run.onScreen = displayName && *displayName;
@@ -240,6 +241,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
   analytics.reset();
   media.Stop();
+  // A run that ended before launching finished: what was held back is not lost.
+  platform::StandardOutputFollowsError();
   return status;
 }
 
