@@ -17,7 +17,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
 #include "platform/screen/ScreenSnapshot.h"
+#include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/bridges/adaptors/MultiAVMPAdaptor.h"
 #include "ui/app/join/KQLoginJoinMeetingViewController.h"
 #include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
@@ -118,6 +120,30 @@ void MeetingDriver::TryJoin() {
   m_joinPressed = true;
 }
 
+// The media processor's receivers of each participant's camera and microphone: their
+// frame rates and bit rates summed, the worst round trip and loss.
+void MeetingDriver::TellStats() {
+  auto panel = MemberPanel();
+  auto media = MultiAVMPAdaptor::init();
+  if (!panel || !media || !media->multiAVMP()) return;
+  int32_t frames = 0, audioKbps = 0, videoKbps = 0, rtt = 0, loss = 0, sending = 0;
+  for (uint64_t user : panel->tableData_AllUser()) {
+    const std::string id = std::to_string(user);
+    for (uint8_t type : {uint8_t(1), uint8_t(2)}) {
+      int32_t l = 0, r = 0, jitter = 0, rate = 0, kbps = 0;
+      if (FAILED(media->multiAVMP()->GetReceiverStatistic(id.c_str(), type, "0", &l, &r, &jitter, &rate, &kbps))) continue;
+      if (type == 2) frames += rate, videoKbps += kbps;
+      else audioKbps += kbps;
+      if (kbps > 0) ++sending;
+      rtt = std::max(rtt, r);
+      loss = std::max(loss, l);
+    }
+  }
+  std::fprintf(Terminal(),
+               "stats: video %d frames/s %d kbps, audio %d kbps, %d streams, round trip %d ms, loss %d%%\n", frames,
+               videoKbps, audioKbps, sending, rtt, loss);
+}
+
 void MeetingDriver::WatchMeeting(uint64_t now) {
   const bool shown = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
                      KQWndMainFrameCtrl::instance()->window()->isVisible();
@@ -142,6 +168,10 @@ void MeetingDriver::WatchMeeting(uint64_t now) {
     else
       Say("participants in room %s: %zu", room ? room->utf8() : m_run.joinRoom, participants);
     m_participants = participants;
+  }
+  if (m_run.stats && now >= m_nextStatsMs) {
+    m_nextStatsMs = now + 1000;
+    TellStats();
   }
   auto window = KQWndMainFrameCtrl::instance()->window();
   if (m_run.pngEverySeconds > 0 && now >= m_nextPngMs) {

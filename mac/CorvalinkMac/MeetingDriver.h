@@ -2,7 +2,8 @@
 // What the program tells the person at its terminal, and the runs a command line asks
 // for: joining a room by number through the login window's join pane (as a person
 // clicks and types), a PNG of the meeting window every few seconds, and leaving after a
-// while, then ending the program with status 0. Watches the windows on a main-loop
+// while, then ending the program with status 0; a line a second of what the meeting
+// receives. Watches the windows on a main-loop
 // timer; main thread only.
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@ struct MeetingRun {
   std::string pngDir;  // with pngEverySeconds > 0
   double pngEverySeconds = 0;
   double leaveAfterSeconds = 0;  // 0: stays until the person leaves
+  bool stats = false;  // a line a second of what is received
   bool onScreen = false;  // the windows are live on a display: pictures are read from it
 };
 
@@ -36,6 +38,7 @@ class MeetingDriver {
   void Tick();
   void TryJoin();
   void WatchMeeting(uint64_t nowMs);
+  void TellStats();
   void TellAlert(const std::shared_ptr<NSAlert>& alert, std::weak_ptr<NSAlert>* told);
 
   MeetingRun m_run;
@@ -47,6 +50,7 @@ class MeetingDriver {
   size_t m_participants = 0;
   uint64_t m_meetingSinceMs = 0;
   uint64_t m_nextPngMs = 0;
+  uint64_t m_nextStatsMs = 0;
   int m_pngNumber = 0;
   std::weak_ptr<NSAlert> m_loginAlert;
   std::weak_ptr<NSAlert> m_startupAlert;

@@ -31,6 +31,10 @@ bool ParseProgramArguments(int argc, char** argv, ProgramArguments* out, std::st
       out->media.virtualCamera = true;
       continue;
     }
+    if (arg == "--stats") {
+      out->run.stats = true;
+      continue;
+    }
     const bool takesValue = arg == "--join" || arg == "--name" || arg == "--mic-file" || arg == "--png-every" ||
                             arg == "--png-dir" || arg == "--leave-after";
     if (!takesValue) continue;

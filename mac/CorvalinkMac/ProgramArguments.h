@@ -6,6 +6,7 @@
 //   --mic-file WAV            the microphone reads that file, looped (virtual speaker)
 //   --png-every S --png-dir D a PNG of the meeting window every S seconds into D
 //   --leave-after S           leaves the meeting S seconds after joining, then exits 0
+//   --stats                   a line a second: what the meeting receives
 #include <string>
 
 #include "mac/CorvalinkMac/MediaDevices.h"

@@ -136,7 +136,9 @@ TEST(ProgramArguments, TheOptionsOfARun) {
     double leave;
     double png;
     bool camera;
+    bool stats = false;
   } cases[] = {
+      {{"--stats", "--virtual-camera"}, true, "", 0, 0, true, true},
       {{}, true, "", 0, 0, false},
       {{"--join", "801", "--name", "Ann", "--virtual-camera"}, true, "801", 0, 0, true},
       {{"--leave-after", "30", "--png-every", "5", "--png-dir", "/tmp/p"}, true, "", 30, 5, false},
@@ -166,6 +168,7 @@ TEST(ProgramArguments, TheOptionsOfARun) {
     EXPECT_EQ(parsed.run.leaveAfterSeconds, c.leave) << line;
     EXPECT_EQ(parsed.run.pngEverySeconds, c.png) << line;
     EXPECT_EQ(parsed.media.virtualCamera, c.camera) << line;
+    EXPECT_EQ(parsed.run.stats, c.stats) << line;
   }
 }
 

@@ -757,12 +757,23 @@ TEST_F(Program, TheProgramPlaysAnotherParticipantsCameraInItsTile) {
   const std::string pictures = dir / "pictures";
   std::vector<std::string> argv = Env();
   argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), CORVALINKMAC_PROGRAM_PATH, link,
-                           "--virtual-camera", "--leave-after", "8", "--png-every", "2", "--png-dir", pictures});
+                           "--virtual-camera", "--leave-after", "8", "--png-every", "2", "--png-dir", pictures,
+                           "--stats"});
   testsupport::ChildProcess running(argv, output);
   ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << platform.Trace();
   EXPECT_NE(testsupport::ReadFile(output).find("joined room 801 with 2 participants\n"), std::string::npos)
       << testsupport::ReadFile(output);
   EXPECT_GE(platform.Streams().Logins().size(), 2u) << platform.Trace();
+  // A line a second; once the bars play, their frames are counted.
+  const std::string said = testsupport::ReadFile(output);
+  bool playing = false;
+  size_t lines = 0;
+  for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1)) {
+    ++lines;
+    playing |= std::atoi(said.c_str() + at + 13) > 0;
+  }
+  EXPECT_GE(lines, 5u) << said;
+  EXPECT_TRUE(playing) << said;
   const std::string last = pictures + "/meeting-002.png";
   ASSERT_TRUE(fs::exists(last)) << testsupport::ReadFile(output);
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
