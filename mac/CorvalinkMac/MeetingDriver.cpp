@@ -23,6 +23,8 @@
 #include "ui/app/join/KQLoginJoinMeetingViewController.h"
 #include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/foundation/support/UiServices.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
@@ -90,9 +92,15 @@ void MeetingDriver::Tick() {
   const uint64_t now = NowMs();
   if (KQWndLoginCtrl::instance()) TellAlert(KQWndLoginCtrl::instance()->alert(), &m_loginAlert);
   if (auto startup = KQWndStartupRoomCtrl::instance()) TellAlert(startup->alert, &m_startupAlert);
-  const bool signedIn = KQDataManager::shared().isLogin();
-  if (signedIn && !m_signedIn) Say("signed in as %s", KQDataManager::shared().userName());
-  m_signedIn = signedIn;
+  // An account sign-in ends at the home step.
+  IHomeWindow* home = UiServices::homeWindow();
+  const bool atHome = home && home->applicationStep() == IHomeWindow::kStepHome;
+  if (atHome && !m_signedIn) {
+    auto login = KQWndLoginCtrl::instance();
+    const auto name = login->loginParam ? login->loginParam->strLastUserName : nullptr;
+    Say("signed in as %s", name && !name->utf8().empty() ? name->utf8() : KQDataManager::shared().userName());
+  }
+  m_signedIn = atHome;
   if (!m_run.joinRoom.empty() && !m_joinPressed) TryJoin();
   WatchMeeting(now);
 }

@@ -789,4 +789,26 @@ TEST_F(Program, TheProgramPlaysAnotherParticipantsCameraInItsTile) {
   }
 }
 
+// An account sign-in through the front server's OAuth grant is told by name; a wrong
+// password is told in the alert's words.
+TEST_F(Program, TheAccountSignInAndAWrongPasswordAreToldInWords) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  {
+    testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "signed in as ", kRunMs)) << testsupport::ReadFile(output);
+    EXPECT_TRUE(testsupport::WaitForFileText(output, "signed in as alice\n", kProgramWaitMs))
+        << testsupport::ReadFile(output);
+    EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
+  }
+  fs::remove(output);
+  std::string wrong = AccountLink(fleet);
+  wrong.replace(wrong.find("alice-password-1"), 16, "not-her-password");
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {wrong}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "error: ", kRunMs)) << testsupport::ReadFile(output);
+  const std::string said = testsupport::ReadFile(output);
+  EXPECT_NE(said.find("error: The account or the password is not correct.\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("signed in as"), std::string::npos) << said;
+}
+
 }  // namespace
