@@ -811,4 +811,26 @@ TEST_F(Program, TheAccountSignInAndAWrongPasswordAreToldInWords) {
   EXPECT_EQ(said.find("signed in as"), std::string::npos) << said;
 }
 
+// --join opens the login window's join pane, types the room number and the name and
+// presses Join, at the built-in server (the build settings name the fleet's room server's
+// port): the room is told joined, then left.
+TEST_F(Program, JoinByNumberGoesThroughTheJoinPane) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  ASSERT_EQ(settings.find("DefaultMeeting"), std::string::npos) << settings;
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  testsupport::ChildProcess running(
+      FleetCommand(fleet, {}, {"--join", "801", "--name", "Ann", "--leave-after", "2"}), output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << Logs();
+  const std::string said = testsupport::ReadFile(output);
+  const size_t joined = said.find("joined room 801 with 1 participants\n");
+  ASSERT_NE(joined, std::string::npos) << said;
+  EXPECT_NE(said.find("left\n", joined), std::string::npos) << said;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/foundation/NSValue.h"
 #include "platform/paths.h"
 #include "platform/stderr_file.h"
+#include "ui/app/login/LoginInputRules.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -220,19 +221,22 @@ void AppDelegate::initPrivateDefaultConfig() {
     adaptor->config->ReadLoginParam(&login);
     adaptor->config->ReadNetParam(&network);
   }
+  // The built-in server's port is the build's too, the specified 1089 unless it names one.
+  const std::string setPort = GlobalMethods::buildSetting("DefaultMeetingPort");
+  const std::string port = loginrules::PortValue(setPort) != 0 ? setPort : kDefaultPrivatePort;
   login.bSetServerAddr = 1;
   login.strLastServerAddr = NSMutableString::make(host);
   adaptor->setLoginParamToCache(&login);
   network.bSetServerPort = 1;
-  network.dwServerPort = 1089;
+  network.dwServerPort = loginrules::PortValue(port);
   adaptor->setLoginNetworkParamToCache(&network);
   auto front = MeetingFrontService::instance();
   front->loginInfo->setAddress(NSString::from(host));
-  front->loginInfo->port = NSString::from(kDefaultPrivatePort);
+  front->loginInfo->port = NSString::from(port);
   front->loginInfo->customService = 1;
   adaptor->saveLoginInfoCacheToConfigOnLoginAction();
   front->setLoginType(1);
-  PrivateServerLoginInfos::sharedInstance().savePrivateServerWithAddress(host, kDefaultPrivatePort);
+  PrivateServerLoginInfos::sharedInstance().savePrivateServerWithAddress(host, port);
 }
 
 std::optional<std::string> AppDelegate::formatUrlParam(const std::string& url) {
