@@ -1304,9 +1304,12 @@ corva_stages(assistantlink_tests
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.
   TSAN SingleInstanceTest.*
+  # The file microphone's samples captured on the sound system's own clock thread.
+       FileMicrophone.*
   # The program's test build under Xvfb in processes of its own, with xdg-open, xdg-mime,
   # desktop-file-validate, trayer, xwininfo, xdotool, import and the login fleet's
-  # confserver, and one run that crashes on
+  # confserver (and the program itself with its real engines, receiving avmptool's camera
+  # through the access point and stream server of the test), and one run that crashes on
   # purpose before the next renders its report and uploads it into a vsftpd (its crash
   # then posted to a FakeHttpServer collector behind socat's TLS); the
   # parsing and the delegate's link handling run under the sanitizer in UrlLaunchText

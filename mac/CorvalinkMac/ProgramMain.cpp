@@ -1,6 +1,7 @@
 #include "mac/CorvalinkMac/ProgramMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,12 +17,17 @@
 #include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/DisplayWindows.h"
 #include "mac/CorvalinkMac/LaunchMessages.h"
+#include "mac/CorvalinkMac/MediaDevices.h"
+#include "mac/CorvalinkMac/MeetingDriver.h"
+#include "mac/CorvalinkMac/ProgramArguments.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/broken_pipe.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
+#include "platform/terminal_output.h"
 #include "platform/winport/ThreadAltStack.h"
+#include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/shell/AppDelegate.h"
@@ -36,6 +42,7 @@
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
+#include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -63,8 +70,7 @@ void QuitOnceLoginWindowShows(int checksLeft) {
     NSRunLoop::postAfter(kLoginWindowCheckMs, [checksLeft] { QuitOnceLoginWindowShows(checksLeft - 1); });
     return;
   }
-  std::printf(shown ? "login window shown\n" : "login window not shown\n");
-  std::fflush(stdout);
+  std::fprintf(Terminal(), shown ? "login window shown\n" : "login window not shown\n");
   auto app = NSApplication::shared();
   app->setTerminationStatus(shown ? 0 : 1);
   app->terminate(nullptr);
@@ -73,6 +79,14 @@ void QuitOnceLoginWindowShows(int checksLeft) {
 }  // namespace
 
 std::span<const ModuleFillEntry> ClientModules() { return kClientModules; }
+
+FILE* Terminal() {
+  static FILE* const terminal = [] {
+    FILE* kept = platform::KeepTerminal();
+    return kept ? kept : stdout;
+  }();
+  return terminal;
+}
 
 namespace {
 
@@ -90,23 +104,22 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;
-  std::string link, configFile;
+  std::string link;
   const std::vector<std::string> schemes = LinkSchemes();
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "-openConfigDataPath") == 0) flags.openConfigDataPath = true;
     if (std::strcmp(argv[i], "-resetConfigData") == 0) flags.resetConfigData = true;
     if (std::strcmp(argv[i], "--exit-after-launch") == 0) exitAfterLaunch = true;
-    if (std::strcmp(argv[i], "--config") == 0) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "CorvalinkMac: --config needs a file\n");
-        return 2;
-      }
-      configFile = argv[++i];
-    }
     if (i > 0 && IsLaunchLink(argv[i], schemes)) link = argv[i];
   }
+  ProgramArguments arguments;
+  std::string badArgument;
+  if (!ParseProgramArguments(argc, argv, &arguments, &badArgument)) {
+    std::fprintf(stderr, "CorvalinkMac: %s\n", badArgument.c_str());
+    return 2;
+  }
   // Before anything reads the bundle: the servers it names are the file's.
-  if (!configFile.empty() && !UseClientConfig(configFile)) return 2;
+  if (!arguments.configFile.empty() && !UseClientConfig(arguments.configFile)) return 2;
 
   bool handedOver = false;
   std::unique_ptr<platform::SingleInstance> instance =
@@ -116,10 +129,26 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     std::fprintf(stderr, "another instance did not take the request; starting anyway\n");
   }
 
+  // The cameras, the sound system and the render of received pictures, before the
+  // framework's engines look for them.
+  MediaDevices media;
+  std::string mediaError;
+  if (!media.Start(arguments.media, &mediaError)) {
+    std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
+    return 2;
+  }
+  // From here the libraries' lines wait for the log file, off the person's terminal.
+  Terminal();
+  MeetingRun run = arguments.run;
+  const char* displayName = std::getenv("DISPLAY");
+  run.onScreen = displayName && *displayName;
+  MeetingDriver driver(run);
   FrameSetStartupModules(ClientModules());
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
+  // The login window's first pane: join by number or sign in with an account.
+  AppWindows::setLoginEntryMaker([] { return KQLoginViewController::make(); });
   MainFrameClass meetingFrames;
   meetingFrames.install();
   // The meeting window's main-menu entries and its close button's exit window, and its
@@ -172,11 +201,13 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   surroundings.urlSchemes = schemes;
   surroundings.openFolder = OpenWithDesktop;
   surroundings.openFile = OpenWithDesktop;
-  surroundings.launched = [&options, &placeholders, exitAfterLaunch] {
+  surroundings.launched = [&options, &placeholders, &driver, exitAfterLaunch] {
     if (options.launched) options.launched();
     if (options.launchedWithPlaceholders) options.launchedWithPlaceholders(placeholders);
-    std::printf("launched\n");
-    std::fflush(stdout);
+    // The log file is open by now: the core's debug lines go there, not to the person.
+    platform::StandardOutputFollowsError();
+    std::fprintf(Terminal(), "launched\n");
+    driver.Start();
     if (exitAfterLaunch) QuitOnceLoginWindowShows(kLoginWindowChecks);
   };
   delegate->setSurroundings(std::move(surroundings));
@@ -204,6 +235,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
   front.Stop();
+  AppWindows::setLoginEntryMaker(nullptr);
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
   if (ownUploadLog) DiagnosticsServices::setUploadLogTool(nullptr);
@@ -214,6 +246,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   features.reset();
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
   analytics.reset();
+  media.Stop();
+  // A run that ended before launching finished: what was held back is not lost.
+  platform::StandardOutputFollowsError();
   return status;
 }
 

@@ -3,6 +3,7 @@
 // ignored for the whole process, the two flags noted, one instance per user (a second
 // start hands its link or a reopen request to the first and exits), the modules of the
 // framework, the windows not built yet as placeholders, then the application's run.
+#include <cstdio>
 #include <functional>
 #include <span>
 
@@ -21,6 +22,10 @@ struct ProgramOptions {
   // starts can hand their messages over.
   std::function<void()> beforeRun;
 };
+
+// The person's terminal: what the program tells them. Standard output itself carries
+// the libraries' debug lines into the log file once launching finished.
+FILE* Terminal();
 
 // The component modules the client starts the framework with, in start-up order.
 std::span<const ModuleFillEntry> ClientModules();

@@ -178,7 +178,13 @@ void VirtualBackend::SetAcoustics(uint32_t inputId, uint32_t outputId, std::vect
   auto device = m_devices.find(inputId);
   if (device == m_devices.end()) return;
   device->second.acoustics =
-      Acoustics{outputId, std::move(response), delayFrames, std::move(nearEnd), noiseAmplitude};
+      Acoustics{outputId, std::move(response), delayFrames, std::move(nearEnd), noiseAmplitude, false};
+}
+
+void VirtualBackend::SetNearEndLooped(uint32_t inputId, bool looped) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto device = m_devices.find(inputId);
+  if (device != m_devices.end() && device->second.acoustics) device->second.acoustics->looped = looped;
 }
 
 uint64_t VirtualBackend::NowNs() {
@@ -288,7 +294,11 @@ void VirtualBackend::Capture(uint32_t id, int16_t* buffer, int frames) {
         if (x >= 0 && x < static_cast<int64_t>(played->size())) sum += model.response[k] * (*played)[x];
       }
     }
-    if (n < static_cast<int64_t>(model.nearEnd.size())) sum += model.nearEnd[n];
+    const int64_t nearEndSize = static_cast<int64_t>(model.nearEnd.size());
+    if (n < nearEndSize)
+      sum += model.nearEnd[n];
+    else if (model.looped && nearEndSize > 0)
+      sum += model.nearEnd[n % nearEndSize];
     if (model.noiseAmplitude > 0) {
       m_noiseSeed = m_noiseSeed * 1664525u + 1013904223u;
       sum += static_cast<int>(m_noiseSeed >> 16) % (2 * model.noiseAmplitude + 1) - model.noiseAmplitude;

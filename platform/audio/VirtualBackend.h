@@ -56,6 +56,8 @@ class VirtualBackend : public AudioBackend {
   void SetHogOwner(uint32_t id, int pid);
   void SetAcoustics(uint32_t inputId, uint32_t outputId, std::vector<float> response, int delayFrames,
                     std::vector<int16_t> nearEnd, int noiseAmplitude);
+  // The input's near-end signal starts again after its end (a microphone fed by a file).
+  void SetNearEndLooped(uint32_t inputId, bool looped);
 
   // Clock.
   uint64_t NowNs();
@@ -103,6 +105,7 @@ class VirtualBackend : public AudioBackend {
     int delayFrames = 0;
     std::vector<int16_t> nearEnd;
     int noiseAmplitude = 0;
+    bool looped = false;
   };
   struct Device {
     VirtualDeviceSpec spec;

@@ -33,6 +33,7 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
+#include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -284,8 +285,12 @@ TEST_F(Program, ResetRemovesTheConfigurationBeforeTheCoreReadsItAndOpenShowsTheD
   testsupport::WriteFile(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened + "'\n");
   fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
   fs::remove(output);
+  for (const auto& file : LogFiles()) fs::remove(file);
   ASSERT_EQ(RunOnce({"-resetConfigData", "-openConfigDataPath"}), 0) << testsupport::ReadFile(output);
-  const std::string text = testsupport::ReadFile(output);
+  // The core's lines reach the log file, not the terminal; what came before the log
+  // file opened stayed on the terminal's standard error.
+  EXPECT_EQ(testsupport::ReadFile(output).find("config.xml:"), std::string::npos) << testsupport::ReadFile(output);
+  const std::string text = testsupport::ReadFile(output) + Logs();
   const size_t removed = text.find("remove configData:1");
   const size_t read = text.find("config.xml:");
   ASSERT_NE(removed, std::string::npos) << text;
@@ -761,6 +766,172 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   for (auto& request : fleet.Front().Rest().Requests())
     EXPECT_EQ(request.path.find("INTERFACE_REPORT_PRODUCT_LOG"), std::string::npos) << "a public upload tells no front server";
   EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
+
+// The terminal holds what the program tells a person; the core's debug lines go to the
+// day's log file, those of before it opened among them.
+TEST_F(Program, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {
+  ASSERT_EQ(RunOnce(), 0) << testsupport::ReadFile(output);
+  const std::string said = testsupport::ReadFile(output);
+  for (const char* line : {"KQDeskTop", "setBitrate bPacedCtr", "config.xml:"}) {
+    EXPECT_EQ(said.find(line), std::string::npos) << line << " on the terminal:\n" << said;
+    EXPECT_GT(LogTextCount(line), 0) << line << " not in the log";
+  }
+  EXPECT_NE(said.find("launched\nlogin window shown\n"), std::string::npos) << said;
+}
+
+// A room joined by link: the person reads that the room was joined and, with
+// --leave-after, that it was left; the program then ends with status 0, having written
+// a picture of the meeting window every second.
+TEST_F(Program, AJoinedRoomAndTheLeaveAreToldAndTheRunEnds) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  const std::string pictures = dir / "pictures";
+  testsupport::ChildProcess running(
+      FleetCommand(fleet, {}, {link, "--leave-after", "2", "--png-every", "1", "--png-dir", pictures}), output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << Logs();
+  const std::string said = testsupport::ReadFile(output);
+  const size_t joined = said.find("joined room 801 with 1 participants\n");
+  ASSERT_NE(joined, std::string::npos) << said;
+  EXPECT_NE(said.find("left\n", joined), std::string::npos) << said;
+  // A picture of the meeting window each second it was up.
+  EXPECT_TRUE(fs::exists(pictures + "/meeting-000.png"));
+  EXPECT_TRUE(fs::exists(pictures + "/meeting-001.png"));
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep && fs::exists(pictures + "/meeting-001.png"))
+    fs::copy_file(pictures + "/meeting-001.png", keep, fs::copy_options::overwrite_existing);
+}
+
+// The program with its real engines (the virtual camera, a microphone reading a speech
+// file) in a room whose server names no media access: the person reads why the meeting
+// did not start in words, not a text key.
+TEST_F(Program, ARoomWithoutItsMediaServiceIsToldInWords) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string speech = dir / "speech.wav";
+  {
+    testsupport::ChildProcess say({"espeak-ng", "-w", speech, "one two three four five"}, dir / "espeak.txt");
+    ASSERT_EQ(say.Wait(kProgramWaitMs), 0) << testsupport::ReadFile(dir / "espeak.txt");
+  }
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), CORVALINKMAC_PROGRAM_PATH, link,
+                           "--virtual-camera", "--mic-file", speech});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "error: ", kRunMs)) << testsupport::ReadFile(output) << Logs();
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      output, "error: The meeting could not be started: a meeting service did not answer.\n", kProgramWaitMs))
+      << testsupport::ReadFile(output);
+  EXPECT_EQ(testsupport::ReadFile(output).find("_Error_"), std::string::npos) << testsupport::ReadFile(output);
+}
+
+// The program with its real engines in a room whose AV server is the access point and
+// where user 4002 already broadcasts colour bars through the stream server: the meeting
+// window plays them in a tile, drawn by the platform render (its picture holds the bars'
+// colours), and the program's own camera is published.
+TEST_F(Program, TheProgramPlaysAnotherParticipantsCameraInItsTile) {
+  testsupport::MediaRoomPlatform platform;
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  platform.PublishRoomClientCameras();
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, false, [&](const std::string& script) {
+    return platform.RoomScript(script, {"4002"});
+  })) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  const std::string clip = dir / "bars.h264";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=640x360:rate=25 "
+                               "-t 20 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -g 25 -x264-params aud=1 "
+                               "-f h264 " + clip),
+            0);
+  auto publisher = platform.Publish(AVMPTOOL_PATH, dir.path(), "4002", clip);
+  ASSERT_TRUE(publisher->Started());
+  const std::string link = "corvalink://roomID(801)nickName(Ann)svrAddress(127.0.0.1)svrPort(" +
+                           std::to_string(fleet.RoomServerPort()) + ")";
+  const std::string pictures = dir / "pictures";
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), CORVALINKMAC_PROGRAM_PATH, link,
+                           "--virtual-camera", "--leave-after", "8", "--png-every", "2", "--png-dir", pictures,
+                           "--stats"});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << platform.Trace();
+  EXPECT_NE(testsupport::ReadFile(output).find("joined room 801 with 2 participants\n"), std::string::npos)
+      << testsupport::ReadFile(output);
+  EXPECT_GE(platform.Streams().Logins().size(), 2u) << platform.Trace();
+  // A line a second; once the bars play, their frames are counted.
+  const std::string said = testsupport::ReadFile(output);
+  bool playing = false;
+  size_t lines = 0;
+  for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1)) {
+    ++lines;
+    playing |= std::atoi(said.c_str() + at + 13) > 0;
+  }
+  EXPECT_GE(lines, 5u) << said;
+  EXPECT_TRUE(playing) << said;
+  const std::string last = pictures + "/meeting-002.png";
+  ASSERT_TRUE(fs::exists(last)) << testsupport::ReadFile(output);
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(last, keep, fs::copy_options::overwrite_existing);
+  // The picture of the window, read from the screen, shows the bars' colours.
+  testsupport::PngPicture picture(last);
+  ASSERT_TRUE(picture.ok());
+  for (uint32_t bar : {0xC0C000u, 0x00C0C0u, 0x00C000u, 0xC000C0u}) {
+    int near = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+      for (int x = 0; x < picture.width(); x += 2) near += testsupport::ChannelDistance(picture.at(x, y), bar) <= 24;
+    EXPECT_GT(near, 400) << std::hex << "bar " << bar;
+  }
+}
+
+// An account sign-in through the front server's OAuth grant is told by name; a wrong
+// password is told in the alert's words.
+TEST_F(Program, TheAccountSignInAndAWrongPasswordAreToldInWords) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  {
+    testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "signed in as ", kRunMs)) << testsupport::ReadFile(output);
+    EXPECT_TRUE(testsupport::WaitForFileText(output, "signed in as alice\n", kProgramWaitMs))
+        << testsupport::ReadFile(output);
+    EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
+  }
+  fs::remove(output);
+  std::string wrong = AccountLink(fleet);
+  wrong.replace(wrong.find("alice-password-1"), 16, "not-her-password");
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {wrong}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "error: ", kRunMs)) << testsupport::ReadFile(output);
+  const std::string said = testsupport::ReadFile(output);
+  EXPECT_NE(said.find("error: The account or the password is not correct.\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("signed in as"), std::string::npos) << said;
+}
+
+// --join opens the login window's join pane, types the room number and the name and
+// presses Join, at the built-in server (the build settings name the fleet's room server's
+// port): the room is told joined, then left.
+TEST_F(Program, JoinByNumberGoesThroughTheJoinPane) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  ASSERT_EQ(settings.find("DefaultMeeting"), std::string::npos) << settings;
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  testsupport::ChildProcess running(
+      FleetCommand(fleet, {}, {"--join", "801", "--name", "Ann", "--leave-after", "2"}), output);
+  ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << Logs();
+  const std::string said = testsupport::ReadFile(output);
+  const size_t joined = said.find("joined room 801 with 1 participants\n");
+  ASSERT_NE(joined, std::string::npos) << said;
+  EXPECT_NE(said.find("left\n", joined), std::string::npos) << said;
 }
 
 }  // namespace

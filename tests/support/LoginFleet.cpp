@@ -94,7 +94,7 @@ LoginFleet::~LoginFleet() {
 bool LoginFleet::Started() const { return m_front->Started() && m_centre.Listening(); }
 
 bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMode,
-                                 const std::function<std::string(std::string)>& edit) {
+                                 const std::function<std::string(const std::string&)>& edit) {
   // The entrance names this centre; the join is join.script's, its room login answered
   // only with the room's password and asking for it otherwise (8457).
   std::ifstream join(std::string(CORVA_TEST_DATA_DIR) + "/confserver/join.script");
@@ -111,7 +111,7 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
   }
   if (!m_roomPassword.empty())
     script += "6501 stored,unless=" + condition + " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"8457\"/></cmd>\n";
-  if (edit) script = edit(std::move(script));
+  if (edit) script = edit(script);
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";

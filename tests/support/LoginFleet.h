@@ -57,10 +57,10 @@ class LoginFleet {
 
   // Starts confserver (its path) as the entrance, front and room server; false when it
   // did not come up within 10 s. With roomMode its room tells each member of the others.
-  // An empty room password lets every room login in; `edit` may change the script
-  // (its lines as confserver reads them) before the server reads it.
+  // An empty room password lets every room login in; `edit`, when given, changes the
+  // room script (its lines as confserver reads them) before the server reads it.
   bool StartRoomServer(const std::string& confserverPath, bool roomMode = false,
-                       const std::function<std::string(std::string)>& edit = {});
+                       const std::function<std::string(const std::string&)>& edit = {});
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;

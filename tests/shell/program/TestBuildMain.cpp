@@ -73,7 +73,7 @@ void PrintUploadLogWindow(std::string shown, int checksLeft) {
   auto upload = menu ? menu->uploadLogWindowController : nullptr;
   const std::string key = upload && upload->isWindowLoaded() && upload->window()->isVisible() ? upload->messageKey() : "";
   if (key != shown && !key.empty()) {
-    std::printf("upload log window: %s\n", key.c_str());
+    std::fprintf(corvalinkmac::Terminal(), "upload log window: %s\n", key.c_str());
     std::fflush(stdout);
   }
   if (checksLeft > 0) NSRunLoop::postAfter(kLoginCheckMs, [key, checksLeft] { PrintUploadLogWindow(key, checksLeft - 1); });
@@ -92,7 +92,7 @@ void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
   long index = -1;
   for (long i = 0; parent && i < parent->numberOfItems(); ++i)
     if (parent->itemAtIndex(i) == item) index = i;
-  std::printf("upload log item chosen: %s\n", index >= 0 && parent->performActionForItemAtIndex(index) ? "yes" : "no");
+  std::fprintf(corvalinkmac::Terminal(), "upload log item chosen: %s\n", index >= 0 && parent->performActionForItemAtIndex(index) ? "yes" : "no");
   std::fflush(stdout);
   PrintUploadLogWindow("", kLoginChecks);
 }
@@ -154,13 +154,13 @@ int main(int argc, char** argv) {
     options.launched = [before = options.launched] {
       if (before) before();
       IMainMenu* menu = MeetingServices::mainMenu();
-      std::printf("meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting main menu: %s\n", menu && menu->menuItem(IMainMenu::Item::Quit) ? "yes" : "no");
       auto exit = MeetingServices::makeExitWindow();
-      std::printf("meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting exit window: %s\n", exit && exit->window() ? "yes" : "no");
       const bool columns = std::dynamic_pointer_cast<KQViewMeetingLayoutForLCRCtrl>(MeetingServices::makeLayoutForLCR()) != nullptr;
-      std::printf("meeting three columns: %s\n", columns ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting three columns: %s\n", columns ? "yes" : "no");
       const bool item = std::dynamic_pointer_cast<KQRecordingToolItem>(MeetingServices::makeRecordingToolItem()) != nullptr;
-      std::printf("meeting recording item: %s\n", item ? "yes" : "no");
+      std::fprintf(corvalinkmac::Terminal(), "meeting recording item: %s\n", item ? "yes" : "no");
       std::fflush(stdout);
     };
   return corvalinkmac::ProgramMain(argc, argv, options);

@@ -19,6 +19,7 @@
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/front/PrivateServerLoginInfos.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/login/LoginInputRules.h"
 #include "ui/app/menu/KQMainMenuController.h"
 #include "ui/app/shell/CrashReports.h"
 #include "ui/app/shell/ShellWindows.h"
@@ -221,15 +222,14 @@ void AppDelegate::initPrivateDefaultConfig() {
     adaptor->config->ReadLoginParam(&login);
     adaptor->config->ReadNetParam(&network);
   }
-  // The build's port, as the login records start with; 1089 when it names none.
-  std::string port = GlobalMethods::buildSetting("DefaultMeetingPort");
-  const long number = std::strtol(port.c_str(), nullptr, 10);
-  if (number <= 0 || number > 65535) port = kDefaultPrivatePort;
+  // The built-in server's port is the build's too, the specified 1089 unless it names one.
+  const std::string setPort = GlobalMethods::buildSetting("DefaultMeetingPort");
+  const std::string port = loginrules::PortValue(setPort) != 0 ? setPort : kDefaultPrivatePort;
   login.bSetServerAddr = 1;
   login.strLastServerAddr = NSMutableString::make(host);
   adaptor->setLoginParamToCache(&login);
   network.bSetServerPort = 1;
-  network.dwServerPort = uint32_t(std::strtol(port.c_str(), nullptr, 10));
+  network.dwServerPort = loginrules::PortValue(port);
   adaptor->setLoginNetworkParamToCache(&network);
   auto front = MeetingFrontService::instance();
   front->loginInfo->setAddress(NSString::from(host));

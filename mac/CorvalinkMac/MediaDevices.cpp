@@ -1,0 +1,175 @@
+#include "mac/CorvalinkMac/MediaDevices.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "platform/audio/AlsaBackend.h"
+#include "platform/camera/Camera.h"
+
+namespace corvalinkmac {
+
+namespace {
+
+constexpr const char* kVirtualCameraId = "virtual-camera";
+constexpr int kBits = 16;
+constexpr int kBandHeight = 24;
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24); }
+
+// 16-bit PCM of a WAV file, mixed down to mono; its rate in *rate.
+bool ReadWav(const std::string& path, std::vector<int16_t>* samples, int* rate, std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return *error = path + ": cannot be opened", false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(file);
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return *error = path + ": not a WAV file", false;
+  int channels = 0, bits = 0, format = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = Le32(&bytes[at + 4]);
+    const size_t body = at + 8;
+    if (size > bytes.size() - body) break;
+    if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
+      format = Le16(&bytes[body]);
+      channels = Le16(&bytes[body + 2]);
+      *rate = int(Le32(&bytes[body + 4]));
+      bits = Le16(&bytes[body + 14]);
+    } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+      if ((format != 1 && format != 0xFFFE) || bits != 16 || channels < 1 || channels > 8 || *rate < 8000 ||
+          *rate > 192000)
+        return *error = path + ": not 16-bit PCM at 8000 to 192000 Hz", false;
+      const size_t frames = size / (2 * size_t(channels));
+      samples->resize(frames);
+      for (size_t i = 0; i < frames; ++i) {
+        int sum = 0;
+        for (int c = 0; c < channels; ++c) sum += int16_t(Le16(&bytes[body + (i * channels + c) * 2]));
+        (*samples)[i] = int16_t(sum / channels);
+      }
+      if (frames == 0) return *error = path + ": holds no sound", false;
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  return *error = path + ": no sound data", false;
+}
+
+}  // namespace
+
+void DrawTestPicture(uint32_t number, uint8_t* bgra, int width, int height) {
+  // A gradient drifting to the right and a bright square crossing the picture: motion
+  // for the encoder, smooth enough for a fair picture comparison.
+  const int shift = int(number * 4 % uint32_t(width));
+  const int side = height / 4;
+  const int boxX = int(number * 6 % uint32_t(width - side));
+  const int boxY = kBandHeight + int(number * 3 % uint32_t(height - kBandHeight - side));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      const bool box = x >= boxX && x < boxX + side && y >= boxY && y < boxY + side;
+      p[0] = box ? 40 : uint8_t(60 + 120 * y / height);
+      p[1] = box ? 220 : uint8_t(40 + 160 * ((x + shift) % width) / width);
+      p[2] = box ? 250 : uint8_t(200 - 120 * y / height);
+      p[3] = 255;
+    }
+  // The frame number, one white (1) or black (0) block a bit, across the top band.
+  const int blockWidth = width / kBits;
+  for (int bit = 0; bit < kBits; ++bit) {
+    const uint8_t value = (number >> bit) & 1 ? 255 : 0;
+    for (int y = 0; y < kBandHeight; ++y)
+      for (int x = bit * blockWidth; x < (bit + 1) * blockWidth; ++x) {
+        uint8_t* p = &bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        p[0] = p[1] = p[2] = value;
+      }
+  }
+}
+
+int ReadFrameNumber(const uint8_t* bgra, int width, int height, int stride) {
+  if (width < kBits * 8 || height < kBandHeight) return -1;
+  const int blockWidth = width / kBits;
+  int number = 0;
+  for (int bit = 0; bit < kBits; ++bit) {
+    // The block's middle, away from edges the codec blurs.
+    int sum = 0, count = 0;
+    for (int y = kBandHeight / 4; y < kBandHeight * 3 / 4; ++y)
+      for (int x = bit * blockWidth + blockWidth / 4; x < bit * blockWidth + blockWidth * 3 / 4; ++x) {
+        const uint8_t* p = &bgra[size_t(y) * size_t(stride) + size_t(x) * 4];
+        sum += (p[0] + p[1] + p[2]) / 3;
+        ++count;
+      }
+    const int level = sum / count;
+    if (level > 80 && level < 176) return -1;
+    if (level >= 176) number |= 1 << bit;
+  }
+  return number;
+}
+
+MediaDevices::~MediaDevices() { Stop(); }
+
+bool MediaDevices::Start(const MediaChoice& choice, std::string* error) {
+  // The render manager's and the camera preview's pictures go to the tiles' windows.
+  wvideo::InstallPlatformRender();
+  if (!choice.micFile.empty()) {
+    std::vector<int16_t> speech;
+    int rate = 48000;
+    if (!ReadWav(choice.micFile, &speech, &rate, error)) return false;
+    m_virtualAudio = std::make_shared<platform::audio::VirtualBackend>(platform::audio::VirtualBackend::ClockMode::RealTime);
+    platform::audio::VirtualDeviceSpec spec;
+    spec.uniqueId = "file-microphone";
+    spec.name = "File microphone";
+    spec.inputChannels = 1;
+    spec.outputChannels = 2;
+    spec.inputRate = rate;
+    m_virtualDevice = m_virtualAudio->AddDevice(spec);
+    m_virtualAudio->SetDefault(platform::audio::Direction::Input, m_virtualDevice);
+    m_virtualAudio->SetDefault(platform::audio::Direction::Output, m_virtualDevice);
+    m_virtualAudio->SetAcoustics(m_virtualDevice, 0, {}, 0, std::move(speech), 0);
+    m_virtualAudio->SetNearEndLooped(m_virtualDevice, true);
+    platform::audio::SetAudioBackend(m_virtualAudio);
+  } else {
+    platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+  }
+  platform::camera::CameraInfo any;
+  if (choice.virtualCamera || !platform::camera::GetCameraBackend().DefaultCamera(&any)) {
+    m_cameras = std::make_unique<platform::camera::VirtualCameras>();
+    m_cameras->Add({kVirtualCameraId, "Virtual camera", "the moving test picture"},
+                   {{kVirtualCameraWidth, kVirtualCameraWidth, 1, kVirtualCameraHeight, kVirtualCameraHeight, 1}});
+    platform::camera::SetCameraBackend(m_cameras.get());
+    m_feeder = std::thread([this] { FeedCamera(); });
+  }
+  return true;
+}
+
+void MediaDevices::Stop() {
+  m_stop = true;
+  if (m_feeder.joinable()) m_feeder.join();
+  if (m_cameras) platform::camera::SetCameraBackend(nullptr);
+  m_cameras.reset();
+  if (platform::audio::GetAudioBackend()) platform::audio::SetAudioBackend(nullptr);
+  m_virtualAudio.reset();
+}
+
+std::vector<int16_t> MediaDevices::Played() {
+  return m_virtualAudio ? m_virtualAudio->Played(m_virtualDevice) : std::vector<int16_t>{};
+}
+
+// A camera's own pace: one numbered picture a frame time apart.
+void MediaDevices::FeedCamera() {
+  std::vector<uint8_t> picture(size_t(kVirtualCameraWidth) * kVirtualCameraHeight * 4);
+  const auto period = std::chrono::microseconds(1000000 / kVirtualCameraFps);
+  auto next = std::chrono::steady_clock::now();
+  for (uint32_t number = 0; !m_stop; ++number) {
+    DrawTestPicture(number & 0xFFFF, picture.data(), kVirtualCameraWidth, kVirtualCameraHeight);
+    m_cameras->Push(kVirtualCameraId, picture.data(), kVirtualCameraWidth, kVirtualCameraHeight,
+                    kVirtualCameraWidth * 4);
+    next += period;
+    std::this_thread::sleep_until(next);
+  }
+}
+
+}  // namespace corvalinkmac

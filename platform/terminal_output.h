@@ -1,0 +1,19 @@
+#pragma once
+// The person's terminal and the program's debug output: the standard output the
+// process started with is kept on a descriptor of its own for what the person reads,
+// while descriptors 1 and 2 (where libraries print their debug lines) are held back in a
+// memory file until standard error has its log file; standard output then follows it.
+#include <cstdio>
+
+namespace platform {
+
+// Once, early: the kept terminal stream (line buffered); standard output and error are
+// held back from then on. Null when the descriptor cannot be copied; both then stay.
+FILE* KeepTerminal();
+
+// What was held back goes where standard error goes now (the one the process started
+// with when no log file replaced it), and standard output follows it. Again later: no
+// more than the move.
+bool StandardOutputFollowsError();
+
+}  // namespace platform
