@@ -766,6 +766,8 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   for (auto& request : fleet.Front().Rest().Requests())
     EXPECT_EQ(request.path.find("INTERFACE_REPORT_PRODUCT_LOG"), std::string::npos) << "a public upload tells no front server";
   EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
+}
+
 
 // The terminal holds what the program tells a person; the core's debug lines go to the
 // day's log file, those of before it opened among them.
