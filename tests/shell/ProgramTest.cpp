@@ -190,7 +190,7 @@ class Program : public ::testing::Test {
     return false;
   }
 
-  testsupport::XvfbServer xvfb{"640x480x24"};
+  testsupport::XvfbServer xvfb{"1920x1080x24"};
   testsupport::TempDir dir;
   std::string output = dir / "output.txt";
 };
