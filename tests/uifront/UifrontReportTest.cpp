@@ -93,6 +93,7 @@ class UifrontUploadLogs : public ::testing::Test {
     std::vector<std::string> argv = {"env", "HOME=" + home.path(), "CORVA_UI_RESOURCES=" + bundle.path(), UIFRONT_PATH,
                                      "upload-logs"};
     argv.insert(argv.end(), args.begin(), args.end());
+    fs::remove(out);  // the child appends: what is read is this run's alone
     testsupport::ChildProcess run(argv, out);
     return run.Wait(60000);
   }
