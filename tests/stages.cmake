@@ -578,8 +578,8 @@ corva_stages(uifront_tests
          UifrontPresence.*
   # The log upload into a vsftpd of the test's own, with the notice to the stand-in.
          PrivateLogUpload.*
-  # uifront report and uifront ftp in another process, the latter into a vsftpd.
-         UifrontReport.* UifrontFtp.*)
+  # uifront report, ftp and upload-logs in another process, the latter two into a vsftpd.
+         UifrontReport.* UifrontFtp.* UifrontUploadLogs.*)
 
 corva_stages(join_tests
   # The REST client's request thread and the stand-in's server threads deliver to the

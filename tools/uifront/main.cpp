@@ -22,6 +22,9 @@
 //   uifront report [--data DIR] [--manual] | ftp (mkdir URL FOLDER | put URL FILE) --user U
 //           --password-file FILE [--ca FILE] [--tls]
 //                      the report document and one FTP transfer (ReportCommand.h)
+//   uifront upload-logs (--public | --addresses FILE [--cfg CFG --login USER PASS]) [--data DIR]
+//           [--ca FILE] [--tls]
+//                      one log upload through the program's log uploader (UploadLogsCommand.h)
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +37,7 @@
 #include "tools/uifront/ReachCommand.h"
 #include "tools/uifront/ReportCommand.h"
 #include "tools/uifront/ServicesCommand.h"
+#include "tools/uifront/UploadLogsCommand.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return CacheCommand(argc, argv);
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "device") == 0) return DeviceCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "report") == 0) return ReportCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "ftp") == 0) return FtpCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "upload-logs") == 0) return UploadLogsCommand(argc, argv);
   std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
                        "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n"
                        "       uifront reach [--watch [--seconds N]]\n"
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
                        "       uifront lookup URL [--type T] | update URL --partner N --lang L [--pure] |\n"
                        "               features --net URL --local URL | device [--root DIR]\n"
                        "       uifront report [--data DIR] [--manual]\n"
-                       "       uifront ftp (mkdir URL FOLDER | put URL FILE) --user U --password-file FILE [--ca FILE] [--tls]\n");
+                       "       uifront ftp (mkdir URL FOLDER | put URL FILE) --user U --password-file FILE [--ca FILE] [--tls]\n"
+                       "       uifront upload-logs (--public | --addresses FILE [--cfg CFG --login USER PASS]) [--data DIR] [--ca FILE] [--tls]\n");
   return 2;
 }
