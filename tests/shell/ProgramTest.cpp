@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <unistd.h>
@@ -39,6 +40,7 @@
 #include "tests/support/XvfbServer.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/GlobalMethods.h"
+#include "ui/diagnostics/analytics/UMSCommonUtil.h"
 
 namespace {
 
@@ -768,6 +770,78 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
 }
 
+
+// Signed in on the fleet to a private deployment (its entrance is no public cloud, so
+// the centre's address goes before each interface and token path of its address list),
+// whose report server ("ERR_HOMEPAGE") is a vsftpd of the test's own: the log-upload
+// window sends one zip under "<path>/client/report/<day>/", the front server hears of
+// it, and the window shows "LogUploadSuccessfully".
+TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFront) {
+  std::string why;
+  testsupport::TempDir serverDir;
+  auto ftp = testsupport::FtpServer::Start(serverDir, &why);
+  if (!ftp) GTEST_SKIP() << why;
+  testsupport::LoginFleet fleet;
+  fleet.Front().OnRoute("INTERFACE_REPORT_PRODUCT_LOG", {200, {}, "{\"resCode\":1,\"resMessage\":\"ok\"}", 0});
+  fleet.SetAddresses({{"PRIVATE_CONFIG_NETFEATURES", "/features/network"},
+                      {"PRIVATE_CONFIG_LOCALFEATURES", "/features/local"},
+                      {"PRIVATE_CONFIG_CHECKUPDATE", "/update"},
+                      {"OAUTH_GET_TOKEN", "/oauth/token"},
+                      {"INTERFACE_QUERY_USERINFO", "/api/INTERFACE_QUERY_USERINFO"},
+                      {"INTERFACE_REPORT_PRODUCT_LOG", "/api/INTERFACE_REPORT_PRODUCT_LOG"}});
+  fleet.SetAddressEntry("ERR_HOMEPAGE", {{"ftp://" + ftp->host() + "/srv", {},
+                                          {{ftp->user(), testsupport::FtpServer::password()}}}});
+  ASSERT_TRUE(fleet.Started());
+  const std::string publicEntrance = "<PlatformType val=\"public\"/>";
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, false, [&](std::string script) {
+    const size_t at = script.find(publicEntrance);
+    if (at != std::string::npos) script.replace(at, publicEntrance.size(), "<PlatformType val=\"private\"/>");
+    return script;
+  })) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  std::vector<std::string> argv = Env();
+  argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
+                           AccountLink(fleet)});
+  testsupport::ChildProcess running(argv, output);
+  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  const std::string shown = testsupport::ReadFile(output);
+  EXPECT_NE(shown.find("upload log window: UploadingOperationLog"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("upload log window: uploadFail"), std::string::npos) << shown;
+  EXPECT_EQ(OnDisplay("import -window root '" + ::testing::TempDir() + "/upload-log-window-private.png'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+
+  // The sign-in went through the centre's own address, the token included.
+  std::vector<std::string> centrePaths;
+  for (auto& request : fleet.Centre().Requests()) centrePaths.push_back(request.path);
+  for (const char* path : {"/kqapi/servers/addresses", "/oauth/token", "/api/INTERFACE_QUERY_USERINFO"})
+    EXPECT_NE(std::find(centrePaths.begin(), centrePaths.end(), path), centrePaths.end()) << path;
+  const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::recursive_directory_iterator(ftp->root()))
+    if (entry.is_regular_file()) zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].parent_path().string(), ftp->root() + "/srv/client/report/" + day);
+  EXPECT_EQ(zips[0].extension(), ".zip");
+  EXPECT_EQ(testsupport::Shell("unzip -tq '" + zips[0].string() + "' >/dev/null"), 0);
+  const std::string listing = testsupport::ShellOutput("unzip -Z1 '" + zips[0].string() + "'");
+  EXPECT_NE(listing.find("Report.xml\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("log/"), std::string::npos) << listing;
+  // The program's device identifier, made from this machine's id on its first start.
+  std::string machineId = testsupport::ReadFile("/etc/machine-id");
+  while (!machineId.empty() && std::isspace(static_cast<unsigned char>(machineId.back()))) machineId.pop_back();
+  const std::string device = ums::UMSCommonUtil::identifierOfMachineId(machineId);
+  std::vector<std::string> notices;
+  for (auto& request : fleet.Centre().Requests())
+    if (request.path == "/api/INTERFACE_REPORT_PRODUCT_LOG") notices.push_back(request.body);
+  ASSERT_EQ(notices.size(), 1u) << "one notice, through the centre's address";
+  for (const std::string& part : std::vector<std::string>{"productName=Mac", "logType=1", "roomId=0", "downloadUrl=client%2Freport",
+                                 "devId=" + device})
+    EXPECT_NE(notices[0].find(part), std::string::npos) << part << " in " << notices[0];
+  EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
+}
 
 // The terminal holds what the program tells a person; the core's debug lines go to the
 // day's log file, those of before it opened among them.

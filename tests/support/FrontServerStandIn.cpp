@@ -187,6 +187,49 @@ FrontServerStandIn::~FrontServerStandIn() {
   m_refusedChanged.wait(guard, [&] { return m_refusalsWaiting == 0; });
 }
 
+HttpScriptedReply FrontServerStandIn::Forward(const HttpRecordedRequest& request) {
+  HttpScriptedReply reply;
+  reply.status = 502;
+  std::string base;
+  if (request.path.rfind("/api/", 0) == 0) base = m_rest.Url("");
+  else if (request.path.rfind("/oauth/", 0) == 0) base = "http://127.0.0.1:" + std::to_string(m_oauthPort);
+  else return reply;
+  CURL* curl = curl_easy_init();
+  if (!curl) return reply;
+  const std::string url = base + request.target;
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    bool connection = false;
+    for (const char* own : {"Host", "Content-Length", "Connection", "Transfer-Encoding", "Expect"})
+      connection = connection || strcasecmp(name.c_str(), own) == 0;
+    if (!connection) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method != "GET" && request.method != "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(request.body.size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (curl_easy_perform(curl) == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    reply.status = int(status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) reply.headers = {{"Content-Type", type}};
+  } else {
+    reply.body.clear();
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
 std::string FrontServerStandIn::TokenUrl() const {
   return "http://127.0.0.1:" + std::to_string(m_oauthPort) + "/oauth/token";
 }

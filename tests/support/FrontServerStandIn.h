@@ -40,6 +40,12 @@ class FrontServerStandIn {
   // The REST routes; every interface key is served at "/api/<KEY>".
   FakeHttpServer& Rest() { return m_rest; }
   std::string TokenUrl() const;
+  // A request made to another server (a private deployment's configuration centre, whose
+  // address goes before every interface and token path) answered as this stand-in
+  // answers it: "/api/..." by the REST routes, "/oauth/..." by the OAuth side. The
+  // method, body and headers but the connection's go on as they came; 502 when neither
+  // answers.
+  HttpScriptedReply Forward(const HttpRecordedRequest& request);
   // The reply of a route (a path under /api/) given to a request with an active token.
   void OnRoute(const std::string& key, HttpScriptedReply reply);
   // A route whose reply is made for each request (pages by their query, counted calls);

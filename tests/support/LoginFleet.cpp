@@ -172,8 +172,9 @@ void LoginFleet::SetRoomSample(long long roomId, long long companyId, int resCod
 }
 
 HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
-  std::lock_guard<std::mutex> lock(m_mutex);
   const std::string& path = request.path;
+  if (path.rfind("/api/", 0) == 0 || path.rfind("/oauth/", 0) == 0) return m_front->Forward(request);
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (path.find("/servers/addresses") != std::string::npos) {
     std::string result;
     for (const auto& [kind, addresses] : m_addresses) {

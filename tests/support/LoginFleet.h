@@ -5,7 +5,9 @@
 // address list ("/conf/v2/servers/addresses", "/kqapi/servers/addresses"), the local and
 // network features, the update check and the device report, reached through the
 // analytics agent and the feature model of the fleet, installed while it lives (its
-// identifier kept in the bundle's folder).
+// identifier kept in the bundle's folder). The centre also answers the front's paths
+// ("/api/<KEY>", "/oauth/token") as the front does: a private deployment's address list
+// names them as paths of the centre.
 // The fleet also writes the application bundle the front manager installs from
 // (meetingMgrCfg.xml, "MeetingFrontURL", BuildSettings.strings with the front's OAuth
 // client, and the meeting core's config.xml) and points CORVA_UI_RESOURCES at it.
