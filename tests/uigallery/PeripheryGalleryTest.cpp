@@ -38,16 +38,22 @@ TEST(PeripheryGallery, TheColumnsFillTheirPanesAndTheItemShowsItsPicturesAndCloc
   }
   const Box item = NamedView(out, "item"), time = NamedView(out, "time");
   ASSERT_GT(item.w, 0) << out;
-  // Across the buttons' middle: the pause picture, a gap, the stop picture.
-  const Box pause = NamedView(out, "pause");
-  int runs = 0;
-  bool in = false;
-  for (int x = item.x; x < item.x + item.w; ++x) {
-    const bool hit = picture.at(x, pause.y + pause.h / 2) == 0xC9CED9;
-    runs += hit && !in;
-    in = hit;
-  }
-  EXPECT_EQ(runs, 2);
+  const Box pause = NamedView(out, "pause"), stop = NamedView(out, "stop");
+  auto runs = [&](int from, int to, int y) {
+    int count = 0;
+    bool in = false;
+    for (int x = from; x < to; ++x) {
+      const bool hit = picture.at(x, y) == 0xC9CED9;
+      count += hit && !in;
+      in = hit;
+    }
+    return count;
+  };
+  // Above the symbols: the pause picture, a gap, the stop picture.
+  EXPECT_EQ(runs(item.x, item.x + item.w, pause.y + 6), 2);
+  // Across their middle the symbols tell the buttons apart: two bars, one square.
+  EXPECT_EQ(runs(pause.x, pause.x + pause.w, pause.y + pause.h / 2), 3) << "the pause bars";
+  EXPECT_EQ(runs(stop.x, stop.x + stop.w, stop.y + stop.h / 2), 2) << "the stop square";
   EXPECT_GT(time.w * time.h - gallerycapture::CountOtherThan(picture, time, 0xFFFFFF), 10) << "the white clock";
 }
 

@@ -228,18 +228,22 @@ TEST_F(MeetingUiShare, PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTi
   testsupport::PngPicture png(m_dir / "recording.png");
   ASSERT_TRUE(png.ok());
   const int top = png.height() - y - h;
-  auto runsOf = [&](uint32_t colour, int row) {
+  auto runsOf = [&](uint32_t colour, int row, int from = 0, int to = -1) {
     int runs = 0;
     bool in = false;
-    for (int px = x; px < x + w; ++px) {
+    for (int px = x + from; px < x + (to < 0 ? w : to); ++px) {
       const bool hit = png.at(px, row) == colour;
       runs += hit && !in;
       in = hit;
     }
     return runs;
   };
-  // The buttons' band (18 to 53 points above the item's bottom), at its middle.
-  EXPECT_EQ(runsOf(0xC9CED9u, top + h - 18 - 17), 2) << "pause and stop pictures across " << item;
+  // The buttons' band (18 to 53 points above the item's bottom): above the symbols the
+  // two pictures; across the middle the pause bars and the stop square (the pause
+  // button ends 35 points in).
+  EXPECT_EQ(runsOf(0xC9CED9u, top + h - 53 + 6), 2) << "pause and stop pictures across " << item;
+  EXPECT_EQ(runsOf(0xC9CED9u, top + h - 18 - 17, 0, 35), 3) << "the pause bars in " << item;
+  EXPECT_EQ(runsOf(0xC9CED9u, top + h - 18 - 17, 35), 2) << "the stop square in " << item;
   int white = 0;
   for (int py = top + h - 18; py < top + h; ++py)
     for (int px = x; px < x + w; ++px) white += png.at(px, py) == 0xFFFFFFu;
