@@ -85,7 +85,7 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
   ASSERT_TRUE(window.Shows(0, "sent hand 0\n", 20000));
 
   const std::string peer =
-      Peer("blank Peer board\npencil 1 1 2 3 4 5 6\nrect 1 10 20 30 40\nhand 1 77 88 99 111\n"
+      Peer("blank Peer board\npencil 1 1 2 3 4 5 6\nrect 1 10 20 30 40\nhand 1 77 88\n"
            "text 1 5 5 60 20 from the peer\n");
   ASSERT_NE(peer.find("\ndone\n"), std::string::npos) << peer;
   const std::string dump = dir / "peer.xml";
@@ -120,7 +120,7 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
   EXPECT_NE(fields.find("m_point_color 0x00FF00\n"), std::string::npos) << fields;
   EXPECT_NE(fields.find("m_fill_mode 0\n"), std::string::npos) << fields;
   EXPECT_NE(fields.find("m_brush_color 0x00FF00\n"), std::string::npos) << fields;
-  // The peer's hand comes from the core as a plain point-list object.
+  // The peer's hand (a position) comes from the core as a plain point-list object.
   const std::string handId = CoreId(XPath(dump, "string(" + theirs + "[@Type=\"9\"]/@ID)"));
   const size_t hand = after.find("  m_id " + handId + "\n");
   ASSERT_NE(hand, std::string::npos) << after;
@@ -129,7 +129,7 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
   const std::string handFields = after.substr(handStart, after.find("\nOn", hand) - handStart);
   EXPECT_NE(handFields.find("class 15WBPointGraphics\n"), std::string::npos) << handFields;
   EXPECT_NE(handFields.find("m_obj_type 9\n"), std::string::npos) << handFields;
-  EXPECT_NE(handFields.find("m_point (77,88) (99,111)"), std::string::npos) << handFields;
+  EXPECT_NE(handFields.find("m_point (77,88)\n"), std::string::npos) << handFields;
   EXPECT_NE(after.find("OnAddWB "), std::string::npos) << after;
   EXPECT_EQ(window.Leave(0), 0) << window.Printed(0);
 }
