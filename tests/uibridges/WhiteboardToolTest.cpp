@@ -78,13 +78,17 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
                          "ellipse 1 310 100 400 160\n"
                          "text 1 50 300 250 340 Hello board\n"
                          "picture 1 400 400 600 500 photo.png\n"
-                         "hand 1 70 70\n"
-                         "modify 1 320 110 420 190\n");
+                         "modify 1 320 110 420 190\n"
+                         "modify 1 105 95 215 175 rect\n"
+                         "modify 1 205 90 305 170 roundrect\n"
+                         "hand 1 70 70\n");
   testsupport::MeetingClients window{dir, *servers, {UIBRIDGE_PATH, "whiteboard"}, {"--script", dir / "ours.txt"}};
   ASSERT_TRUE(window.Join(0));
   ASSERT_TRUE(window.Shows(0, "sent hand 0\n", 20000));
 
-  const std::string peer = Peer("blank Peer board\npencil 1 1 2 3 4 5 6\nrect 1 10 20 30 40\ntext 1 5 5 60 20 from the peer\n");
+  const std::string peer =
+      Peer("blank Peer board\npencil 1 1 2 3 4 5 6\nrect 1 10 20 30 40\nhand 1 77 88\n"
+           "text 1 5 5 60 20 from the peer\n");
   ASSERT_NE(peer.find("\ndone\n"), std::string::npos) << peer;
   const std::string dump = dir / "peer.xml";
   const std::string ours = "//WBItem[@Name=\"Plan\"]/Doc/Page/Obj";
@@ -99,9 +103,18 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
   // The ellipse was changed once, under its own id: the peer has the new corners.
   EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"7\"]/Pt[1]/@X)"), "320");
   EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"7\"]/Pt[2]/@Y)"), "190");
+  // The rectangle and the rounded rectangle likewise, each once, in a record of its class.
+  EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"5\"]/Pt[1]/@X)"), "105");
+  EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"5\"]/Pt[2]/@Y)"), "175");
+  EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"6\"]/Pt[1]/@X)"), "205");
+  EXPECT_EQ(XPath(dump, "string(" + ours + "[@Type=\"6\"]/Pt[2]/@Y)"), "170");
   const std::string printed = window.Printed(0);
-  const std::string ellipseId = CoreId(XPath(dump, "string(" + ours + "[@Type=\"7\"]/@ID)"));
-  EXPECT_NE(printed.find("sent ellipse " + ellipseId + "\n"), std::string::npos) << printed;
+  for (const char* kind : {"rect", "roundrect", "ellipse"}) {
+    const std::string type = kind == std::string("rect") ? "5" : kind == std::string("roundrect") ? "6" : "7";
+    const std::string id = CoreId(XPath(dump, "string(" + ours + "[@Type=\"" + type + "\"]/@ID)"));
+    EXPECT_NE(printed.find("sent " + std::string(kind) + " " + id + "\n"), std::string::npos) << kind << printed;
+    EXPECT_NE(printed.find("modified " + id + "\n"), std::string::npos) << kind << printed;
+  }
 
   // The peer's objects: each field, under the id the core gave it.
   const std::string theirs = "//WBItem[@Name=\"Peer board\"]/Doc/Page/Obj";
@@ -118,6 +131,16 @@ TEST_F(WhiteboardTool, ObjectsOfEveryKindTravelBothWaysThroughTheAdaptors) {
   EXPECT_NE(fields.find("m_point_color 0x00FF00\n"), std::string::npos) << fields;
   EXPECT_NE(fields.find("m_fill_mode 0\n"), std::string::npos) << fields;
   EXPECT_NE(fields.find("m_brush_color 0x00FF00\n"), std::string::npos) << fields;
+  // The peer's hand (a position) comes from the core as a plain point-list object.
+  const std::string handId = CoreId(XPath(dump, "string(" + theirs + "[@Type=\"9\"]/@ID)"));
+  const size_t hand = after.find("  m_id " + handId + "\n");
+  ASSERT_NE(hand, std::string::npos) << after;
+  const size_t handStart = after.rfind("OnAddWBObject", hand);
+  ASSERT_NE(handStart, std::string::npos) << after;
+  const std::string handFields = after.substr(handStart, after.find("\nOn", hand) - handStart);
+  EXPECT_NE(handFields.find("class 15WBPointGraphics\n"), std::string::npos) << handFields;
+  EXPECT_NE(handFields.find("m_obj_type 9\n"), std::string::npos) << handFields;
+  EXPECT_NE(handFields.find("m_point (77,88)\n"), std::string::npos) << handFields;
   EXPECT_NE(after.find("OnAddWB "), std::string::npos) << after;
   EXPECT_EQ(window.Leave(0), 0) << window.Printed(0);
 }

@@ -111,6 +111,48 @@ TEST(WBAdaptorLifetimeOnce, AnExplicitDestroyIsNotRepeatedAndTheNextFacadeAsksAg
   EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.Destroy").size(), 2u);
 }
 
+TEST(WBAdaptorLifetimeOnce, AFacadeMadeAfterAnExplicitDestroyGetsALiveSession) {
+  testsupport::ComponentTrace trace;
+  testsupport::FakeWhiteBoard board;
+  board.SetTrace(&trace);
+  int asked = 0;
+  auto source = [&](IMultiWhiteBoardNotify* notify) -> IWMultiWhiteBoard* {
+    ++asked;
+    board.Create(2, GUID{}, 5001, 0, 13, "", L"", notify);
+    return &board;
+  };
+  auto first = std::make_shared<wbtest::RecordingBoardDelegate>();
+  auto second = std::make_shared<wbtest::RecordingBoardDelegate>();
+  auto a = std::make_unique<MultiWBOperateAdaptor>(first, source);
+  EXPECT_EQ(a->Destroy(), 0);
+  // The old facade is still alive while the next one is made.
+  auto b = std::make_unique<MultiWBOperateAdaptor>(second, source);
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(board.Fire([](IMultiWhiteBoardNotify* n) { n->OnConnectFail(); }));
+  EXPECT_EQ(second->Count(), 1u);
+  a.reset();
+  EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.Destroy").size(), 1u);
+  b.reset();
+  EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.Destroy").size(), 2u);
+
+  testsupport::FakeRemoteFileConvert converter;
+  int inits = 0;
+  RemoteFileConvertAdaptor::Sources sources{[&] { return ++inits > 0; }, [&](IRemoteFileConvertNotify* n) {
+                                              converter.Create(n);
+                                              return &converter;
+                                            }};
+  auto convertsA = std::make_shared<wbtest::RecordingConvertDelegate>();
+  auto convertsB = std::make_shared<wbtest::RecordingConvertDelegate>();
+  auto c = std::make_unique<RemoteFileConvertAdaptor>(convertsA, sources);
+  EXPECT_EQ(c->destory(), 0);
+  auto d = std::make_unique<RemoteFileConvertAdaptor>(convertsB, sources);
+  EXPECT_EQ(inits, 2);
+  ASSERT_TRUE(converter.Fire([](IRemoteFileConvertNotify* n) { n->OnFileUploadState(1, 10, 5, 1); }));
+  EXPECT_EQ(convertsB->Count(), 1u);
+  c.reset();
+  d.reset();
+}
+
 TEST(WBAdaptorLifetimeOnce, TheConverterFacadesShareTheirNotifyUntilTheLastGoes) {
   testsupport::ComponentTrace trace;
   testsupport::FakeRemoteFileConvert converter;

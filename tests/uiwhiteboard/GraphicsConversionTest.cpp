@@ -7,6 +7,7 @@
 #include <string>
 
 #include "multiwhiteboard/WBGraphicsObj.h"
+#include "multiwhiteboard/WBGraphicsObjXml.h"
 #include "tests/support/AllocationCounter.h"
 #include "ui/whiteboard/bridge/WBFaceName.h"
 #include "ui/whiteboard/bridge/WBGraphicsConversion.h"
@@ -69,6 +70,22 @@ TEST(WBConversion, CodesOutsideTheirRangesBecomeZeroInwardAndKeepTheRecordsOutwa
   record.m_line_style = 7;
   LineGraphicsToUI(record, object);
   EXPECT_EQ(object.m_line_style, 0);
+}
+
+// A peer's document may carry any width; the record keeps its low 8 bits and so does
+// the interface object.
+TEST(WBConversion, AWidthOf300FromAPeerArrivesAs44) {
+  multiwhiteboard::WBPencilGraphics stroke;
+  stroke.m_point = {{1, 2}, {3, 4}};
+  std::unique_ptr<TiXmlElement> element = multiwhiteboard::WriteWBGraphicsObjXml(&stroke);
+  ASSERT_TRUE(element);
+  element->SetAttribute("LW", 300);
+  std::unique_ptr<multiwhiteboard::WBGraphicsObj> record = multiwhiteboard::ReadWBGraphicsObjXml(element.get());
+  ASSERT_TRUE(record);
+  auto object = WBObjectFromRecord(*record);
+  auto* pencil = dynamic_cast<WBPencilGraphics*>(object.get());
+  ASSERT_NE(pencil, nullptr);
+  EXPECT_EQ(pencil->m_point_width, 44);
 }
 
 TEST(WBConversion, PointsAreTruncatedOutwardAndExactInward) {

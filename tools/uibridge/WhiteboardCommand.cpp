@@ -294,11 +294,16 @@ bool Apply(Session& s, const std::string& line) {
   if (verb == "modify") {
     int x1, y1, x2, y2;
     if (!(in >> x1 >> y1 >> x2 >> y2)) return false;
+    std::string kind;
+    in >> kind;
+    const int64_t only = kind == "rect" ? 5 : kind == "roundrect" ? 6 : kind == "ellipse" ? 7 : 0;
+    if (!kind.empty() && only == 0) return false;
     for (auto it = s.added.rbegin(); it != s.added.rend(); ++it) {
       auto* plane = dynamic_cast<WBPlaneGraphics*>(it->get());
-      if (plane && plane->m_obj_type >= 5 && plane->m_obj_type <= 7) {
+      if (plane && plane->m_obj_type >= 5 && plane->m_obj_type <= 7 && (only == 0 || plane->m_obj_type == only)) {
         plane->m_point = Handles(x1, y1, x2, y2);
         s.board.modifyObject(s.current, page, plane);
+        Print("modified " + std::to_string(plane->m_id) + "\n");
         return true;
       }
     }

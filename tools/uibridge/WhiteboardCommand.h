@@ -9,8 +9,8 @@
 //   "delete PAGE" (the last object added), "pencil PAGE X Y X Y ...", "mask PAGE X Y ...",
 //   "hand PAGE X Y" (drawn here, never sent), "line|arrow|rect|roundrect|ellipse PAGE X1
 //   Y1 X2 Y2", "text PAGE X1 Y1 X2 Y2 TEXT", "picture PAGE X1 Y1 X2 Y2 NAME",
-//   "modify PAGE X1 Y1 X2 Y2" (the last rectangle, rounded rectangle or ellipse
-//   added, new corners), "convert PATH" (a
+//   "modify PAGE X1 Y1 X2 Y2 [rect|roundrect|ellipse]" (the last rectangle, rounded
+//   rectangle or ellipse added, or the last of that kind, new corners), "convert PATH" (a
 //   server-side conversion), "leave". The end of the input leaves too. Exit code 0 when
 //   the join succeeded and every edit could be read, 1 otherwise.
 int WhiteboardCommand(int argc, char** argv);

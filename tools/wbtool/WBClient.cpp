@@ -168,8 +168,8 @@ bool ApplyEdit(IWMultiWhiteBoard* board, uint32_t userId, const std::string& lin
     return board->DelObject(*current, page, id) == S_OK;
   }
   WBGraphicsObj* object = nullptr;
-  if (verb == "pencil") {
-    auto* stroke = static_cast<WBPointGraphics*>(CreateWBGraphicsObj(WB_OBJ_PENCIL));
+  if (verb == "pencil" || verb == "hand") {
+    auto* stroke = static_cast<WBPointGraphics*>(CreateWBGraphicsObj(verb == "pencil" ? WB_OBJ_PENCIL : WB_OBJ_HAND));
     int32_t x = 0, y = 0;
     while (in >> x >> y) stroke->m_point.push_back({x, y});
     object = stroke;

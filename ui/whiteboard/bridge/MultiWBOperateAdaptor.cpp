@@ -70,7 +70,8 @@ MultiWBOperateAdaptor::MultiWBOperateAdaptor(const std::shared_ptr<MultiWBOperat
   ++slots.live;
   if (!slots.notify) slots.notify = std::make_unique<CMultiWBNotifyAdaptor>();
   slots.notify->setDelegate(delegate);
-  if (slots.component.load() || !source) return;
+  // A session ended by Destroy calls no one any more: a facade made after it asks again.
+  if ((slots.component.load() && !slots.destroyed) || !source) return;
   IWMultiWhiteBoard* made = source(slots.notify.get());
   if (!made) UiLogLine("MultiWBOperateAdaptor: no whiteboard component");
   slots.component.store(made);

@@ -54,7 +54,8 @@ RemoteFileConvertAdaptor::RemoteFileConvertAdaptor(const std::shared_ptr<RemoteF
   ++slots.live;
   if (!slots.notify) slots.notify = std::make_unique<CRemoteFileNotifyAdaptor>();
   slots.notify->setDelegate(delegate);
-  if (slots.component) return;
+  // A converter ended by destory has let its file manager go: a facade made after it asks again.
+  if (slots.component && !slots.destroyed) return;
   if (m_sources.init) m_sources.init();
   slots.component = m_sources.create ? m_sources.create(slots.notify.get()) : nullptr;
   if (!slots.component) UiLogLine("RemoteFileConvertAdaptor: no document converter");
