@@ -47,25 +47,44 @@ bool InstalledFamily(const std::string& name) {
   return found;
 }
 
+// Names come from peers too (a board's text objects): past this many the answers are
+// looked up again rather than kept, so a peer sending new names grows no cache.
+constexpr size_t kCachedNames = 512;
+
+std::mutex& KnownFamiliesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, bool>& KnownFamilies() {  // guarded by KnownFamiliesMutex
+  static std::map<std::string, bool> known;
+  return known;
+}
+std::mutex& FamiliesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, std::string>& Families() {  // guarded by FamiliesMutex
+  static std::map<std::string, std::string> families;
+  return families;
+}
+
 }  // namespace
 
 bool ApplicationFamilyExists(const std::string& name) {
   if (name.empty()) return false;
   const std::string family = ApplicationFontFamily(name);
-  static std::mutex mutex;
-  static std::map<std::string, bool> known;  // guarded by mutex
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(KnownFamiliesMutex());
+  auto& known = KnownFamilies();
   if (auto found = known.find(name); found != known.end()) return found->second;
   const bool exists = InstalledFamily(name) || (family != name && InstalledFamily(family));
-  known.emplace(name, exists);
+  if (known.size() < kCachedNames) known.emplace(name, exists);
   return exists;
 }
 
 std::string ApplicationFontFamily(const std::string& name) {
   UseApplicationFonts();
-  static std::mutex mutex;
-  static std::map<std::string, std::string> families;  // guarded by mutex
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(FamiliesMutex());
+  auto& families = Families();
   if (auto found = families.find(name); found != families.end()) return found->second;
   std::string family = name;
   if (FcPattern* pattern = FcPatternCreate()) {
@@ -75,8 +94,18 @@ std::string ApplicationFontFamily(const std::string& name) {
       family = reinterpret_cast<const char*>(first);
     FcPatternDestroy(pattern);
   }
-  families.emplace(name, family);
+  if (families.size() < kCachedNames) families.emplace(name, family);
   return family;
+}
+
+size_t ApplicationFontNamesKept() {
+  size_t kept = 0;
+  {
+    std::lock_guard<std::mutex> lock(KnownFamiliesMutex());
+    kept += KnownFamilies().size();
+  }
+  std::lock_guard<std::mutex> lock(FamiliesMutex());
+  return kept + Families().size();
 }
 
 }  // namespace appkit

@@ -5,6 +5,7 @@
 // before any text is laid out. Without the file the system's configuration stays (logged
 // once).
 // Threads: any.
+#include <cstddef>
 #include <string>
 
 namespace appkit {
@@ -15,5 +16,7 @@ std::string ApplicationFontFamily(const std::string& name);
 // An installed family of exactly this name (bytes compared, not fontconfig's folded
 // match), or a name the program's configuration replaces by an installed family.
 bool ApplicationFamilyExists(const std::string& name);
+// How many names the two answers above keep (bounded: names come from peers too).
+size_t ApplicationFontNamesKept();
 
 }  // namespace appkit

@@ -8,6 +8,7 @@
 
 #include "multiwhiteboard/WBGraphicsObj.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
+#include "platform/appkit/ApplicationFonts.h"
 #include "tests/support/AllocationCounter.h"
 #include "ui/whiteboard/bridge/WBFaceName.h"
 #include "ui/whiteboard/bridge/WBGraphicsConversion.h"
@@ -132,7 +133,7 @@ TEST(WBConversion, TextHeightsFollowNinetySixDotsToSeventyTwoPoints) {
   struct In {
     int32_t height;
     double points;
-  } inward[] = {{-24, 18}, {-21, 15}, {24, 18}, {0, 0}, {INT32_MIN, 1610612736}};
+  } inward[] = {{-24, 18}, {-21, 15}, {24, 18}, {0, 0}, {-5461, 4095}, {INT32_MIN, 4096}, {INT32_MAX, 4096}};
   for (const In& c : inward) {
     multiwhiteboard::WBTextGraphics record;
     record.m_text_font.lfHeight = c.height;
@@ -187,6 +188,20 @@ TEST(WBConversion, FaceNamesTravelAsUtf8AndGb18030BytesAreDecoded) {
       EXPECT_EQ(o.m_text_font, before) << c.name;
     }
   }
+}
+
+// Every text object of a peer may name a face of its own: the names the font look-up keeps
+// stay bounded however many a peer sends.
+TEST(WBConversion, APeersManyFaceNamesGrowNoFontCache) {
+  for (int i = 0; i < 3000; ++i) {
+    multiwhiteboard::WBTextGraphics r;
+    const std::string face = "Face " + std::to_string(i);
+    std::memset(r.m_text_font.lfFaceName, 0, sizeof r.m_text_font.lfFaceName);
+    std::memcpy(r.m_text_font.lfFaceName, face.data(), face.size());
+    WBTextGraphics o;
+    TextGraphicsToUI(r, o);
+  }
+  EXPECT_LE(appkit::ApplicationFontNamesKept(), 1024u);
 }
 
 TEST(WBConversion, ALongFaceNameIsCutAtACharacterBoundaryAndNoFontKeepsTheDefaultFace) {

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint8_t kChineseCharset = 134;
+constexpr int64_t kLargestTextPoints = 4096;
 
 // Toward zero, held inside the 32-bit range (NaN gives 0).
 int32_t TruncToInt32(double value) {
@@ -141,8 +142,10 @@ void TextGraphicsToUI(const mwb::WBTextGraphics& record, WBTextGraphics& object)
   PlaneGraphicsToUI(record, object);
   object.m_text = WBTextFromCore(std::string_view(record.m_text));
   object.m_text_color = ColorRefToNSColor(record.m_text_color);
+  // A peer's height is any 32-bit value; a text larger than any page is drawn at the
+  // largest size a page takes.
   const int64_t points = int64_t(record.m_text_font.lfHeight) * 72 / 96;
-  object.m_fontSize = static_cast<double>(std::llabs(points));
+  object.m_fontSize = static_cast<double>(std::min<int64_t>(std::llabs(points), kLargestTextPoints));
   const auto face =
       WBFaceNameFromCore(WBFieldBytes(record.m_text_font.lfFaceName, sizeof record.m_text_font.lfFaceName));
   if (!face) return;
