@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/camera/Camera.h"
@@ -114,6 +115,9 @@ MediaDevices::~MediaDevices() { Stop(); }
 bool MediaDevices::Start(const MediaChoice& choice, std::string* error) {
   // The render manager's and the camera preview's pictures go to the tiles' windows.
   wvideo::InstallPlatformRender();
+  // Without an audio engine the device environment is not made, and with it go the
+  // camera list and the microphone: the meeting would send and play nothing.
+  av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
   if (!choice.micFile.empty()) {
     std::vector<int16_t> speech;
     int rate = 48000;
@@ -152,6 +156,7 @@ void MediaDevices::Stop() {
   m_cameras.reset();
   if (platform::audio::GetAudioBackend()) platform::audio::SetAudioBackend(nullptr);
   m_virtualAudio.reset();
+  av_device::SetAudioEngineCreator(nullptr);
 }
 
 std::vector<int16_t> MediaDevices::Played() {

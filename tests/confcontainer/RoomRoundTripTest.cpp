@@ -92,6 +92,13 @@ struct RoundTripRecorder final : IConfEventCallback {
     Add("OnReceiveLanguage(" + Decimal(s) + "," + Decimal(id) + "," + l + ")");
   }
   void OnMeetingCharClose() override { Add("OnMeetingCharClose"); }
+  void OnUserAudioState(uint32_t id, uint8_t media, uint8_t state) override {
+    Add("OnUserAudioState(" + Decimal(id) + "," + Decimal(media) + "," + Decimal(state) + ")");
+  }
+  void OnUserVideoState(uint32_t id, const VideoChannelMap& videos) override {
+    for (const auto& [media, channel] : videos)
+      Add("OnUserVideoState(" + Decimal(id) + "," + Decimal(media) + "," + Decimal(channel.bState) + ")");
+  }
 };
 
 // Two sessions in the fake room, each read by its own reader; the writer aims at A.
@@ -225,6 +232,42 @@ TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
   std::lock_guard<std::mutex> hold(readerB.mutex);
   EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnUserLeave(8)"), 0);
   EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnSetRoomLock(1)"), 0);
+}
+
+// What a member said of its microphone and camera reaches those who enter after: in the
+// room's list at their login, and as notices once their meeting has started (what it
+// said while they were still starting is not lost).
+TEST_F(RoomRoundTrip, AMembersMicrophoneAndCameraReachThoseWhoEnterAfter) {
+  AudioChannel mic;
+  mic.bHasAudio = 1;
+  mic.strName = "mic";
+  mic.nOperation = 1;  // added, as the client tells it
+  VideoChannel cam;
+  cam.bID = 0;
+  cam.strName = "cam";
+  cam.nOperation = 1;
+  CConfMsgProcessor* writer = container->GetConfMsgProcessor();
+  writer->WriteUserAvInfo(7, mic, 0, {{0, cam}});
+  writer->WriteUserVideoState(7, 0, 2);
+  writer->WriteUserAudioState(7, 0, 2);
+  ASSERT_TRUE(readerB.WaitFor("OnUserAudioState(7,0,2)"));
+  sessionC = room->Open(&readerC);
+  ASSERT_NE(sessionC, 0);
+  Login(sessionC, 9, "carol");
+  ASSERT_TRUE(readerC.WaitFor("OnUserEnter(7,8)"));
+  const RoomUserInfo alice = readerC.Entered(7);
+  EXPECT_EQ(alice.audioChannel.bState, 2);
+  ASSERT_EQ(alice.vclMgr.m_mapChannel.count(0), 1u);
+  EXPECT_EQ(alice.vclMgr.m_mapChannel.at(0).bState, 2);
+  EXPECT_EQ(alice.vclMgr.m_mapChannel.at(0).strName, "cam");
+  // B said nothing: nothing is told of it.
+  EXPECT_TRUE(readerC.Entered(8).vclMgr.m_mapChannel.empty());
+  writer->SetSessionID(sessionC);
+  writer->WriteInitComplete();
+  EXPECT_TRUE(readerC.WaitFor("OnUserVideoState(7,0,2)"));
+  EXPECT_TRUE(readerC.WaitFor("OnUserAudioState(7,0,2)"));
+  std::lock_guard<std::mutex> hold(readerC.mutex);
+  for (const std::string& call : readerC.calls) EXPECT_EQ(call.find("(8,"), std::string::npos) << call;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// scripts/run.sh from this build without a display: Ctrl+C (SIGINT to the script) ends it
+// scripts/run.sh from this build without a display: the meeting it shows, with the
+// other participant's camera received and drawn beside the own; Ctrl+C (SIGINT to the script) ends it
 // with 130 and stops everything it started, the local meeting's servers among them.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -77,6 +80,39 @@ TEST(RunScript, CtrlCWithoutADisplayEndsItAndStopsEverythingItStarted) {
   const auto left = ProcessesNaming(out + "/client.conf");
   EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_NE(testsupport::ReadFile(dir / "run.txt").find("run.sh: stopping"), std::string::npos);
+}
+
+// The run as a person starts it without a display: within 60 s it ends with 0, having
+// received the second participant's camera (the statistics count its frames) and drawn
+// it beside the own preview in the window's pictures.
+TEST(RunScript, WithoutADisplayItShowsBothCamerasAndEndsInTime) {
+  testsupport::TempDir dir;
+  const std::string out = dir / "run";
+  testsupport::ChildProcess script({"/usr/bin/env", "-u", "DISPLAY", "RUN_BUILD_DIR=" + std::string(CORVA_BUILD_DIR),
+                                    "RUN_DIR=" + out, "bash", std::string(CORVA_SOURCE_DIR) + "/scripts/run.sh"},
+                                   dir / "run.txt");
+  ASSERT_EQ(script.Wait(60000), 0) << testsupport::ReadFile(dir / "run.txt");
+  const std::string said = testsupport::ReadFile(dir / "run.txt");
+  EXPECT_NE(said.find("joined room 801 with 2 participants\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("left\n"), std::string::npos) << said;
+  int receiving = 0;
+  for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1))
+    receiving += std::atoi(said.c_str() + at + 13) > 0;
+  EXPECT_GE(receiving, 10) << "seconds with the other's frames arriving\n" << said;
+  const std::string last = out + "/pngs/meeting-005.png";
+  ASSERT_TRUE(fs::exists(last)) << said;
+  // The moving test picture's yellow box, once in each of the two tiles.
+  testsupport::PngPicture picture(last);
+  ASSERT_TRUE(picture.ok());
+  int yellow = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const uint32_t p = picture.at(x, y);
+      yellow += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 190 && (p & 0xFF) < 90;
+    }
+  EXPECT_GT(yellow, 2000) << last;
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(last, keep, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

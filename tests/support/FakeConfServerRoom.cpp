@@ -101,6 +101,74 @@ std::string DefaultUser(const TiXmlElement& login, uint32_t userId) {
   return FakeConfServer::PrintXml(user);
 }
 
+// The member's User element with what a 6508 (channels added or removed) or a 6509 (a
+// channel's state) said about its microphone and cameras, so that a member entering
+// later learns who already speaks or broadcasts from the room's list.
+std::string WithMediaState(const std::string& userXml, const TiXmlElement& request, int32_t id) {
+  TiXmlDocument document;
+  document.Parse(userXml.c_str());
+  TiXmlElement* user = document.RootElement();
+  if (!user) return userXml;
+  for (const char* kind : {"Audio", "Video"}) {
+    for (const TiXmlElement* told = request.FirstChildElement(kind); told; told = told->NextSiblingElement(kind)) {
+      const std::string channel = TextChild(told, "ID");
+      TiXmlElement* held = user->FirstChildElement(kind);
+      while (held && TextChild(held, "ID") != channel) held = held->NextSiblingElement(kind);
+      if (id == 6508) {
+        if (held) user->RemoveChild(held);
+        if (IntChild(told, "Operation", 1) != 1) continue;
+        TiXmlElement added(kind);
+        Add(&added, "ID", channel);
+        Add(&added, "Name", TextChild(told, "Name"));
+        Add(&added, "State", "0");
+        user->InsertEndChild(added);
+      } else if (held) {
+        if (TiXmlElement* state = held->FirstChildElement("State")) state->SetAttribute("val", TextChild(told, "State"));
+      }
+    }
+  }
+  if (const TiXmlElement* camera = request.FirstChildElement("DefVideoDevID")) {
+    if (TiXmlElement* old = user->FirstChildElement("DefVideoDevID")) user->RemoveChild(old);
+    Add(user, "DefVideoDevID", camera->Attribute("val") ? camera->Attribute("val") : "0");
+  }
+  return FakeConfServer::PrintXml(*user);
+}
+
+// The 6608 and 6609 notices that bring a member's remembered microphone and cameras to a
+// session: what the member told while that session was still starting its meeting.
+std::vector<std::string> MediaNotices(const std::string& userXml) {
+  TiXmlDocument document;
+  document.Parse(userXml.c_str());
+  const TiXmlElement* user = document.RootElement();
+  if (!user) return {};
+  const std::string userId = TextChild(user, "UserID");
+  std::vector<std::string> notices;
+  for (const char* kind : {"Audio", "Video"}) {
+    for (const TiXmlElement* held = user->FirstChildElement(kind); held; held = held->NextSiblingElement(kind)) {
+      TiXmlElement added("cmd");
+      added.SetAttribute("id", "6608");
+      Add(&added, "UserID", userId);
+      TiXmlElement channel(kind);
+      Add(&channel, "Operation", "1");
+      Add(&channel, "ID", TextChild(held, "ID"));
+      Add(&channel, "Name", TextChild(held, "Name"));
+      added.InsertEndChild(channel);
+      Add(&added, "SrcUserID", userId);
+      notices.push_back(FakeConfServer::PrintXml(added));
+      TiXmlElement state("cmd");
+      state.SetAttribute("id", "6609");
+      Add(&state, "UserID", userId);
+      TiXmlElement told(kind);
+      Add(&told, "ID", TextChild(held, "ID"));
+      Add(&told, "State", TextChild(held, "State"));
+      state.InsertEndChild(told);
+      Add(&state, "SrcUserID", userId);
+      notices.push_back(FakeConfServer::PrintXml(state));
+    }
+  }
+  return notices;
+}
+
 // The permission children of a 6532 or 6535: every child but the named ones.
 std::vector<const TiXmlElement*> Permissions(const TiXmlElement& request, const char* skipped) {
   std::vector<const TiXmlElement*> found;
@@ -423,7 +491,15 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
           const uint32_t user = m_roomSessions[session];
           if (destination == 0 || user == destination || session == command.sessionId) out.To(session, text);
         }
+      } else if (id == 6517) {
+        // The session's meeting has started: it now hears who already speaks or broadcasts.
+        for (uint16_t session : SessionsOfRoom(roomId))
+          if (session != command.sessionId)
+            for (const std::string& text : MediaNotices(UserXml(m_roomSessions[session])))
+              out.To(command.sessionId, text);
       } else if (const int32_t notice = NoticeOf(id); notice != 0) {
+        if ((id == 6508 || id == 6509) && m_roomUsers.count(sender))
+          m_roomUsers[sender] = WithMediaState(m_roomUsers[sender], *request, id);
         // A user back from a group room gets the room's list again.
         if (id == 6509 && IntChild(request, "GroupState", -1) == 0) {
           std::string present;
