@@ -120,22 +120,24 @@ std::vector<float> Mono4k(const std::string& file) {
   return samples;
 }
 
-// The highest normalised cross-correlation of the reference's first `seconds` with any
-// stretch of the sound (4 kHz samples).
-double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds) {
-  const size_t length = std::min(reference.size(), size_t(seconds * 4000));
-  if (length == 0 || sound.size() < length) return 0;
-  double referenceEnergy = 0;
-  for (size_t i = 0; i < length; ++i) referenceEnergy += double(reference[i]) * reference[i];
+// The highest normalised cross-correlation of the reference's first `seconds` with the
+// sound, the reference `lag` seconds later in the sound for every lag from minLag to
+// maxLag (a negative lag: the sound begins within the reference), at 4 kHz.
+double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds,
+                       double minLag = 0, double maxLag = 1e6) {
+  const ptrdiff_t length = ptrdiff_t(std::min(reference.size(), size_t(seconds * 4000)));
   double best = 0;
-  double energy = 0;
-  for (size_t i = 0; i < length; ++i) energy += double(sound[i]) * sound[i];
-  for (size_t lag = 0; lag + length <= sound.size(); ++lag) {
-    if (lag > 0) energy += double(sound[lag + length - 1]) * sound[lag + length - 1] - double(sound[lag - 1]) * sound[lag - 1];
-    if (energy <= 0 || referenceEnergy <= 0) continue;
-    double dot = 0;
-    for (size_t i = 0; i < length; ++i) dot += double(sound[lag + i]) * reference[i];
-    best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
+  for (ptrdiff_t lag = ptrdiff_t(minLag * 4000); lag <= ptrdiff_t(maxLag * 4000); ++lag) {
+    const ptrdiff_t from = std::max<ptrdiff_t>(0, -lag);  // the reference's first sample compared
+    const ptrdiff_t at = std::max<ptrdiff_t>(0, lag);     // the sound's
+    if (at + length - from > ptrdiff_t(sound.size())) break;
+    if (length - from < length / 2) continue;
+    double dot = 0, energy = 0, referenceEnergy = 0;
+    for (ptrdiff_t i = from; i < length; ++i) {
+      const double a = sound[size_t(at + i - from)], b = reference[size_t(i)];
+      dot += a * b, energy += a * a, referenceEnergy += b * b;
+    }
+    if (energy > 0 && referenceEnergy > 0) best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
   }
   return best;
 }
@@ -475,9 +477,30 @@ TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpde
     for (int y = 100; y < 260; ++y)
       for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
     EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
-    // The speech is there: its first two seconds are found in the pushed sound.
-    EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
+    // The speech is there: its first two seconds are found in the pushed sound, in the
+    // first push within a second of where the file begins (the speech loops, so the
+    // second push may begin anywhere in it).
+    if (&file == &files.front())
+      EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0, -1.0, 1.0), 0.5);
+    else
+      EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
   }
+
+  // Without sound the same measure finds nothing of the speech.
+  const std::string silence = work.path() + "/silence.wav";
+  ASSERT_EQ(std::system(("sox " + speech + " " + silence + " vol 0").c_str()), 0);
+  testsupport::ChildProcess quiet({ASSISTANTCTL_PATH, "push", "--manager", "--kelpdesk", KELPDESK_PATH,
+                                   "--base-port", std::to_string(testsupport::FreePort()), "--canvas", "640x360",
+                                   "--url", server.Url("quiet"), "--video", bars + ":1:0", "--audio", silence,
+                                   "--seconds", "6", "--path", data.path()},
+                                  output());
+  ASSERT_EQ(quiet.Wait(60'000), 0) << testsupport::ReadFile(output());
+  std::vector<std::string> all = Recordings();
+  const auto quietFile = std::find_if(all.begin(), all.end(), [](const std::string& f) {
+    return f.find("/quiet-") != std::string::npos;
+  });
+  ASSERT_NE(quietFile, all.end());
+  EXPECT_LT(BestCorrelation(Mono4k(*quietFile), Mono4k(speech), 2.0, -1.0, 1.0), 0.1);
 }
 
 // Bad arguments of the endpoint's runs: each refused before anything is started.
