@@ -103,6 +103,37 @@ void ExpectColour(const std::vector<uint8_t>& rgb, int width, int x, int y, std:
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(rgb[at + c]), want[c], 40) << what << " channel " << c;
 }
 
+// The best PSNR (dB) of the canvas cell at x, y, w x h of a grab (RGB, `width` wide)
+// against any frame of the clip cut to the cell's aspect around its centre and scaled
+// to the cell, as the grid lays a camera out; the 4 pixels inside the cell's border are
+// left out.
+double CellPsnr(const std::vector<uint8_t>& rgb, int width, int x, int y, int w, int h, const std::string& clip) {
+  const std::string W = std::to_string(w), H = std::to_string(h);
+  const std::string frames =
+      ShellOutput("ffmpeg -nostdin -v error -i " + clip + " -vf \"crop='min(iw,ih*" + W + "/" + H + ")':'min(ih,iw*" +
+                  H + "/" + W + ")',scale=" + W + ":" + H + ":flags=bilinear\" -f rawvideo -pix_fmt rgb24 -");
+  const size_t frameBytes = size_t(w) * h * 3;
+  constexpr int kInset = 4;
+  double best = 0;
+  for (size_t at = 0; at + frameBytes <= frames.size(); at += frameBytes) {
+    double squares = 0;
+    size_t count = 0;
+    for (int row = kInset; row < h - kInset; ++row) {
+      for (int col = kInset; col < w - kInset; ++col) {
+        for (int c = 0; c < 3; ++c) {
+          const size_t grabbed = (size_t(y + row) * width + x + col) * 3 + c;
+          if (grabbed >= rgb.size()) return 0;
+          const double d = double(rgb[grabbed]) - double(uint8_t(frames[at + (size_t(row) * w + col) * 3 + c]));
+          squares += d * d, ++count;
+        }
+      }
+    }
+    const double mse = count ? squares / double(count) : 0;
+    best = std::max(best, mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0);
+  }
+  return best;
+}
+
 bool WaitUntilTrue(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0; !done(); waited += 50) {
     if (waited >= timeoutMs) return false;
@@ -469,14 +500,13 @@ TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpde
     const double seconds = std::atof(
         ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + file).c_str());
     ASSERT_GT(seconds, 3.0);
-    // Both users in their grid cells: the bars' colours on the left, testsrc2 on the right.
+    // Both users in their grid cells (each half of the canvas, 180 rows high, in the
+    // middle): the bars on the left, testsrc2 on the right, each as its clip.
     const auto frame = Grab(file, seconds - 1, 640, 360);
-    ExpectColour(frame, 640, 20, 120, {192, 192, 192}, "the bars' first (grey) bar, left cell");
     ExpectColour(frame, 640, 320, 20, {0, 0, 0}, "above the grid");
-    double sum = 0;
-    for (int y = 100; y < 260; ++y)
-      for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
-    EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
+    EXPECT_GE(CellPsnr(frame, 640, 0, 90, 320, 180, bars), 25.0) << "the bars in the left cell";
+    EXPECT_GE(CellPsnr(frame, 640, 320, 90, 320, 180, media.moving), 25.0) << "testsrc2 in the right cell";
+    EXPECT_LT(CellPsnr(frame, 640, 0, 90, 320, 180, media.moving), 25.0) << "the measure tells the users apart";
     // The speech is there: its first two seconds are found in the pushed sound, in the
     // first push within a second of where the file begins (the speech loops, so the
     // second push may begin anywhere in it).
