@@ -103,6 +103,37 @@ void ExpectColour(const std::vector<uint8_t>& rgb, int width, int x, int y, std:
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(rgb[at + c]), want[c], 40) << what << " channel " << c;
 }
 
+// The best PSNR (dB) of the canvas cell at x, y, w x h of a grab (RGB, `width` wide)
+// against any frame of the clip cut to the cell's aspect around its centre and scaled
+// to the cell, as the grid lays a camera out; the 4 pixels inside the cell's border are
+// left out.
+double CellPsnr(const std::vector<uint8_t>& rgb, int width, int x, int y, int w, int h, const std::string& clip) {
+  const std::string W = std::to_string(w), H = std::to_string(h);
+  const std::string frames =
+      ShellOutput("ffmpeg -nostdin -v error -i " + clip + " -vf \"crop='min(iw,ih*" + W + "/" + H + ")':'min(ih,iw*" +
+                  H + "/" + W + ")',scale=" + W + ":" + H + ":flags=bilinear\" -f rawvideo -pix_fmt rgb24 -");
+  const size_t frameBytes = size_t(w) * h * 3;
+  constexpr int kInset = 4;
+  double best = 0;
+  for (size_t at = 0; at + frameBytes <= frames.size(); at += frameBytes) {
+    double squares = 0;
+    size_t count = 0;
+    for (int row = kInset; row < h - kInset; ++row) {
+      for (int col = kInset; col < w - kInset; ++col) {
+        for (int c = 0; c < 3; ++c) {
+          const size_t grabbed = (size_t(y + row) * width + x + col) * 3 + c;
+          if (grabbed >= rgb.size()) return 0;
+          const double d = double(rgb[grabbed]) - double(uint8_t(frames[at + (size_t(row) * w + col) * 3 + c]));
+          squares += d * d, ++count;
+        }
+      }
+    }
+    const double mse = count ? squares / double(count) : 0;
+    best = std::max(best, mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0);
+  }
+  return best;
+}
+
 bool WaitUntilTrue(const std::function<bool()>& done, int timeoutMs) {
   for (int waited = 0; !done(); waited += 50) {
     if (waited >= timeoutMs) return false;
@@ -120,22 +151,24 @@ std::vector<float> Mono4k(const std::string& file) {
   return samples;
 }
 
-// The highest normalised cross-correlation of the reference's first `seconds` with any
-// stretch of the sound (4 kHz samples).
-double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds) {
-  const size_t length = std::min(reference.size(), size_t(seconds * 4000));
-  if (length == 0 || sound.size() < length) return 0;
-  double referenceEnergy = 0;
-  for (size_t i = 0; i < length; ++i) referenceEnergy += double(reference[i]) * reference[i];
+// The highest normalised cross-correlation of the reference's first `seconds` with the
+// sound, the reference `lag` seconds later in the sound for every lag from minLag to
+// maxLag (a negative lag: the sound begins within the reference), at 4 kHz.
+double BestCorrelation(const std::vector<float>& sound, const std::vector<float>& reference, double seconds,
+                       double minLag = 0, double maxLag = 1e6) {
+  const ptrdiff_t length = ptrdiff_t(std::min(reference.size(), size_t(seconds * 4000)));
   double best = 0;
-  double energy = 0;
-  for (size_t i = 0; i < length; ++i) energy += double(sound[i]) * sound[i];
-  for (size_t lag = 0; lag + length <= sound.size(); ++lag) {
-    if (lag > 0) energy += double(sound[lag + length - 1]) * sound[lag + length - 1] - double(sound[lag - 1]) * sound[lag - 1];
-    if (energy <= 0 || referenceEnergy <= 0) continue;
-    double dot = 0;
-    for (size_t i = 0; i < length; ++i) dot += double(sound[lag + i]) * reference[i];
-    best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
+  for (ptrdiff_t lag = ptrdiff_t(minLag * 4000); lag <= ptrdiff_t(maxLag * 4000); ++lag) {
+    const ptrdiff_t from = std::max<ptrdiff_t>(0, -lag);  // the reference's first sample compared
+    const ptrdiff_t at = std::max<ptrdiff_t>(0, lag);     // the sound's
+    if (at + length - from > ptrdiff_t(sound.size())) break;
+    if (length - from < length / 2) continue;
+    double dot = 0, energy = 0, referenceEnergy = 0;
+    for (ptrdiff_t i = from; i < length; ++i) {
+      const double a = sound[size_t(at + i - from)], b = reference[size_t(i)];
+      dot += a * b, energy += a * a, referenceEnergy += b * b;
+    }
+    if (energy > 0 && referenceEnergy > 0) best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
   }
   return best;
 }
@@ -467,17 +500,37 @@ TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpde
     const double seconds = std::atof(
         ShellOutput("ffprobe -v error -select_streams v -show_entries format=duration -of csv=p=0 " + file).c_str());
     ASSERT_GT(seconds, 3.0);
-    // Both users in their grid cells: the bars' colours on the left, testsrc2 on the right.
+    // Both users in their grid cells (each half of the canvas, 180 rows high, in the
+    // middle): the bars on the left, testsrc2 on the right, each as its clip.
     const auto frame = Grab(file, seconds - 1, 640, 360);
-    ExpectColour(frame, 640, 20, 120, {192, 192, 192}, "the bars' first (grey) bar, left cell");
     ExpectColour(frame, 640, 320, 20, {0, 0, 0}, "above the grid");
-    double sum = 0;
-    for (int y = 100; y < 260; ++y)
-      for (int x = 340; x < 620; ++x) sum += frame[(size_t(y) * 640 + x) * 3 + 1];
-    EXPECT_GT(sum / (160.0 * 280), 30) << "testsrc2 in the right cell";
-    // The speech is there: its first two seconds are found in the pushed sound.
-    EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
+    EXPECT_GE(CellPsnr(frame, 640, 0, 90, 320, 180, bars), 25.0) << "the bars in the left cell";
+    EXPECT_GE(CellPsnr(frame, 640, 320, 90, 320, 180, media.moving), 25.0) << "testsrc2 in the right cell";
+    EXPECT_LT(CellPsnr(frame, 640, 0, 90, 320, 180, media.moving), 25.0) << "the measure tells the users apart";
+    // The speech is there: its first two seconds are found in the pushed sound, in the
+    // first push within a second of where the file begins (the speech loops, so the
+    // second push may begin anywhere in it).
+    if (&file == &files.front())
+      EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0, -1.0, 1.0), 0.5);
+    else
+      EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0), 0.5);
   }
+
+  // Without sound the same measure finds nothing of the speech.
+  const std::string silence = work.path() + "/silence.wav";
+  ASSERT_EQ(std::system(("sox " + speech + " " + silence + " vol 0").c_str()), 0);
+  testsupport::ChildProcess quiet({ASSISTANTCTL_PATH, "push", "--manager", "--kelpdesk", KELPDESK_PATH,
+                                   "--base-port", std::to_string(testsupport::FreePort()), "--canvas", "640x360",
+                                   "--url", server.Url("quiet"), "--video", bars + ":1:0", "--audio", silence,
+                                   "--seconds", "6", "--path", data.path()},
+                                  output());
+  ASSERT_EQ(quiet.Wait(60'000), 0) << testsupport::ReadFile(output());
+  std::vector<std::string> all = Recordings();
+  const auto quietFile = std::find_if(all.begin(), all.end(), [](const std::string& f) {
+    return f.find("/quiet-") != std::string::npos;
+  });
+  ASSERT_NE(quietFile, all.end());
+  EXPECT_LT(BestCorrelation(Mono4k(*quietFile), Mono4k(speech), 2.0, -1.0, 1.0), 0.1);
 }
 
 // Bad arguments of the endpoint's runs: each refused before anything is started.

@@ -151,6 +151,22 @@ TEST_F(Push, AReturningAssistantGetsANewContextAndEveryInputAgain) {
   manager->StopPushLive();
 }
 
+// The user stops before the assistant has made the context: the late context is ended
+// and nothing is pushed.
+TEST_F(Push, AStopBeforeTheContextIsMadeEndsTheContextThatComesLate) {
+  assistant.Answer(4100, {});
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  ASSERT_TRUE(manager->StartPushLive(nullptr, nullptr));
+  ASSERT_TRUE(assistant.WaitForReceived(4100, 1, 5000));
+  manager->StopPushLive();
+  const size_t stops = assistant.ReceivedWithId(4104).size();
+  ASSERT_TRUE(assistant.SendBody(Reply(4356, {{"ContextID", 10001}, {"Result", 0}})));
+  EXPECT_TRUE(assistant.WaitForReceived(4104, stops + 1, 5000)) << "the late context is destroyed";
+  usleep(200'000);
+  EXPECT_EQ(manager->GetActiveFlags(), 0u) << "nothing is pushed after the stop";
+  EXPECT_EQ(device.MeetingSinkCount(), 0u);
+}
+
 class AssistantRecord : public Push {};
 
 // The record path of 4096 must stay below 260 bytes, or it goes out empty and is refused.
@@ -187,6 +203,23 @@ TEST_F(AssistantRecord, TheRecordPathFitsTheRequestAndTheMixReachesTheRecordChan
   EXPECT_NE(ops[0].find("<Operation val=\"1\" />"), std::string::npos);
   EXPECT_NE(ops[1].find("<Operation val=\"2\" />"), std::string::npos);
   EXPECT_NE(ops[2].find("<Operation val=\"0\" />"), std::string::npos);
+}
+
+// The user stops before the assistant has answered the start: the late recording is
+// stopped and the manager records nothing.
+TEST_F(AssistantRecord, AStopBeforeTheAnswerStopsTheRecordingThatStartsLate) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(assistant.WaitForReceived(4096, 1, 5000));
+  manager->StopRecord();
+  ASSERT_TRUE(assistant.SendBody(Reply(4352, {{"Result", 0}})));
+  ASSERT_TRUE(assistant.WaitForReceived(4098, 1, 5000)) << "the late recording is stopped";
+  EXPECT_NE(assistant.ReceivedWithId(4098).back().find("<Operation val=\"0\" />"), std::string::npos);
+  usleep(200'000);
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+  EXPECT_EQ(manager->GetRecordState(), 0u);
+  EXPECT_EQ(device.MeetingSinkCount(), 0u);
 }
 
 TEST_F(AssistantRecord, ARefusedRecordingIsStoppedAsIfTheUserHad) {

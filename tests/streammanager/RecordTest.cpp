@@ -129,7 +129,8 @@ TEST_F(LocalRecord, OnlyPlayChunksUpTo2048BytesAdvanceTheMix) {
   manager->StopRecord();
 }
 
-// 440 Hz is played, 1 kHz is the system sound: the switch picks which one is recorded.
+// 440 Hz is played, 1 kHz is the system sound: the switch picks which one is recorded,
+// as sox's spectrum of the recorded sound shows.
 TEST_F(LocalRecord, TheSystemAudioSwitchRecordsTheSystemSoundInsteadOfThePlayedAudio) {
   for (bool system : {false, true}) {
     SCOPED_TRACE(system ? "switch on" : "switch off");
@@ -142,9 +143,10 @@ TEST_F(LocalRecord, TheSystemAudioSwitchRecordsTheSystemSoundInsteadOfThePlayedA
       device.PlayChunk(played.data(), uint32_t(played.size()));
     }
     manager->StopRecord();
-    const std::vector<int16_t> left = WavLeft(wav);
-    ASSERT_GE(left.size(), 40000u);
-    const double p440 = Power(left, 440, 48000), p1k = Power(left, 1000, 48000);
+    ASSERT_GE(WavLeft(wav).size(), 40000u);
+    const std::map<double, double> spectrum = SoxSpectrum(wav);
+    ASSERT_FALSE(spectrum.empty()) << "sox reads " << wav;
+    const double p440 = PowerNear(spectrum, 440, 30), p1k = PowerNear(spectrum, 1000, 30);
     if (system) {
       EXPECT_GT(p1k, 1000 * p440) << p1k << " / " << p440;
     } else {

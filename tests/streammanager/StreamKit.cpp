@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace streamtest {
 
@@ -61,6 +62,26 @@ double Power(const std::vector<int16_t>& left, double hz, uint32_t rate) {
     s1 = s;
   }
   return (s1 * s1 + s2 * s2 - k * s1 * s2) / (double(left.size()) * left.size() + 1);
+}
+
+std::map<double, double> SoxSpectrum(const std::string& wav) {
+  std::map<double, double> spectrum;
+  std::istringstream lines(testsupport::ShellOutput("sox '" + wav + "' -n remix 1 stat -freq 2>&1"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double hz = 0, power = 0;
+    std::string rest;
+    // Only "frequency power" pairs; the summary lines that follow have words.
+    if (fields >> hz >> power && !(fields >> rest)) spectrum[hz] += power;
+  }
+  return spectrum;
+}
+
+double PowerNear(const std::map<double, double>& spectrum, double hz, double width) {
+  double sum = 0;
+  for (auto it = spectrum.lower_bound(hz - width); it != spectrum.end() && it->first <= hz + width; ++it)
+    sum += it->second;
+  return sum;
 }
 
 std::vector<int16_t> WavLeft(const std::string& path) {

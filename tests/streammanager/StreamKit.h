@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ std::string Added(int handle, int user, int type, int media);
 std::vector<uint8_t> Sine(double hz, uint32_t rate, uint32_t samples, uint32_t start, int16_t amplitude = 8000);
 // The power of one frequency in the left channel of 16-bit stereo PCM (Goertzel).
 double Power(const std::vector<int16_t>& left, double hz, uint32_t rate);
+// The left channel's spectrum as sox measures it ("stat -freq", summed over its
+// blocks): power by bin frequency; empty when sox cannot read the file.
+std::map<double, double> SoxSpectrum(const std::string& wav);
+// The summed power of the bins within `width` Hz of hz.
+double PowerNear(const std::map<double, double>& spectrum, double hz, double width);
 // The left channel of the samples of a canonical WAV file.
 std::vector<int16_t> WavLeft(const std::string& path);
 

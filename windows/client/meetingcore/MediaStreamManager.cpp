@@ -563,12 +563,14 @@ int32_t MediaStreamManager::StartRecord() {
     m_flags.fetch_and(~kAssistantRecordBit);
     WaitForMediaUsers();
     m_recordAudio->Start(m_linkPort);
+    m_recordPending.store(true);
     std::shared_ptr<StreamMsgProcessor> link = m_link;
     hold.unlock();
     const bool sent = link && link->SendStartRecordRequest(param, fileName, [this](uint32_t result) {
       OnScreenRecordResult(result);
     });
     if (sent) return kRecordStarted;
+    m_recordPending.store(false);
     KQ_LOG("MediaStreamManager::StartRecord SendStartRecordRequest Failed.\n");
     return kRecordStartFailed;
   }
@@ -595,13 +597,26 @@ int32_t MediaStreamManager::StartRecord() {
 }
 
 void MediaStreamManager::OnScreenRecordResult(uint32_t result) {
-  if (result != 0) {
-    StopRecord();
+  std::shared_ptr<StreamMsgProcessor> late;
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    const bool wanted = m_recordPending.exchange(false);
+    if (wanted && result == 0) {
+      AttachMediaSinks();
+      m_flags.fetch_or(kAssistantRecordBit);
+      return;
+    }
+    if (!wanted) {
+      // Stopped before the answer came: a recording the assistant started ends at once.
+      if (result == 0 && !(m_flags.load() & kAssistantRecordBit)) late = m_link;
+      if (!late) return;
+    }
+  }
+  if (late) {
+    late->SendRecordOperation(0);
     return;
   }
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-  AttachMediaSinks();
-  m_flags.fetch_or(kAssistantRecordBit);
+  StopRecord();
 }
 
 void MediaStreamManager::StopRecord() {
@@ -609,7 +624,8 @@ void MediaStreamManager::StopRecord() {
   {
     std::lock_guard<std::recursive_mutex> hold(m_stateLock);
     const uint32_t flags = m_flags.load();
-    if (flags == 0) return;
+    const bool pending = m_recordPending.exchange(false);
+    if (flags == 0 && !pending) return;
     if (flags & kLocalRecordBit) {
       m_flags.fetch_and(~kLocalRecordBit);
       IScreenRecorder* recorder = m_screenRecorder.exchange(nullptr);
@@ -684,6 +700,7 @@ bool MediaStreamManager::StartPushLive(PictureCallback type6, PictureCallback ty
     m_type6Callback = std::move(type6);
     m_type3Callback = std::move(type3);
     m_flags.fetch_and(~kPushBit);
+    m_pushPending.store(true);
     {
       WBASELIB::WAutoLock frames(m_frameLock.get());
       WaitForMediaUsers();
@@ -693,11 +710,13 @@ bool MediaStreamManager::StartPushLive(PictureCallback type6, PictureCallback ty
     RefreshLocalUser();
     link = m_link;
   }
-  if (!link) return false;
-  return link->StartPushLive(
-      format,
-      [this](uint32_t user, uint8_t type, uint8_t id, int32_t added) { OnInputChanged(user, type, id, added); },
-      [this](uint32_t result) { OnCreateContextResult(result); });
+  const auto inputChanged = [this](uint32_t user, uint8_t type, uint8_t id, int32_t added) {
+    OnInputChanged(user, type, id, added);
+  };
+  const bool sent =
+      link && link->StartPushLive(format, inputChanged, [this](uint32_t result) { OnCreateContextResult(result); });
+  if (!sent) m_pushPending.store(false);
+  return sent;
 }
 
 void MediaStreamManager::OnCreateContextResult(uint32_t result) {
@@ -705,22 +724,36 @@ void MediaStreamManager::OnCreateContextResult(uint32_t result) {
     KQ_LOG("MediaStreamManager::OnCreateContextResult %u.\n", unsigned(result));
     return;
   }
+  std::shared_ptr<StreamMsgProcessor> link = Link();
+  // Stopped before the context came: the context made since ends at once (a second
+  // answer to a running push changes nothing).
+  if (!m_pushPending.load()) {
+    if (link && !(m_flags.load() & kPushBit)) link->StopPushLive();
+    return;
+  }
   std::vector<StreamInput> wanted;
   {
     WBASELIB::WAutoLock hold(m_listLock.get());
     wanted.assign(m_inputs.begin(), m_inputs.end());
   }
-  std::shared_ptr<StreamMsgProcessor> link = Link();
   for (const StreamInput& e : wanted) {
     if (e.mediaType == kAudioType)
       SetSink(e.userId, e.mediaType, e.mediaId, e.userValue, true);
     else if (link)
       link->AddInput(e.userId, e.mediaType, e.mediaId);
   }
-  std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-  SaveAudioSource();
-  m_flags.fetch_or(kPushBit);
-  m_lastStreamTime.store(WBASELIB::WGetTickCount());
+  {
+    std::lock_guard<std::recursive_mutex> hold(m_stateLock);
+    if (m_pushPending.exchange(false)) {
+      SaveAudioSource();
+      m_flags.fetch_or(kPushBit);
+      m_lastStreamTime.store(WBASELIB::WGetTickCount());
+      return;
+    }
+    if (m_flags.load() & kPushBit) return;
+  }
+  if (link) link->StopPushLive();
+  ReleaseAudio();
 }
 
 void MediaStreamManager::OnInputChanged(uint32_t userId, uint8_t logicalType, uint8_t mediaId, int32_t added) {
@@ -769,7 +802,13 @@ void MediaStreamManager::StopPushLive() {
   {
     std::lock_guard<std::recursive_mutex> hold(m_stateLock);
     const uint32_t flags = m_flags.load();
-    if (flags == 0) return;
+    const bool pending = m_pushPending.exchange(false);
+    if (flags == 0 && !pending) return;
+    if (pending && !(flags & kPushBit)) {
+      // No picture was asked for yet: the callbacks only go.
+      m_type3Callback = nullptr;
+      m_type6Callback = nullptr;
+    }
     if (flags & kPushBit) {
       m_flags.fetch_and(~kPushBit);
       type3 = std::move(m_type3Callback);
@@ -792,8 +831,8 @@ void MediaStreamManager::UpdateLiveLayout() {
 void MediaStreamManager::OnAssistantConnected() {
   ReleaseAudio();
   const uint32_t flags = m_flags.load();
-  if (flags & kAssistantRecordBit) StartRecord();
-  if (flags & kPushBit) {
+  if ((flags & kAssistantRecordBit) || m_recordPending.load()) StartRecord();
+  if ((flags & kPushBit) || m_pushPending.load()) {
     PictureCallback type6, type3;
     {
       std::lock_guard<std::recursive_mutex> hold(m_stateLock);

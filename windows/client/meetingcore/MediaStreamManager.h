@@ -221,6 +221,10 @@ class MediaStreamManager : public wmultiavmp::IMediaDataSink, public IAudioDataS
   std::atomic<uint32_t> m_lastStreamTime{0};
   std::atomic<uint32_t> m_recordState{0};
   std::atomic<uint32_t> m_systemAudio{0};
+  // A push or an assistant recording asked for and not answered yet; a stop clears it,
+  // and an answer that finds it cleared ends what it started.
+  std::atomic<bool> m_pushPending{false};
+  std::atomic<bool> m_recordPending{false};
   // Media and audio threads inside the audio group or the channels right now.
   mutable std::atomic<uint32_t> m_mediaUsers{0};
   // The audio group is held and the sinks are registered.
