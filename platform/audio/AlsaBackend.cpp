@@ -5,8 +5,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -296,7 +299,39 @@ class AlsaStream : public AudioStream {
   std::thread m_thread;
 };
 
+namespace {
+
+// libasound writes every error it meets to standard error; on a machine without a sound
+// card the same few come at every device scan and open, many a second. One line a
+// second passes, with the number held back since the last.
+void LimitedAlsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
+  static std::atomic<int64_t> lastMs{INT64_MIN / 2};
+  static std::atomic<uint32_t> held{0};
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  int64_t last = lastMs.load(std::memory_order_relaxed);
+  if (now - last < 1000 || !lastMs.compare_exchange_strong(last, now, std::memory_order_relaxed)) {
+    held.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const uint32_t before = held.exchange(0, std::memory_order_relaxed);
+  std::fprintf(stderr, "ALSA lib %s:%d:(%s) %s%s%s", file ? file : "", line, function ? function : "", text,
+               err ? ": " : "", err ? snd_strerror(err) : "");
+  if (before > 0) std::fprintf(stderr, " (%u more held back)", before);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
 AlsaBackend::AlsaBackend() {
+  static std::once_flag limited;
+  std::call_once(limited, [] { snd_lib_error_set_handler(&LimitedAlsaError); });
   // The watches exist before the constructor returns: no change after it is missed.
   m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (m_inotify < 0) return;

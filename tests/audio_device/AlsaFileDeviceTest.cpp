@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "media_processor/audio_device/AudioDevice.h"
 #include "media_processor/audio_device/AudioDeviceMgr.h"
 #include "media_processor/audio_device/AudioUnitCapture.h"
@@ -102,6 +104,43 @@ class ToneDelegate : public AudioUnitInputChanDelegate {
   size_t m_next = 0;
   int m_asksAfterTone = 0;
 };
+
+// A device whose card is gone fails at every open, and libasound has something to say
+// each time: the log gets one line a second of it, not one an open.
+TEST_F(AlsaFileDevice, ADeviceThatFailsAtEveryOpenIsLoggedOnceASecond) {
+  const std::string errors = m_home / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* capture = std::fopen(errors.c_str(), "w");
+  ASSERT_NE(capture, nullptr);
+  dup2(fileno(capture), 2);
+  testsupport::WriteFile(m_home / ".asoundrc",
+                         Config("pcm.corva_gone {\n type hw\n card 57\n hint {\n  show on\n  description \"Gone\"\n"
+                                "  ioid \"Output\"\n }\n}\n"));
+  m_backend = std::make_shared<platform::audio::AlsaBackend>();
+  platform::audio::SetAudioBackend(m_backend);
+  std::vector<uint32_t> ids;
+  ASSERT_TRUE(m_backend->DeviceIds(&ids));
+  uint32_t gone = 0;
+  for (uint32_t id : ids) {
+    std::string name;
+    if (m_backend->Name(id, platform::audio::Direction::Output, &name) && name.find("Gone") != std::string::npos) gone = id;
+  }
+  EXPECT_NE(gone, 0u);
+  for (int i = 0; i < 200; ++i) {
+    std::unique_ptr<platform::audio::AudioStream> stream;
+    EXPECT_NE(m_backend->OpenOutput(gone, 480, [](int16_t*, int) {}, &stream), platform::audio::OpenStatus::Ok);
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(capture);
+  const std::string said = testsupport::ReadFile(errors);
+  size_t lines = 0;
+  for (size_t at = said.find("ALSA lib"); at != std::string::npos; at = said.find("ALSA lib", at + 1)) ++lines;
+  EXPECT_GE(lines, 1u) << "libasound said nothing of the gone card";
+  EXPECT_LE(lines, 3u) << said;
+}
 
 TEST_F(AlsaFileDevice, ToneThroughThePlayoutChannelLandsInTheFile) {
   std::string tonePath = m_home / "tone.raw";
