@@ -5,6 +5,8 @@
 // rule of its companion as a table.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -319,6 +321,26 @@ TEST_F(QrtFtpTransfer, ALargeFileThroughASlowLineArrivesWhole) {
     return testsupport::ShellOutput("sha256sum < '" + path + "' | cut -d' ' -f1");
   };
   EXPECT_EQ(sum(m_server->root() + "/big/big.zip"), sum(file));
+}
+
+// Closing the client mid-transfer does not wait for a slow line to finish: the transfer
+// stops, its handler hears false, and nothing of the file stays on the server.
+TEST_F(QrtFtpTransfer, ClosingStopsTheRunningTransfer) {
+  if (!Start(false, 1u << 20)) GTEST_SKIP() << m_why;
+  const std::string file = m_dir / "long.zip";
+  ASSERT_EQ(testsupport::Shell("head -c 20971520 /dev/urandom > '" + file + "'"), 0);
+  auto ftp = std::make_unique<QRTFtpUpload>();
+  ftp->setUserName(m_server->user());
+  ftp->setUserPwd(testsupport::FtpServer::password());
+  ftp->setFinishBlock(m_outcomes.handler("long"));
+  ftp->startSendFile(m_server->host() + "/long/", file);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto closing = std::chrono::steady_clock::now();
+  ftp.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+  ASSERT_TRUE(m_outcomes.WaitFor(1, 10000));
+  EXPECT_FALSE(m_outcomes.heard[0].second);
+  EXPECT_FALSE(std::filesystem::exists(m_server->root() + "/long/long.zip"));
 }
 
 }  // namespace

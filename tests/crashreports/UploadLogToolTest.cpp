@@ -132,6 +132,19 @@ TEST_F(UploadLog, TwoUploadsOnOneDayBothArrive) {
   EXPECT_EQ(FilesUnder(m_server->root()).size(), 2u);
 }
 
+// The FTP client outlives the uploader: outcomes that arrive after the uploader went
+// start nothing more and call no handler.
+TEST_F(UploadLog, AnUploaderGoneBeforeItsOutcomesArriveIsLeftAlone) {
+  std::vector<bool> heard;
+  {
+    UploadLogTool tool(Settings(m_server->host()));
+    tool.uploadLogWithCallback([&](bool ok) { heard.push_back(ok); });
+  }
+  NSRunLoop::runUntil([] { return false; }, 3000);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_TRUE(FilesUnder(m_server->root()).empty());
+}
+
 TEST_F(UploadLog, EveryFailureAnswersFalseOnceAndRemovesTheReportFolder) {
   const std::string host = m_server->host(), user = m_server->user(), password = testsupport::FtpServer::password();
   struct {

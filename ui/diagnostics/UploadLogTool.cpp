@@ -204,12 +204,16 @@ void UploadLogTool::ftpUpload(const std::shared_ptr<Upload>& upload, const std::
   const std::string serverPath = RemoveAll(url, "ftp://");
   ftp->setUserName(user);
   ftp->setUserPwd(password);
-  ftp->setFinishBlock([this, upload, ftp, serverPath, day](bool made) {
+  // The outcomes arrive on the main loop later: a tool gone by then is not touched.
+  std::weak_ptr<char> alive = m_alive;
+  ftp->setFinishBlock([this, alive, upload, ftp, serverPath, day](bool made) {
+    if (!alive.lock()) return;
     if (!made) {
       tryServer(upload);
       return;
     }
-    ftp->setFinishBlock([this, upload](bool sent) {
+    ftp->setFinishBlock([this, alive, upload](bool sent) {
+      if (!alive.lock()) return;
       UiLogLine("finishCrash");
       if (!sent)
         tryServer(upload);

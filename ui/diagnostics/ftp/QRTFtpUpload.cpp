@@ -35,6 +35,7 @@ QRTFtpUpload::~QRTFtpUpload() {
     m_quit = true;
     m_queue.clear();
   }
+  m_stopping = true;
   m_wake.notify_all();
   m_worker.join();
 }
@@ -114,7 +115,8 @@ bool QRTFtpUpload::perform(const Transfer& transfer) {
   account.caFile = m_settings.caFile;
   account.timeoutMs = m_settings.timeoutMs;
   const platform::FtpResult result = transfer.isDir ? platform::FtpCreateFolder(transfer.url, account)
-                                                    : platform::FtpSendFile(transfer.url, transfer.localPath, account);
+                                                    : platform::FtpSendFile(transfer.url, transfer.localPath, account,
+                                                                            [this](uint64_t, uint64_t) { return !m_stopping; });
   if (result.ok) {
     UiLogLine("Opened connection");
     stopSendWithStatus(transfer, transfer.isDir ? "create success" : "upload success");

@@ -10,8 +10,9 @@
 // that cannot begin (no FTP URL, a missing file). Status texts are logged, never the
 // password.
 //
-// Threads: any thread may call; the destructor drops transfers not yet begun, waits for
-// the running one, and must not run on the worker.
+// Threads: any thread may call; the destructor drops transfers not yet begun, stops the
+// running one (its handler hears false), and must not run on the worker.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -64,5 +65,6 @@ class QRTFtpUpload final : public IFtpUpload {
   std::map<std::thread::id, Account> m_accounts;  // by calling thread; guarded by m_mutex
   std::deque<Transfer> m_queue;  // guarded by m_mutex
   bool m_quit = false;           // guarded by m_mutex
+  std::atomic<bool> m_stopping{false};  // the running transfer ends early
   std::thread m_worker;
 };
