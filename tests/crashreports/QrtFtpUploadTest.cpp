@@ -159,6 +159,11 @@ TEST_F(QrtFtpTransfer, EveryFailureAnswersOnceWithFalse) {
       {"missing file", testsupport::FtpServer::password(),
        [&](QRTFtpUpload& f) { f.startSendFile(host + "/x/", m_dir / "none.zip"); }},
       {"server down", testsupport::FtpServer::password(), [&](QRTFtpUpload& f) { f.startSendFile("127.0.0.1:1/x/", file); }},
+      // A published address may carry an account of its own: it is no more logged.
+      {"address with an account, server down", testsupport::FtpServer::password(),
+       [&](QRTFtpUpload& f) {
+         f.startSendFile("ftp://someone:" + testsupport::FtpServer::password() + "@127.0.0.1:1/x/", file);
+       }},
   };
   QRTFtpUploadSettings settings;
   settings.timeoutMs = 10000;

@@ -9,6 +9,17 @@
 
 namespace {
 
+// The address as it may be logged: an account written into it ("ftp://user:pass@host/")
+// is left out.
+std::string WithoutAccount(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t pathStart = url.find('/', hostStart);
+  const size_t at = url.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
+  if (at == std::string::npos || at < hostStart) return url;
+  return url.substr(0, hostStart) + url.substr(at + 1);
+}
+
 std::string FileName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -122,9 +133,9 @@ bool QRTFtpUpload::perform(const Transfer& transfer) {
     stopSendWithStatus(transfer, transfer.isDir ? "create success" : "upload success");
     return true;
   }
-  // The URL carries no account, so neither it nor libcurl's error text holds the password.
   UiLogLine("FTP %s %s: %s", transfer.isDir ? "folder" : "upload",
-            (transfer.url + (transfer.isDir ? "" : FileName(transfer.localPath))).c_str(), result.error.c_str());
+            WithoutAccount(transfer.url + (transfer.isDir ? "" : FileName(transfer.localPath))).c_str(),
+            result.error.c_str());
   stopSendWithStatus(transfer, result.reply == 0 && result.error.rfind(transfer.localPath + ":", 0) == 0
                                    ? "File read error"
                                    : "Stream open error");
