@@ -1,6 +1,6 @@
 // A meeting of 2, 4 and 8 CorvalinkMac clients on the local meeting (localmeeting), each
 // sending the virtual camera's picture and espeak-ng speech and receiving everyone, on
-// one Xvfb. Per client: CPU (share of one core, over the steady part of the run),
+// one Xvfb. Per client: CPU (share of one core, over the steady stretch of the run),
 // resident memory (peak), threads, and the time from its start to its first remote
 // picture (the first frame it writes with --dump-received). Beside it, in the same run,
 // one ffmpeg process encoding a 640 x 360, 15 fps test picture with libx264 and decoding
@@ -76,7 +76,7 @@ struct Run {
   Sample peer;
 };
 
-// The steady part: from 3 s after the start to 1 s before the end.
+// The steady stretch: from 3 s after the start to 1 s before the end.
 void Watch(int pid, Clock::time_point start, double seconds, Sample* sample, const std::string& dumpFolder) {
   if (sample->ticksAtStart < 0 && Seconds(start) >= 3) {
     sample->ticksAtStart = CpuTicks(pid);

@@ -48,8 +48,8 @@ bool WriteText(const std::string& path, const std::string& text, std::string* er
 std::string VersionOf(const ClientConfig& config) {
   uint64_t hash = 1469598103934665603ull;
   for (const auto& [key, value] : config.values)
-    for (const std::string& part : {key, std::string("="), value, std::string("\n")})
-      for (unsigned char c : part) hash = (hash ^ c) * 1099511628211ull;
+    for (const std::string& text : {key, std::string("="), value, std::string("\n")})
+      for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
   char text[32];
   std::snprintf(text, sizeof text, "config-%016" PRIx64, hash);
   return text;

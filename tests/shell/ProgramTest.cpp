@@ -837,9 +837,9 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
   for (auto& request : fleet.Centre().Requests())
     if (request.path == "/api/INTERFACE_REPORT_PRODUCT_LOG") notices.push_back(request.body);
   ASSERT_EQ(notices.size(), 1u) << "one notice, through the centre's address";
-  for (const std::string& part : std::vector<std::string>{"productName=Mac", "logType=1", "roomId=0", "downloadUrl=client%2Freport",
+  for (const std::string& field : std::vector<std::string>{"productName=Mac", "logType=1", "roomId=0", "downloadUrl=client%2Freport",
                                  "devId=" + device})
-    EXPECT_NE(notices[0].find(part), std::string::npos) << part << " in " << notices[0];
+    EXPECT_NE(notices[0].find(field), std::string::npos) << field << " in " << notices[0];
   EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
 }
 

@@ -184,8 +184,8 @@ TEST_F(UifrontUploadLogs, APrivateUploadLandsUnderClientReportAndTellsTheFrontSe
     for (auto& request : front.Rest().Requests())
       if (request.path.find("INTERFACE_REPORT_PRODUCT_LOG") != std::string::npos) notices.push_back(request.body);
     ASSERT_EQ(notices.size(), uploads) << c.reply << testsupport::ReadFile(out);
-    for (const char* part : {"productName=Mac", "logType=1", "roomId=0", "downloadUrl=client%2Freport"})
-      EXPECT_NE(notices.back().find(part), std::string::npos) << part << " in " << notices.back();
+    for (const char* field : {"productName=Mac", "logType=1", "roomId=0", "downloadUrl=client%2Freport"})
+      EXPECT_NE(notices.back().find(field), std::string::npos) << field << " in " << notices.back();
     // The archive stays on the server whatever the reply.
     const auto files = Uploaded();
     ASSERT_EQ(files.size(), uploads);

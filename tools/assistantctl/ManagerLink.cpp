@@ -70,8 +70,8 @@ bool ManagerLink::Start(const KelpdeskOptions& options, uint32_t basePort, const
   return true;
 }
 
-bool ManagerLink::WaitForLog(const std::string& part, size_t seen, int timeoutMs) {
-  return WaitFor([&] { return m_log.CountContaining(part) > seen; }, timeoutMs);
+bool ManagerLink::WaitForLog(const std::string& text, size_t seen, int timeoutMs) {
+  return WaitFor([&] { return m_log.CountContaining(text) > seen; }, timeoutMs);
 }
 
 void ManagerLink::End() {

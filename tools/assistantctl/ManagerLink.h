@@ -42,8 +42,8 @@ class ManagerLink {
   // Sets up the manager (which starts Kelpdesk) and waits up to 10 s for Kelpdesk to be
   // adopted; false (said on standard error) when any of that fails.
   bool Start(const KelpdeskOptions& options, uint32_t basePort, const WAVEFORMATEX& playFormat);
-  bool WaitForLog(const std::string& part, size_t seen, int timeoutMs);
-  size_t LogCount(const std::string& part) { return m_log.CountContaining(part); }
+  bool WaitForLog(const std::string& text, size_t seen, int timeoutMs);
+  size_t LogCount(const std::string& text) { return m_log.CountContaining(text); }
   void End();
 
  private:

@@ -61,7 +61,7 @@ void KQViewMeetingLayoutForLCRCtrl::loadView() {
   // On the right column's first point, down its whole height.
   m_line = NSView::make(NSMakeRect(right, 0, 1, kHeight));
   m_line->setAutoresizingMask(NSViewMinXMargin | NSViewHeightSizable);
-  for (const auto& part : {m_left, m_center, m_right, m_line}) root->addSubview(part);
+  for (const auto& view : {m_left, m_center, m_right, m_line}) root->addSubview(view);
   setView(root);
   m_view = root;
 }
