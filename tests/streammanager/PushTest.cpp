@@ -151,6 +151,26 @@ TEST_F(Push, AReturningAssistantGetsANewContextAndEveryInputAgain) {
   manager->StopPushLive();
 }
 
+// The assistant comes back again while the push waits for its context (a restart that
+// is itself cut short): the mix stays held, so the push it then makes has the sound.
+TEST_F(Push, AnAssistantReturningWhileThePushWaitsForItsContextKeepsTheMix) {
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  StartPush();
+  ASSERT_TRUE(assistant.WaitForReceived(4101, 2, 5000));
+  ScriptedAssistant second(testsupport::Framework());
+  second.Answer(4100, {});  // no context yet
+  ConnectAssistant(second);
+  ASSERT_TRUE(second.WaitForReceived(4100, 1, 5000));
+  ScriptedAssistant third(testsupport::Framework());
+  third.Answer(4100, {Reply(4356, {{"ContextID", 10002}, {"Result", 0}})});
+  third.Answer(4101, {Added(100, 0, 1, 0), Added(101, 9, 2, 0)});
+  ConnectAssistant(third);
+  ASSERT_TRUE(third.WaitForReceived(4100, 1, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kPushBit; }));
+  EXPECT_GT(group->RefCount(), 0) << "the mix was let go while the push waited for its context";
+  manager->StopPushLive();
+}
+
 // The user stops before the assistant has made the context: the late context is ended
 // and nothing is pushed.
 TEST_F(Push, AStopBeforeTheContextIsMadeEndsTheContextThatComesLate) {

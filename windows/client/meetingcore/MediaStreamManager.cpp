@@ -446,7 +446,9 @@ void MediaStreamManager::DropAudioGroup() {
 }
 
 void MediaStreamManager::ReleaseAudio() {
-  if (AnyActive()) return;
+  // A push or recording waiting for the assistant's answer (as after its restart) still
+  // wants the mix.
+  if (AnyActive() || m_pushPending.load() || m_recordPending.load()) return;
   DropAudioGroup();
 }
 
