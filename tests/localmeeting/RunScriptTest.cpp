@@ -73,7 +73,7 @@ TEST(RunScript, CtrlCWithoutADisplayEndsItAndStopsEverythingItStarted) {
   for (uint16_t port : ports) EXPECT_TRUE(Listens(port)) << port;
   EXPECT_GE(ProcessesNaming(out + "/client.conf").size(), 3u) << "the servers and both participants";
 
-  // Ctrl+C reaches the script (the participants run in groups of their own).
+  // Ctrl+C reaches the script (the two clients and the servers run in process groups of their own).
   ::kill(script.pid(), SIGINT);
   EXPECT_EQ(script.Wait(20000), 130) << testsupport::ReadFile(dir / "run.txt");
   for (uint16_t port : ports) EXPECT_FALSE(Listens(port)) << port << " outlived the script";
