@@ -315,7 +315,7 @@ TEST_F(Features, TheDeviceReportsPeerIsVerified) {
     features.uploadDeviceInfosWithModel(Request(url));
   features.waitIdle();
   std::vector<std::string> paths;
-  for (const auto& request : nginx.TlsLog()) paths.push_back(request.path);
+  for (const auto& request : nginx.WaitForTlsLog(0, 1)) paths.push_back(request.path);
   EXPECT_EQ(paths, std::vector<std::string>{"/object"});
   EXPECT_TRUE(Logged("设备信息上传分析成功"));
   EXPECT_TRUE(Logged("设备信息上传分析失败"));

@@ -250,7 +250,7 @@ TEST_F(UmsLookup, OnlyThePeerOfTheTrustedCaAnswers) {
     EXPECT_EQ(Logged("certificate was refused"), !c.answers) << c.url;
   }
   std::vector<std::string> paths;
-  for (const auto& request : nginx.TlsLog()) paths.push_back(request.path);
+  for (const auto& request : nginx.WaitForTlsLog(0, 2)) paths.push_back(request.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"/object", "/object"}));
 }
 
@@ -284,7 +284,7 @@ TEST_F(UmsLookup, AnAddressWithoutASchemeIsPostedOverTls) {
     EXPECT_EQ(jsonvalues::EncodeText(reply.get()), c.reply) << c.url;
     EXPECT_TRUE(ums.obtainServerAddress(c.url, kAppKey, "3.2.1", "", "").empty()) << c.url;
     EXPECT_TRUE(Logged(c.logged)) << c.url;
-    EXPECT_EQ(nginx.TlsLog().size() - tlsBefore, c.tls) << c.url;
+    EXPECT_EQ(nginx.WaitForTlsLog(tlsBefore, c.tls).size(), c.tls) << c.url;
     EXPECT_EQ(Posts("/object").size() - plainBefore, c.plain) << c.url;
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -160,6 +161,19 @@ std::vector<NginxServer::TlsRequest> NginxServer::TlsLog() const {
          request.path) {
     request.resumed = reused == "r";
     requests.push_back(request);
+  }
+  return requests;
+}
+std::vector<NginxServer::TlsRequest> NginxServer::WaitForTlsLog(size_t from, size_t count) const {
+  const auto after = [&] {
+    std::vector<TlsRequest> requests = TlsLog();
+    requests.erase(requests.begin(), requests.begin() + std::ptrdiff_t(std::min(from, requests.size())));
+    return requests;
+  };
+  auto requests = after();
+  for (int i = 0; i < 200 && requests.size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    requests = after();
   }
   return requests;
 }

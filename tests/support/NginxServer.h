@@ -55,6 +55,9 @@ class NginxServer {
   };
   // Every request answered on the HTTPS ports so far, in the order nginx finished them.
   std::vector<TlsRequest> TlsLog() const;
+  // The TLS log's requests after its first `from`, once there are `count` of them: nginx
+  // writes a line just after the client has its reply. Fewer when they do not come in 2 s.
+  std::vector<TlsRequest> WaitForTlsLog(size_t from, size_t count) const;
   // The JSON text of /data.json.
   std::string DataJson() const;
   // What nginx wrote on failure.

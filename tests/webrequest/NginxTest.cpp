@@ -117,20 +117,13 @@ TEST_F(NginxTest, ACertificateForAnotherNameOrASelfSignedOneIsRefusedUnlessVerif
   EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object")).retCode, 9999u);
 }
 
-// The TLS log lines nginx wrote after the first `from`.
-std::vector<testsupport::NginxServer::TlsRequest> TlsLogFrom(const testsupport::NginxServer& nginx, size_t from) {
-  std::vector<testsupport::NginxServer::TlsRequest> lines = nginx.TlsLog();
-  lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(from, lines.size())));
-  return lines;
-}
-
 TEST_F(NginxTest, AHundredHttpsRequestsMakeAtMostTwoTlsHandshakes) {
   const size_t before = s_nginx->TlsLog().size();
   for (int i = 0; i < 100; ++i) {
     const webtest::RespondEvent done = Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/data.json"));
     ASSERT_EQ(done.retCode, 0u) << "request " << i;
   }
-  const auto lines = TlsLogFrom(*s_nginx, before);
+  const auto lines = s_nginx->WaitForTlsLog(before, 100);
   ASSERT_EQ(lines.size(), 100u);
   std::set<uint64_t> connections;
   for (const auto& line : lines) connections.insert(line.connection);
@@ -147,11 +140,7 @@ TEST_F(NginxTest, ANewConnectionToAKnownServerResumesItsTlsSession) {
   ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/data.json")).retCode, 0u);
   m_web->Uninit();
   // nginx logs the aborted download once it sees the connection close.
-  auto lines = TlsLogFrom(*s_nginx, before);
-  for (int i = 0; i < 100 && lines.size() < 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    lines = TlsLogFrom(*s_nginx, before);
-  }
+  const auto lines = s_nginx->WaitForTlsLog(before, 2);
   ASSERT_EQ(lines.size(), 2u);
   size_t fresh = 0;
   for (const auto& line : lines) {
@@ -161,18 +150,6 @@ TEST_F(NginxTest, ANewConnectionToAKnownServerResumesItsTlsSession) {
   }
   EXPECT_GE(fresh, 1u) << "one of the two needed a new connection";
   m_web->Init(nullptr);
-}
-
-// The TLS log lines after the first `from`, once there are `count` of them (nginx may
-// write a line just after the client has its reply); fewer when they do not come.
-std::vector<testsupport::NginxServer::TlsRequest> WaitForTlsLog(const testsupport::NginxServer& nginx, size_t from,
-                                                                size_t count) {
-  auto lines = TlsLogFrom(nginx, from);
-  for (int i = 0; i < 200 && lines.size() < count; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    lines = TlsLogFrom(nginx, from);
-  }
-  return lines;
 }
 
 // The URL with its host "127.0.0.1" replaced by `host`.
@@ -192,7 +169,7 @@ TEST_F(NginxTest, AnotherNameForTheSameAddressGetsAConnectionOfItsOwnAndIsVerifi
     EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, WithHost(url, "other.localhost")).retCode, 9999u) << url;
     EXPECT_EQ(m_notify.EventsOf(m_lastId).size(), 1u) << "no header from a peer refused for its name";
     ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, url).retCode, 0u) << url;
-    const auto lines = WaitForTlsLog(*s_nginx, before, 3);
+    const auto lines = s_nginx->WaitForTlsLog(before, 3);
     ASSERT_EQ(lines.size(), 3u) << url;
     EXPECT_NE(lines[1].connection, lines[0].connection) << url << ": localhost rode 127.0.0.1's connection";
     EXPECT_EQ(lines[2].connection, lines[0].connection) << url << ": 127.0.0.1's connection was not kept";
@@ -210,7 +187,7 @@ TEST_F(NginxTest, AConnectionLeftHalfReadByATimeOutIsNotUsedAgain) {
   EXPECT_EQ(done.retCode, 0u);
   EXPECT_EQ(done.data, std::string("{\"a\":1,\"s\":\"x\"}\n") + '\0');
   // Four attempts at /slow, then /object; nginx logs an attempt once it sees it closed.
-  const auto lines = WaitForTlsLog(*s_nginx, before, 5);
+  const auto lines = s_nginx->WaitForTlsLog(before, 5);
   ASSERT_EQ(lines.size(), 5u);
   std::set<uint64_t> slow;
   uint64_t object = 0;
