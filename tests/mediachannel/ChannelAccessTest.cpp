@@ -14,6 +14,7 @@
 
 #include "platform/winport/UserShm.h"
 #include "tests/mediachannel/ChannelTestKit.h"
+#include "tests/support/TestChannels.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
 #include "windows/common/mediachannel/ChannelReader.h"
 #include "windows/common/mediachannel/OutputStream.h"
@@ -152,6 +153,25 @@ TEST(MediaChannelAccess, ALinksTokenIsPartOfEveryNameOfItsPort) {
   mediachannel::SetChannelToken(port, "");
   for (const char* bad : {"", "ABC", "a/b", "0123456789abcdef0123456789abcdef0"})
     EXPECT_FALSE(mediachannel::IsChannelToken(bad)) << bad;
+}
+
+// A test that dies leaves its channels in /dev/shm; the next run of any test program
+// removes them, whether their port had a link's token or not.
+TEST(MediaChannelAccess, ChannelsATestLeftAreRemovedWithOrWithoutAToken) {
+  for (const bool withToken : {false, true}) {
+    const uint32_t port = UniquePort();
+    if (withToken) mediachannel::SetChannelToken(port, mediachannel::FreshChannelToken(port));
+    meetingcore::OutputStream writer;
+    ASSERT_EQ(writer.Open(2, port), 0u);
+    const std::string mapping = ShmPath(mediachannel::MappingName(2, port));
+    ASSERT_TRUE(std::filesystem::exists(mapping));
+    EXPECT_GE(testsupport::RemoveTestChannelNames(true), 3) << "the mapping, its mutex and its semaphore";
+    EXPECT_FALSE(std::filesystem::exists(mapping)) << mapping;
+    EXPECT_FALSE(std::filesystem::exists(mapping + "Mutex")) << mapping;
+    EXPECT_FALSE(std::filesystem::exists(ShmPath(mediachannel::SemaphoreName(2, port)))) << mapping;
+    writer.Close();
+    mediachannel::SetChannelToken(port, "");
+  }
 }
 
 // On a /dev/shm with too little room the writer's Open fails at once; without the pages

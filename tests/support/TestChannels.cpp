@@ -41,7 +41,7 @@ uint32_t TestChannelPort() {
 
 int RemoveTestChannelNames(bool own) {
   const std::regex name("^" + std::to_string(geteuid()) +
-                        R"(\.(?:SemStream\d+_|MemStream\d+_|SemScreenRecord|MemScreenRecord)(\d+)(?:Mutex)?$)");
+                        R"(\.(?:SemStream\d+_|MemStream\d+_|SemScreenRecord|MemScreenRecord)(\d+)(?:_[0-9a-f]{1,32})?(?:Mutex)?$)");
   int removed = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {

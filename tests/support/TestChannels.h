@@ -12,7 +12,8 @@ namespace testsupport {
 uint32_t TestChannelPort();
 
 // Removes this user's channel names (both kinds of channel, with their semaphores and
-// mutexes) of test ports whose process is gone; with own, this process's too. How many.
+// mutexes, with or without a link's token) of test ports whose process is gone; with own,
+// this process's too. How many.
 int RemoveTestChannelNames(bool own);
 
 }  // namespace testsupport
