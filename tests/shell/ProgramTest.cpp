@@ -326,7 +326,7 @@ TEST_F(Program, ALinkOpenedWithXdgOpenSignsInOnTheFleet) {
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 0);
   ASSERT_EQ(XdgOpen(AccountLink(fleet)), 0) << testsupport::ReadFile(dir / "opener.txt");
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
   EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
 }
@@ -354,7 +354,7 @@ TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {
   EXPECT_FALSE(testsupport::WaitForFileText(output, "launched", 0)) << "held until the links were in";
   testsupport::WriteFile(go, "");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   EXPECT_EQ(LogTextCount("launch link: to the login window"), 1) << Logs();
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
 }
@@ -744,7 +744,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
                            AccountLink(fleet)});
   testsupport::ChildProcess running(argv, output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
       << testsupport::ReadFile(output) << Logs();
@@ -803,7 +803,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
   argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
                            AccountLink(fleet)});
   testsupport::ChildProcess running(argv, output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
       << testsupport::ReadFile(output) << Logs();

@@ -42,6 +42,7 @@
 #include "ui/app/menu/KQMainMenuController.h"
 #include "ui/app/menu/UploadLogWindowController.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 
 namespace {
@@ -80,7 +81,8 @@ void PrintUploadLogWindow(std::string shown, int checksLeft) {
 }
 
 void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
-  auto home = windows->homeWindow();
+  auto* steps = UiServices::homeWindow();
+  auto home = steps ? steps->homeWindow() : nullptr;
   if (!(home && home->isVisible())) {
     if (checksLeft > 0)
       NSRunLoop::postAfter(kLoginCheckMs, [windows, checksLeft] { UploadLogsOnceHomeShows(windows, checksLeft - 1); });
