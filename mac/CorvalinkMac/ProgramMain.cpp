@@ -161,7 +161,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // The home window and the application step; the test build's meeting placeholder stays.
   ViewControllerManager& home = ViewControllerManager::sharedInstance();
   home.install();
-  home.setMeetingWindowFallback([&placeholders] { return placeholders.meetingWindow(); });
+  home.setMeetingPlaceholder(&placeholders);
   ShellFrontServices front;
   // The analytics agent, unless the test build installed diagnostics of its own; a CA of
   // the build settings ("AnalyticsCaFile") is trusted for its collector beside the
@@ -240,7 +240,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
   home.setMainSplit(nullptr);
-  home.setMeetingWindowFallback(nullptr);
+  home.setMeetingPlaceholder(nullptr);
   home.uninstall();
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);

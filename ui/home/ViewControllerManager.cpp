@@ -53,11 +53,12 @@ void ViewControllerManager::quitStartup() { KQWndStartupRoomCtrl::instance()->qu
 void ViewControllerManager::quitMeetingRoom() {
   auto* frames = UiServices::meetingFrameClass();
   if (frames && frames->bExistInstance()) frames->quitMeetingRoom();
+  else if (m_meetingPlaceholder && m_meetingPlaceholder->meetingWindow()) m_meetingPlaceholder->quitMeetingRoom();
   // The meeting's own way out shows home; this one goes on to the login window.
   back2Login();
 }
 
 std::shared_ptr<NSWindow> ViewControllerManager::meetingWindow() const {
   if (auto* meeting = IMeetingWindow::instance()) return meeting->window();
-  return m_meetingFallback ? m_meetingFallback() : nullptr;
+  return m_meetingPlaceholder ? m_meetingPlaceholder->meetingWindow() : nullptr;
 }

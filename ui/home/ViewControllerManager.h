@@ -5,7 +5,6 @@
 // windows. It keeps the home window controller from its first mainSplit to back2Login
 // (the stand-in's window does not hold its controller). Main thread only.
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "ui/app/shell/ShellWindows.h"
@@ -36,10 +35,9 @@ class ViewControllerManager final : public IHomeWindow, public IShellWindows {
   // The presence service the home window follows (the process's by default).
   void setPresence(PaasOnlineManager* presence) { m_presence = presence; }
   PaasOnlineManager& presence() const;
-  // The meeting window when the installed meeting window has none open (test builds).
-  void setMeetingWindowFallback(std::function<std::shared_ptr<NSWindow>()> fallback) {
-    m_meetingFallback = std::move(fallback);
-  }
+  // The test build's placeholder meeting window: its window and its leaving stand in
+  // while the installed meeting window has none open.
+  void setMeetingPlaceholder(IShellWindows* placeholder) { m_meetingPlaceholder = placeholder; }
 
   // IHomeWindow
   int applicationStep() const override { return static_cast<int>(m_currentStep); }
@@ -61,5 +59,5 @@ class ViewControllerManager final : public IHomeWindow, public IShellWindows {
   uint64_t m_currentStep = 0;
   std::shared_ptr<BLMainSplitViewController> m_mainSplit;
   PaasOnlineManager* m_presence = nullptr;
-  std::function<std::shared_ptr<NSWindow>()> m_meetingFallback;
+  IShellWindows* m_meetingPlaceholder = nullptr;
 };

@@ -66,6 +66,7 @@ void OpenMeetingOnceLoginShows(ShellPlaceholders* windows, int checksLeft) {
     return;
   }
   windows->openPlaceholderMeeting();
+  if (auto* steps = UiServices::homeWindow()) steps->setApplicationStep(IShellWindows::kStepInMeeting);
 }
 
 // The log-upload window's message while it shows, printed as it changes.
