@@ -32,6 +32,8 @@
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/BLMainSplitViewController.h"
 #include "ui/home/ViewControllerManager.h"
+#include "ui/home/KQHomeSplitViewController.h"
+#include "ui/home/KQHomeViewController.h"
 
 namespace {
 
@@ -341,6 +343,69 @@ TEST_F(HomeWindow, TheLogoutChoiceOfTheMeMenuGoesBackToTheLoginWindow) {
   home->chooseMeMenuItem(Text("me_logout"));
   EXPECT_TRUE(LoggedOut());
   EXPECT_TRUE(login->window()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+
+// The title bar per login kind (without presence support here): which tab buttons
+// exist, where the file button sits, the "me" menu, and the head button's picture.
+TEST_F(HomeWindow, TheTitleBarFollowsTheLoginKind) {
+  struct Case {
+    int loginType;  // "privateNetworkLogin": 0 and 2 are public-cloud logins
+    bool fileButton;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {0, false, {"me_logout", "About"}},
+      {1, true, {"me_logout", "UploadLog", "About"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("login type " + std::to_string(c.loginType));
+    home->back2Login();
+    NSUserDefaults::standardUserDefaults().setInteger(c.loginType, MeetingFrontService::kLoginTypeKey);
+    manager.showHomeWindow();
+    NSRunLoop::runUntilIdle();
+    home = manager.liveMainSplit();
+    ASSERT_TRUE(home);
+    auto window = bl_window(*home);
+    window->contentView()->layoutSubtreeIfNeeded();
+    home->homeBtn()->superview()->layoutSubtreeIfNeeded();
+    EXPECT_FALSE(home->contactsBtn()) << "no presence support: no contacts button";
+    EXPECT_EQ(home->fileButton() != nullptr, c.fileButton);
+    EXPECT_EQ(home->meMenuKeys(), c.menu);
+    EXPECT_EQ(home->tabView()->tabViewItems().size(), c.fileButton ? 3u : 2u);
+    if (c.fileButton) {
+      // Right of the home button, the contacts button missing.
+      EXPECT_EQ(home->fileButton()->frame().origin.x,
+                home->homeBtn()->frame().origin.x + home->homeBtn()->frame().size.width);
+      EXPECT_GT(home->homeBtn()->frame().size.width, 0);
+    }
+    EXPECT_TRUE(home->homeBtn()->isSelected());
+    EXPECT_EQ(home->selectedTab(), 0);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), Text("main_me"));
+    EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_me"));
+  }
+}
+
+TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
+  auto window = bl_window(*home);
+  window->contentView()->layoutSubtreeIfNeeded();
+  auto page = home->homePage()->homeVC();
+  const NSRect join = page->joinMeetingBtn()->convertRectToView(page->joinMeetingBtn()->bounds(), nullptr);
+  const NSRect now = page->meetingNowBtn()->convertRectToView(page->meetingNowBtn()->bounds(), nullptr);
+  const NSRect later = page->appointmentBtn()->convertRectToView(page->appointmentBtn()->bounds(), nullptr);
+  EXPECT_EQ(join.size.width, 96);
+  EXPECT_EQ(join.size.height, 130);
+  EXPECT_EQ(now.origin.x - (join.origin.x + join.size.width), 60) << "30 either side of the centre";
+  EXPECT_EQ(join.origin.y - (later.origin.y + later.size.height), 40);
+  EXPECT_EQ(later.origin.x, join.origin.x);
+  EXPECT_FALSE(page->joinMeetingBtn()->isDisable());
+  EXPECT_TRUE(page->meetingNowBtn()->isDisable());
+  EXPECT_TRUE(page->appointmentBtn()->isDisable());
+  EXPECT_EQ(page->meetingNowBtn()->shownImageName(), "homeBtn_meeting_disable");
+  EXPECT_EQ(page->meetingNowBtn()->toolTip(), Text("NotAuthorizedStartMeeting"));
 }
 
 }  // namespace

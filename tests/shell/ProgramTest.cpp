@@ -331,6 +331,25 @@ TEST_F(Program, ALinkOpenedWithXdgOpenSignsInOnTheFleet) {
   EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
 }
 
+// An account sign-in on the fleet lands in the home window on screen, not a placeholder:
+// its title bar and big buttons are in the picture of the screen.
+TEST_F(Program, AnAccountSignInLandsInTheHomeWindowOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  EXPECT_EQ(LogTextCount("placeholder window: Home window"), 0) << Logs();
+  // The home window is the one viewable window as wide as the default window frame.
+  EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '' | while read w; do xwininfo -id $w; done | "
+                            "grep -q 'Width: 960$'"));
+  const std::string shot = ::testing::TempDir() + "/home-window.png";
+  EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep && fs::exists(shot))
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
 // Links handed over before launching finished (the start's own, and the same again from
 // a later start while the launch is held) are used by the launch's own login, once.
 TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {

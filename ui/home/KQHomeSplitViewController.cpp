@@ -11,5 +11,7 @@ void KQHomeSplitViewController::viewDidLoad() {
   BLSplitViewController::viewDidLoad();
   minMasterWith = 450;
   minDetailWith = 510;
+  // The panes take the split view's size when added: lay it out first.
+  view()->layoutSubtreeIfNeeded();
   showMasterVC(homeVC());
 }
