@@ -32,6 +32,9 @@
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/BLMainSplitViewController.h"
 #include "ui/home/ViewControllerManager.h"
+#include "ui/home/KQMeetingTableCellView.h"
+#include "ui/app/net/BLNetManager.h"
+#include "platform/reachability/Reachability.h"
 #include "ui/home/KQHomeSplitViewController.h"
 #include "ui/home/KQHomeViewController.h"
 
@@ -77,10 +80,26 @@ class FakePaasKit final : public onlinemanager::IPaasOnline {
 
 class HomeWindow : public ::testing::Test {
  public:
-  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
+  static void SetUpTestSuite() {
+    NSRunLoop::useVirtualClock();
+    // Before the network monitor is first made: the route to the probe is the test's.
+    if (!reach) reach = std::make_shared<platform::FakeReachabilityBackend>();
+    platform::SetReachabilityBackend(reach);
+    SetNetwork(true);
+  }
+  static void SetNetwork(bool reachable) {
+    platform::RouteFacts facts;
+    facts.route = reachable;
+    facts.interfaceUp = reachable;
+    facts.interfaceName = reachable ? "eth0" : "";
+    reach->SetFacts(BLNetManager::probeAddress(), facts);
+  }
+  static std::shared_ptr<platform::FakeReachabilityBackend> reach;
 
   void SetUp() override {
     NSUserDefaults::standardUserDefaults().setInteger(0, MeetingFrontService::kLoginTypeKey);
+    SetNetwork(true);
+    NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000);
     KQDataManager::clearData();
     diagnostics.Install();
     service = std::make_shared<MeetingFrontService>();
@@ -150,6 +169,8 @@ class HomeWindow : public ::testing::Test {
   ViewControllerManager& manager = ViewControllerManager::sharedInstance();
   std::shared_ptr<BLMainSplitViewController> home;
 };
+
+std::shared_ptr<platform::FakeReachabilityBackend> HomeWindow::reach;
 
 // Presence events, as a table: what each script leaves behind.
 struct PresenceCase {
@@ -265,17 +286,63 @@ TEST_F(HomeWindow, AReadyEventAtTheStartupStepShowsHomeAndAsks) {
 }
 
 TEST_F(HomeWindow, TheNetworkLossShowsTheSharedAlertAndItsReturnClosesIt) {
-  home->onNetworkChange(false);
-  EXPECT_TRUE(home->myHeadBtn()->isSelected());
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return home->myHeadBtn()->isSelected(); }, 5000)) << "the offline look";
   auto lost = KQTools::shared().disconnectNetAlertObject();
   ASSERT_TRUE(lost && lost->window());
   EXPECT_TRUE(lost->window()->isVisible());
-  home->onNetworkChange(true);
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !home->myHeadBtn()->isSelected(); }, 5000)) << "the online look";
+  EXPECT_FALSE(lost->window()->isVisible());
+  // In a meeting the loss is the meeting window's.
+  manager.setCurrentStep(3);
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000));
+  NSRunLoop::runUntilIdle();
   EXPECT_FALSE(home->myHeadBtn()->isSelected());
   EXPECT_FALSE(lost->window()->isVisible());
-  manager.setCurrentStep(3);
-  home->onNetworkChange(false);
-  EXPECT_FALSE(home->myHeadBtn()->isSelected()) << "in a meeting the loss is the meeting window's";
+  manager.setCurrentStep(2);
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000));
+}
+
+// A meeting row that enters its room, as the lists' rows do.
+class RoomRow final : public KQMeetingTableCellView {
+ public:
+  void joinBtnAction() override { KQTools::startMeetingWithRoomID(801, 0); }
+};
+
+// With the network down a join from the home window shows the network-lost alert and
+// starts nothing; the home window stays, so the user is not left without a window.
+TEST_F(HomeWindow, AJoinWithTheNetworkDownKeepsTheHomeWindow) {
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000));
+  auto row = BLTableCellView::create<RoomRow>();
+  row->joinBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  auto lost = KQTools::shared().disconnectNetAlertObject();
+  ASSERT_TRUE(lost && lost->window());
+  EXPECT_TRUE(lost->window()->isVisible());
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000));
+}
+
+// The base row: its join enters nothing, its details without a callback do nothing,
+// with one it passes an empty string.
+TEST_F(HomeWindow, TheBaseRowEntersNothingAndItsDetailsNeedACallback) {
+  auto row = BLTableCellView::create<KQMeetingTableCellView>();
+  row->joinBtn()->performClick();
+  row->detailBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  std::vector<std::string> passed;
+  row->setDetailBtnCallBack([&](const Id& object) { passed.push_back(object ? object->description() : "nil"); });
+  NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+  row->detailBtn()->performClick();
+  EXPECT_EQ(passed, std::vector<std::string>{""});
 }
 
 // The way back to the login window.
