@@ -253,6 +253,38 @@ TEST_F(HomeWindow, TheReconnectButtonSwitchesTheStrategyOnAndCancelLogsOut) {
   EXPECT_EQ(Strategy(), 0);
 }
 
+// Each question or notice stands for one: answering it logs out once.
+TEST_F(HomeWindow, RepeatedEventsGiveOneQuestionOrNoticeAndOneLogout) {
+  struct Case {
+    const char* what;
+    std::function<void(HomeWindow&)> twice;
+    size_t button;
+  } cases[] = {
+      {"three ready events", [](HomeWindow& w) { w.Ready(); w.Ready(); w.Ready(); }, 1},
+      {"kicked twice", [](HomeWindow& w) { w.presence->OnOffline(50002); w.presence->OnOffline(50002); }, 0},
+      {"two failures", [](HomeWindow& w) { w.Failed(1, 7); w.Failed(1, 7); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!manager.liveMainSplit()) {
+      manager.showHomeWindow();
+      NSRunLoop::runUntilIdle();
+      home = manager.liveMainSplit();
+    }
+    int logouts = 0;
+    const Id observer = std::make_shared<NSObject>();
+    NSNotificationCenter::defaultCenter().addObserver(
+        observer, [&](NSObject&, const NSNotification&) { ++logouts; }, kNotificationLogout, nullptr);
+    c.twice(*this);
+    NSRunLoop::runUntilIdle();
+    ASSERT_EQ(AlertCount(), 1u);
+    Press(LastAlert(), c.button);
+    NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(LoggedOut());
+  }
+}
+
 TEST_F(HomeWindow, TwoFailuresGiveOneNoticeWhoseDismissalLogsOut) {
   Failed(1, 7);
   Failed(1, 7);
