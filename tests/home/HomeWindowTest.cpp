@@ -37,6 +37,7 @@
 #include "platform/reachability/Reachability.h"
 #include "ui/home/KQHomeSplitViewController.h"
 #include "ui/home/KQHomeViewController.h"
+#include "ui/home/KQHomeDetailViewController.h"
 
 namespace {
 
@@ -505,6 +506,13 @@ TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
   EXPECT_TRUE(page->appointmentBtn()->isDisable());
   EXPECT_EQ(page->meetingNowBtn()->shownImageName(), "homeBtn_meeting_disable");
   EXPECT_EQ(page->meetingNowBtn()->toolTip(), Text("NotAuthorizedStartMeeting"));
+  // The meeting lists fill the rest of the page from the first appearance.
+  auto detail = home->homePage()->detailItem();
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->viewController().get(), static_cast<NSViewController*>(page->homeDetailVC().get()));
+  const NSRect pane = page->homeDetailVC()->view()->convertRectToView(page->homeDetailVC()->view()->bounds(), nullptr);
+  EXPECT_GT(pane.size.width, 0);
+  EXPECT_EQ(pane.size.height, home->homePage()->splitView()->frame().size.height);
 }
 
 }  // namespace

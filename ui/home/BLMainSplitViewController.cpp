@@ -28,6 +28,7 @@
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/foundation/windows/WindowAdditions.h"
 #include "ui/home/KQHomeSplitViewController.h"
+#include "ui/home/KQHomeViewController.h"
 #include "ui/home/ViewControllerManager.h"
 #include "ui/home/contacts/KQContactSplitViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
@@ -391,6 +392,8 @@ void BLMainSplitViewController::viewWillAppear() {
   ViewControllerManager::sharedInstance().setCurrentStep(IHomeWindow::kStepHome);
   KQDataManager::shared().setIsLogin(true);
   refreshData();
+  // The window tells only its content controller; the shown page's master appears with it.
+  if (m_selectedTab == 0 && m_homePage) m_homePage->homeVC()->viewWillAppear();
 }
 
 void BLMainSplitViewController::refreshData() { BLNetDataRequest::getMyUserInfoSuccessBlock(nullptr, nullptr); }
