@@ -112,7 +112,7 @@ void BLMainSplitViewController::setupUI() {
   m_logo = BLButton::make();
   m_logo->setTitle(NSString::from(""), NSImage::imageNamed("main_logo"), 20, nullptr, "");
   m_logo->setTextColor(kq_rgbByHexString("F1F7FF"));
-  m_logo->setBl_enable(false);
+  m_logo->setEnabled(false);
   bar->addSubview(m_logo);
   ConstraintMaker::make(m_logo, [&](ConstraintMaker& make) {
     make.left().equalTo(bar).offset(90);
