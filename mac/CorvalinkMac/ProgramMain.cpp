@@ -41,6 +41,7 @@
 #include "ui/diagnostics/features/FeatureModel.h"
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/UploadLogTool.h"
+#include "ui/home/ViewControllerManager.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
@@ -157,6 +158,10 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   InstallDataAreaServices();
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
+  // The home window and the application step; the test build's meeting placeholder stays.
+  ViewControllerManager& home = ViewControllerManager::sharedInstance();
+  home.install();
+  home.setMeetingPlaceholder(&placeholders);
   ShellFrontServices front;
   // The analytics agent, unless the test build installed diagnostics of its own; a CA of
   // the build settings ("AnalyticsCaFile") is trusted for its collector beside the
@@ -196,7 +201,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   DisplayWindows display;
   auto delegate = std::make_shared<AppDelegate>();
   AppDelegate::Surroundings surroundings;
-  surroundings.windows = &placeholders;
+  surroundings.windows = &home;
   surroundings.startFrontServices = [&front] { return front.Start(); };
   surroundings.urlSchemes = schemes;
   surroundings.openFolder = OpenWithDesktop;
@@ -234,6 +239,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // The start-up window and its neighbours go before the core they call.
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
+  home.setMainSplit(nullptr);
+  home.setMeetingPlaceholder(nullptr);
+  home.uninstall();
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
   SetDeviceParamsMaker(nullptr);

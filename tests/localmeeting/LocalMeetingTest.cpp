@@ -331,7 +331,7 @@ TEST_F(ProgramOnLocalMeeting, AnAccountSignsInThroughTheStandInsOAuthAndTheColle
       Command("alice", {"--config", meeting.fields["config"],
                         "corvalink://userName(alice)userPwd(alice-password-1)userType(1)"}),
       dir / "alice.out");
-  ASSERT_TRUE(WaitUntilSaid("alice", "placeholder window: Home window")) << Said("alice").substr(0, 6000);
+  ASSERT_TRUE(WaitUntilSaid("alice", "home window shown")) << Said("alice").substr(0, 6000);
   const std::string text = Said("alice");
   EXPECT_NE(text.find("UMS: startUrl:" + meeting.fields["collector"] + "/postEvent"), std::string::npos);
   EXPECT_NE(text.find("RET JSON STR = {\"flag\":1"), std::string::npos) << "the collector took the launch";

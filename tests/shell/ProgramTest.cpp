@@ -326,9 +326,28 @@ TEST_F(Program, ALinkOpenedWithXdgOpenSignsInOnTheFleet) {
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 0);
   ASSERT_EQ(XdgOpen(AccountLink(fleet)), 0) << testsupport::ReadFile(dir / "opener.txt");
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
   EXPECT_EQ(running.Wait(0), -1) << "the first instance still runs";
+}
+
+// An account sign-in on the fleet lands in the home window on screen, not a placeholder:
+// its title bar and big buttons are in the picture of the screen.
+TEST_F(Program, AnAccountSignInLandsInTheHomeWindowOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  EXPECT_EQ(LogTextCount("placeholder window: Home window"), 0) << Logs();
+  // The home window is the one viewable window as wide as the default window frame.
+  EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '' | while read w; do xwininfo -id $w; done | "
+                            "grep -q 'Width: 960$'"));
+  const std::string shot = ::testing::TempDir() + "/home-window.png";
+  EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep && fs::exists(shot))
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
 }
 
 // Links handed over before launching finished (the start's own, and the same again from
@@ -354,7 +373,7 @@ TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {
   EXPECT_FALSE(testsupport::WaitForFileText(output, "launched", 0)) << "held until the links were in";
   testsupport::WriteFile(go, "");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   EXPECT_EQ(LogTextCount("launch link: to the login window"), 1) << Logs();
   EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
 }
@@ -744,7 +763,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
                            AccountLink(fleet)});
   testsupport::ChildProcess running(argv, output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
       << testsupport::ReadFile(output) << Logs();
@@ -803,7 +822,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
   argv.insert(argv.end(), {"CORVA_UI_RESOURCES=" + fleet.BundleDir(), "CORVALINKMAC_UPLOAD_LOGS=1", CORVALINKMAC_PATH,
                            AccountLink(fleet)});
   testsupport::ChildProcess running(argv, output);
-  ASSERT_TRUE(WaitForLogText("placeholder window: Home window")) << Logs() << fleet.RoomServerOutput();
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log item chosen: yes", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "upload log window: LogUploadSuccessfully", kRunMs))
       << testsupport::ReadFile(output) << Logs();

@@ -56,6 +56,8 @@ size_t GalleryMonitorCount();
 GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
 GalleryPage MakeLoginPage();
+// The home window for a "public" or "private" login.
+GalleryPage MakeHomePage(const std::string& login);
 GalleryPage MakeLoginSettingsPage();
 // The menu bar on a window, the About window, the exit window (for a chair or a
 // participant) and the log-upload window in a state (uploading, ok, failed).

@@ -122,7 +122,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg, tab = "audio";
+  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg, tab = "audio", login = "public";
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--svg" && i + 1 < argc) svg = argv[++i];
     else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
+    else if (arg == "--login" && i + 1 < argc) login = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -170,11 +171,12 @@ int main(int argc, char** argv) {
                                                           {"tiles", MakeTilesPage},
                                                           {"tabbar", MakeTabBarPage},
                                                           {"periphery", MakePeripheryPage}};
-  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences";
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
   if (tab != "audio") return Usage();
+  if (login != "public" && login != "private") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
   if ((pageName == "wbobjects") == scene.empty() || (!svg.empty() && pageName != "wbobjects")) return Usage();
   SetWBObjectsScene(scene, scale, svg);
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : pageName == "preferences" ? MakePreferencesPage(tab)
+                     : pageName == "home"        ? MakeHomePage(login)
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!page.window) return 1;

@@ -42,6 +42,7 @@
 #include "ui/app/menu/KQMainMenuController.h"
 #include "ui/app/menu/UploadLogWindowController.h"
 #include "ui/app/shell/ShellPlaceholders.h"
+#include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
 
 namespace {
@@ -65,6 +66,7 @@ void OpenMeetingOnceLoginShows(ShellPlaceholders* windows, int checksLeft) {
     return;
   }
   windows->openPlaceholderMeeting();
+  if (auto* steps = UiServices::homeWindow()) steps->setApplicationStep(IShellWindows::kStepInMeeting);
 }
 
 // The log-upload window's message while it shows, printed as it changes.
@@ -80,7 +82,8 @@ void PrintUploadLogWindow(std::string shown, int checksLeft) {
 }
 
 void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
-  auto home = windows->homeWindow();
+  auto* steps = UiServices::homeWindow();
+  auto home = steps ? steps->homeWindow() : nullptr;
   if (!(home && home->isVisible())) {
     if (checksLeft > 0)
       NSRunLoop::postAfter(kLoginCheckMs, [windows, checksLeft] { UploadLogsOnceHomeShows(windows, checksLeft - 1); });

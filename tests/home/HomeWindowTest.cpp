@@ -1,0 +1,518 @@
+// The home window headless over the real presence manager (its service a fake kit that
+// records what is asked of it), the front service and the login window: the reconnect
+// question, the kicked-out and reconnect-failed notices, the network-lost alert, the way
+// back to the login window, and the title bar and "me" menu per login kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clientcommon/onlinemanager/IPaasOnline.h"
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSValue.h"
+#include "tests/support/DiagnosticsStandIn.h"
+#include "tests/support/FakeAppWindows.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/BLDataSingleton.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/windows/NSAlertAdditions.h"
+#include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "ui/home/BLMainSplitViewController.h"
+#include "ui/home/ViewControllerManager.h"
+#include "ui/home/KQMeetingTableCellView.h"
+#include "ui/app/net/BLNetManager.h"
+#include "platform/reachability/Reachability.h"
+#include "ui/home/KQHomeSplitViewController.h"
+#include "ui/home/KQHomeViewController.h"
+#include "ui/home/KQHomeDetailViewController.h"
+
+namespace {
+
+std::string Text(const std::string& key) {
+  auto text = KQCommonString::getCommonStringByKey(key);
+  return text ? text->utf8() : key;
+}
+
+// The presence service under the manager: records the strategy switches.
+class FakePaasKit final : public onlinemanager::IPaasOnline {
+ public:
+  void AddNotify(onlinemanager::IPaasOnlineNotify*) override {}
+  void RemoveNotify(onlinemanager::IPaasOnlineNotify*) override {}
+  void ClearNotify() override {}
+  bool InitModel(void*) override { return true; }
+  bool UninitModel() override { return true; }
+  bool Login(const onlinemanager::PaasLoginParam&, bool) override { return true; }
+  bool Relogin(bool) override { return true; }
+  bool Logout() override { return true; }
+  bool GetConnectProperty(int32_t, char* buffer, int32_t size, int32_t* needed) override {
+    *needed = 1;
+    if (size < 1) return false;
+    buffer[0] = '\0';
+    return true;
+  }
+  bool TriggerNotify() override { return true; }
+  int32_t GetUserOnline(onlinemanager::IUserOnline** out) override {
+    *out = nullptr;
+    return -1;
+  }
+  int32_t GetMeetingTunnel(onlinemanager::IMeetingTunnel** out) override {
+    *out = nullptr;
+    return -1;
+  }
+  int32_t SetReconnectionStrategy(onlinemanager::IReconnectionStrategy* strategy) override {
+    strategies.push_back(strategy ? "on" : "off");
+    return 0;
+  }
+  std::vector<std::string> strategies;
+};
+
+class HomeWindow : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    NSRunLoop::useVirtualClock();
+    // Before the network monitor is first made: the route to the probe is the test's.
+    if (!reach) reach = std::make_shared<platform::FakeReachabilityBackend>();
+    platform::SetReachabilityBackend(reach);
+    SetNetwork(true);
+  }
+  static void SetNetwork(bool reachable) {
+    platform::RouteFacts facts;
+    facts.route = reachable;
+    facts.interfaceUp = reachable;
+    facts.interfaceName = reachable ? "eth0" : "";
+    reach->SetFacts(BLNetManager::probeAddress(), facts);
+  }
+  static std::shared_ptr<platform::FakeReachabilityBackend> reach;
+
+  void SetUp() override {
+    NSUserDefaults::standardUserDefaults().setInteger(0, MeetingFrontService::kLoginTypeKey);
+    SetNetwork(true);
+    NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000);
+    KQDataManager::clearData();
+    diagnostics.Install();
+    service = std::make_shared<MeetingFrontService>();
+    service->install();
+    service->setServerSupportType(3);
+    // The media tunnel in use is the gateway (2), so its events pass the manager and
+    // reach the home window, which must ignore them.
+    presence = std::make_shared<PaasOnlineManager>([this] { return &kit; }, [] { return 2u; });
+    presence->initPaasOnline();
+    KQWndLoginCtrl::resetInstance();
+    login = KQWndLoginCtrl::instance();
+    login->setFrontService(service);
+    login->setPresence(presence.get());
+    manager.setPresence(presence.get());
+    manager.install();
+    manager.showHomeWindow();
+    NSRunLoop::runUntilIdle();
+    home = manager.liveMainSplit();
+    ASSERT_TRUE(home);
+    ASSERT_EQ(manager.step(), 2u);
+  }
+  void TearDown() override {
+    for (const auto& alert : std::vector<NSAlertRef>(BLDataSingleton::shared().allAlert()))
+      NSAlertBLAdd::closeSheetModal(alert);
+    if (auto live = manager.liveMainSplit())
+      if (auto window = bl_window(*live)) window->close();
+    manager.setMainSplit(nullptr);
+    manager.setPresence(nullptr);
+    manager.uninstall();
+    home.reset();
+    KQWndLoginCtrl::resetInstance();
+    login.reset();
+    NSRunLoop::runUntilIdle();
+    presence.reset();
+    service.reset();
+  }
+
+  size_t AlertCount() const { return BLDataSingleton::shared().allAlert().size(); }
+  NSAlertRef LastAlert() const {
+    auto& all = BLDataSingleton::shared().allAlert();
+    return all.empty() ? nullptr : all.back();
+  }
+  void Press(const NSAlertRef& alert, size_t index) {
+    ASSERT_TRUE(alert);
+    ASSERT_LT(index, alert->buttons().size());
+    alert->buttons()[index]->performClick();
+    NSRunLoop::runUntilIdle();
+  }
+  void Failed(int64_t tunnel, int64_t code) {
+    presence->OnReconnectFail(static_cast<int32_t>(tunnel), static_cast<int32_t>(code));
+    NSRunLoop::runUntilIdle();
+  }
+  void Ready(int32_t tunnel = 1) {
+    presence->OnReadyReconnect(tunnel);
+    NSRunLoop::runUntilIdle();
+  }
+  int32_t Strategy() const { return presence->paasOnline() ? presence->paasOnline()->strategy() : -1; }
+  bool LoggedOut() const { return manager.step() == 1u && !manager.liveMainSplit(); }
+
+  testsupport::DiagnosticsStandIn diagnostics;
+  std::vector<std::string> calls;
+  testsupport::FakeAppWindows windows{&calls};
+  FakePaasKit kit;
+  std::shared_ptr<PaasOnlineManager> presence;
+  std::shared_ptr<MeetingFrontService> service;
+  std::shared_ptr<KQWndLoginCtrl> login;
+  ViewControllerManager& manager = ViewControllerManager::sharedInstance();
+  std::shared_ptr<BLMainSplitViewController> home;
+};
+
+std::shared_ptr<platform::FakeReachabilityBackend> HomeWindow::reach;
+
+// Presence events, as a table: what each script leaves behind.
+struct PresenceCase {
+  const char* what;
+  int step;                                      // the application step the events meet
+  std::function<void(HomeWindow&)> events;
+  int64_t reconnectNumber;
+  size_t alerts;                                 // alerts up afterwards
+  bool loggedOut;
+};
+
+class HomeWindowPresence : public HomeWindow, public ::testing::WithParamInterface<PresenceCase> {};
+
+TEST_P(HomeWindowPresence, LeavesTheBookkeepingAndAlertsOfTheScript) {
+  const PresenceCase& c = GetParam();
+  manager.setCurrentStep(static_cast<uint64_t>(c.step));
+  c.events(*this);
+  EXPECT_EQ(home->reconnectNumber(), c.reconnectNumber);
+  EXPECT_EQ(AlertCount(), c.alerts);
+  EXPECT_EQ(LoggedOut(), c.loggedOut);
+}
+
+void Offline(HomeWindow& t, int reason) {
+  t.presence->OnOffline(reason);
+  NSRunLoop::runUntilIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, HomeWindowPresence,
+    ::testing::Values(
+        PresenceCase{"three ready events ask once", 2,
+                     [](HomeWindow& w) { w.Ready(); w.Ready(); w.Ready(); }, 3, 1, false},
+        PresenceCase{"gateway ready events change nothing", 2,
+                     [](HomeWindow& w) { w.Ready(2); w.Ready(2); }, 0, 0, false},
+        PresenceCase{"a ready event in a meeting changes nothing", 3, [](HomeWindow& w) { w.Ready(); }, 0, 0, false},
+        PresenceCase{"failure 50010 shows nothing", 2, [](HomeWindow& w) { w.Failed(1, 50010); }, 0, 0, false},
+        PresenceCase{"two failures show one notice", 2,
+                     [](HomeWindow& w) { w.Failed(1, 3); w.Failed(1, 3); }, BLMainSplitViewController::kReconnectFailedOpen,
+                     1, false},
+        PresenceCase{"gateway failures show nothing", 2, [](HomeWindow& w) { w.Failed(2, 3); }, 0, 0, false},
+        PresenceCase{"kicked twice shows one notice", 2,
+                     [](HomeWindow& w) { Offline(w, 50002); Offline(w, 50002); }, 0, 1, false},
+        PresenceCase{"kicked in a meeting shows nothing", 3, [](HomeWindow& w) { Offline(w, 50002); }, 0, 0, false},
+        PresenceCase{"another offline reason shows nothing", 2, [](HomeWindow& w) { Offline(w, 50001); }, 0, 0,
+                     false}),
+    [](const ::testing::TestParamInfo<PresenceCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(HomeWindow, SuccessClosesTheQuestionAndTheOnlineLookReturnsOneTurnLater) {
+  Ready();
+  ASSERT_TRUE(home->networkReconnectAlert());
+  EXPECT_EQ(home->networkReconnectAlert()->informativeText().empty() ? home->networkReconnectAlert()->messageText()
+                                                                      : home->networkReconnectAlert()->informativeText(),
+            Text("NetworkDisconnect"));
+  EXPECT_TRUE(home->myHeadBtn()->isSelected());
+  presence->OnReconnectSucess(1);
+  EXPECT_FALSE(home->networkReconnectAlert());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+  EXPECT_TRUE(home->myHeadBtn()->isSelected()) << "the online look waits for a later turn";
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(home->myHeadBtn()->isSelected());
+  EXPECT_EQ(AlertCount(), 0u);
+}
+
+TEST_F(HomeWindow, TheReconnectButtonSwitchesTheStrategyOnAndCancelLogsOut) {
+  Ready();
+  Press(home->networkReconnectAlert(), 0);
+  EXPECT_EQ(Strategy(), 1);
+  EXPECT_FALSE(LoggedOut());
+  presence->OnReconnectSucess(1);
+  Ready();
+  ASSERT_TRUE(home->networkReconnectAlert());
+  Press(home->networkReconnectAlert(), 1);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+  EXPECT_EQ(Strategy(), 0);
+}
+
+// Each question or notice stands for one: answering it logs out once.
+TEST_F(HomeWindow, RepeatedEventsGiveOneQuestionOrNoticeAndOneLogout) {
+  struct Case {
+    const char* what;
+    std::function<void(HomeWindow&)> twice;
+    size_t button;
+  } cases[] = {
+      {"three ready events", [](HomeWindow& w) { w.Ready(); w.Ready(); w.Ready(); }, 1},
+      {"kicked twice", [](HomeWindow& w) { w.presence->OnOffline(50002); w.presence->OnOffline(50002); }, 0},
+      {"two failures", [](HomeWindow& w) { w.Failed(1, 7); w.Failed(1, 7); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!manager.liveMainSplit()) {
+      manager.showHomeWindow();
+      NSRunLoop::runUntilIdle();
+      home = manager.liveMainSplit();
+    }
+    int logouts = 0;
+    const Id observer = std::make_shared<NSObject>();
+    NSNotificationCenter::defaultCenter().addObserver(
+        observer, [&](NSObject&, const NSNotification&) { ++logouts; }, kNotificationLogout, nullptr);
+    c.twice(*this);
+    NSRunLoop::runUntilIdle();
+    ASSERT_EQ(AlertCount(), 1u);
+    Press(LastAlert(), c.button);
+    NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(LoggedOut());
+  }
+}
+
+TEST_F(HomeWindow, TwoFailuresGiveOneNoticeWhoseDismissalLogsOut) {
+  Failed(1, 7);
+  Failed(1, 7);
+  ASSERT_EQ(AlertCount(), 1u);
+  Press(LastAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+}
+
+TEST_F(HomeWindow, TheKickedNoticeNamesTheLastUserAndLogsOut) {
+  if (!login->loginParam) login->loginParam = std::make_shared<LoginParamObj>();
+  login->loginParam->strLastUserName = NSMutableString::make("alice");
+  presence->OnOffline(50002);
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(home->kickedAlert());
+  const std::string shown = home->kickedAlert()->messageText() + home->kickedAlert()->informativeText();
+  EXPECT_NE(shown.find("alice"), std::string::npos) << shown;
+  Press(home->kickedAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+}
+
+TEST_F(HomeWindow, AReadyEventAtTheStartupStepShowsHomeAndAsks) {
+  bl_window(*home)->hideWindow();
+  manager.setCurrentStep(4);
+  Ready();
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u) << "showing the home window sets its step";
+  ASSERT_TRUE(home->networkReconnectAlert());
+  Press(home->networkReconnectAlert(), 1);
+  EXPECT_TRUE(LoggedOut());
+}
+
+TEST_F(HomeWindow, TheNetworkLossShowsTheSharedAlertAndItsReturnClosesIt) {
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return home->myHeadBtn()->isSelected(); }, 5000)) << "the offline look";
+  auto lost = KQTools::shared().disconnectNetAlertObject();
+  ASSERT_TRUE(lost && lost->window());
+  EXPECT_TRUE(lost->window()->isVisible());
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !home->myHeadBtn()->isSelected(); }, 5000)) << "the online look";
+  EXPECT_FALSE(lost->window()->isVisible());
+  // In a meeting the loss is the meeting window's.
+  manager.setCurrentStep(3);
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000));
+  NSRunLoop::runUntilIdle();
+  EXPECT_FALSE(home->myHeadBtn()->isSelected());
+  EXPECT_FALSE(lost->window()->isVisible());
+  manager.setCurrentStep(2);
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000));
+}
+
+// A meeting row that enters its room, as the lists' rows do.
+class RoomRow final : public KQMeetingTableCellView {
+ public:
+  void joinBtnAction() override { KQTools::startMeetingWithRoomID(801, 0); }
+};
+
+// With the network down a join from the home window shows the network-lost alert and
+// starts nothing; the home window stays, so the user is not left without a window.
+TEST_F(HomeWindow, AJoinWithTheNetworkDownKeepsTheHomeWindow) {
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000));
+  auto row = BLTableCellView::create<RoomRow>();
+  row->joinBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  auto lost = KQTools::shared().disconnectNetAlertObject();
+  ASSERT_TRUE(lost && lost->window());
+  EXPECT_TRUE(lost->window()->isVisible());
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000));
+}
+
+// The base row: its join enters nothing, its details without a callback do nothing,
+// with one it passes an empty string.
+TEST_F(HomeWindow, TheBaseRowEntersNothingAndItsDetailsNeedACallback) {
+  auto row = BLTableCellView::create<KQMeetingTableCellView>();
+  row->joinBtn()->performClick();
+  row->detailBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  std::vector<std::string> passed;
+  row->setDetailBtnCallBack([&](const Id& object) { passed.push_back(object ? object->description() : "nil"); });
+  NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+  row->detailBtn()->performClick();
+  EXPECT_EQ(passed, std::vector<std::string>{""});
+}
+
+// The way back to the login window.
+
+TEST_F(HomeWindow, Back2LoginRunsItsStepsInOrderAndTheNextHomeWindowIsNew) {
+  std::vector<std::string> seen;
+  const Id observer = std::make_shared<NSObject>();
+  auto& centre = NSNotificationCenter::defaultCenter();
+  centre.addObserver(
+      observer,
+      [&](NSObject&, const NSNotification& note) {
+        auto step = std::dynamic_pointer_cast<NSNumber>(note.object());
+        seen.push_back("step " + std::to_string(step ? step->integerValue() : -1) + " uploads " +
+                       std::to_string(diagnostics.Calls().size()));
+      },
+      kNotificationAppStepTypeChange, nullptr);
+  centre.addObserver(
+      observer,
+      [&](NSObject&, const NSNotification&) {
+        seen.push_back(std::string("logout login ") + (login->window()->isVisible() ? "shown" : "hidden") + " home " +
+                       (bl_window(*home)->isVisible() ? "shown" : "hidden"));
+      },
+      kNotificationLogout, nullptr);
+  const size_t before = diagnostics.Calls().size();
+  std::weak_ptr<BLMainSplitViewController> old = home;
+  home->back2Login();
+  centre.removeObserver(observer.get());
+  const auto callsNow = diagnostics.Calls();
+  EXPECT_EQ(std::vector<std::string>(callsNow.begin() + static_cast<long>(before), callsNow.end()),
+            (std::vector<std::string>{"setCallback(nil)", "setStop(1)"}));
+  // The second step 1 is the login window's own, once shown: after the uploads stopped.
+  EXPECT_EQ(seen, (std::vector<std::string>{"step 1 uploads " + std::to_string(before),
+                                            "step 1 uploads " + std::to_string(before + 2),
+                                            "logout login shown home hidden"}));
+  EXPECT_FALSE(KQDataManager::shared().isLogin());
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(Strategy(), 0);
+  home.reset();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(old.expired()) << "nothing keeps the old home window";
+  auto next = manager.mainSplit();
+  EXPECT_NE(next, nullptr);
+  EXPECT_TRUE(old.expired());
+}
+
+TEST_F(HomeWindow, ClosingOnlyHidesAndKeepsTheStep) {
+  home->windowCloseAction();
+  EXPECT_FALSE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  EXPECT_EQ(manager.liveMainSplit(), home);
+}
+
+TEST_F(HomeWindow, SettingAStepTwicePostsTwice) {
+  int posts = 0;
+  const Id observer = std::make_shared<NSObject>();
+  NSNotificationCenter::defaultCenter().addObserver(
+      observer, [&](NSObject&, const NSNotification&) { ++posts; }, kNotificationAppStepTypeChange, nullptr);
+  manager.setCurrentStep(3);
+  manager.setCurrentStep(3);
+  NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+  EXPECT_EQ(posts, 2);
+}
+
+TEST_F(HomeWindow, TheLogoutChoiceOfTheMeMenuGoesBackToTheLoginWindow) {
+  home->chooseMeMenuItem(Text("me_logout"));
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_TRUE(login->window()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+
+// The title bar per login kind (without presence support here): which tab buttons
+// exist, where the file button sits, the "me" menu, and the head button's picture.
+TEST_F(HomeWindow, TheTitleBarFollowsTheLoginKind) {
+  struct Case {
+    int loginType;  // "privateNetworkLogin": 0 and 2 are public-cloud logins
+    bool fileButton;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {0, false, {"me_logout", "About"}},
+      {1, true, {"me_logout", "UploadLog", "About"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("login type " + std::to_string(c.loginType));
+    home->back2Login();
+    NSUserDefaults::standardUserDefaults().setInteger(c.loginType, MeetingFrontService::kLoginTypeKey);
+    manager.showHomeWindow();
+    NSRunLoop::runUntilIdle();
+    home = manager.liveMainSplit();
+    ASSERT_TRUE(home);
+    auto window = bl_window(*home);
+    window->contentView()->layoutSubtreeIfNeeded();
+    home->homeBtn()->superview()->layoutSubtreeIfNeeded();
+    EXPECT_FALSE(home->contactsBtn()) << "no presence support: no contacts button";
+    EXPECT_EQ(home->fileButton() != nullptr, c.fileButton);
+    EXPECT_EQ(home->meMenuKeys(), c.menu);
+    EXPECT_EQ(home->tabView()->tabViewItems().size(), c.fileButton ? 3u : 2u);
+    if (c.fileButton) {
+      // Right of the home button, the contacts button missing.
+      EXPECT_EQ(home->fileButton()->frame().origin.x,
+                home->homeBtn()->frame().origin.x + home->homeBtn()->frame().size.width);
+      EXPECT_GT(home->homeBtn()->frame().size.width, 0);
+    }
+    EXPECT_TRUE(home->homeBtn()->isSelected());
+    EXPECT_EQ(home->selectedTab(), 0);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), Text("main_me"));
+    EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_me"));
+  }
+}
+
+TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
+  auto window = bl_window(*home);
+  window->contentView()->layoutSubtreeIfNeeded();
+  auto page = home->homePage()->homeVC();
+  const NSRect join = page->joinMeetingBtn()->convertRectToView(page->joinMeetingBtn()->bounds(), nullptr);
+  const NSRect now = page->meetingNowBtn()->convertRectToView(page->meetingNowBtn()->bounds(), nullptr);
+  const NSRect later = page->appointmentBtn()->convertRectToView(page->appointmentBtn()->bounds(), nullptr);
+  EXPECT_EQ(join.size.width, 96);
+  EXPECT_EQ(join.size.height, 130);
+  EXPECT_EQ(now.origin.x - (join.origin.x + join.size.width), 60) << "30 either side of the centre";
+  EXPECT_EQ(join.origin.y - (later.origin.y + later.size.height), 40);
+  EXPECT_EQ(later.origin.x, join.origin.x);
+  EXPECT_FALSE(page->joinMeetingBtn()->isDisable());
+  EXPECT_TRUE(page->meetingNowBtn()->isDisable());
+  EXPECT_TRUE(page->appointmentBtn()->isDisable());
+  EXPECT_EQ(page->meetingNowBtn()->shownImageName(), "homeBtn_meeting_disable");
+  EXPECT_EQ(page->meetingNowBtn()->toolTip(), Text("NotAuthorizedStartMeeting"));
+  // The meeting lists fill the rest of the page from the first appearance.
+  auto detail = home->homePage()->detailItem();
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->viewController().get(), static_cast<NSViewController*>(page->homeDetailVC().get()));
+  const NSRect pane = page->homeDetailVC()->view()->convertRectToView(page->homeDetailVC()->view()->bounds(), nullptr);
+  EXPECT_GT(pane.size.width, 0);
+  EXPECT_EQ(pane.size.height, home->homePage()->splitView()->frame().size.height);
+}
+
+}  // namespace
