@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
 #include "platform/foundation/NSBundle.h"
 
 namespace corvalinkmac {
@@ -35,6 +39,14 @@ bool IsLaunchLink(const std::string& argument, const std::vector<std::string>& s
 std::string LinkMessage(const std::string& link) { return kLinkPrefix + link; }
 
 std::string ReopenMessage() { return "reopen"; }
+
+std::string InstanceName() {
+  const char* home = std::getenv("CORVALINK_HOME");
+  if (home == nullptr || *home == '\0') return "corvalinkmac";
+  char name[40];
+  std::snprintf(name, sizeof name, "corvalinkmac-%016zx", std::hash<std::string>{}(home));
+  return name;
+}
 
 std::optional<std::string> LinkOfMessage(const std::string& message) {
   if (message.rfind(kLinkPrefix, 0) != 0) return std::nullopt;

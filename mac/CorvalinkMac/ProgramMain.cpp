@@ -124,7 +124,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
 
   bool handedOver = false;
   std::unique_ptr<platform::SingleInstance> instance =
-      platform::SingleInstance::Claim("corvalinkmac", link.empty() ? ReopenMessage() : LinkMessage(link), &handedOver);
+      platform::SingleInstance::Claim(InstanceName(), link.empty() ? ReopenMessage() : LinkMessage(link), &handedOver);
   if (!instance) {
     if (handedOver) return 0;
     std::fprintf(stderr, "another instance did not take the request; starting anyway\n");

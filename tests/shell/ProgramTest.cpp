@@ -165,6 +165,15 @@ class Program : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   }
+  // Waits until a client listens for later starts in the test's runtime folder.
+  bool WaitForInstanceSocket() const {
+    for (int waited = 0; waited < kRunMs; waited += 100) {
+      for (const auto& entry : fs::directory_iterator(dir / "run"))
+        if (entry.path().extension() == ".sock") return true;
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    }
+    return false;
+  }
   // The fleet with confserver as its entrance; its bundle gains the program's
   // information dictionary (the application and delegate classes, the link schemes).
   static void StartFleet(testsupport::LoginFleet& fleet) {
@@ -350,6 +359,24 @@ TEST_F(Program, AnAccountSignInLandsInTheHomeWindowOnScreen) {
     fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
 }
 
+// A client on a home of its own (the run script's, another test's) is a client of its
+// own: it does not hand its start to the one running on the user's home.
+TEST_F(Program, AClientOnAnotherHomeRunsBesideTheRunningOne) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  const std::string go = dir / "go";
+  testsupport::ChildProcess running(FleetCommand(fleet, {"CORVALINKMAC_HOLD_LAUNCH=" + go}, {}), output);
+  ASSERT_TRUE(WaitForInstanceSocket()) << testsupport::ReadFile(output);
+  fs::create_directories(dir / "other");
+  const std::string besideOutput = dir / "beside.txt";
+  testsupport::ChildProcess beside(FleetCommand(fleet, {"CORVALINK_HOME=" + (dir / "other")}, {}), besideOutput);
+  EXPECT_TRUE(testsupport::WaitForFileText(besideOutput, "launched", kRunMs)) << testsupport::ReadFile(besideOutput);
+  EXPECT_EQ(beside.Wait(0), -1) << "it still runs";
+  testsupport::WriteFile(go, "");
+  EXPECT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  EXPECT_EQ(LogTextCount("reopen at step"), 0) << Logs();
+}
+
 // Links handed over before launching finished (the start's own, and the same again from
 // a later start while the launch is held) are used by the launch's own login, once.
 TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {
@@ -359,13 +386,7 @@ TEST_F(Program, LinksThatArriveWhileLaunchingSignInOnce) {
   const std::string go = dir / "go";
   testsupport::ChildProcess running(FleetCommand(fleet, {"CORVALINKMAC_HOLD_LAUNCH=" + go}, {link}), output);
   // The instance listens before its launch is let go.
-  const std::string socket = dir / "run" + "/corvalinkmac-" + std::to_string(getuid()) + ".sock";
-  bool listening = false;
-  for (int waited = 0; waited < kRunMs && !listening; waited += 100) {
-    listening = fs::exists(socket);
-    if (!listening) testsupport::WaitForFileText("/dev/null", "never", 100);
-  }
-  ASSERT_TRUE(listening) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForInstanceSocket()) << testsupport::ReadFile(output);
   {
     testsupport::ChildProcess again(FleetCommand(fleet, {}, {link}), dir / "again.txt");
     ASSERT_EQ(again.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "again.txt");
