@@ -839,6 +839,9 @@ corva_stages(winavdevices_tests
   # Device and restart notifications posted from other threads while the meeting pump
   # delivers, and the media processor's login reported through its callback.
   TSAN AVShareComponent.*
+  # Render events reported from the render managers' threads and device notices posted
+  # from others while the meeting pump makes and destroys views.
+  TSAN AVShareViews.*
   # The record test's writer thread takes what the capture thread queued.
   TSAN AudioTestImpl.*
   # Lookups copy the statistics records while the monitor thread replaces them.

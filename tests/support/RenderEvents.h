@@ -23,7 +23,9 @@ class RenderEvents {
     m_notifies.erase(renderId);
   }
   // False for a render without a record.
-  bool FireRenderEvent(uint32_t renderId, int32_t event) {
+  bool FireRenderEvent(uint32_t renderId, int32_t event) { return FireAs(0, renderId, event); }
+  // The same through the render's record with another message type (0: its own).
+  bool FireAs(uint32_t message, uint32_t renderId, int32_t event) {
     WBASE_NOTIFY notify;
     {
       std::lock_guard<std::mutex> hold(m_lock);
@@ -31,6 +33,7 @@ class RenderEvents {
       if (found == m_notifies.end()) return false;
       notify = found->second;
     }
+    if (message != 0) notify.nMessage = message;
     return WBASELIB::WBaseNotifyDeliver(&notify, uint64_t(int64_t(event)), renderId, 0);
   }
 
