@@ -396,6 +396,27 @@ TEST(AVShareComponent, LogoutLeavesAnAudiblePlayBehind) {
   }
 }
 
+TEST(AVShareComponent, LogoutStopsTheRecordingBeforeTheDevices) {
+  Meeting m;
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  testsupport::TempDir dir;
+  meetingcore::LocalRecordParam record;
+  record.values[0] = 4;  // sound only, recorded here
+  record.values[1] = 1;
+  record.values[3] = 1;
+  record.strRecordFolder = Wide(dir.path());
+  m.application->GetDataContainer()->GetMeetingConfig()->WriteLocalRecordParam(record);
+  ASSERT_EQ(m.av->StreamManager().StartRecord(), meetingcore::MediaStreamManager::kRecordStarted);
+  Kit().Trace().Clear();
+  m.av->LogoutMultiAVMP();
+  const size_t stopped = TraceIndex("ScreenRecorder.StopRecord");
+  ASSERT_LT(stopped, Kit().Trace().Calls().size());
+  EXPECT_LT(stopped, TraceIndex("AudioDevice.StopCapture"));
+  EXPECT_EQ(m.av->StreamManager().GetRecordState(), 0u);
+}
+
 TEST(AVShareComponent, ASecondLogoutDoesNothing) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);

@@ -362,7 +362,14 @@ TEST(AVShareViews, RenderEventsAndDeviceNoticesFromOtherThreadsWhileViewsComeAnd
   renders.join();
   devices.join();
   Pump();
-  EXPECT_FALSE(events.got.empty()) << "events of live views arrived";
+  // The routing still holds after the churn.
+  events.got.clear();
+  VideoViewInfo last = m.RemoteView(2, 0, 7, 0x61);
+  ASSERT_TRUE(m.av()->CreateRemoteVideoView(&last, &notify));
+  ASSERT_TRUE(m.remote->FireRenderEvent(last.renderId, 9));
+  Pump();
+  EXPECT_EQ(events.got.size(), 1u);
+  m.av()->DestroyVideoView(&last, true);
 }
 
 }  // namespace
