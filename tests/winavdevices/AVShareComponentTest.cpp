@@ -417,6 +417,48 @@ TEST(AVShareComponent, LogoutStopsTheRecordingBeforeTheDevices) {
   EXPECT_EQ(m.av->StreamManager().GetRecordState(), 0u);
 }
 
+TEST(AVShareComponent, RecordingThroughTheComponentRestartsAStoredPlayAndPausesAndResumes) {
+  struct Case {
+    const char* behaviour;
+    int32_t playDevice;
+    bool playStarted;
+  };
+  const Case cases[] = {
+      {"a stored play device is started again", 0, true},
+      {"play device -1 leaves the playback alone", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    LoginRecorder notify;
+    m.LogIn(&notify, 1);
+    meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+    meetingcore::AudioParam audio = *config->ReadAudioParam();
+    audio.nPlayDevId = c.playDevice;
+    config->WriteAudioParam(audio);
+    testsupport::TempDir dir;
+    meetingcore::LocalRecordParam record;
+    record.values[0] = 4;
+    record.values[1] = 1;
+    record.values[3] = 1;
+    record.strRecordFolder = Wide(dir.path());
+    config->WriteLocalRecordParam(record);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 0) << "stopped: nothing to pause";
+    Kit().Trace().Clear();
+    ASSERT_EQ(m.av->StartRecord(), meetingcore::MediaStreamManager::kRecordStarted);
+    EXPECT_EQ(Traced("AudioDevice.StartPlay"), c.playStarted);
+    EXPECT_EQ(m.av->GetRecordState(), 2);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 1);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 2);
+    EXPECT_FALSE(m.av->GetRecordFileName().empty());
+    m.av->StopRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 0);
+  }
+}
+
 TEST(AVShareComponent, ASecondLogoutDoesNothing) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);

@@ -104,6 +104,24 @@ class AVShareComponent : public IAVShareComponent,
   void RecvVideo(VideoViewInfo* view, uint8_t operation) override;
   int32_t PauseVideo(VideoViewInfo* view, bool remote, bool pause) override;
   void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added) override;
+  int32_t StartRecord() override;
+  void StopRecord() override { m_streamManager.StopRecord(); }
+  void PauseRestoreRecord() override;
+  int32_t GetRecordState() override { return int32_t(m_streamManager.GetRecordState()); }
+  std::wstring GetRecordFileName() override { return m_streamManager.GetRecordFileName(); }
+  int32_t GetRecordTime() override { return int32_t(m_streamManager.GetRecordTime()); }
+  void SetSystemAudioMode(bool on) override { m_streamManager.SetSystemAudioMode(on); }
+  bool StartPushLive() override;
+  void StopPushLive() override { m_streamManager.StopPushLive(); }
+  void UpdateLiveLayout() override { m_streamManager.UpdateLiveLayout(); }
+  uint32_t GetMediaStreamLastTime() override { return m_streamManager.GetMediaStreamLastTime(); }
+  void WriteVideoFrame(uint8_t mediaType, uint8_t mediaId, uint32_t width, uint32_t height, uint32_t length,
+                       const uint8_t* data) override {
+    m_streamManager.WriteVideoFrame(mediaType, mediaId, width, height, length, data);
+  }
+  void WritePicture(uint32_t width, uint32_t height, uint32_t length, const uint8_t* data) override {
+    m_streamManager.WritePicture(width, height, length, data);
+  }
 
   // Logs out, then lets the media grabber and the media processor go.
   void ReleaseMediaComponents();

@@ -3,6 +3,7 @@
 // notify. Operations keep their slot order; the local parameters, media-file share and
 // recording operations join this interface in their slots as they are built.
 #include <cstdint>
+#include <string>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "base/WBaseNotify.h"
@@ -64,6 +65,23 @@ class IAVShareComponent {
   virtual int32_t PauseVideo(VideoViewInfo* view, bool remote, bool pause) = 0;
   // A stream the recording and live push may take (added) or must drop.
   virtual void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added) = 0;
+  // The stream manager's recording and live push, reached only through these.
+  virtual int32_t StartRecord() = 0;
+  virtual void StopRecord() = 0;
+  // Pauses a running recording, resumes a paused one.
+  virtual void PauseRestoreRecord() = 0;
+  // 0 stopped, 1 paused, 2 recording.
+  virtual int32_t GetRecordState() = 0;
+  virtual std::wstring GetRecordFileName() = 0;
+  virtual int32_t GetRecordTime() = 0;
+  virtual void SetSystemAudioMode(bool on) = 0;
+  virtual bool StartPushLive() = 0;
+  virtual void StopPushLive() = 0;
+  virtual void UpdateLiveLayout() = 0;
+  virtual uint32_t GetMediaStreamLastTime() = 0;
+  virtual void WriteVideoFrame(uint8_t mediaType, uint8_t mediaId, uint32_t width, uint32_t height, uint32_t length,
+                               const uint8_t* data) = 0;
+  virtual void WritePicture(uint32_t width, uint32_t height, uint32_t length, const uint8_t* data) = 0;
 };
 
 }  // namespace meetingcore
