@@ -882,7 +882,9 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
+         RoomInterop.* RoomControlInterop.* RoomGroupTool.*
+  # kqcore room recording the meeting through its AV share component.
+         KqcoreRoomRecord.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are
