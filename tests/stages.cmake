@@ -839,6 +839,9 @@ corva_stages(winavdevices_tests
   # Device and restart notifications posted from other threads while the meeting pump
   # delivers, and the media processor's login reported through its callback.
   TSAN AVShareComponent.*
+  # Render events reported from the render managers' threads and device notices posted
+  # from others while the meeting pump makes and destroys views.
+  TSAN AVShareViews.*
   # The record test's writer thread takes what the capture thread queued.
   TSAN AudioTestImpl.*
   # Lookups copy the statistics records while the monitor thread replaces them.
@@ -879,7 +882,9 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
+         RoomInterop.* RoomControlInterop.* RoomGroupTool.*
+  # kqcore room recording the meeting through its AV share component.
+         KqcoreRoomRecord.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are

@@ -175,14 +175,16 @@ HRESULT FakeRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-HRESULT FakeRenderManager::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
+HRESULT FakeRenderManager::AddRender2(void* /*window*/, const WBASE_NOTIFY* notify, uint32_t* renderId,
                                       void* /*view*/) {
   HRESULT result = Note("AddRender2");
   if (m_addRenderFailures.load() > 0) {
     --m_addRenderFailures;
     result = E_FAIL;
   }
-  if (renderId && result >= 0) *renderId = m_nextRender++;
+  if (!renderId || result < 0) return result;
+  *renderId = m_nextRender++;
+  Keep(*renderId, notify);
   return result;
 }
 

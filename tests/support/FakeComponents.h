@@ -47,13 +47,22 @@
 
 namespace testsupport {
 
-class FakeRenderManager final : public RenderManagerDefaults<IVideoRenderManager>, public FakeComponentBase {
+class FakeRenderManager final : public RenderManagerDefaults<IVideoRenderManager>, public FakeComponentBase,
+                                public RenderEvents {
  public:
   explicit FakeRenderManager(std::string tag) : FakeComponentBase(std::move(tag)) {}
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
-  HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  // A video view's render: as AddRender2.
+  HRESULT AddRender(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId) override {
+    return AddRender2(window, notify, renderId, window);
+  }
+  HRESULT RemoveRender(uint32_t renderId) override {
+    Forget(renderId);
+    return Note("RemoveRender", std::to_string(renderId));
+  }
+  FAKE_RENDER_MANAGER_VIEW_OPERATIONS()
   // The screen-share view's parameter and option operations.
   HRESULT SetRenderRect(uint32_t renderId, const VideoRenderRect* rect) override;
   HRESULT SetDisplayMode(uint32_t renderId, int32_t mode) override {
@@ -64,7 +73,7 @@ class FakeRenderManager final : public RenderManagerDefaults<IVideoRenderManager
   void FailAddRender(int count) { m_addRenderFailures = count; }
 
  private:
-  uint32_t m_nextRender = 1;
+  std::atomic<uint32_t> m_nextRender{1};
   std::atomic<int> m_addRenderFailures{0};
 };
 

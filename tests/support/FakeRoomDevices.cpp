@@ -374,10 +374,12 @@ HRESULT FakeVideoDevice::GetParam(Video_Param* param) {
   return Note("GetParam");
 }
 
-HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
+HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* notify, uint32_t* renderId,
                                     void* /*view*/) {
   const HRESULT result = Note("AddRender2");
-  if (renderId && result >= 0) *renderId = m_nextRender == 0 ? 0 : m_nextRender++;
+  if (!renderId || result < 0) return result;
+  *renderId = m_nextRender == 0 ? 0 : m_nextRender++;
+  if (*renderId != 0) Keep(*renderId, notify);
   return result;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "tests/support/RenderEvents.h"
 #include "tests/support/RenderManagerDefaults.h"
 #include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
@@ -332,7 +333,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
 };
 
 class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<IVideoRenderManager>,
-                              public FakeComponentBase {
+                              public FakeComponentBase, public RenderEvents {
  public:
   explicit FakeVideoDevice(int32_t cameraCount = 1) : FakeComponentBase("VideoDevice"), m_cameraCount(cameraCount) {}
   // The kit names each one: "VideoDevice#0", ...
@@ -357,7 +358,11 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   }
   HRESULT Enable(bool enable) override { return Note("Enable", std::to_string(int(enable))); }
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
-  HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  HRESULT RemoveRender(uint32_t renderId) override {
+    Forget(renderId);
+    return Note("RemoveRender", std::to_string(renderId));
+  }
+  FAKE_RENDER_MANAGER_VIEW_OPERATIONS()
   uint32_t GetStreamId() override { return 200; }
   HRESULT StopStatistic() override { return Note("StopStatistic"); }
   FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT_AND_PICTURE(HRESULT(0x80004001u))

@@ -104,17 +104,17 @@ TEST_F(AppAVDeviceCameras, UnpluggingTheCurrentCameraMakesTheFirstRemainingOneCu
   EXPECT_EQ(device.GetVideoDeviceIDByIndex(3), -1) << "the index at the count";
 
   // A local preview through the camera's render manager.
-  meetingcore::LocalVideoView view;
-  view.deviceId = uint8_t(cameras[0].first);
+  meetingcore::VideoViewInfo view;
+  view.mediaId = uint8_t(cameras[0].first);
   view.window = reinterpret_cast<void*>(uintptr_t(0x1000));
   view.right = 320;
   view.bottom = 240;
   WBASE_NOTIFY notify{};
   ASSERT_TRUE(device.CreateLocalVideoView(&view, &notify));
-  EXPECT_NE(view.renderHandle, 0u);
+  EXPECT_NE(view.renderId, 0u);
   EXPECT_NE(view.renderManager, nullptr);
   device.DestroyVideoView(&view);
-  EXPECT_EQ(view.renderHandle, 0u);
+  EXPECT_EQ(view.renderId, 0u);
   EXPECT_EQ(view.renderManager, nullptr);
 
   ASSERT_TRUE(device.SetDefaultVideoDevice(cameras[1].first));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/winavdevices/AVDeviceKit.h"
+#include "tests/winavdevices/AVShareMeeting.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/AVShareUtil.h"
@@ -25,32 +26,6 @@ namespace avdevicestest {
 namespace {
 
 using meetingcore::AVShareComponent;
-
-class LoginRecorder final : public meetingcore::IAVMPLoginNotify {
- public:
-  void OnLoginResult(int32_t state) override { results.push_back(state); }
-  void OnStateChange() override { ++changes; }
-  std::vector<int32_t> results;
-  int changes = 0;
-};
-
-// The media processor's login as the processor reports it: through the callback
-// descriptor the login hands over, with whatever value the test gives.
-class ScriptedLogin final : public meetingcore::AVShareUtil {
- public:
-  bool Login(meetingcore::IMeetingDataContainer*, const WBASE_NOTIFY* callback, sonvix::IJwpConnection* connection,
-             commonutil::AppMsgPump*, uint32_t) override {
-    if (!connection || !callback) return false;
-    m_callback = *callback;
-    return true;
-  }
-  void Report(uint64_t value) {
-    m_callback.pCallback(m_callback.nMessage, value, 0, 0, m_callback.nUserData, &m_callback);
-  }
-
- private:
-  WBASE_NOTIFY m_callback;
-};
 
 class AudioListener final : public meetingcore::IAudioDeviceChangeNotify {
  public:
@@ -75,42 +50,6 @@ class VideoListener final : public meetingcore::IVideoDeviceChangeNotify,
   int changes = 0;
   size_t lastAdded = 0;
   std::vector<int32_t> defaults;
-};
-
-// One meeting of the application with its share components made on its pump.
-struct Meeting {
-  Meeting() {
-    static int next = 900;
-    app = meetingcore::KQApplication::GetInstance();
-    EXPECT_TRUE(app->CreateMeeting(next++, nullptr, &meeting));
-    application = static_cast<meetingcore::MeetingApplication*>(meeting);
-    EXPECT_TRUE(application->InitComponents());
-    av = application->GetDataContainer()->GetAVShareComponent();
-  }
-  ~Meeting() {
-    app->DestoryMeeting(meeting);
-    Pump();
-  }
-  // Starts a login through a scripted processor (made now); its result is the test's.
-  std::shared_ptr<ScriptedLogin> StartLogin(LoginRecorder* notify) {
-    auto scripted = std::make_shared<ScriptedLogin>();
-    av->SetAVShareUtil(scripted);
-    EXPECT_TRUE(av->LoginMultiAVMP(&connection, notify));
-    return scripted;
-  }
-  // The same, with value reported and delivered.
-  std::shared_ptr<ScriptedLogin> LogIn(LoginRecorder* notify, uint64_t value) {
-    auto scripted = StartLogin(notify);
-    scripted->Report(value);
-    Pump();
-    return scripted;
-  }
-
-  meetingcore::KQApplication* app = nullptr;
-  meetingcore::IMeetingApplication* meeting = nullptr;
-  meetingcore::MeetingApplication* application = nullptr;
-  AVShareComponent* av = nullptr;
-  testsupport::FakeJwpConnection connection{"JwpConnection#av"};
 };
 
 testsupport::FakeAudioDevice* AppAudio() {
@@ -454,6 +393,69 @@ TEST(AVShareComponent, LogoutLeavesAnAudiblePlayBehind) {
       EXPECT_LT(TraceIndex("AudioDevice.SetPlayVolume(80)"), stop);
     }
     EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kNotLoggedIn);
+  }
+}
+
+TEST(AVShareComponent, LogoutStopsTheRecordingBeforeTheDevices) {
+  Meeting m;
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  testsupport::TempDir dir;
+  meetingcore::LocalRecordParam record;
+  record.values[0] = 4;  // sound only, recorded here
+  record.values[1] = 1;
+  record.values[3] = 1;
+  record.strRecordFolder = Wide(dir.path());
+  m.application->GetDataContainer()->GetMeetingConfig()->WriteLocalRecordParam(record);
+  ASSERT_EQ(m.av->StreamManager().StartRecord(), meetingcore::MediaStreamManager::kRecordStarted);
+  Kit().Trace().Clear();
+  m.av->LogoutMultiAVMP();
+  const size_t stopped = TraceIndex("ScreenRecorder.StopRecord");
+  ASSERT_LT(stopped, Kit().Trace().Calls().size());
+  EXPECT_LT(stopped, TraceIndex("AudioDevice.StopCapture"));
+  EXPECT_EQ(m.av->StreamManager().GetRecordState(), 0u);
+}
+
+TEST(AVShareComponent, RecordingThroughTheComponentRestartsAStoredPlayAndPausesAndResumes) {
+  struct Case {
+    const char* behaviour;
+    int32_t playDevice;
+    bool playStarted;
+  };
+  const Case cases[] = {
+      {"a stored play device is started again", 0, true},
+      {"play device -1 leaves the playback alone", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    LoginRecorder notify;
+    m.LogIn(&notify, 1);
+    meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+    meetingcore::AudioParam audio = *config->ReadAudioParam();
+    audio.nPlayDevId = c.playDevice;
+    config->WriteAudioParam(audio);
+    testsupport::TempDir dir;
+    meetingcore::LocalRecordParam record;
+    record.values[0] = 4;
+    record.values[1] = 1;
+    record.values[3] = 1;
+    record.strRecordFolder = Wide(dir.path());
+    config->WriteLocalRecordParam(record);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 0) << "stopped: nothing to pause";
+    Kit().Trace().Clear();
+    ASSERT_EQ(m.av->StartRecord(), meetingcore::MediaStreamManager::kRecordStarted);
+    EXPECT_EQ(Traced("AudioDevice.StartPlay"), c.playStarted);
+    EXPECT_EQ(m.av->GetRecordState(), 2);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 1);
+    m.av->PauseRestoreRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 2);
+    EXPECT_FALSE(m.av->GetRecordFileName().empty());
+    m.av->StopRecord();
+    EXPECT_EQ(m.av->GetRecordState(), 0);
   }
 }
 

@@ -151,8 +151,8 @@ TEST(AppAVDeviceVideo, UnpluggingTheCurrentCameraMakesTheFirstRemainingOneCurren
 
 TEST(AppAVDeviceVideo, ALocalPreviewIsAddedPlacedAndRemoved) {
   DeviceUnderTest dut;
-  meetingcore::LocalVideoView view;
-  view.deviceId = 7;
+  meetingcore::VideoViewInfo view;
+  view.mediaId = 7;
   view.displayMode = 2;
   view.window = reinterpret_cast<void*>(uintptr_t(0x55));
   view.right = 320;
@@ -160,22 +160,22 @@ TEST(AppAVDeviceVideo, ALocalPreviewIsAddedPlacedAndRemoved) {
   WBASE_NOTIFY notify{};
   Kit().Trace().Clear();
   ASSERT_TRUE(dut.device->CreateLocalVideoView(&view, &notify));
-  EXPECT_EQ(view.created, 1);
-  EXPECT_NE(view.renderHandle, 0u);
+  EXPECT_EQ(view.isLocal, 1);
+  EXPECT_NE(view.renderId, 0u);
   EXPECT_NE(view.renderManager, nullptr);
-  const std::string handle = std::to_string(view.renderHandle);
+  const std::string handle = std::to_string(view.renderId);
   EXPECT_EQ(Kit().Trace().CallsOf("VideoDevice"),
             (std::vector<std::string>{dut.Camera(7)->Tag() + ".AddRender2()",
                                       dut.Camera(7)->Tag() + ".SetRenderRect(" + handle + ",0,0,320,240)",
                                       dut.Camera(7)->Tag() + ".SetDisplayMode(" + handle + ",2)"}));
   dut.device->DestroyVideoView(&view);
-  EXPECT_EQ(view.renderHandle, 0u);
+  EXPECT_EQ(view.renderId, 0u);
   EXPECT_EQ(view.renderManager, nullptr);
   EXPECT_EQ(Kit().Trace().CallsOf(dut.Camera(7)->Tag() + ".RemoveRender").size(), 1u);
   const size_t failures = Log().CountContaining("AppAVDevice::DestroyVideoView Fail.");
   dut.device->DestroyVideoView(&view);
   EXPECT_EQ(Log().CountContaining("AppAVDevice::DestroyVideoView Fail."), failures + 1);
-  view.deviceId = 9;
+  view.mediaId = 9;
   EXPECT_FALSE(dut.device->CreateLocalVideoView(&view, &notify));
   EXPECT_GE(Log().CountContaining("AppAVDevice::CreateLocalVideoView Fail 2."), 1u);
 }

@@ -70,8 +70,8 @@ class PlayDeviceRecorder final : public ILocalAVDevice {
   bool SetDefaultVideoDevice(int) override { return false; }
   int GetVideoDeviceIndexByID(int) override { return 0; }
   int GetVideoDeviceIDByIndex(int) override { return 0; }
-  bool CreateLocalVideoView(LocalVideoView*, void*) override { return false; }
-  void DestroyVideoView(LocalVideoView*) override {}
+  bool CreateLocalVideoView(VideoViewInfo*, void*) override { return false; }
+  void DestroyVideoView(VideoViewInfo*) override {}
   void ShowPropertyPage(int, void*) override {}
   bool GetSourceEnergy(uint32_t, int*, int*, int*) override { return false; }
   bool ApplyAudioParam(const AudioParam&) override { return false; }

@@ -333,11 +333,25 @@ TEST_F(AppShare, ViewerWithSS2RetriesTheRenderThreeTimes) {
   Make({.supportJWP = 1}, true);
   ASSERT_NE(share.GetVncView(), nullptr);
   static_cast<testsupport::FakeRenderManager*>(share.ViewUtil()->RenderManager())->FailAddRender(3);
-  const size_t logged = Log().CountContaining("StartVncView AddRender2 Failed: tryCount 3.");
+  const auto tried = [](int count) {
+    return Log().CountContaining("StartVncView AddRender2 Failed: tryCount " + std::to_string(count) + ".");
+  };
+  const size_t before[] = {tried(0), tried(1), tried(2), tried(3)};
   EXPECT_EQ(share.StartVncView(42, Params(10, 100), nullptr), nullptr) << "no render, no viewer";
-  EXPECT_EQ(Log().CountContaining("StartVncView AddRender2 Failed: tryCount 3."), logged + 1);
+  for (int count = 0; count < 3; ++count) EXPECT_EQ(tried(count), before[count] + 1) << "try " << count;
+  EXPECT_EQ(tried(3), before[3]) << "counted from 0";
   EXPECT_TRUE(Calls("MultiAVMP.StartRecvMedia").empty());
   share.StopVncView();
+}
+
+TEST_F(AppShare, WithSS2OffTheDirectViewerIsMadeWhateverTheServerRecordSays) {
+  SetSS2Switch(false);
+  Make({.supportJWP = 1}, true);  // the server record allows the media connection
+  EXPECT_FALSE(share.ViewUtil()->IsSS2Enabled());
+  IUnknown* viewer = share.ViewUtil()->Init();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer, reinterpret_cast<IUnknown*>(share.ViewUtil()->Viewer()));
+  EXPECT_EQ(share.ViewUtil()->RenderManager(), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "Sonvix/WRecordFile/RecordModule.h"
 #include "base/folders.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framemodules.h"
@@ -161,6 +162,9 @@ int RunJoin(const JoinOptions& options) {
   }
   const ModuleFillEntry web[] = {&webrequest::WebRequestFillModuleTable};
   FrameAddStartupModules(web);
+  // The room's local recordings (modes 3 and 4) write through the real "ScreenRecorder".
+  const ModuleFillEntry record[] = {&wrecordfile::RecordFillModuleTable};
+  if (options.roomOps) FrameAddStartupModules(record);
   standins::RegisterStandinModules();
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   const std::wstring doc = JoinWide(options.doc);
@@ -169,10 +173,17 @@ int RunJoin(const JoinOptions& options) {
   if (!app->PreInit(JoinWide(options.config), program, doc, doc, program, doc, nullptr))
     return JoinFail("the product configuration cannot be read, or the framework does not start");
   if (!app->Init()) return JoinFail("the services do not start");
+  // The room's AV share component (its recording) works on the application's devices.
+  if (options.roomOps && !app->Component().InitDeviceFeature())
+    std::fprintf(stderr, "kqcore room: some device components were not made\n");
 
   meetingcore::IMeetingApplication* meeting = nullptr;
   if (!app->CreateMeeting(options.room != 0 ? int(options.room) : 1, nullptr, &meeting))
     return JoinFail("no meeting application");
+  // The room's share components (its AV share component among them), as the shell makes
+  // them with the meeting.
+  if (options.roomOps && !dynamic_cast<meetingcore::MeetingApplication*>(meeting)->InitComponents())
+    std::fprintf(stderr, "kqcore room: the meeting's share components were not made\n");
   meetingcore::IStartupMeetingAction* action = meeting->GetStartupAction();
   JoinListener listener(action, options.autoRoad);
   listener.SetRoom(options.room);

@@ -13,7 +13,9 @@
 #include "platform/main_loop.h"
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
+#include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
 
@@ -108,6 +110,33 @@ class InputLines {
   std::thread m_reader;
 };
 
+// record start|pause|stop: the meeting's recording through its AV share component, with
+// the meeting's record settings; prints the start's result, the file and the state.
+bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
+  if (!av) {
+    std::printf("record: the meeting has no AV share component%s\n", data ? "" : " (no meeting data)");
+    std::fflush(stdout);
+    return false;
+  }
+  if (what == "start") {
+    const int32_t result = av->StartRecord();
+    std::string file;
+    meetingcore::WStringToUtf8(av->GetRecordFileName(), &file);
+    std::printf("record %d file %s\n", int(result), file.c_str());
+  } else if (what == "pause") {
+    av->PauseRestoreRecord();
+  } else if (what == "stop") {
+    av->StopRecord();
+  } else {
+    return false;
+  }
+  std::printf("record state %d\n", int(av->GetRecordState()));
+  std::fflush(stdout);
+  return true;
+}
+
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
@@ -149,6 +178,8 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     std::wstring description;
     meetingcore::Utf8ToWString(text, &description);
     ok = room->CloseMeeting(int(a), description);
+  } else if (op == "record" && (in >> op)) {
+    ok = RunRecord(room, op);
   } else if (!control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);

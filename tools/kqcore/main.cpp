@@ -105,7 +105,7 @@ int Usage() {
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
                "       kqcore room (as join); operations on standard input: lock V, layout MODE, data USER STATE,\n"
                "                   lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX, close REASON TEXT,\n"
-               "                   logout, exit\n"
+               "                   record start|pause|stop, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
                "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER

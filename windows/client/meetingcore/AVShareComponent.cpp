@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kNameChars = 260;
 constexpr int kTerminalType16 = 16;
-constexpr uint8_t kMediaAudio = 1;
 
 std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
   wchar_t name[kNameChars] = {};
@@ -64,6 +63,8 @@ void AVShareComponent::ReleaseComponents() {
   }
   if (m_monitor) m_monitor->RemoveRestartCaptureNotify(this);
   m_monitor = nullptr;
+  for (std::shared_ptr<RenderNotifyUtil>& notify : m_localNotifies) notify.reset();
+  m_remoteNotify.reset();
   // An empty copy lets the shared component go without stopping it.
   LocalAudioDevice().CopyTo(&m_audio);
   m_video.ReleaseEntries();
@@ -107,6 +108,7 @@ int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* 
     config->FreeAudioParam(stored, false);
   }
   m_videoDevice = m_devices->GetDefaultVideoDevice();
+  m_streamManager.Init(container, m_audio.Component());
   return 0;
 }
 
@@ -221,6 +223,9 @@ void AVShareComponent::LogoutMultiAVMP() {
     m_loginPending = false;
     return;
   }
+  // Both read the devices about to stop.
+  m_streamManager.StopRecord();
+  m_streamManager.StopPushLive();
   if (IAudioDevice* audio = m_audio.Component()) {
     KQ_LOG("AVShareComponent::LogoutMultiAVMP Stop Audio Catputre.\n");
     audio->StopCapture();
@@ -270,8 +275,9 @@ bool AVShareComponent::HandleProcess(commonutil::Message* message) {
     }
   } else if (type == kMsgSystemDefaultDeviceChangeNotify) {
     SyncAudioDevice();
+  } else if (type >= kMsgRemoteRenderNotify) {
+    DispatchRenderEvent(type, message);
   }
-  // Render events have no views to reach yet.
   commonutil::ReleaseMessage(message);
   return true;
 }

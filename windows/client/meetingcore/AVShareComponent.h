@@ -7,11 +7,15 @@
 // Threads: Init, the operations, HandleProcess and teardown on the meeting pump's
 // thread. The four device notifications come on their notifier's thread: they read
 // only the pump and the handler id (both fixed once Init returned), copy their
-// arguments and post; the copies wait in m_pending under its lock until delivered. The two data-sink listeners are read on the stream manager's link
-// thread too, so they are atomic; everything else is the pump thread's alone.
+// arguments and post; the copies wait in m_pending under its lock until delivered. The
+// render managers report events from their threads through the pump, so they reach the
+// views on the pump thread. m_viewLock guards the view and background tables. The two
+// data-sink listeners are read on the stream manager's link thread too, so they are
+// atomic; everything else is the pump thread's alone.
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +31,7 @@
 #include "windows/client/meetingcore/LocalAudioDevice.h"
 #include "windows/client/meetingcore/LocalVideoDevice.h"
 #include "windows/client/meetingcore/MediaStreamManager.h"
+#include "windows/client/meetingcore/RenderNotifyUtil.h"
 
 class IAudioDevice;
 class IComponentFactory;
@@ -38,6 +43,7 @@ namespace meetingcore {
 class AVShareUtil;
 class AppAVDevice;
 class IMeetingDataContainer;
+class MeetingUserManager;
 
 // Pump messages of the component.
 inline constexpr uint32_t kMsgDeviceChangeNotify = 1006;
@@ -59,6 +65,14 @@ class AVShareComponent : public IAVShareComponent,
   static constexpr int32_t kLoginFailed = 4097;
   // The play volume a logout leaves behind a muted or silent play.
   static constexpr int kLogoutPlayVolume = 80;
+  // Local cameras with a render notify of their own: device ids 0 to 98.
+  static constexpr size_t kLocalRenderNotifies = 99;
+  // Media types of the media processor's streams.
+  static constexpr uint8_t kMediaAudio = 1;
+  static constexpr uint8_t kMediaVideo = 2;
+  // View-table flags.
+  static constexpr uint32_t kViewActive = 1;
+  static constexpr uint32_t kViewReceiving = 2;
 
   AVShareComponent();
   ~AVShareComponent() override;
@@ -72,8 +86,42 @@ class AVShareComponent : public IAVShareComponent,
   // IAVShareComponent
   bool LoginMultiAVMP(sonvix::IJwpConnection* connection, IAVMPLoginNotify* notify) override;
   void LogoutMultiAVMP() override;
+  void SetAllVideoBackground(uint32_t ownerId, bool background) override;
   IAudioDevice* GetAudioDevice() override;
+  uint32_t RecvAudio(uint32_t userId, const RoomUserInfo* info, uint8_t operation, uint8_t mediaId,
+                     bool updateState) override;
+  void PauseAudio(uint32_t userId, uint8_t mediaId, bool pause) override;
   void SetPlaySoftMute(bool mute) override;
+  IVideoRenderManager* GetRemoteRenderManager() override { return m_remoteRender; }
+  bool CreateLocalVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
+  bool CreateRemoteVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
+  void SetRenderNotify(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
+  void DestroyVideoView(VideoViewInfo* view, bool removeFromTable) override;
+  void SetVideoViewPos(VideoViewInfo* view, const VideoRenderRect* rect) override;
+  void ShowVideoView(VideoViewInfo* view) override;
+  void SetVideoDisplayMode(VideoViewInfo* view) override;
+  void UpdateDraw(VideoViewInfo* view) override;
+  void RecvVideo(VideoViewInfo* view, uint8_t operation) override;
+  int32_t PauseVideo(VideoViewInfo* view, bool remote, bool pause) override;
+  void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added) override;
+  int32_t StartRecord() override;
+  void StopRecord() override { m_streamManager.StopRecord(); }
+  void PauseRestoreRecord() override;
+  int32_t GetRecordState() override { return int32_t(m_streamManager.GetRecordState()); }
+  std::wstring GetRecordFileName() override { return m_streamManager.GetRecordFileName(); }
+  int32_t GetRecordTime() override { return int32_t(m_streamManager.GetRecordTime()); }
+  void SetSystemAudioMode(bool on) override { m_streamManager.SetSystemAudioMode(on); }
+  bool StartPushLive() override;
+  void StopPushLive() override { m_streamManager.StopPushLive(); }
+  void UpdateLiveLayout() override { m_streamManager.UpdateLiveLayout(); }
+  uint32_t GetMediaStreamLastTime() override { return m_streamManager.GetMediaStreamLastTime(); }
+  void WriteVideoFrame(uint8_t mediaType, uint8_t mediaId, uint32_t width, uint32_t height, uint32_t length,
+                       const uint8_t* data) override {
+    m_streamManager.WriteVideoFrame(mediaType, mediaId, width, height, length, data);
+  }
+  void WritePicture(uint32_t width, uint32_t height, uint32_t length, const uint8_t* data) override {
+    m_streamManager.WritePicture(width, height, length, data);
+  }
 
   // Logs out, then lets the media grabber and the media processor go.
   void ReleaseMediaComponents();
@@ -82,7 +130,10 @@ class AVShareComponent : public IAVShareComponent,
   HRESULT CreateMultiAVMPComponent(sonvix::IJwpConnection* connection);
 
   int32_t GetLoginState() const { return m_loginState; }
-  IVideoRenderManager* GetRemoteRenderManager() { return m_remoteRender; }
+  MediaStreamManager& StreamManager() { return m_streamManager; }
+  // What the view table holds of a render id: false when absent.
+  bool ViewEntryOf(uint32_t renderId, uint32_t* ownerId, uint32_t* flags);
+  bool HasBackgroundEntry(uint32_t ownerId);
   std::shared_ptr<AVShareUtil> GetAVShareUtil() { return m_util; }
   // The holder to log in with from now on, in place of one made at the first login.
   void SetAVShareUtil(std::shared_ptr<AVShareUtil> util) { m_util = std::move(util); }
@@ -173,6 +224,25 @@ class AVShareComponent : public IAVShareComponent,
   void Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload);
   void ReleaseComponents();
 
+  // One remote view as the background table acts on it.
+  struct ViewEntry {
+    uint8_t mediaId = 0;
+    uint32_t userId = 0;
+    IVideoRenderManager* renderManager = nullptr;  // not referenced
+    uint32_t ownerId = 0;
+    uint32_t flags = 0;
+  };
+  // The render notify of the view's render manager, made and subscribed on first use.
+  std::shared_ptr<RenderNotifyUtil> LocalRenderNotify(uint8_t deviceId);
+  std::shared_ptr<RenderNotifyUtil> RemoteRenderNotify();
+  std::shared_ptr<RenderNotifyUtil> NotifyOf(const VideoViewInfo* view);
+  void AddRemoteView(const VideoViewInfo* view);
+  void UpdateViewState(const VideoViewInfo* view, uint32_t mask, bool set);
+  void RemoveView(const VideoViewInfo* view);
+  bool InBackground(uint32_t ownerId);  // m_viewLock held
+  void DispatchRenderEvent(uint32_t type, const commonutil::Message* message);
+  MeetingUserManager* Users();
+
   IComponentFactory* m_factory = nullptr;        // not owned
   ILocalAVDevice* m_devices = nullptr;           // the application's; not owned
   AppAVDevice* m_appDevices = nullptr;           // the same, once Init found it the application's
@@ -197,6 +267,11 @@ class AVShareComponent : public IAVShareComponent,
   IAudioPlayVolumeChangeNotify* m_playVolumeListener = nullptr;
   std::atomic<IWBDataSinkNotify*> m_wbSinkListener{nullptr};
   std::atomic<IVNCDataSinkNotify*> m_vncSinkListener{nullptr};
+  std::vector<std::shared_ptr<RenderNotifyUtil>> m_localNotifies{kLocalRenderNotifies};  // by device id
+  std::shared_ptr<RenderNotifyUtil> m_remoteNotify;
+  std::recursive_mutex m_viewLock;
+  std::map<uint32_t, bool> m_background;    // guarded by m_viewLock: owner id -> in the background
+  std::map<uint32_t, ViewEntry> m_views;    // guarded by m_viewLock: render id -> remote view
   std::mutex m_pendingLock;  // posting threads and the pump thread
   std::list<std::unique_ptr<DeviceChange>> m_pending;  // guarded by m_pendingLock
 };

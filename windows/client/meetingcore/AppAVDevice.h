@@ -106,8 +106,8 @@ class AppAVDevice final : public ILocalAVDevice, public commonutil::IMsgHandler 
   bool SetDefaultVideoDevice(int deviceId) override;
   int GetVideoDeviceIndexByID(int deviceId) override;
   int GetVideoDeviceIDByIndex(int index) override;
-  bool CreateLocalVideoView(LocalVideoView* view, void* render) override;
-  void DestroyVideoView(LocalVideoView* view) override;
+  bool CreateLocalVideoView(VideoViewInfo* view, void* render) override;
+  void DestroyVideoView(VideoViewInfo* view) override;
   void ShowPropertyPage(int deviceId, void* window) override;
   bool GetSourceEnergy(uint32_t source, int* level, int* maximum, int* minimum) override;
   bool ApplyAudioParam(const AudioParam& param) override;

@@ -196,14 +196,14 @@ int AppAVDevice::GetVideoDeviceIDByIndex(int index) {
   return m_video->Entries()[size_t(index)].deviceId;
 }
 
-bool AppAVDevice::CreateLocalVideoView(LocalVideoView* view, void* render) {
+bool AppAVDevice::CreateLocalVideoView(VideoViewInfo* view, void* render) {
   LogVideoEntry("meetingcore::AppAVDevice::CreateLocalVideoView");
   std::lock_guard<std::recursive_mutex> hold(m_videoLock);
   if (!view || !m_video || m_video->Entries().empty()) {
     KQ_LOG("AppAVDevice::CreateLocalVideoView Fail.\n");
     return false;
   }
-  VideoDeviceEntry* entry = m_video->FindContainer(view->deviceId);
+  VideoDeviceEntry* entry = m_video->FindContainer(view->mediaId);
   if (!entry || !entry->renderManager) {
     KQ_LOG("AppAVDevice::CreateLocalVideoView Fail 2.\n");
     return false;
@@ -213,31 +213,31 @@ bool AppAVDevice::CreateLocalVideoView(LocalVideoView* view, void* render) {
       entry->renderManager->AddRender(view->window, static_cast<const WBASE_NOTIFY*>(render), &handle);
   const bool made = SUCCEEDED(hr) && handle != 0;
   if (made) {
-    view->renderHandle = handle;
+    view->renderId = handle;
     if (view->left != view->right && view->top != view->bottom) {
       VideoRenderRect rect{view->left, view->top, view->right, view->bottom};
       entry->renderManager->SetRenderRect(handle, &rect);
     }
     entry->renderManager->SetDisplayMode(handle, view->displayMode);
     view->renderManager = entry->renderManager;
-    view->videoDevice = entry->videoDevice;
-    view->created = 1;
+    view->deviceObject = entry->videoDevice;
+    view->isLocal = 1;
   }
-  KQ_LOG("AppAVDevice::CreateLocalVideoView [%d,%d]:%d,%d.\n", view->owner, int(view->deviceId), int(handle),
+  KQ_LOG("AppAVDevice::CreateLocalVideoView [%d,%d]:%d,%d.\n", int(view->userId), int(view->mediaId), int(handle),
          int(reinterpret_cast<intptr_t>(view->window)));
   return made;
 }
 
-void AppAVDevice::DestroyVideoView(LocalVideoView* view) {
+void AppAVDevice::DestroyVideoView(VideoViewInfo* view) {
   LogVideoEntry("meetingcore::AppAVDevice::DestroyVideoView");
-  if (!view || view->renderHandle == 0 || !view->renderManager) {
+  if (!view || view->renderId == 0 || !view->renderManager) {
     KQ_LOG("AppAVDevice::DestroyVideoView Fail.\n");
     return;
   }
-  view->renderManager->RemoveRender(view->renderHandle);
-  view->renderHandle = 0;
+  view->renderManager->RemoveRender(view->renderId);
+  view->renderId = 0;
   view->renderManager = nullptr;
-  view->videoDevice = nullptr;
+  view->deviceObject = nullptr;
 }
 
 void AppAVDevice::ShowPropertyPage(int deviceId, void* window) {

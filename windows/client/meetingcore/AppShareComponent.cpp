@@ -184,7 +184,7 @@ IUnknown* AppShareComponent::StartVncView(uint32_t userId, const VncViewState& p
   if (!SameParams(params, m_viewParams)) m_viewParams = params;
   WBASE_NOTIFY descriptor;
   MakeDescriptor(kMsgVncViewEvent, notify, &descriptor);
-  m_viewHandle = m_viewUtil->StartView(MediaConnection(), userId, m_viewParams, descriptor);
+  m_viewHandle = m_viewUtil->StartVncView(MediaConnection(), userId, m_viewParams, descriptor);
   m_viewedUser = userId;
   if (!IsSS2Enabled() || m_viewHandle != 0) return GetVncView();
   return nullptr;
@@ -208,7 +208,7 @@ void AppShareComponent::SetVncView(const VncViewState& params) {
 void AppShareComponent::StopVncView() {
   KQ_LOG("%s()\n", "meetingcore::AppShareComponent::StopVncView");
   LeavePump(kMsgVncViewEvent);
-  if (m_viewUtil) m_viewUtil->StopView(MediaConnection(), m_viewHandle, m_viewedUser);
+  if (m_viewUtil) m_viewUtil->StopVncView(MediaConnection(), m_viewHandle, m_viewedUser);
   m_viewHandle = 0;
   m_viewedUser = 0;
 }

@@ -13,7 +13,7 @@ class IAudioDevice;
 namespace meetingcore {
 
 struct VideoCaptureDeviceInfo;  // one camera's information record
-struct LocalVideoView;          // a local preview: owner, device, window, render handle
+struct VideoViewInfo;           // one drawn video: owner, device, window, render id
 
 class IAudioDeviceChangeNotify {
  public:
@@ -79,8 +79,8 @@ class ILocalAVDevice {
   virtual bool SetDefaultVideoDevice(int deviceId) = 0;
   virtual int GetVideoDeviceIndexByID(int deviceId) = 0;
   virtual int GetVideoDeviceIDByIndex(int index) = 0;
-  virtual bool CreateLocalVideoView(LocalVideoView* view, void* render) = 0;
-  virtual void DestroyVideoView(LocalVideoView* view) = 0;
+  virtual bool CreateLocalVideoView(VideoViewInfo* view, void* render) = 0;
+  virtual void DestroyVideoView(VideoViewInfo* view) = 0;
   virtual void ShowPropertyPage(int deviceId, void* window) = 0;
   virtual bool GetSourceEnergy(uint32_t source, int* level, int* maximum, int* minimum) = 0;
   virtual bool ApplyAudioParam(const AudioParam& param) = 0;

@@ -23,18 +23,19 @@ namespace meetingcore {
 // tells cameras apart, its name is for display.
 struct VideoCaptureDeviceInfo : VideoCapDevInfo {};
 
-// A local preview, described by its caller.
-struct LocalVideoView {
-  uint8_t created = 0;
-  uint8_t spare1 = 0;
-  uint8_t deviceId = 0;
-  uint8_t spare2 = 0;
-  int32_t owner = 0;  // only logged
+// One drawn video (a local camera or a remote stream), owned by its caller; the
+// creating operations fill the outputs.
+struct VideoViewInfo {
+  uint8_t isLocal = 0;  // out: 1 for a local camera
+  uint8_t show = 0;     // 1 show, 0 hide
+  uint8_t mediaId = 0;  // local: the camera's device id; remote: the stream's media id
+  uint8_t spare = 0;
+  uint32_t userId = 0;
   int32_t displayMode = 0;
-  uint32_t renderHandle = 0;                     // out
+  uint32_t renderId = 0;                         // out; 0 when none
   IVideoRenderManager* renderManager = nullptr;  // out, not referenced
-  IVideoDevice* videoDevice = nullptr;           // out, not referenced
-  uint32_t spare3 = 0;
+  IVideoDevice* deviceObject = nullptr;          // out, not referenced; null for a remote view
+  uint32_t ownerId = 0;                          // groups views for the background table
   void* window = nullptr;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -119,6 +119,11 @@ class MediaStreamManager : public wmultiavmp::IMediaDataSink, public IAudioDataS
   void OnAudioData(const uint8_t* data, uint32_t length, uint64_t kind) override;
 
   void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added, uint32_t userValue);
+  // The wanted inputs, in the order they were added.
+  std::list<StreamInput> Inputs() const {
+    WBASELIB::WAutoLock hold(m_listLock.get());
+    return m_inputs;
+  }
   int32_t StartRecord();
   void StopRecord();
   void PauseRecord();

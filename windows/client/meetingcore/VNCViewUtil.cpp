@@ -64,12 +64,12 @@ IUnknown* VNCViewUtil::Init() {
   return CreateViewer();
 }
 
-uint32_t VNCViewUtil::StartView(IMultiAVMP* media, uint32_t userId, const VncViewState& params,
+uint32_t VNCViewUtil::StartVncView(IMultiAVMP* media, uint32_t userId, const VncViewState& params,
                                 const WBASE_NOTIFY& notify) {
   if (IsSS2Enabled()) {
     if (!media || !CreateRenderManager()) return 0;
     uint32_t render = 0;
-    for (int tryCount = 1; tryCount <= kAddRenderTries; ++tryCount) {
+    for (int tryCount = 0; tryCount < kAddRenderTries; ++tryCount) {
       if (SUCCEEDED(m_renderManager->AddRender2(params.pWindow, &notify, &render, params.pView))) break;
       render = 0;
       KQ_LOG("StartVncView AddRender2 Failed: tryCount %d.\n", tryCount);
@@ -103,7 +103,7 @@ uint32_t VNCViewUtil::StartView(IMultiAVMP* media, uint32_t userId, const VncVie
   return 0;
 }
 
-void VNCViewUtil::StopView(IMultiAVMP* media, uint32_t handle, uint32_t userId) {
+void VNCViewUtil::StopVncView(IMultiAVMP* media, uint32_t handle, uint32_t userId) {
   if (IsSS2Enabled()) {
     if (media) {
       const std::string user = std::to_string(userId);

@@ -34,8 +34,8 @@ class VNCViewUtil {
   IUnknown* Init();
   bool IsSS2Enabled();
   // The render handle with SS2, else 0.
-  uint32_t StartView(IMultiAVMP* media, uint32_t userId, const VncViewState& params, const WBASE_NOTIFY& notify);
-  void StopView(IMultiAVMP* media, uint32_t handle, uint32_t userId);
+  uint32_t StartVncView(IMultiAVMP* media, uint32_t userId, const VncViewState& params, const WBASE_NOTIFY& notify);
+  void StopVncView(IMultiAVMP* media, uint32_t handle, uint32_t userId);
 
   IVideoRenderManager* RenderManager() { return m_renderManager; }
   IVncViewMP* Viewer() { return m_viewer; }

@@ -1,0 +1,191 @@
+// A meeting's remote receive over the kit's media processor and audio device: audio
+// sources started and stopped by media id and written into the user's record, what the
+// stream manager is told, video received into views and kept paused while its window
+// is in the background, and the logout's order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "tests/winavdevices/AVShareMeeting.h"
+#include "windows/client/meetingcore/LocalVideoDevice.h"
+#include "windows/client/meetingcore/MeetingUserManager.h"
+#include "windows/client/meetingcore/RoomRecords.h"
+
+namespace avdevicestest {
+namespace {
+
+using meetingcore::RoomUserInfo;
+using meetingcore::VideoViewInfo;
+
+constexpr uint32_t kRemoteUser = 5;
+
+struct ReceiveMeeting {
+  ReceiveMeeting() {
+    meeting.LogIn(&login, 1);
+    users = meeting.application->GetDataContainer()->GetUserManager();
+    RoomUserInfo user;
+    user.dwUserID = kRemoteUser;
+    user.mapVideoChannel[0].bID = 0;
+    users->AddUser(user);
+    remote = static_cast<testsupport::FakeRenderManager*>(av()->GetRemoteRenderManager());
+  }
+  AVShareComponent* av() { return meeting.av; }
+  RoomUserInfo User() {
+    RoomUserInfo user;
+    EXPECT_TRUE(users->CopyUser(kRemoteUser, &user));
+    return user;
+  }
+  // RecvAudio with the user's record as the user manager holds it now.
+  uint32_t Recv(uint8_t operation, uint8_t mediaId, bool update) {
+    const RoomUserInfo user = User();
+    return av()->RecvAudio(kRemoteUser, &user, operation, mediaId, update);
+  }
+  std::vector<std::string> Inputs() {
+    std::vector<std::string> out;
+    for (const meetingcore::StreamInput& in : av()->StreamManager().Inputs())
+      out.push_back(std::to_string(in.userId) + "," + std::to_string(in.mediaType) + "," + std::to_string(in.mediaId));
+    return out;
+  }
+  std::vector<std::string> MediaCalls() { return Kit().Trace().CallsOf("MultiAVMP."); }
+
+  LoginRecorder login;
+  Meeting meeting;
+  meetingcore::MeetingUserManager* users = nullptr;
+  testsupport::FakeRenderManager* remote = nullptr;
+};
+
+TEST(AVShareReceive, TheLocalUserGivesZeroAndChangesNothing) {
+  ReceiveMeeting m;
+  RoomUserInfo local;
+  ASSERT_TRUE(m.users->CopyUser(0, &local));
+  local.dwUserID = m.users->GetLocalUserID();
+  Kit().Trace().Clear();
+  EXPECT_EQ(m.av()->RecvAudio(local.dwUserID, &local, 2, 0, false), 0u);
+  EXPECT_TRUE(Kit().Trace().Calls().empty());
+  EXPECT_LT(LogIndexOf("AVShareComponent::RecvAudio is LocalUser."), Log().Lines().size());
+}
+
+TEST(AVShareReceive, TwoStartsShareOneSource) {
+  ReceiveMeeting m;
+  Kit().Trace().Clear();
+  const size_t logged = Log().Lines().size();
+  const uint32_t source = m.Recv(2, 0, false);
+  ASSERT_NE(source, 0u);
+  EXPECT_EQ(m.User().audioChannel.bState, 2);
+  EXPECT_EQ(m.User().audioChannel.dwMainAudioSourceID, source);
+  EXPECT_EQ(m.Recv(2, 0, false), source) << "the second start reuses the recorded source";
+  EXPECT_EQ(Kit().Trace().CallsOf("AudioDevice.AddSource").size(), 1u);
+  const std::string start = "MultiAVMP.StartRecvMedia(5,1,0," + std::to_string(source) + ",1)";
+  EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{start, start}));
+  const std::string created = "AVShareComponent::RecvAudio User Source [5,0]";
+  const size_t first = LogIndexOf(created, logged);
+  EXPECT_EQ(LogIndexOf(created, first + 1), Log().Lines().size()) << "the reuse logs nothing";
+  EXPECT_EQ(m.Inputs(), (std::vector<std::string>{"5,1,0"}));
+}
+
+TEST(AVShareReceive, StopsClearWhatTheirMediaIdAndUpdateFlagSay) {
+  struct Case {
+    const char* behaviour;
+    uint8_t mediaId;
+    bool update;
+    uint8_t state;
+    bool mainSourceKept;
+  };
+  const Case cases[] = {
+      {"media id 3 keeps the audio state and main source", 3, false, 2, true},
+      {"media id 0 without update clears the source id only", 0, false, 2, false},
+      {"media id 0 with update sets the state to the operation", 0, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    ReceiveMeeting m;
+    const uint32_t main = m.Recv(2, 0, false);
+    const uint32_t share = m.Recv(2, 3, false);
+    ASSERT_NE(main, share);
+    Kit().Trace().Clear();
+    const uint32_t stopped = m.Recv(0, c.mediaId, c.update);
+    EXPECT_EQ(stopped, c.mediaId == 0 ? main : share);
+    const RoomUserInfo user = m.User();
+    EXPECT_EQ(user.audioChannel.bState, c.state);
+    EXPECT_EQ(user.audioChannel.dwMainAudioSourceID, c.mainSourceKept ? main : 0u);
+    EXPECT_EQ(user.audioChannel.mapAudioSource.at(c.mediaId), 0u);
+    EXPECT_EQ(Kit().Trace().CallsOf("AudioDevice.RemoveSource"),
+              (std::vector<std::string>{"AudioDevice.RemoveSource(" + std::to_string(stopped) + ")"}));
+    EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.StopRecvMedia(5,1," +
+                                                        std::to_string(c.mediaId) + ")"}));
+  }
+}
+
+TEST(AVShareReceive, ANullRecordStartsNothingAndItsStopReportsTheMediaIdStopped) {
+  ReceiveMeeting m;
+  m.Recv(2, 0, false);
+  m.Recv(2, 3, false);
+  ASSERT_EQ(m.Inputs(), (std::vector<std::string>{"5,1,0", "5,1,3"}));
+  Kit().Trace().Clear();
+  EXPECT_EQ(m.av()->RecvAudio(kRemoteUser, nullptr, 2, 3, false), 0u);
+  EXPECT_TRUE(Kit().Trace().Calls().empty()) << "a start without a record only logs";
+  EXPECT_EQ(m.av()->RecvAudio(kRemoteUser, nullptr, 0, 3, false), 0u);
+  EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.StopRecvMedia(5,1,3)"}));
+  EXPECT_EQ(m.Inputs(), (std::vector<std::string>{"5,1,0"})) << "the recording keeps the main audio";
+}
+
+TEST(AVShareReceive, VideoStartedInTheBackgroundIsPausedAtOnceAndStaysPaused) {
+  ReceiveMeeting m;
+  VideoViewInfo view;
+  view.userId = kRemoteUser;
+  view.ownerId = 7;
+  view.right = 320;
+  view.bottom = 180;
+  WBASE_NOTIFY notify;
+  ASSERT_TRUE(m.av()->CreateRemoteVideoView(&view, &notify));
+  const std::string id = std::to_string(view.renderId);
+  m.av()->ShowVideoView(&view);
+  m.av()->SetAllVideoBackground(7, true);
+  Kit().Trace().Clear();
+  m.av()->RecvVideo(&view, 2);
+  EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.StartRecvMedia(5,2,0," + id + ",1)",
+                                                      "MultiAVMP.PauseRecvMedia(5,2,0,1)"}));
+  EXPECT_EQ(m.User().mapVideoChannel.at(0).dwRenderID, view.renderId);
+  EXPECT_EQ(m.Inputs(), (std::vector<std::string>{"5,2,0"}));
+  Kit().Trace().Clear();
+  EXPECT_EQ(m.av()->PauseVideo(&view, true, false), 0);
+  EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.PauseRecvMedia(5,2,0,1)"}))
+      << "kept paused whatever was asked";
+  EXPECT_TRUE(Kit().Trace().CallsOf(m.remote->Tag() + ".PauseRender").empty()) << "the render is left alone";
+  Kit().Trace().Clear();
+  m.av()->SetAllVideoBackground(7, false);
+  EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.PauseRecvMedia(5,2,0,0)"}));
+  EXPECT_EQ(Kit().Trace().CallsOf(m.remote->Tag() + ".Show"),
+            (std::vector<std::string>{m.remote->Tag() + ".Show(" + id + ",1)"}));
+  m.av()->RecvVideo(&view, 0);
+  EXPECT_EQ(m.User().mapVideoChannel.at(0).dwRenderID, 0u);
+  EXPECT_TRUE(m.Inputs().empty());
+  m.av()->DestroyVideoView(&view, true);
+}
+
+TEST(AVShareReceive, PausingALocalViewNeedsItsOwnRenderManager) {
+  ReceiveMeeting m;
+  VideoViewInfo view;
+  EXPECT_EQ(m.av()->PauseVideo(&view, false, true), E_FAIL) << "no render manager";
+  view.renderManager = m.av()->GetRemoteRenderManager();
+  Kit().Trace().Clear();
+  EXPECT_EQ(m.av()->PauseVideo(&view, false, true), E_FAIL) << "the remote one is not a camera's";
+  EXPECT_TRUE(Kit().Trace().Calls().empty());
+  const std::vector<meetingcore::VideoDeviceEntry>& cameras = m.av()->VideoDevices().Entries();
+  ASSERT_FALSE(cameras.empty());
+  view.mediaId = uint8_t(cameras[0].deviceId);
+  WBASE_NOTIFY notify;
+  ASSERT_TRUE(m.av()->CreateLocalVideoView(&view, &notify));
+  Kit().Trace().Clear();
+  EXPECT_GE(m.av()->PauseVideo(&view, false, true), 0);
+  EXPECT_EQ(Kit().Trace().CallsOf("VideoDevice"),
+            (std::vector<std::string>{static_cast<testsupport::FakeVideoDevice*>(cameras[0].renderManager)->Tag() +
+                                      ".PauseRender(" + std::to_string(view.renderId) + ",1)"}));
+  m.av()->DestroyVideoView(&view, true);
+}
+
+}  // namespace
+}  // namespace avdevicestest
