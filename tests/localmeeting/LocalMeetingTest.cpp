@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -317,6 +318,54 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
     if (line.find("entered room 801") != std::string::npos) users.push_back(line);
   EXPECT_NE(users[0], users[1]) << "each guest is a member of its own";
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
+}
+
+// The --stats lines' seconds in which the other's camera arrived, and those in which its
+// camera and microphone both did.
+struct Received {
+  int video = 0, videoAndSound = 0;
+};
+Received ReceivedSeconds(const std::string& said) {
+  Received seconds;
+  for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1)) {
+    int frames = 0, videoKbps = 0, audioKbps = 0;
+    if (std::sscanf(said.c_str() + at, "stats: video %d frames/s %d kbps, audio %d kbps", &frames, &videoKbps,
+                    &audioKbps) != 3)
+      continue;
+    seconds.video += frames > 0;
+    seconds.videoAndSound += frames > 0 && audioKbps > 0;
+  }
+  return seconds;
+}
+
+// Every member of a local meeting publishes its camera and its microphone, the one alone
+// in the room as well as the one who enters later: each receives the other's camera, and
+// the first hears the later one.
+TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachReceiveTheOthersCamera) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'");
+  ASSERT_TRUE(fs::exists(speech));
+  // Each leaves by itself: its lines reach the file when it ends.
+  const auto join = [&](const std::string& name, int seconds) {
+    return std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", meeting.fields["config"], "--join", "801", "--name", name, "--virtual-camera",
+                       "--mic-file", speech, "--stats", "--leave-after", std::to_string(seconds)}),
+        dir / (name + ".out"));
+  };
+  auto first = join("Erin", 25);
+  for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < 1; waited += 200)
+    testsupport::WaitForFileText("/dev/null", "never", 200);
+  ASSERT_EQ(meeting.Count("entered room 801"), 1u) << meeting.Printed() << Said("Erin").substr(0, 4000);
+  auto later = join("Frank", 12);
+  EXPECT_EQ(later->Wait(kJoinMs), 0) << Said("Frank").substr(0, 4000);
+  EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Erin").substr(0, 4000);
+  const std::string atFrank = testsupport::ReadFile(dir / "Frank.out"), atErin = testsupport::ReadFile(dir / "Erin.out");
+  EXPECT_GE(ReceivedSeconds(atFrank).video, 5) << "the first member's camera at the later one\n" << atFrank;
+  EXPECT_GE(ReceivedSeconds(atErin).videoAndSound, 5) << "the later member's camera and microphone at the first\n"
+                                                      << atErin;
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the
