@@ -320,28 +320,23 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
 }
 
-// The --stats lines' seconds in which the other's camera arrived, and those in which its
-// camera and microphone both did.
-struct Received {
-  int video = 0, videoAndSound = 0;
-};
-Received ReceivedSeconds(const std::string& said) {
-  Received seconds;
+// The --stats lines' seconds in which the other's camera and microphone both arrived.
+int SecondsReceivingBoth(const std::string& said) {
+  int seconds = 0;
   for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1)) {
     int frames = 0, videoKbps = 0, audioKbps = 0;
     if (std::sscanf(said.c_str() + at, "stats: video %d frames/s %d kbps, audio %d kbps", &frames, &videoKbps,
                     &audioKbps) != 3)
       continue;
-    seconds.video += frames > 0;
-    seconds.videoAndSound += frames > 0 && audioKbps > 0;
+    seconds += frames > 0 && audioKbps > 0;
   }
   return seconds;
 }
 
 // Every member of a local meeting publishes its camera and its microphone, the one alone
-// in the room as well as the one who enters later: each receives the other's camera, and
-// the first hears the later one.
-TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachReceiveTheOthersCamera) {
+// in the room as well as the one who enters later, and each keeps receiving both of the
+// other's once its meeting has started.
+TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHearTheOther) {
   ASSERT_FALSE(xvfb.display().empty());
   Meeting meeting(dir);
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
@@ -363,9 +358,9 @@ TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachReceiveTh
   EXPECT_EQ(later->Wait(kJoinMs), 0) << Said("Frank").substr(0, 4000);
   EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Erin").substr(0, 4000);
   const std::string atFrank = testsupport::ReadFile(dir / "Frank.out"), atErin = testsupport::ReadFile(dir / "Erin.out");
-  EXPECT_GE(ReceivedSeconds(atFrank).video, 5) << "the first member's camera at the later one\n" << atFrank;
-  EXPECT_GE(ReceivedSeconds(atErin).videoAndSound, 5) << "the later member's camera and microphone at the first\n"
-                                                      << atErin;
+  EXPECT_GE(SecondsReceivingBoth(atFrank), 5) << "the first member's camera and microphone at the later one\n"
+                                              << atFrank;
+  EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the
