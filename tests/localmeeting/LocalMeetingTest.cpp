@@ -320,6 +320,25 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
 }
 
+// A room the meeting does not have, joined from the command line: the person reads the
+// alert's own words on the terminal, not a key or a code.
+TEST_F(ProgramOnLocalMeeting, AnUnknownRoomIsToldInTheAlertsWords) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  testsupport::ChildProcess lost(Command("Gina", {"--config", meeting.fields["config"], "--join", "999", "--name", "Gina"}),
+                                 dir / "Gina.out");
+  ASSERT_TRUE(WaitUntilSaid("Gina", "OnFrontRoomLoginRep Result:20401")) << Said("Gina").substr(0, 4000);
+  // The alert is told at the driver's next tick; the terminal's lines are all there once
+  // the program has ended.
+  testsupport::WaitForFileText("/dev/null", "never", 1500);
+  lost.Signal(SIGTERM);
+  lost.Wait(10000);
+  const std::string said = testsupport::ReadFile(dir / "Gina.out");
+  EXPECT_NE(said.find("error: There is no meeting room with this number.\n"), std::string::npos) << said;
+  EXPECT_EQ(meeting.Count("entered room"), 0u) << meeting.Printed();
+}
+
 // The --stats lines' seconds in which the other's camera and microphone both arrived.
 int SecondsReceivingBoth(const std::string& said) {
   int seconds = 0;
