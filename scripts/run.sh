@@ -82,8 +82,9 @@ if [ -n "${DISPLAY:-}" ]; then
   set -e
 else
   echo "run.sh: no display: the client runs under Xvfb for $seconds s, a PNG every 5 s in $out/pngs"
-  # Its own process group too (a stop ends xvfb-run's Xvfb), its output on the terminal.
-  setsid xvfb-run -a -s "-screen 0 1280x800x24" "${client[@]}" \
+  # Its own process group too (a stop ends xvfb-run's Xvfb), its output on the terminal;
+  # a runtime folder of its own, so that it does not hand over to a client of another run.
+  setsid env XDG_RUNTIME_DIR="$out/you" xvfb-run -a -s "-screen 0 1280x800x24" "${client[@]}" \
     --stats --png-every 5 --png-dir "$out/pngs" --leave-after "$seconds" &
   pid=$!
   started+=("$pid")

@@ -596,11 +596,7 @@ corva_stages(localmeeting_tests
   # localmeeting and CorvalinkMac in processes of their own, the fleet's OAuth side in
   # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
   # bundle stay in the default stages.
-  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.*
-  # The local access point asks only the first client at its gateway to publish, so
-  # whether the other participant's camera reaches this client depends on which of the
-  # two comes first.
-  TIMING RunScript.WithoutADisplayItShowsBothCamerasAndEndsInTime)
+  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.*)
 
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker

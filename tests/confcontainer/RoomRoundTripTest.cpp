@@ -235,8 +235,9 @@ TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
 }
 
 // What a member said of its microphone and camera reaches those who enter after: in the
-// room's list at their login, and as notices once their meeting has started (what it
-// said while they were still starting is not lost).
+// room's list at their login, and, once their meeting has started, what changed while they
+// were still starting (a client may not take notices then). A channel the list named is
+// not added again at the start: a client stops receiving a channel that is added anew.
 TEST_F(RoomRoundTrip, AMembersMicrophoneAndCameraReachThoseWhoEnterAfter) {
   AudioChannel mic;
   mic.bHasAudio = 1;
@@ -262,12 +263,53 @@ TEST_F(RoomRoundTrip, AMembersMicrophoneAndCameraReachThoseWhoEnterAfter) {
   EXPECT_EQ(alice.vclMgr.m_mapChannel.at(0).strName, "cam");
   // B said nothing: nothing is told of it.
   EXPECT_TRUE(readerC.Entered(8).vclMgr.m_mapChannel.empty());
+  // While C starts, A stops its camera.
+  writer->SetSessionID(sessionA);
+  writer->WriteUserVideoState(7, 0, 0);
+  ASSERT_TRUE(readerC.WaitFor("OnUserVideoState(7,0,0)"));
+  size_t before = 0;
+  {
+    std::lock_guard<std::mutex> hold(readerC.mutex);
+    before = readerC.calls.size();
+  }
   writer->SetSessionID(sessionC);
   writer->WriteInitComplete();
-  EXPECT_TRUE(readerC.WaitFor("OnUserVideoState(7,0,2)"));
-  EXPECT_TRUE(readerC.WaitFor("OnUserAudioState(7,0,2)"));
-  std::lock_guard<std::mutex> hold(readerC.mutex);
+  // The camera's change is told again (the microphone's notices would come first).
+  std::unique_lock<std::mutex> hold(readerC.mutex);
+  ASSERT_TRUE(readerC.changed.wait_for(hold, std::chrono::milliseconds(kRoundTripWaitMs), [&] {
+    return std::find(readerC.calls.begin() + long(before), readerC.calls.end(), "OnUserVideoState(7,0,0)") !=
+           readerC.calls.end();
+  }));
+  for (size_t at = before; at < readerC.calls.size(); ++at) {
+    EXPECT_EQ(readerC.calls[at].find("OnUserAVInfoState(7,"), std::string::npos) << "added again: " << readerC.calls[at];
+    EXPECT_EQ(readerC.calls[at].find("OnUserAudioState(7,"), std::string::npos) << "unchanged: " << readerC.calls[at];
+  }
   for (const std::string& call : readerC.calls) EXPECT_EQ(call.find("(8,"), std::string::npos) << call;
+}
+
+// A member that sets another's microphone (a 6509 naming that user) changes that user's
+// record, not its own: one entering after reads it in the room's list.
+TEST_F(RoomRoundTrip, AStateSetForAnotherMemberIsThatMembersInTheList) {
+  AudioChannel mic;
+  mic.bHasAudio = 1;
+  mic.strName = "mic";
+  mic.nOperation = 1;
+  CConfMsgProcessor* writer = container->GetConfMsgProcessor();
+  writer->WriteUserAvInfo(7, mic, 0, {});
+  writer->WriteUserAudioState(7, 0, 2);
+  ASSERT_TRUE(readerB.WaitFor("OnUserAudioState(7,0,2)"));
+  writer->SetSessionID(sessionB);
+  writer->WriteUserAvInfo(8, mic, 0, {});
+  writer->WriteUserAudioState(8, 0, 2);
+  ASSERT_TRUE(readerA.WaitFor("OnUserAudioState(8,0,2)"));
+  writer->WriteUserAudioState(7, 0, 0);  // B sets A's microphone
+  ASSERT_TRUE(readerA.WaitFor("OnUserAudioState(7,0,0)"));
+  sessionC = room->Open(&readerC);
+  ASSERT_NE(sessionC, 0);
+  Login(sessionC, 9, "carol");
+  ASSERT_TRUE(readerC.WaitFor("OnUserEnter(7,8)"));
+  EXPECT_EQ(readerC.Entered(7).audioChannel.bState, 0);
+  EXPECT_EQ(readerC.Entered(8).audioChannel.bState, 2);
 }
 
 }  // namespace

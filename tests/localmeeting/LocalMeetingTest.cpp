@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -317,6 +318,68 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
     if (line.find("entered room 801") != std::string::npos) users.push_back(line);
   EXPECT_NE(users[0], users[1]) << "each guest is a member of its own";
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
+}
+
+// A room the meeting does not have, joined from the command line: the person reads the
+// alert's own words on the terminal, not a key or a code.
+TEST_F(ProgramOnLocalMeeting, AnUnknownRoomIsToldInTheAlertsWords) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  testsupport::ChildProcess lost(Command("Gina", {"--config", meeting.fields["config"], "--join", "999", "--name", "Gina"}),
+                                 dir / "Gina.out");
+  ASSERT_TRUE(WaitUntilSaid("Gina", "OnFrontRoomLoginRep Result:20401")) << Said("Gina").substr(0, 4000);
+  // The alert is told at the driver's next tick; the terminal's lines are all there once
+  // the program has ended.
+  testsupport::WaitForFileText("/dev/null", "never", 1500);
+  lost.Signal(SIGTERM);
+  lost.Wait(10000);
+  const std::string said = testsupport::ReadFile(dir / "Gina.out");
+  EXPECT_NE(said.find("error: There is no meeting room with this number.\n"), std::string::npos) << said;
+  EXPECT_EQ(meeting.Count("entered room"), 0u) << meeting.Printed();
+}
+
+// The --stats lines' seconds in which the other's camera and microphone both arrived.
+int SecondsReceivingBoth(const std::string& said) {
+  int seconds = 0;
+  for (size_t at = said.find("stats: video "); at != std::string::npos; at = said.find("stats: video ", at + 1)) {
+    int frames = 0, videoKbps = 0, audioKbps = 0;
+    if (std::sscanf(said.c_str() + at, "stats: video %d frames/s %d kbps, audio %d kbps", &frames, &videoKbps,
+                    &audioKbps) != 3)
+      continue;
+    seconds += frames > 0 && audioKbps > 0;
+  }
+  return seconds;
+}
+
+// Every member of a local meeting publishes its camera and its microphone, the one alone
+// in the room as well as the one who enters later, and each keeps receiving both of the
+// other's once its meeting has started.
+TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHearTheOther) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'");
+  ASSERT_TRUE(fs::exists(speech));
+  // Each leaves by itself: its lines reach the file when it ends.
+  const auto join = [&](const std::string& name, int seconds) {
+    return std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", meeting.fields["config"], "--join", "801", "--name", name, "--virtual-camera",
+                       "--mic-file", speech, "--stats", "--leave-after", std::to_string(seconds)}),
+        dir / (name + ".out"));
+  };
+  auto first = join("Erin", 25);
+  for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < 1; waited += 200)
+    testsupport::WaitForFileText("/dev/null", "never", 200);
+  ASSERT_EQ(meeting.Count("entered room 801"), 1u) << meeting.Printed() << Said("Erin").substr(0, 4000);
+  auto later = join("Frank", 12);
+  EXPECT_EQ(later->Wait(kJoinMs), 0) << Said("Frank").substr(0, 4000);
+  EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Erin").substr(0, 4000);
+  const std::string atFrank = testsupport::ReadFile(dir / "Frank.out"), atErin = testsupport::ReadFile(dir / "Erin.out");
+  EXPECT_GE(SecondsReceivingBoth(atFrank), 5) << "the first member's camera and microphone at the later one\n"
+                                              << atFrank;
+  EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the

@@ -1,6 +1,7 @@
 // scripts/run.sh from this build without a display: the meeting it shows, with the
 // other participant's camera received and drawn beside the own; Ctrl+C (SIGINT to the script) ends it
 // with 130 and stops everything it started, the local meeting's servers among them.
+// Two runs at once each hold their own meeting.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +82,25 @@ TEST(RunScript, CtrlCWithoutADisplayEndsItAndStopsEverythingItStarted) {
   const auto left = ProcessesNaming(out + "/client.conf");
   EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_NE(testsupport::ReadFile(dir / "run.txt").find("run.sh: stopping"), std::string::npos);
+}
+
+// Two runs without a display at once, each with its own folder: each client holds its own
+// meeting (none hands its start over to the other's program and ends).
+TEST(RunScript, TwoRunsAtOnceEachShowTheirMeeting) {
+  testsupport::TempDir dir;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> runs;
+  for (const char* name : {"one", "two"})
+    runs.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "-u", "DISPLAY", "RUN_BUILD_DIR=" + std::string(CORVA_BUILD_DIR),
+                                 "RUN_DIR=" + (dir / name), "RUN_SECONDS=8", "bash",
+                                 std::string(CORVA_SOURCE_DIR) + "/scripts/run.sh"},
+        dir / (std::string(name) + ".txt")));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const std::string said = dir / (i == 0 ? "one.txt" : "two.txt");
+    EXPECT_EQ(runs[i]->Wait(60000), 0) << testsupport::ReadFile(said);
+    EXPECT_NE(testsupport::ReadFile(said).find("joined room 801 with 2 participants\n"), std::string::npos)
+        << testsupport::ReadFile(said);
+  }
 }
 
 // The run as a person starts it without a display: within 60 s it ends with 0, having

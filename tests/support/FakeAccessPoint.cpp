@@ -90,7 +90,10 @@ std::vector<FakeServerAction> FakeAccessPoint::Answer(const FakeServerReceived& 
   if (observer) observer(text);
 
   std::vector<FakeServerAction> scripted;
-  if (script.answer)
+  if (script.sessionAnswer)
+    for (const std::string& reply : script.sessionAnswer(text, received.sessionId))
+      scripted.push_back(FakeServerAction::Send(reply));
+  if (script.answer && scripted.empty())
     for (const std::string& reply : script.answer(text)) scripted.push_back(FakeServerAction::Send(reply));
   if (!scripted.empty()) return scripted;
   for (const auto& [part, reply] : script.replies) {

@@ -40,6 +40,8 @@ struct AccessPointScript {
   // Answers made from the received text, tried before `replies` (none: go on), for a
   // reply that depends on more than one part of the text. Runs on the server's thread.
   std::function<std::vector<std::string>(const std::string&)> answer;
+  // The same, told the session the text came on (tried before `answer`).
+  std::function<std::vector<std::string>(const std::string&, uint16_t session)> sessionAnswer;
 };
 
 class FakeAccessPoint {
@@ -65,6 +67,10 @@ class FakeAccessPoint {
   bool Push(const std::string& text);
   bool PushForcedLogout() { return Push(R"({"business":"BASE","id":10004})"); }
   bool PushBye() { return Push(R"(<cmd id="8709"/>)"); }
+  // Sends to one session (also from an answer, on the server's thread).
+  bool SendTo(uint16_t session, const std::string& text) {
+    return m_server.Send(session, std::vector<uint8_t>(text.begin(), text.end())) == S_OK;
+  }
   // Closes every open session.
   void CloseSessions();
   size_t OpenSessionCount() { return m_server.OpenSessions().size(); }

@@ -178,6 +178,8 @@ class FakeConfServer {
   std::map<uint32_t, GroupRoom> m_groupRooms;              // guarded by m_mutex
   uint32_t m_nextGroupRoomId = 9001;                       // guarded by m_mutex
   std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
+  // session -> user id -> the User element the session was given; guarded by m_mutex
+  std::map<uint16_t, std::map<uint32_t, std::string>> m_toldUsers;
   std::set<uint32_t> m_lockedRooms;                        // guarded by m_mutex
   // Users knocking at a locked room: their session and login; guarded by m_mutex.
   std::map<uint32_t, std::pair<uint16_t, std::string>> m_knockers;

@@ -135,26 +135,36 @@ std::string WithMediaState(const std::string& userXml, const TiXmlElement& reque
 }
 
 // The 6608 and 6609 notices that bring a member's remembered microphone and cameras to a
-// session: what the member told while that session was still starting its meeting.
-std::vector<std::string> MediaNotices(const std::string& userXml) {
-  TiXmlDocument document;
+// session: what the member told while that session was still starting its meeting, against
+// the User element the session was given (`toldXml`). A channel the session knows is not
+// added again (a client stops receiving a channel added anew); its state is told when it
+// changed.
+std::vector<std::string> MediaNotices(const std::string& userXml, const std::string& toldXml) {
+  TiXmlDocument document, toldDocument;
   document.Parse(userXml.c_str());
+  toldDocument.Parse(toldXml.c_str());
   const TiXmlElement* user = document.RootElement();
+  const TiXmlElement* toldUser = toldDocument.RootElement();
   if (!user) return {};
   const std::string userId = TextChild(user, "UserID");
   std::vector<std::string> notices;
   for (const char* kind : {"Audio", "Video"}) {
     for (const TiXmlElement* held = user->FirstChildElement(kind); held; held = held->NextSiblingElement(kind)) {
-      TiXmlElement added("cmd");
-      added.SetAttribute("id", "6608");
-      Add(&added, "UserID", userId);
-      TiXmlElement channel(kind);
-      Add(&channel, "Operation", "1");
-      Add(&channel, "ID", TextChild(held, "ID"));
-      Add(&channel, "Name", TextChild(held, "Name"));
-      added.InsertEndChild(channel);
-      Add(&added, "SrcUserID", userId);
-      notices.push_back(FakeConfServer::PrintXml(added));
+      const TiXmlElement* known = toldUser ? toldUser->FirstChildElement(kind) : nullptr;
+      while (known && TextChild(known, "ID") != TextChild(held, "ID")) known = known->NextSiblingElement(kind);
+      if (known && TextChild(known, "State") == TextChild(held, "State")) continue;
+      if (!known) {
+        TiXmlElement added("cmd");
+        added.SetAttribute("id", "6608");
+        Add(&added, "UserID", userId);
+        TiXmlElement channel(kind);
+        Add(&channel, "Operation", "1");
+        Add(&channel, "ID", TextChild(held, "ID"));
+        Add(&channel, "Name", TextChild(held, "Name"));
+        added.InsertEndChild(channel);
+        Add(&added, "SrcUserID", userId);
+        notices.push_back(FakeConfServer::PrintXml(added));
+      }
       TiXmlElement state("cmd");
       state.SetAttribute("id", "6609");
       Add(&state, "UserID", userId);
@@ -253,7 +263,9 @@ void FakeConfServer::Login(RoomAnswers* out, const TiXmlElement& request, uint16
   for (uint16_t other : SessionsOfRoom(roomId)) {
     if (other == session) continue;
     present += UserXml(m_roomSessions[other]);
+    m_toldUsers[session][m_roomSessions[other]] = UserXml(m_roomSessions[other]);
     out->To(other, "<cmd id=\"6602\">" + UserXml(userId) + "</cmd>");
+    m_toldUsers[other][userId] = UserXml(userId);
   }
   m_roomSessions[session] = userId;
   m_sessionRooms[session] = roomId;
@@ -280,6 +292,7 @@ void FakeConfServer::Leave(RoomAnswers* out, uint16_t session) {
   const uint32_t roomId = m_sessionRooms[session];
   m_roomSessions.erase(user);
   m_sessionRooms.erase(session);
+  m_toldUsers.erase(session);
   FreeRights(userId);
   ToRoom(out, roomId, "<cmd id=\"6605\"><UserID val=\"" + std::to_string(userId) + "\" /></cmd>");
 }
@@ -296,6 +309,7 @@ void FakeConfServer::Kick(RoomAnswers* out, const TiXmlElement& request, uint32_
     out->To(session, notice);
     m_roomSessions.erase(session);
     m_sessionRooms.erase(session);
+    m_toldUsers.erase(session);
   }
   if (!sessions.empty()) FreeRights(kicked);
   if (!sessions.empty())
@@ -493,18 +507,25 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
         }
       } else if (id == 6517) {
         // The session's meeting has started: it now hears who already speaks or broadcasts.
-        for (uint16_t session : SessionsOfRoom(roomId))
-          if (session != command.sessionId)
-            for (const std::string& text : MediaNotices(UserXml(m_roomSessions[session])))
-              out.To(command.sessionId, text);
+        auto& told = m_toldUsers[command.sessionId];
+        for (uint16_t session : SessionsOfRoom(roomId)) {
+          if (session == command.sessionId) continue;
+          const uint32_t member = m_roomSessions[session];
+          for (const std::string& text : MediaNotices(UserXml(member), told[member])) out.To(command.sessionId, text);
+        }
       } else if (const int32_t notice = NoticeOf(id); notice != 0) {
-        if ((id == 6508 || id == 6509) && m_roomUsers.count(sender))
-          m_roomUsers[sender] = WithMediaState(m_roomUsers[sender], *request, id);
+        // A member may set another's channel (a 6509 naming that user).
+        const uint32_t owner = uint32_t(IntChild(request, "UserID", int(sender)));
+        if ((id == 6508 || id == 6509) && m_roomUsers.count(owner))
+          m_roomUsers[owner] = WithMediaState(m_roomUsers[owner], *request, id);
         // A user back from a group room gets the room's list again.
         if (id == 6509 && IntChild(request, "GroupState", -1) == 0) {
           std::string present;
           for (uint16_t session : SessionsOfRoom(roomId))
-            if (session != command.sessionId) present += UserXml(m_roomSessions[session]);
+            if (session != command.sessionId) {
+              present += UserXml(m_roomSessions[session]);
+              m_toldUsers[command.sessionId][m_roomSessions[session]] = UserXml(m_roomSessions[session]);
+            }
           out.To(command.sessionId, "<cmd id=\"6602\">" + present + "</cmd>");
         }
         TiXmlElement echoed(*request);

@@ -5,12 +5,15 @@
 // room's AV server, an older gateway handing out stream servers) and the fake stream
 // server, all in this process. A publisher's group join "G<user>" sends its camera 0 to
 // the stream server as stream "v<user>"; the room client's subscription to that camera
-// (8715 with Recv 1) names the same stream. Header only: link corva_jwpsupport,
-// corva_streamserver and corva_testsupport (and corva_testframework for the default
-// framework).
+// (8715 with Recv 1) names the same stream, and to its microphone "a<user>". Header
+// only: link corva_jwpsupport, corva_streamserver and corva_testsupport (and
+// corva_testframework for the default framework).
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,7 +38,7 @@ class MediaRoomPlatform {
     if (!m_nginx.Running() || (m_streamPort = m_stream.Listen("tcp")) == 0) return;
     AccessPointScript script;
     script.cpVersion = "3.1";  // the gateway hands out stream servers (8715, 8716)
-    script.answer = [this](const std::string& text) { return Answer(text); };
+    script.sessionAnswer = [this](const std::string& text, uint16_t session) { return Answer(text, session); };
     m_cp.SetScript(script);
     if ((m_cpPort = m_cp.Listen()) == 0) return;
     m_nginx.SetAnswer("cp", R"({"code":0,"result":")" + Link(m_cpPort) + R"("})");
@@ -43,7 +46,10 @@ class MediaRoomPlatform {
 
   bool Started() const { return m_cpPort != 0; }
   // From now on each room client's gateway login is told to publish its camera 0 as
-  // stream "v<user>" (the 18000 the gateway sends once the room lets the user broadcast).
+  // stream "v<user>" and its microphone 0 as "a<user>" (the 18000s the gateway sends
+  // once the room lets the user broadcast). A client may take that login's answer before
+  // its media engine listens, so a subscription to a stream nobody publishes yet tells
+  // its owner again.
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
   std::string NginxError() const { return m_nginx.ErrorLog(); }
   const NginxServer& Nginx() const { return m_nginx; }
@@ -151,7 +157,25 @@ class MediaRoomPlatform {
   }
 
  private:
-  std::vector<std::string> Answer(const std::string& text) const {
+  static std::string StreamOf(const std::string& user, int mediaType) { return (mediaType == 1 ? "a" : "v") + user; }
+
+  static std::string PublishOf(const std::string& user, int mediaType, uint16_t streamPort) {
+    return R"(<cmd id="18000"><Send val="1"/><MediaType val=")" + std::to_string(mediaType) +
+           R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) + R"("/><PublishToken val="p)" +
+           user + R"("/><StreamServer val=")" + Link(streamPort) + R"("/></cmd>)";
+  }
+
+  bool Published(const std::string& streamId) {
+    const auto open = m_stream.Server().OpenSessions();
+    for (const auto& login : m_stream.Logins())
+      if (login.publisher && login.streamId == streamId &&
+          std::find(open.begin(), open.end(), login.sessionId) != open.end())
+        return true;
+    return false;
+  }
+
+  // Runs on the access point's thread.
+  std::vector<std::string> Answer(const std::string& text, uint16_t session) {
     const auto field = [&](const std::string& part) { return text.find(part) != std::string::npos; };
     const size_t at = text.find(R"("group_id":"G)");
     if (field(R"("id":14100)") && at != std::string::npos) {
@@ -164,17 +188,29 @@ class MediaRoomPlatform {
     const size_t front = text.find(R"(<FrontUserID val=")");
     if (m_publishRoomClients && text.rfind(R"(<cmd id="8701")", 0) == 0 && front != std::string::npos) {
       const std::string user = text.substr(front + 18, text.find('"', front + 18) - front - 18);
+      {
+        std::lock_guard<std::mutex> hold(m_sessionsMutex);
+        m_gatewaySessions[user] = session;
+      }
       return {R"(<cmd id="8702"><Result val="0"/><MixerUserID val="0"/><CpVersion val="3.1"/></cmd>)",
-              R"(<cmd id="18000"><Send val="1"/><MediaType val="2"/><MediaID val="0"/><StreamID val="v)" + user +
-                  R"("/><PublishToken val="p)" + user + R"("/><StreamServer val=")" + Link(m_streamPort) +
-                  R"("/></cmd>)"};
+              PublishOf(user, 2, m_streamPort), PublishOf(user, 1, m_streamPort)};
     }
     const size_t src = text.find(R"(<SrcUserID val=")");
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
-      return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val="2"/><SrcUserID val=")" + user +
-              R"("/><MediaID val="0"/><StreamID val="v)" + user + R"("/><SubscribeToken val="t)" + user +
-              R"("/><StreamServer val=")" + Link(m_streamPort) + R"("/></cmd>)"};
+      const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
+      if (m_publishRoomClients && !Published(StreamOf(user, mediaType))) {
+        std::optional<uint16_t> owner;
+        {
+          std::lock_guard<std::mutex> hold(m_sessionsMutex);
+          if (auto found = m_gatewaySessions.find(user); found != m_gatewaySessions.end()) owner = found->second;
+        }
+        if (owner) m_cp.SendTo(*owner, PublishOf(user, mediaType, m_streamPort));
+      }
+      return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val=")" + std::to_string(mediaType) +
+              R"("/><SrcUserID val=")" + user + R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) +
+              R"("/><SubscribeToken val="t)" + user + R"("/><StreamServer val=")" + Link(m_streamPort) +
+              R"("/></cmd>)"};
     }
     return {};
   }
@@ -184,6 +220,8 @@ class MediaRoomPlatform {
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
   std::atomic<bool> m_publishRoomClients{false};
+  std::mutex m_sessionsMutex;
+  std::map<std::string, uint16_t> m_gatewaySessions;  // room user -> its gateway session; guarded by m_sessionsMutex
 };
 
 }  // namespace testsupport
