@@ -463,9 +463,11 @@ TEST_F(MeetingUiTool, TheVideoAreaTakesTheCommandsAndDrawsItsLayouts) {
     ASSERT_EQ(down.size(), 2u);
     EXPECT_EQ(down[0] + down[1] + 3, region.height());
   }
-  // Only a tile that plays or loads can be dragged or paused; without a render the
-  // tiles stay put (the model tests drag and pause playing tiles).
-  for (const char* still : {"drag 0 1", "drag 2 0", "pause 0"}) {
+  // The two receiving tiles take a drag onto each other; an empty tile takes none, and
+  // a tile that does not play yet cannot be paused (the model tests pause playing tiles).
+  EXPECT_EQ(command("drag 0 1"), "tiles 4 0:4003/0 1:4002/0 2:- 3:- 4:-h 5:-h");
+  EXPECT_EQ(command("drag 0 1"), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h");
+  for (const char* still : {"drag 2 0", "pause 0"}) {
     EXPECT_EQ(command(still), "tiles 4 0:4002/0 1:4003/0 2:- 3:- 4:-h 5:-h") << still;
     EXPECT_EQ(Lines(Printed(), std::string("FAIL ") + still).size(), 1u) << "refused in words: " << still;
   }
@@ -942,8 +944,8 @@ TEST_F(MeetingUiTool, LiveThePasswordSheetComesUpOnTheDisplay) {
 // The tile menu in meetingui, headless: no menu for an empty tile; the prepared items
 // printed; the open menu drawn over the window's picture; the commands going on while it
 // is open; a pick closing it; a leave closing it first; the full area handed over. The
-// tiles get no render here (state 0), so their items act on nothing and no video can be
-// enlarged: VideoAreaMedia tries those on the real media path.
+// tiles receive but no stream comes here (state 1, loading): enlarging acts on them, and
+// VideoAreaMedia tries the other items on the real media path.
 TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOpen) {
   ASSERT_TRUE(Serve(TwoCamerasScript())) << ServerOutput();
   Start();
@@ -1006,6 +1008,8 @@ TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOp
   EXPECT_EQ(ask("pick 7", "FAIL pick"), "FAIL pick 7: the item opens a submenu; pick TAG SUBTAG");
   EXPECT_EQ(ask("pick 1", "FAIL pick"), "FAIL pick 1: no such item shown and enabled");
   ask("pick 9", "tiles ");
+  EXPECT_EQ(Lines(Printed(), "single ").back(), "single 4002/0") << "enlarged";
+  EXPECT_EQ(ask("back", "single "), "single -");
 
   // The strip: the title in the standard layout; the split layout chosen from the menu
   // shows the clock instead. Light text on the dark strip, above the tiles' top (y).
@@ -1050,7 +1054,8 @@ TEST_F(MeetingUiTool, TheTileMenuOpensOverTheWindowAndTheCommandsGoOnWhileItIsOp
   EXPECT_EQ(areas, "2") << full;
   EXPECT_EQ(block, "0/0/0") << full;
 
-  EXPECT_EQ(ask("single 0", "FAIL single"), "FAIL single 0: the tile shows no video");
+  EXPECT_EQ(ask("single 0", "single "), "single 4002/0");
+  EXPECT_EQ(ask("back", "single "), "single -");
   EXPECT_EQ(ask("back", "FAIL back"), "FAIL back: no video is enlarged");
 
   // A leave with the menu open closes it first.
