@@ -1,6 +1,7 @@
 #include "ui/dataarea/InstallDataAreaServices.h"
 
 #include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
 
@@ -12,6 +13,7 @@ constexpr double kItemWidth = 70, kItemHeight = 58;
 }  // namespace
 
 void InstallDataAreaServices() {
+  MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setRecordingToolItemMaker([] { return KQRecordingToolItem::make(NSMakeRect(0, 0, kItemWidth, kItemHeight)); });
 }
