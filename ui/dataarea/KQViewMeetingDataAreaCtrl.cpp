@@ -324,7 +324,8 @@ void KQViewMeetingDataAreaCtrl::tabBarItemWillClosedImp(const ItemRef& ctrl, int
       case kItemTypeMediaShare: {
         auto* media = dynamic_cast<KQViewMediaShareCtrl*>(ctrl.get());
         if (room) room->UserMediaShare(media ? media->int_ShareUserID : ctrl->userID, 0, 0);
-        OnUserMediaShare(0, 0, 0, 0);
+        // The zeros reach this tab; its view goes below unless leaving, which keeps views.
+        if (media) media->OnUserMediaShare(0, 0, 0, 0);
         break;
       }
       default:
