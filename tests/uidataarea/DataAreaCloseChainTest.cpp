@@ -29,6 +29,7 @@
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
+#include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
@@ -263,7 +264,7 @@ TEST_F(DataArea, TheCloseChainOfEveryKindAsksReleasesAndTearsDownInOrder) {
               if (owner != kLocal) {
                 auto alert = area->closeOtherShareAlert();
                 ASSERT_TRUE(alert && alert->isSheetRunning()) << "another user's tab is closed only when confirmed";
-                EXPECT_EQ(alert->informativeText(), "MeetingInsideCloseOtherSharedTip");
+                EXPECT_EQ(alert->informativeText(), KQCommonString::getCommonStringByKey("MeetingInsideCloseOtherSharedTip")->utf8());
                 alert->buttons()[1]->performClick();
                 platform::ProcessMainLoop().RunUntilIdle();
               }

@@ -3,6 +3,7 @@
 #include "ui/dataarea/KQRecordingToolItem.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
+#include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr double kItemWidth = 70, kItemHeight = 58;
 
 void InstallDataAreaServices() {
   MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+  MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setRecordingToolItemMaker([] { return KQRecordingToolItem::make(NSMakeRect(0, 0, kItemWidth, kItemHeight)); });
 }
