@@ -58,6 +58,8 @@ KQViewMeetingDataAreaCtrl::~KQViewMeetingDataAreaCtrl() {
 
 void KQViewMeetingDataAreaCtrl::loadView() {
   auto root = std::make_shared<KQMeetingDataAreaView>(NSMakeRect(0, 0, kAreaWidth, kAreaHeight));
+  // The meeting window's left column sizes it.
+  root->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   view_TopArea = NSView::make(NSMakeRect(0, kAreaHeight - kTabBarHeight, kAreaWidth, kTabBarHeight));
   view_TopArea->setAutoresizingMask(NSViewWidthSizable | NSViewMinYMargin);
   view_BottomArea = NSView::make(NSMakeRect(0, 0, kAreaWidth, kAreaHeight - kTabBarHeight));

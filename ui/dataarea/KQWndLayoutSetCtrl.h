@@ -29,7 +29,7 @@ class KQViewLayoutItemDelegate {
 // One choice: its picture button, its caption and the check mark.
 class KQViewLayoutItemArea final : public NSView {
  public:
-  static constexpr double kWidth = 100, kHeight = 96;
+  static constexpr double kWidth = 116, kHeight = 96;
   static std::shared_ptr<KQViewLayoutItemArea> make(NSRect frame);
   using NSView::NSView;
 
