@@ -1230,6 +1230,9 @@ corva_stages(uimeetingframe_tests
   # the chair's layouts followed by the attendee; the states' rules run in process under
   # ASan (WindowStates.*).
   NOASAN MeetingUiLayouts.*
+  # meetingui's data area beside a corecli peer in a confserver room; the close chain and
+  # the chooser run in process under ASan (DataArea.*, LayoutChooser.*).
+  NOASAN MeetingUiDataArea.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

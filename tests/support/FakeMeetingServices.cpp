@@ -283,6 +283,10 @@ void FakeDocumentsView::closeDocumentsMenu() { Log(m_log, "Documents.closeDocume
 
 void FakeMarkTool::hiddenWindow() { Log(m_log, "MarkTool.hiddenWindow()"); }
 void FakeMarkTool::resetOriginRect() { Log(m_log, "MarkTool.resetOriginRect()"); }
+void FakeMarkTool::closeWindow() {
+  shown = false;
+  Log(m_log, "MarkTool.closeWindow()");
+}
 
 namespace {
 

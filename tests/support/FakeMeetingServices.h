@@ -281,6 +281,9 @@ class FakeMarkTool final : public IMarkToolWhiteBoardCtrl {
   explicit FakeMarkTool(ServiceLog* log) : m_log(log) {}
   void hiddenWindow() override;
   void resetOriginRect() override;
+  bool bShowMarkTool() override { return shown; }
+  void closeWindow() override;
+  bool shown = false;
 
  private:
   ServiceLog* m_log;

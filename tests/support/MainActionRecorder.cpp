@@ -17,6 +17,11 @@ std::string CallText(const ChatMsgInfo& chat) {
 }
 std::string CallText(const ChatFontInfo* font) { return font ? "font" : "(null)"; }
 std::string CallText(const RoomUserInfo& user) { return std::to_string(user.dwUserID); }
+// operate, right, user, index.
+std::string CallText(const OperateRightInfo& right) {
+  return std::to_string(right.Operation) + "," + std::to_string(right.RightType) + "," + std::to_string(right.OccupiedUserID) +
+         "," + std::to_string(right.RightIndex);
+}
 std::string CallText(const WndStateInfo& state) {
   return "screen " + std::to_string(int(state.bScreenID)) + " mode " + std::to_string(state.nLayoutMode);
 }

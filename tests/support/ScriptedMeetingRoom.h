@@ -93,6 +93,8 @@ class ScriptedMeetingRoom {
 
   std::vector<std::string> Calls() const { return m_trace.Calls(); }
   void ClearCalls() { m_trace.Clear(); }
+  // The trace itself, for fakes of the window's neighbours whose calls belong in order.
+  ComponentTrace& trace() { return m_trace; }
   CConfDataContainer& container() { return m_container; }
 
  private:

@@ -100,7 +100,7 @@ class LCRInMeetingWindow : public ::testing::Test {
     NSUserDefaults::resetStandardUserDefaults();
     platform::camera::SetCameraBackend(&cameras);
     MediaAuthorization::setAudioCheck([] { return true; });
-    // The real container in place of the fake one.
+    // The real container and data area in place of the fakes.
     InstallDataAreaServices();
   }
 
@@ -146,8 +146,8 @@ TEST_F(LCRInMeetingWindow, TheStandardLayoutShowsTheThreeColumnsAndTheTrainLayou
   auto video = window->viewCtrl_VideoArea->view();
   auto members = window->viewCtrl_MeetingUser->view();
   auto chat = window->viewCtrl_Chat->view();
-  ASSERT_TRUE(services.dataArea);
-  auto data = services.dataArea->view();
+  ASSERT_TRUE(window->viewCtrl_MeetingDataArea) << "the real data area, through its maker";
+  auto data = window->viewCtrl_MeetingDataArea->view();
 
   window->setCenterAreaLayout(State(1, {}));
   EXPECT_FALSE(threeColumns->isHidden());
@@ -198,7 +198,7 @@ TEST_F(LCRInMeetingWindow, AFullAreaHidesTheRightColumnAndAFullVideoTheDataAreaT
   };
   auto window = Enter();
   ASSERT_TRUE(lcr);
-  auto data = services.dataArea->view();
+  auto data = window->viewCtrl_MeetingDataArea->view();
   auto line = lcr->view_line();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -221,7 +221,7 @@ TEST_F(LCRInMeetingWindow, LayoutModesTwoAndThreeChangeNothing) {
   auto window = Enter();
   ASSERT_TRUE(lcr);
   window->setCenterAreaLayout(State(1, {}));
-  auto data = services.dataArea->view();
+  auto data = window->viewCtrl_MeetingDataArea->view();
   auto members = window->viewCtrl_MeetingUser->view();
   const Frame left = Of(lcr->view_Left()), centre = Of(lcr->view_Center()), right = Of(lcr->view_Right());
   for (int mode : {2, 3}) {

@@ -63,11 +63,9 @@ std::string TwoCamerasScript() {
 using testsupport::ColourBounds;
 using testsupport::TileRuns;
 using Box = ColourBounds;
-// The black region of a window's picture: the bounding box of its pure black pixels above
-// the status bar.
-// The status bar along the window's bottom (30 rows) has black text of its own.
-Box BlackBox(const testsupport::PngPicture& png) { return testsupport::ColourBox(png, 0, 30); }
-// The same within a column of the window (the chat beside it has black text of its own).
+// The black region of a column of the window's picture: the bounding box of its pure black
+// pixels above the status bar (whose 30 rows along the bottom have black text of their
+// own, as the chat beside the column has).
 Box BlackBoxIn(const testsupport::PngPicture& png, const Box& column) {
   Box box;
   for (int y = 0; y < png.height() - 30; ++y)
@@ -359,7 +357,11 @@ TEST_F(MeetingUiTool, TheStandardLayoutsCentreColumnHoldsTheVideoAreaAndTheTrain
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(rx + rw, png.width()) << "the right column at the window's right edge";
     const Box region = BlackBoxIn(png, centre);
-    EXPECT_EQ(BlackBox(png).left, centre.left) << "no black left of the centre column";
+    // The data area's tab bar names the room in black; below it the left column has none.
+    int blackLeft = 0;
+    for (int y = centre.top + 32; y < png.height() - 30; ++y)
+      for (int x = 0; x < centre.left; ++x) blackLeft += png.at(x, y) == 0;
+    EXPECT_EQ(blackLeft, 0) << "no black left of the centre column";
     EXPECT_EQ(region.left, centre.left) << "the tiles' black borders span the centre column";
     EXPECT_EQ(region.right, centre.right);
     EXPECT_GT(region.top, centre.top) << "below the video area's strip";

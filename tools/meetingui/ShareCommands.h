@@ -17,7 +17,7 @@
 //   cloud                      the cloud recording item: "cloud status=N"
 //   pngwin more|share|translation|record|cloud|chat NAME
 //                              that window's picture as DIR/NAME.png
-// The meeting window has no data area here: shares stop at their rights requests.
+// The data area has no whiteboard controller here: shares stop at their rights requests.
 #include <string>
 
 namespace testsupport {

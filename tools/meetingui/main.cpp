@@ -73,7 +73,8 @@
 //   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
 // The share, menu and recording commands (share, sharemenu, more, translate, vote,
-// record, cloud, pngwin) are listed in ShareCommands.h, the audio pane's (audiopane) in
+// record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, close,
+// sheet, layoutset, clock) in DataAreaCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
@@ -158,6 +159,7 @@
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
 #include "tools/meetingui/AudioPaneCommands.h"
+#include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
@@ -320,6 +322,7 @@ class MeetingUi {
     } else if (verb == "usermenu" || verb == "userpick" || verb == "rowbutton" || verb == "userinfo") {
       MemberActionCommand(verb, rest);
     } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
+    } else if (meetingui::DataAreaCommand(verb, rest)) {
     } else if (verb == "chat") {
       ChatCommand(rest);
     } else if (verb == "transcript") {

@@ -49,6 +49,9 @@ GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();
 GalleryPage MakeListsPage();
 GalleryPage MakeFormsPage();
+// The layout chooser, full and trimmed to a public room's 16 tiles.
+GalleryPage MakeLayoutSetPage();
+GalleryPage MakeLayoutSetPublicPage();
 
 // What a leaking draw would make grow: tracking areas under the view, event monitors.
 size_t GalleryTrackingAreaCount(const NSView& view);

@@ -5,7 +5,8 @@
 // with its password sheet (startup, startup-password), the video tile in each state (tiles; with
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
 // on the real render path), the data area's tab bar over its empty placard (tabbar), the meeting window's three
-// columns, recording tool item and caption window (periphery), and the application's menu, about,
+// columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
+// (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
 // (preferences --tab audio), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
@@ -55,7 +56,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|periphery|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|periphery|layoutset|layoutset-public|"
                "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -170,7 +171,9 @@ int main(int argc, char** argv) {
                                                           {"startup-password", MakeStartupRoomPasswordPage},
                                                           {"tiles", MakeTilesPage},
                                                           {"tabbar", MakeTabBarPage},
-                                                          {"periphery", MakePeripheryPage}};
+                                                          {"periphery", MakePeripheryPage},
+                                                          {"layoutset", MakeLayoutSetPage},
+                                                          {"layoutset-public", MakeLayoutSetPublicPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();

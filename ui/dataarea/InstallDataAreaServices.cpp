@@ -1,7 +1,9 @@
 #include "ui/dataarea/InstallDataAreaServices.h"
 
 #include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
+#include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
 
 namespace {
@@ -12,6 +14,8 @@ constexpr double kItemWidth = 70, kItemHeight = 58;
 }  // namespace
 
 void InstallDataAreaServices() {
+  MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+  MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setRecordingToolItemMaker([] { return KQRecordingToolItem::make(NSMakeRect(0, 0, kItemWidth, kItemHeight)); });
 }

@@ -5,6 +5,7 @@
 //
 // Threads: dic_MeetingDataCtrls from any thread (a snapshot); setIsNeedResetVnc on the
 // main thread.
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,8 @@ class VncViewMPAdaptor;
 class KQViewVNCCtrl {
  public:
   virtual VncViewMPAdaptor* vncViewMPAdaptor() const = 0;
+  // The user whose desktop the tab shows; 0 before a share started.
+  virtual uint64_t getVNCHostUserID() const { return 0; }
 
  protected:
   ~KQViewVNCCtrl() = default;

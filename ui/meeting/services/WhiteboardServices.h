@@ -31,4 +31,8 @@ class IMarkToolWhiteBoardCtrl {
   virtual void hiddenWindow() = 0;
   // Back to the edge of the whiteboard area, aware of full screen and the full area.
   virtual void resetOriginRect() = 0;
+  // YES while the window is shown.
+  virtual bool bShowMarkTool() = 0;
+  // Closes the window with its colour and font panels.
+  virtual void closeWindow() = 0;
 };

@@ -1,0 +1,129 @@
+// meetingui's data area end to end in a confserver room (room mode) beside a corecli
+// meeting peer: the chair takes the layout right through a whiteboard share and picks
+// four tiles in the layout chooser through the toolbar's layout item, which the peer is
+// told; the video strip's clock reads the data area's tab bar; tabs close through the
+// question and the release of their right.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MeetingRoomClients.h"
+#include "tests/support/TempDir.h"
+
+namespace meetingui_data_area {
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr size_t kPeer = 1;  // corecli client 5002
+
+std::string Permissions(std::initializer_list<const char*> names) {
+  std::string xml = "<Permissions>";
+  for (const char* name : names) xml += std::string("<") + name + " val=\"1\"/>";
+  return xml + "</Permissions>";
+}
+
+// 5001 the chair, who may create whiteboards and share; everybody sees others' shares.
+std::string RoomLogin() {
+  const std::string room = "<Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>";
+  const auto seen = {"Audio", "Video", "ViewOthersVideo", "Mediashare", "Appshare", "Whiteboard", "ViewParticipant"};
+  std::string attendee = Permissions(seen);
+  return "6501 compressed,if=UserID:5001 <cmd id=\"6601\" ver=\"3.0\">" + room +
+         "<UserInfo><Right val=\"3\"/><Role val=\"chair\"/><DisplayName val=\"chair\"/></UserInfo></cmd>\n"
+         "6501 compressed,unless=UserID:5001 <cmd id=\"6601\" ver=\"3.0\">" + room +
+         "<UserInfo><Right val=\"1\"/><Role val=\"attendee\"/></UserInfo></cmd>\n"
+         "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"chair\"/>" +
+         Permissions({"Audio", "Video", "ViewOthersVideo", "Mediashare", "Appshare", "Whiteboard", "CreateWhiteboard",
+                      "CreateAppshare", "CloseOthersAppshare", "ViewParticipant"}) +
+         "</Role><Role><RoleCode val=\"attendee\"/>" + attendee + "</Role><RoleEnd/></cmd>\n";
+}
+
+class MeetingUiDataArea : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(servers.Listening());
+    testsupport::WriteFile(dir / "config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+    m_tool = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
+                                 "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
+                                 "--config", dir / "config.xml", "--data", dir / "data", "--link",
+                                 "TCP:127.0.0.1:" + std::to_string(servers.frontPorts[0]) + ";", "--room", "801", "--user",
+                                 "chair", "--png-dir", dir.path()},
+        testsupport::ChildOptions{dir / "tool.out", false, true});
+    ASSERT_TRUE(m_tool->Started());
+    ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
+  }
+  void TearDown() override {
+    if (!m_tool) return;
+    Send("leave");
+    if (m_tool->Wait(kWaitMs) == -1) m_tool->Signal(SIGKILL);
+  }
+  std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
+  std::string Room() const { return testsupport::ReadFile(dir / "room.out"); }
+  bool Shows(const std::string& text) const { return testsupport::WaitForFileText(dir / "tool.out", text, kWaitMs); }
+  size_t Count(const std::string& text) const {
+    const std::string printed = Printed();
+    size_t count = 0;
+    for (size_t at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++count;
+    return count;
+  }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(m_tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+
+  testsupport::TempDir dir;
+  testsupport::RoomWithTwoFronts servers{dir, "", 2, {}, RoomLogin()};
+  testsupport::MeetingClients peers{dir, servers, {CORECLI_PATH, "join"}};
+  std::unique_ptr<testsupport::ChildProcess> m_tool;
+};
+
+TEST_F(MeetingUiDataArea, TheChairsChosenLayoutReachesThePeerAndTheClockRuns) {
+  ASSERT_TRUE(peers.Join(kPeer)) << peers.Printed(kPeer) << Room();
+  Send("share whiteboard");
+  ASSERT_TRUE(Shows("layout right 1")) << Printed() << Room();
+  const size_t toldBefore = peers.Printed(kPeer).find("OnWndState");
+  Send("layoutset 4");
+  ASSERT_TRUE(Shows("layoutset split 4")) << Printed();
+  EXPECT_TRUE(testsupport::WaitForFileText(peers.Out(kPeer), "OnWndState", kWaitMs)) << peers.Printed(kPeer);
+  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told nothing before";
+  sleep(3);
+  Send("clock");
+  ASSERT_TRUE(Shows("clock ")) << Printed();
+  const std::string printed = Printed();
+  const std::string clock = printed.substr(printed.find("clock ") + 6, 5);
+  EXPECT_GE(clock, "00:03") << "the data area's tab bar runs the clock";
+}
+
+TEST_F(MeetingUiDataArea, AnotherUsersTabClosesAfterTheQuestionAndItsRelease) {
+  Send("tabs 1 1:2:5002:5002 2:5:90:5001");
+  ASSERT_TRUE(Shows("tab added 2 5 90 5001")) << Printed();
+  Send("close 1");
+  ASSERT_TRUE(Shows("sheet shown ")) << Printed();
+  Send("sheet 1000");
+  Send("close 2");
+  ASSERT_TRUE(Shows("tab removed 2")) << Printed();
+  EXPECT_EQ(Printed().find("tab removed 1"), std::string::npos) << "Cancel closed nothing";
+  Send("close 1");
+  // The question comes up from the main queue: answered once it shows again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (Count("sheet shown ") < 2 && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+  ASSERT_EQ(Count("sheet shown "), 2u) << Printed();
+  Send("sheet 1001");
+  // The room refuses the release of a right 5002 never held: the tab stays.
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "tool.out", "OnQueryOperateRights: result=1, Operate=0, rights=4", kWaitMs))
+      << Printed();
+  Send("clock");
+  ASSERT_TRUE(Shows("clock ")) << Printed();
+  EXPECT_EQ(Printed().find("tab removed 1"), std::string::npos) << "a refused release keeps the tab";
+}
+
+}  // namespace
+}  // namespace meetingui_data_area

@@ -1,0 +1,133 @@
+#pragma once
+// The meeting window's data area: the tab bar over the views of the tab controllers, the
+// registry of those controllers by tab id, and the chain that closes a tab (a question
+// for another user's tab, the release of the operate right, the per-kind teardown, the
+// tab's removal). It follows the room's window states, closes the local user's own tabs
+// when the user loses the right to share or leaves, and reacts to the local user's data
+// right. The meeting window owns it (MeetingServices::makeDataArea) and ends its life
+// with destroy. Release answers and whiteboard callbacks hold it weakly.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSView.h"
+#include "ui/dataarea/base/KQEmptyDataView.h"
+#include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
+#include "ui/dataarea/base/KQViewMeetingDataTabBarCtrl.h"
+#include "ui/foundation/windows/BLViewController.h"
+#include "ui/meeting/services/DataAreaServices.h"
+#include "ui/whiteboard/tabs/MutiWBCtrl.h"
+
+class KQViewMeetingDataAreaCtrl;
+class RoomUserInfoObj;
+
+// The area's root view: every new frame reaches the tab controllers.
+class KQMeetingDataAreaView final : public NSView {
+ public:
+  using NSView::NSView;
+  void setFrame(NSRect frame) override;
+  std::weak_ptr<KQViewMeetingDataAreaCtrl> ctrl;
+};
+
+class KQViewMeetingDataAreaCtrl final : public KQViewController,
+                                        public KQViewMeetingDataTabbarDelegate,
+                                        public IMeetingDataAreaCtrl {
+ public:
+  using ItemRef = std::shared_ptr<KQViewMeetingDataItemCtrl>;
+  // The vote manager's closeVote: the tab's controller (or nil) and the vote id.
+  using CloseVoteBlock = std::function<void(const ItemRef& ctrl, uint64_t voteId)>;
+  static constexpr double kTabBarHeight = 32;
+  static constexpr long kCancelReturn = 1000, kOkReturn = 1001;
+
+  static std::shared_ptr<KQViewMeetingDataAreaCtrl> make();
+  ~KQViewMeetingDataAreaCtrl() override;
+
+  // Adds a tab for a controller and registers it under the new tab id (its view hidden
+  // in the lower area); nil when the strip added nothing. The share, whiteboard and vote
+  // hooks make their tabs through it.
+  std::shared_ptr<KQTabBarItemButton> addMeetingDataItem(const ItemRef& ctrl, const std::string& title, int32_t dataType,
+                                                         uint64_t userData, int32_t userId);
+  // Registry lookups; the lowest tab id first. nil when none matches.
+  ItemRef findFirstMeetingDataItem(int32_t itemType) const;
+  ItemRef findMeetingDataItem(int32_t itemType, uint64_t userData) const;
+  ItemRef itemCtrl(int64_t itemId) const;
+  const std::map<int64_t, ItemRef>& dic_MeetingDataCtrls() const { return m_ctrls; }
+
+  // The close chain.
+  void tabBarItemClosed(const std::shared_ptr<KQTabBarItemButton>& tab, bool isAutoClose, bool isExitMeeting);
+  bool tabBarItemWillClosed(const ItemRef& ctrl, int64_t itemId, bool isAutoClose, bool isExitMeeting);
+  void tabBarItemWillClosedImp(const ItemRef& ctrl, int64_t itemId, bool isAutoClose, bool isExitMeeting);
+  void dataAreaCloseItem(int64_t itemId);
+  void releaseAutoLayout();
+  void closeMarkToolIfNeed();
+  // The confirmation before closing another user's tab; nil until first shown.
+  std::shared_ptr<NSAlert> closeOtherShareAlert() const { return m_closeOtherShareAlert; }
+  // Its answer (kCancelReturn, kOkReturn or anything else) for the tab it asked about.
+  void closeOtherShareAnswered(long returnCode, const ItemRef& ctrl, int64_t itemId, bool isExitMeeting);
+
+  // IMeetingDataAreaCtrl.
+  std::shared_ptr<NSView> view() override;
+  void destroy() override;
+  void languageChanged() override;
+  void viewDidResize() override;
+  void setWndState(const std::shared_ptr<RoomWndStateObj>& state, bool isNewProtocol) override;
+  int64_t getActiveDataType() override { return activeDataType; }
+  int64_t selectedItemType() override;
+  void resetWBTopLeft() override;
+  void UpdateWBBtnPage(bool enabled) override;
+  void activeWB(uint64_t whiteboardId) override;
+  void autoCloseAllSelfShareItem(bool exit) override;
+  // The desktop-share and media-share hosting fills these; the media-share zeros of a
+  // close remove the media-share tab.
+  void resetVncSession() override {}
+  void UserVNCState(uint64_t /*userId*/, uint8_t /*state*/) override {}
+  void OnUserVNCState(uint64_t /*userId*/, uint8_t /*state*/) override {}
+  void OnUserVNCAudioState(uint64_t /*userId*/, uint8_t /*audioShareId*/) override {}
+  void OnUserMediaShare(uint64_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) override;
+  void OnUserDataState(uint64_t userId, uint8_t dataState) override;
+  void OnUserWBMarkState(uint64_t /*userId*/, uint8_t /*markState*/) override {}
+  void closeUserVNC(uint64_t /*userId*/) override {}
+  void closeUserMediaShare(uint64_t /*userId*/) override {}
+  // The whiteboard entry points; without a whiteboard controller they log and do nothing.
+  void newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
+                                       const std::string& filePath) override;
+  void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  IMultipleVoteManage* voteManager() override { return nullptr; }
+  IMeetingDataTabBar* viewCtrl_TabBar() override { return m_tabBar.get(); }
+  std::shared_ptr<KQViewMeetingDataTabBarCtrl> tabBar() const { return m_tabBar; }
+
+  // The tab bar's delegate.
+  void onTabBarItemDidChanged(int64_t itemId, int32_t state) override;
+  bool onTabBarItemWillClosed(const std::shared_ptr<KQTabBarItemButton>& tab) override;
+
+  int32_t activeDataType = 0;
+  uint64_t int_LastSelectWBItemID = 0;
+  std::shared_ptr<MutiWBCtrl> wbCtrl;
+  CloseVoteBlock closeVote;
+  std::shared_ptr<NSView> view_TopArea, view_BottomArea;
+  std::shared_ptr<KQEmptyDataView> emptyView;
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+ private:
+  void initData();
+  // The local user's record; false (and an empty record) when it is not found.
+  static bool LocalUser(RoomUserInfoObj* user);
+  bool StripHoldsTab(int64_t itemId) const;
+  // Takes a controller out: registry entry, view and (by its tab id) its tab.
+  void RemoveItem(int64_t itemId, bool removeView);
+
+  std::shared_ptr<KQViewMeetingDataTabBarCtrl> m_tabBar;
+  std::map<int64_t, ItemRef> m_ctrls;  // by tab id, so the lowest id comes first
+  std::shared_ptr<NSAlert> m_closeOtherShareAlert;
+  std::vector<Id> m_observerTokens;
+  bool m_destroyed = false;
+};
