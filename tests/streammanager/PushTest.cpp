@@ -187,7 +187,49 @@ TEST_F(Push, AStopBeforeTheContextIsMadeEndsTheContextThatComesLate) {
   EXPECT_EQ(device.MeetingSinkCount(), 0u);
 }
 
+// The user stops the push just while the returning assistant's recording is started
+// again: the push's own restart, which follows, leaves it stopped.
+TEST_F(Push, APushStoppedWhileTheAssistantComesBackStaysStopped) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  StartPush();
+  ScriptedAssistant second(testsupport::Framework());
+  second.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  second.Answer(4100, {Reply(4356, {{"ContextID", 10002}, {"Result", 0}})});
+  // The recording's restart asks for the play format first: the stop lands there.
+  device.OnNextPlayFormat([&] { manager->StopPushLive(); });
+  ConnectAssistant(second);
+  ASSERT_TRUE(second.WaitForReceived(4096, 1, 5000)) << "the recording starts again";
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  usleep(300'000);
+  EXPECT_TRUE(second.ReceivedWithId(4100).empty()) << "the stopped push was started again";
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kAssistantRecordBit);
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
 class AssistantRecord : public Push {};
+
+// A local and an assistant recording side by side: one stop ends both, and the
+// assistant is told.
+TEST_F(AssistantRecord, AStopEndsTheLocalAndTheAssistantsRecordingTogether) {
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(WaitUntil([&] {
+    return manager->GetActiveFlags() == (Manager::kLocalRecordBit | Manager::kAssistantRecordBit);
+  }));
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+  ASSERT_TRUE(assistant.WaitForReceived(4098, 1, 5000)) << "the assistant's recording is stopped too";
+  EXPECT_NE(assistant.ReceivedWithId(4098).back().find("<Operation val=\"0\" />"), std::string::npos);
+  EXPECT_EQ(manager->GetRecordState(), 0u);
+  EXPECT_EQ(device.MeetingSinkCount(), 0u);
+}
 
 // The record path of 4096 must stay below 260 bytes, or it goes out empty and is refused.
 TEST_F(AssistantRecord, TheRecordPathFitsTheRequestAndTheMixReachesTheRecordChannel) {
