@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "tests/streammanager/StreamKit.h"
+#include "tests/support/FakeComponents.h"
+#include "windows/client/meetingcore/AVShareUtil.h"
 #include "windows/common/mediachannel/ChannelReader.h"
 #include "windows/common/mediachannel/ScreenRecordAudioReader.h"
 
@@ -209,6 +212,91 @@ TEST_F(Push, APushStoppedWhileTheAssistantComesBackStaysStopped) {
   EXPECT_EQ(manager->GetActiveFlags(), Manager::kAssistantRecordBit);
   manager->StopRecord();
   EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
+// Makes only the media processor: the fake's, whose calls the test reads in the trace.
+class MediaProcessorFactory final : public IComponentFactory {
+ public:
+  explicit MediaProcessorFactory(testsupport::FakeMultiAVMP* media) : m_media(media) {}
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown*, void** out) override {
+    if (std::memcmp(&clsid, &CLSID_MultiAVMP, sizeof(CLSID)) != 0) return E_FAIL;
+    return m_media->NonDelegatingQueryInterface(iid, out);
+  }
+  HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return S_OK; }
+
+ private:
+  testsupport::FakeMultiAVMP* m_media;
+};
+
+// What the assistant books and gives up reaches the media processor (a user's camera)
+// and the picture callbacks (the shared screen and the picture,
+// types 3 and 6), through the inputs the assistant reports.
+TEST_F(Push, TheAssistantsInputsReachTheMediaProcessorAndThePictureCallbacks) {
+  testsupport::FakeMultiAVMP media;
+  media.SetTrace(&trace);
+  MediaProcessorFactory factory(&media);
+  auto util = std::make_shared<meetingcore::AVShareUtil>();
+  ASSERT_EQ(util->Init(&factory, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  manager->SetMultiAVMP(util);
+  assistant.Answer(4101, {});
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  const auto note = [&](const char* kind) {
+    return [&, kind](int32_t on) {
+      std::lock_guard<std::mutex> hold(seenLock);
+      seen.push_back(std::string(kind) + (on ? " on" : " off"));
+    };
+  };
+  const auto seenNow = [&] {
+    std::lock_guard<std::mutex> hold(seenLock);
+    return seen;
+  };
+  const auto sinkCalls = [&](const std::string& call) {
+    const std::vector<std::string> calls = trace.Calls();
+    return size_t(std::count(calls.begin(), calls.end(), "MultiAVMP.SetDataSink(" + call + ")"));
+  };
+  ASSERT_TRUE(manager->StartPushLive(note("picture"), note("screen")));
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kPushBit; }));
+  trace.Clear();
+  struct Row {
+    const char* behaviour;
+    std::string reply;
+    std::string sinkCall;  // the SetDataSink it makes, if any
+    std::string callback;  // the picture callback it calls, if any
+  };
+  const std::vector<Row> rows = {
+      {"a booked camera is asked of the media processor", Added(110, 9, 2, 0), "9,0,2,0,sink", ""},
+      {"the camera given up is let go", Reply(4358, {{"Result", 0}, {"InputHandle", 110}}), "9,0,2,0,0", ""},
+      {"the shared screen turns its callback on", Added(112, 0, 3, 0), "", "screen on"},
+      {"the picture turns its callback on", Added(113, 0, 6, 0), "", "picture on"},
+      {"the shared screen given up turns it off", Reply(4358, {{"Result", 0}, {"InputHandle", 112}}), "",
+       "screen off"},
+      {"an input of no known type changes nothing", Added(114, 9, 9, 0), "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.behaviour);
+    const size_t callbacks = seenNow().size();
+    const size_t sinks = row.sinkCall.empty() ? 0 : sinkCalls(row.sinkCall);
+    ASSERT_TRUE(assistant.SendBody(row.reply));
+    if (!row.sinkCall.empty()) {
+      EXPECT_TRUE(WaitUntil([&] { return sinkCalls(row.sinkCall) > sinks; }, 5000)) << row.sinkCall;
+    }
+    if (!row.callback.empty()) {
+      ASSERT_TRUE(WaitUntil([&] { return seenNow().size() > callbacks; }, 5000));
+      EXPECT_EQ(seenNow().back(), row.callback);
+    } else {
+      usleep(100'000);
+      EXPECT_EQ(seenNow().size(), callbacks) << "no picture callback";
+    }
+  }
+  manager->StopPushLive();
+  // The stop tells the picture callbacks still on that they are off.
+  EXPECT_EQ(seenNow().back(), "picture off");
+  manager->SetMultiAVMP(nullptr);
+  util->Release();
 }
 
 class AssistantRecord : public Push {};
