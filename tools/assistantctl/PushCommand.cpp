@@ -200,7 +200,10 @@ void Feed(const PushOptions& o, const aectool::WavAudio& wav, const FrameWriter&
   const size_t pictureBytes = size_t{o.share.width} * o.share.height * 3 / 2;
   // Real time from here on: each stream writes what is due at each pass.
   const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * chunkMs / 1000;
+  // Whole sample frames only, as a device plays them: 10 ms of 22,050 Hz mono would be
+  // 441 bytes, and half a sample lost once shifts every sample after it by a byte.
+  const size_t frameBytes = size_t{channels} * 2;
+  const size_t chunkBytes = size_t{rate} * chunkMs / 1000 * frameBytes;
   const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
                                  reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
   size_t videoFrames = 0;
