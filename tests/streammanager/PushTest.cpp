@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "tests/streammanager/StreamKit.h"
 #include "tests/support/FakeComponents.h"
+#include "tests/support/MediaProcessorFactory.h"
 #include "windows/client/meetingcore/AVShareUtil.h"
 #include "windows/common/mediachannel/ChannelReader.h"
 #include "windows/common/mediachannel/ScreenRecordAudioReader.h"
@@ -214,30 +214,13 @@ TEST_F(Push, APushStoppedWhileTheAssistantComesBackStaysStopped) {
   EXPECT_EQ(manager->GetActiveFlags(), 0u);
 }
 
-// Makes only the media processor: the fake's, whose calls the test reads in the trace.
-class MediaProcessorFactory final : public IComponentFactory {
- public:
-  explicit MediaProcessorFactory(testsupport::FakeMultiAVMP* media) : m_media(media) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown*, void** out) override {
-    if (std::memcmp(&clsid, &CLSID_MultiAVMP, sizeof(CLSID)) != 0) return E_FAIL;
-    return m_media->NonDelegatingQueryInterface(iid, out);
-  }
-  HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return S_OK; }
-
- private:
-  testsupport::FakeMultiAVMP* m_media;
-};
-
 // What the assistant books and gives up reaches the media processor (a user's camera)
 // and the picture callbacks (the shared screen and the picture,
 // types 3 and 6), through the inputs the assistant reports.
 TEST_F(Push, TheAssistantsInputsReachTheMediaProcessorAndThePictureCallbacks) {
   testsupport::FakeMultiAVMP media;
   media.SetTrace(&trace);
-  MediaProcessorFactory factory(&media);
+  testsupport::MediaProcessorFactory factory(&media);
   auto util = std::make_shared<meetingcore::AVShareUtil>();
   ASSERT_EQ(util->Init(&factory, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
   manager->SetMultiAVMP(util);
@@ -266,15 +249,16 @@ TEST_F(Push, TheAssistantsInputsReachTheMediaProcessorAndThePictureCallbacks) {
     std::string reply;
     std::string sinkCall;  // the SetDataSink it makes, if any
     std::string callback;  // the picture callback it calls, if any
+    bool cameraDelivered;  // a frame of user 9's camera reaches the manager after it
   };
   const std::vector<Row> rows = {
-      {"a booked camera is asked of the media processor", Added(110, 9, 2, 0), "9,0,2,0,sink", ""},
-      {"the camera given up is let go", Reply(4358, {{"Result", 0}, {"InputHandle", 110}}), "9,0,2,0,0", ""},
-      {"the shared screen turns its callback on", Added(112, 0, 3, 0), "", "screen on"},
-      {"the picture turns its callback on", Added(113, 0, 6, 0), "", "picture on"},
+      {"a booked camera is asked of the media processor", Added(110, 9, 2, 0), "9,0,2,0,sink", "", true},
+      {"the camera given up is let go", Reply(4358, {{"Result", 0}, {"InputHandle", 110}}), "9,0,2,0,0", "", false},
+      {"the shared screen turns its callback on", Added(112, 0, 3, 0), "", "screen on", false},
+      {"the picture turns its callback on", Added(113, 0, 6, 0), "", "picture on", false},
       {"the shared screen given up turns it off", Reply(4358, {{"Result", 0}, {"InputHandle", 112}}), "",
-       "screen off"},
-      {"an input of no known type changes nothing", Added(114, 9, 9, 0), "", ""},
+       "screen off", false},
+      {"an input of no known type changes nothing", Added(114, 9, 9, 0), "", "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.behaviour);
@@ -291,6 +275,8 @@ TEST_F(Push, TheAssistantsInputsReachTheMediaProcessorAndThePictureCallbacks) {
       usleep(100'000);
       EXPECT_EQ(seenNow().size(), callbacks) << "no picture callback";
     }
+    const std::vector<uint8_t> frame(200, 0);
+    EXPECT_EQ(media.Deliver(9, 2, 0, frame.data(), uint32_t(frame.size()), 0), row.cameraDelivered);
   }
   manager->StopPushLive();
   // The stop tells the picture callbacks still on that they are off.

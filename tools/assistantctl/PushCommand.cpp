@@ -411,8 +411,9 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
 
 // Through Corvalink's media stream manager: it asks for the context, the inputs and the
 // layouts, and starts the push again whenever Kelpdesk comes back. The camera frames go
-// to it as the media processor's data sink gets them, the sound as the audio device's
-// play chunks of 10 ms (the mix advances only on chunks of at most 2048 bytes).
+// through the kit's media processor to the data sinks the manager sets, the sound as the
+// audio device's play chunks of 10 ms (the mix advances only on chunks of at most 2048
+// bytes).
 int PushThroughManager(PushOptions& o, const aectool::WavAudio& wav) {
   ManagerLink link;
   FillMeeting(link.container(), o);
@@ -440,7 +441,8 @@ int PushThroughManager(PushOptions& o, const aectool::WavAudio& wav) {
           } else if (type == 3) {
             manager.WriteVideoFrame(3, id, size & 0xFFFF, size >> 16, length, data);
           } else {
-            manager.OnMediaData(type, id, data, length, user, size);
+            // As the media processor's receive threads: only to the sinks the manager set.
+            link.media().Deliver(user, type, id, data, length, size);
           }
         },
         10, [](double) {});
