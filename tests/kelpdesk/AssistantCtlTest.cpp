@@ -507,12 +507,13 @@ TEST_F(PushToNginx, ThroughTheManagerBothUsersAndTheSpeechArriveAndAKilledKelpde
     EXPECT_GE(CellPsnr(frame, 640, 0, 90, 320, 180, bars), 25.0) << "the bars in the left cell";
     EXPECT_GE(CellPsnr(frame, 640, 320, 90, 320, 180, media.moving), 25.0) << "testsrc2 in the right cell";
     EXPECT_LT(CellPsnr(frame, 640, 0, 90, 320, 180, media.moving), 25.0) << "the measure tells the users apart";
-    // The speech is there: its first two seconds are found in the first push's sound,
-    // within a second of where the file begins. The push after the restart is checked
-    // for its pictures only.
-    if (&file == &files.front()) {
-      EXPECT_GE(BestCorrelation(Mono4k(file), Mono4k(speech), 2.0, -1.0, 1.0), 0.5);
-    }
+    // The speech is there: its first two seconds are found in the first push's sound
+    // within a second of where the file begins, and in the restarted push's (which
+    // begins anywhere in the looping speech) within one loop of it.
+    const std::vector<float> reference = Mono4k(speech);
+    const double lastLag = &file == &files.front() ? 1.0 : double(reference.size()) / 4000 + 1.0;
+    const double found = BestCorrelation(Mono4k(file), reference, 2.0, -1.0, lastLag);
+    EXPECT_GE(found, 0.5) << "the speech in the sound";
   }
 
   // Without sound the same measure finds nothing of the speech.

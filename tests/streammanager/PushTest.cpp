@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "tests/streammanager/StreamKit.h"
+#include "tests/support/FakeComponents.h"
+#include "tests/support/MediaProcessorFactory.h"
+#include "windows/client/meetingcore/AVShareUtil.h"
 #include "windows/common/mediachannel/ChannelReader.h"
 #include "windows/common/mediachannel/ScreenRecordAudioReader.h"
 
@@ -187,7 +190,120 @@ TEST_F(Push, AStopBeforeTheContextIsMadeEndsTheContextThatComesLate) {
   EXPECT_EQ(device.MeetingSinkCount(), 0u);
 }
 
+// The user stops the push just while the returning assistant's recording is started
+// again: the push's own restart, which follows, leaves it stopped.
+TEST_F(Push, APushStoppedWhileTheAssistantComesBackStaysStopped) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  manager->SetInputMedia(9, 2, 0, true, 0);
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  StartPush();
+  ScriptedAssistant second(testsupport::Framework());
+  second.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  second.Answer(4100, {Reply(4356, {{"ContextID", 10002}, {"Result", 0}})});
+  // The recording's restart asks for the play format first: the stop lands there.
+  device.OnNextPlayFormat([&] { manager->StopPushLive(); });
+  ConnectAssistant(second);
+  ASSERT_TRUE(second.WaitForReceived(4096, 1, 5000)) << "the recording starts again";
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  usleep(300'000);
+  EXPECT_TRUE(second.ReceivedWithId(4100).empty()) << "the stopped push was started again";
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kAssistantRecordBit);
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
+// What the assistant books and gives up reaches the media processor (a user's camera)
+// and the picture callbacks (the shared screen and the picture,
+// types 3 and 6), through the inputs the assistant reports.
+TEST_F(Push, TheAssistantsInputsReachTheMediaProcessorAndThePictureCallbacks) {
+  testsupport::FakeMultiAVMP media;
+  media.SetTrace(&trace);
+  testsupport::MediaProcessorFactory factory(&media);
+  auto util = std::make_shared<meetingcore::AVShareUtil>();
+  ASSERT_EQ(util->Init(&factory, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  manager->SetMultiAVMP(util);
+  assistant.Answer(4101, {});
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  const auto note = [&](const char* kind) {
+    return [&, kind](int32_t on) {
+      std::lock_guard<std::mutex> hold(seenLock);
+      seen.push_back(std::string(kind) + (on ? " on" : " off"));
+    };
+  };
+  const auto seenNow = [&] {
+    std::lock_guard<std::mutex> hold(seenLock);
+    return seen;
+  };
+  const auto sinkCalls = [&](const std::string& call) {
+    const std::vector<std::string> calls = trace.Calls();
+    return size_t(std::count(calls.begin(), calls.end(), "MultiAVMP.SetDataSink(" + call + ")"));
+  };
+  ASSERT_TRUE(manager->StartPushLive(note("picture"), note("screen")));
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kPushBit; }));
+  trace.Clear();
+  struct Row {
+    const char* behaviour;
+    std::string reply;
+    std::string sinkCall;  // the SetDataSink it makes, if any
+    std::string callback;  // the picture callback it calls, if any
+    bool cameraDelivered;  // a frame of user 9's camera reaches the manager after it
+  };
+  const std::vector<Row> rows = {
+      {"a booked camera is asked of the media processor", Added(110, 9, 2, 0), "9,0,2,0,sink", "", true},
+      {"the camera given up is let go", Reply(4358, {{"Result", 0}, {"InputHandle", 110}}), "9,0,2,0,0", "", false},
+      {"the shared screen turns its callback on", Added(112, 0, 3, 0), "", "screen on", false},
+      {"the picture turns its callback on", Added(113, 0, 6, 0), "", "picture on", false},
+      {"the shared screen given up turns it off", Reply(4358, {{"Result", 0}, {"InputHandle", 112}}), "",
+       "screen off", false},
+      {"an input of no known type changes nothing", Added(114, 9, 9, 0), "", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.behaviour);
+    const size_t callbacks = seenNow().size();
+    const size_t sinks = row.sinkCall.empty() ? 0 : sinkCalls(row.sinkCall);
+    ASSERT_TRUE(assistant.SendBody(row.reply));
+    if (!row.sinkCall.empty()) {
+      EXPECT_TRUE(WaitUntil([&] { return sinkCalls(row.sinkCall) > sinks; }, 5000)) << row.sinkCall;
+    }
+    if (!row.callback.empty()) {
+      ASSERT_TRUE(WaitUntil([&] { return seenNow().size() > callbacks; }, 5000));
+      EXPECT_EQ(seenNow().back(), row.callback);
+    } else {
+      usleep(100'000);
+      EXPECT_EQ(seenNow().size(), callbacks) << "no picture callback";
+    }
+    const std::vector<uint8_t> frame(200, 0);
+    EXPECT_EQ(media.Deliver(9, 2, 0, frame.data(), uint32_t(frame.size()), 0), row.cameraDelivered);
+  }
+  manager->StopPushLive();
+  // The stop tells the picture callbacks still on that they are off.
+  EXPECT_EQ(seenNow().back(), "picture off");
+  manager->SetMultiAVMP(nullptr);
+  util->Release();
+}
+
 class AssistantRecord : public Push {};
+
+// A local and an assistant recording side by side: one stop ends both, and the
+// assistant is told.
+TEST_F(AssistantRecord, AStopEndsTheLocalAndTheAssistantsRecordingTogether) {
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(WaitUntil([&] {
+    return manager->GetActiveFlags() == (Manager::kLocalRecordBit | Manager::kAssistantRecordBit);
+  }));
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+  ASSERT_TRUE(assistant.WaitForReceived(4098, 1, 5000)) << "the assistant's recording is stopped too";
+  EXPECT_NE(assistant.ReceivedWithId(4098).back().find("<Operation val=\"0\" />"), std::string::npos);
+  EXPECT_EQ(manager->GetRecordState(), 0u);
+  EXPECT_EQ(device.MeetingSinkCount(), 0u);
+}
 
 // The record path of 4096 must stay below 260 bytes, or it goes out empty and is refused.
 TEST_F(AssistantRecord, TheRecordPathFitsTheRequestAndTheMixReachesTheRecordChannel) {

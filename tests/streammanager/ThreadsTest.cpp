@@ -2,7 +2,10 @@
 // the link thread's callbacks start the push and report inputs, and the pump thread
 // starts and stops recording and push. Also: the mix and the frame routing allocate
 // nothing once warm.
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/streammanager/StreamKit.h"
@@ -122,6 +125,38 @@ TEST_F(StreamThreads, TheMixAndTheFrameRoutingAllocateNothingOnceWarm) {
   for (int i = 0; i < 200; ++i) once();
   EXPECT_EQ(count.Made(), 0u);
   manager->StopPushLive();
+  manager->StopRecord();
+}
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The pump removes the local microphone while a media thread is still inside the mix
+// for a while: it waits for it asleep, holding the state lock, not spinning on a core.
+TEST_F(StreamThreads, APumpWaitingForAMediaThreadInsideTheMixSleeps) {
+  manager->SetInputMedia(kMe, 1, 1, true, 0);
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  std::atomic<bool> inside{false};
+  group->OnNextWrite([&] {
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  });
+  std::thread media([&] {
+    std::vector<uint8_t> frame(300, 1);
+    manager->OnMediaData(1, 1, frame.data(), uint32_t(frame.size()), kMe, 0);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return inside.load(); }));
+  const auto started = std::chrono::steady_clock::now();
+  const double cpuBefore = ThreadCpuMs();
+  manager->SetInputMedia(kMe, 1, 1, false, 0);
+  const double cpu = ThreadCpuMs() - cpuBefore;
+  const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  media.join();
+  EXPECT_GT(waited, 200.0) << "the source went while the media thread was inside it";
+  EXPECT_LT(cpu, waited / 4) << "the wait spun: " << cpu << " ms of CPU in " << waited << " ms";
   manager->StopRecord();
 }
 

@@ -18,6 +18,7 @@
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+#include "Sonvix/wmultiavmp/mediasession.h"
 #include "gantrel/framework/componentmodule.h"
 #include "gantrel/framework/frameworkobject.h"
 
@@ -254,8 +255,26 @@ HRESULT FakeMultiAVMP::PauseRecvMedia(const char* userId, uint8_t mediaType, con
 
 HRESULT FakeMultiAVMP::SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
                                    wmultiavmp::IMediaDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_sinkLock);
+    if (sink)
+      m_sinks[{Text(userId), mediaType, Text(mediaId)}] = sink;
+    else if (mediaType == 0)
+      m_sinks.clear();
+    else
+      m_sinks.erase({Text(userId), mediaType, Text(mediaId)});
+  }
   return Note("SetDataSink", Text(userId) + "," + N(int64_t(userData)) + "," + N(mediaType) + "," + Text(mediaId) +
                                  "," + (sink ? "sink" : "0"));
+}
+
+bool FakeMultiAVMP::Deliver(uint32_t userId, uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
+                            uint64_t sizeWord) {
+  std::lock_guard<std::mutex> hold(m_sinkLock);
+  const auto found = m_sinks.find({std::to_string(userId), mediaType, std::to_string(mediaId)});
+  if (found == m_sinks.end()) return false;
+  found->second->OnMediaData(mediaType, mediaId, data, length, userId, sizeWord);
+  return true;
 }
 
 HRESULT FakeMultiAVMP::WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId,

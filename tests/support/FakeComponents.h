@@ -22,12 +22,14 @@
 // Threads: create and destroy on the test's thread; the fakes may be called from any.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Sonvix/WAVDevice/ISystemSoundSource.h"
@@ -100,8 +102,15 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
                          int32_t sessionType) override;
   HRESULT StopRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId) override;
   HRESULT PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) override;
+  // Keeps the sink for the user, type and id; a null sink lets it go, a null one for
+  // media type 0 every sink.
   HRESULT SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
                       wmultiavmp::IMediaDataSink* sink) override;
+  // The receive side: hands a frame to the sink kept for that user, type and id, as the
+  // processor's threads do (any thread); false without one. Once SetDataSink has let a
+  // sink go, no frame reaches it.
+  bool Deliver(uint32_t userId, uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
+               uint64_t sizeWord);
   // Answers `statistic`, which the test sets (all zero at first).
   HRESULT GetMediaStatistic(MediaStatistic* out) override {
     if (!out) return E_POINTER;
@@ -126,6 +135,8 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
 
  private:
   std::atomic<int> m_addSourceFailures{0};
+  std::mutex m_sinkLock;  // held while a frame is handed over
+  std::map<std::tuple<std::string, uint8_t, std::string>, wmultiavmp::IMediaDataSink*> m_sinks;
 };
 
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every

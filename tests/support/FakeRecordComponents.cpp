@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "base/charset.h"
 
@@ -175,6 +176,12 @@ HRESULT FakeAudioGroup::RemoveSource(uint32_t sourceId) {
 }
 
 HRESULT FakeAudioGroup::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) {
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    call = std::exchange(m_writeCall, nullptr);
+  }
+  if (call) call();
   std::lock_guard<std::mutex> hold(m_lock);
   auto found = m_written.find(sourceId);
   if (found == m_written.end()) {

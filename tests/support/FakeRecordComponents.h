@@ -8,6 +8,7 @@
 // engine's and the media processor's threads. Everything below m_lock is guarded by it.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -85,9 +86,16 @@ class FakeAudioGroup final : public IAudioGroup, public FakeComponentBase {
 
   // Bytes written into each live source; a write to an unknown id counts under 0.
   std::map<uint32_t, uint64_t> Written();
+  // Called once, on the writing thread, at the start of the next WriteSourceData: a
+  // test can keep a writer inside the group that long.
+  void OnNextWrite(std::function<void()> call) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_writeCall = std::move(call);
+  }
 
  private:
   std::mutex m_lock;
+  std::function<void()> m_writeCall;  // guarded by m_lock
   uint32_t m_nextId = 1;
   std::map<uint32_t, uint64_t> m_written;
   static constexpr size_t kPcmKept = 192'000;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 
 #include "base/wtypes.h"
 
@@ -129,6 +130,12 @@ void FakeAudioDevice::SetPlayFormat(uint32_t rate, uint16_t channels) {
 
 HRESULT FakeAudioDevice::GetPlayDataFormat(WAVEFORMATEX* format) {
   if (!format) return E_POINTER;
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> hold(m_formatCallLock);
+    call = std::exchange(m_formatCall, nullptr);
+  }
+  if (call) call();
   if (m_playFormat.nSamplesPerSec == 0) SetPlayFormat(48000, 2);
   *format = m_playFormat;
   return Note("GetPlayDataFormat");

@@ -15,6 +15,7 @@
 // and the trace from any thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -285,6 +286,12 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
 
   // The playback format GetPlayDataFormat answers (48 kHz stereo unless set).
   void SetPlayFormat(uint32_t rate, uint16_t channels);
+  // Called once, on the asking thread, at the next GetPlayDataFormat: lets a test land
+  // a call exactly there.
+  void OnNextPlayFormat(std::function<void()> call) {
+    std::lock_guard<std::mutex> hold(m_formatCallLock);
+    m_formatCall = std::move(call);
+  }
   // Plays the audio engine: hands one mix frame to every mix sink, under the sink lock
   // (any thread). The number of sinks reached.
   size_t DeliverMix(const uint8_t* data, uint32_t length, uint32_t tag);
@@ -313,6 +320,8 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   int32_t m_playInUse = -1;
   uint32_t m_nextSourceId = 1;
   WAVEFORMATEX m_playFormat{};
+  std::mutex m_formatCallLock;
+  std::function<void()> m_formatCall;  // guarded by m_formatCallLock
   std::atomic<bool> m_capMute{false}, m_playMute{false};
   std::atomic<int32_t> m_capVolume{0}, m_playVolume{0};
   std::atomic<IAudioDeviceCallback*> m_callback{nullptr};

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "base/charset.h"
 #include "windows/common/mediachannel/ChannelLayout.h"
@@ -52,6 +51,16 @@ bool ManagerLink::Start(const KelpdeskOptions& options, uint32_t basePort, const
   m_manager = std::make_unique<meetingcore::MediaStreamManager>();
   m_manager->SetComponentFactory(m_framework.get());
   m_manager->SetLink(m_endpoint);
+  m_mediaUtil = std::make_shared<meetingcore::AVShareUtil>();
+  if (FAILED(m_mediaUtil->Init(&m_mediaFactory, nullptr, nullptr, nullptr, nullptr, nullptr))) {
+    std::fprintf(stderr, "assistantctl: the media processor did not start\n");
+    return false;
+  }
+  m_manager->SetMultiAVMP(m_mediaUtil);
+  // Kelpdesk's arrival releases the mix while nothing runs: the kit's group, held from
+  // here on, goes then, and is handed over again once it has gone.
+  m_group.NonDelegatingAddRef();
+  m_manager->HoldComponents(&m_group, nullptr);
   m_manager->Init(&m_container, &m_device);
   std::printf("link port %u\n", m_endpoint->GetPort());
   std::fflush(stdout);
@@ -60,9 +69,10 @@ bool ManagerLink::Start(const KelpdeskOptions& options, uint32_t basePort, const
     std::fprintf(stderr, "assistantctl: Kelpdesk did not connect\n");
     return false;
   }
-  // The assistant's arrival releases a mix while nothing runs; the kit's group is handed
-  // over once that is done.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!WaitFor([&] { return m_group.RefCount() == 0; }, 10'000)) {
+    std::fprintf(stderr, "assistantctl: the manager kept the mix past Kelpdesk's arrival\n");
+    return false;
+  }
   m_group.NonDelegatingAddRef();
   m_manager->HoldComponents(&m_group, nullptr);
   std::printf("kelpdesk pid %d data %s\n", int(m_endpoint->GetAssistantPid()), data.c_str());
@@ -79,6 +89,7 @@ void ManagerLink::End() {
   const uint32_t port = m_endpoint->GetPort();
   m_manager.reset();
   m_endpoint.reset();
+  m_mediaUtil.reset();
   mediachannel::UnlinkPortNames(port);
 }
 

@@ -200,9 +200,15 @@ void Feed(const PushOptions& o, const aectool::WavAudio& wav, const FrameWriter&
   const size_t pictureBytes = size_t{o.share.width} * o.share.height * 3 / 2;
   // Real time from here on: each stream writes what is due at each pass.
   const auto start = std::chrono::steady_clock::now();
-  const size_t chunkBytes = size_t{rate} * channels * 2 * chunkMs / 1000;
+  // Whole sample frames only, as a device plays them: 10 ms of 22,050 Hz mono would be
+  // 441 bytes, and half a sample lost once shifts every sample after it by a byte. Chunk
+  // k holds frames k x rate x chunkMs / 1000 up to the next chunk's (220 or 221 of
+  // them), so the sound keeps the rate's pace; the sound loops frame by frame.
+  const size_t frameBytes = size_t{channels} * 2;
   const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(wav.samples.data()),
                                  reinterpret_cast<const uint8_t*>(wav.samples.data() + wav.samples.size()));
+  const size_t soundFrames = pcm.size() / frameBytes;
+  std::vector<uint8_t> chunk;
   size_t videoFrames = 0;
   size_t sharePictures = 0;
   size_t audioChunks = 0;
@@ -224,11 +230,15 @@ void Feed(const PushOptions& o, const aectool::WavAudio& wav, const FrameWriter&
       const uint8_t* picture = o.share.pictures.data() + (sharePictures % count) * pictureBytes;
       write(3, 0, picture, static_cast<uint32_t>(pictureBytes), 0, o.share.width | o.share.height << 16);
     }
-    for (; !pcm.empty() && chunkBytes != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / chunkMs;
-         ++audioChunks) {
-      const size_t chunks = pcm.size() / chunkBytes;
-      if (chunks == 0) break;
-      write(1, 0, pcm.data() + (audioChunks % chunks) * chunkBytes, static_cast<uint32_t>(chunkBytes), 0, 0);
+    for (; soundFrames != 0 && static_cast<double>(audioChunks) < elapsed * 1000 / chunkMs; ++audioChunks) {
+      const uint64_t from = uint64_t{audioChunks} * rate * chunkMs / 1000;
+      const uint64_t to = (uint64_t{audioChunks} + 1) * rate * chunkMs / 1000;
+      chunk.clear();
+      for (uint64_t f = from; f < to; ++f) {
+        const auto at = pcm.begin() + static_cast<ptrdiff_t>((f % soundFrames) * frameBytes);
+        chunk.insert(chunk.end(), at, at + static_cast<ptrdiff_t>(frameBytes));
+      }
+      if (!chunk.empty()) write(1, 0, chunk.data(), static_cast<uint32_t>(chunk.size()), 0, 0);
     }
     pass(elapsed);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -408,8 +418,9 @@ int PushThroughEndpoint(PushOptions& o, const aectool::WavAudio& wav) {
 
 // Through Corvalink's media stream manager: it asks for the context, the inputs and the
 // layouts, and starts the push again whenever Kelpdesk comes back. The camera frames go
-// to it as the media processor's data sink gets them, the sound as the audio device's
-// play chunks of 10 ms (the mix advances only on chunks of at most 2048 bytes).
+// through the kit's media processor to the data sinks the manager sets, the sound as the
+// audio device's play chunks of 10 ms (the mix advances only on chunks of at most 2048
+// bytes).
 int PushThroughManager(PushOptions& o, const aectool::WavAudio& wav) {
   ManagerLink link;
   FillMeeting(link.container(), o);
@@ -437,7 +448,8 @@ int PushThroughManager(PushOptions& o, const aectool::WavAudio& wav) {
           } else if (type == 3) {
             manager.WriteVideoFrame(3, id, size & 0xFFFF, size >> 16, length, data);
           } else {
-            manager.OnMediaData(type, id, data, length, user, size);
+            // As the media processor's receive threads: only to the sinks the manager set.
+            link.media().Deliver(user, type, id, data, length, size);
           }
         },
         10, [](double) {});

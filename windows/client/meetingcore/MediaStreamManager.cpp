@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,11 +40,13 @@ constexpr uint8_t kAudioType = 1;
 constexpr uint8_t kVideoType = 2;
 
 // Marks a media or audio thread inside the components; the pump waits for none before it
-// releases one.
+// releases one. The last to leave wakes it (a futex call only while someone waits).
 class MediaUse {
  public:
   explicit MediaUse(std::atomic<uint32_t>& users) : m_users(users) { m_users.fetch_add(1); }
-  ~MediaUse() { m_users.fetch_sub(1); }
+  ~MediaUse() {
+    if (m_users.fetch_sub(1) == 1) m_users.notify_all();
+  }
   MediaUse(const MediaUse&) = delete;
   MediaUse& operator=(const MediaUse&) = delete;
 
@@ -224,7 +225,9 @@ void MediaStreamManager::SetMultiAVMP(std::shared_ptr<AVShareUtil> media) {
 std::shared_ptr<StreamMsgProcessor> MediaStreamManager::Link() const { return m_link; }
 
 void MediaStreamManager::WaitForMediaUsers() const {
-  while (m_mediaUsers.load() != 0) std::this_thread::yield();
+  // Sleeps rather than spins: the caller holds the state lock, and a media thread may
+  // stay inside a component for a while.
+  for (uint32_t users = m_mediaUsers.load(); users != 0; users = m_mediaUsers.load()) m_mediaUsers.wait(users);
 }
 
 void MediaStreamManager::OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
@@ -516,9 +519,13 @@ std::wstring MediaStreamManager::RecordFileName(const std::wstring& folder, int3
   return base + display + L"_" + room + L"_" + stamp + extension;
 }
 
-int32_t MediaStreamManager::StartRecord() {
-  KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartRecord");
+int32_t MediaStreamManager::StartRecord() { return StartRecordAs(false); }
+
+int32_t MediaStreamManager::StartRecordAs(bool again) {
   std::unique_lock<std::recursive_mutex> hold(m_stateLock);
+  // A stop since the assistant came back stands.
+  if (again && !(m_flags.load() & kAssistantRecordBit) && !m_recordPending.load()) return kRecordStartFailed;
+  KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartRecord");
   ScreenRecordSettings settings;
   std::wstring folder;
   if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
@@ -636,7 +643,9 @@ void MediaStreamManager::StopRecord() {
         recorder->StopRecord();
         recorder->Release();
       }
-    } else if (flags & kAssistantRecordBit) {
+    }
+    // Both may run: a stop ends both.
+    if (flags & kAssistantRecordBit) {
       m_flags.fetch_and(~kAssistantRecordBit);
       link = m_link;
     }
@@ -694,13 +703,22 @@ std::wstring MediaStreamManager::GetRecordFileName() {
 }
 
 bool MediaStreamManager::StartPushLive(PictureCallback type6, PictureCallback type3) {
-  KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartPushLive");
+  return StartPushAs(std::move(type6), std::move(type3), false);
+}
+
+bool MediaStreamManager::StartPushAs(PictureCallback type6, PictureCallback type3, bool again) {
   std::shared_ptr<StreamMsgProcessor> link;
   WAVEFORMATEX format{};
   {
     std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-    m_type6Callback = std::move(type6);
-    m_type3Callback = std::move(type3);
+    if (again) {
+      // A stop since the assistant came back stands; a restart keeps the callbacks.
+      if (!(m_flags.load() & kPushBit) && !m_pushPending.load()) return false;
+    } else {
+      m_type6Callback = std::move(type6);
+      m_type3Callback = std::move(type3);
+    }
+    KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartPushLive");
     m_flags.fetch_and(~kPushBit);
     m_pushPending.store(true);
     {
@@ -832,17 +850,10 @@ void MediaStreamManager::UpdateLiveLayout() {
 
 void MediaStreamManager::OnAssistantConnected() {
   ReleaseAudio();
-  const uint32_t flags = m_flags.load();
-  if ((flags & kAssistantRecordBit) || m_recordPending.load()) StartRecord();
-  if ((flags & kPushBit) || m_pushPending.load()) {
-    PictureCallback type6, type3;
-    {
-      std::lock_guard<std::recursive_mutex> hold(m_stateLock);
-      type6 = m_type6Callback;
-      type3 = m_type3Callback;
-    }
-    StartPushLive(std::move(type6), std::move(type3));
-  }
+  // Each start looks again, under the state lock, whether its recording or push still
+  // runs: one stopped meanwhile stays stopped.
+  StartRecordAs(true);
+  StartPushAs(nullptr, nullptr, true);
 }
 
 uint32_t MediaStreamManager::GetMediaStreamLastTime() {

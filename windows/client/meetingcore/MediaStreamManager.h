@@ -173,6 +173,10 @@ class MediaStreamManager : public wmultiavmp::IMediaDataSink, public IAudioDataS
   void OnInputChanged(uint32_t userId, uint8_t logicalType, uint8_t mediaId, int32_t added);
   void OnScreenRecordResult(uint32_t result);
 
+  // again: a restart for the returning assistant, which goes on only while what it
+  // restarts still runs or waits for its answer, seen under the state lock.
+  int32_t StartRecordAs(bool again);
+  bool StartPushAs(PictureCallback type6, PictureCallback type3, bool again);
   void RouteFrame(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length, uint32_t userId,
                   uint32_t sizeWord);
   bool CreateAudioGroupComponent();
