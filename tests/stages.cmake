@@ -879,8 +879,9 @@ corva_stages(winsessions_tests
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*
-  # kqcore room recording the meeting through its AV share component.
-         KqcoreRoomRecord.*)
+  # kqcore room recording the meeting through its AV share component, and logging its
+  # media processor in at the fake access point of this test.
+         KqcoreRoomRecord.* KqcoreRoomMedia.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are

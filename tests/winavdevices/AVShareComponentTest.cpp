@@ -163,9 +163,9 @@ TEST(AVShareComponent, AfterTheFirstResultOnlyValueTwoReachesTheNotify) {
   }
 }
 
-// The media processor's login is not built: the utility says so through the pump rather
-// than report a login that never happened.
-TEST(AVShareComponent, TheUtilityLoginReportsItsFailureThroughThePump) {
+// The processor rides the connection it was given: the utility's login reports success
+// through the pump, and the component sets its audio source up on it.
+TEST(AVShareComponent, TheUtilityLoginReportsSuccessThroughThePump) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);
   LoginRecorder notify;
@@ -175,9 +175,10 @@ TEST(AVShareComponent, TheUtilityLoginReportsItsFailureThroughThePump) {
   EXPECT_TRUE(Traced("MultiAVMP.Initialize(connection,AudioDevice,VideoRenderManager"));
   EXPECT_TRUE(notify.results.empty()) << "the result comes as a message";
   Pump();
-  EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoginFailed});
-  EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kLoginFailed);
-  EXPECT_LT(LogIndex("AVShareUtil::Login() the media processor's login is not built", logged), Log().Lines().size());
+  EXPECT_EQ(notify.results, std::vector<int32_t>{AVShareComponent::kLoggedIn});
+  EXPECT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  EXPECT_LT(LogIndex("AVShareComponent::HandleProcess:MEETING_MSG_AVMP_NOTIFY 1.", logged), Log().Lines().size());
+  EXPECT_TRUE(Traced("MultiAVMP.AddSource(1,0,AudioDevice"));
   ASSERT_NE(m.av->GetMultiAVMP(), nullptr);
   EXPECT_TRUE(Traced("Kit.Create(MultiAVMP)"));
 }

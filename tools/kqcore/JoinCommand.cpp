@@ -9,7 +9,10 @@
 #include <ctime>
 #include <string>
 
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "base/folders.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framemodules.h"
@@ -135,6 +138,10 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
       options->cpu = true;
       continue;
     }
+    if (std::strcmp(name, "--media") == 0 && options->roomOps) {
+      options->media = true;
+      continue;
+    }
     if (!value) return false;
     ++i;
     if (std::strcmp(name, "--config") == 0) options->config = value;
@@ -165,6 +172,10 @@ int RunJoin(const JoinOptions& options) {
   // The room's local recordings (modes 3 and 4) write through the real "ScreenRecorder".
   const ModuleFillEntry record[] = {&wrecordfile::RecordFillModuleTable};
   if (options.roomOps) FrameAddStartupModules(record);
+  // --media: the online manager's tunnels, the devices and the media processor.
+  const ModuleFillEntry media[] = {&onlinemanager::OnlineManagerFillModuleTable, &av_device::AVDeviceFillModuleTable,
+                                   &wmultiavmp::MultiAVFillModuleTable};
+  if (options.media) FrameAddStartupModules(media);
   standins::RegisterStandinModules();
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   const std::wstring doc = JoinWide(options.doc);
@@ -205,7 +216,10 @@ int RunJoin(const JoinOptions& options) {
     std::printf("no end in time\n");
   int roomResult = 0;
   if (listener.completed && options.roomOps) {
-    roomResult = RunRoomSession(dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room());
+    auto* application = dynamic_cast<meetingcore::MeetingApplication*>(meeting);
+    onlinemanager::IOnlineManager* online = options.media ? application->GetOnlineManager() : nullptr;
+    if (options.media && !online) std::printf("media: no online manager\n");
+    roomResult = RunRoomSession(application->Room(), online);
   } else if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     room->SetEventWatch(&PrintRoomEvent);

@@ -20,6 +20,8 @@ struct JoinOptions {
   bool cpu = false;
   // kqcore room: after completion the room runs operations from standard input.
   bool roomOps = false;
+  // kqcore room --media: the media processor logs in over the meeting tunnel.
+  bool media = false;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/main_loop.h"
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
+#include "tools/kqcore/RoomMediaLogin.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
@@ -195,7 +197,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
 
 }  // namespace
 
-int RunRoomSession(meetingcore::MeetingRoom* room) {
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
@@ -203,6 +205,11 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
   RoomGroupCommands group(room);
   room->StartMeeting();
   room->StartMeetingCompleted();
+  std::unique_ptr<RoomMediaLogin> media;
+  if (online) {
+    media = std::make_unique<RoomMediaLogin>(room, online);
+    if (!media->Start()) media.reset();
+  }
   std::printf("room ready\n");
   std::fflush(stdout);
   static InputLines* input = new InputLines;  // the reader may outlive this call
@@ -217,6 +224,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
         return 0;
       }
     if (ended) break;
+    if (media) media->Poll();
     platform::ProcessMainLoop().PumpUntil([] { return false; }, 20);
   }
   room->RemoveNotify(&printer);

@@ -5,6 +5,10 @@
 namespace meetingcore {
 class MeetingRoom;
 }
+namespace onlinemanager {
+class IOnlineManager;
+}
 
-// Runs the room on the main loop; 0 when it ended by "logout" or "exit".
-int RunRoomSession(meetingcore::MeetingRoom* room);
+// Runs the room on the main loop; 0 when it ended by "logout" or "exit". With `online`
+// the media processor logs in over its meeting tunnel first (kqcore room --media).
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online = nullptr);

@@ -21,7 +21,9 @@
 //                                            time from ConnectServer to OnStartupComplete
 //   kqcore room (the options of join)       joins as join does, then prints each call of
 //                                            the room on its observers and runs room
-//                                            operations from standard input (RoomCommand.h)
+//                                            operations from standard input (RoomCommand.h);
+//                                            --media logs the media processor in over the
+//                                            meeting tunnel to the room's AV server
 //   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
 //                                            prints the live-output request for the inputs
 //                                            (media type, media id, user) on the canvas
@@ -103,7 +105,7 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
-               "       kqcore room (as join); operations on standard input: lock V, layout MODE, data USER STATE,\n"
+               "       kqcore room (as join) [--media]; operations on standard input: lock V, layout MODE, data USER STATE,\n"
                "                   lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX, close REASON TEXT,\n"
                "                   record start|pause|stop, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"

@@ -44,10 +44,9 @@ bool AVShareUtil::Login(IMeetingDataContainer* /*container*/, const WBASE_NOTIFY
     KQ_LOG("AVShareUtil::Login() error, jwp = nullptr.\n");
     return false;
   }
-  // The media processor has no login of its own yet: the result says so instead of a
-  // success the meeting would set its devices up on.
-  KQ_LOG("AVShareUtil::Login() the media processor's login is not built: reported as failed.\n");
-  if (pump) pump->PostMsg(handlerId, kMsgAVMPNotify, 0, 0, nullptr);
+  // The processor rides the access connection it was initialised with and has no login
+  // of its own: with a connection it stands ready, which the component takes as success.
+  if (pump) pump->PostMsg(handlerId, kMsgAVMPNotify, 1, 0, nullptr);
   return true;
 }
 
