@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 
@@ -376,6 +377,44 @@ TEST_F(Program, AClientOnAnotherHomeRunsBesideTheRunningOne) {
   testsupport::WriteFile(go, "");
   EXPECT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   EXPECT_EQ(LogTextCount("reopen at step"), 0) << Logs();
+}
+
+// The fleet's front grants alice "meeting_now" only: on screen, the home page's meet-now
+// button turns as blue as the join button, and the schedule button stays grey.
+TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.Front().OnRoute("INTERFACE_MEETING_FUNCTION",
+                        {200, {}, R"({"resCode": 1, "resMessage": "ok", "result": ["meeting_now"]})"});
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && xwininfo -id $w | grep 'Absolute upper-left' | tr -dc '0-9\\n'; done > '" +
+                            where + "'; test $(wc -l < '" + where + "') = 2"))
+      << testsupport::ReadFile(where);
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(testsupport::ReadFile(where).c_str(), "%d %d", &left, &top), 2) << testsupport::ReadFile(where);
+  const std::string shot = ::testing::TempDir() + "/home-functions.png";
+  ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // Inside each 88 px button, clear of its picture and rounded corners: the join button
+  // (always enabled), meet now beside it, schedule below it.
+  struct Case {
+    const char* name;
+    int x, y;
+    bool blue;
+  };
+  for (const Case& c : {Case{"join", 134, 225, true}, Case{"meet now", 290, 225, true}, Case{"schedule", 134, 395, false}}) {
+    const uint32_t pixel = picture.at(left + c.x, top + c.y);
+    const int red = int((pixel >> 16) & 0xFF), blue = int(pixel & 0xFF);
+    EXPECT_EQ(red < 0x80 && blue > 0xC0, c.blue) << c.name << std::hex << " 0x" << pixel;
+  }
 }
 
 // Signed in, a person opens the "me" menu from the head button with the mouse and clicks
