@@ -4,6 +4,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/PopUpMenuDrawing.h"
 #include "platform/foundation/NSRunLoop.h"
 
 namespace {
@@ -214,6 +215,43 @@ bool NSMenu::popUpMenuPositioningItem(const NSMenuItemRef& item, NSPoint locatio
   return track(window, location, item && item->menu().get() == this ? item : nullptr);
 }
 
+bool NSMenu::trackMouse(const NSEvent& event) {
+  const bool up = event.type() == NSEventType::kLeftMouseUp;
+  auto window = ShownMenu().window.lock();
+  const NSPoint at = event.locationInWindow();
+  // The row under the pointer, the topmost panel first (submenus lie over their parents).
+  std::shared_ptr<NSMenu> menu;
+  NSMenuItemRef item;
+  bool inside = false;
+  if (window && event.window() == window) {
+    const NSPoint p{at.x, window->frame().size.height - at.y};
+    const auto panels = PopUpMenuDrawing::panels(*window);
+    for (auto panel = panels.rbegin(); panel != panels.rend() && !inside; ++panel) {
+      if (!panel->rect.contains(p)) continue;
+      inside = true;
+      for (const auto& row : panel->rows)
+        if (row.rect.contains(p)) menu = panel->menu, item = row.item;
+    }
+  }
+  if (up) {
+    // Only the release of a press made on the menu: the one that opened it goes on.
+    if (!m_pressedInside) return false;
+    m_pressedInside = false;
+  } else if (!inside) {
+    // A press beside the menu closes it and goes no further.
+    cancelTracking();
+    return true;
+  } else {
+    m_pressedInside = true;
+  }
+  if (!item || item->isSeparatorItem() || item->isHidden() || !item->isEnabled()) return true;
+  long index = 0;
+  while (menu->itemAtIndex(index) != item) ++index;
+  // A press opens an item's submenu; a release chooses any other item.
+  if (item->hasSubmenu() ? !up && menu->openSubmenu() != item->submenu() : up) menu->chooseItemAtIndex(index);
+  return true;
+}
+
 bool NSMenu::track(const std::shared_ptr<NSWindow>& window, NSPoint location, const NSMenuItemRef& highlighted) {
   if (m_tracking || trackingRoot()) return false;
   const Shown previous = ShownMenu();
@@ -223,13 +261,14 @@ bool NSMenu::track(const std::shared_ptr<NSWindow>& window, NSPoint location, co
   m_chosen.reset();
   m_highlighted = highlighted;
   RedrawShownWindow();
-  // A press anywhere closes the menu and goes no further, as a click beside a menu does.
+  m_pressedInside = false;
   std::weak_ptr<NSMenu> weak = self;
   Id monitor = NSEvent::addLocalMonitorForEventsMatchingMask(
-      NSEventMaskLeftMouseDown | NSEventMaskRightMouseDown | NSEventMaskOtherMouseDown,
-      [weak](const std::shared_ptr<NSEvent>&) -> std::shared_ptr<NSEvent> {
-        if (auto m = weak.lock()) m->cancelTracking();
-        return nullptr;
+      NSEventMaskLeftMouseDown | NSEventMaskRightMouseDown | NSEventMaskOtherMouseDown | NSEventMaskLeftMouseUp,
+      [weak](const std::shared_ptr<NSEvent>& event) -> std::shared_ptr<NSEvent> {
+        auto m = weak.lock();
+        if (!m || !event) return event;
+        return m->trackMouse(*event) ? nullptr : event;
       });
   NSRunLoop::runNestedUntil([&] { return !m_tracking; }, NSApplication::kDistantFuture);
   m_tracking = false;

@@ -2,8 +2,9 @@
 // Menus and their items, as models tests read: titles, tags, a target and an action
 // per item, a state (tick), hidden and enabled flags, a submenu, a key equivalent, a
 // minimum width. A context menu pops up in a nested loop on the main queue
-// until an item is chosen (chooseItemAtIndex, which a test may post) or the menu is
-// cancelled (cancelTracking, or a mouse press anywhere); the chosen item's action goes
+// until an item is chosen (chooseItemAtIndex, which a test may post, or a press and
+// release on its row) or the menu is cancelled (cancelTracking, or a press beside its
+// panels); a press on an item with a submenu opens it. The chosen item's action goes
 // out after the loop, through the application, the item as sender. An item without a
 // target sends its action along the key window's responder chain; nobody taking it
 // drops it. A hidden or disabled item sends nothing.
@@ -137,6 +138,8 @@ class NSMenu : public NSResponder {
   // The outermost menu of the pop-up this menu shows in; nil when it is not on show.
   std::shared_ptr<NSMenu> trackingRoot();
   bool track(const std::shared_ptr<NSWindow>& window, NSPoint location, const NSMenuItemRef& highlighted);
+  // A mouse press or release while this menu tracks; true when the menu took it.
+  bool trackMouse(const NSEvent& event);
   void closeSubmenus();
 
   std::string m_title;
@@ -144,6 +147,7 @@ class NSMenu : public NSResponder {
   bool m_autoenablesItems = true;
   std::vector<NSMenuItemRef> m_items;
   bool m_tracking = false;
+  bool m_pressedInside = false;
   NSMenuItemRef m_chosen;
   std::weak_ptr<NSMenuItem> m_highlighted;
   std::weak_ptr<NSMenu> m_openSubmenu;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@
 #include "tests/support/XvfbServer.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/GlobalMethods.h"
+#include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/diagnostics/analytics/UMSCommonUtil.h"
 
 namespace {
@@ -375,6 +377,89 @@ TEST_F(Program, AClientOnAnotherHomeRunsBesideTheRunningOne) {
   testsupport::WriteFile(go, "");
   EXPECT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   EXPECT_EQ(LogTextCount("reopen at step"), 0) << Logs();
+}
+
+// The fleet's front grants alice "meeting_now" only: on screen, the home page's meet-now
+// button turns as blue as the join button, and the schedule button stays grey.
+TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.Front().OnRoute("INTERFACE_MEETING_FUNCTION",
+                        {200, {}, R"({"resCode": 1, "resMessage": "ok", "result": ["meeting_now"]})"});
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && xwininfo -id $w | grep 'Absolute upper-left' | tr -dc '0-9\\n'; done > '" +
+                            where + "'; test $(wc -l < '" + where + "') = 2"))
+      << testsupport::ReadFile(where);
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(testsupport::ReadFile(where).c_str(), "%d %d", &left, &top), 2) << testsupport::ReadFile(where);
+  const std::string shot = ::testing::TempDir() + "/home-functions.png";
+  ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // Inside each 88 px button, clear of its picture and rounded corners: the join button
+  // (always enabled), meet now beside it, schedule below it.
+  struct Case {
+    const char* name;
+    int x, y;
+    bool blue;
+  };
+  for (const Case& c : {Case{"join", 134, 225, true}, Case{"meet now", 290, 225, true}, Case{"schedule", 134, 395, false}}) {
+    const uint32_t pixel = picture.at(left + c.x, top + c.y);
+    const int red = int((pixel >> 16) & 0xFF), blue = int(pixel & 0xFF);
+    EXPECT_EQ(red < 0x80 && blue > 0xC0, c.blue) << c.name << std::hex << " 0x" << pixel;
+  }
+}
+
+// Signed in, a person opens the "me" menu from the head button with the mouse and clicks
+// "Sign out": the home window goes and the login window comes.
+TEST_F(Program, SignOutClickedInTheMeMenuLandsInTheLoginWindow) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string home = dir / "home.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + home + "'; test $(wc -l < '" + home + "') = 1"))
+      << testsupport::ReadFile(home);
+  std::string id = testsupport::ReadFile(home);
+  id.erase(id.find_last_not_of("\n") + 1);
+  const auto keep = [&](const std::string& name) {
+    const std::string shot = ::testing::TempDir() + "/" + name;
+    EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+        << testsupport::ReadFile(dir / "import.txt");
+    if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+      fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
+  };
+  // The head button: 130 wide, 10 from the right of the 60 high title bar.
+  const int width = 960, pressX = width - 75, pressY = 30;
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(pressX) + " " + std::to_string(pressY) +
+                          " click 1",
+                      dir / "xdotool.txt"),
+            0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  keep("me-menu.png");
+  // The menu hangs from the press, kept inside the window's right edge. The fleet has no
+  // presence server: offline, "Sign out" is the first row (4 of padding, rows of 22).
+  const int itemY = pressY + 4 + 11;
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(width - 60) + " " +
+                          std::to_string(itemY) + " click 1",
+                      dir / "xdotool.txt"),
+            0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + id + " | grep -q IsViewable")) << "the home window goes";
+  EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '' | while read w; do xwininfo -id $w; done | "
+                            "grep -q 'Width: " + std::to_string(int(KQWndLoginCtrl::kWidth)) + "$'"))
+      << "the login window comes";
+  keep("signed-out.png");
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
 // Links handed over before launching finished (the start's own, and the same again from

@@ -1,7 +1,8 @@
 // The main menu's strip in the key window's title bar on a live X display, clicked with
 // xdotool as a person clicks: a title opens its menu below it, the close button beside
 // the strip still closes the window, and a bar of the content just under the title bar
-// (as the login pane's navigation bar lies) takes its own clicks.
+// (as the login pane's navigation bar lies) takes its own clicks; a click on an item of
+// the open menu sends its action and closes it, a click beside the menu only closes it.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/NSApplication.h"
@@ -30,6 +32,16 @@ class PressCounter final : public NSView {
   using NSView::NSView;
   void mouseDown(const NSEvent&) override { ++presses; }
   int presses = 0;
+};
+
+// Notes the actions it performs.
+class ActionLog final : public NSResponder {
+ public:
+  bool performAction(const std::string& action, const Id&) override {
+    actions.push_back(action);
+    return true;
+  }
+  std::vector<std::string> actions;
 };
 
 class MenuStripLive : public LiveDisplayTest {
@@ -134,6 +146,58 @@ TEST_F(MenuStripLive, ABarJustUnderTheTitleBarTakesItsClicks) {
   EXPECT_TRUE(click(300, int(NSWindow::kTitleBarHeight) + 15, [&] { return navBar->presses == 1; }));
   EXPECT_EQ(navBar->presses, 1);
   EXPECT_EQ(NSMenu::shownContextMenu(), nullptr);
+}
+
+TEST_F(MenuStripLive, AClickOnAnItemSendsItsActionAndAClickBesideTheMenuOnlyClosesIt) {
+  struct Case {
+    const char* name;
+    bool onItem;  // on "Quit", else beside the menu in the content
+    std::vector<std::string> sent;
+  };
+  for (const Case& c : {Case{"on the item", true, {"quit:"}}, Case{"beside the menu", false, {}}}) {
+    const auto first = MenuBarStrip::titles(*window)[0];
+    auto log = std::make_shared<ActionLog>();
+    for (const auto& item : first.menu->itemArray()) item->setTarget(log);
+    // The menu's loop runs while the watch stays queued; it notes where "Quit" shows.
+    std::atomic<bool> opened{false}, closed{false};
+    std::atomic<int> x{0}, y{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    std::function<void()> watch = [&] {
+      if (!opened) {
+        if (NSMenu::shownContextMenu() == first.menu) {
+          for (const auto& panel : PopUpMenuDrawing::panels(*window))
+            for (const auto& row : panel.rows)
+              if (row.item->title() == "Quit")
+                x = int(row.rect.minX() + row.rect.size.width / 2), y = int(row.rect.minY() + row.rect.size.height / 2);
+          opened = true;
+        }
+      } else if (!NSMenu::shownContextMenu()) {
+        closed = true;
+      }
+      if (!closed && std::chrono::steady_clock::now() < until) NSRunLoop::post(watch);
+    };
+    NSRunLoop::post(watch);
+    std::atomic<bool> ran{false};
+    std::thread tool([&] {
+      const std::string xdo = "DISPLAY=" + xvfb.display() + " timeout 10 xdotool mousemove --window " + id + " ";
+      (void)std::system((xdo + std::to_string(int(first.rect.minX() + first.rect.size.width / 2)) + " " +
+                         std::to_string(int(first.rect.minY() + first.rect.size.height / 2)) +
+                         " click 1 >/dev/null 2>&1")
+                            .c_str());
+      for (int i = 0; i < 500 && !opened; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string at = c.onItem ? std::to_string(x.load()) + " " + std::to_string(y.load()) : "350 250";
+      (void)std::system((xdo + at + " click 1 >/dev/null 2>&1").c_str());
+      ran = true;
+    });
+    NSRunLoop::runUntil([&] { return ran.load() && closed.load(); }, 8000);
+    tool.join();
+    EXPECT_TRUE(opened) << c.name;
+    EXPECT_TRUE(closed) << c.name;
+    EXPECT_EQ(log->actions, c.sent) << c.name;
+    EXPECT_EQ(NSMenu::shownContextMenu(), nullptr) << c.name;
+    EXPECT_EQ(navBar->presses, 0) << c.name << ": the press beside the menu goes no further";
+    EXPECT_TRUE(window->isVisible()) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // open submenu ends the pop-up, cancelTracking from code ends it from any open menu,
 // separators are never chosen, automatic enabling off keeps the flags given, a menu at a
 // screen point without a view shows over the key window with nothing highlighted, and
-// the open menu with its open submenus is drawn over the window.
+// the open menu with its open submenus is drawn over the window; a press and release on
+// a row chooses it, a press beside the panels closes them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -76,7 +77,84 @@ uint32_t PopUpPixel(cairo_surface_t* s, int x, int y) {
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
 }
 
+// The centre of the item's row on show, in the window's coordinates; far off when none.
+NSPoint PopUpRowCentre(const NSWindow& window, const NSMenuItemRef& item) {
+  for (const auto& panel : PopUpMenuDrawing::panels(window))
+    for (const auto& row : panel.rows)
+      if (row.item == item)
+        return NSPoint{row.rect.origin.x + row.rect.size.width / 2,
+                       window.frame().size.height - (row.rect.origin.y + row.rect.size.height / 2)};
+  return NSPoint{-100, -100};
+}
+
+// Notes the presses that reach the window's content.
+class PopUpPressLog final : public NSView {
+ public:
+  using NSView::NSView;
+  void mouseDown(const NSEvent&) override { ++presses; }
+  int presses = 0;
+};
+
 }  // namespace
+
+TEST(PopUpMenu, APressAndReleaseOnARowChooseItAndAPressBesideThePanelsClosesThem) {
+  // Steps: 'p' presses and 'r' releases over the row of the item tagged (0: the
+  // separator), or beside the panels with tag -1.
+  struct Step {
+    char kind;
+    long tag;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool open;  // still on show afterwards
+    std::vector<long> sent;
+    int pressesThrough;
+  };
+  const std::vector<Case> cases = {
+      {"press and release on an item", {{'p', 2}, {'r', 2}}, false, {2}, 0},
+      {"a press beside the panels", {{'p', -1}}, false, {}, 0},
+      {"the release of the opening click alone", {{'r', 1}}, true, {}, 0},
+      {"press on an item, release on another", {{'p', 1}, {'r', 2}}, false, {2}, 0},
+      {"press and release on the separator", {{'p', 0}, {'r', 0}}, true, {}, 0},
+      {"a disabled item", {{'p', 6}, {'r', 6}}, true, {}, 0},
+      {"the submenu's item", {{'p', 3}, {'r', 3}, {'p', 4}, {'r', 4}}, false, {4}, 0},
+      {"a press on the entry with a submenu only opens it", {{'p', 3}, {'r', 3}}, true, {}, 0},
+  };
+  for (const Case& c : cases) {
+    auto log = std::make_shared<PopUpTagLog>();
+    PopUpMenus m(log);
+    auto off = PopUpItem("Off", 6, log);
+    off->setEnabled(false);
+    m.outer->addItem(off);
+    auto window = PopUpKeyWindow(NSMakeRect(0, 0, 400, 300));
+    auto content = std::make_shared<PopUpPressLog>(NSMakeRect(0, 0, 400, 300));
+    window->contentView()->addSubview(content);
+    bool open = false, submenuOpen = false;
+    NSRunLoop::post([&] {
+      for (const Step& step : c.steps) {
+        NSMenuItemRef item;
+        for (const auto& menu : {m.outer, m.inner})
+          for (const auto& each : menu->itemArray())
+            if ((step.tag == 0 && each->isSeparatorItem()) || (step.tag > 0 && each->tag() == step.tag)) item = each;
+        const NSPoint at = step.tag < 0 ? NSPoint{380, 20} : PopUpRowCentre(*window, item);
+        const auto type = step.kind == 'p' ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp;
+        NSApplication::shared()->sendEvent(*NSEvent::mouseEvent(type, at, 0, 1, window));
+      }
+      open = NSMenu::shownContextMenu() == m.outer;
+      submenuOpen = m.outer->openSubmenu() == m.inner;
+      m.outer->cancelTracking();
+    });
+    PopUpAt(m.outer, window, NSPoint{20, 280});
+    EXPECT_EQ(open, c.open) << c.name;
+    EXPECT_EQ(log->tags, c.sent) << c.name;
+    EXPECT_EQ(content->presses, c.pressesThrough) << c.name;
+    if (std::string(c.name).find("only opens") != std::string::npos) {
+      EXPECT_TRUE(submenuOpen) << c.name;
+    }
+    EXPECT_FALSE(NSMenu::shownContextMenu()) << c.name;
+  }
+}
 
 TEST(PopUpMenu, AnEntryWithASubmenuOnlyOpensItAndTheSubmenusItemEndsThePopUp) {
   auto log = std::make_shared<PopUpTagLog>();
