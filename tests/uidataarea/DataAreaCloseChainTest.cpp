@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/uidataarea/MeetingWindowTest.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
 #include "ui/bridges/window/MeetingDataArea.h"
@@ -93,15 +94,10 @@ std::string Join(const Lines& lines) {
   return text;
 }
 
-class DataArea : public ::testing::Test {
+class DataArea : public testsupport::MeetingWindowTest {
  protected:
-  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
-
   void SetUp() override {
-    TextSystem::useFixedMetrics();
-    NSUserDefaults::resetStandardUserDefaults();
-    platform::camera::SetCameraBackend(&cameras);
-    MediaAuthorization::setAudioCheck([] { return true; });
+    MeetingWindowTest::SetUp();
     MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
     testsupport::FakeWhiteBoardController::Install(
         [this](const std::string& line) {
@@ -113,16 +109,11 @@ class DataArea : public ::testing::Test {
   void TearDown() override {
     Leave();
     testsupport::FakeWhiteBoardController::Uninstall();
-    MediaAuthorization::setAudioCheck(nullptr);
-    platform::camera::SetCameraBackend(nullptr);
-    NSUserDefaults::resetStandardUserDefaults();
-    TextSystem::usePango();
+    MeetingWindowTest::TearDown();
   }
 
   void Leave() {
-    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
-    KQWndMainFrameCtrl::destroyMainFrame();
-    platform::ProcessMainLoop().RunUntilIdle();
+    CloseWindow();
     room.reset();
   }
 
@@ -212,8 +203,6 @@ class DataArea : public ::testing::Test {
 
   Lines Trace() { return Chain(room->Calls()); }
 
-  testsupport::TempHome home;
-  platform::camera::VirtualCameras cameras;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};

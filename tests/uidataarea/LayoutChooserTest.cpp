@@ -17,6 +17,7 @@
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/uidataarea/MeetingWindowTest.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -35,30 +36,20 @@ constexpr uint32_t kLocal = 4001;
 // Login types of the front service: 1 a private deployment, 0 the public service.
 constexpr uint64_t kPrivate = 1, kPublic = 0;
 
-class LayoutChooser : public ::testing::Test {
+class LayoutChooser : public testsupport::MeetingWindowTest {
  protected:
-  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
-
   void SetUp() override {
-    TextSystem::useFixedMetrics();
-    NSUserDefaults::resetStandardUserDefaults();
-    platform::camera::SetCameraBackend(&cameras);
-    MediaAuthorization::setAudioCheck([] { return true; });
+    MeetingWindowTest::SetUp();
     MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   }
 
   void TearDown() override {
     Leave();
-    MediaAuthorization::setAudioCheck(nullptr);
-    platform::camera::SetCameraBackend(nullptr);
-    NSUserDefaults::resetStandardUserDefaults();
-    TextSystem::usePango();
+    MeetingWindowTest::TearDown();
   }
 
   void Leave() {
-    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
-    KQWndMainFrameCtrl::destroyMainFrame();
-    platform::ProcessMainLoop().RunUntilIdle();
+    CloseWindow();
     room.reset();
     chooser.reset();
   }
@@ -115,8 +106,6 @@ class LayoutChooser : public ::testing::Test {
     return state;
   }
 
-  testsupport::TempHome home;
-  platform::camera::VirtualCameras cameras;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};

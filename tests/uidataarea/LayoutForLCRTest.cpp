@@ -17,6 +17,7 @@
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/uidataarea/MeetingWindowTest.h"
 #include "ui/bridges/window/MediaAuthorization.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
@@ -91,27 +92,12 @@ TEST(LayoutForLCR, AResizeWhileHiddenChangesNothingAndTheNextOneSizesTheColumns)
   EXPECT_EQ(Of(ctrl->view_Right()), (Frame{1300, 0, 300, 1000}));
 }
 
-class LCRInMeetingWindow : public ::testing::Test {
+class LCRInMeetingWindow : public testsupport::MeetingWindowTest {
  protected:
-  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
-
   void SetUp() override {
-    TextSystem::useFixedMetrics();
-    NSUserDefaults::resetStandardUserDefaults();
-    platform::camera::SetCameraBackend(&cameras);
-    MediaAuthorization::setAudioCheck([] { return true; });
+    MeetingWindowTest::SetUp();
     // The real container and data area in place of the fakes.
     InstallDataAreaServices();
-  }
-
-  void TearDown() override {
-    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
-    KQWndMainFrameCtrl::destroyMainFrame();
-    platform::ProcessMainLoop().RunUntilIdle();
-    MediaAuthorization::setAudioCheck(nullptr);
-    platform::camera::SetCameraBackend(nullptr);
-    NSUserDefaults::resetStandardUserDefaults();
-    TextSystem::usePango();
   }
 
   std::shared_ptr<KQWndMainFrameCtrl> Enter() {
@@ -128,8 +114,6 @@ class LCRInMeetingWindow : public ::testing::Test {
     return window;
   }
 
-  testsupport::TempHome home;
-  platform::camera::VirtualCameras cameras;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};

@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
+#include "tests/uidataarea/MeetingWindowTest.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
@@ -39,27 +40,8 @@ using Names = std::set<std::string>;
 constexpr uint32_t kLocal = 4001;
 constexpr uint32_t kGuest = 4002;
 
-class InMeetingWindow : public ::testing::Test {
+class InMeetingWindow : public testsupport::MeetingWindowTest {
  protected:
-  static void SetUpTestSuite() { NSRunLoop::useVirtualClock(); }
-
-  void SetUp() override {
-    TextSystem::useFixedMetrics();
-    NSUserDefaults::resetStandardUserDefaults();
-    platform::camera::SetCameraBackend(&cameras);
-    MediaAuthorization::setAudioCheck([] { return true; });
-  }
-
-  void TearDown() override {
-    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
-    KQWndMainFrameCtrl::destroyMainFrame();
-    platform::ProcessMainLoop().RunUntilIdle();
-    MediaAuthorization::setAudioCheck(nullptr);
-    platform::camera::SetCameraBackend(nullptr);
-    NSUserDefaults::resetStandardUserDefaults();
-    TextSystem::usePango();
-  }
-
   // The local user in a room whose "attendee" role holds the names; with a tab bar, the
   // data area the window makes answers it.
   std::shared_ptr<KQWndMainFrameCtrl> Enter(const Names& names, bool withTabBar = true) {
@@ -87,8 +69,6 @@ class InMeetingWindow : public ::testing::Test {
 
   RolePermissionEngine& engine() { return *static_cast<RolePermissionEngine*>(room->container().m_pRolePermissionEngine); }
 
-  testsupport::TempHome home;
-  platform::camera::VirtualCameras cameras;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};

@@ -22,6 +22,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/uidataarea/MeetingWindowTest.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
@@ -123,10 +124,10 @@ TEST(RecordingToolItem, TheAlternateImageShowsWhilePressed) {
   EXPECT_EQ(cell->shownImage(), item.images[0]);
 }
 
-class RecordingInMeetingWindow : public ::testing::Test {
+class RecordingInMeetingWindow : public testsupport::MeetingWindowTest {
  protected:
   static void SetUpTestSuite() {
-    NSRunLoop::useVirtualClock();
+    MeetingWindowTest::SetUpTestSuite();
     xvfb = new testsupport::XvfbServer("640x480x24");
   }
   static void TearDownTestSuite() {
@@ -138,22 +139,14 @@ class RecordingInMeetingWindow : public ::testing::Test {
     ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
     // The screen-recording check grabs a pixel of the display.
     setenv("DISPLAY", xvfb->display().c_str(), 1);
-    TextSystem::useFixedMetrics();
-    NSUserDefaults::resetStandardUserDefaults();
-    platform::camera::SetCameraBackend(&cameras);
-    MediaAuthorization::setAudioCheck([] { return true; });
+    MeetingWindowTest::SetUp();
     InstallDataAreaServices();
   }
 
   void TearDown() override {
-    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
-    KQWndMainFrameCtrl::destroyMainFrame();
+    CloseWindow();
     RolePermissionManager::shared().clearOperateRights();
-    platform::ProcessMainLoop().RunUntilIdle();
-    MediaAuthorization::setAudioCheck(nullptr);
-    platform::camera::SetCameraBackend(nullptr);
-    NSUserDefaults::resetStandardUserDefaults();
-    TextSystem::usePango();
+    MeetingWindowTest::TearDown();
     unsetenv("DISPLAY");
   }
 
@@ -191,8 +184,6 @@ class RecordingInMeetingWindow : public ::testing::Test {
   }
 
   static testsupport::XvfbServer* xvfb;
-  testsupport::TempHome home;
-  platform::camera::VirtualCameras cameras;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};
