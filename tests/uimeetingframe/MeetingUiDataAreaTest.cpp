@@ -89,11 +89,23 @@ TEST_F(MeetingUiDataArea, TheChairsChosenLayoutReachesThePeerAndTheClockRuns) {
   ASSERT_TRUE(peers.Join(kPeer)) << peers.Printed(kPeer) << Room();
   Send("share whiteboard");
   ASSERT_TRUE(Shows("layout right 1")) << Printed() << Room();
-  const size_t toldBefore = peers.Printed(kPeer).find("OnWndState");
+  const size_t toldBefore = peers.Printed(kPeer).find("layout screen 0 ");
+  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told no layout before";
+  // Nine first: four is also the split a fresh state holds, so only a change shows it is sent.
+  Send("layoutset 9");
+  ASSERT_TRUE(Shows("layoutset split 9")) << Printed();
+  ASSERT_TRUE(testsupport::WaitForFileText(peers.Out(kPeer), "layout screen 0 mode 3 split 9", kWaitMs))
+      << peers.Printed(kPeer);
   Send("layoutset 4");
   ASSERT_TRUE(Shows("layoutset split 4")) << Printed();
-  EXPECT_TRUE(testsupport::WaitForFileText(peers.Out(kPeer), "OnWndState", kWaitMs)) << peers.Printed(kPeer);
-  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told nothing before";
+  // Four tiles are a split layout (mode 3) whose split area holds four.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  auto toldFour = [this] {
+    const std::string told = peers.Printed(kPeer);
+    return told.find("layout screen 0 mode 3 split 4", told.find("layout screen 0 mode 3 split 9")) != std::string::npos;
+  };
+  while (!toldFour() && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+  EXPECT_TRUE(toldFour()) << peers.Printed(kPeer);
   sleep(3);
   Send("clock");
   ASSERT_TRUE(Shows("clock ")) << Printed();
