@@ -1,11 +1,13 @@
 // meetingui's data area end to end in a confserver room (room mode) beside a corecli
 // meeting peer: the chair takes the layout right through a whiteboard share and picks
-// four tiles in the layout chooser through the toolbar's layout item, which the peer is
-// told; the video strip's clock reads the data area's tab bar; tabs close through the
-// question and the release of their right.
+// nine, then four tiles in the layout chooser through the toolbar's layout item, which
+// the peer is told; the video strip's clock reads the data area's tab bar; the window's
+// picture shows the empty data area in its left column; tabs close through the question
+// and the release of their right.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 
 namespace meetingui_data_area {
@@ -89,17 +92,50 @@ TEST_F(MeetingUiDataArea, TheChairsChosenLayoutReachesThePeerAndTheClockRuns) {
   ASSERT_TRUE(peers.Join(kPeer)) << peers.Printed(kPeer) << Room();
   Send("share whiteboard");
   ASSERT_TRUE(Shows("layout right 1")) << Printed() << Room();
-  const size_t toldBefore = peers.Printed(kPeer).find("OnWndState");
+  const size_t toldBefore = peers.Printed(kPeer).find("layout screen 0 ");
+  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told no layout before";
+  // Nine first: four is also the split a fresh state holds, so only a change shows it is sent.
+  Send("layoutset 9");
+  ASSERT_TRUE(Shows("layoutset split 9")) << Printed();
+  ASSERT_TRUE(testsupport::WaitForFileText(peers.Out(kPeer), "layout screen 0 mode 3 split 9", kWaitMs))
+      << peers.Printed(kPeer);
   Send("layoutset 4");
   ASSERT_TRUE(Shows("layoutset split 4")) << Printed();
-  EXPECT_TRUE(testsupport::WaitForFileText(peers.Out(kPeer), "OnWndState", kWaitMs)) << peers.Printed(kPeer);
-  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told nothing before";
+  // Four tiles are a split layout (mode 3) whose split area holds four.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  auto toldFour = [this] {
+    const std::string told = peers.Printed(kPeer);
+    return told.find("layout screen 0 mode 3 split 4", told.find("layout screen 0 mode 3 split 9")) != std::string::npos;
+  };
+  while (!toldFour() && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
+  EXPECT_TRUE(toldFour()) << peers.Printed(kPeer);
   sleep(3);
   Send("clock");
   ASSERT_TRUE(Shows("clock ")) << Printed();
   const std::string printed = Printed();
   const std::string clock = printed.substr(printed.find("clock ") + 6, 5);
   EXPECT_GE(clock, "00:03") << "the data area's tab bar runs the clock";
+}
+
+// Before any share the window's left column shows the data area's empty view.
+TEST_F(MeetingUiDataArea, TheEmptyDataAreaFillsTheWindowsLeftColumn) {
+  Send("png empty");
+  ASSERT_TRUE(Shows("png " + (dir / "empty.png"))) << Printed();
+  testsupport::PngPicture png(dir / "empty.png");
+  ASSERT_TRUE(png.ok());
+  constexpr uint32_t kEmptyView = 0xE3E7F1;
+  int left = png.width(), right = -1, top = png.height(), bottom = -1;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x)
+      if (png.at(x, y) == kEmptyView) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no empty view in " << (dir / "empty.png");
+  EXPECT_LT(left, png.width() / 4) << "the view starts in the left column";
+  EXPECT_LT(right, png.width() * 3 / 4) << "and leaves room for the right-hand column";
+  EXPECT_GT(right - left, png.width() / 3);
+  EXPECT_GT(bottom - top, png.height() / 3);
 }
 
 TEST_F(MeetingUiDataArea, AnotherUsersTabClosesAfterTheQuestionAndItsRelease) {

@@ -29,7 +29,7 @@
 //     the process is ended.
 //     With --meeting it then enters the meeting room (state 6) with the meeting-room
 //     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...; with
-//     each layout, "layout screen S mode M" per screen) and
+//     each layout, "layout screen S mode M split N" per screen) and
 //     reads one request a line on standard input: "lock 1", "chat <user> <text>" (with
 //     "font=FACE,ITALIC,CHARSET " before the text, in that font, printed on arrival as
 //     "chat font FACE italic I charset C"; with "from=ID,NAME " first, on behalf of the
@@ -763,14 +763,15 @@ void Stop(int) { g_stop = 1; }
 
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container);
 
-// The recording window, which also prints the layout mode of each screen it is told.
+// The recording window, which also prints the layout mode and split of each screen it is told.
 class MeetingWindow final : public testsupport::RecordingMainNotify {
  public:
   using RecordingMainNotify::RecordingMainNotify;
   void OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode, uint8_t newForm) override {
     RecordingMainNotify::OnWndState(screens, validFullMode, newForm);
     for (const WndStateInfo& screen : screens)
-      Line("layout screen %u mode %d", unsigned(screen.bScreenID), screen.nLayoutMode);
+      Line("layout screen %u mode %d split %u", unsigned(screen.bScreenID), screen.nLayoutMode,
+           unsigned(screen.splitArea.dwUserData));
   }
   void OnChatMsg(const ChatMsgInfo* chat, const ChatFontInfo* font) override {
     RecordingMainNotify::OnChatMsg(chat, font);
