@@ -29,6 +29,7 @@ constexpr uint32_t kMediaUser = 5021;
 struct MediaRun {
   std::string printed;
   int exitCode = -1;
+  std::string speaker;  // the --speaker file's bytes, when the run had one
 };
 
 constexpr uint32_t kSpeaker = 2;
@@ -51,7 +52,7 @@ uint16_t RoomSession(FakeConfServer& room) {
 // by one, each awaiting its text.
 MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
                       const std::vector<RoomLine>& lines = {},
-                      testsupport::MediaRoomPlatform* platform = nullptr) {
+                      testsupport::MediaRoomPlatform* platform = nullptr, bool speaker = false) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};
   EXPECT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
@@ -69,7 +70,8 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
   const std::string out = dir / "room.out";
   testsupport::ChildProcess kqcore({"/usr/bin/env", "HOME=" + dir.path(), KQCORE_PATH, "room", "--config",
                                     dir / "config.data", "--doc", dir / "doc", "--front", front.AddrLink(), "--user",
-                                    "mara", "--password-file", dir / "password", "--media"},
+                                    "mara", "--password-file", dir / "password", "--media", "--speaker",
+                                   speaker ? dir / "out.wav" : std::string()},
                                    testsupport::ChildOptions{out, false, true});
   MediaRun run;
   if (testsupport::WaitForFileText(out, "room ready", 20000)) {
@@ -94,6 +96,7 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
   }
   run.exitCode = kqcore.Wait(30000);
   run.printed = testsupport::ReadFile(out);
+  if (speaker) run.speaker = testsupport::ReadFile(dir / "out.wav");
   return run;
 }
 
@@ -121,9 +124,13 @@ TEST(KqcoreRoomMedia, HearSubscribesToTheUsersMicrophoneAtTheAccessPoint) {
   const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
                                     {{"hear 2 0 2", "hear 2 0 2 source", R"(<cmd id="8715")"},
                                      {"hear 2 0 0", "hear 2 0 0 source", R"(<Recv val="0")"}},
-                                    &platform);
+                                    &platform, true);
   EXPECT_EQ(run.exitCode, 0) << run.printed;
   EXPECT_NE(run.printed.find("OnLoginResult 0"), std::string::npos) << run.printed;
+  // The virtual speaker's file: a 48 kHz mono WAV of what the meeting played.
+  ASSERT_GT(run.speaker.size(), 44u) << run.printed;
+  EXPECT_EQ(run.speaker.substr(0, 4), "RIFF");
+  EXPECT_EQ(run.speaker.substr(8, 8), "WAVEfmt ");
   EXPECT_EQ(run.printed.find("hear 2 0 2 source 0"), std::string::npos) << run.printed;
   EXPECT_EQ(run.printed.find("no such user"), std::string::npos) << run.printed;
   EXPECT_EQ(run.printed.find("hear 2 0 0 source 0"), std::string::npos) << "the started source goes\n"
