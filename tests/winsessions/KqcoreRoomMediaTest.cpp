@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/ChildProcess.h"
@@ -27,10 +29,30 @@ constexpr uint32_t kMediaUser = 5021;
 struct MediaRun {
   std::string printed;
   int exitCode = -1;
+  std::string speaker;  // the --speaker file's bytes, when the run had one
 };
 
-// One kqcore room --media whose room login carries `avServer`, until "logout".
-MediaRun RunMediaRoom(const std::string& avServer, const char* awaited) {
+constexpr uint32_t kSpeaker = 2;
+
+// An operation said to kqcore, the answer it prints, and (when not empty) a text that
+// must then reach the access point.
+struct RoomLine {
+  std::string say, answer, atAccessPoint;
+};
+
+// Session of the room server's 6501 (the kqcore room's own), 0 before it came.
+uint16_t RoomSession(FakeConfServer& room) {
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501) return command.sessionId;
+  return 0;
+}
+
+// One kqcore room --media whose room login carries `avServer`, until "logout". With
+// `lines`, user 2 enters the room once the media processor is in, and they are said one
+// by one, each awaiting its text.
+MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
+                      const std::vector<RoomLine>& lines = {},
+                      testsupport::MediaRoomPlatform* platform = nullptr, bool speaker = false) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};
   EXPECT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
@@ -48,15 +70,33 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited) {
   const std::string out = dir / "room.out";
   testsupport::ChildProcess kqcore({"/usr/bin/env", "HOME=" + dir.path(), KQCORE_PATH, "room", "--config",
                                     dir / "config.data", "--doc", dir / "doc", "--front", front.AddrLink(), "--user",
-                                    "mara", "--password-file", dir / "password", "--media"},
+                                    "mara", "--password-file", dir / "password", "--media", "--speaker",
+                                   speaker ? dir / "out.wav" : std::string()},
                                    testsupport::ChildOptions{out, false, true});
   MediaRun run;
   if (testsupport::WaitForFileText(out, "room ready", 20000)) {
     testsupport::WaitForFileText(out, awaited, 20000);
+    if (!lines.empty()) {
+      const uint16_t session = RoomSession(room);
+      EXPECT_NE(session, 0);
+      room.Send(session, R"(<cmd id="6602">)" + RoomUserXml(kSpeaker, "sina") + "</cmd>",
+                testsupport::ConfPacking::kStored);
+      EXPECT_TRUE(testsupport::WaitForFileText(out, "OnUserEnter", 20000)) << testsupport::ReadFile(out);
+    }
+    for (const RoomLine& line : lines) {
+      Say(kqcore, line.say);
+      EXPECT_TRUE(testsupport::WaitForFileText(out, line.answer, 20000)) << line.say << "\n"
+                                                                          << testsupport::ReadFile(out);
+      if (platform && !line.atAccessPoint.empty()) {
+        EXPECT_TRUE(platform->AccessPoint().WaitForCount(line.atAccessPoint, 1, 10000))
+            << line.say << ": no " << line.atAccessPoint;
+      }
+    }
     Say(kqcore, "logout");
   }
   run.exitCode = kqcore.Wait(30000);
   run.printed = testsupport::ReadFile(out);
+  if (speaker) run.speaker = testsupport::ReadFile(dir / "out.wav");
   return run;
 }
 
@@ -73,6 +113,41 @@ TEST(KqcoreRoomMedia, LogsTheMediaProcessorInOverTheTunnelToTheRoomsAVServer) {
   const auto logins = platform.AccessPoint().TextsWith("8701");
   ASSERT_FALSE(logins.empty());
   EXPECT_NE(logins.front().find(std::to_string(kMediaUser)), std::string::npos) << logins.front();
+}
+
+// The meeting's audio device is made and started, so receiving a user's sound gets a
+// mixer source and subscribes to the user's microphone at the access point; stopping
+// it lets the source go.
+TEST(KqcoreRoomMedia, HearSubscribesToTheUsersMicrophoneAtTheAccessPoint) {
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                                    {{"hear 2 0 2", "hear 2 0 2 source", R"(<cmd id="8715")"},
+                                     {"hear 2 0 0", "hear 2 0 0 source", R"(<Recv val="0")"}},
+                                    &platform, true);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+  EXPECT_NE(run.printed.find("OnLoginResult 0"), std::string::npos) << run.printed;
+  // The virtual speaker's file: a 48 kHz mono WAV of what the meeting played.
+  ASSERT_GT(run.speaker.size(), 44u) << run.printed;
+  EXPECT_EQ(run.speaker.substr(0, 4), "RIFF");
+  EXPECT_EQ(run.speaker.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(run.printed.find("hear 2 0 2 source 0"), std::string::npos) << run.printed;
+  EXPECT_EQ(run.printed.find("no such user"), std::string::npos) << run.printed;
+  EXPECT_EQ(run.printed.find("hear 2 0 0 source 0"), std::string::npos) << "the started source goes\n"
+                                                                          << run.printed;
+  // Media type 1 is the sound: the subscription to user 2's microphone, then its end.
+  int subscribed = 0, unsubscribed = 0;
+  std::string seen;
+  for (const std::string& text : platform.AccessPoint().TextsWith(R"(<cmd id="8715")")) {
+    seen += text + "\n";
+    if (text.find(R"(<SrcUserID val="2")") == std::string::npos ||
+        text.find(R"(<MediaType val="1")") == std::string::npos)
+      continue;
+    subscribed += text.find(R"(<Recv val="1")") != std::string::npos;
+    unsubscribed += text.find(R"(<Recv val="0")") != std::string::npos;
+  }
+  EXPECT_EQ(subscribed, 1) << seen << run.printed;
+  EXPECT_EQ(unsubscribed, 1) << seen << run.printed;
 }
 
 TEST(KqcoreRoomMedia, ARoomWithoutAnAVServerJoinsNoTunnel) {

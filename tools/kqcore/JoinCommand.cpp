@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
@@ -23,6 +24,7 @@
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "tools/common/PasswordFile.h"
+#include "tools/kqcore/RoomAudio.h"
 #include "tools/kqcore/RoomCommand.h"
 #include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/standins/StandinModule.h"
@@ -150,6 +152,7 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
     else if (std::strcmp(name, "--user") == 0) options->user = value;
     else if (std::strcmp(name, "--password-file") == 0) options->passwordFile = value;
     else if (std::strcmp(name, "--room") == 0) options->room = unsigned(std::strtoul(value, nullptr, 10));
+    else if (std::strcmp(name, "--speaker") == 0 && options->roomOps) options->speakerFile = value;
     else if (std::strcmp(name, "--cancel-after") == 0) options->cancelAfterMs = std::atoi(value);
     else return false;
   }
@@ -176,6 +179,9 @@ int RunJoin(const JoinOptions& options) {
   const ModuleFillEntry media[] = {&onlinemanager::OnlineManagerFillModuleTable, &av_device::AVDeviceFillModuleTable,
                                    &wmultiavmp::MultiAVFillModuleTable};
   if (options.media) FrameAddStartupModules(media);
+  // Made before the devices: they find the engine and the virtual device when they start.
+  std::unique_ptr<kqcore::RoomAudio> audio;
+  if (options.media) audio = std::make_unique<kqcore::RoomAudio>(options.speakerFile ? options.speakerFile : "");
   standins::RegisterStandinModules();
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   const std::wstring doc = JoinWide(options.doc);
@@ -187,6 +193,9 @@ int RunJoin(const JoinOptions& options) {
   // The room's AV share component (its recording) works on the application's devices.
   if (options.roomOps && !app->Component().InitDeviceFeature())
     std::fprintf(stderr, "kqcore room: some device components were not made\n");
+  // The devices start (the audio device among them): the meeting's sound plays through it.
+  if (options.media && !app->Component().EnableDevice(meetingcore::AppDeviceInfo{}))
+    std::fprintf(stderr, "kqcore room: the devices did not start\n");
 
   meetingcore::IMeetingApplication* meeting = nullptr;
   if (!app->CreateMeeting(options.room != 0 ? int(options.room) : 1, nullptr, &meeting))

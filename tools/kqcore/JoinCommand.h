@@ -22,6 +22,8 @@ struct JoinOptions {
   bool roomOps = false;
   // kqcore room --media: the media processor logs in over the meeting tunnel.
   bool media = false;
+  // kqcore room --media --speaker OUT.wav: what the meeting plays is written there.
+  const char* speakerFile = nullptr;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

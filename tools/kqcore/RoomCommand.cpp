@@ -19,6 +19,7 @@
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
 
 namespace {
@@ -139,6 +140,23 @@ bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
   return true;
 }
 
+// hear USER MEDIA 2|0: receives (2) or stops (0) the user's audio of the media id with the
+// user's record from the meeting's user list; prints the mixer's source id.
+bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long operation) {
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
+  meetingcore::MeetingUserManager* users = data ? data->GetUserManager() : nullptr;
+  if (!av || !users || (operation != 0 && operation != 2) || mediaId < 0 || mediaId > 255) return false;
+  meetingcore::RoomUserInfo info;
+  const bool known = users->CopyUser(uint32_t(user), &info);
+  const uint32_t source = av->RecvAudio(uint32_t(user), known ? &info : nullptr, uint8_t(operation),
+                                        uint8_t(mediaId), true);
+  std::printf("hear %ld %ld %ld source %u%s\n", user, mediaId, operation, unsigned(source),
+              known ? "" : " (no such user)");
+  std::fflush(stdout);
+  return true;
+}
+
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
@@ -182,6 +200,8 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     ok = room->CloseMeeting(int(a), description);
   } else if (op == "record" && (in >> op)) {
     ok = RunRecord(room, op);
+  } else if (op == "hear" && (in >> a >> b >> c)) {
+    ok = RunHear(room, a, b, c);
   } else if (!control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);

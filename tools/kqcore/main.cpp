@@ -105,9 +105,9 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
-               "       kqcore room (as join) [--media]; operations on standard input: lock V, layout MODE, data USER STATE,\n"
-               "                   lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX, close REASON TEXT,\n"
-               "                   record start|pause|stop, logout, exit\n"
+               "       kqcore room (as join) [--media [--speaker OUT.wav]]; operations on standard input: lock V,\n"
+               "                   layout MODE, data USER STATE, lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX,\n"
+               "                   close REASON TEXT, record start|pause|stop, hear USER MEDIA 2|0, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
                "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER

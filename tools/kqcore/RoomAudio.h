@@ -1,0 +1,33 @@
+#pragma once
+// kqcore room --media: the audio engine and a virtual audio device for the meeting. Without
+// an audio engine the device layer makes no audio component, and the meeting then has no
+// mixer to receive anyone's sound into. The speaker's output is written to a WAV file at the
+// end when one is named.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::audio {
+class VirtualBackend;
+}
+
+namespace kqcore {
+
+class RoomAudio {
+ public:
+  // speakerFile empty: what is played is dropped.
+  explicit RoomAudio(std::string speakerFile);
+  ~RoomAudio();
+  RoomAudio(const RoomAudio&) = delete;
+  RoomAudio& operator=(const RoomAudio&) = delete;
+
+  // Writes what the speaker played so far; false when the file cannot be written.
+  bool WriteSpeaker() const;
+
+ private:
+  std::string m_speakerFile;
+  std::shared_ptr<platform::audio::VirtualBackend> m_backend;
+  uint32_t m_device = 0;
+};
+
+}  // namespace kqcore
