@@ -366,6 +366,11 @@ TEST_F(AssistantRecord, ARefusedRecordingIsStoppedAsIfTheUserHad) {
   usleep(200'000);
   EXPECT_EQ(manager->GetActiveFlags(), 0u);
   EXPECT_EQ(manager->GetRecordState(), 0u);
+  EXPECT_EQ(log.CountContaining("The assistant refused the recording"), 1u) << "the refusal is told once";
+  // A start after the refusal is asked for again.
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  EXPECT_TRUE(assistant.WaitForReceived(4096, 2, 5000));
+  manager->StopRecord();
 }
 
 }  // namespace

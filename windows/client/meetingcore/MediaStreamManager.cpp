@@ -624,6 +624,9 @@ void MediaStreamManager::OnScreenRecordResult(uint32_t result) {
       m_flags.fetch_or(kAssistantRecordBit);
       return;
     }
+    if (wanted)
+      KQ_LOG("MediaStreamManager::OnScreenRecordResult The assistant refused the recording, %u.\n",
+             unsigned(result));
     if (!wanted) {
       // Stopped before the answer came: a recording the assistant started ends at once.
       if (result == 0 && !(m_flags.load() & kAssistantRecordBit)) late = m_link;
