@@ -305,6 +305,21 @@ TEST_F(AssistantRecord, AStopEndsTheLocalAndTheAssistantsRecordingTogether) {
   EXPECT_EQ(device.MeetingSinkCount(), 0u);
 }
 
+// A second start, before or after the assistant's answer, asks for no second recording.
+TEST_F(AssistantRecord, ASecondStartLeavesTheAssistantsRecordingAlone) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  EXPECT_EQ(manager->StartRecord(), Manager::kRecordStartFailed) << "while the answer is awaited";
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() == Manager::kAssistantRecordBit; }));
+  EXPECT_EQ(manager->StartRecord(), Manager::kRecordStartFailed) << "while it records";
+  usleep(200'000);
+  EXPECT_EQ(assistant.ReceivedWithId(4096).size(), 1u);
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kAssistantRecordBit);
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
 // The record path of 4096 must stay below 260 bytes, or it goes out empty and is refused.
 TEST_F(AssistantRecord, TheRecordPathFitsTheRequestAndTheMixReachesTheRecordChannel) {
   const std::string deep = dir / std::string(150, 'd');
@@ -366,6 +381,11 @@ TEST_F(AssistantRecord, ARefusedRecordingIsStoppedAsIfTheUserHad) {
   usleep(200'000);
   EXPECT_EQ(manager->GetActiveFlags(), 0u);
   EXPECT_EQ(manager->GetRecordState(), 0u);
+  EXPECT_EQ(log.CountContaining("The assistant refused the recording"), 1u) << "the refusal is told once";
+  // A start after the refusal is asked for again.
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  EXPECT_TRUE(assistant.WaitForReceived(4096, 2, 5000));
+  manager->StopRecord();
 }
 
 }  // namespace

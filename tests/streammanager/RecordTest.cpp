@@ -79,6 +79,27 @@ TEST_F(LocalRecord, AFolderThatCannotBeMadeEndsTheStartWith4AndOneLogLine) {
   EXPECT_TRUE(manager->GetRecordFileName().empty());
 }
 
+// A second start while the screen is recorded (a real recorder refuses it) leaves the
+// running recording as it was: its sound, its name and its stop.
+TEST_F(LocalRecord, ASecondStartLeavesTheRunningRecordingItsSoundNameAndStop) {
+  SetNames(L"Ann", L"Room");
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  const std::wstring running = manager->GetRecordFileName();
+  const std::vector<uint8_t> chunk = Sine(440, 48000, 512, 0);
+  ASSERT_EQ(device.PlayChunk(chunk.data(), uint32_t(chunk.size())), 1u);
+  ASSERT_EQ(recorder->AudioBytes(), 2048u);
+  recorder->SetResult("StartRecord", E_FAIL);
+  SetNames(L"Bob", L"Other");
+  EXPECT_EQ(manager->StartRecord(), Manager::kRecordStartFailed);
+  EXPECT_EQ(manager->GetRecordFileName(), running);
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kLocalRecordBit);
+  ASSERT_EQ(device.PlayChunk(chunk.data(), uint32_t(chunk.size())), 1u);
+  EXPECT_EQ(recorder->AudioBytes(), 4096u) << "the running recording still gets the mix";
+  manager->StopRecord();
+  EXPECT_EQ(trace.CallsOf("ScreenRecorder.StopRecord").size(), 1u) << "the stop reaches the recorder";
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
 TEST_F(LocalRecord, LongCjkNamesAreCutAtWholeCharactersToAFileNameThatOpens) {
   std::wstring display, room;
   for (int i = 0; i < 200; ++i) display += wchar_t(0x4E00 + i), room += wchar_t(0x5E00 + i);

@@ -536,6 +536,15 @@ int32_t MediaStreamManager::StartRecordAs(bool again) {
       config->FreeLocalRecordParam(record, false);
     }
   }
+  // A second start of a running recording would take its bit while its recorder, which
+  // refuses the start, goes on unstopped and without sound.
+  const bool assistant = settings.nMode == 2;
+  const bool running = assistant ? (m_flags.load() & kAssistantRecordBit) || m_recordPending.load()
+                                 : (m_flags.load() & kLocalRecordBit) != 0;
+  if (!again && running) {
+    KQ_LOG("MediaStreamManager::StartRecord A recording is running already.\n");
+    return kRecordStartFailed;
+  }
   RefreshLocalUser();
   const std::string folderPath = Utf8(folder);
   std::error_code error;
@@ -615,6 +624,9 @@ void MediaStreamManager::OnScreenRecordResult(uint32_t result) {
       m_flags.fetch_or(kAssistantRecordBit);
       return;
     }
+    if (wanted)
+      KQ_LOG("MediaStreamManager::OnScreenRecordResult The assistant refused the recording, %u.\n",
+             unsigned(result));
     if (!wanted) {
       // Stopped before the answer came: a recording the assistant started ends at once.
       if (result == 0 && !(m_flags.load() & kAssistantRecordBit)) late = m_link;
