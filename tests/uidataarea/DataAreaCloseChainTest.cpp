@@ -374,6 +374,24 @@ TEST_F(DataArea, TheConfirmationDecidesOnceAndLogsAnUnknownAnswer) {
   SetUiLogCallback(nullptr);
 }
 
+// The sharer ended the share while the question was up: the answer finds the tab gone
+// and ends nothing, neither the right nor a share the sharer may have started since.
+TEST_F(DataArea, AConfirmationAnsweredAfterTheTabLeftClosesNothing) {
+  Enter(true);
+  auto tab = AddTab(kItemTypeMediaShare, kGuest);
+  ASSERT_TRUE(tab);
+  area->onTabBarItemWillClosed(tab);
+  platform::ProcessMainLoop().RunUntilIdle();
+  auto alert = area->closeOtherShareAlert();
+  ASSERT_TRUE(alert && alert->isSheetRunning());
+  area->OnUserMediaShare(kGuest, 0, 0, 0);
+  ASSERT_FALSE(InStrip(tab->itemID()));
+  room->ClearCalls();
+  alert->buttons()[1]->performClick();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(Join(Trace()), "");
+}
+
 TEST_F(DataArea, LosingTheRightToShareClosesOwnTabsUnaskedAfterTheirAnswersOrAtOnce) {
   Enter(true);
   auto board = AddTab(kItemTypeWhiteBoard, kLocal);

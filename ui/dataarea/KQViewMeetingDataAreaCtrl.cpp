@@ -239,6 +239,8 @@ void KQViewMeetingDataAreaCtrl::closeOtherShareAnswered(long returnCode, const I
                                                         bool isExitMeeting) {
   if (m_destroyed || returnCode == kCancelReturn) return;
   if (returnCode == kOkReturn) {
+    // The share may have ended while the question was up; a new one is not this tab's.
+    if (!StripHoldsTab(itemId) && !itemCtrl(itemId)) return;
     tabBarItemWillClosed(ctrl, itemId, false, isExitMeeting);
     return;
   }
