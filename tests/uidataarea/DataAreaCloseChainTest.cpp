@@ -374,6 +374,44 @@ TEST_F(DataArea, TheConfirmationDecidesOnceAndLogsAnUnknownAnswer) {
   SetUiLogCallback(nullptr);
 }
 
+// The sharer ended the share while the question was up: the answer finds the tab gone
+// and ends nothing, neither the right nor a share the sharer may have started since.
+TEST_F(DataArea, AConfirmationAnsweredAfterTheTabLeftClosesNothing) {
+  Enter(true);
+  auto tab = AddTab(kItemTypeMediaShare, kGuest);
+  ASSERT_TRUE(tab);
+  area->onTabBarItemWillClosed(tab);
+  platform::ProcessMainLoop().RunUntilIdle();
+  auto alert = area->closeOtherShareAlert();
+  ASSERT_TRUE(alert && alert->isSheetRunning());
+  area->OnUserMediaShare(kGuest, 0, 0, 0);
+  ASSERT_FALSE(InStrip(tab->itemID()));
+  room->ClearCalls();
+  alert->buttons()[1]->performClick();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(Join(Trace()), "");
+}
+
+// Vote and whiteboard ids are counted apart: the controller's report of a closed board
+// takes that board's tab only, not a vote's (or a share's) tab with the same number.
+TEST_F(DataArea, AClosedBoardsReportLeavesATabOfAnotherKindWithTheSameId) {
+  Enter(false);
+  ItemRef ballot;
+  auto vote = AddTab(kItemTypeVote, kLocal, &ballot);  // vote 70
+  auto board = KQViewMeetingDataItemCtrl::initWithNibName<TestBoard>("KQViewWhiteBoard", nullptr);
+  board->userID = kLocal;
+  board->int_UserData = 70;
+  auto boardTab = area->addMeetingDataItem(board, "board", kDataTypeWhiteBoard, 70, static_cast<int32_t>(kLocal));
+  ASSERT_TRUE(vote && boardTab);
+  wb->AddBoard(board, 70, "board", 0, kLocal);
+  platform::ProcessMainLoop().RunUntilIdle();
+  area->onTabBarItemWillClosed(boardTab);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_FALSE(InStrip(boardTab->itemID()));
+  EXPECT_TRUE(InStrip(vote->itemID())) << "the vote's tab stays with its controller";
+  EXPECT_EQ(area->itemCtrl(vote->itemID()), ballot);
+}
+
 TEST_F(DataArea, LosingTheRightToShareClosesOwnTabsUnaskedAfterTheirAnswersOrAtOnce) {
   Enter(true);
   auto board = AddTab(kItemTypeWhiteBoard, kLocal);

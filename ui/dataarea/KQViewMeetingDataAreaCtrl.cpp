@@ -95,11 +95,18 @@ void KQViewMeetingDataAreaCtrl::initData() {
     wbCtrl->closeWBBlock = [weak](uint64_t wbId) {
       auto self = weak.lock();
       if (!self || self->m_destroyed) return;
+      // Vote and share tabs may carry the same number as their user data.
       if (auto ctrl = self->findMeetingDataItem(kItemTypeWhiteBoard, wbId)) {
         auto tab = ctrl->item();
         self->RemoveItem(tab ? tab->itemID() : 0, true);
+      } else {
+        for (const auto& item : self->m_tabBar->buttonArrayBar()->array_Items())
+          if (item->dataType() == kDataTypeWhiteBoard && static_cast<uint64_t>(item->userData()) == wbId &&
+              !self->itemCtrl(item->itemID())) {
+            self->RemoveItem(item->itemID(), true);
+            break;
+          }
       }
-      self->m_tabBar->removeButtonItemUserData(wbId);
       self->closeMarkToolIfNeed();
     };
   }
@@ -239,6 +246,8 @@ void KQViewMeetingDataAreaCtrl::closeOtherShareAnswered(long returnCode, const I
                                                         bool isExitMeeting) {
   if (m_destroyed || returnCode == kCancelReturn) return;
   if (returnCode == kOkReturn) {
+    // The share may have ended while the question was up; a new one is not this tab's.
+    if (!StripHoldsTab(itemId) && !itemCtrl(itemId)) return;
     tabBarItemWillClosed(ctrl, itemId, false, isExitMeeting);
     return;
   }
