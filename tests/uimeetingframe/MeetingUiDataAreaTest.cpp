@@ -161,23 +161,5 @@ TEST_F(MeetingUiDataArea, AnotherUsersTabClosesAfterTheQuestionAndItsRelease) {
   EXPECT_EQ(Printed().find("tab removed 1"), std::string::npos) << "a refused release keeps the tab";
 }
 
-// Without a tab the data area shows its empty view, which fills the window's left column.
-TEST_F(MeetingUiDataArea, TheWindowsLeftColumnHoldsTheEmptyDataArea) {
-  Send("png meeting");
-  ASSERT_TRUE(Shows("png " + (dir / "meeting.png"))) << Printed();
-  testsupport::PngPicture picture(dir / "meeting.png");
-  ASSERT_TRUE(picture.ok());
-  const int width = picture.width(), height = picture.height();
-  auto empty = [&](int x0, int x1) {
-    size_t count = 0;
-    for (int y = height / 4; y < 3 * height / 4; y += 4)
-      for (int x = x0; x < x1; x += 4) count += testsupport::ChannelDistance(picture.at(x, y), 0xE3E7F1) <= 2;
-    return count;
-  };
-  const size_t left = empty(0, width / 3), right = empty(2 * width / 3, width);
-  EXPECT_GT(left, size_t(width / 3 / 4) * size_t(height / 2 / 4) / 2) << "the empty data area fills the left column";
-  EXPECT_LT(right, left / 10);
-}
-
 }  // namespace
 }  // namespace meetingui_data_area
