@@ -125,6 +125,8 @@ void BLSplitViewController::showMasterVC(const std::shared_ptr<BLViewController>
     make.width().greaterThanOrEqualToConstant(minMasterWith);
     make.width().lessThanOrEqualToConstant(maxMasterWith);
   });
+  // The panes' limits hold from now on: place them by the limits, not by their old sizes.
+  splitView()->adjustSubviews();
   showDetailVC(master->detailVC());
 }
 
@@ -143,6 +145,7 @@ void BLSplitViewController::showDetailVC(const std::shared_ptr<BLViewController>
     make.width().greaterThanOrEqualToConstant(minDetailWith);
     make.width().lessThanOrEqualToConstant(maxDetailWith);
   });
+  splitView()->adjustSubviews();
 }
 
 double BLSplitViewController::splitViewConstrainSplitPosition(NSSplitView&, double proposed, long index) {
