@@ -72,6 +72,12 @@ void NSSplitView::adjustSubviews() {
   }
 }
 
+void NSSplitView::setFrame(NSRect frame) {
+  const NSSize before = this->frame().size;
+  NSView::setFrame(frame);
+  if (frame.size != before) adjustSubviews();
+}
+
 double NSSplitView::positionOfDividerAtIndex(long index) const {
   const auto& panes = subviews();
   if (index < 0 || size_t(index) + 1 >= panes.size()) return 0;

@@ -519,6 +519,10 @@ TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
   EXPECT_EQ(pane.size.width, 510);
   EXPECT_LE(pane.origin.x + pane.size.width, window->contentView()->bounds().size.width);
   EXPECT_EQ(pane.size.height, home->homePage()->splitView()->frame().size.height);
+  // Both panes reach down to the window's bottom edge.
+  EXPECT_EQ(master.origin.y, 0);
+  EXPECT_EQ(pane.origin.y, 0);
+  EXPECT_EQ(master.size.height, window->contentView()->bounds().size.height);
 }
 
 }  // namespace

@@ -192,6 +192,9 @@ TEST_F(BLSplitViewControllerTest, ShownPanesLieSideBySideInsideTheSplitWithinThe
     split->showDetailVC(SplitPane(c.splitWidth * 2));
     EXPECT_EQ(view->subviews().back()->frame().origin.x, c.masterWidth);
     EXPECT_EQ(view->subviews().back()->frame().size.width, std::min(c.splitWidth - c.masterWidth, 1040.0));
+    // A new height of the split reaches both panes.
+    view->setFrameSize({c.splitWidth, 300});
+    for (const auto& pane : view->subviews()) EXPECT_EQ(pane->frame().size.height, 300);
   }
 }
 

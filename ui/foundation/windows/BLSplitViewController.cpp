@@ -76,7 +76,9 @@ void BLSplitViewController::setupUI() {
     make.left().equalTo(parent);
     make.top().equalTo(parent).offset(top);
     make.width().equalToConstant(frame.size.width);
-    make.height().equalToConstant(frame.size.height - 60);
+    // Down to the window's bottom: the content here already starts below the bar, so
+    // taking the bar's 60 off the default height again would leave a strip under the panes.
+    make.bottom().equalTo(parent);
   });
 }
 
