@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/appkit/NSLayoutConstraint.h"
 
@@ -37,17 +38,44 @@ bool NSSplitView::canCollapse(NSView& subview) {
 
 void NSSplitView::adjustSubviews() {
   const auto& panes = subviews();
+  const size_t n = panes.size();
   const double total = m_vertical ? frame().size.width : frame().size.height;
   const double cross = m_vertical ? frame().size.height : frame().size.width;
-  double at = 0;
-  for (size_t i = 0; i < panes.size(); ++i) {
-    const bool last = i + 1 == panes.size();
-    double extent = last ? std::max(0.0, total - at) : Extent(*panes[i]);
-    // Platform layout runs top-down; an unflipped vertical split still starts at the left.
-    if (m_vertical) panes[i]->setFrame(NSMakeRect(at, 0, extent, cross));
-    else panes[i]->setFrame(NSMakeRect(0, total - at - extent, cross, extent));
-    at += extent + (last ? 0 : dividerThickness(long(i)));
+  std::vector<double> extent(n), low(n, 0), high(n, std::numeric_limits<double>::infinity());
+  double used = 0;
+  for (size_t i = 0; i < n; ++i) {
+    SplitPaneLimits(*panes[i], m_vertical, low[i], high[i]);
+    high[i] = std::max(low[i], high[i]);
+    if (i + 1 == n) break;
+    extent[i] = std::clamp(Extent(*panes[i]), low[i], high[i]);
+    used += extent[i] + dividerThickness(long(i));
   }
+  if (n > 0) {
+    // The last pane takes the rest; when that breaks its own limits the panes before it
+    // give or take the difference within theirs, the nearest first.
+    double rest = total - used;
+    const double want = std::clamp(rest, low[n - 1], high[n - 1]);
+    for (size_t i = n - 1; i-- > 0 && rest != want;) {
+      const double shift = std::clamp(want - rest, extent[i] - high[i], extent[i] - low[i]);
+      extent[i] -= shift;
+      rest += shift;
+    }
+    extent[n - 1] = std::max(0.0, std::min(rest, high[n - 1]));
+  }
+  double at = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool last = i + 1 == n;
+    // Platform layout runs top-down; an unflipped vertical split still starts at the left.
+    if (m_vertical) panes[i]->setFrame(NSMakeRect(at, 0, extent[i], cross));
+    else panes[i]->setFrame(NSMakeRect(0, total - at - extent[i], cross, extent[i]));
+    at += extent[i] + (last ? 0 : dividerThickness(long(i)));
+  }
+}
+
+void NSSplitView::setFrame(NSRect frame) {
+  const NSSize before = this->frame().size;
+  NSView::setFrame(frame);
+  if (frame.size != before) adjustSubviews();
 }
 
 double NSSplitView::positionOfDividerAtIndex(long index) const {

@@ -45,6 +45,8 @@ class NSSplitView : public NSView {
   // Lays the subviews out in a row (or column): each keeps its size but the last,
   // which takes the rest.
   void adjustSubviews();
+  // A new size lays the panes out again, as the platform does.
+  void setFrame(NSRect frame) override;
   // A drag of divider `index` to `position` (along the split axis, from the left or
   // top): the delegate's answers and the panes' width limits bound it. Answers where
   // the divider ended.

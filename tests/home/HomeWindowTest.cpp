@@ -511,8 +511,18 @@ TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->viewController().get(), static_cast<NSViewController*>(page->homeDetailVC().get()));
   const NSRect pane = page->homeDetailVC()->view()->convertRectToView(page->homeDetailVC()->view()->bounds(), nullptr);
-  EXPECT_GT(pane.size.width, 0);
+  const NSRect master = page->view()->convertRectToView(page->view()->bounds(), nullptr);
+  // 450 + 510 is the window's width: both panes at their least, side by side inside it.
+  EXPECT_EQ(master.origin.x, 0);
+  EXPECT_EQ(master.size.width, 450);
+  EXPECT_EQ(pane.origin.x, master.origin.x + master.size.width);
+  EXPECT_EQ(pane.size.width, 510);
+  EXPECT_LE(pane.origin.x + pane.size.width, window->contentView()->bounds().size.width);
   EXPECT_EQ(pane.size.height, home->homePage()->splitView()->frame().size.height);
+  // Both panes reach down to the window's bottom edge.
+  EXPECT_EQ(master.origin.y, 0);
+  EXPECT_EQ(pane.origin.y, 0);
+  EXPECT_EQ(master.size.height, window->contentView()->bounds().size.height);
 }
 
 }  // namespace

@@ -156,6 +156,48 @@ TEST_F(BLSplitViewControllerTest, PaneWidthsStayWithinTheirLimitsAndTheDividerIs
   }
 }
 
+TEST_F(BLSplitViewControllerTest, ShownPanesLieSideBySideInsideTheSplitWithinTheirLimits) {
+  // A pane comes with the size it was loaded at (often the whole window); showing it
+  // places both panes by their limits, the master giving way to the detail's least width.
+  struct Case {
+    double splitWidth, masterBefore, detailBefore;
+    double minMaster, minDetail;
+    double masterWidth;
+  } cases[] = {
+      {960, 960, 960, 450, 510, 450},   // both at their least fill the split exactly
+      {960, 300, 960, 450, 510, 450},   // a narrow master grows to its least
+      {1200, 960, 100, 320, 640, 480},  // master at its most, the detail takes the rest
+      {1000, 960, 960, 320, 640, 360},  // the detail's least width narrows the master
+      {1600, 400, 400, 320, 640, 480},  // the detail at most 1040: 80 stay empty
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.splitWidth) + " " + std::to_string(c.masterBefore));
+    auto split = BLSplitViewController::create<RecordingSplit>();
+    split->minMasterWith = c.minMaster;
+    split->minDetailWith = c.minDetail;
+    auto view = split->splitView();
+    view->setFrameSize({c.splitWidth, 500});
+    auto master = SplitPane(c.masterBefore);
+    master->setDetailVC(SplitPane(c.detailBefore));
+    split->showMasterVC(master);
+    const auto& panes = view->subviews();
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_EQ(panes[0]->frame().origin.x, 0);
+    EXPECT_EQ(panes[0]->frame().size.width, c.masterWidth);
+    EXPECT_EQ(panes[1]->frame().origin.x, c.masterWidth);
+    EXPECT_EQ(panes[1]->frame().size.width, std::min(c.splitWidth - c.masterWidth, 1040.0));
+    EXPECT_GE(panes[1]->frame().size.width, c.minDetail);
+    EXPECT_LE(panes[1]->frame().origin.x + panes[1]->frame().size.width, c.splitWidth);
+    // A later detail takes the same place, whatever size it was loaded at.
+    split->showDetailVC(SplitPane(c.splitWidth * 2));
+    EXPECT_EQ(view->subviews().back()->frame().origin.x, c.masterWidth);
+    EXPECT_EQ(view->subviews().back()->frame().size.width, std::min(c.splitWidth - c.masterWidth, 1040.0));
+    // A new height of the split reaches both panes.
+    view->setFrameSize({c.splitWidth, 300});
+    for (const auto& pane : view->subviews()) EXPECT_EQ(pane->frame().size.height, 300);
+  }
+}
+
 TEST_F(BLSplitViewControllerTest, ADraggedPositionIsLoggedAndAcceptedAsProposed) {
   std::vector<std::string> lines;
   SetUiLogCallback([&](const std::string& line) { lines.push_back(line); });

@@ -76,7 +76,9 @@ void BLSplitViewController::setupUI() {
     make.left().equalTo(parent);
     make.top().equalTo(parent).offset(top);
     make.width().equalToConstant(frame.size.width);
-    make.height().equalToConstant(frame.size.height - 60);
+    // Down to the window's bottom: the content here already starts below the bar, so
+    // taking the bar's 60 off the default height again would leave a strip under the panes.
+    make.bottom().equalTo(parent);
   });
 }
 
@@ -125,6 +127,8 @@ void BLSplitViewController::showMasterVC(const std::shared_ptr<BLViewController>
     make.width().greaterThanOrEqualToConstant(minMasterWith);
     make.width().lessThanOrEqualToConstant(maxMasterWith);
   });
+  // The panes' limits hold from now on: place them by the limits, not by their old sizes.
+  splitView()->adjustSubviews();
   showDetailVC(master->detailVC());
 }
 
@@ -143,6 +147,7 @@ void BLSplitViewController::showDetailVC(const std::shared_ptr<BLViewController>
     make.width().greaterThanOrEqualToConstant(minDetailWith);
     make.width().lessThanOrEqualToConstant(maxDetailWith);
   });
+  splitView()->adjustSubviews();
 }
 
 double BLSplitViewController::splitViewConstrainSplitPosition(NSSplitView&, double proposed, long index) {
