@@ -79,6 +79,21 @@ TEST_F(LocalRecord, AFolderThatCannotBeMadeEndsTheStartWith4AndOneLogLine) {
   EXPECT_TRUE(manager->GetRecordFileName().empty());
 }
 
+// A start the recorder refuses names no file: the name stays the last recording's.
+TEST_F(LocalRecord, AStartTheRecorderRefusesLeavesTheLastRecordingsName) {
+  SetNames(L"Ann", L"Room");
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  manager->StopRecord();
+  HoldComponents();
+  const std::wstring last = manager->GetRecordFileName();
+  ASSERT_FALSE(last.empty());
+  recorder->SetResult("StartRecord", E_FAIL);
+  SetNames(L"Bob", L"Other");
+  EXPECT_EQ(manager->StartRecord(), Manager::kRecordStartFailed);
+  EXPECT_EQ(manager->GetRecordFileName(), last);
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
 // A second start while the screen is recorded (a real recorder refuses it) leaves the
 // running recording as it was: its sound, its name and its stop.
 TEST_F(LocalRecord, ASecondStartLeavesTheRunningRecordingItsSoundNameAndStop) {

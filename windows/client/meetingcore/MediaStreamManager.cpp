@@ -576,12 +576,13 @@ int32_t MediaStreamManager::StartRecordAs(bool again) {
     KQ_LOG("Start Screen Recorder failed,no audio and video.\n");
     return kRecordNoMedia;
   }
-  m_outputPath = fileName;
   if (settings.nMode == 2) {
+    m_outputPath = fileName;
+    // Pending before the bit goes: a stop on another thread in between keeps the mix.
+    m_recordPending.store(true);
     m_flags.fetch_and(~kAssistantRecordBit);
     WaitForMediaUsers();
     m_recordAudio->Start(m_linkPort);
-    m_recordPending.store(true);
     std::shared_ptr<StreamMsgProcessor> link = m_link;
     hold.unlock();
     const bool sent = link && link->SendStartRecordRequest(param, fileName, [this](uint32_t result) {
@@ -609,6 +610,8 @@ int32_t MediaStreamManager::StartRecordAs(bool again) {
     KQ_LOG("MediaStreamManager::StartRecord Start Screen Recorder failed,FileName = %s\n", Utf8(fileName).c_str());
     return kRecordStartFailed;
   }
+  // Named only once the recorder writes it: a failed start names no file.
+  m_outputPath = fileName;
   AttachMediaSinks();
   m_flags.fetch_or(kLocalRecordBit);
   return kRecordStarted;
@@ -731,8 +734,8 @@ bool MediaStreamManager::StartPushAs(PictureCallback type6, PictureCallback type
       m_type3Callback = std::move(type3);
     }
     KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartPushLive");
-    m_flags.fetch_and(~kPushBit);
     m_pushPending.store(true);
+    m_flags.fetch_and(~kPushBit);
     {
       WBASELIB::WAutoLock frames(m_frameLock.get());
       WaitForMediaUsers();
