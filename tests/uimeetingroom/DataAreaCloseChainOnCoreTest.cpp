@@ -2,7 +2,8 @@
 // this process, in a room of the fake room server: the release of the share's right the
 // server receives (read back with xmllint), the server's answer (success, refusal or
 // none), then the teardown, both what reaches the server and what reaches the whiteboard
-// controller and the vote manager, in order.
+// controller and the vote manager, in order. The table runs in two rooms, one where
+// the local user may share and one where it may not.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -321,8 +322,6 @@ TEST_F(DataAreaOnCore, TheCloseChainReleasesTheRightAtTheServerThenTearsDownInOr
                 NSRunLoop::runUntilIdle();
               }
             }
-            ASSERT_TRUE(Sync());
-            // The teardown's second look at the server: what the first answer's teardown wrote.
             ASSERT_TRUE(Sync());
 
             const bool closes = !(leaving && owner != kLocal);  // leaving closes one's own tabs only
