@@ -1190,6 +1190,9 @@ corva_stages(media_channel_tests
 corva_stages(uimeetingroom_tests
   # The core's session threads and the room server's event thread report to the main loop.
   TSAN StartupFront.*
+  # The same for the data area's close chain in the meeting window against the fake room
+  # in this process.
+  TSAN DataAreaOnCore.*
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
   NOASAN MeetingNotifyOnCore.*)
 

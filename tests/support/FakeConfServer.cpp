@@ -220,9 +220,11 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
   if (UnpackBody(received.data, &command.text, &command.flag)) command.commandId = CommandIdOf(command.text);
   std::vector<FakeConfReply> replies;
   std::function<void(const FakeConfCommand&)> observer;
+  bool held = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_commands.push_back(command);
+    held = m_held && m_held(command);
     if (auto it = m_script.find(command.commandId); it != m_script.end()) replies = it->second;
     observer = m_observer;
     const std::string session = std::to_string(received.sessionId);
@@ -236,6 +238,7 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
   }
   m_recorded.notify_all();
   if (observer) observer(command);
+  if (held) return {};
   const std::vector<std::string> roomReplies = AnswerInRoom(command);
   std::vector<FakeServerAction> actions;
   for (const FakeConfReply& reply : replies) {
@@ -248,6 +251,11 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
   for (const std::string& text : roomReplies)
     actions.push_back(FakeServerAction::Send(PackBody(text, ConfPacking::kCompressed)));
   return actions;
+}
+
+void FakeConfServer::HoldAnswers(std::function<bool(const FakeConfCommand&)> match) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_held = std::move(match);
 }
 
 void FakeConfServer::SetRoomMode(bool on) {

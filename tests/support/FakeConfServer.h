@@ -117,6 +117,9 @@ class FakeConfServer {
 
   // Sends a command the server makes up itself (a notice) on a session.
   HRESULT Send(uint16_t sessionId, const std::string& xml, ConfPacking packing);
+  // Commands `match` accepts are recorded and observed but get no answer, from the
+  // script or the room (a server that never replies); nullptr answers all again.
+  void HoldAnswers(std::function<bool(const FakeConfCommand&)> match);
   // Called on the server's thread for every command received.
   void SetCommandObserver(std::function<void(const FakeConfCommand&)> observer);
   FakeServer& Server() { return m_server; }
@@ -170,6 +173,7 @@ class FakeConfServer {
   std::mutex m_mutex;
   std::condition_variable m_recorded;
   std::map<int32_t, std::vector<FakeConfReply>> m_script;  // guarded by m_mutex
+  std::function<bool(const FakeConfCommand&)> m_held;       // guarded by m_mutex
   std::vector<FakeConfCommand> m_commands;                // guarded by m_mutex
   std::function<void(const FakeConfCommand&)> m_observer;  // guarded by m_mutex
   bool m_roomMode = false;                                 // guarded by m_mutex
