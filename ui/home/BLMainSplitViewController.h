@@ -40,7 +40,7 @@ class BLMainSplitViewController : public BLSplitViewController {
   const std::shared_ptr<BLButton>& lastTabBtn() const { return m_lastTabBtn; }
   const NSAlertRef& networkReconnectAlert() const { return m_networkReconnectAlert; }
   const NSAlertRef& kickedAlert() const { return m_kickedAlert; }
-  // The reconnect-failed notice while it is up (not kept by the Part's bookkeeping).
+  // The reconnect-failed notice while it is up; kept here, as no other record holds it.
   const NSAlertRef& reconnectFailedAlert() const { return m_failedAlert; }
   const std::shared_ptr<NSTabView>& tabView() const { return m_tabView; }
   std::shared_ptr<KQHomeSplitViewController> homePage() const { return m_homePage; }
