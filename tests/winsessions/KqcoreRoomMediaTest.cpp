@@ -14,6 +14,7 @@
 #include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/TempDir.h"
 #include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/ScriptedFront.h"
 #include "tests/winsessions/SessionKit.h"
