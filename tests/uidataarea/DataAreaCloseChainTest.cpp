@@ -536,6 +536,8 @@ TEST_F(DataArea, TheRoomTakingTheSharerRoleOrTheShareRightClosesTheOwnTabs) {
     EXPECT_FALSE(InStrip(board->itemID()));
     EXPECT_FALSE(InStrip(screen->itemID()));
     EXPECT_TRUE(InStrip(other->itemID())) << "another user's tab stays";
+    auto alert = area->closeOtherShareAlert();
+    EXPECT_FALSE(alert && alert->isSheetRunning()) << "nobody is asked about another user's tab";
     Leave();
   }
 }
