@@ -22,6 +22,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
 #include "tests/uidataarea/MeetingWindowTest.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
 #include "ui/bridges/window/MeetingDataArea.h"
@@ -502,6 +503,45 @@ TEST_F(DataArea, LosingTheDataRightClosesEveryConvertingWhiteboardByItsTab) {
   EXPECT_FALSE(a->view()->superview());
 }
 
+// The window hears the room take the sharer role away (own tabs close after their release
+// answers, sharing still allowed) or withdraw the share right (own tabs close at once).
+TEST_F(DataArea, TheRoomTakingTheSharerRoleOrTheShareRightClosesTheOwnTabs) {
+  for (bool rightWithdrawn : {false, true}) {
+    SCOPED_TRACE(rightWithdrawn ? "share right withdrawn" : "sharer role lost");
+    Enter(true);
+    auto board = AddTab(kItemTypeWhiteBoard, kLocal);
+    auto screen = AddTab(kItemTypeDesktopShare, kLocal);
+    auto other = AddTab(kItemTypeDesktopShare, kGuest);
+    if (rightWithdrawn) {
+      auto& engine = *static_cast<RolePermissionEngine*>(room->container().m_pRolePermissionEngine);
+      for (const char* name : {"CreateWhiteboard", "CreateAppshare", "CreateMediashare"}) {
+        engine.UpdateRolePermissionByName("attendee", name, false);
+        window->OnRolePermissionNotify(NSMutableString::make("attendee"), NSMutableString::make(name), false);
+      }
+      platform::ProcessMainLoop().RunUntilIdle();
+      ASSERT_FALSE(RolePermissionManager::shared().shareHelper()->enable());
+      EXPECT_EQ(Join(Trace()), Join({"WB.closeWB(70)", "Room.QueryOperateRights(0,4,4001,0)", "Room.UserVNCState(4001,0)"}))
+          << "no release asked first";
+    } else {
+      window->OnUserSharerState(static_cast<int32_t>(kLocal), 0);
+      platform::ProcessMainLoop().RunUntilIdle();
+      ASSERT_TRUE(RolePermissionManager::shared().shareHelper()->enable());
+      EXPECT_EQ(Join(Trace()), Join({"Room.QueryOperateRights(0,6,4001,3)", "Room.QueryOperateRights(0,4,4001,0)"}));
+      EXPECT_TRUE(InStrip(board->itemID()) && InStrip(screen->itemID())) << "before the answers";
+      room->ClearCalls();
+      Answer(0, 6, kLocal, kBoardRightsIndex);
+      Answer(0, 4, kLocal, 0);
+      EXPECT_EQ(Join(Trace()), Join({"WB.closeWB(70)", "Room.QueryOperateRights(0,4,4001,0)", "Room.UserVNCState(4001,0)"}));
+    }
+    EXPECT_FALSE(InStrip(board->itemID()));
+    EXPECT_FALSE(InStrip(screen->itemID()));
+    EXPECT_TRUE(InStrip(other->itemID())) << "another user's tab stays";
+    auto alert = area->closeOtherShareAlert();
+    EXPECT_FALSE(alert && alert->isSheetRunning()) << "nobody is asked about another user's tab";
+    Leave();
+  }
+}
+
 std::shared_ptr<RoomWndStateObj> State(int32_t mode, int32_t tabUserData, const std::vector<std::pair<int32_t, uint64_t>>& blocks,
                                        const std::vector<int>& full = {}) {
   auto state = std::make_shared<RoomWndStateObj>();
@@ -565,13 +605,33 @@ TEST_F(DataArea, WindowStatesSelectTabsSetTheActiveTypeAndHideThePane) {
   area->setWndState(State(1, 1, {}), false);
   EXPECT_EQ(selected(), screen->itemID()) << "the remembered board is there";
   area->int_LastSelectWBItemID = 99;
-  area->tabBar()->buttonArrayBar()->changeButtonItem(nullptr);
   area->setWndState(State(1, 1, {}), false);
   EXPECT_EQ(selected(), screen->itemID()) << "autoChangeItem keeps a selection";
   for (int32_t other : {0, 3}) {
     area->activeDataType = -1;
     area->setWndState(State(1, other, {}), false);
     EXPECT_EQ(area->activeDataType, other);
+    EXPECT_EQ(selected(), screen->itemID()) << "autoChangeItem keeps a selection";
+  }
+  // Without a selection the fallback selects the last tab: the remembered board gone, 0, 3.
+  struct Fallback {
+    const char* what;
+    int32_t type;
+    uint64_t remembered;
+  };
+  for (const Fallback& row : {Fallback{"1, remembered board gone", 1, 99}, Fallback{"0", 0, 0}, Fallback{"3", 3, 0}}) {
+    SCOPED_TRACE(row.what);
+    Leave();
+    Enter(true);
+    AddTab(kItemTypeDesktopShare, kGuest);
+    AddTab(kItemTypeWhiteBoard, kLocal);
+    auto last = AddTab(kItemTypeMediaShare, kGuest);
+    ASSERT_EQ(selected(), -1) << "adding selects nothing";
+    area->int_LastSelectWBItemID = row.remembered;
+    area->activeDataType = -1;
+    area->setWndState(State(1, row.type, {}), false);
+    EXPECT_EQ(selected(), last->itemID());
+    EXPECT_EQ(area->activeDataType, row.type);
   }
   // Layout mode 3: hidden, nothing selected, the full-screen pair still switches.
   area->tabBar()->selectItem(screen->itemID());
