@@ -642,7 +642,11 @@ TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
       const std::string mark = "sentinel " + std::to_string(++sentinel);
       clients.Request(c.actor, "chat 0 " + mark);
       for (int i = 0; i < count; ++i) {
-        if (std::string(c.name) == "kick" && i == 1) continue;
+        // The kicked client hears no chat after its kick: it waits for the kick itself.
+        if (std::string(c.name) == "kick" && i == 1) {
+          ASSERT_TRUE(clients.Shows(1, "OnUserKicked(5001)")) << clients.Printed(1);
+          continue;
+        }
         ASSERT_TRUE(clients.Shows(size_t(i), "OnChatMsg(" + std::to_string(MeetingClients::User(c.actor)) + ",0," +
                                                  mark + ",0)"));
       }
