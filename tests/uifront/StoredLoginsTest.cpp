@@ -224,6 +224,13 @@ TEST(AccountSecrets, SecretServiceHoldsThePassword) {
       "export HOME='" + home.path() + "' XDG_RUNTIME_DIR='" + home.path() + "' XDG_DATA_HOME='" + home.path() +
       "/share'; mkdir -p \"$XDG_DATA_HOME\"; "
       "printf 'corva' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3; "
+      // The unlocked daemon takes its bus name and makes the login keyring a moment after it
+      // returns; asked before, the bus would start a second, locked one.
+      "for i in $(seq 100); do dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+      "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && "
+      "dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login "
+      "org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked >/dev/null 2>&1 "
+      "&& break; sleep 0.1; done; "
       "CORVA_SECRET_ACCOUNT=alice '" + std::string(self) +
       "' --gtest_filter=AccountSecretsInSession.* >/dev/null || exit 4; "
       "printf 'found=%s\\n' \"$(secret-tool lookup service '" + PrivateServerLoginInfos::kAccountSecretService +
