@@ -388,5 +388,42 @@ TEST_F(AssistantRecord, ARefusedRecordingIsStoppedAsIfTheUserHad) {
   manager->StopRecord();
 }
 
+// The assistant refuses its recording while a local one runs beside it: the local one
+// goes on with its sound.
+TEST_F(AssistantRecord, ARefusalLeavesTheLocalRecordingBesideItRunning) {
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 5}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(assistant.WaitForReceived(4096, 1, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return log.CountContaining("The assistant refused the recording") == 1; }));
+  usleep(200'000);
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kLocalRecordBit);
+  EXPECT_EQ(manager->GetRecordState(), 2u);
+  EXPECT_GT(device.MeetingSinkCount(), 0u) << "the local recording lost its sound";
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
+// Settings changed to a local mode while the assistant is away: its return starts the
+// assistant's recording again, not a local one.
+TEST_F(AssistantRecord, AReturningAssistantRecordsAgainWhateverTheSettingsSayNow) {
+  SetRecord(2, 1, folder);
+  assistant.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  ASSERT_EQ(manager->StartRecord(), Manager::kRecordStarted);
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() == Manager::kAssistantRecordBit; }));
+  SetRecord(3, 1, folder);
+  ScriptedAssistant second(testsupport::Framework());
+  second.Answer(4096, {Reply(4352, {{"Result", 0}})});
+  ConnectAssistant(second);
+  ASSERT_TRUE(second.WaitForReceived(4096, 1, 5000)) << "the assistant's recording starts again";
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetActiveFlags() & Manager::kAssistantRecordBit; }));
+  usleep(200'000);
+  EXPECT_EQ(manager->GetActiveFlags(), Manager::kAssistantRecordBit) << "a local recording started";
+  EXPECT_NE(second.ReceivedWithId(4096).front().find("<MP4 val=\"1\" />"), std::string::npos);
+  manager->StopRecord();
+  EXPECT_EQ(manager->GetActiveFlags(), 0u);
+}
+
 }  // namespace
 }  // namespace streamtest

@@ -528,7 +528,11 @@ int32_t MediaStreamManager::StartRecordAs(bool again) {
   KQ_LOG("%s()\n", "meetingcore::MediaStreamManager::StartRecord");
   ScreenRecordSettings settings;
   std::wstring folder;
-  if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
+  if (again) {
+    // The assistant's recording goes on as it was asked for, whatever the settings say now.
+    settings = m_assistantSettings;
+    folder = m_assistantFolder;
+  } else if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
     LocalRecordParam* record = nullptr;
     if (config->GetLocalRecordParam(&record) && record) {
       settings = RecordSettingsOf(record->values);
@@ -578,6 +582,8 @@ int32_t MediaStreamManager::StartRecordAs(bool again) {
   }
   if (settings.nMode == 2) {
     m_outputPath = fileName;
+    m_assistantSettings = settings;
+    m_assistantFolder = folder;
     // Pending before the bit goes: a stop on another thread in between keeps the mix.
     m_recordPending.store(true);
     m_flags.fetch_and(~kAssistantRecordBit);
@@ -627,10 +633,12 @@ void MediaStreamManager::OnScreenRecordResult(uint32_t result) {
       m_flags.fetch_or(kAssistantRecordBit);
       return;
     }
-    if (wanted)
+    if (wanted) {
       KQ_LOG("MediaStreamManager::OnScreenRecordResult The assistant refused the recording, %u.\n",
              unsigned(result));
-    if (!wanted) {
+      // Only the refused recording ends: a local one beside it goes on.
+      if (m_flags.load() & kLocalRecordBit) return;
+    } else {
       // Stopped before the answer came: a recording the assistant started ends at once.
       if (result == 0 && !(m_flags.load() & kAssistantRecordBit)) late = m_link;
       if (!late) return;

@@ -221,6 +221,9 @@ class MediaStreamManager : public wmultiavmp::IMediaDataSink, public IAudioDataS
   int32_t m_screenWidth = 0;
   int32_t m_screenHeight = 0;
   std::unique_ptr<ScreenRecordAudioWriter> m_recordAudio;
+  // What the assistant recording was started with, for its restart.
+  ScreenRecordSettings m_assistantSettings;
+  std::wstring m_assistantFolder;
   std::atomic<uint32_t> m_sourceTable[256] = {};
   std::atomic<uint32_t> m_playSource{0};
   std::atomic<uint32_t> m_systemSource{0};
