@@ -412,8 +412,9 @@ void WBPageItemView::beginText(const std::shared_ptr<WBGraphicsObj>& last) {
   IMarkToolWhiteBoardCtrl* tool = MeetingServices::markToolWhiteBoard();
   if (tool && tool->font()) textFiled->setFont(tool->font());
   textFiled->setFrame(box);
-  addSubview(textFiled);
-  if (auto w = window()) w->makeFirstResponder(textFiled);
+  // Moving a field that is being edited would end its editing.
+  if (textFiled->superview().get() != this) addSubview(textFiled);
+  if (auto w = window(); w && !textFiled->currentEditor()) w->makeFirstResponder(textFiled);
 }
 
 void WBPageItemView::removeTextField() {
