@@ -551,7 +551,9 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
 }  // namespace
 
 void AppendSaveWBLog(const std::string& line) {
-  std::ofstream log(platform::DocumentsDir() + "SaveWB.log", std::ios::app);
+  const std::string folder = platform::DocumentsDir();
+  if (!platform::EnsureDir(folder)) return;
+  std::ofstream log(folder + "SaveWB.log", std::ios::app);
   log << LogTimePrefix() << line << "\n";
 }
 
