@@ -1390,6 +1390,10 @@ corva_stages(uidataarea_tests
   # queue's threads and hops to the main queue.
   TSAN RecordingInMeetingWindow.*)
 
+corva_stages(uiwbpage_tests
+  # Four threads call the page view's setters while the main thread draws and drags.
+  TSAN PageThreads.*)
+
 corva_stages(uiwhiteboard_tests
   # The kit's whiteboard fires callbacks from its own thread while the main thread makes
   # and releases the facades and re-targets their shared notify.
