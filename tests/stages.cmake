@@ -723,6 +723,9 @@ corva_stages(uigallery_tests
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
+  # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
+  # export run headless under ASan in uiwbpage_tests).
+         WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce
   # The tiles page with a clip: the real render manager and video device drawing into the
   # live window on Xvfb (the tile over them runs in uimeetingvideo_tests).
          TilesGallery.WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera
