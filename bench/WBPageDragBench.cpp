@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width), int(size.height));
     tool.type = 3;
     Mouse(page, NSEventType::kLeftMouseDown, {400, 500});
-    double best = 1e9;
+    double best = 1e9, first = 0;
     for (int i = 0; i < rounds * 4; ++i) {
       const auto start = std::chrono::steady_clock::now();
       Mouse(page, NSEventType::kLeftMouseDragged, {400.0 + i, 500.0 + i});
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
       Renderer::drawViewBounds(*page.container->view_Page, cr);
       cairo_destroy(cr);
       cairo_surface_flush(surface);
-      best = std::min(best, Seconds(start));
+      if (i == 0) first = Seconds(start);
+      else best = std::min(best, Seconds(start));
     }
     cairo_surface_destroy(surface);
     const std::string dir = std::filesystem::temp_directory_path() / ("wbpagebench-" + std::to_string(std::random_device{}()));
@@ -148,8 +149,9 @@ int main(int argc, char** argv) {
     WriteSvg(dir + "/page.svg", strokes, size);
     const double rsvg = BestCommandSeconds("rsvg-convert -o " + dir + "/page.png " + dir + "/page.svg", rounds);
     std::filesystem::remove_all(dir);
-    std::printf("drag event on 2000 strokes x 200 points: %.2f ms (budget 16.7 ms: %.2fx), rsvg-convert %.2f ms, ratio %.2f\n",
-                best * 1e3, best * 1e3 / 16.7, rsvg * 1e3, rsvg > 0 ? best / rsvg : -1);
+    std::printf("drag event on 2000 strokes x 200 points: %.2f ms (budget 16.7 ms: %.2fx; the stroke's first event, which "
+                "draws the page under it once, %.1f ms), rsvg-convert %.2f ms, ratio %.4f\n",
+                best * 1e3, best * 1e3 / 16.7, first * 1e3, rsvg * 1e3, rsvg > 0 ? best / rsvg : -1);
   }
 
   // Eraser: 300 trail points over 1000 strokes of 500 segments, hits within 15 points.

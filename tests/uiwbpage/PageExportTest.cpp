@@ -77,6 +77,24 @@ TEST_F(PageExport, ThePageAtAnyZoomIsItsSizeWithTheObjectsAtTheirPagePoints) {
   }
 }
 
+TEST_F(PageExport, ThePageUnderAStrokeBeingDrawnLooksAsWhenDrawnWhole) {
+  auto marker = MakeObject<WBMaskPencilGraphics>(3, {{50, 50}, {300, 400}, {500, 120}});
+  marker->m_point_width = 20;
+  marker->m_point_color = NSColor::colorWithRGBA(0, 0.8, 0, 1);
+  Place({page->pageObjs[0], page->pageObjs[1], marker});
+  tool.type = 3;
+  Mouse(NSEventType::kLeftMouseDown, {100, 500});
+  for (int i = 1; i <= 20; ++i) Mouse(NSEventType::kLeftMouseDragged, {100.0 + i * 10, 500.0 + (i % 3) * 7});
+  const auto whilePicture = page->getImage()->representationPNG();
+  Mouse(NSEventType::kLeftMouseDragged, {330, 520});
+  const auto whileDragged = page->getImage()->representationPNG();  // the kept picture reused
+  Mouse(NSEventType::kLeftMouseUp, {330, 520});
+  const auto whole = page->getImage()->representationPNG();
+  EXPECT_FALSE(whole.empty());
+  EXPECT_TRUE(whileDragged == whole);
+  EXPECT_FALSE(whilePicture == whole);  // one point fewer
+}
+
 TEST_F(PageExport, ACancelledPanelWritesNothing) {
   auto panel = Export();
   ASSERT_TRUE(panel);

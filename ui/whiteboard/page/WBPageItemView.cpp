@@ -54,6 +54,7 @@ std::shared_ptr<WBPageItemView> WBPageItemView::initWithFrameAndWBInfo(NSRect fr
 WBPageItemView::WBPageItemView(NSRect frame, uint32_t wbId) : NSView(frame), int_WBID(wbId) {}
 
 WBPageItemView::~WBPageItemView() {
+  dropSettled();
   NSNotificationCenter::defaultCenter().removeObserver(this);
   UiLogLine("WBPageItemView delloc");
 }
@@ -82,6 +83,8 @@ bool WBPageItemView::setPageData(ObjectList objects) {
     auto self = weak.lock();
     if (!self) return;
     self->pageObjs = std::move(objects);
+    self->m_stroking = false;
+    self->dropSettled();
     self->redraw();
   });
   return true;
@@ -149,8 +152,10 @@ void WBPageItemView::drawRect(cairo_t* cr, NSRect dirtyRect) {
   cairo_save(cr);
   // The objects draw in page points, y down: the drawing space is the bounds'.
   cairo_translate(cr, -bounds().origin.x, -bounds().origin.y);
-  CGCairoContext context(cr);
-  for (const auto& obj : pageObjs) obj->onDraw(&context);
+  if (!drawSettled(cr)) {
+    CGCairoContext context(cr);
+    for (const auto& obj : pageObjs) obj->onDraw(&context);
+  }
   cairo_restore(cr);
   if (savingWB) {
     savingWB = false;
@@ -160,6 +165,60 @@ void WBPageItemView::drawRect(cairo_t* cr, NSRect dirtyRect) {
       if (auto self = weak.lock()) self->saveWhiteBoard();
     });
   }
+}
+
+void WBPageItemView::dropSettled() {
+  if (m_settled) cairo_surface_destroy(m_settled);
+  m_settled = nullptr;
+  m_settledLast = nullptr;
+}
+
+bool WBPageItemView::drawSettled(cairo_t* cr) {
+  if (!m_stroking || pageObjs.empty()) {
+    dropSettled();
+    return false;
+  }
+  double sx = 1, sy = 1;
+  cairo_user_to_device_distance(cr, &sx, &sy);
+  sx = std::abs(sx);
+  sy = std::abs(sy);
+  const NSRect b = bounds();
+  const double w = std::ceil(b.size.width * sx), h = std::ceil(b.size.height * sy);
+  if (!(w >= 1 && h >= 1) || w * h > kMaxSettledPixels) return false;
+  const size_t settled = pageObjs.size() - 1;
+  const bool valid = m_settled && m_settledCount == settled && m_settledLast == pageObjs.back().get() &&
+                     m_settledScaleX == sx && m_settledScaleY == sy && m_settledColor == pageColor;
+  if (!valid) {
+    dropSettled();
+    m_settled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+    if (cairo_surface_status(m_settled) != CAIRO_STATUS_SUCCESS) {
+      dropSettled();
+      return false;
+    }
+    cairo_t* picture = cairo_create(m_settled);
+    cairo_scale(picture, sx, sy);
+    cairo_translate(picture, -b.origin.x, -b.origin.y);
+    CGCairoContext context(picture);
+    for (size_t i = 0; i < settled; ++i) pageObjs[i]->onDraw(&context);
+    cairo_destroy(picture);
+    m_settledCount = settled;
+    m_settledLast = pageObjs.back().get();
+    m_settledScaleX = sx;
+    m_settledScaleY = sy;
+    m_settledColor = pageColor;
+  }
+  // Objects over a transparent picture, then the picture over the page colour, come out
+  // as the objects drawn over the colour.
+  cairo_save(cr);
+  cairo_translate(cr, b.origin.x, b.origin.y);
+  cairo_scale(cr, 1 / sx, 1 / sy);
+  cairo_set_source_surface(cr, m_settled, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  CGCairoContext context(cr);
+  pageObjs.back()->onDraw(&context);
+  return true;
 }
 
 // ---- Mark tool and mouse.
@@ -248,6 +307,7 @@ void WBPageItemView::mouseDown(const NSEvent& event) {
     auto obj = createGraphic(code);
     PointsOf(obj)->push_back(p);
     pageObjs.push_back(obj);
+    m_stroking = true;
   } else if (code == 14 || code == 15) {
     eraserArr.push_back(p);
   }
@@ -272,6 +332,8 @@ void WBPageItemView::mouseDragged(const NSEvent& event) {
 }
 
 void WBPageItemView::mouseUp(const NSEvent& event) {
+  m_stroking = false;
+  dropSettled();
   IMarkToolWhiteBoardCtrl* tool = markTool();
   if (!tool) return;
   const int64_t code = tool->objectType();

@@ -44,6 +44,10 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   static std::shared_ptr<WBPageItemView> initWithFrameAndWBInfo(NSRect frame, uint32_t wbId);
   WBPageItemView(NSRect frame, uint32_t wbId);
   ~WBPageItemView() override;
+  WBPageItemView(const WBPageItemView&) = delete;
+  WBPageItemView& operator=(const WBPageItemView&) = delete;
+  // The largest picture of the page kept under a stroke being drawn, in pixels.
+  static constexpr double kMaxSettledPixels = 4096.0 * 4096;
 
   bool isFlipped() const override { return true; }
 
@@ -119,8 +123,18 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   void beginText(const std::shared_ptr<WBGraphicsObj>& last);
   void removeTextField();
   void redraw() { setNeedsDisplay(true); }
+  // While a stroke is drawn, the page under it (colour and every earlier object) is kept
+  // as a picture at the drawing's resolution, so each drag redraws only the new stroke.
+  bool drawSettled(cairo_t* cr);
+  void dropSettled();
 
   std::vector<NSPoint> eraserArr;
+  bool m_stroking = false;
+  cairo_surface_t* m_settled = nullptr;
+  const WBGraphicsObj* m_settledLast = nullptr;  // the stroke drawn over the picture
+  size_t m_settledCount = 0;
+  double m_settledScaleX = 0, m_settledScaleY = 0;
+  NSColorRef m_settledColor;
 };
 
 // Appends one line to "SaveWB.log" in the user's Documents folder.
