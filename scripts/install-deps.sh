@@ -90,6 +90,8 @@ packages=(
   xvfb xdotool x11-apps imagemagick
   # the whiteboard's fallback text face, its scenes' SVG renderer and a PNG checker
   fonts-arphic-ukai librsvg2-bin pngcheck
+  # the whiteboard eraser's benchmark peer: GEOS's segment distance (C API)
+  libgeos-dev
   # a system tray on the test display, which docks the client's status item
   trayer
   # pages of a PDF as pictures (pdftoppm), as a room's server stores a document for its boards

@@ -723,6 +723,9 @@ corva_stages(uigallery_tests
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
+  # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
+  # export run headless under ASan in uiwbpage_tests).
+         WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce
   # The tiles page with a clip: the real render manager and video device drawing into the
   # live window on Xvfb (the tile over them runs in uimeetingvideo_tests).
          TilesGallery.WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera
@@ -1389,6 +1392,10 @@ corva_stages(uidataarea_tests
   # The recorder adaptor's clock behind the recording tool item ticks on the global
   # queue's threads and hops to the main queue.
   TSAN RecordingInMeetingWindow.*)
+
+corva_stages(uiwbpage_tests
+  # Four threads call the page view's setters while the main thread draws and drags.
+  TSAN PageThreads.*)
 
 corva_stages(uiwhiteboard_tests
   # The kit's whiteboard fires callbacks from its own thread while the main thread makes

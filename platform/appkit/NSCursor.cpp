@@ -26,6 +26,21 @@ NSCursor& NSCursor::pointingHandCursor() {
   return cursor;
 }
 
+NSCursor& NSCursor::crosshairCursor() {
+  static NSCursor cursor(Shape::kCrosshair);
+  return cursor;
+}
+
+NSCursor& NSCursor::disappearingItemCursor() {
+  static NSCursor cursor(Shape::kDisappearingItem);
+  return cursor;
+}
+
+NSCursor& NSCursor::resizeUpDownCursor() {
+  static NSCursor cursor(Shape::kResizeUpDown);
+  return cursor;
+}
+
 NSCursor& NSCursor::currentCursor() { return g_current ? *g_current : arrowCursor(); }
 
 void NSCursor::set() {

@@ -7,11 +7,14 @@
 
 class NSCursor {
  public:
-  enum class Shape { kArrow, kOpenHand, kPointingHand };
+  enum class Shape { kArrow, kOpenHand, kPointingHand, kCrosshair, kDisappearingItem, kResizeUpDown };
 
   static NSCursor& arrowCursor();
   static NSCursor& openHandCursor();
   static NSCursor& pointingHandCursor();
+  static NSCursor& crosshairCursor();
+  static NSCursor& disappearingItemCursor();
+  static NSCursor& resizeUpDownCursor();
   // The shape last set (the arrow before any).
   static NSCursor& currentCursor();
 

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/appkit/LayoutSolver.h"
 #include "platform/appkit/NSLayoutConstraint.h"
@@ -43,7 +44,7 @@ void NSView::setFrame(NSRect frame) {
   const NSSize oldSize = m_frame.size;
   willChangeValueForKey("frame", NSValue::valueWithRect(m_frame));
   m_frame = frame;
-  m_bounds.size = frame.size;
+  m_bounds.size = {frame.size.width / m_boundsScale.width, frame.size.height / m_boundsScale.height};
   m_layer.setFrame(frame);
   m_layer.setBounds(m_bounds);
   setNeedsDisplay();
@@ -71,6 +72,13 @@ void NSView::setBounds(NSRect bounds) {
   m_layer.setBounds(bounds);
   setNeedsDisplay();
   if (auto w = window()) w->setNeedsTrackingCheck();
+}
+
+void NSView::scaleUnitSquareToSize(NSSize size) {
+  const bool usable = std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
+  if (!usable) return;
+  m_boundsScale = {m_boundsScale.width * size.width, m_boundsScale.height * size.height};
+  setBounds({m_bounds.origin, {m_frame.size.width / m_boundsScale.width, m_frame.size.height / m_boundsScale.height}});
 }
 
 void NSView::addSubview(const std::shared_ptr<NSView>& view) {
@@ -158,20 +166,20 @@ NSRect NSView::rectForDrawing(NSRect r) const {
 
 NSPoint NSView::ToSuperview(NSPoint p) const {
   auto parent = superview();
-  const double h = m_frame.size.height;
-  const double fromBottom = isFlipped() ? h - (p.y - m_bounds.origin.y) : p.y - m_bounds.origin.y;
-  const double x = m_frame.origin.x + (p.x - m_bounds.origin.x);
+  const double h = m_frame.size.height, sx = m_boundsScale.width, sy = m_boundsScale.height;
+  const double fromBottom = isFlipped() ? h - (p.y - m_bounds.origin.y) * sy : (p.y - m_bounds.origin.y) * sy;
+  const double x = m_frame.origin.x + (p.x - m_bounds.origin.x) * sx;
   if (parent && parent->isFlipped()) return {x, m_frame.origin.y + (h - fromBottom)};
   return {x, m_frame.origin.y + fromBottom};
 }
 
 NSPoint NSView::FromSuperview(NSPoint p) const {
   auto parent = superview();
-  const double h = m_frame.size.height;
+  const double h = m_frame.size.height, sx = m_boundsScale.width, sy = m_boundsScale.height;
   const double fromBottom = parent && parent->isFlipped() ? h - (p.y - m_frame.origin.y) : p.y - m_frame.origin.y;
-  const double x = p.x - m_frame.origin.x + m_bounds.origin.x;
-  if (isFlipped()) return {x, h - fromBottom + m_bounds.origin.y};
-  return {x, fromBottom + m_bounds.origin.y};
+  const double x = (p.x - m_frame.origin.x) / sx + m_bounds.origin.x;
+  if (isFlipped()) return {x, (h - fromBottom) / sy + m_bounds.origin.y};
+  return {x, fromBottom / sy + m_bounds.origin.y};
 }
 
 NSPoint NSView::convertPointToView(NSPoint point, const NSView* view) const {

@@ -7,7 +7,9 @@
 // and the superview), tracking areas, tool tips, auto-layout constraints (solved by
 // LayoutSolver) and autoresizing masks (applied when a view's size changes).
 // A view that clips (clipsToBounds, a clip view) cuts its subviews' drawing to itself.
-// Leaves out: rotation, bounds scaling, layer animation, drag and drop.
+// Bounds may be scaled (scaleUnitSquareToSize:): conversion, hit testing and drawing
+// follow the scale, and a frame change keeps it.
+// Leaves out: rotation, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
 
@@ -80,6 +82,11 @@ class NSView : public NSResponder {
   NSRect bounds() const { return m_bounds; }
   void setBounds(NSRect bounds);
   void setBoundsOrigin(NSPoint origin) { setBounds({origin, m_bounds.size}); }
+  // Multiplies the size of one bounds unit in the frame by `size` (the bounds shrink by
+  // it); a side that is not finite or not above 0 is refused.
+  void scaleUnitSquareToSize(NSSize size);
+  // Frame points per bounds point on each axis; (1, 1) unless scaled.
+  NSSize boundsScale() const { return m_boundsScale; }
   void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
   void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
   virtual bool isFlipped() const { return false; }
@@ -217,6 +224,7 @@ class NSView : public NSResponder {
 
   NSRect m_frame;
   NSRect m_bounds;
+  NSSize m_boundsScale{1, 1};
   std::weak_ptr<NSView> m_superview;
   std::weak_ptr<NSView> m_nextKeyView;
   std::vector<std::shared_ptr<NSView>> m_subviews;

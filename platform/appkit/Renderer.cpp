@@ -202,8 +202,11 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, size.width, size.height);
     cairo_clip(cr);
   }
+  const NSSize scale = view.boundsScale();
+  const bool scaled = scale.width != 1 || scale.height != 1;
   if (!layer || !layer->shouldRasterize || !DrawRasterized(view, cr, view.layer())) {
     if (layer) cairo_push_group(cr);
+    if (scaled) cairo_scale(cr, scale.width, scale.height);
     view.drawRect(cr, view.bounds());
     if (layer) {
       cairo_pop_group_to_source(cr);
@@ -219,7 +222,12 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_rectangle(cr, 0, 0, size.width, size.height);
     cairo_clip(cr);
   }
+  if (scaled) {
+    cairo_save(cr);
+    cairo_scale(cr, scale.width, scale.height);
+  }
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
+  if (scaled) cairo_restore(cr);
   if (view.clipsToBounds()) cairo_restore(cr);
   if (layer && layer->borderWidth > 0 && layer->borderColor) {
     SetColor(cr, *layer->borderColor);
@@ -233,6 +241,13 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_paint_with_alpha(cr, view.alphaValue());
   }
   cairo_restore(cr);
+}
+
+void Renderer::drawViewBounds(NSView& view, cairo_t* cr) {
+  cairo_save(cr);
+  view.drawRect(cr, view.bounds());
+  cairo_restore(cr);
+  for (const auto& sub : view.subviews()) drawView(*sub, cr);
 }
 
 cairo_surface_t* Renderer::renderWindow(NSWindow& window) {

@@ -31,4 +31,7 @@ class Renderer {
   // The window's picture with its attached sheet drawn over it, where the sheet hangs.
   static bool writePNGWithSheet(NSWindow& window, const std::string& path);
   static void drawView(NSView& view, cairo_t* cr);
+  // The view's own drawing and its subviews with `cr` in its bounds space at one unit per
+  // bounds point (its frame, zoom, layer and alpha left out).
+  static void drawViewBounds(NSView& view, cairo_t* cr);
 };

@@ -465,6 +465,9 @@ void X11Display::showCursor(NSCursor::Shape shape) {
   if (!cursor) {
     const unsigned glyph = shape == NSCursor::Shape::kOpenHand       ? XC_hand1
                            : shape == NSCursor::Shape::kPointingHand ? XC_hand2
+                           : shape == NSCursor::Shape::kCrosshair    ? XC_crosshair
+                           : shape == NSCursor::Shape::kDisappearingItem ? XC_pirate
+                           : shape == NSCursor::Shape::kResizeUpDown ? XC_sb_v_double_arrow
                                                                      : XC_left_ptr;
     cursor = XCreateFontCursor(d, glyph);
   }

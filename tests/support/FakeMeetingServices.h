@@ -283,7 +283,28 @@ class FakeMarkTool final : public IMarkToolWhiteBoardCtrl {
   void resetOriginRect() override;
   bool bShowMarkTool() override { return shown; }
   void closeWindow() override;
+  int64_t objectType() override { return type; }
+  int64_t lineWidth() override { return width; }
+  int64_t lineStyle() override { return style; }
+  int64_t fillMode() override { return fill; }
+  NSColorRef strokeColor() override { return stroke; }
+  NSColorRef fillColor() override { return brush; }
+  NSColorRef textColor() override { return text; }
+  NSFontRef font() override { return textFont; }
+  void setAddPictureObjectBlock(AddPictureObjectBlock block) override { addPicture = std::move(block); }
+  void setResetWBGraphicsBlock(std::function<void()> block) override { resetGraphics = std::move(block); }
   bool shown = false;
+  // Settable attributes, as the user would pick them.
+  int64_t type = 3;
+  int64_t width = 4;
+  int64_t style = 0;
+  int64_t fill = 0;
+  NSColorRef stroke = NSColor::colorWithRGBA(1, 0, 0, 1);
+  NSColorRef brush = NSColor::colorWithRGBA(0, 0, 1, 1);
+  NSColorRef text = NSColor::colorWithRGBA(0, 0, 0, 1);
+  NSFontRef textFont = NSFont::systemFontOfSize(20);
+  AddPictureObjectBlock addPicture;
+  std::function<void()> resetGraphics;
 
  private:
   ServiceLog* m_log;

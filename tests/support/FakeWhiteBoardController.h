@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "ui/whiteboard/objects/WBGraphics.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
 namespace testsupport {
@@ -45,6 +48,37 @@ class FakeWhiteBoardController final : public MutiWBCtrl, public std::enable_sha
 
   Sink m_sink;
   std::set<uint64_t> m_boards;
+};
+
+// A whiteboard tab with the core behind it, for page containers joined over it: each
+// page's objects kept as the tab keeps them (z-index 0 first, an object with an id met
+// again replaces the earlier), added objects given ids as the core gives them, and the
+// current page's list handed to every joined container with reDraw after each change.
+// Main thread only.
+class FakeWhiteBoardTab {
+ public:
+  using Objects = std::vector<std::shared_ptr<WBGraphicsObj>>;
+  using Redraw = std::function<bool(const Objects& objects)>;
+
+  // A container's reDraw; it gets the current page at once.
+  void Join(Redraw redraw);
+  // The container callbacks: the core's answer (an id for an add), then its notice.
+  void Add(int32_t page, const std::shared_ptr<WBGraphicsObj>& obj);
+  void Modify(int32_t page, const std::shared_ptr<WBGraphicsObj>& obj);
+  void Delete(int32_t page, uint32_t objId);
+  // The core's notices: an object drawn or deleted on a page.
+  void onDraw(const std::shared_ptr<WBGraphicsObj>& obj, int32_t page);
+  void onDelete(uint32_t objId, int32_t page);
+  // Hands the page's list to every container when it is the current one (-1: current).
+  void draw(int32_t page);
+  const Objects& objects(int32_t page) { return m_pages[page]; }
+
+  int32_t curPage = 1;
+
+ private:
+  std::map<int32_t, Objects> m_pages;
+  std::vector<Redraw> m_views;
+  uint32_t m_nextId = 1;
 };
 
 }  // namespace testsupport

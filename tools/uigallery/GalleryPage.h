@@ -36,6 +36,13 @@ void GalleryScreen();
 // The whiteboard objects page's scene file, scale and SVG output (empty: none).
 void SetWBObjectsScene(const std::string& scene, double scale, const std::string& svg);
 GalleryPage MakeWBObjectsPage();
+class WBGraphicsObj;
+// A scene file's page size and objects; false when it cannot be read.
+bool ReadWBScene(const std::string& path, NSSize* size, std::vector<std::shared_ptr<WBGraphicsObj>>* objects);
+// The whiteboard page in its container with the zoom menu beside it: the scene (empty:
+// a blank 800 x 1024 page), the events to replay (empty: none) and the export's path.
+void SetWBPageOptions(const std::string& scene, const std::string& events, const std::string& exportPath);
+GalleryPage MakeWBPagePage();
 // The whiteboard's choosers and the shared colour panel.
 GalleryPage MakeWBChoosersPage();
 GalleryPage MakeLabelsPage();

@@ -128,6 +128,14 @@ class WBSceneView final : public NSView {
 
 }  // namespace
 
+bool ReadWBScene(const std::string& path, NSSize* size, std::vector<std::shared_ptr<WBGraphicsObj>>* objects) {
+  Scene scene;
+  if (!ReadScene(path, scene)) return false;
+  *size = {scene.width, scene.height};
+  *objects = std::move(scene.objects);
+  return true;
+}
+
 void SetWBObjectsScene(const std::string& scene, double scale, const std::string& svg) {
   g_options = {scene, svg, scale > 0 ? scale : 1};
 }

@@ -10,6 +10,8 @@
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
 // (preferences --tab audio), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
+// whiteboard page in its container (wbpage [--scene FILE] [--events FILE] [--export OUT.png]: events replayed
+// in page points with a tool code at a zoom, every add, modify and delete printed), the
 // whiteboard's choosers (wbchoosers, with the shared colour panel as a further window)) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
@@ -57,7 +59,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -123,7 +125,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, switchLang, state = "uploading", clip, scene, svg, tab = "audio", login = "public";
+  std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio", login = "public";
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -141,6 +143,8 @@ int main(int argc, char** argv) {
     else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
     else if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--svg" && i + 1 < argc) svg = argv[++i];
+    else if (arg == "--events" && i + 1 < argc) events = argv[++i];
+    else if (arg == "--export" && i + 1 < argc) exportPath = argv[++i];
     else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
     else if (arg == "--login" && i + 1 < argc) login = argv[++i];
     else return Usage();
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
                                                           {"wbobjects", MakeWBObjectsPage},
                                                           {"wbchoosers", MakeWBChoosersPage},
+                                                          {"wbpage", MakeWBPagePage},
                                                           {"titlebars", MakeTitleBarsPage},
                                                           {"imagebuttons", MakeImageButtonsPage},
                                                           {"menus", MakeMenusPage},
@@ -181,8 +186,11 @@ int main(int argc, char** argv) {
   if (tab != "audio") return Usage();
   if (login != "public" && login != "private") return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
-  if ((pageName == "wbobjects") == scene.empty() || (!svg.empty() && pageName != "wbobjects")) return Usage();
+  const bool wbpage = pageName == "wbpage";
+  if ((!wbpage && (pageName == "wbobjects") == scene.empty()) || (!svg.empty() && pageName != "wbobjects")) return Usage();
+  if (!wbpage && (!events.empty() || !exportPath.empty())) return Usage();
   SetWBObjectsScene(scene, scale, svg);
+  if (wbpage) SetWBPageOptions(scene, events, exportPath);
   if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {
     std::fprintf(stderr, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
     return 1;

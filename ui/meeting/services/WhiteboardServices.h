@@ -3,8 +3,13 @@
 // meeting documents list of the member panel and the mark-tool window. The whiteboard's
 // own subsystem implements them; the meeting window reaches them through MeetingServices.
 // Main thread only.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSFont.h"
 
 class FileListItemObj;
 class NSView;
@@ -35,4 +40,21 @@ class IMarkToolWhiteBoardCtrl {
   virtual bool bShowMarkTool() = 0;
   // Closes the window with its colour and font panels.
   virtual void closeWindow() = 0;
+
+  // The drawing attributes the user picked: the tool code (1-10 graphics types, 14
+  // eraser, 15 select, 16/17 rotate), width, line style, fill mode, colours and font.
+  virtual int64_t objectType() = 0;
+  virtual int64_t lineWidth() = 0;
+  virtual int64_t lineStyle() = 0;
+  virtual int64_t fillMode() = 0;
+  virtual NSColorRef strokeColor() = 0;
+  virtual NSColorRef fillColor() = 0;
+  virtual NSColorRef textColor() = 0;
+  virtual NSFontRef font() = 0;
+  // Run after the user picked a picture: the path of its copy in the whiteboard folder
+  // and a GUID text.
+  using AddPictureObjectBlock = std::function<void(const std::string& path, const std::string& guid)>;
+  virtual void setAddPictureObjectBlock(AddPictureObjectBlock block) = 0;
+  // Run whenever the user picks a tool.
+  virtual void setResetWBGraphicsBlock(std::function<void()> block) = 0;
 };
