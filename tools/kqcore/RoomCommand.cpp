@@ -15,6 +15,7 @@
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
 #include "tools/kqcore/RoomMediaLogin.h"
+#include "tools/kqcore/RoomVideoViews.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
@@ -160,17 +161,19 @@ bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long opera
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
-             const std::string& line) {
+             RoomVideoViews* views, const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
   long a = 0, b = 0, c = 0, d = 0;
   if (op.empty()) return true;
   if (op == "logout") {
+    views->CloseAll();
     room->LogoutMeeting();
     return false;
   }
   if (op == "exit") {
+    views->CloseAll();
     room->ExitMeeting();
     return false;
   }
@@ -202,7 +205,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     ok = RunRecord(room, op);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
-  } else if (!control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
+  } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -223,6 +226,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
   room->AddNotify(&printer);
   RoomControlCommands control(room);
   RoomGroupCommands group(room);
+  RoomVideoViews views(room, nullptr);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::unique_ptr<RoomMediaLogin> media;
@@ -237,7 +241,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, &control, &group, line)) {
+      if (!RunLine(room, &control, &group, &views, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);
