@@ -188,6 +188,20 @@ TEST(KqcoreRoomMedia, ViewsReceiveTheUsersCameraAndFollowTheirOwnersBackground) 
   EXPECT_EQ(platform.AccessPoint().TextsWith(R"(<Pause val="0")").size(), 1u) << run.printed;
 }
 
+// The live push goes through the assistant's link: with no assistant connected the start
+// is not sent and nothing pushes; a stop and a layout change then leave it so.
+TEST(KqcoreRoomMedia, PushWithoutAnAssistantIsNotSent) {
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                                    {{"push start", "push start 0\npush state 0", ""},
+                                     {"push layout", "push state 0\npush state 0", ""},
+                                     {"push stop", "push state 0\npush state 0\npush state 0", ""},
+                                     {"push now", "not sent: push now", ""}},
+                                    &platform);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+}
+
 TEST(KqcoreRoomMedia, ARoomWithoutAnAVServerJoinsNoTunnel) {
   const MediaRun run = RunMediaRoom("", "media:");
   EXPECT_EQ(run.exitCode, 0) << run.printed;

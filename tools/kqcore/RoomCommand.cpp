@@ -141,6 +141,27 @@ bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
   return true;
 }
 
+// push start|stop|layout: the meeting's live push through its AV share component; prints
+// whether the start was sent and then whether the stream manager pushes.
+bool RunPush(meetingcore::MeetingRoom* room, const std::string& what) {
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
+  if (!av) return false;
+  if (what == "start") {
+    std::printf("push start %d\n", int(av->StartPushLive()));
+  } else if (what == "stop") {
+    av->StopPushLive();
+  } else if (what == "layout") {
+    av->UpdateLiveLayout();
+  } else {
+    return false;
+  }
+  const bool pushing = (av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  std::printf("push state %d\n", int(pushing));
+  std::fflush(stdout);
+  return true;
+}
+
 // hear USER MEDIA 2|0: receives (2) or stops (0) the user's audio of the media id with the
 // user's record from the meeting's user list; prints the mixer's source id.
 bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long operation) {
@@ -203,6 +224,8 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     ok = room->CloseMeeting(int(a), description);
   } else if (op == "record" && (in >> op)) {
     ok = RunRecord(room, op);
+  } else if (op == "push" && (in >> op)) {
+    ok = RunPush(room, op);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
   } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
