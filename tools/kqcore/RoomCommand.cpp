@@ -243,13 +243,13 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
 
 }  // namespace
 
-int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online) {
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online, bool window) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
   RoomControlCommands control(room);
   RoomGroupCommands group(room);
-  RoomVideoViews views(room, nullptr);
+  RoomVideoViews views(room, window);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::unique_ptr<RoomMediaLogin> media;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "platform/videoview/VideoWindow.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
@@ -10,6 +12,8 @@ namespace {
 
 constexpr uint8_t kStartReceiving = 2;
 constexpr uint8_t kStopReceiving = 0;
+constexpr int kHostWidth = 960;
+constexpr int kHostHeight = 720;
 
 meetingcore::AVShareComponent* AVShare(meetingcore::MeetingRoom* room) {
   meetingcore::MeetingDataContainer* data = room->GetObj();
@@ -30,7 +34,26 @@ void Print(const char* format, unsigned a, unsigned b, unsigned c) {
 
 }  // namespace
 
-RoomVideoViews::RoomVideoViews(meetingcore::MeetingRoom* room, void* window) : m_room(room), m_window(window) {}
+RoomVideoViews::RoomVideoViews(meetingcore::MeetingRoom* room, bool window) : m_room(room) {
+  if (!window) return;
+  m_host = platform::VideoWindow::Create(0, platform::VideoWindow::Kind::Software, "kqcore room", kHostWidth,
+                                         kHostHeight);
+  if (!m_host) {
+    std::printf("room window: no display\n");
+    std::fflush(stdout);
+    return;
+  }
+  // Remote renders made from now on draw into child windows of the handle.
+  wvideo::InstallPlatformRender();
+  m_window = reinterpret_cast<void*>(m_host->window());
+  std::printf("room window 0x%lx\n", static_cast<unsigned long>(m_host->window()));
+  std::fflush(stdout);
+}
+
+RoomVideoViews::~RoomVideoViews() {
+  CloseAll();
+  wvideo::SetPlatformRenderFactory(nullptr);
+}
 
 void RoomVideoViews::CloseAll() {
   for (auto& [key, view] : m_views) Close(&view);

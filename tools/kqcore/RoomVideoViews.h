@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,12 +14,16 @@
 namespace meetingcore {
 class MeetingRoom;
 }
+namespace platform {
+class VideoWindow;
+}
 
 class RoomVideoViews {
  public:
-  // window: the handle views are drawn into (an X11 window id with --window), or null.
-  RoomVideoViews(meetingcore::MeetingRoom* room, void* window);
-  ~RoomVideoViews() { CloseAll(); }
+  // window: the views are drawn by the platform render into a window of their own on
+  // $DISPLAY (printed as "room window 0xID"); else they draw nowhere.
+  RoomVideoViews(meetingcore::MeetingRoom* room, bool window);
+  ~RoomVideoViews();
   RoomVideoViews(const RoomVideoViews&) = delete;
   RoomVideoViews& operator=(const RoomVideoViews&) = delete;
 
@@ -36,6 +41,7 @@ class RoomVideoViews {
   void Close(meetingcore::VideoViewInfo* view);
 
   meetingcore::MeetingRoom* m_room;
-  void* m_window;
+  std::unique_ptr<platform::VideoWindow> m_host;  // the views' window, with --window
+  void* m_window = nullptr;                       // its handle
   std::map<Key, meetingcore::VideoViewInfo> m_views;
 };
