@@ -51,6 +51,9 @@ class MediaRoomPlatform {
   // its media engine listens, so a subscription to a stream nobody publishes yet tells
   // its owner again.
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
+  // From now on a room client's pause of a stream (8707) holds that stream at the stream
+  // server, as the gateway has it do, until the client resumes it.
+  void PauseStreamsOnRequest() { m_pauseStreams = true; }
   std::string NginxError() const { return m_nginx.ErrorLog(); }
   const NginxServer& Nginx() const { return m_nginx; }
   FakeAccessPoint& AccessPoint() { return m_cp; }
@@ -196,6 +199,11 @@ class MediaRoomPlatform {
               PublishOf(user, 2, m_streamPort), PublishOf(user, 1, m_streamPort)};
     }
     const size_t src = text.find(R"(<SrcUserID val=")");
+    if (m_pauseStreams && text.rfind(R"(<cmd id="8707")", 0) == 0 && src != std::string::npos) {
+      const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
+      m_stream.PauseStream(StreamOf(user, field(R"(<MediaType val="1")") ? 1 : 2), field(R"(<Pause val="1")"));
+      return {};
+    }
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
       const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
@@ -220,6 +228,7 @@ class MediaRoomPlatform {
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
   std::atomic<bool> m_publishRoomClients{false};
+  std::atomic<bool> m_pauseStreams{false};
   std::mutex m_sessionsMutex;
   std::map<std::string, uint16_t> m_gatewaySessions;  // room user -> its gateway session; guarded by m_sessionsMutex
 };

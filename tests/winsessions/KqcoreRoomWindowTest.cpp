@@ -3,8 +3,8 @@
 // publishers (user 2 with SMPTE bars, user 3 with testsrc2): a view draws the user's
 // camera into a child window of the room's window at the view's rectangle, close to the
 // clip's own pixels; parking the owner window in the background hides its render and
-// pauses its stream while another owner's view goes on, and bringing it back shows both
-// again.
+// pauses its stream, so that the stream server forwards none of its frames, while another
+// owner's view goes on; bringing it back shows and forwards both again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -173,6 +173,7 @@ class KqcoreRoomWindow : public ::testing::Test {
 TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwnersBackground) {
   ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
   ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+  m_platform.PauseStreamsOnRequest();
   std::string barsClip, patternClip;
   const Rgb bars = MakeClip(m_dir, "smptebars", &barsClip);
   MakeClip(m_dir, "testsrc2", &patternClip);
@@ -238,6 +239,13 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
       testsupport::MediaRoomPlatform::PauseOf("2", true, std::to_string(kRoomUser)), 1, kWaitMs))
       << m_platform.Trace();
   EXPECT_TRUE(WaitUntil([&] { return !Geometry(barsView).mapped; }, kWaitMs)) << "the parked render still shows";
+  // Messages already on their way may still arrive; none follows them.
+  usleep(500 * 1000);
+  const uint64_t barsParked = m_platform.Streams().ForwardedTo("v2");
+  const uint64_t patternParked = m_platform.Streams().ForwardedTo("v3");
+  usleep(1000 * 1000);
+  EXPECT_EQ(m_platform.Streams().ForwardedTo("v2"), barsParked) << "user 2's frames still reach the client";
+  EXPECT_GT(m_platform.Streams().ForwardedTo("v3"), patternParked);
   const Rgb before = Shot(patternView, "pattern-before");
   EXPECT_TRUE(WaitUntil([&] { return Shot(patternView, "pattern-after").bytes != before.bytes; }, kWaitMs))
       << "user 3's view stopped";
@@ -249,6 +257,7 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
       testsupport::MediaRoomPlatform::PauseOf("2", false, std::to_string(kRoomUser)), 1, kWaitMs))
       << m_platform.Trace();
   EXPECT_TRUE(WaitUntil([&] { return Geometry(barsView).mapped; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return m_platform.Streams().ForwardedTo("v2") > barsParked; }, kWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(barsView, "bars-back"), bars)) >= 30; }, kWaitMs))
       << "PSNR " << psnr << " dB";
 
