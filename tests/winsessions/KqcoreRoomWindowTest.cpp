@@ -5,6 +5,8 @@
 // clip's own pixels; parking the owner window in the background hides its render and
 // pauses its stream, so that the stream server forwards none of its frames, while another
 // owner's view goes on; bringing it back shows and forwards both again.
+// User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
+// user 2 correlates with the speech, and after it stopped hearing it stays silent.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/MediaRoomPlatform.h"
@@ -89,6 +92,55 @@ double Psnr(const Rgb& a, const Rgb& b) {
   }
   const double mse = sum / double(a.bytes.size());
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// 48 kHz mono to 8 kHz by averaging six samples.
+std::vector<double> Decimated(const std::vector<int16_t>& samples, size_t from, size_t count) {
+  std::vector<double> out;
+  for (size_t at = from; at + 6 <= from + count && at + 6 <= samples.size(); at += 6) {
+    double sum = 0;
+    for (size_t i = 0; i < 6; ++i) sum += samples[at + i];
+    out.push_back(sum / 6);
+  }
+  return out;
+}
+
+// The best normalised cross-correlation of a second of what was heard (its loudest)
+// against the microphone's looped file, over every lag of one loop.
+double HeardCorrelation(const std::vector<int16_t>& heard, const std::vector<int16_t>& loop) {
+  constexpr size_t kSecond = 48000;
+  if (heard.size() < kSecond || loop.empty()) return 0;
+  size_t loudest = 0;
+  double best = -1;
+  for (size_t at = 0; at + kSecond <= heard.size(); at += kSecond / 4) {
+    double energy = 0;
+    for (size_t i = at; i < at + kSecond; ++i) energy += double(heard[i]) * heard[i];
+    if (energy > best) best = energy, loudest = at;
+  }
+  const std::vector<double> chunk = Decimated(heard, loudest, kSecond);
+  std::vector<int16_t> twice(loop);
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  const std::vector<double> reference = Decimated(twice, 0, twice.size());
+  // The best lag at 8 kHz, then refined at the full rate around it.
+  const auto correlate = [](const auto& a, const auto& b, size_t lag, size_t count) {
+    double dot = 0, na = 0, nb = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const double x = double(a[i]), y = double(b[lag + i]);
+      dot += x * y, na += x * x, nb += y * y;
+    }
+    return na > 0 && nb > 0 ? dot / std::sqrt(na * nb) : 0.0;
+  };
+  size_t coarse = 0;
+  double found = -1;
+  for (size_t lag = 0; lag + chunk.size() <= reference.size() && lag < reference.size() / 2; ++lag) {
+    const double c = correlate(chunk, reference, lag, chunk.size());
+    if (c > found) found = c, coarse = lag;
+  }
+  const std::vector<int16_t> exact(heard.begin() + long(loudest), heard.begin() + long(loudest + kSecond));
+  for (size_t lag = coarse * 6 >= 6 ? coarse * 6 - 6 : 0; lag <= coarse * 6 + 6 && lag + kSecond <= twice.size();
+       ++lag)
+    found = std::max(found, correlate(exact, twice, lag, kSecond));
+  return found;
 }
 
 class KqcoreRoomWindow : public ::testing::Test {
@@ -178,7 +230,14 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
   const Rgb bars = MakeClip(m_dir, "smptebars", &barsClip);
   MakeClip(m_dir, "testsrc2", &patternClip);
   ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
-  auto bars2 = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "2", barsClip);
+  // User 2 also speaks: its microphone plays the speech round and round, after the
+  // engine's first 1.2 s of silence.
+  const std::string speech = testsupport::SpeechWav(0, 48000, 1);
+  testsupport::Pcm spoken;
+  ASSERT_TRUE(testsupport::ReadWav(speech, &spoken)) << "no espeak-ng or sox";
+  std::vector<int16_t> loop(48000 * 6 / 5, 0);
+  loop.insert(loop.end(), spoken.samples.begin(), spoken.samples.end());
+  auto bars2 = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "2", barsClip, 25, speech);
   auto pattern3 = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "3", patternClip);
 
   FakeConfServer room{Framework()};
@@ -199,7 +258,7 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
       std::vector<std::string>{"/usr/bin/env", "HOME=" + m_dir.path(), "DISPLAY=" + m_xvfb.display(), KQCORE_PATH,
                                "room", "--config", m_dir / "config.data", "--doc", m_dir / "doc", "--front",
                                front.AddrLink(), "--user", "vera", "--password-file", m_dir / "password", "--media",
-                               "--window"},
+                               "--window", "--speaker", m_dir / "out.wav"},
       testsupport::ChildOptions{m_out, false, true});
   ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
   {
@@ -261,10 +320,29 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
   EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(barsView, "bars-back"), bars)) >= 30; }, kWaitMs))
       << "PSNR " << psnr << " dB";
 
+  // User 2's sound: heard while received, then silence.
+  SayAndWait("hear 2 0 2", "hear 2 0 2 source");
+  usleep(4000 * 1000);
+  SayAndWait("hear 2 0 0", "hear 2 0 0 source");
+  usleep(2500 * 1000);
+
   SayAndWait("unview 2 0", "unview 2 0");
   SayAndWait("unview 3 0", "unview 3 0");
   Say(*m_kqcore, "logout");
   EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(heard.rate, 48000);
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  // The last second and a half (after the stop) is silent; the rest holds the speech.
+  const size_t tail = heard.samples.size() - 48000 * 3 / 2;
+  const std::vector<int16_t> whileHeard(heard.samples.begin(), heard.samples.begin() + long(tail));
+  const std::vector<int16_t> after(heard.samples.begin() + long(tail), heard.samples.end());
+  EXPECT_LT(testsupport::LevelDbfs(after), -60.0) << "still heard after hear 2 0 0";
+  EXPECT_GT(testsupport::LevelDbfs(whileHeard), -40.0);
+  const double correlation = HeardCorrelation(whileHeard, loop);
+  EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
+  std::printf("heard correlation %.3f\n", correlation);
 }
 
 }  // namespace
