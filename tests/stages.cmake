@@ -884,8 +884,9 @@ corva_stages(winsessions_tests
   # kqcore room beside corecli join --meeting in one room.
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*
   # kqcore room recording the meeting through its AV share component, and logging its
-  # media processor in at the fake access point of this test.
-         KqcoreRoomRecord.* KqcoreRoomMedia.*)
+  # media processor in at the fake access point of this test; its views on an Xvfb
+  # display beside two camera publishers.
+         KqcoreRoomRecord.* KqcoreRoomMedia.* KqcoreRoomWindow.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are

@@ -119,7 +119,7 @@ class CVideoDevice final : public IVideoDevice,
   HRESULT SetSyncTime(uint32_t, IPlaySyncTime*) override { return wvideo::kRenderNotImpl; }
   HRESULT RemoveRender(uint32_t renderId) override;
   HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format) override;
-  HRESULT SetRenderPos(uint32_t, const VideoRenderRect*) override { return S_OK; }
+  HRESULT SetRenderPos(uint32_t renderId, const VideoRenderRect* rect) override;
   HRESULT Show(uint32_t renderId, bool show) override;
   HRESULT ShowText(uint32_t renderId, const wchar_t* text) override;
   HRESULT OnDraw(uint32_t renderId) override;

@@ -66,6 +66,12 @@ HRESULT CVideoDevice::WriteData(uint32_t renderId, const uint8_t* data, uint32_t
   return PreviewResult(m_renderProxyManager.WriteData(renderId, data, length, format, forbid));
 }
 
+HRESULT CVideoDevice::SetRenderPos(uint32_t renderId, const VideoRenderRect* rect) {
+  // Answers S_OK whatever comes, as the slot always did; the placement is the render's.
+  if (rect) m_renderProxyManager.SetRenderPos(renderId, rect);
+  return S_OK;
+}
+
 HRESULT CVideoDevice::Show(uint32_t renderId, bool show) {
   VDEV_LOG("Call Interface Show stmid[%d] dwRenderID[%d] bShow[%d]\n", int(m_nStreamId), int(renderId), int(show));
   return PreviewResult(m_renderProxyManager.Show(renderId, show));

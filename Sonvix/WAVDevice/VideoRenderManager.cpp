@@ -238,6 +238,15 @@ HRESULT CVideoRenderManager::GetRenderWinPos(uint32_t renderId, VideoRenderRect*
   return Ok(m_renders.GetRenderWinPos(renderId, rect));
 }
 
+HRESULT CVideoRenderManager::SetRenderPos(uint32_t renderId, const VideoRenderRect* rect) {
+  // Answers S_OK whatever comes, as the slot always did; the placement is the render's.
+  if (!rect) return S_OK;
+  VRM_LOG("SetRenderPos dwRenderID[%d] [%d,%d,%d,%d]", int(renderId), int(rect->left), int(rect->top),
+          int(rect->right), int(rect->bottom));
+  m_renders.SetRenderPos(renderId, rect);
+  return S_OK;
+}
+
 HRESULT CVideoRenderManager::SetRenderRect(uint32_t renderId, const VideoRenderRect* rect) {
   if (!rect) return E_POINTER;
   return Ok(m_renders.SetRenderRect(renderId, rect));

@@ -59,6 +59,7 @@ struct VideoWindow::State {
   GLXContext context = nullptr;
   int width = 0;
   int height = 0;
+  bool placed = false;  // a child at a rectangle of its own, not the parent's size
   int saverEvent = -1;
   Events events;
   // The software canvas.
@@ -260,10 +261,27 @@ void VideoWindow::SetParent(uintptr_t parent) {
   int w = 0, h = 0;
   if (ParentSize(&w, &h)) {
     XSelectInput(s.display, s.parent, StructureNotifyMask);
-    XResizeWindow(s.display, s.window, unsigned(w), unsigned(h));
+    if (!s.placed) XResizeWindow(s.display, s.window, unsigned(w), unsigned(h));
   }
   XMapWindow(s.display, s.window);
   XSync(s.display, False);
+}
+
+void VideoWindow::SetMapped(bool mapped) {
+  State& s = *m_state;
+  if (mapped)
+    XMapWindow(s.display, s.window);
+  else
+    XUnmapWindow(s.display, s.window);
+  XFlush(s.display);
+}
+
+void VideoWindow::Place(int x, int y, int width, int height) {
+  State& s = *m_state;
+  if (!s.parent || width <= 0 || height <= 0) return;
+  s.placed = true;
+  XMoveResizeWindow(s.display, s.window, x, y, unsigned(width), unsigned(height));
+  XFlush(s.display);
 }
 
 void VideoWindow::PumpEvents() {
@@ -277,7 +295,7 @@ void VideoWindow::PumpEvents() {
         s.width = c.width;
         s.height = c.height;
         if (s.events.resized) s.events.resized(s.width, s.height);
-      } else if (s.parent && c.window == s.parent) {
+      } else if (s.parent && c.window == s.parent && !s.placed) {
         XResizeWindow(s.display, s.window, unsigned(c.width), unsigned(c.height));
         XFlush(s.display);
       }

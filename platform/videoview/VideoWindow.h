@@ -52,8 +52,13 @@ class VideoWindow {
   void Size(int* width, int* height) const;
   // The parent's size; false for a top-level window or a parent that is gone.
   bool ParentSize(int* width, int* height);
-  // Moves the window under another parent and takes its size.
+  // Moves the window under another parent and takes its size, unless it was placed.
   void SetParent(uintptr_t parent);
+  // Places a child at a rectangle of its parent (width and height above 0); from then on
+  // it keeps that rectangle instead of following the parent's size.
+  void Place(int x, int y, int width, int height);
+  // Maps (shows) or unmaps (hides) the window.
+  void SetMapped(bool mapped);
 
   // The cursor over the window: a glyph of the standard X cursor font, by its number
   // (X11/cursorfont.h).

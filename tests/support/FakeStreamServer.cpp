@@ -325,6 +325,20 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
   return {};
 }
 
+uint64_t FakeStreamServer::ForwardedTo(const std::string& streamId) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  const auto found = m_forwardedTo.find("st:" + streamId);
+  return found == m_forwardedTo.end() ? 0 : found->second;
+}
+
+void FakeStreamServer::PauseStream(const std::string& streamId, bool paused) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (paused)
+    m_pausedKeys.insert("st:" + streamId);
+  else
+    m_pausedKeys.erase("st:" + streamId);
+}
+
 void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream) {
   std::vector<uint16_t>& targets = m_targets;
   targets.clear();
@@ -335,6 +349,7 @@ void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes,
     // Publishers reach their subscribers; subscribers reach their publisher with QoS,
     // viewer and transparent data only.
     if (!sender->second.publisher && !upstream) return;
+    if (sender->second.publisher && m_pausedKeys.count(sender->second.key)) return;
     for (const auto& [id, member] : m_members) {
       if (id != from && member.key == sender->second.key && member.publisher != sender->second.publisher)
         targets.push_back(id);
@@ -342,6 +357,7 @@ void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes,
     if (sender->second.publisher) {
       ++m_counts.fromPublishers;
       m_counts.toSubscribers += targets.size();
+      if (!targets.empty()) m_forwardedTo[sender->second.key] += targets.size();
     }
     if (m_keepRecords) {
       for (uint16_t to : targets) m_forwards.push_back({from, to, bytes});

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -114,6 +115,10 @@ class FakeStreamServer {
   std::vector<StreamServerForward> Forwards();
   // Kept whether or not records are, at no cost beyond the forwarding lock.
   StreamServerCounts Counts();
+  // Messages that went out to the subscribers of a TLV stream so far.
+  uint64_t ForwardedTo(const std::string& streamId);
+  // While paused, what the stream's publishers send reaches no subscriber.
+  void PauseStream(const std::string& streamId, bool paused);
   std::vector<std::vector<uint8_t>> ReceivedBy(uint16_t sessionId) { return m_server.ReceivedBy(sessionId); }
   std::vector<FakeServerReceived> Received() { return m_server.Received(); }
   bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
@@ -155,6 +160,8 @@ class FakeStreamServer {
   std::vector<StreamServerLogin> m_logins;
   std::vector<StreamServerForward> m_forwards;
   StreamServerCounts m_counts;
+  std::map<std::string, uint64_t> m_forwardedTo;  // by key; guarded by m_mutex
+  std::set<std::string> m_pausedKeys;             // guarded by m_mutex
   // The event thread only: the sessions a message goes to, kept so that forwarding
   // allocates nothing per message.
   std::vector<uint16_t> m_targets;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class MediaRoomPlatform {
   // its media engine listens, so a subscription to a stream nobody publishes yet tells
   // its owner again.
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
+  // From now on a room client's pause of a stream (8707) holds that stream at the stream
+  // server, as the gateway has it do, until the client resumes it.
+  void PauseStreamsOnRequest() { m_pauseStreams = true; }
   std::string NginxError() const { return m_nginx.ErrorLog(); }
   const NginxServer& Nginx() const { return m_nginx; }
   FakeAccessPoint& AccessPoint() { return m_cp; }
@@ -95,36 +99,26 @@ class MediaRoomPlatform {
   }
 
   // `avmptool meeting` publishing `clip` as camera 0 of `user`, with a home of its own
-  // under `folder`; its output goes to folder/publisher-<user>.txt.
+  // under `folder`; its output goes to folder/publisher-<user>.txt. With `speech` (48 kHz
+  // mono WAV) its microphone 0 plays that file round and round as stream "a<user>".
   std::unique_ptr<ChildProcess> Publish(const std::string& avmptool, const std::string& folder, const std::string& user,
-                                        const std::string& clip, int fps = 25) {
+                                        const std::string& clip, int fps = 25, const std::string& speech = "") {
     const std::string home = folder + "/home-" + user;
     Shell("mkdir -p '" + home + "/Documents'");
-    return std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/env",
-                                                                   "HOME=" + home,
-                                                                   "CORVALINK_HOME=" + home,
-                                                                   "XDG_CONFIG_HOME=" + home + "/.config",
-                                                                   avmptool,
-                                                                   "meeting",
-                                                                   "--jwp",
-                                                                   m_nginx.HttpsUrl("/cp/server/address"),
-                                                                   "--ca",
-                                                                   m_nginx.CaFile(),
-                                                                   "--app",
-                                                                   "app",
-                                                                   "--token",
-                                                                   "tok",
-                                                                   "--user",
-                                                                   user,
-                                                                   "--group",
-                                                                   "G" + user,
-                                                                   "--publish",
-                                                                   "video",
-                                                                   "--video",
-                                                                   clip,
-                                                                   "--fps",
-                                                                   std::to_string(fps)},
-                                          folder + "/publisher-" + user + ".txt");
+    std::vector<std::string> withSpeech;
+    if (!speech.empty()) {
+      std::lock_guard<std::mutex> hold(m_sessionsMutex);
+      m_speakers.insert(user);
+      withSpeech = {"--audio", speech};
+    }
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home, "CORVALINK_HOME=" + home,
+                                  "XDG_CONFIG_HOME=" + home + "/.config", avmptool, "meeting", "--jwp",
+                                  m_nginx.HttpsUrl("/cp/server/address"), "--ca", m_nginx.CaFile(), "--app", "app",
+                                  "--token", "tok", "--user", user, "--group", "G" + user, "--publish",
+                                  speech.empty() ? "video" : "video,audio", "--video", clip, "--fps",
+                                  std::to_string(fps)};
+    argv.insert(argv.end(), withSpeech.begin(), withSpeech.end());
+    return std::make_unique<ChildProcess>(argv, folder + "/publisher-" + user + ".txt");
   }
 
   // The gateway's pause (or resume) of a user's camera 0 in this meeting, as a room
@@ -180,10 +174,15 @@ class MediaRoomPlatform {
     const size_t at = text.find(R"("group_id":"G)");
     if (field(R"("id":14100)") && at != std::string::npos) {
       const std::string user = text.substr(at + 13, text.find('"', at + 13) - at - 13);
-      return {R"({"business":"GS","id":14101,"result":0})",
-              R"({"business":"SS","id":18000,"stream_id":"v)" + user + R"(","stream_server":")" + Link(m_streamPort) +
-                  R"(","media_id":"0","media_type":2,"user_id":")" + user + R"(","send":1,"publish_token":"p)" + user +
-                  R"("})"};
+      const auto publish = [&](int type) {
+        return R"({"business":"SS","id":18000,"stream_id":")" + StreamOf(user, type) + R"(","stream_server":")" +
+               Link(m_streamPort) + R"(","media_id":"0","media_type":)" + std::to_string(type) + R"(,"user_id":")" +
+               user + R"(","send":1,"publish_token":"p)" + user + R"("})";
+      };
+      std::vector<std::string> answer{R"({"business":"GS","id":14101,"result":0})", publish(2)};
+      std::lock_guard<std::mutex> hold(m_sessionsMutex);
+      if (m_speakers.count(user)) answer.push_back(publish(1));
+      return answer;
     }
     const size_t front = text.find(R"(<FrontUserID val=")");
     if (m_publishRoomClients && text.rfind(R"(<cmd id="8701")", 0) == 0 && front != std::string::npos) {
@@ -196,6 +195,11 @@ class MediaRoomPlatform {
               PublishOf(user, 2, m_streamPort), PublishOf(user, 1, m_streamPort)};
     }
     const size_t src = text.find(R"(<SrcUserID val=")");
+    if (m_pauseStreams && text.rfind(R"(<cmd id="8707")", 0) == 0 && src != std::string::npos) {
+      const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
+      m_stream.PauseStream(StreamOf(user, field(R"(<MediaType val="1")") ? 1 : 2), field(R"(<Pause val="1")"));
+      return {};
+    }
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
       const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
@@ -220,8 +224,10 @@ class MediaRoomPlatform {
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
   std::atomic<bool> m_publishRoomClients{false};
+  std::atomic<bool> m_pauseStreams{false};
   std::mutex m_sessionsMutex;
   std::map<std::string, uint16_t> m_gatewaySessions;  // room user -> its gateway session; guarded by m_sessionsMutex
+  std::set<std::string> m_speakers;  // publishers with a microphone; guarded by m_sessionsMutex
 };
 
 }  // namespace testsupport

@@ -132,6 +132,10 @@ bool RecordingProxy::SetRenderRect(const wvideo::RenderRect* rect) {
   Add("SetRenderRect " + std::to_string(rect->right));
   return RenderProxyRawVideo::SetRenderRect(rect);
 }
+void RecordingProxy::SetRenderPos(const wvideo::RenderRect* rect) {
+  Add("SetRenderPos " + std::to_string(rect->left) + "," + std::to_string(rect->right));
+  RenderProxyRawVideo::SetRenderPos(rect);
+}
 HRESULT RecordingProxy::StartStatistic() {
   Add("StartStatistic");
   return RenderProxyRawVideo::StartStatistic();

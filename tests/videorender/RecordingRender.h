@@ -76,6 +76,10 @@ class RecordingRender : public wvideo::RenderBase {
   void GetVideoOrg(int32_t* xy) override { xy[0] = xy[1] = 0; }
   void GetVideoOrg2(int64_t*) override {}
   void OnShow(bool show) override { RenderCalls().Add(show ? "OnShow 1" : "OnShow 0"); }
+  void SetRenderPos(const wvideo::RenderRect& r) override {
+    RenderCalls().Add("SetRenderPos " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                      std::to_string(r.right) + "," + std::to_string(r.bottom));
+  }
 
  private:
   // Live: tests change the geometry between calls.
@@ -113,6 +117,7 @@ class RecordingProxy : public wvideo::RenderProxyRawVideo {
   void SetReversedDataCallback(IReversedDataCb* callback) override;
   void SetCommonDataSink(ICommonDataSink* sink) override;
   bool SetRenderRect(const wvideo::RenderRect* rect) override;
+  void SetRenderPos(const wvideo::RenderRect* rect) override;
   HRESULT StartStatistic() override;
   HRESULT StartStuckStatistic() override;
   HRESULT StartFrameRateReport(uint32_t intervalMs, uint32_t parameter) override;

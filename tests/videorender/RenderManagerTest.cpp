@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -152,6 +153,25 @@ TEST_F(RenderManager, TypeChangeRebuildsTheProxyAndReplaysTheSettingsInOrder) {
   EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()), (std::vector<std::string>{"Flush", "~proxy"}));
   EXPECT_TRUE(wrapper->HasProxy());
   EXPECT_EQ(wrapper->GetDataFormat(), WVideo::FOURCC_H264);
+}
+
+// The render's own window is placed in the one it was given: the placement is kept by the
+// render and given to the proxy a new picture type makes, a later one goes to the proxy at
+// once; an unknown render takes none.
+TEST_F(RenderManager, PlacementIsKeptUntilTheProxyIsMadeAndThenGoesStraightToIt) {
+  RenderProxyManager manager;
+  const uint32_t id = manager.AddRender(kWindow, nullptr, 5, WVideo::FOURCC_H264);
+  const wvideo::RenderRect first{10, 20, 330, 260}, second{40, 50, 200, 170};
+  EXPECT_TRUE(manager.SetRenderPos(id, &first));
+  EXPECT_FALSE(manager.SetRenderPos(id + 100, &first));
+  EXPECT_FALSE(manager.SetRenderPos(id, nullptr));
+  Picture raw(WVideo::FOURCC_I420);
+  manager.WriteFrame(id, &raw.frame);
+  const std::vector<std::string> made = CallsOf(id, rendertest::ProxyCalls().Take());
+  EXPECT_EQ(std::count(made.begin(), made.end(), "SetRenderPos 10,330"), 1) << testing::PrintToString(made);
+  EXPECT_TRUE(manager.SetRenderPos(id, &second));
+  EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()), (std::vector<std::string>{"SetRenderPos 40,200"}));
+  manager.DestroyRender(id);
 }
 
 TEST_F(RenderManager, WindowlessRenderDropsFramesUntilItHasAWindowAndTheNextFrame) {

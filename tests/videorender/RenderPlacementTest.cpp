@@ -161,6 +161,24 @@ TEST(NullRender, ProxySwitchedToTheNullRenderLeavesRectanglesZero) {
   EXPECT_EQ(rendertest::RenderCalls().Count("Draw"), 0u);
 }
 
+// The placement reaches the render at once and again each render made in its place; a
+// hide reaches the render as well as a show.
+TEST(RenderPlacement, RenderPositionAndVisibilityReachTheRenderAndItsReplacement) {
+  rendertest::RecordingRenderScope scope;
+  wvideo::RenderProxyRawVideo proxy(1, kWindow, nullptr, 0);
+  rendertest::RenderCalls().Take();
+  const RenderRect at{10, 20, 330, 260};
+  proxy.SetRenderPos(&at);
+  proxy.SetRenderPos(nullptr);
+  proxy.Show(false);
+  proxy.Show(true);
+  EXPECT_EQ(rendertest::RenderCalls().Take(),
+            (std::vector<std::string>{"SetRenderPos 10,20,330,260", "OnShow 0", "OnShow 1"}));
+  proxy.SetRender(3);
+  proxy.SetRender(0);
+  EXPECT_EQ(rendertest::RenderCalls().Count("SetRenderPos 10,20,330,260"), 1u);
+}
+
 // A self-rendering decoder's descriptor that records what it is asked.
 std::vector<std::string> g_decoderCalls;
 bool RecordParam(void* codec, uint32_t id, void* value) {

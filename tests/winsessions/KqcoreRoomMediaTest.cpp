@@ -151,6 +151,57 @@ TEST(KqcoreRoomMedia, HearSubscribesToTheUsersMicrophoneAtTheAccessPoint) {
   EXPECT_EQ(unsubscribed, 1) << seen << run.printed;
 }
 
+// The user's counts of 8715 texts at the access point for media type `type`: subscriptions
+// and their ends.
+std::pair<int, int> Subscriptions(testsupport::MediaRoomPlatform& platform, uint32_t user, int type) {
+  std::pair<int, int> counts;
+  const std::string src = "<SrcUserID val=\"" + std::to_string(user) + "\"";
+  const std::string media = "<MediaType val=\"" + std::to_string(type) + "\"";
+  for (const std::string& text : platform.AccessPoint().TextsWith(R"(<cmd id="8715")")) {
+    if (text.find(src) == std::string::npos || text.find(media) == std::string::npos) continue;
+    counts.first += text.find(R"(<Recv val="1")") != std::string::npos;
+    counts.second += text.find(R"(<Recv val="0")") != std::string::npos;
+  }
+  return counts;
+}
+
+// A remote view subscribes to the user's camera; parking its owner window pauses the
+// stream at the access point and bringing it back resumes it; a view's own pause does the
+// same; closing the view ends the subscription.
+TEST(KqcoreRoomMedia, ViewsReceiveTheUsersCameraAndFollowTheirOwnersBackground) {
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                                    {{"view 2 0 7 10,20,320,240", "view 2 0 render", R"(<cmd id="8715")"},
+                                     {"background 7 1", "background 7 1", R"(<Pause val="1")"},
+                                     {"background 7 0", "background 7 0", R"(<Pause val="0")"},
+                                     {"vpause 2 0 1", "vpause 2 0 1 result 0", ""},
+                                     {"view 2 0 9 0,0,320,240", "not sent: view 2 0 9", ""},  // one view per stream
+                                     {"vpause 3 0 1", "not sent: vpause 3 0 1", ""},  // no such view
+                                     {"unview 2 0", "unview 2 0", R"(<Recv val="0")"}},
+                                    &platform);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+  EXPECT_EQ(run.printed.find("view 2 0 render 0"), std::string::npos) << run.printed;
+  EXPECT_EQ(Subscriptions(platform, 2, 2), std::make_pair(1, 1)) << run.printed;
+  // background 7 1 and vpause 2 0 1 pause; background 7 0 resumes.
+  EXPECT_EQ(platform.AccessPoint().TextsWith(R"(<Pause val="1")").size(), 2u) << run.printed;
+  EXPECT_EQ(platform.AccessPoint().TextsWith(R"(<Pause val="0")").size(), 1u) << run.printed;
+}
+
+// The live push goes through the assistant's link: with no assistant connected the start
+// is not sent and nothing pushes; a stop and a layout change then leave it so.
+TEST(KqcoreRoomMedia, PushWithoutAnAssistantIsNotSent) {
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                                    {{"push start", "push start 0\npush state 0", ""},
+                                     {"push layout", "push state 0\npush state 0", ""},
+                                     {"push stop", "push state 0\npush state 0\npush state 0", ""},
+                                     {"push now", "not sent: push now", ""}},
+                                    &platform);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+}
+
 TEST(KqcoreRoomMedia, ARoomWithoutAnAVServerJoinsNoTunnel) {
   const MediaRun run = RunMediaRoom("", "media:");
   EXPECT_EQ(run.exitCode, 0) << run.printed;

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WAVDevice/AudioDevice.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
@@ -17,6 +19,7 @@
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"
 #include "tests/support/FakeMediaEngines.h"
+#include "tools/avmptool/VirtualAudioDevice.h"
 #include "tools/qostool/AnnexB.h"
 
 namespace avmptool {
@@ -117,6 +120,20 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   testsupport::FakeRenderManager video(testsupport::FakeRenderManager::kVideo);
   testsupport::FakeRenderManager vnc(testsupport::FakeRenderManager::kVnc);
   testsupport::FakeAudioEncSource microphone;
+  // --audio IN.wav: the real audio device on the virtual backend, its microphone playing
+  // the file round and round, stands in for the fake microphone.
+  std::unique_ptr<VirtualAudioDevice> speaking;
+  IUnknown* voice = static_cast<IUnknown*>(&microphone);
+  if (const std::string file = Get(options, "audio"); !file.empty()) {
+    speaking = std::make_unique<VirtualAudioDevice>(factory, "virtual:" + file);
+    if (!speaking->Device()) {
+      avmp->Release();
+      connection->Release();
+      return 1;
+    }
+    speaking->LoopMicrophone();
+    voice = static_cast<IAudioEncSource*>(static_cast<av_device::CAudioDevice*>(speaking->Device()));
+  }
   PrintingSink sink;
   std::vector<qostool::AnnexBFrame> clip;
   // The camera's size is the clip's own (its first SPS), 320x240 without one.
@@ -171,8 +188,9 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
       started = true;
       for (const std::string& kind : Split(Get(options, "publish"), ',')) {
         const uint8_t type = kind == "audio" ? 1 : kind == "video" ? 2 : 0;
-        IUnknown* source = type == 1 ? static_cast<IUnknown*>(&microphone) : static_cast<IUnknown*>(&camera);
+        IUnknown* source = type == 1 ? voice : static_cast<IUnknown*>(&camera);
         std::printf("publish %s 0x%x\n", kind.c_str(), unsigned(avmp->AddSource(type, "0", source, 0)));
+        if (type == 1 && speaking) std::printf("capture 0x%x\n", unsigned(speaking->Device()->StartCapture(0)));
       }
       for (const std::string& item : Split(Get(options, "subscribe"), ',')) {
         const auto parts = Split(item, ':');
@@ -196,7 +214,7 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
       }
     }
     // The fake microphone speaks one 20 ms frame each turn.
-    if (started) microphone.Replay({testsupport::MakeAudioFrame(frame, 1, 1, testsupport::Bytes(40, 0x5A))});
+    if (started && !speaking) microphone.Replay({testsupport::MakeAudioFrame(frame, 1, 1, testsupport::Bytes(40, 0x5A))});
     // The camera gives the clip's access units round and round at the frame rate, those
     // due since the last turn.
     if (started && videoStartUs == 0) videoStartUs = platform::MonotonicUs();
@@ -230,6 +248,7 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
     IMonitor* monitor = nullptr;
     if (mds->GetMonitor(&monitor) == S_OK) monitor->RemoveMonitorDataSink(&sink);
   }
+  if (speaking) speaking->Device()->StopCapture();
   connection->Logout();
   avmp->Release();
   connection->Release();

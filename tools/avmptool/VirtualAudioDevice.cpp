@@ -40,6 +40,7 @@ VirtualAudioDevice::VirtualAudioDevice(IUnknown* framework, const std::string& c
   m_backend = std::make_shared<platform::audio::VirtualBackend>(platform::audio::VirtualBackend::ClockMode::RealTime);
   m_speaker = m_backend->AddDevice({"virtual:spk", "Virtual Speaker", Transport::Other, 0, 1});
   const uint32_t mic = m_backend->AddDevice({"virtual:mic", "Virtual Microphone", Transport::Other, 1, 0});
+  m_microphone = mic;
   m_backend->SetDefault(Direction::Output, m_speaker);
   m_backend->SetDefault(Direction::Input, mic);
   // No echo path: each end hears only the other.
@@ -115,6 +116,10 @@ bool VirtualAudioDevice::StartContent(const std::string& wav) {
     }
   });
   return true;
+}
+
+void VirtualAudioDevice::LoopMicrophone() {
+  if (m_backend) m_backend->SetNearEndLooped(m_microphone, true);
 }
 
 void VirtualAudioDevice::StopContent() {

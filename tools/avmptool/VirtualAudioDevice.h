@@ -36,11 +36,14 @@ class VirtualAudioDevice {
   bool StartContent(const std::string& wav);
   // Ends the content and the playout StartContent started.
   void StopContent();
+  // The microphone plays its file round and round instead of once.
+  void LoopMicrophone();
 
  private:
   std::shared_ptr<platform::audio::VirtualBackend> m_backend;
   IAudioDevice* m_device = nullptr;
   uint32_t m_speaker = 0;
+  uint32_t m_microphone = 0;
   uint32_t m_microphoneMs = 0;
   std::thread m_content;
   std::atomic<bool> m_contentStop{false};

@@ -85,7 +85,7 @@ int Usage() {
                "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n"
                "       avmptool meeting --jwp URL --app A --token T --user U [--group G] [--publish audio,video]\n"
                "                    [--subscribe USER:TYPE:ID,...] [--seconds S] [--ca FILE] [--plain-http 1]\n"
-               "                    [--video H264_FILE] [--fps N] [--video-out FILE]\n");
+               "                    [--video H264_FILE] [--fps N] [--video-out FILE] [--audio IN.wav]\n");
   return 2;
 }
 

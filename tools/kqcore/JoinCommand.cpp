@@ -144,6 +144,10 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
       options->media = true;
       continue;
     }
+    if (std::strcmp(name, "--window") == 0 && options->roomOps) {
+      options->window = true;
+      continue;
+    }
     if (!value) return false;
     ++i;
     if (std::strcmp(name, "--config") == 0) options->config = value;
@@ -228,7 +232,7 @@ int RunJoin(const JoinOptions& options) {
     auto* application = dynamic_cast<meetingcore::MeetingApplication*>(meeting);
     onlinemanager::IOnlineManager* online = options.media ? application->GetOnlineManager() : nullptr;
     if (options.media && !online) std::printf("media: no online manager\n");
-    roomResult = RunRoomSession(application->Room(), online);
+    roomResult = RunRoomSession(application->Room(), online, options.window);
   } else if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     room->SetEventWatch(&PrintRoomEvent);

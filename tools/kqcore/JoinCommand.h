@@ -24,6 +24,8 @@ struct JoinOptions {
   bool media = false;
   // kqcore room --media --speaker OUT.wav: what the meeting plays is written there.
   const char* speakerFile = nullptr;
+  // kqcore room --window: video views are drawn in a window on $DISPLAY.
+  bool window = false;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

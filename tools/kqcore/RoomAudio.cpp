@@ -1,21 +1,17 @@
 #include "tools/kqcore/RoomAudio.h"
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/VirtualBackend.h"
+#include "windows/client/base/WaveFileWriter.h"
 
 namespace kqcore {
 namespace {
 
 constexpr uint32_t kRate = 48000;
-
-void PutLittle(std::ofstream& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(char((value >> (8 * i)) & 0xff));
-}
 
 }  // namespace
 
@@ -46,26 +42,15 @@ RoomAudio::~RoomAudio() {
 bool RoomAudio::WriteSpeaker() const {
   if (m_speakerFile.empty()) return true;
   const std::vector<int16_t> played = m_backend->Played(m_device);
-  std::ofstream out(m_speakerFile, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  WaveFileWriter wave;
+  wave.m_format.samplesPerSec = kRate;
+  wave.m_format.avgBytesPerSec = kRate * sizeof(int16_t);
+  // The samples are host order, which is the file's little-endian order on this machine.
+  if (!wave.Open(m_speakerFile) || !wave.Write(played.data(), played.size() * sizeof(int16_t)) || !wave.Finish()) {
     std::fprintf(stderr, "kqcore room: %s cannot be written\n", m_speakerFile.c_str());
     return false;
   }
-  const uint32_t bytes = uint32_t(played.size() * sizeof(int16_t));
-  out.write("RIFF", 4);
-  PutLittle(out, 36 + bytes, 4);
-  out.write("WAVEfmt ", 8);
-  PutLittle(out, 16, 4);
-  PutLittle(out, 1, 2);  // PCM
-  PutLittle(out, 1, 2);  // mono
-  PutLittle(out, kRate, 4);
-  PutLittle(out, kRate * 2, 4);
-  PutLittle(out, 2, 2);
-  PutLittle(out, 16, 2);
-  out.write("data", 4);
-  PutLittle(out, bytes, 4);
-  for (const int16_t sample : played) PutLittle(out, uint16_t(sample), 2);
-  return bool(out);
+  return true;
 }
 
 }  // namespace kqcore

@@ -15,6 +15,7 @@
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
 #include "tools/kqcore/RoomMediaLogin.h"
+#include "tools/kqcore/RoomVideoViews.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
@@ -140,6 +141,27 @@ bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
   return true;
 }
 
+// push start|stop|layout: the meeting's live push through its AV share component; prints
+// whether the start was sent and then whether the stream manager pushes.
+bool RunPush(meetingcore::MeetingRoom* room, const std::string& what) {
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
+  if (!av) return false;
+  if (what == "start") {
+    std::printf("push start %d\n", int(av->StartPushLive()));
+  } else if (what == "stop") {
+    av->StopPushLive();
+  } else if (what == "layout") {
+    av->UpdateLiveLayout();
+  } else {
+    return false;
+  }
+  const bool pushing = (av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  std::printf("push state %d\n", int(pushing));
+  std::fflush(stdout);
+  return true;
+}
+
 // hear USER MEDIA 2|0: receives (2) or stops (0) the user's audio of the media id with the
 // user's record from the meeting's user list; prints the mixer's source id.
 bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long operation) {
@@ -160,17 +182,19 @@ bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long opera
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
-             const std::string& line) {
+             RoomVideoViews* views, const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
   long a = 0, b = 0, c = 0, d = 0;
   if (op.empty()) return true;
   if (op == "logout") {
+    views->CloseAll();
     room->LogoutMeeting();
     return false;
   }
   if (op == "exit") {
+    views->CloseAll();
     room->ExitMeeting();
     return false;
   }
@@ -200,9 +224,11 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     ok = room->CloseMeeting(int(a), description);
   } else if (op == "record" && (in >> op)) {
     ok = RunRecord(room, op);
+  } else if (op == "push" && (in >> op)) {
+    ok = RunPush(room, op);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
-  } else if (!control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
+  } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -217,12 +243,13 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
 
 }  // namespace
 
-int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online) {
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online, bool window) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
   RoomControlCommands control(room);
   RoomGroupCommands group(room);
+  RoomVideoViews views(room, window);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::unique_ptr<RoomMediaLogin> media;
@@ -237,7 +264,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, &control, &group, line)) {
+      if (!RunLine(room, &control, &group, &views, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);

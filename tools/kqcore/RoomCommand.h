@@ -10,5 +10,7 @@ class IOnlineManager;
 }
 
 // Runs the room on the main loop; 0 when it ended by "logout" or "exit". With `online`
-// the media processor logs in over its meeting tunnel first (kqcore room --media).
-int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online = nullptr);
+// the media processor logs in over its meeting tunnel first (kqcore room --media); with
+// `window` the video views are drawn in a window on $DISPLAY (kqcore room --window).
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online = nullptr,
+                   bool window = false);

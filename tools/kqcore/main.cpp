@@ -105,9 +105,11 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
-               "       kqcore room (as join) [--media [--speaker OUT.wav]]; operations on standard input: lock V,\n"
+               "       kqcore room (as join) [--media [--speaker OUT.wav]] [--window]; operations on standard input: lock V,\n"
                "                   layout MODE, data USER STATE, lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX,\n"
-               "                   close REASON TEXT, record start|pause|stop, hear USER MEDIA 2|0, logout, exit\n"
+               "                   close REASON TEXT, record start|pause|stop, hear USER MEDIA 2|0,\n"
+               "                   view USER MEDIA OWNER X,Y,W,H, unview USER MEDIA, background OWNER 0|1,\n"
+               "                   vpause USER MEDIA 0|1, push start|stop|layout, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
                "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER

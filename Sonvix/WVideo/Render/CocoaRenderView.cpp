@@ -248,6 +248,14 @@ void CocoaRenderView::setScalingMode(int64_t mode) {
   });
 }
 
+void CocoaRenderView::SetShown(bool shown) {
+  RunSyncOnRenderQueue(m_surface->thread(), [&] { m_surface->SetMapped(shown); });
+}
+
+void CocoaRenderView::Place(int x, int y, int width, int height) {
+  RunSyncOnRenderQueue(m_surface->thread(), [&] { m_surface->Place(x, y, width, height); });
+}
+
 void CocoaRenderView::SetParent(uintptr_t parent) {
   RunSyncOnRenderQueue(m_surface->thread(), [&] { m_surface->SetParent(parent); });
 }

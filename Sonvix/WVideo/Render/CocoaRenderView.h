@@ -78,6 +78,9 @@ class CocoaRenderView {
   void setScalingMode(int64_t mode);
   int64_t scalingMode() const { return _scalingMode; }
   void SetParent(uintptr_t parent);
+  // The surface at a rectangle of its parent.
+  void Place(int x, int y, int width, int height);
+  void SetShown(bool shown);
   platform::VideoWindow& surface() { return *m_surface; }
 
  private:

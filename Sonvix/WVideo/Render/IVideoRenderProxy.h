@@ -71,6 +71,8 @@ class IVideoRenderProxy {
   virtual void GetWndRect(RenderRect* out) = 0;
   virtual void GetRenderWinPos(RenderRect* out) = 0;
   virtual bool SetRenderRect(const RenderRect* rect) = 0;
+  // Where the render's own window lies in the window it was given; nothing by default.
+  virtual void SetRenderPos(const RenderRect* /*rect*/) {}
   virtual void SetReversedDataCallback(IReversedDataCb* callback) = 0;
   // now in ms; elapsed: time the tick spent; next: ms until the render is due again.
   virtual void RenderTick(uint32_t now, uint32_t* elapsed, uint32_t* next) = 0;

@@ -166,6 +166,14 @@ uint64_t MetalRenderer::scalingMode() {
   return _scalingMode;
 }
 
+void MetalRenderer::SetShown(bool shown) {
+  m_surface->thread().RunSync([&] { m_surface->SetMapped(shown); });
+}
+
+void MetalRenderer::Place(int x, int y, int width, int height) {
+  m_surface->thread().RunSync([&] { m_surface->Place(x, y, width, height); });
+}
+
 void MetalRenderer::SetParent(uintptr_t parent) {
   m_surface->thread().RunSync([&] { m_surface->SetParent(parent); });
 }

@@ -33,6 +33,9 @@ class MetalRenderer {
   void setScalingMode(uint64_t mode);
   uint64_t scalingMode();
   void SetParent(uintptr_t parent);
+  // The surface at a rectangle of its parent.
+  void Place(int x, int y, int width, int height);
+  void SetShown(bool shown);
   platform::VideoWindow& surface() { return *m_surface; }
 
   // For tests: pause state, pictures put on screen, texture rebuilds, the current quad.

@@ -132,6 +132,13 @@ void CVideoRenderMac::Close() {
   m_window = nullptr;
 }
 
+void CVideoRenderMac::OnShow(bool show) { MacRenderView_Show(m_view.get(), show); }
+
+void CVideoRenderMac::SetRenderPos(const RenderRect& rect) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  MacRenderView_SetPos(m_view.get(), rect.left, rect.top, rect.right, rect.bottom);
+}
+
 void CVideoRenderMac::SetRenderWnd(void* window) {
   const BITMAPINFOHEADER format = m_format;
   Open(window);

@@ -32,7 +32,9 @@ class CVideoRenderMac final : public RenderBase {
   void GetMonitorSize(double* width, double* height) override;
   void GetVideoOrg(int32_t* xy) override;
   void GetVideoOrg2(int64_t* out) override;
-  void OnShow(bool) override {}
+  // A hidden render's surface is unmapped.
+  void OnShow(bool show) override;
+  void SetRenderPos(const RenderRect& rect) override;
 
   // For tests.
   MacRenderView* View() { return m_view.get(); }

@@ -114,6 +114,29 @@ void MacRenderView_SetParent(MacRenderView* view, void* parent) {
   }
 }
 
+void MacRenderView_SetPos(MacRenderView* view, int left, int top, int right, int bottom) {
+  if (!view) return;
+  std::lock_guard<std::mutex> hold(view->mutex);
+  if (!view->renderer) return;
+  if (view->renderType != 0) {
+    if (MetalRenderer* v = static_cast<VideoRenderMacMetal*>(view->renderer.get())->view())
+      v->Place(left, top, right - left, bottom - top);
+  } else if (CocoaRenderView* v = static_cast<VideoRenderNSOpenGL*>(view->renderer.get())->view()) {
+    v->Place(left, top, right - left, bottom - top);
+  }
+}
+
+void MacRenderView_Show(MacRenderView* view, bool show) {
+  if (!view) return;
+  std::lock_guard<std::mutex> hold(view->mutex);
+  if (!view->renderer) return;
+  if (view->renderType != 0) {
+    if (MetalRenderer* v = static_cast<VideoRenderMacMetal*>(view->renderer.get())->view()) v->SetShown(show);
+  } else if (CocoaRenderView* v = static_cast<VideoRenderNSOpenGL*>(view->renderer.get())->view()) {
+    v->SetShown(show);
+  }
+}
+
 void MacRenderView_Draw(MacRenderView* view, const uint8_t* data, uint32_t length, int width, int height) {
   if (!view) return;
   bool drawn = false;

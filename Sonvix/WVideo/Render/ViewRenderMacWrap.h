@@ -70,6 +70,10 @@ struct MacRenderView {
 
 void MacRenderView_Create(MacRenderView* view, void* parent);
 void MacRenderView_SetParent(MacRenderView* view, void* parent);
+// The view's surface at the rectangle of its parent window.
+void MacRenderView_SetPos(MacRenderView* view, int left, int top, int right, int bottom);
+// Maps or unmaps the view's surface.
+void MacRenderView_Show(MacRenderView* view, bool show);
 void MacRenderView_Draw(MacRenderView* view, const uint8_t* data, uint32_t length, int width, int height);
 void MacRenderView_SetDisplayMode(MacRenderView* view, uint32_t mode);
 void MacRenderView_Destroy(MacRenderView* view);

@@ -127,9 +127,8 @@ void RenderProxyBase::RaiseRenderEvent() {
 
 void RenderProxyBase::Show(bool show) {
   m_show.store(show);
-  if (!show) return;
   WBASELIB::WAutoLock guard(&m_renderLock);
-  if (m_render) m_render->OnShow(true);
+  if (m_render) m_render->OnShow(show);
 }
 
 void RenderProxyBase::SetDisplayMode(uint8_t mode) {
@@ -192,6 +191,14 @@ bool RenderProxyBase::SetRenderRect(const RenderRect* rect) {
   return true;
 }
 
+void RenderProxyBase::SetRenderPos(const RenderRect* rect) {
+  if (!rect) return;
+  WBASELIB::WAutoLock guard(&m_renderLock);
+  m_renderPos = *rect;
+  m_renderPosSet = true;
+  if (m_render) m_render->SetRenderPos(m_renderPos);
+}
+
 void RenderProxyBase::SetRender(uint32_t type) {
   if (type == m_renderType) return;
   m_renderType = type;
@@ -207,6 +214,7 @@ void RenderProxyBase::SetRender(uint32_t type) {
     m_render = CreateRender(3);
   }
   m_render->Open(m_window);
+  if (m_renderPosSet) m_render->SetRenderPos(m_renderPos);
   CalcRenderWinPos();
 }
 

@@ -36,6 +36,9 @@ class RenderBase {
   virtual void GetVideoOrg(int32_t* xy) = 0;
   virtual void GetVideoOrg2(int64_t* out) = 0;
   virtual void OnShow(bool /*show*/) {}
+  // The render's own window at this rectangle of the window given (a render that draws
+  // into the given window itself ignores it).
+  virtual void SetRenderPos(const RenderRect& /*rect*/) {}
 
   void* m_window = nullptr;
   BITMAPINFOHEADER m_format{};
@@ -76,6 +79,7 @@ class RenderProxyBase : public IVideoRenderProxy {
   void GetWndRect(RenderRect* out) override;
   void GetRenderWinPos(RenderRect* out) override;
   bool SetRenderRect(const RenderRect* rect) override;
+  void SetRenderPos(const RenderRect* rect) override;
   void SetForbidRender(bool forbid) override { m_forbidRender.store(forbid); }
 
   // The four slots the proxies add.
@@ -113,6 +117,8 @@ class RenderProxyBase : public IVideoRenderProxy {
   std::atomic<bool> m_buffered{true};
   bool m_renderRectSet = false;
   RenderRect m_renderRect{};
+  bool m_renderPosSet = false;  // guarded by m_renderLock
+  RenderRect m_renderPos{};     // guarded by m_renderLock
   RenderRect m_lastWndRect{};
   RenderRect m_lastPicRect{};
   int64_t m_visualRes = 20;

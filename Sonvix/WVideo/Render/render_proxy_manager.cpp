@@ -81,6 +81,7 @@ void RenderProxyWrapper::ReBuildRender() {
   m_proxy->SetCommonDataSink(m_commonSink);
   m_proxy->SetBuffered(m_buffered);
   if (m_renderRectSet) m_proxy->SetRenderRect(&m_renderRect);
+  if (m_renderPosSet) m_proxy->SetRenderPos(&m_renderPos);
   if (m_statisticOn) m_proxy->StartStatistic();
   if (m_stuckStatisticOn) m_proxy->StartStuckStatistic();
   if (m_frameRateReportOn) m_proxy->StartFrameRateReport(m_reportInterval, m_reportParameter);
@@ -247,6 +248,14 @@ bool RenderProxyWrapper::SetRenderRect(const RenderRect* rect) {
     m_renderRectSet = true;
   }
   return m_proxy ? m_proxy->SetRenderRect(rect) : false;
+}
+
+void RenderProxyWrapper::SetRenderPos(const RenderRect* rect) {
+  if (!rect) return;
+  WBASELIB::WAutoLock guard(&m_lock);
+  m_renderPos = *rect;
+  m_renderPosSet = true;
+  if (m_proxy) m_proxy->SetRenderPos(rect);
 }
 
 void RenderProxyWrapper::SetReversedDataCallback(IReversedDataCb* callback) {
@@ -498,6 +507,11 @@ bool RenderProxyManager::GetRenderWinPos(uint32_t renderId, RenderRect* out) {
 bool RenderProxyManager::SetRenderRect(uint32_t renderId, const RenderRect* rect) {
   if (!rect) return false;
   FORWARD_BOOL(SetRenderRect(rect));
+}
+
+bool RenderProxyManager::SetRenderPos(uint32_t renderId, const RenderRect* rect) {
+  if (!rect) return false;
+  FORWARD_BOOL(SetRenderPos(rect));
 }
 
 #undef FORWARD_BOOL

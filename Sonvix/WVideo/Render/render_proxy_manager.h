@@ -75,6 +75,7 @@ class RenderProxyWrapper : public IVideoRenderProxy, public std::enable_shared_f
   void GetWndRect(RenderRect* out) override;
   void GetRenderWinPos(RenderRect* out) override;
   bool SetRenderRect(const RenderRect* rect) override;
+  void SetRenderPos(const RenderRect* rect) override;
   void SetReversedDataCallback(IReversedDataCb* callback) override;
   void RenderTick(uint32_t now, uint32_t* elapsed, uint32_t* next) override;
   bool IsPaused() override;
@@ -123,6 +124,8 @@ class RenderProxyWrapper : public IVideoRenderProxy, public std::enable_shared_f
   IPlaySyncTime* m_syncTime = nullptr;
   bool m_renderRectSet = false;
   RenderRect m_renderRect{};
+  bool m_renderPosSet = false;
+  RenderRect m_renderPos{};
   ICommonDataSink* m_commonSink = nullptr;
   IReversedDataCb* m_reversedCallback = nullptr;
   bool m_statisticOn = false;
@@ -173,6 +176,8 @@ class RenderProxyManager {
   bool GetWndRect(uint32_t renderId, RenderRect* out);
   bool GetRenderWinPos(uint32_t renderId, RenderRect* out);
   bool SetRenderRect(uint32_t renderId, const RenderRect* rect);
+  // Kept by the render and given to each proxy it makes; false for an unknown render.
+  bool SetRenderPos(uint32_t renderId, const RenderRect* rect);
   void SetRawDataCallback(uint32_t renderId, uint64_t user, RenderRawDataCallback data,
                           RenderWindowSizeCallback size);
   void SetRenderWnd(uint32_t renderId, void* window);

@@ -1,0 +1,349 @@
+// kqcore room --media --window on an Xvfb display of the test's own, in a room whose AV
+// server is the fake access point of MediaRoomPlatform, beside two `avmptool meeting`
+// publishers (user 2 with SMPTE bars, user 3 with testsrc2): a view draws the user's
+// camera into a child window of the room's window at the view's rectangle, close to the
+// clip's own pixels; parking the owner window in the background hides its render and
+// pauses its stream, so that the stream server forwards none of its frames, while another
+// owner's view goes on; bringing it back shows and forwards both again.
+// User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
+// user 2 correlates with the speech, and after it stopped hearing it stays silent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
+#include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/CoreCallRecorder.h"
+#include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/ScriptedFront.h"
+#include "tests/winsessions/SessionKit.h"
+
+namespace sessiontest {
+namespace {
+
+using testsupport::FakeConfReply;
+using testsupport::FakeConfServer;
+
+constexpr uint32_t kRoomUser = 5031;
+constexpr int kWaitMs = 30000;
+constexpr int kClipWidth = 320, kClipHeight = 240;
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool mapped = false;
+};
+
+// A picture as rgb24 rows.
+struct Rgb {
+  int width = 0, height = 0;
+  std::string bytes;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    usleep(100 * 1000);
+  }
+  return true;
+}
+
+// The clip's first picture as ffmpeg decodes it, the reference of what the view draws.
+Rgb MakeClip(const testsupport::TempDir& dir, const std::string& source, std::string* clip) {
+  *clip = dir / (source + ".h264");
+  Rgb first;
+  const std::string size = std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight);
+  if (testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source + "=size=" + size +
+                         ":rate=25 -t 2 -c:v libx264 -preset veryfast -bf 0 -pix_fmt yuv420p -g 25 -x264-params "
+                         "aud=1 -f h264 " + *clip) != 0)
+    return first;
+  const std::string rgb = dir / (source + ".rgb");
+  if (testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + *clip +
+                         " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + rgb) != 0)
+    return first;
+  first.width = kClipWidth;
+  first.height = kClipHeight;
+  first.bytes = testsupport::ReadFile(rgb);
+  return first;
+}
+
+double Psnr(const Rgb& a, const Rgb& b) {
+  if (a.bytes.size() != b.bytes.size() || a.bytes.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.bytes.size(); ++i) {
+    const double d = double(uint8_t(a.bytes[i])) - double(uint8_t(b.bytes[i]));
+    sum += d * d;
+  }
+  const double mse = sum / double(a.bytes.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// 48 kHz mono to 8 kHz by averaging six samples.
+std::vector<double> Decimated(const std::vector<int16_t>& samples, size_t from, size_t count) {
+  std::vector<double> out;
+  for (size_t at = from; at + 6 <= from + count && at + 6 <= samples.size(); at += 6) {
+    double sum = 0;
+    for (size_t i = 0; i < 6; ++i) sum += samples[at + i];
+    out.push_back(sum / 6);
+  }
+  return out;
+}
+
+// The best normalised cross-correlation of a second of what was heard (its loudest)
+// against the microphone's looped file, over every lag of one loop.
+double HeardCorrelation(const std::vector<int16_t>& heard, const std::vector<int16_t>& loop) {
+  constexpr size_t kSecond = 48000;
+  if (heard.size() < kSecond || loop.empty()) return 0;
+  size_t loudest = 0;
+  double best = -1;
+  for (size_t at = 0; at + kSecond <= heard.size(); at += kSecond / 4) {
+    double energy = 0;
+    for (size_t i = at; i < at + kSecond; ++i) energy += double(heard[i]) * heard[i];
+    if (energy > best) best = energy, loudest = at;
+  }
+  const std::vector<double> chunk = Decimated(heard, loudest, kSecond);
+  std::vector<int16_t> twice(loop);
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  const std::vector<double> reference = Decimated(twice, 0, twice.size());
+  // The best lag at 8 kHz, then refined at the full rate around it.
+  const auto correlate = [](const auto& a, const auto& b, size_t lag, size_t count) {
+    double dot = 0, na = 0, nb = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const double x = double(a[i]), y = double(b[lag + i]);
+      dot += x * y, na += x * x, nb += y * y;
+    }
+    return na > 0 && nb > 0 ? dot / std::sqrt(na * nb) : 0.0;
+  };
+  size_t coarse = 0;
+  double found = -1;
+  for (size_t lag = 0; lag + chunk.size() <= reference.size() && lag < reference.size() / 2; ++lag) {
+    const double c = correlate(chunk, reference, lag, chunk.size());
+    if (c > found) found = c, coarse = lag;
+  }
+  const std::vector<int16_t> exact(heard.begin() + long(loudest), heard.begin() + long(loudest + kSecond));
+  for (size_t lag = coarse * 6 >= 6 ? coarse * 6 - 6 : 0; lag <= coarse * 6 + 6 && lag + kSecond <= twice.size();
+       ++lag)
+    found = std::max(found, correlate(exact, twice, lag, kSecond));
+  return found;
+}
+
+class KqcoreRoomWindow : public ::testing::Test {
+ protected:
+  KqcoreRoomWindow() : m_xvfb("1024x768x24"), m_platform(static_cast<IComponentFactory*>(Framework())) {}
+
+  // The children of the room's window, as xwininfo lists them.
+  std::vector<std::string> Children() {
+    const std::string log = m_dir / "children.txt";
+    testsupport::Shell("xwininfo -display " + m_xvfb.display() + " -children -id " + m_window + " > " + log +
+                       " 2>&1");
+    std::vector<std::string> ids;
+    std::istringstream lines(testsupport::ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("0x");
+      if (at != std::string::npos && line.find("child") == std::string::npos && line.find("Parent") == std::string::npos &&
+          line.find("Root") == std::string::npos && line.find("xwininfo") == std::string::npos)
+        ids.push_back(line.substr(at, line.find(' ', at) - at));
+    }
+    return ids;
+  }
+
+  Box Geometry(const std::string& id) {
+    const std::string log = m_dir / "geometry.txt";
+    testsupport::Shell("xwininfo -display " + m_xvfb.display() + " -id " + id + " > " + log + " 2>&1");
+    Box box;
+    std::istringstream lines(testsupport::ReadFile(log));
+    int ax = 0, ay = 0;
+    for (std::string line; std::getline(lines, line);) {
+      std::sscanf(line.c_str(), " Relative upper-left X: %d", &box.x);
+      std::sscanf(line.c_str(), " Relative upper-left Y: %d", &box.y);
+      std::sscanf(line.c_str(), " Absolute upper-left X: %d", &ax);
+      std::sscanf(line.c_str(), " Absolute upper-left Y: %d", &ay);
+      std::sscanf(line.c_str(), " Width: %d", &box.w);
+      std::sscanf(line.c_str(), " Height: %d", &box.h);
+      if (line.find("IsViewable") != std::string::npos) box.mapped = true;
+    }
+    m_absolute[id] = {ax, ay};
+    return box;
+  }
+
+  // The child window at the rectangle, "" when none is there.
+  std::string ChildAt(const Box& want) {
+    for (const std::string& id : Children()) {
+      const Box box = Geometry(id);
+      if (box.x == want.x && box.y == want.y && box.w == want.w && box.h == want.h) return id;
+    }
+    return "";
+  }
+
+  // The window's pixels on the screen; a PNG of them is left beside as `name`.png.
+  Rgb Shot(const std::string& id, const std::string& name) {
+    const Box box = Geometry(id);
+    const auto [ax, ay] = m_absolute[id];
+    const std::string xwd = m_dir / "screen.xwd", raw = m_dir / (name + ".rgb");
+    const std::string crop = std::to_string(box.w) + "x" + std::to_string(box.h) + "+" + std::to_string(ax) + "+" +
+                             std::to_string(ay);
+    Rgb shot;
+    if (testsupport::Shell("xwd -display " + m_xvfb.display() + " -root -silent -out " + xwd + " && convert xwd:" +
+                           xwd + " -crop " + crop + " +repage -depth 8 rgb:" + raw + " && convert xwd:" + xwd +
+                           " -crop " + crop + " +repage png:" + (m_dir / (name + ".png"))) != 0)
+      return shot;
+    shot.width = box.w;
+    shot.height = box.h;
+    shot.bytes = testsupport::ReadFile(raw);
+    return shot;
+  }
+
+  void SayAndWait(const std::string& line, const std::string& answer) {
+    Say(*m_kqcore, line);
+    EXPECT_TRUE(testsupport::WaitForFileText(m_out, answer, kWaitMs)) << line << "\n" << testsupport::ReadFile(m_out);
+  }
+
+  testsupport::TempDir m_dir;
+  testsupport::XvfbServer m_xvfb;
+  testsupport::MediaRoomPlatform m_platform;
+  std::string m_out, m_window;
+  std::unique_ptr<testsupport::ChildProcess> m_kqcore;
+  std::map<std::string, std::pair<int, int>> m_absolute;
+};
+
+TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwnersBackground) {
+  ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
+  ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+  m_platform.PauseStreamsOnRequest();
+  std::string barsClip, patternClip;
+  const Rgb bars = MakeClip(m_dir, "smptebars", &barsClip);
+  MakeClip(m_dir, "testsrc2", &patternClip);
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  // User 2 also speaks: its microphone plays the speech round and round, after the
+  // engine's first 1.2 s of silence.
+  const std::string speech = testsupport::SpeechWav(0, 48000, 1);
+  testsupport::Pcm spoken;
+  ASSERT_TRUE(testsupport::ReadWav(speech, &spoken)) << "no espeak-ng or sox";
+  std::vector<int16_t> loop(48000 * 6 / 5, 0);
+  loop.insert(loop.end(), spoken.samples.begin(), spoken.samples.end());
+  auto bars2 = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "2", barsClip, 25, speech);
+  auto pattern3 = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "3", patternClip);
+
+  FakeConfServer room{Framework()};
+  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
+  room.SetRoomMode(true);
+  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                      R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
+                                      testsupport::ConfPacking::kCompressed},
+                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+  room.SetRoomUser(kRoomUser, RoomUserXml(kRoomUser, "vera"));
+  FakeConfServer front{Framework()};
+  ASSERT_TRUE(front.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(front, kRoomUser, room.AddrLink());
+  appconfigtest::WriteProductConfig(m_dir / "config.data", "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+  std::ofstream(m_dir / "password") << "v3ra-pass\n";
+  m_out = m_dir / "room.out";
+  m_kqcore = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/env", "HOME=" + m_dir.path(), "DISPLAY=" + m_xvfb.display(), KQCORE_PATH,
+                               "room", "--config", m_dir / "config.data", "--doc", m_dir / "doc", "--front",
+                               front.AddrLink(), "--user", "vera", "--password-file", m_dir / "password", "--media",
+                               "--window", "--speaker", m_dir / "out.wav"},
+      testsupport::ChildOptions{m_out, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+  {
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("room window ", 0) == 0) m_window = line.substr(12);
+  }
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  uint16_t session = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501) session = command.sessionId;
+  ASSERT_NE(session, 0);
+  room.Send(session, R"(<cmd id="6602">)" + RoomUserXml(2, "bea") + RoomUserXml(3, "tess") + "</cmd>",
+            testsupport::ConfPacking::kStored);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
+
+  const Box barsAt{40, 30, kClipWidth, kClipHeight}, patternAt{400, 30, kClipWidth, kClipHeight};
+  SayAndWait("view 2 0 7 40,30,320,240", "view 2 0 render");
+  SayAndWait("view 3 0 8 400,30,320,240", "view 3 0 render");
+
+  // The camera's child window at the rectangle, drawing the bars.
+  std::string barsView, patternView;
+  EXPECT_TRUE(WaitUntil([&] { return !(barsView = ChildAt(barsAt)).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  EXPECT_TRUE(WaitUntil([&] { return !(patternView = ChildAt(patternAt)).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt");
+  ASSERT_FALSE(barsView.empty());
+  ASSERT_FALSE(patternView.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(barsView, "bars"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "bars.png");
+
+  // Parked: user 2's render hides and its stream is paused at the access point; user 3's
+  // view goes on drawing new pictures.
+  SayAndWait("background 7 1", "background 7 1");
+  EXPECT_TRUE(m_platform.AccessPoint().WaitForCount(
+      testsupport::MediaRoomPlatform::PauseOf("2", true, std::to_string(kRoomUser)), 1, kWaitMs))
+      << m_platform.Trace();
+  EXPECT_TRUE(WaitUntil([&] { return !Geometry(barsView).mapped; }, kWaitMs)) << "the parked render still shows";
+  // Messages already on their way may still arrive; none follows them.
+  usleep(500 * 1000);
+  const uint64_t barsParked = m_platform.Streams().ForwardedTo("v2");
+  const uint64_t patternParked = m_platform.Streams().ForwardedTo("v3");
+  usleep(1000 * 1000);
+  EXPECT_EQ(m_platform.Streams().ForwardedTo("v2"), barsParked) << "user 2's frames still reach the client";
+  EXPECT_GT(m_platform.Streams().ForwardedTo("v3"), patternParked);
+  const Rgb before = Shot(patternView, "pattern-before");
+  EXPECT_TRUE(WaitUntil([&] { return Shot(patternView, "pattern-after").bytes != before.bytes; }, kWaitMs))
+      << "user 3's view stopped";
+  EXPECT_TRUE(Geometry(patternView).mapped);
+
+  // Back: shown and drawing the bars again, its stream resumed.
+  SayAndWait("background 7 0", "background 7 0");
+  EXPECT_TRUE(m_platform.AccessPoint().WaitForCount(
+      testsupport::MediaRoomPlatform::PauseOf("2", false, std::to_string(kRoomUser)), 1, kWaitMs))
+      << m_platform.Trace();
+  EXPECT_TRUE(WaitUntil([&] { return Geometry(barsView).mapped; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return m_platform.Streams().ForwardedTo("v2") > barsParked; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(barsView, "bars-back"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB";
+
+  // User 2's sound: heard while received, then silence.
+  SayAndWait("hear 2 0 2", "hear 2 0 2 source");
+  usleep(4000 * 1000);
+  SayAndWait("hear 2 0 0", "hear 2 0 0 source");
+  usleep(2500 * 1000);
+
+  SayAndWait("unview 2 0", "unview 2 0");
+  SayAndWait("unview 3 0", "unview 3 0");
+  Say(*m_kqcore, "logout");
+  EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(heard.rate, 48000);
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  // The last second and a half (after the stop) is silent; the rest holds the speech.
+  const size_t tail = heard.samples.size() - 48000 * 3 / 2;
+  const std::vector<int16_t> whileHeard(heard.samples.begin(), heard.samples.begin() + long(tail));
+  const std::vector<int16_t> after(heard.samples.begin() + long(tail), heard.samples.end());
+  EXPECT_LT(testsupport::LevelDbfs(after), -60.0) << "still heard after hear 2 0 0";
+  EXPECT_GT(testsupport::LevelDbfs(whileHeard), -40.0);
+  const double correlation = HeardCorrelation(whileHeard, loop);
+  EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
+  std::printf("heard correlation %.3f\n", correlation);
+}
+
+}  // namespace
+}  // namespace sessiontest

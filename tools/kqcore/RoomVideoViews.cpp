@@ -1,0 +1,133 @@
+#include "tools/kqcore/RoomVideoViews.h"
+
+#include <cstdio>
+
+#include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "platform/videoview/VideoWindow.h"
+#include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
+#include "windows/client/meetingcore/MeetingRoom.h"
+
+namespace {
+
+constexpr uint8_t kStartReceiving = 2;
+constexpr uint8_t kStopReceiving = 0;
+constexpr int kHostWidth = 960;
+constexpr int kHostHeight = 720;
+
+meetingcore::AVShareComponent* AVShare(meetingcore::MeetingRoom* room) {
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  return data ? data->GetAVShareComponent() : nullptr;
+}
+
+// "X,Y,W,H" with W and H not negative.
+bool ParseRect(const std::string& text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  char end = 0;
+  return std::sscanf(text.c_str(), "%d,%d,%d,%d%c", x, y, w, h, &end) == 4 && *w >= 0 && *h >= 0;
+}
+
+void Print(const char* format, unsigned a, unsigned b, unsigned c) {
+  std::printf(format, a, b, c);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+RoomVideoViews::RoomVideoViews(meetingcore::MeetingRoom* room, bool window) : m_room(room) {
+  if (!window) return;
+  m_host = platform::VideoWindow::Create(0, platform::VideoWindow::Kind::Software, "kqcore room", kHostWidth,
+                                         kHostHeight);
+  if (!m_host) {
+    std::printf("room window: no display\n");
+    std::fflush(stdout);
+    return;
+  }
+  // Remote renders made from now on draw into child windows of the handle.
+  wvideo::InstallPlatformRender();
+  m_window = reinterpret_cast<void*>(m_host->window());
+  std::printf("room window 0x%lx\n", static_cast<unsigned long>(m_host->window()));
+  std::fflush(stdout);
+}
+
+RoomVideoViews::~RoomVideoViews() {
+  CloseAll();
+  wvideo::SetPlatformRenderFactory(nullptr);
+}
+
+void RoomVideoViews::CloseAll() {
+  for (auto& [key, view] : m_views) Close(&view);
+  m_views.clear();
+}
+
+bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
+  long user = 0, media = 0, value = 0;
+  std::string rect;
+  const auto mediaOk = [&] { return user > 0 && media >= 0 && media <= 255; };
+  if (op == "view") {
+    *ok = bool(in >> user >> media >> value >> rect) && mediaOk() && value >= 0 &&
+          View(uint32_t(user), uint8_t(media), uint32_t(value), rect);
+  } else if (op == "unview") {
+    *ok = bool(in >> user >> media) && mediaOk() && Unview(uint32_t(user), uint8_t(media));
+  } else if (op == "background") {
+    meetingcore::AVShareComponent* av = AVShare(m_room);
+    *ok = bool(in >> user >> value) && user >= 0 && (value == 0 || value == 1) && av;
+    if (!*ok) return true;
+    av->SetAllVideoBackground(uint32_t(user), value == 1);
+    Print("background %u %u", unsigned(user), unsigned(value), 0);
+  } else if (op == "vpause") {
+    *ok = bool(in >> user >> media >> value) && mediaOk() && (value == 0 || value == 1) &&
+          Pause(uint32_t(user), uint8_t(media), value == 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool RoomVideoViews::View(uint32_t user, uint8_t mediaId, uint32_t owner, const std::string& rect) {
+  meetingcore::AVShareComponent* av = AVShare(m_room);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (!av || !ParseRect(rect, &x, &y, &w, &h) || m_views.count({user, mediaId})) return false;
+  meetingcore::VideoViewInfo view;
+  view.userId = user;
+  view.mediaId = mediaId;
+  view.ownerId = owner;
+  view.window = m_window;
+  view.left = x;
+  view.top = y;
+  view.right = x + w;
+  view.bottom = y + h;
+  if (!av->CreateRemoteVideoView(&view, nullptr)) return false;
+  view.show = 1;
+  av->ShowVideoView(&view);
+  av->RecvVideo(&view, kStartReceiving);
+  const auto placed = m_views.emplace(Key{user, mediaId}, view);
+  Print("view %u %u render %u", user, mediaId, placed.first->second.renderId);
+  return true;
+}
+
+bool RoomVideoViews::Unview(uint32_t user, uint8_t mediaId) {
+  const auto found = m_views.find({user, mediaId});
+  if (found == m_views.end()) return false;
+  Close(&found->second);
+  m_views.erase(found);
+  Print("unview %u %u", user, mediaId, 0);
+  return true;
+}
+
+bool RoomVideoViews::Pause(uint32_t user, uint8_t mediaId, bool pause) {
+  meetingcore::AVShareComponent* av = AVShare(m_room);
+  const auto found = m_views.find({user, mediaId});
+  if (!av || found == m_views.end()) return false;
+  const int32_t result = av->PauseVideo(&found->second, true, pause);
+  std::printf("vpause %u %u %d result %d\n", unsigned(user), unsigned(mediaId), int(pause), int(result));
+  std::fflush(stdout);
+  return result == 0;
+}
+
+void RoomVideoViews::Close(meetingcore::VideoViewInfo* view) {
+  meetingcore::AVShareComponent* av = AVShare(m_room);
+  if (!av) return;
+  av->RecvVideo(view, kStopReceiving);
+  av->DestroyVideoView(view, true);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// kqcore room's video views: the operations view, unview, background and vpause over the
+// meeting's AV share component, one remote view per (user, media id). Each prints one
+// line a driving program can wait for. Main thread only.
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "windows/client/meetingcore/LocalVideoDevice.h"
+
+namespace meetingcore {
+class MeetingRoom;
+}
+namespace platform {
+class VideoWindow;
+}
+
+class RoomVideoViews {
+ public:
+  // window: the views are drawn by the platform render into a window of their own on
+  // $DISPLAY (printed as "room window 0xID"); else they draw nowhere.
+  RoomVideoViews(meetingcore::MeetingRoom* room, bool window);
+  ~RoomVideoViews();
+  RoomVideoViews(const RoomVideoViews&) = delete;
+  RoomVideoViews& operator=(const RoomVideoViews&) = delete;
+
+  // False for an operation that is not one of these; *ok false when its arguments were
+  // malformed or the component refused.
+  bool Run(const std::string& op, std::istream& in, bool* ok);
+  // Stops and destroys the views still open; before the meeting goes.
+  void CloseAll();
+
+ private:
+  using Key = std::pair<uint32_t, uint8_t>;  // user id, media id
+  bool View(uint32_t user, uint8_t mediaId, uint32_t owner, const std::string& rect);
+  bool Unview(uint32_t user, uint8_t mediaId);
+  bool Pause(uint32_t user, uint8_t mediaId, bool pause);
+  void Close(meetingcore::VideoViewInfo* view);
+
+  meetingcore::MeetingRoom* m_room;
+  std::unique_ptr<platform::VideoWindow> m_host;  // the views' window, with --window
+  void* m_window = nullptr;                       // its handle
+  std::map<Key, meetingcore::VideoViewInfo> m_views;
+};
