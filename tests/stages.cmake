@@ -248,6 +248,7 @@ corva_stages(wmultiavmp_tests
   # Executor, session-manager and fake-server threads.
   TSAN SessionExecutorTest.* SessionExecutorStressTest.* MediaSessionProtocolTest.* SenderPacer.*
        MediaPathTest.* MediaPathRelay.* MultiAVMPTest.* MultiAVMPLifetimeTest.* AvmpModuleFrameworks.*
+       GatewayPublishOrder.*
   # Recovery from loss in real time, and the two-process meeting with its restarts; the
   # second-generation relay's layered frames in real time (under ThreadSanitizer on a
   # loaded machine 15 of 20 arrived in time).

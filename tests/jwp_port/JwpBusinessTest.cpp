@@ -258,6 +258,19 @@ TEST_F(JwpBusinessTest, StreamMessagesReachTheListenerOnlyInTheGroup) {
   }
 }
 
+// The access point's order to publish, taken in the group before anyone listens, reaches
+// the listener set afterwards, with its absent texts still absent.
+TEST_F(JwpBusinessTest, AnAccessPointSendOrderWaitsForTheListener) {
+  av->SetListener(nullptr);
+  LoginAndJoin();
+  ASSERT_TRUE(ap->Push(R"({"business":"SS","id":18000,"stream_id":"s9","stream_server":"TCP:1.2.3.4:5",)"
+                       R"("media_id":"m1","media_type":2,"send":1})"));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(calls.Lines().empty());
+  av->SetListener(&calls);
+  EXPECT_EQ(calls.Lines(), std::vector<std::string>{"sendreq_jwp 2 m1 1 TCP:1.2.3.4:5 s9 (null)"});
+}
+
 // The listener is replaced while the session thread delivers stream messages to it.
 TEST_F(JwpBusinessTest, TheStreamListenerMayBeSwappedWhileMessagesArrive) {
   LoginAndJoin();
@@ -337,6 +350,66 @@ TEST_F(JwpGatewayBusinessTest, GatewayStreamCommandsReachTheListener) {
     EXPECT_EQ(calls.Lines(), std::vector<std::string>{c.call});
   }
   EXPECT_TRUE(logs.Contains("Select Stream Server strmID = st, publishToken = ***"));
+}
+
+// The gateway's orders to publish, sent (as in its login's answer) before the Multi-AV
+// module listens: kept, the newest of each stream, and handed to the listener once it
+// is set, in the order they came; later ones go straight to it.
+TEST_F(JwpGatewayBusinessTest, SendOrdersThatComeBeforeAListenerAreHandedToIt) {
+  av->SetListener(nullptr);
+  LoginGateway("3.1");
+  const auto order = [](const std::string& media, const std::string& stream, int send) {
+    return R"(<cmd id="18000"><StreamID val=")" + stream + R"("/><PublishToken val=")" + std::string(kToken) +
+           R"("/><StreamServer val="TCP:h:2"/><MediaID val=")" + media + R"("/><MediaType val="2"/><Send val=")" +
+           std::to_string(send) + R"("/></cmd>)";
+  };
+  const std::string token = std::string(" ") + kToken;
+  ASSERT_TRUE(ap->Push(order("0", "old", 1)));
+  ASSERT_TRUE(ap->Push(R"(<cmd id="8705"><MediaID val="m2"/><MediaType val="1"/><Send val="1"/><ChannelID val="3"/>)"
+                       R"(<ChannelCheckCode val="4"/></cmd>)"));
+  ASSERT_TRUE(ap->Push(order("1", "stopped", 0)));
+  ASSERT_TRUE(ap->Push(order("0", "new", 1)));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("Select Stream Server strmID = new"); }, 10000));
+  EXPECT_TRUE(calls.Lines().empty());
+
+  av->SetListener(&calls);
+  EXPECT_EQ(calls.Lines(), (std::vector<std::string>{"sendrsp 1 m2 3 4 1", "sendreq_jwp 2 1 0 TCP:h:2 stopped" + token,
+                                                     "sendreq_jwp 2 0 1 TCP:h:2 new" + token}));
+  ASSERT_TRUE(ap->Push(order("2", "later", 1)));
+  ASSERT_TRUE(calls.WaitForCount(4));
+  EXPECT_EQ(calls.Lines().back(), "sendreq_jwp 2 2 1 TCP:h:2 later" + token);
+  // Handed over once: a listener set again is told nothing more.
+  av->SetListener(nullptr);
+  av->SetListener(&calls);
+  EXPECT_EQ(calls.Lines().size(), 4u);
+}
+
+// Orders kept for a listener belong to the session that sent them, and a server that
+// names ever new streams keeps only the newest 32 waiting.
+TEST_F(JwpGatewayBusinessTest, KeptSendOrdersEndWithTheSessionAndStayFew) {
+  av->SetListener(nullptr);
+  LoginGateway("3.1");
+  const auto order = [](int media) {
+    return R"(<cmd id="18000"><StreamID val="s)" + std::to_string(media) +
+           R"("/><StreamServer val="TCP:h:2"/><MediaID val=")" + std::to_string(media) +
+           R"("/><MediaType val="2"/><Send val="1"/></cmd>)";
+  };
+  ASSERT_TRUE(ap->Push(order(0)));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("Select Stream Server strmID = s0"); }, 10000));
+  conn->Logout();
+  av->SetListener(&calls);
+  EXPECT_TRUE(calls.Lines().empty()) << calls.Lines().front();
+
+  av->SetListener(nullptr);
+  listener.Clear();
+  LoginGateway("3.1");
+  for (int media = 0; media < 40; ++media) ASSERT_TRUE(ap->Push(order(media)));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("Select Stream Server strmID = s39"); }, 10000));
+  av->SetListener(&calls);
+  const std::vector<std::string> lines = calls.Lines();
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines.front(), "sendreq_jwp 2 8 1 TCP:h:2 s8 ");
+  EXPECT_EQ(lines.back(), "sendreq_jwp 2 39 1 TCP:h:2 s39 ");
 }
 
 // ---------------------------------------------------------------- presence

@@ -411,4 +411,37 @@ TEST_F(ProgramOnLocalMeeting, ABadFileEndsTheStartWithItsReason) {
   EXPECT_EQ(testsupport::ReadFile(out).find("launched"), std::string::npos);
 }
 
+// An access point that tells each client once, in its gateway login's answer, to publish
+// its camera and microphone, as a real one does: that answer may reach the client before
+// its media engine listens (here when the session thread reads it before the main thread
+// has made the engine, as on a machine whose camera takes its time to open), and the
+// client still publishes both once it does. GatewayPublishOrder.* makes that order
+// certain.
+TEST_F(ProgramOnLocalMeeting, APublishOrderThatComesBeforeTheMediaEngineListensIsKept) {
+  ASSERT_FALSE(xvfb.display().empty());
+  const std::string printed = dir / "localmeeting-once.out", config = dir / "client-once.conf";
+  testsupport::ChildProcess servers({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH,
+                                     "--config", config, "--ask-once"},
+                                    printed);
+  ASSERT_TRUE(testsupport::WaitForFileText(printed, "localmeeting ready ", kStartMs)) << testsupport::ReadFile(printed);
+  const std::string speech = dir / "speech.wav";
+  testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'");
+  ASSERT_TRUE(fs::exists(speech));
+  const auto join = [&](const std::string& name, int seconds) {
+    return std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", config, "--join", "801", "--name", name, "--virtual-camera", "--mic-file", speech,
+                       "--stats", "--leave-after", std::to_string(seconds)}),
+        dir / (name + ".out"));
+  };
+  auto first = join("Hana", 25);
+  ASSERT_TRUE(testsupport::WaitForFileText(printed, "entered room 801", kJoinMs))
+      << testsupport::ReadFile(printed) << Said("Hana").substr(0, 4000);
+  auto later = join("Ivan", 12);
+  EXPECT_EQ(later->Wait(kJoinMs), 0) << Said("Ivan").substr(0, 4000);
+  EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Hana").substr(0, 4000);
+  const std::string atIvan = testsupport::ReadFile(dir / "Ivan.out"), atHana = testsupport::ReadFile(dir / "Hana.out");
+  EXPECT_GE(SecondsReceivingBoth(atIvan), 5) << "the first member's camera and microphone at the later one\n" << atIvan;
+  EXPECT_GE(SecondsReceivingBoth(atHana), 5) << "the later member's camera and microphone at the first\n" << atHana;
+}
+
 }  // namespace

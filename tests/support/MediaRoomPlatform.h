@@ -50,8 +50,11 @@ class MediaRoomPlatform {
   // stream "v<user>" and its microphone 0 as "a<user>" (the 18000s the gateway sends
   // once the room lets the user broadcast). A client may take that login's answer before
   // its media engine listens, so a subscription to a stream nobody publishes yet tells
-  // its owner again.
+  // its owner again, unless AskEachClientOnce.
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
+  // From now on a client is told to publish only in its gateway login's answer, as a
+  // real access point tells it.
+  void AskEachClientOnce() { m_askAgain = false; }
   // From now on a room client's pause of a stream (8707) holds that stream at the stream
   // server, as the gateway has it do, until the client resumes it.
   void PauseStreamsOnRequest() { m_pauseStreams = true; }
@@ -203,7 +206,7 @@ class MediaRoomPlatform {
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
       const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
-      if (m_publishRoomClients && !Published(StreamOf(user, mediaType))) {
+      if (m_publishRoomClients && m_askAgain && !Published(StreamOf(user, mediaType))) {
         std::optional<uint16_t> owner;
         {
           std::lock_guard<std::mutex> hold(m_sessionsMutex);
@@ -224,6 +227,7 @@ class MediaRoomPlatform {
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
   std::atomic<bool> m_publishRoomClients{false};
+  std::atomic<bool> m_askAgain{true};
   std::atomic<bool> m_pauseStreams{false};
   std::mutex m_sessionsMutex;
   std::map<std::string, uint16_t> m_gatewaySessions;  // room user -> its gateway session; guarded by m_sessionsMutex

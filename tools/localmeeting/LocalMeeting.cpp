@@ -30,7 +30,8 @@ std::string HostPort(std::string link) {
 
 }  // namespace
 
-LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video)
+LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video,
+                           bool askOnce)
     : m_video(video) {
   testsupport::LoginFleetAccounts accounts;
   accounts.roomPassword.clear();  // a guest joins by the number alone
@@ -47,6 +48,7 @@ LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confse
     return;
   }
   m_media->PublishRoomClientCameras();
+  if (askOnce) m_media->AskEachClientOnce();
   if (!m_fleet->StartRoomServer(confserverPath, true, [this](std::string script) { return RoomScript(std::move(script)); }))
     m_failure = "confserver: " + m_fleet->RoomServerOutput();
 }

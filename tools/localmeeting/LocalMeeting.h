@@ -23,7 +23,10 @@ class LocalMeeting {
  public:
   // On the framework `factory` (a server-mode one), starting confserver from its path.
   // The room's cameras send at `video` ("WIDTHxHEIGHT"; empty: the room's 1280x720).
-  LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "");
+  // `askOnce`: the access point tells each client to publish only in its login's answer,
+  // as a real one does (else again when someone subscribes to a stream it does not send).
+  LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "",
+               bool askOnce = false);
   ~LocalMeeting();
   LocalMeeting(const LocalMeeting&) = delete;
   LocalMeeting& operator=(const LocalMeeting&) = delete;

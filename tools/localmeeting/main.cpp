@@ -1,10 +1,11 @@
 // localmeeting: every server a meeting needs, on loopback, until SIGINT or SIGTERM.
-//   localmeeting [--config FILE] [--video WIDTHxHEIGHT]
+//   localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once]
 //     starts the local stand-ins (LocalMeeting.h), writes the client configuration that
 //     names them to FILE (default: client.conf in its own folder, removed at the end),
 //     prints one line "localmeeting ready entrance=... config=FILE", and stops everything
 //     it started when it is told to end. --video sets the room's camera size (default
-//     1280x720).
+//     1280x720). --ask-once: the access point tells each client to publish only in its
+//     login's answer, as a real one does.
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -24,12 +25,12 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT]\n");
+  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once]\n");
   return 2;
 }
 
-int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video) {
-  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video);
+int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video, bool askOnce) {
+  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce);
   if (!meeting.Failure().empty()) {
     std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
     return 1;
@@ -59,6 +60,7 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
 
 int main(int argc, char** argv) {
   std::string configPath, video;
+  bool askOnce = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       configPath = argv[++i];
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
       if (std::sscanf(video.c_str(), "%ux%u%c", &width, &height, &end) != 2 || width < 16 || height < 16 ||
           width > 3840 || height > 2160)
         return Usage();
+    } else if (std::strcmp(argv[i], "--ask-once") == 0) {
+      askOnce = true;
     } else {
       return Usage();
     }
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "localmeeting: the framework did not start\n");
     return 1;
   }
-  const int result = Serve(factory, configPath, video);
+  const int result = Serve(factory, configPath, video, askOnce);
   factory->Release();
   UnloadFrameWork();
   return result;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
@@ -38,6 +40,9 @@ enum : uint16_t {
 
 // The texts the gateway's fixed buffers hold: 127 bytes and the terminator.
 constexpr size_t kShortText = 127;
+// Orders kept for a listener: a client has a few streams; a server naming ever new ones
+// cannot grow the list without end.
+constexpr size_t kMaxKeptOrders = 32;
 
 std::string XmlText(TiXmlElement* element, const char* name, size_t limit = std::string::npos) {
   const char* text = WXmlParser_GetStringValue(element, name, nullptr, 0);
@@ -54,7 +59,56 @@ int XmlInt(TiXmlElement* element, const char* name, int fallback = 0) {
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
+std::optional<std::string> Kept(const char* text) {
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+const char* Passed(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
 }  // namespace
+
+void AvBusinessImpl::SetListener(IJwpAvListener* listener) {
+  WBASELIB::WAutoLock hold(&m_orderLock);
+  m_listener.store(listener);
+  if (listener == nullptr || m_keptOrders.empty()) return;
+  AVMP_LOG(2, "the stream listener takes %d kept send orders", int(m_keptOrders.size()));
+  std::vector<SendOrder> orders;
+  orders.swap(m_keptOrders);
+  for (const SendOrder& order : orders) Deliver(listener, order);
+}
+
+void AvBusinessImpl::ForgetOrders() {
+  WBASELIB::WAutoLock hold(&m_orderLock);
+  m_keptOrders.clear();
+}
+
+void AvBusinessImpl::Order(SendOrder order) {
+  WBASELIB::WAutoLock hold(&m_orderLock);
+  if (IJwpAvListener* listener = m_listener.load()) {
+    Deliver(listener, order);
+    return;
+  }
+  // Only the newest order of a stream holds.
+  std::erase_if(m_keptOrders, [&](const SendOrder& kept) {
+    return kept.mediaType == order.mediaType && kept.mediaId == order.mediaId;
+  });
+  if (m_keptOrders.size() >= kMaxKeptOrders) {
+    AVMP_LOG(3, "send order of mediatype %d, mediaid %s dropped: %d kept already", int(m_keptOrders.front().mediaType),
+             OrEmpty(Passed(m_keptOrders.front().mediaId)), int(m_keptOrders.size()));
+    m_keptOrders.erase(m_keptOrders.begin());
+  }
+  AVMP_LOG(2, "send order of mediatype %d, mediaid %s kept until the stream listener is set", int(order.mediaType),
+           OrEmpty(Passed(order.mediaId)));
+  m_keptOrders.push_back(std::move(order));
+}
+
+void AvBusinessImpl::Deliver(IJwpAvListener* listener, const SendOrder& order) {
+  if (order.channel)
+    listener->OnSendMediaRsp(order.mediaType, Passed(order.mediaId), order.channelId, order.checkCode, order.send);
+  else
+    listener->OnMediaSendReq_Jwp(order.mediaType, Passed(order.mediaId), order.send, Passed(order.streamServer),
+                                 Passed(order.streamId), Passed(order.token));
+}
 
 bool AvBusinessImpl::HandleBusiness(const char* business, int32_t commandId, const rapidjson::Document& document) {
   if (business == nullptr || std::strcmp(business, "SS") != 0) return false;
@@ -66,16 +120,21 @@ bool AvBusinessImpl::HandleBusiness(const char* business, int32_t commandId, con
   // Read with the type check: a member that is not an integer reads as 0.
   const int32_t mediaType = ReadInt(document, "media_type", 0);
   const char* userId = ReadString(document, "user_id");
-  IJwpAvListener* listener = m_listener.load();
   if (commandId == kSsSendRequest) {
     const int32_t send = ReadInt(document, "send", 0);
     AVMP_LOG(2, "ProcessMediaSendReq_Cp streamid:%s, addr:%s, mediaid:%s, mediaType:%d, srcuid:%s, send:%d",
              OrEmpty(streamId), OrEmpty(server), OrEmpty(mediaId), mediaType, OrEmpty(userId), send);
-    if (listener)
-      listener->OnMediaSendReq_Jwp(uint8_t(mediaType), mediaId, send, server, streamId,
-                                   ReadString(document, "publish_token"));
+    SendOrder order;
+    order.mediaType = uint8_t(mediaType);
+    order.mediaId = Kept(mediaId);
+    order.send = send;
+    order.streamServer = Kept(server);
+    order.streamId = Kept(streamId);
+    order.token = Kept(ReadString(document, "publish_token"));
+    Order(std::move(order));
     return true;
   }
+  IJwpAvListener* listener = m_listener.load();
   const int32_t recv = ReadInt(document, "recv", 0);
   const int32_t result = ReadInt(document, "result", 0);
   AVMP_LOG(2, "ProcessRecvOperateRep_Cp streamid:%s, addr:%s, mediaid:%s, mediatype:%d, srcuid:%s, nRecv:%d, result:%d",
@@ -208,7 +267,14 @@ bool AvBusinessImpl::HandleXml(TiXmlElement* element) {
       const int check = XmlInt(element, "ChannelCheckCode");
       AVMP_LOG(2, "OnSendEnable send = %d,channelid = %d,mediaid = %s,mediatype = %d", send, channel, media.c_str(),
                mediaTypeRaw);
-      if (listener) listener->OnSendMediaRsp(mediaType, media.c_str(), uint32_t(channel), uint32_t(check), send);
+      SendOrder order;
+      order.channel = true;
+      order.mediaType = mediaType;
+      order.mediaId = media;
+      order.send = send;
+      order.channelId = uint32_t(channel);
+      order.checkCode = uint32_t(check);
+      Order(std::move(order));
       return true;
     }
     case kXmlPauseReply: {
@@ -240,8 +306,14 @@ bool AvBusinessImpl::HandleXml(TiXmlElement* element) {
       // The token is a secret: it never reaches the log.
       AVMP_LOG(2, "Select Stream Server strmID = %s, publishToken = %s, s = [%s], send:%d", stream.c_str(),
                token.empty() ? "" : "***", server.c_str(), send);
-      if (listener)
-        listener->OnMediaSendReq_Jwp(mediaType, media.c_str(), send, server.c_str(), stream.c_str(), token.c_str());
+      SendOrder order;
+      order.mediaType = mediaType;
+      order.mediaId = media;
+      order.send = send;
+      order.streamServer = server;
+      order.streamId = stream;
+      order.token = token;
+      Order(std::move(order));
       return true;
     }
     default:

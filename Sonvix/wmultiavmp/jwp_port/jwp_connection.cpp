@@ -678,6 +678,9 @@ void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason, int32_t o
       m_relogin = 0;
     }
   }
+  // Outside m_connLock: the stream business holds its lock while the listener it hands
+  // an order to reads this connection.
+  if (status == kUnconnect) m_av.ForgetOrders();
   if (rejoin) {
     JoinGroup(group.c_str());
     // A re-login whose group join could not be sent has dropped to state 0: the record
