@@ -598,6 +598,11 @@ corva_stages(localmeeting_tests
   # bundle stay in the default stages.
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.*)
 
+corva_stages(receiveddump_tests
+  # The decode and audio threads' copies beside the writer thread: the dump's queue and
+  # sound ring.
+  TSAN ReceivedDump.*)
+
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker
   # and the background pool (the contacts table rebuild) all deliver to the main loop.

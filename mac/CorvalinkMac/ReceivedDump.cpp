@@ -103,6 +103,7 @@ void ReceivedDump::Picture(uint64_t user, bool yv12, const uint8_t* data, uint32
       slot->state.store(kFree, std::memory_order_release);
       size_t wanted = m_wantedBytes.load();
       while (wanted < bytes && !m_wantedBytes.compare_exchange_weak(wanted, bytes)) {}
+      m_ready.release();  // the writer grows the buffers
       break;
     }
     std::memcpy(slot->bytes.get(), data, bytes);
