@@ -113,7 +113,7 @@ int ReadFrameNumber(const uint8_t* bgra, int width, int height, int stride) {
 
 MediaDevices::~MediaDevices() { Stop(); }
 
-bool MediaDevices::Start(const MediaChoice& choice, ReceivedDump* dump, std::string* error) {
+bool MediaDevices::Start(const MediaChoice& choice, std::string* error, ReceivedDump* dump) {
   // The render manager's and the camera preview's pictures go to the tiles' windows.
   wvideo::InstallPlatformRender();
   // Without an audio engine the device environment is not made, and with it go the

@@ -30,7 +30,7 @@ class MediaDevices {
 
   // False, with the reason in *error, when the microphone's file cannot be read. With a
   // dump, what the speaker is handed goes to it too.
-  bool Start(const MediaChoice& choice, ReceivedDump* dump, std::string* error);
+  bool Start(const MediaChoice& choice, std::string* error, ReceivedDump* dump = nullptr);
   void Stop();
 
   // The virtual speaker (with --mic-file): what it played, at least the last half minute.

@@ -162,7 +162,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   }
   MediaDevices media;
   std::string mediaError;
-  if (!media.Start(arguments.media, dump.get(), &mediaError)) {
+  if (!media.Start(arguments.media, &mediaError, dump.get())) {
     std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
     return 2;
   }
