@@ -57,38 +57,43 @@ std::vector<double> Envelope(const std::vector<int16_t>& samples, int rate) {
   return envelope;
 }
 
-// Where the received envelope is loud (and 100 ms around), the best normalised
-// correlation with the looped sent one at any delay; the share of the windows that are
-// loud in *loudShare.
-double SpeechCorrelation(const std::vector<double>& received, const std::vector<double>& sent, double* loudShare) {
-  *loudShare = 0;
-  if (received.empty() || sent.empty()) return 0;
-  const double loudest = *std::max_element(received.begin(), received.end());
-  std::vector<bool> loud(received.size());
-  size_t first = received.size(), last = 0, count = 0;
-  for (size_t k = 0; k < received.size(); ++k)
-    if (received[k] > loudest * 0.05) {
-      for (size_t j = k > 5 ? k - 5 : 0; j < std::min(received.size(), k + 6); ++j) loud[j] = true;
-      first = std::min(first, k), last = k;
-    }
-  for (size_t k = first; k <= last && k < received.size(); ++k) count += loud[k];
-  if (first >= last) return 0;
-  *loudShare = double(count) / double(last - first + 1);
+// The best normalised correlation of received[from, from + n) with the looped sent
+// envelope at any delay.
+double BestCorrelation(const std::vector<double>& received, size_t from, size_t n, const std::vector<double>& sent) {
   double best = 0;
   for (size_t lag = 0; lag < sent.size(); ++lag) {
     double rs = 0, rr = 0, ss = 0, rMean = 0, sMean = 0;
-    for (size_t k = first; k <= last; ++k)
-      if (loud[k]) rMean += received[k], sMean += sent[(k + lag) % sent.size()];
-    rMean /= double(count);
-    sMean /= double(count);
-    for (size_t k = first; k <= last; ++k) {
-      if (!loud[k]) continue;
+    for (size_t k = from; k < from + n; ++k) rMean += received[k], sMean += sent[(k + lag) % sent.size()];
+    rMean /= double(n);
+    sMean /= double(n);
+    for (size_t k = from; k < from + n; ++k) {
       const double r = received[k] - rMean, s = sent[(k + lag) % sent.size()] - sMean;
       rs += r * s, rr += r * r, ss += s * s;
     }
     if (rr > 0 && ss > 0) best = std::max(best, rs / std::sqrt(rr * ss));
   }
   return best;
+}
+
+// How well the played envelope follows the looped sent one: the median, over the 2 s
+// stretches (a second apart) of the part where sound played, of each stretch's best
+// correlation at its own delay, as the receiver's jitter buffer moves the delay. The
+// share of that part's 20 ms windows that are loud in *loudShare.
+double SpeechCorrelation(const std::vector<double>& received, const std::vector<double>& sent, double* loudShare) {
+  *loudShare = 0;
+  if (received.empty() || sent.empty()) return 0;
+  const double loudest = *std::max_element(received.begin(), received.end());
+  size_t first = received.size(), last = 0, loud = 0;
+  for (size_t k = 0; k < received.size(); ++k)
+    if (received[k] > loudest * 0.05) first = std::min(first, k), last = k, ++loud;
+  constexpr size_t kStretch = 100, kStep = 50;
+  if (first >= last || last - first + 1 < kStretch) return 0;
+  *loudShare = double(loud) / double(last - first + 1);
+  std::vector<double> stretches;
+  for (size_t from = first; from + kStretch <= last + 1; from += kStep)
+    stretches.push_back(BestCorrelation(received, from, kStretch, sent));
+  std::sort(stretches.begin(), stretches.end());
+  return stretches[stretches.size() / 2];
 }
 
 // A Y4M file's pictures: their size from the header, and the virtual camera's frame
