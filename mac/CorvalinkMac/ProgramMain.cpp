@@ -10,6 +10,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVideo/VideoDefs.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
@@ -33,7 +34,6 @@
 #include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/GlobalMethods.h"
-#include "Sonvix/WVideo/VideoDefs.h"
 #include "ui/bridges/adaptors/ReceivedPictureSink.h"
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
