@@ -2,7 +2,7 @@
 // sending the virtual camera's picture and espeak-ng speech and receiving everyone, on
 // one Xvfb. Per client: CPU (share of one core, over the steady stretch of the run),
 // resident memory (peak), threads, and the time from its start to its first remote
-// picture (the first frame it writes with --dump-received). Beside it, in the same run,
+// picture (the first video file it writes with --dump-received). Beside it, in the same run,
 // one ffmpeg process encoding a 640 x 360, 15 fps test picture with libx264 and decoding
 // N - 1 such streams in real time: the peer for CPU. A small driver, not Google Benchmark.
 //   LocalMeetingBench [--seconds S] [--sizes 2,4,8]
@@ -63,10 +63,11 @@ struct Sample {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-bool HasFile(const std::string& folder) {
+// A remote picture was written: a video-<userid>.y4m file (audio.wav is there from the start).
+bool HasPicture(const std::string& folder) {
   std::error_code failed;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, failed))
-    if (entry.is_regular_file()) return true;
+  for (const auto& entry : fs::directory_iterator(folder, failed))
+    if (entry.path().filename().string().rfind("video-", 0) == 0 && entry.file_size(failed) > 0) return true;
   return false;
 }
 
@@ -91,7 +92,7 @@ void Watch(int pid, Clock::time_point start, double seconds, Sample* sample, con
   }
   sample->peakKb = std::max(sample->peakKb, StatusField(pid, "VmHWM"));
   sample->threads = std::max(sample->threads, StatusField(pid, "Threads"));
-  if (!dumpFolder.empty() && sample->firstPictureS < 0 && HasFile(dumpFolder)) sample->firstPictureS = Seconds(start);
+  if (!dumpFolder.empty() && sample->firstPictureS < 0 && HasPicture(dumpFolder)) sample->firstPictureS = Seconds(start);
 }
 
 double CoreShare(const Sample& sample) {

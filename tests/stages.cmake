@@ -597,7 +597,12 @@ corva_stages(localmeeting_tests
   # localmeeting and CorvalinkMac in processes of their own, the fleet's OAuth side in
   # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
   # bundle stay in the default stages.
-  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.*)
+  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.*)
+
+corva_stages(receiveddump_tests
+  # The decode and audio threads' copies beside the writer thread: the dump's queue and
+  # sound ring.
+  TSAN ReceivedDump.*)
 
 corva_stages(uidata_tests
   # The REST client's request thread, the stand-in's server threads, the cache's worker

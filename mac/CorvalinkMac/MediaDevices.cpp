@@ -7,6 +7,7 @@
 
 #include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
+#include "mac/CorvalinkMac/PlayedSoundTap.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/camera/Camera.h"
 
@@ -112,7 +113,7 @@ int ReadFrameNumber(const uint8_t* bgra, int width, int height, int stride) {
 
 MediaDevices::~MediaDevices() { Stop(); }
 
-bool MediaDevices::Start(const MediaChoice& choice, std::string* error) {
+bool MediaDevices::Start(const MediaChoice& choice, std::string* error, ReceivedDump* dump) {
   // The render manager's and the camera preview's pictures go to the tiles' windows.
   wvideo::InstallPlatformRender();
   // Without an audio engine the device environment is not made, and with it go the
@@ -134,9 +135,9 @@ bool MediaDevices::Start(const MediaChoice& choice, std::string* error) {
     m_virtualAudio->SetDefault(platform::audio::Direction::Output, m_virtualDevice);
     m_virtualAudio->SetAcoustics(m_virtualDevice, 0, {}, 0, std::move(speech), 0);
     m_virtualAudio->SetNearEndLooped(m_virtualDevice, true);
-    platform::audio::SetAudioBackend(m_virtualAudio);
+    platform::audio::SetAudioBackend(TapPlayedSound(m_virtualAudio, dump));
   } else {
-    platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
+    platform::audio::SetAudioBackend(TapPlayedSound(std::make_shared<platform::audio::AlsaBackend>(), dump));
   }
   platform::camera::CameraInfo any;
   if (choice.virtualCamera || !platform::camera::GetCameraBackend().DefaultCamera(&any)) {

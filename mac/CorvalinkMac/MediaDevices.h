@@ -14,6 +14,8 @@
 
 namespace corvalinkmac {
 
+class ReceivedDump;
+
 struct MediaChoice {
   bool virtualCamera = false;
   std::string micFile;  // empty: the sound system's own microphone
@@ -26,8 +28,9 @@ class MediaDevices {
   MediaDevices(const MediaDevices&) = delete;
   MediaDevices& operator=(const MediaDevices&) = delete;
 
-  // False, with the reason in *error, when the microphone's file cannot be read.
-  bool Start(const MediaChoice& choice, std::string* error);
+  // False, with the reason in *error, when the microphone's file cannot be read. With a
+  // dump, what the speaker is handed goes to it too.
+  bool Start(const MediaChoice& choice, std::string* error, ReceivedDump* dump = nullptr);
   void Stop();
 
   // The virtual speaker (with --mic-file): what it played, at least the last half minute.

@@ -81,6 +81,23 @@ void MeetingDriver::Start() {
   m_timer = NSTimer::scheduledTimer(kTickMs, true, [this](NSTimer&) { Tick(); });
 }
 
+void MeetingDriver::End() {
+  const bool inMeeting = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+                         KQWndMainFrameCtrl::instance()->window()->isVisible();
+  if (inMeeting && !m_left) {
+    m_left = true;
+    KQWndMainFrameCtrl::instance()->quitMeetingRoom();
+    Say("left%s", "");
+    m_inMeeting = false;
+  }
+  NSRunLoop::postAfter(inMeeting ? kQuitAfterLeaveMs : 0, [] {
+    auto app = NSApplication::shared();
+    if (!app) return;
+    app->setTerminationStatus(0);
+    app->terminate(nullptr);
+  });
+}
+
 void MeetingDriver::TellAlert(const std::shared_ptr<NSAlert>& alert, std::weak_ptr<NSAlert>* told) {
   if (!alert || told->lock() == alert) return;
   *told = alert;

@@ -33,6 +33,9 @@ class MeetingDriver {
 
   // Once launching finished.
   void Start();
+  // The person asked the program to end (Ctrl+C, SIGTERM): leaves the meeting it is in,
+  // then ends the program with status 0.
+  void End();
 
  private:
   void Tick();

@@ -36,7 +36,8 @@ bool ParseProgramArguments(int argc, char** argv, ProgramArguments* out, std::st
       continue;
     }
     const bool takesValue = arg == "--join" || arg == "--name" || arg == "--mic-file" || arg == "--png-every" ||
-                            arg == "--png-dir" || arg == "--leave-after" || arg == "--config";
+                            arg == "--png-dir" || arg == "--leave-after" || arg == "--config" ||
+                            arg == "--dump-received";
     if (!takesValue) continue;
     if (i + 1 >= argc) return *error = arg + " wants a value", false;
     const char* value = argv[++i];
@@ -49,6 +50,9 @@ bool ParseProgramArguments(int argc, char** argv, ProgramArguments* out, std::st
       out->media.micFile = value;
     } else if (arg == "--config") {
       out->configFile = value;
+    } else if (arg == "--dump-received") {
+      if (!*value) return *error = "--dump-received wants a folder", false;
+      out->dumpDir = value;
     } else if (arg == "--png-dir") {
       out->run.pngDir = value;
     } else if (arg == "--png-every") {

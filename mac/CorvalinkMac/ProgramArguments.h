@@ -8,6 +8,7 @@
 //   --leave-after S           leaves the meeting S seconds after joining, then exits 0
 //   --stats                   a line a second: what the meeting receives
 //   --config FILE             the servers FILE names (ClientConfigFile.h)
+//   --dump-received DIR       what is received into DIR (ReceivedDump.h)
 #include <string>
 
 #include "mac/CorvalinkMac/MediaDevices.h"
@@ -19,6 +20,7 @@ struct ProgramArguments {
   MediaChoice media;
   MeetingRun run;
   std::string configFile;
+  std::string dumpDir;
   bool drives() const { return !run.joinRoom.empty() || run.pngEverySeconds > 0 || run.leaveAfterSeconds > 0; }
 };
 

@@ -1,5 +1,6 @@
 #include "mac/CorvalinkMac/ProgramMain.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVideo/VideoDefs.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
@@ -20,16 +22,19 @@
 #include "mac/CorvalinkMac/MediaDevices.h"
 #include "mac/CorvalinkMac/MeetingDriver.h"
 #include "mac/CorvalinkMac/ProgramArguments.h"
+#include "mac/CorvalinkMac/ReceivedDump.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/broken_pipe.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_output.h"
 #include "platform/winport/ThreadAltStack.h"
 #include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/GlobalMethods.h"
+#include "ui/bridges/adaptors/ReceivedPictureSink.h"
 #include "ui/app/shell/AppDelegate.h"
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
@@ -91,6 +96,17 @@ FILE* Terminal() {
 
 namespace {
 
+// The run's dump (--dump-received) while the program runs.
+std::atomic<ReceivedDump*> g_dump{nullptr};
+
+// On a render's decode thread: a remote participant's decoded picture.
+void DumpPicture(uint64_t user, const VideoSampleInfo* frame) {
+  ReceivedDump* dump = g_dump.load();
+  if (!dump || !frame) return;
+  if (frame->dataType != WVideo::FOURCC_I420 && frame->dataType != WVideo::FOURCC_YV12) return;
+  dump->Picture(user, frame->dataType == WVideo::FOURCC_YV12, frame->data, frame->length, frame->width, frame->height);
+}
+
 void OpenWithDesktop(const std::string& path) {
   std::string reason;
   if (!platform::OpenUrl(path, &reason)) std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), reason.c_str());
@@ -102,6 +118,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // Before any thread starts: the meeting core's threads come up before crash capture is
   // on, and a thread without a signal stack of its own dies of a stack overflow unreported.
   winport::EnableThreadAltStacks();
+  const int stopSignals = platform::CatchStopSignals();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();
   bool exitAfterLaunch = false;
@@ -132,9 +149,20 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
 
   // The cameras, the sound system and the render of received pictures, before the
   // framework's engines look for them.
+  std::unique_ptr<ReceivedDump> dump;
+  if (!arguments.dumpDir.empty()) {
+    dump = std::make_unique<ReceivedDump>(arguments.dumpDir);
+    std::string dumpError;
+    if (!dump->Start(&dumpError)) {
+      std::fprintf(stderr, "CorvalinkMac: --dump-received: %s\n", dumpError.c_str());
+      return 2;
+    }
+    g_dump = dump.get();
+    received_pictures::SetSink(&DumpPicture);
+  }
   MediaDevices media;
   std::string mediaError;
-  if (!media.Start(arguments.media, &mediaError)) {
+  if (!media.Start(arguments.media, &mediaError, dump.get())) {
     std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
     return 2;
   }
@@ -234,8 +262,14 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (!link.empty()) NSRunLoop::post([link] {
       if (auto app = NSApplication::shared()) app->deliverURLEvent(link);
     });
+  // Ctrl+C and SIGTERM leave the meeting and end the run as a quit does: the dump's
+  // files are closed whole.
+  const int stopWatch = stopSignals < 0 ? 0 : NSRunLoop::watchDescriptor(stopSignals, {}, [&driver] {
+    if (platform::TakeStopSignal()) driver.End();
+  });
   if (options.beforeRun) options.beforeRun();
   const int status = NSApplicationMain(argc, argv);
+  if (stopWatch) NSRunLoop::unwatchDescriptor(stopWatch);
   // The start-up window and its neighbours go before the core they call.
   KQWndStartupRoomCtrl::resetInstance();
   KQWndStartupRoomCtrl::setPeers(nullptr);
@@ -255,6 +289,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   if (ownAgent) DiagnosticsServices::setAnalyticsAgent(nullptr);
   analytics.reset();
   media.Stop();
+  received_pictures::SetSink(nullptr);
+  if (dump) dump->Stop();
+  g_dump = nullptr;
   // A run that ended before launching finished: what was held back is not lost.
   platform::StandardOutputFollowsError();
   return status;

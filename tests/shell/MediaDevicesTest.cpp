@@ -137,6 +137,7 @@ TEST(ProgramArguments, TheOptionsOfARun) {
     double png;
     bool camera;
     bool stats = false;
+    const char* dump = "";
   } cases[] = {
       {{"--stats", "--virtual-camera"}, true, "", 0, 0, true, true},
       {{}, true, "", 0, 0, false},
@@ -149,6 +150,9 @@ TEST(ProgramArguments, TheOptionsOfARun) {
       {{"--leave-after", "-3"}, false, "", 0, 0, false},
       {{"--png-every", "5"}, false, "", 0, 0, false},  // where to?
       {{"corvalink://roomID(801)", "-resetConfigData"}, true, "", 0, 0, false},
+      {{"--dump-received", "/tmp/d", "--join", "801"}, true, "801", 0, 0, false, false, "/tmp/d"},
+      {{"--dump-received"}, false, "", 0, 0, false},
+      {{"--dump-received", ""}, false, "", 0, 0, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> all = {"CorvalinkMac"};
@@ -169,6 +173,7 @@ TEST(ProgramArguments, TheOptionsOfARun) {
     EXPECT_EQ(parsed.run.pngEverySeconds, c.png) << line;
     EXPECT_EQ(parsed.media.virtualCamera, c.camera) << line;
     EXPECT_EQ(parsed.run.stats, c.stats) << line;
+    EXPECT_EQ(parsed.dumpDir, c.dump) << line;
   }
 }
 

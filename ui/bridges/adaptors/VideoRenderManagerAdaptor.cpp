@@ -189,6 +189,11 @@ int64_t VideoRenderManagerAdaptor::setRenderWnd(uint32_t renderId, void* view) {
   return m_manager ? m_manager->SetRenderWnd(renderId, view) : 0;
 }
 
+int64_t VideoRenderManagerAdaptor::setRawDataCallback(uint32_t renderId, uint64_t user,
+                                                      wvideo::RenderRawDataCallback data) {
+  return m_manager ? m_manager->SetRawDataCallback(renderId, user, data, nullptr) : 0;
+}
+
 int64_t VideoRenderManagerAdaptor::setSyncTime(uint32_t renderId, IPlaySyncTime* syncTime) {
   return m_manager ? m_manager->SetSyncTime(renderId, syncTime) : 0;
 }

@@ -67,6 +67,8 @@ class VideoRenderManagerAdaptor {
   int64_t setDisplayMode(uint32_t renderId, int32_t mode);
   int64_t readLastFrame(uint32_t renderId, uint8_t* buffer, uint32_t* size);
   int64_t setRenderWnd(uint32_t renderId, void* view);
+  // Every decoded picture of the render goes to data with user (ReceivedPictureSink.h).
+  int64_t setRawDataCallback(uint32_t renderId, uint64_t user, wvideo::RenderRawDataCallback data);
   int64_t setSyncTime(uint32_t renderId, IPlaySyncTime* syncTime);
   int64_t pauseRender(uint32_t, bool) { return 0; }
 

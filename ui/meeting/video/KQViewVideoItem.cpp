@@ -17,6 +17,7 @@
 #include "ui/bridges/adaptors/MultiAVMPAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/adaptors/VideoChannelMgrAdaptor.h"
+#include "ui/bridges/adaptors/ReceivedPictureSink.h"
 #include "ui/bridges/adaptors/VideoRenderManagerAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/models/MediaParamObjects.h"
@@ -263,6 +264,9 @@ bool KQViewVideoItem::startVideo() {
   });
   userRenderID = renderId;
   if (userRenderID == 0) return false;
+  // Received pictures only: the own preview is what this machine sends.
+  if (auto sink = received_pictures::Sink(); sink && !local)
+    videoRender->setRawDataCallback(userRenderID, static_cast<uint64_t>(userID), sink);
   m_renderView = view_VideoParent;
   handOnLateRenderWindow();
   setDefaultDisplayModel();
