@@ -37,6 +37,7 @@
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/NetNamespace.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -204,6 +205,8 @@ class Program : public ::testing::Test {
     }
     return false;
   }
+
+  void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
 
   testsupport::XvfbServer xvfb{"1920x1080x24"};
   testsupport::TempDir dir;
@@ -550,6 +553,84 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
     testsupport::WaitForFileText("/dev/null", "never", 100);
   EXPECT_EQ(count(testsupport::ReadFile(output), signedIn), 2u) << "at the home step again\n" << testsupport::ReadFile(output);
   keep("meet-now-back-home.png");
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
+// In a network namespace, alice signs in on the fleet there; then its only route goes,
+// leaving loopback, and she tries to join a room from the home page's join pane: the
+// network-lost alert comes over the home window, which stays, and no room is entered.
+TEST_F(Program, AJoinFromTheHomeWindowWithoutANetworkShowsTheAlertAndTheHomeWindowStays) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+  // A default route through a veth pair inside the namespace stands for the network.
+  ASSERT_TRUE(ns.Ip("link add corva0 type veth peer name corva1"));
+  ASSERT_TRUE(ns.Ip("addr add 10.250.0.1/24 dev corva0"));
+  ASSERT_TRUE(ns.Ip("link set corva0 up") && ns.Ip("link set corva1 up"));
+  ASSERT_TRUE(ns.Ip("route add default via 10.250.0.2 dev corva0"));
+  // The fleet, the program and the tools run on a thread inside the namespace (their
+  // processes die with the thread that started them).
+  ASSERT_TRUE(ns.RunInside([&] { OfflineJoinInsideTheNamespace(ns); }));
+}
+
+void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << testsupport::ReadFile(output) << Logs();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
+      << testsupport::ReadFile(ids);
+  std::string home = testsupport::ReadFile(ids);
+  home.erase(home.find_last_not_of("\n") + 1);
+  const auto keep = [&](const std::string& name) {
+    const std::string shot = ::testing::TempDir() + "/" + name;
+    EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+        << testsupport::ReadFile(dir / "import.txt");
+    if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+      fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
+  };
+  // The network goes: no route but loopback. The home window tells it at once.
+  ASSERT_TRUE(ns.Ip("route del default") && ns.Ip("link set corva0 down"));
+  const auto alertWindow = [&] {
+    const std::string alerts = dir / "alerts.txt";
+    if (!WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q 'Width: " +
+                       std::to_string(int(NSAlert::kWidth)) + "$' && echo $w; done > '" + alerts + "'; test $(wc -l < '" +
+                       alerts + "') = 1"))
+      return std::string();
+    std::string id = testsupport::ReadFile(alerts);
+    id.erase(id.find_last_not_of("\n") + 1);
+    return id;
+  };
+  const auto click = [&](const std::string& id, int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  std::string alert = alertWindow();
+  ASSERT_FALSE(alert.empty()) << "no network-lost alert";
+  keep("offline-home.png");
+  // Its OK, at the alert's bottom right.
+  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
+  // Join a meeting; in its pane the room number, then the pane's join button.
+  ASSERT_EQ(click(home, 134, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  testsupport::WaitForFileText("/dev/null", "never", 500);
+  ASSERT_EQ(click(home, 480, 149), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(OnDisplay("xdotool type --delay 50 " + std::to_string(fleet.Room()), dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  keep("offline-join-pane.png");
+  ASSERT_EQ(click(home, 480, 266), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  alert = alertWindow();
+  keep("offline-join-alert.png");
+  EXPECT_FALSE(alert.empty()) << "the join is told the network is not there";
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  EXPECT_EQ(testsupport::ReadFile(output).find("joined room"), std::string::npos) << testsupport::ReadFile(output);
+  EXPECT_EQ(LogTextCount("CStartupRoomAction::Excute"), 0) << "no room was entered";
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
