@@ -17,6 +17,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
+#include "tests/onlinemanager/PresenceFixture.h"
 #include "tests/support/DiagnosticsStandIn.h"
 #include "tests/support/FakeAppWindows.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -108,7 +109,7 @@ class HomeWindow : public ::testing::Test {
     service->setServerSupportType(3);
     // The media tunnel in use is the gateway (2), so its events pass the manager and
     // reach the home window, which must ignore them.
-    presence = std::make_shared<PaasOnlineManager>([this] { return &kit; }, [] { return 2u; });
+    presence = MakePresence();
     presence->initPaasOnline();
     KQWndLoginCtrl::resetInstance();
     login = KQWndLoginCtrl::instance();
@@ -136,6 +137,11 @@ class HomeWindow : public ::testing::Test {
     NSRunLoop::runUntilIdle();
     presence.reset();
     service.reset();
+  }
+
+  // The presence manager the home window follows.
+  virtual std::shared_ptr<PaasOnlineManager> MakePresence() {
+    return std::make_shared<PaasOnlineManager>([this] { return &kit; }, [] { return 2u; });
   }
 
   size_t AlertCount() const { return BLDataSingleton::shared().allAlert().size(); }
@@ -223,6 +229,132 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });
+
+// The same home window over the real online manager, signed in on the fake access
+// connection's presence business: the connection fires its events from threads of its
+// own, as `uifront presence --fake` drives them, and they reach the home window through
+// the manager's state and the main queue.
+class HomeWindowOnTheOnlineManager : public HomeWindow {
+ public:
+  std::shared_ptr<PaasOnlineManager> MakePresence() override {
+    return std::make_shared<PaasOnlineManager>([this] { return online.rig.Paas(); }, [] { return 0u; });
+  }
+  testsupport::FakeJwpConnection& Connection() { return online.rig.Online(); }
+  void Settle() {
+    Connection().WaitIdle();
+    NSRunLoop::runUntilIdle();
+  }
+  void ReconnectStarts() {
+    Connection().FireReconnectStart();
+    Settle();
+  }
+  void Reconnected() {
+    Connection().FireReconnectSuccess();
+    Settle();
+  }
+  void ConnectionError(int32_t error) {
+    Connection().FireConnectionError(error, nullptr);
+    Settle();
+  }
+  void LoggedOutBy(int32_t reason) {
+    Connection().FireLogoutResult(reason);
+    Settle();
+  }
+
+  onlinetest::PresenceRig online;
+};
+
+struct RigCase {
+  const char* what;
+  int step;
+  std::function<void(HomeWindowOnTheOnlineManager&)> events;
+  int64_t reconnectNumber;
+  size_t alerts;
+  bool loggedOut;
+};
+
+void PrintTo(const RigCase& c, std::ostream* os) { *os << c.what; }
+
+class HomeWindowRigPresence : public HomeWindowOnTheOnlineManager, public ::testing::WithParamInterface<RigCase> {};
+
+TEST_P(HomeWindowRigPresence, LeavesTheBookkeepingAndAlertsOfTheScript) {
+  ASSERT_TRUE(online.user) << "the online manager did not sign in";
+  const RigCase& c = GetParam();
+  manager.setCurrentStep(static_cast<uint64_t>(c.step));
+  c.events(*this);
+  EXPECT_EQ(home->reconnectNumber(), c.reconnectNumber);
+  EXPECT_EQ(AlertCount(), c.alerts);
+  EXPECT_EQ(LoggedOut(), c.loggedOut);
+}
+
+using Rig = HomeWindowOnTheOnlineManager;
+INSTANTIATE_TEST_SUITE_P(
+    Events, HomeWindowRigPresence,
+    ::testing::Values(
+        // The manager reports the first of a run of reconnection starts as ready; the
+        // others find it reconnecting already.
+        RigCase{"three reconnection starts ask once", 2,
+                [](Rig& w) { w.ReconnectStarts(); w.ReconnectStarts(); w.ReconnectStarts(); }, 1, 1, false},
+        RigCase{"a start after a success asks again", 2,
+                [](Rig& w) { w.ReconnectStarts(); w.Reconnected(); w.ReconnectStarts(); }, 1, 1, false},
+        RigCase{"a reconnection start in a meeting asks nothing", 3, [](Rig& w) { w.ReconnectStarts(); }, 0, 0, false},
+        RigCase{"a stopped reconnection shows nothing", 2, [](Rig& w) { w.ConnectionError(50010); }, 0, 0, false},
+        RigCase{"two connection errors show one notice", 2,
+                [](Rig& w) { w.ConnectionError(7); w.ConnectionError(7); }, BLMainSplitViewController::kReconnectFailedOpen,
+                1, false},
+        RigCase{"signed in elsewhere twice shows one notice", 2,
+                [](Rig& w) { w.LoggedOutBy(36); w.LoggedOutBy(36); }, 0, 1, false},
+        RigCase{"signed in elsewhere in a meeting shows nothing", 3, [](Rig& w) { w.LoggedOutBy(36); }, 0, 0, false},
+        RigCase{"another logout reason shows nothing", 2, [](Rig& w) { w.LoggedOutBy(50001); }, 0, 0, false}),
+    [](const ::testing::TestParamInfo<RigCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(HomeWindowOnTheOnlineManager, SuccessClosesTheQuestionAndBringsTheOnlineLookBack) {
+  ReconnectStarts();
+  ASSERT_TRUE(home->networkReconnectAlert());
+  EXPECT_TRUE(home->myHeadBtn()->isSelected()) << "the offline look";
+  Reconnected();
+  EXPECT_FALSE(home->networkReconnectAlert());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+  EXPECT_FALSE(home->myHeadBtn()->isSelected());
+  EXPECT_EQ(AlertCount(), 0u);
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, TheFailureNoticeLogsOutAndClearsTheCount) {
+  ConnectionError(7);
+  ConnectionError(7);
+  ASSERT_EQ(AlertCount(), 1u);
+  Press(LastAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, SignedInElsewhereNamesTheLastUserAndLogsOut) {
+  if (!login->loginParam) login->loginParam = std::make_shared<LoginParamObj>();
+  login->loginParam->strLastUserName = NSMutableString::make("alice");
+  LoggedOutBy(36);
+  ASSERT_TRUE(home->kickedAlert());
+  const std::string shown = home->kickedAlert()->messageText() + home->kickedAlert()->informativeText();
+  EXPECT_NE(shown.find("alice"), std::string::npos) << shown;
+  Press(home->kickedAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, AReconnectionStartAtTheStartupStepShowsHomeAndCancelLogsOut) {
+  bl_window(*home)->hideWindow();
+  manager.setCurrentStep(4);
+  ReconnectStarts();
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  ASSERT_TRUE(home->networkReconnectAlert());
+  Press(home->networkReconnectAlert(), 1);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+}
 
 TEST_F(HomeWindow, SuccessClosesTheQuestionAndTheOnlineLookReturnsOneTurnLater) {
   Ready();
