@@ -25,6 +25,8 @@
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
 #include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/app/data/BLNetDataRequest.h"
+#include "ui/app/models/UserObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/BLDataSingleton.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -619,6 +621,65 @@ TEST_F(HomeWindow, TheTitleBarFollowsTheLoginKind) {
     EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), Text("main_me"));
     EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_me"));
   }
+}
+
+// A page that notes the messages it answers.
+class RecordingPage final : public BLViewController {
+ public:
+  bool performAction(const std::string& action, const Id& sender) override {
+    if (action != "refreshData" && action != "setSearchMenuDisplay") return BLViewController::performAction(action, sender);
+    heard->push_back(name + " " + action);
+    return true;
+  }
+  std::string name;
+  std::vector<std::string>* heard = nullptr;
+};
+
+class RecordingDetail final : public KQHomeDetailViewController {
+ public:
+  std::vector<std::string> heard;
+
+ protected:
+  std::shared_ptr<BLViewController> makePage(const std::string& identifier) override {
+    auto page = BLViewController::create<RecordingPage>();
+    page->name = identifier;
+    page->heard = &heard;
+    return page;
+  }
+};
+
+// The detail's refresh and search buttons reach the selected tab's page only; every page
+// is shown in the home page's split view.
+TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
+  auto detail = BLViewController::create<RecordingDetail>();
+  home->homePage()->showDetailVC(detail);
+  NSRunLoop::runUntilIdle();
+  for (const char* identifier : {kCloudMeetingRoomIdentifier, kWeekMeetingIdentifier, kImmediateMeetingIdentifier}) {
+    ASSERT_TRUE(detail->page(identifier)) << identifier;
+    EXPECT_EQ(detail->page(identifier)->splitVC(), home->homePage()) << identifier;
+  }
+  ASSERT_EQ(detail->tabView()->tabViewItems().size(), 3u);
+  EXPECT_EQ(detail->tabView()->tabViewItems()[0]->identifier, kCloudMeetingRoomIdentifier);
+  struct Press {
+    const char* tab;
+    bool refresh;
+    const char* heard;
+  };
+  for (const Press& p : {Press{kCloudMeetingRoomIdentifier, true, "kCloudMeetingRoomIdentifier refreshData"},
+                         Press{kWeekMeetingIdentifier, false, "kWeekMeetingIdentifier setSearchMenuDisplay"},
+                         Press{kImmediateMeetingIdentifier, true, "kImmediateMeetingIdentifier refreshData"}}) {
+    detail->heard.clear();
+    detail->selectTab(p.tab);
+    NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+    (p.refresh ? detail->refreshBtn() : detail->searchBtn())->performClick();
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(detail->heard, std::vector<std::string>{p.heard}) << p.tab;
+  }
+  // The home page's own detail: its empty pages answer nothing yet, and nothing breaks.
+  auto own = home->homePage()->homeVC()->homeDetailVC();
+  own->view();
+  own->refreshBtnAction();
+  own->searchBtnAction();
 }
 
 TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
