@@ -1,6 +1,7 @@
 // The home window after a public-cloud sign-in: the headless picture shows the dark title
 // bar with the home tab and the head button, and white pages all the way to the window's
-// right and bottom edges (the meeting lists' pane right of the buttons); the live window
+// right and bottom edges (the meeting lists' pane right of the buttons, under its search
+// and refresh buttons); the live window
 // on an Xvfb display of the test's own equals the picture within 2 per channel.
 #include <gtest/gtest.h>
 
@@ -49,8 +50,12 @@ TEST_F(HomeGallery, ThePagesAreWhiteToTheWindowsRightAndBottomEdges) {
   EXPECT_GT(CountOtherThan(picture, home, kHomeBar), 100) << "the home tab shows its picture and title";
   EXPECT_GT(CountOtherThan(picture, head, kHomeBar), 100) << "the head button shows its picture and name";
   const int below = 60, height = picture.height() - below;
-  // Right of the buttons' pane (450 wide) the meeting lists' pane, white to the edge.
-  EXPECT_EQ(CountOtherThan(picture, {450, below, 510, height}, kPageWhite), 0);
+  // Right of the buttons' pane (450 wide) the meeting lists' pane: its 40 high tool row
+  // with the search and refresh buttons at its right, then white to the edge.
+  const int tools = 40;
+  EXPECT_GT(CountOtherThan(picture, {850, below, 110, tools}, kPageWhite), 2 * 40) << "the search and refresh buttons";
+  EXPECT_EQ(CountOtherThan(picture, {450, below, 400, tools}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {450, below + tools, 510, height - tools}, kPageWhite), 0);
   // No strip under the pages.
   EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 960, 40}, kPageWhite), 0);
   // The three big buttons show ink on the left pane.
