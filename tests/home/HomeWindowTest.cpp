@@ -24,7 +24,10 @@
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/app/net/FeatureManager.h"
+#include "tests/support/ConfigCentreContainer.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/app/models/UserObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
@@ -621,6 +624,62 @@ TEST_F(HomeWindow, TheTitleBarFollowsTheLoginKind) {
     EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), Text("main_me"));
     EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_me"));
   }
+}
+
+// With presence supported (the server's online support and the "jwp.login.enable"
+// network feature): the contacts button sits between the home and file buttons, the "me"
+// menu starts with the own information, and the head button shows the online picture and
+// the name the own-information reply brings, re-titled when it changes.
+TEST_F(HomeWindow, WithPresenceTheTitleBarHasContactsAndTheHeadButtonTakesTheOwnName) {
+  // The network features in a configuration channel of the test's own.
+  testsupport::ConfigCentreContainer features;
+  ASSERT_TRUE(features.ok());
+  ConfigChannelAdapter channel(features.channel(), nullptr);
+  FeatureManager::useChannel(&channel);
+  ASSERT_TRUE(channel.set("jwp.login.enable", "True"));
+  ASSERT_TRUE(KQTools::isSupportOnline());
+  struct Case {
+    int loginType;
+    bool fileButton;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {0, false, {"me_info", "me_logout", "About"}},
+      {1, true, {"me_info", "me_logout", "UploadLog", "About"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("login type " + std::to_string(c.loginType));
+    home->back2Login();
+    auto mine = std::make_shared<TagUserInfoObj>();
+    mine->displayName = NSMutableString::make("Alice Liddell");
+    KQDataManager::shared().setMyUserInfo(mine);
+    NSUserDefaults::standardUserDefaults().setInteger(c.loginType, MeetingFrontService::kLoginTypeKey);
+    manager.showHomeWindow();
+    NSRunLoop::runUntilIdle();
+    home = manager.liveMainSplit();
+    ASSERT_TRUE(home);
+    home->homeBtn()->superview()->layoutSubtreeIfNeeded();
+    ASSERT_TRUE(home->contactsBtn());
+    EXPECT_EQ(home->contactsBtn()->frame().origin.x,
+              home->homeBtn()->frame().origin.x + home->homeBtn()->frame().size.width);
+    EXPECT_EQ(home->fileButton() != nullptr, c.fileButton);
+    if (c.fileButton) {
+      EXPECT_EQ(home->fileButton()->frame().origin.x,
+                home->contactsBtn()->frame().origin.x + home->contactsBtn()->frame().size.width);
+    }
+    EXPECT_EQ(home->meMenuKeys(), c.menu);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), "Alice Liddell");
+    EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_user_online"));
+    home->contactsBtnAction();
+    EXPECT_EQ(home->selectedTab(), 2);
+    EXPECT_TRUE(home->contactsBtn()->isSelected());
+    EXPECT_FALSE(home->homeBtn()->isSelected());
+    // A later reply of the own information re-titles it.
+    mine->displayName = NSMutableString::make("Alice L.");
+    NSNotificationCenter::defaultCenter().postNotification(kBLNetMyUserInfoChangeNotifi);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), "Alice L.");
+  }
+  home->back2Login();
+  FeatureManager::useChannel(nullptr);
 }
 
 // A page that notes the messages it answers.
