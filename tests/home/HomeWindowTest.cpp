@@ -19,6 +19,7 @@
 #include "platform/foundation/NSValue.h"
 #include "tests/onlinemanager/PresenceFixture.h"
 #include "tests/support/DiagnosticsStandIn.h"
+#include "ui/app/shell/ShellPlaceholders.h"
 #include "tests/support/FakeAppWindows.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -680,6 +681,27 @@ TEST_F(HomeWindow, WithPresenceTheTitleBarHasContactsAndTheHeadButtonTakesTheOwn
   }
   home->back2Login();
   FeatureManager::useChannel(nullptr);
+}
+
+// Leaving the shell's placeholder meeting for the login window (a launch link during a
+// meeting) logs out once: the placeholder hands its way out to this home window.
+TEST_F(HomeWindow, LeavingThePlaceholderMeetingLogsOutOnce) {
+  ShellPlaceholders placeholders;
+  manager.setMeetingPlaceholder(&placeholders);
+  placeholders.openPlaceholderMeeting();
+  ASSERT_TRUE(manager.meetingWindow());
+  EXPECT_EQ(manager.step(), 3u) << "the placeholder sets the installed window's step";
+  int logouts = 0;
+  const Id observer = std::make_shared<NSObject>();
+  NSNotificationCenter::defaultCenter().addObserver(
+      observer, [&](NSObject&, const NSNotification&) { ++logouts; }, kNotificationLogout, nullptr);
+  manager.quitMeetingRoom();
+  NSRunLoop::runUntilIdle();
+  NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+  manager.setMeetingPlaceholder(nullptr);
+  EXPECT_EQ(logouts, 1);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_FALSE(manager.meetingWindow());
 }
 
 // A page that notes the messages it answers.
