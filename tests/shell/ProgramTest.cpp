@@ -611,6 +611,9 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
   };
   std::string alert = alertWindow();
   ASSERT_FALSE(alert.empty()) << "no network-lost alert";
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      output, "error: The network is not available. Check the connection and try again.\n", kProgramWaitMs))
+      << testsupport::ReadFile(output);
   keep("offline-home.png");
   // Its OK, at the alert's bottom right.
   ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
