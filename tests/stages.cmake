@@ -1324,6 +1324,11 @@ corva_stages(assistantlink_tests
   # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
          LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
+corva_stages(home_tests
+  # The home window over the real online manager, whose fake access connection fires its
+  # events from threads of its own.
+  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript)
+
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.
   TSAN SingleInstanceTest.*

@@ -24,6 +24,7 @@
 #include "ui/app/join/KQLoginViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -109,6 +110,7 @@ void MeetingDriver::Tick() {
   const uint64_t now = NowMs();
   if (KQWndLoginCtrl::instance()) TellAlert(KQWndLoginCtrl::instance()->alert(), &m_loginAlert);
   if (auto startup = KQWndStartupRoomCtrl::instance()) TellAlert(startup->alert, &m_startupAlert);
+  TellAlert(KQTools::shared().disconnectNetAlertObject(), &m_networkAlert);
   // An account sign-in ends at the home step.
   IHomeWindow* home = UiServices::homeWindow();
   const bool atHome = home && home->applicationStep() == IHomeWindow::kStepHome;

@@ -57,6 +57,7 @@ class MeetingDriver {
   int m_pngNumber = 0;
   std::weak_ptr<NSAlert> m_loginAlert;
   std::weak_ptr<NSAlert> m_startupAlert;
+  std::weak_ptr<NSAlert> m_networkAlert;  // the shared network-lost alert
 };
 
 }  // namespace corvalinkmac

@@ -17,13 +17,20 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
+#include "tests/onlinemanager/PresenceFixture.h"
 #include "tests/support/DiagnosticsStandIn.h"
+#include "ui/app/shell/ShellPlaceholders.h"
 #include "tests/support/FakeAppWindows.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
+#include "ui/bridges/adaptors/ConfigChannelAdapter.h"
 #include "ui/bridges/objects/ConfigObjects.h"
+#include "ui/app/net/FeatureManager.h"
+#include "tests/support/ConfigCentreContainer.h"
+#include "ui/app/data/BLNetDataRequest.h"
+#include "ui/app/models/UserObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/BLDataSingleton.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -108,7 +115,7 @@ class HomeWindow : public ::testing::Test {
     service->setServerSupportType(3);
     // The media tunnel in use is the gateway (2), so its events pass the manager and
     // reach the home window, which must ignore them.
-    presence = std::make_shared<PaasOnlineManager>([this] { return &kit; }, [] { return 2u; });
+    presence = MakePresence();
     presence->initPaasOnline();
     KQWndLoginCtrl::resetInstance();
     login = KQWndLoginCtrl::instance();
@@ -136,6 +143,11 @@ class HomeWindow : public ::testing::Test {
     NSRunLoop::runUntilIdle();
     presence.reset();
     service.reset();
+  }
+
+  // The presence manager the home window follows.
+  virtual std::shared_ptr<PaasOnlineManager> MakePresence() {
+    return std::make_shared<PaasOnlineManager>([this] { return &kit; }, [] { return 2u; });
   }
 
   size_t AlertCount() const { return BLDataSingleton::shared().allAlert().size(); }
@@ -223,6 +235,132 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });
+
+// The same home window over the real online manager, signed in on the fake access
+// connection's presence business: the connection fires its events from threads of its
+// own, as `uifront presence --fake` drives them, and they reach the home window through
+// the manager's state and the main queue.
+class HomeWindowOnTheOnlineManager : public HomeWindow {
+ public:
+  std::shared_ptr<PaasOnlineManager> MakePresence() override {
+    return std::make_shared<PaasOnlineManager>([this] { return online.rig.Paas(); }, [] { return 0u; });
+  }
+  testsupport::FakeJwpConnection& Connection() { return online.rig.Online(); }
+  void Settle() {
+    Connection().WaitIdle();
+    NSRunLoop::runUntilIdle();
+  }
+  void ReconnectStarts() {
+    Connection().FireReconnectStart();
+    Settle();
+  }
+  void Reconnected() {
+    Connection().FireReconnectSuccess();
+    Settle();
+  }
+  void ConnectionError(int32_t error) {
+    Connection().FireConnectionError(error, nullptr);
+    Settle();
+  }
+  void LoggedOutBy(int32_t reason) {
+    Connection().FireLogoutResult(reason);
+    Settle();
+  }
+
+  onlinetest::PresenceRig online;
+};
+
+struct RigCase {
+  const char* what;
+  int step;
+  std::function<void(HomeWindowOnTheOnlineManager&)> events;
+  int64_t reconnectNumber;
+  size_t alerts;
+  bool loggedOut;
+};
+
+void PrintTo(const RigCase& c, std::ostream* os) { *os << c.what; }
+
+class HomeWindowRigPresence : public HomeWindowOnTheOnlineManager, public ::testing::WithParamInterface<RigCase> {};
+
+TEST_P(HomeWindowRigPresence, LeavesTheBookkeepingAndAlertsOfTheScript) {
+  ASSERT_TRUE(online.user) << "the online manager did not sign in";
+  const RigCase& c = GetParam();
+  manager.setCurrentStep(static_cast<uint64_t>(c.step));
+  c.events(*this);
+  EXPECT_EQ(home->reconnectNumber(), c.reconnectNumber);
+  EXPECT_EQ(AlertCount(), c.alerts);
+  EXPECT_EQ(LoggedOut(), c.loggedOut);
+}
+
+using Rig = HomeWindowOnTheOnlineManager;
+INSTANTIATE_TEST_SUITE_P(
+    Events, HomeWindowRigPresence,
+    ::testing::Values(
+        // The manager reports the first of a run of reconnection starts as ready; the
+        // others find it reconnecting already.
+        RigCase{"three reconnection starts ask once", 2,
+                [](Rig& w) { w.ReconnectStarts(); w.ReconnectStarts(); w.ReconnectStarts(); }, 1, 1, false},
+        RigCase{"a start after a success asks again", 2,
+                [](Rig& w) { w.ReconnectStarts(); w.Reconnected(); w.ReconnectStarts(); }, 1, 1, false},
+        RigCase{"a reconnection start in a meeting asks nothing", 3, [](Rig& w) { w.ReconnectStarts(); }, 0, 0, false},
+        RigCase{"a stopped reconnection shows nothing", 2, [](Rig& w) { w.ConnectionError(50010); }, 0, 0, false},
+        RigCase{"two connection errors show one notice", 2,
+                [](Rig& w) { w.ConnectionError(7); w.ConnectionError(7); }, BLMainSplitViewController::kReconnectFailedOpen,
+                1, false},
+        RigCase{"signed in elsewhere twice shows one notice", 2,
+                [](Rig& w) { w.LoggedOutBy(36); w.LoggedOutBy(36); }, 0, 1, false},
+        RigCase{"signed in elsewhere in a meeting shows nothing", 3, [](Rig& w) { w.LoggedOutBy(36); }, 0, 0, false},
+        RigCase{"another logout reason shows nothing", 2, [](Rig& w) { w.LoggedOutBy(50001); }, 0, 0, false}),
+    [](const ::testing::TestParamInfo<RigCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(HomeWindowOnTheOnlineManager, SuccessClosesTheQuestionAndBringsTheOnlineLookBack) {
+  ReconnectStarts();
+  ASSERT_TRUE(home->networkReconnectAlert());
+  EXPECT_TRUE(home->myHeadBtn()->isSelected()) << "the offline look";
+  Reconnected();
+  EXPECT_FALSE(home->networkReconnectAlert());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+  EXPECT_FALSE(home->myHeadBtn()->isSelected());
+  EXPECT_EQ(AlertCount(), 0u);
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, TheFailureNoticeLogsOutAndClearsTheCount) {
+  ConnectionError(7);
+  ConnectionError(7);
+  ASSERT_EQ(AlertCount(), 1u);
+  Press(LastAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, SignedInElsewhereNamesTheLastUserAndLogsOut) {
+  if (!login->loginParam) login->loginParam = std::make_shared<LoginParamObj>();
+  login->loginParam->strLastUserName = NSMutableString::make("alice");
+  LoggedOutBy(36);
+  ASSERT_TRUE(home->kickedAlert());
+  const std::string shown = home->kickedAlert()->messageText() + home->kickedAlert()->informativeText();
+  EXPECT_NE(shown.find("alice"), std::string::npos) << shown;
+  Press(home->kickedAlert(), 0);
+  EXPECT_TRUE(LoggedOut());
+}
+
+TEST_F(HomeWindowOnTheOnlineManager, AReconnectionStartAtTheStartupStepShowsHomeAndCancelLogsOut) {
+  bl_window(*home)->hideWindow();
+  manager.setCurrentStep(4);
+  ReconnectStarts();
+  EXPECT_TRUE(bl_window(*home)->isVisible());
+  EXPECT_EQ(manager.step(), 2u);
+  ASSERT_TRUE(home->networkReconnectAlert());
+  Press(home->networkReconnectAlert(), 1);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(home->reconnectNumber(), 0);
+}
 
 TEST_F(HomeWindow, SuccessClosesTheQuestionAndTheOnlineLookReturnsOneTurnLater) {
   Ready();
@@ -487,6 +625,142 @@ TEST_F(HomeWindow, TheTitleBarFollowsTheLoginKind) {
     EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), Text("main_me"));
     EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_me"));
   }
+}
+
+// With presence supported (the server's online support and the "jwp.login.enable"
+// network feature): the contacts button sits between the home and file buttons, the "me"
+// menu starts with the own information, and the head button shows the online picture and
+// the name the own-information reply brings, re-titled when it changes.
+TEST_F(HomeWindow, WithPresenceTheTitleBarHasContactsAndTheHeadButtonTakesTheOwnName) {
+  // The network features in a configuration channel of the test's own.
+  testsupport::ConfigCentreContainer features;
+  ASSERT_TRUE(features.ok());
+  ConfigChannelAdapter channel(features.channel(), nullptr);
+  FeatureManager::useChannel(&channel);
+  ASSERT_TRUE(channel.set("jwp.login.enable", "True"));
+  ASSERT_TRUE(KQTools::isSupportOnline());
+  struct Case {
+    int loginType;
+    bool fileButton;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {0, false, {"me_info", "me_logout", "About"}},
+      {1, true, {"me_info", "me_logout", "UploadLog", "About"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("login type " + std::to_string(c.loginType));
+    home->back2Login();
+    auto mine = std::make_shared<TagUserInfoObj>();
+    mine->displayName = NSMutableString::make("Alice Liddell");
+    KQDataManager::shared().setMyUserInfo(mine);
+    NSUserDefaults::standardUserDefaults().setInteger(c.loginType, MeetingFrontService::kLoginTypeKey);
+    manager.showHomeWindow();
+    NSRunLoop::runUntilIdle();
+    home = manager.liveMainSplit();
+    ASSERT_TRUE(home);
+    home->homeBtn()->superview()->layoutSubtreeIfNeeded();
+    ASSERT_TRUE(home->contactsBtn());
+    EXPECT_EQ(home->contactsBtn()->frame().origin.x,
+              home->homeBtn()->frame().origin.x + home->homeBtn()->frame().size.width);
+    EXPECT_EQ(home->fileButton() != nullptr, c.fileButton);
+    if (c.fileButton) {
+      EXPECT_EQ(home->fileButton()->frame().origin.x,
+                home->contactsBtn()->frame().origin.x + home->contactsBtn()->frame().size.width);
+    }
+    EXPECT_EQ(home->meMenuKeys(), c.menu);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), "Alice Liddell");
+    EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_user_online"));
+    home->contactsBtnAction();
+    EXPECT_EQ(home->selectedTab(), 2);
+    EXPECT_TRUE(home->contactsBtn()->isSelected());
+    EXPECT_FALSE(home->homeBtn()->isSelected());
+    // A later reply of the own information re-titles it.
+    mine->displayName = NSMutableString::make("Alice L.");
+    NSNotificationCenter::defaultCenter().postNotification(kBLNetMyUserInfoChangeNotifi);
+    EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), "Alice L.");
+  }
+  home->back2Login();
+  FeatureManager::useChannel(nullptr);
+}
+
+// Leaving the shell's placeholder meeting for the login window (a launch link during a
+// meeting) logs out once: the placeholder hands its way out to this home window.
+TEST_F(HomeWindow, LeavingThePlaceholderMeetingLogsOutOnce) {
+  ShellPlaceholders placeholders;
+  manager.setMeetingPlaceholder(&placeholders);
+  placeholders.openPlaceholderMeeting();
+  ASSERT_TRUE(manager.meetingWindow());
+  EXPECT_EQ(manager.step(), 3u) << "the placeholder sets the installed window's step";
+  int logouts = 0;
+  const Id observer = std::make_shared<NSObject>();
+  NSNotificationCenter::defaultCenter().addObserver(
+      observer, [&](NSObject&, const NSNotification&) { ++logouts; }, kNotificationLogout, nullptr);
+  manager.quitMeetingRoom();
+  NSRunLoop::runUntilIdle();
+  NSNotificationCenter::defaultCenter().removeObserver(observer.get());
+  manager.setMeetingPlaceholder(nullptr);
+  EXPECT_EQ(logouts, 1);
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_FALSE(manager.meetingWindow());
+}
+
+// A page that notes the messages it answers.
+class RecordingPage final : public BLViewController {
+ public:
+  bool performAction(const std::string& action, const Id& sender) override {
+    if (action != "refreshData" && action != "setSearchMenuDisplay") return BLViewController::performAction(action, sender);
+    heard->push_back(name + " " + action);
+    return true;
+  }
+  std::string name;
+  std::vector<std::string>* heard = nullptr;
+};
+
+class RecordingDetail final : public KQHomeDetailViewController {
+ public:
+  std::vector<std::string> heard;
+
+ protected:
+  std::shared_ptr<BLViewController> makePage(const std::string& identifier) override {
+    auto page = BLViewController::create<RecordingPage>();
+    page->name = identifier;
+    page->heard = &heard;
+    return page;
+  }
+};
+
+// The detail's refresh and search buttons reach the selected tab's page only; every page
+// is shown in the home page's split view.
+TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
+  auto detail = BLViewController::create<RecordingDetail>();
+  home->homePage()->showDetailVC(detail);
+  NSRunLoop::runUntilIdle();
+  for (const char* identifier : {kCloudMeetingRoomIdentifier, kWeekMeetingIdentifier, kImmediateMeetingIdentifier}) {
+    ASSERT_TRUE(detail->page(identifier)) << identifier;
+    EXPECT_EQ(detail->page(identifier)->splitVC(), home->homePage()) << identifier;
+  }
+  ASSERT_EQ(detail->tabView()->tabViewItems().size(), 3u);
+  EXPECT_EQ(detail->tabView()->tabViewItems()[0]->identifier, kCloudMeetingRoomIdentifier);
+  struct Press {
+    const char* tab;
+    bool refresh;
+    const char* heard;
+  };
+  for (const Press& p : {Press{kCloudMeetingRoomIdentifier, true, "kCloudMeetingRoomIdentifier refreshData"},
+                         Press{kWeekMeetingIdentifier, false, "kWeekMeetingIdentifier setSearchMenuDisplay"},
+                         Press{kImmediateMeetingIdentifier, true, "kImmediateMeetingIdentifier refreshData"}}) {
+    detail->heard.clear();
+    detail->selectTab(p.tab);
+    NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+    (p.refresh ? detail->refreshBtn() : detail->searchBtn())->performClick();
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(detail->heard, std::vector<std::string>{p.heard}) << p.tab;
+  }
+  // The home page's own detail: its empty pages answer nothing yet, and nothing breaks.
+  auto own = home->homePage()->homeVC()->homeDetailVC();
+  own->view();
+  own->refreshBtnAction();
+  own->searchBtnAction();
 }
 
 TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,14 @@
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/NetNamespace.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
+#include "ui/app/menu/ExitWindowController.h"
 #include "ui/diagnostics/analytics/UMSCommonUtil.h"
 
 namespace {
@@ -202,6 +205,8 @@ class Program : public ::testing::Test {
     }
     return false;
   }
+
+  void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
 
   testsupport::XvfbServer xvfb{"1920x1080x24"};
   testsupport::TempDir dir;
@@ -415,6 +420,221 @@ TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
     const int red = int((pixel >> 16) & 0xFF), blue = int(pixel & 0xFF);
     EXPECT_EQ(red < 0x80 && blue > 0xC0, c.blue) << c.name << std::hex << " 0x" << pixel;
   }
+}
+
+// alice, granted "meeting_now", clicks meet now on the home page: the front is asked for
+// an instant meeting of type 2, its invitation code (the fleet's room) is entered
+// through the start-up window, and a participant already there sees her arrive. She
+// leaves through the meeting window's close button and the exit window's Leave: the
+// home window comes back, signed in at the home step again.
+TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsHome) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  // The public cloud's meeting server, which an account's meetings enter, is the fleet's.
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  fleet.Front().OnRoute("INTERFACE_MEETING_FUNCTION",
+                        {200, {}, R"({"resCode": 1, "resMessage": "ok", "result": ["meeting_now"]})"});
+  fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
+                        {200, {}, R"({"resCode":1,"resMessage":"ok","result":{"meetingName":"alice","creatorId":1,)"
+                                  R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,"roomId":801,"userInfos":[],)"
+                                  R"("createTime":"2027-01-02 05:00:00","inviteCode":")" + std::to_string(fleet.Room()) +
+                                      R"("}})"});
+  // A participant already in the room, through the meeting core of corecli.
+  const std::string peerOut = dir / "peer.txt";
+  fs::create_directories(dir / "peer");
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room",
+                                  std::to_string(fleet.Room()), "--user", "Peer", "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
+  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
+  const auto onlineNotices = [&] {
+    const std::string text = testsupport::ReadFile(peerOut);
+    size_t count = 0;
+    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
+    return count;
+  };
+  const size_t before = onlineNotices();
+
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  // The window of a width, its id once it is the one viewable window that wide.
+  const auto windowOfWidth = [&](int width) {
+    const std::string ids = dir / "ids.txt";
+    if (!WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q 'Width: " +
+                       std::to_string(width) + "$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
+      return std::string();
+    std::string id = testsupport::ReadFile(ids);
+    id.erase(id.find_last_not_of("\n") + 1);
+    return id;
+  };
+  const auto click = [&](const std::string& id, int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  const std::string home = windowOfWidth(960);
+  ASSERT_FALSE(home.empty()) << "no home window on screen";
+  // A picture of the screen, kept beside CORVA_KEEP_PICTURES when it is set.
+  const auto keep = [&](const std::string& name) {
+    const std::string shot = ::testing::TempDir() + "/" + name;
+    EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+        << testsupport::ReadFile(dir / "import.txt");
+    if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+      fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
+  };
+  // The meet-now button turns enabled once the user-function route answered.
+  const auto asked = [&](const std::string& route) {
+    size_t n = 0;
+    for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.find(route) != std::string::npos;
+    return n;
+  };
+  for (int waited = 0; waited < kProgramWaitMs && asked("INTERFACE_MEETING_FUNCTION") == 0; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  ASSERT_EQ(click(home, 290, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + std::to_string(fleet.Room()) + " with ", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  // One creation, of type 2, with nobody invited.
+  size_t creations = 0;
+  for (const auto& request : fleet.Front().Rest().Requests()) {
+    if (request.path.find("INTERFACE_INSTANT_MEETING") == std::string::npos || request.method != "POST") continue;
+    ++creations;
+    EXPECT_NE(request.body.find("\"meetingType\":2"), std::string::npos) << request.body;
+    EXPECT_EQ(request.body.find("\"userList\":[{"), std::string::npos) << request.body;
+  }
+  EXPECT_EQ(creations, 1u);
+  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the home window hides";
+
+  // The meeting window's close button, at the left of its title bar; then Leave, in the
+  // middle of the exit window.
+  const std::string signedIn = "signed in as alice\n";
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_EQ(count(testsupport::ReadFile(output), signedIn), 1u) << testsupport::ReadFile(output);
+  std::string meeting;
+  int meetingWidth = 0, meetingHeight = 0;
+  {
+    const std::string ids = dir / "meeting.txt";
+    // The one viewable window neither the home window nor as wide as the screen.
+    ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | "
+                              "grep -qE 'Width: (960|1920)$' || { echo $w; xwininfo -id $w | "
+                              "grep -E '^ *(Width|Height):' | tr -dc '0-9\\n'; }; done > '" + ids +
+                              "'; test $(wc -l < '" + ids + "') = 3"))
+        << testsupport::ReadFile(ids);
+    std::istringstream lines(testsupport::ReadFile(ids));
+    lines >> meeting >> meetingWidth >> meetingHeight;
+  }
+  keep("meet-now-meeting.png");
+  // Leave, at the right of the toolbar over the status bar: 120 from the window's right,
+  // 57 from its bottom.
+  ASSERT_EQ(click(meeting, meetingWidth - 120, meetingHeight - 57), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string exitWindow = windowOfWidth(int(ExitWindowController::kWidth));
+  keep("meet-now-exit.png");
+  ASSERT_FALSE(exitWindow.empty()) << "no exit window";
+  // Leave, in the middle of the exit window.
+  ASSERT_EQ(click(exitWindow, 150, 150), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  EXPECT_TRUE(testsupport::WaitForFileText(output, "left\n", kProgramWaitMs)) << testsupport::ReadFile(output);
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window comes back";
+  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(output), signedIn) < 2; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_EQ(count(testsupport::ReadFile(output), signedIn), 2u) << "at the home step again\n" << testsupport::ReadFile(output);
+  keep("meet-now-back-home.png");
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
+// In a network namespace, alice signs in on the fleet there; then its only route goes,
+// leaving loopback, and she tries to join a room from the home page's join pane: the
+// network-lost alert comes over the home window, which stays, and no room is entered.
+TEST_F(Program, AJoinFromTheHomeWindowWithoutANetworkShowsTheAlertAndTheHomeWindowStays) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+  // A default route through a veth pair inside the namespace stands for the network.
+  ASSERT_TRUE(ns.Ip("link add corva0 type veth peer name corva1"));
+  ASSERT_TRUE(ns.Ip("addr add 10.250.0.1/24 dev corva0"));
+  ASSERT_TRUE(ns.Ip("link set corva0 up") && ns.Ip("link set corva1 up"));
+  ASSERT_TRUE(ns.Ip("route add default via 10.250.0.2 dev corva0"));
+  // The fleet, the program and the tools run on a thread inside the namespace (their
+  // processes die with the thread that started them).
+  ASSERT_TRUE(ns.RunInside([&] { OfflineJoinInsideTheNamespace(ns); }));
+}
+
+void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << testsupport::ReadFile(output) << Logs();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
+      << testsupport::ReadFile(ids);
+  std::string home = testsupport::ReadFile(ids);
+  home.erase(home.find_last_not_of("\n") + 1);
+  const auto keep = [&](const std::string& name) {
+    const std::string shot = ::testing::TempDir() + "/" + name;
+    EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+        << testsupport::ReadFile(dir / "import.txt");
+    if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+      fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
+  };
+  // The network goes: no route but loopback. The home window tells it at once.
+  ASSERT_TRUE(ns.Ip("route del default") && ns.Ip("link set corva0 down"));
+  const auto alertWindow = [&] {
+    const std::string alerts = dir / "alerts.txt";
+    if (!WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q 'Width: " +
+                       std::to_string(int(NSAlert::kWidth)) + "$' && echo $w; done > '" + alerts + "'; test $(wc -l < '" +
+                       alerts + "') = 1"))
+      return std::string();
+    std::string id = testsupport::ReadFile(alerts);
+    id.erase(id.find_last_not_of("\n") + 1);
+    return id;
+  };
+  const auto click = [&](const std::string& id, int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  std::string alert = alertWindow();
+  ASSERT_FALSE(alert.empty()) << "no network-lost alert";
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      output, "error: The network is not available. Check the connection and try again.\n", kProgramWaitMs))
+      << testsupport::ReadFile(output);
+  keep("offline-home.png");
+  // Its OK, at the alert's bottom right.
+  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
+  // Join a meeting; in its pane the room number, then the pane's join button.
+  ASSERT_EQ(click(home, 134, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  testsupport::WaitForFileText("/dev/null", "never", 500);
+  ASSERT_EQ(click(home, 480, 149), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(OnDisplay("xdotool type --delay 50 " + std::to_string(fleet.Room()), dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  keep("offline-join-pane.png");
+  ASSERT_EQ(click(home, 480, 266), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  alert = alertWindow();
+  keep("offline-join-alert.png");
+  EXPECT_FALSE(alert.empty()) << "the join is told the network is not there";
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  EXPECT_EQ(testsupport::ReadFile(output).find("joined room"), std::string::npos) << testsupport::ReadFile(output);
+  EXPECT_EQ(LogTextCount("CStartupRoomAction::Excute"), 0) << "no room was entered";
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
 // Signed in, a person opens the "me" menu from the head button with the mouse and clicks

@@ -1,6 +1,8 @@
 // The home window after a public-cloud sign-in: the headless picture shows the dark title
 // bar with the home tab and the head button, and white pages all the way to the window's
-// right and bottom edges (the meeting lists' pane right of the buttons); the live window
+// right and bottom edges (the meeting lists' pane right of the buttons, under its search
+// and refresh buttons); with presence supported, the contacts tab and the own name; the
+// live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel.
 #include <gtest/gtest.h>
 
@@ -23,11 +25,24 @@ using gallerycapture::NamedView;
 constexpr uint32_t kPageWhite = 0xFFFFFF;
 constexpr uint32_t kHomeBar = 0x32374A;
 
+constexpr uint32_t kSelectedTitle = 0x3C98FE;
+constexpr uint32_t kDisabledPicture = 0xC5C9D3;
+constexpr uint32_t kEnabledPicture = 0x3C98FE;
+
+// Pixels of the box within 16 per channel of the colour.
+int CountNear(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
+  int near = 0;
+  for (int y = b.y; y < b.y + b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) near += testsupport::ChannelDistance(picture.at(x, y), colour) <= 16;
+  return near;
+}
+
 class HomeGallery : public ::testing::Test {
  protected:
-  std::string RunPicture(const std::string& png) {
+  std::string RunPicture(const std::string& png, const std::string& presence = "no") {
     const std::string out = m_dir / "picture.out";
-    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "home", "--png", png},
+    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "home", "--presence",
+                                       presence, "--png", png},
                                       out);
     EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
     return testsupport::ReadFile(out);
@@ -49,31 +64,63 @@ TEST_F(HomeGallery, ThePagesAreWhiteToTheWindowsRightAndBottomEdges) {
   EXPECT_GT(CountOtherThan(picture, home, kHomeBar), 100) << "the home tab shows its picture and title";
   EXPECT_GT(CountOtherThan(picture, head, kHomeBar), 100) << "the head button shows its picture and name";
   const int below = 60, height = picture.height() - below;
-  // Right of the buttons' pane (450 wide) the meeting lists' pane, white to the edge.
-  EXPECT_EQ(CountOtherThan(picture, {450, below, 510, height}, kPageWhite), 0);
+  // Right of the buttons' pane (450 wide) the meeting lists' pane: its 40 high tool row
+  // with the search and refresh buttons at its right, then white to the edge.
+  const int tools = 40;
+  EXPECT_GT(CountOtherThan(picture, {850, below, 110, tools}, kPageWhite), 2 * 40) << "the search and refresh buttons";
+  EXPECT_EQ(CountOtherThan(picture, {450, below, 400, tools}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {450, below + tools, 510, height - tools}, kPageWhite), 0);
   // No strip under the pages.
   EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 960, 40}, kPageWhite), 0);
   // The three big buttons show ink on the left pane.
   EXPECT_GT(CountOtherThan(picture, {0, below, 450, height}, kPageWhite), 3 * 2000);
 }
 
+// A public login with presence: the home tab's title in the selected blue, the contacts
+// tab beside it, the head button with the own name, and of the three big buttons the
+// join picture in blue and the other two disabled.
+TEST_F(HomeGallery, WithPresenceTheTitleBarNamesTheUserAndTwoBigButtonsAreDisabled) {
+  const std::string png = m_dir / "presence.png";
+  const std::string out = RunPicture(png, "yes");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box home = NamedView(out, "home"), contacts = NamedView(out, "contacts"), head = NamedView(out, "head");
+  ASSERT_GT(contacts.w, 0) << "no contacts tab\n" << out;
+  EXPECT_EQ(contacts.x, home.x + home.w) << out;
+  EXPECT_EQ(NamedView(out, "file").w, 0) << "no file tab for a public login\n" << out;
+  // The title "Meeting" under the tab's picture.
+  EXPECT_GT(CountNear(picture, {home.x, home.y + home.h / 2, home.w, home.h / 2}, kSelectedTitle), 8) << out;
+  EXPECT_EQ(CountNear(picture, {contacts.x, contacts.y + contacts.h / 2, contacts.w, contacts.h / 2}, kSelectedTitle), 0);
+  // The name's white letters right of the round picture.
+  EXPECT_GT(CountNear(picture, {head.x + 40, head.y, head.w - 40, head.h}, 0xFFFFFF), 60) << out;
+  const int below = 60;
+  const Box join{100, below + 145, 95, 95}, now{256, below + 145, 95, 95}, schedule{100, below + 315, 95, 95};
+  EXPECT_GT(CountNear(picture, join, kEnabledPicture), 3000);
+  EXPECT_GT(CountNear(picture, now, kDisabledPicture), 3000);
+  EXPECT_GT(CountNear(picture, schedule, kDisabledPicture), 3000);
+  EXPECT_EQ(CountNear(picture, now, kEnabledPicture), 0);
+}
+
 TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
-  const std::string png = m_dir / "headless.png";
-  RunPicture(png);
-  testsupport::PngPicture headless(png);
-  ASSERT_TRUE(headless.ok());
-  testsupport::XvfbServer xvfb("1280x800x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  const std::string out = m_dir / "live.out";
-  testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
-                                     "--page", "home", "--live"},
-                                    out);
-  // The page logs "home window shown" before the gallery names its window on a line of its own.
-  ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
-  const std::string text = testsupport::ReadFile(out);
-  const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
-  ASSERT_FALSE(id.empty());
-  EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
+  for (const char* presence : {"no", "yes"}) {
+    SCOPED_TRACE(std::string("presence ") + presence);
+    const std::string png = m_dir / (std::string("headless-") + presence + ".png");
+    RunPicture(png, presence);
+    testsupport::PngPicture headless(png);
+    ASSERT_TRUE(headless.ok());
+    testsupport::XvfbServer xvfb("1280x800x24");
+    ASSERT_FALSE(xvfb.display().empty());
+    const std::string out = m_dir / (std::string("live-") + presence + ".out");
+    testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
+                                       "--page", "home", "--presence", presence, "--live"},
+                                      out);
+    // The page logs "home window shown" before the gallery names its window on a line of its own.
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
+    const std::string text = testsupport::ReadFile(out);
+    const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
+    ASSERT_FALSE(id.empty());
+    EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
+  }
 }
 
 }  // namespace

@@ -600,13 +600,15 @@ TEST_F(MeetingFrame, AfterDestroyAPermissionChangeReachesNothing) {
 }
 
 // The program's shell hands over to the installed meeting window and, leaving the
-// meeting for the login window (a launch link during a meeting), leaves neither the
-// meeting nor a home window on screen; the window's own close goes home.
+// meeting for the login window (a launch link during a meeting), leaves no meeting on
+// screen and asks the home window for the login window; the window's own close shows
+// the home window.
 TEST_F(MeetingFrame, ShellEntersTheMeetingWindowAndLeavesIt) {
   ShellPlaceholders shell;
   shell.install();
   for (bool toLogin : {true, false}) {
     SCOPED_TRACE(toLogin ? "the shell leaves for login" : "the window's close button");
+    log.clear();
     shell.openMeeting();
     platform::ProcessMainLoop().RunUntilIdle();
     ASSERT_TRUE(KQWndMainFrameCtrl::bExistInstance());
@@ -625,9 +627,11 @@ TEST_F(MeetingFrame, ShellEntersTheMeetingWindowAndLeavesIt) {
     platform::ProcessMainLoop().RunUntilIdle();
     EXPECT_FALSE(KQWndMainFrameCtrl::bExistInstance());
     EXPECT_TRUE(meeting.expired() || !meeting.lock()->isVisible());
-    EXPECT_EQ(shell.currentStep(), toLogin ? IShellWindows::kStepLogin : IShellWindows::kStepHome);
-    const bool homeShown = shell.homeWindow() && shell.homeWindow()->isVisible();
-    EXPECT_EQ(homeShown, !toLogin);
+    // The last the home window was asked: the login window, or itself.
+    std::string last;
+    for (const auto& line : log)
+      if (line == "back to login" || line == "home shown") last = line;
+    EXPECT_EQ(last, toLogin ? "back to login" : "home shown") << Joined(log);
   }
 }
 

@@ -66,8 +66,8 @@ size_t GalleryMonitorCount();
 GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
 GalleryPage MakeLoginPage();
-// The home window for a "public" or "private" login.
-GalleryPage MakeHomePage(const std::string& login);
+// The home window for a "public" or "private" login, with presence supported or not.
+GalleryPage MakeHomePage(const std::string& login, bool presence);
 GalleryPage MakeLoginSettingsPage();
 // The menu bar on a window, the About window, the exit window (for a chair or a
 // participant) and the log-upload window in a state (uploading, ok, failed).

@@ -59,7 +59,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -125,7 +125,8 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio", login = "public";
+  std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio",
+              login = "public", presence = "no";
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     else if (arg == "--export" && i + 1 < argc) exportPath = argv[++i];
     else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
     else if (arg == "--login" && i + 1 < argc) login = argv[++i];
+    else if (arg == "--presence" && i + 1 < argc) presence = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -185,6 +187,7 @@ int main(int argc, char** argv) {
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
   if (tab != "audio") return Usage();
   if (login != "public" && login != "private") return Usage();
+  if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
   const bool wbpage = pageName == "wbpage";
   if ((!wbpage && (pageName == "wbobjects") == scene.empty()) || (!svg.empty() && pageName != "wbobjects")) return Usage();
@@ -205,7 +208,7 @@ int main(int argc, char** argv) {
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : pageName == "preferences" ? MakePreferencesPage(tab)
-                     : pageName == "home"        ? MakeHomePage(login)
+                     : pageName == "home"        ? MakeHomePage(login, presence == "yes")
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!page.window) return 1;

@@ -52,8 +52,10 @@ void ViewControllerManager::quitStartup() { KQWndStartupRoomCtrl::instance()->qu
 
 void ViewControllerManager::quitMeetingRoom() {
   auto* frames = UiServices::meetingFrameClass();
+  // The placeholder's way out goes on to the login window through this manager itself.
+  if (!(frames && frames->bExistInstance()) && m_meetingPlaceholder && m_meetingPlaceholder->meetingWindow())
+    return m_meetingPlaceholder->quitMeetingRoom();
   if (frames && frames->bExistInstance()) frames->quitMeetingRoom();
-  else if (m_meetingPlaceholder && m_meetingPlaceholder->meetingWindow()) m_meetingPlaceholder->quitMeetingRoom();
   // The meeting's own way out shows home; this one goes on to the login window.
   back2Login();
 }

@@ -6,15 +6,27 @@
 #include "ui/foundation/support/UiLog.h"
 
 void ShellPlaceholders::install() {
-  UiServices::setHomeWindow(this);
   UiServices::setStartupRoomWindow(this);
   m_installed = true;
 }
 
 ShellPlaceholders::~ShellPlaceholders() {
   if (!m_installed) return;
-  if (UiServices::homeWindow() == this) UiServices::setHomeWindow(nullptr);
   if (UiServices::startupRoomWindow() == this) UiServices::setStartupRoomWindow(nullptr);
+}
+
+int ShellPlaceholders::currentStep() const {
+  auto* home = UiServices::homeWindow();
+  return home ? home->applicationStep() : IShellWindows::kStepLogin;
+}
+
+void ShellPlaceholders::SetStep(int step) {
+  if (auto* home = UiServices::homeWindow()) home->setApplicationStep(step);
+}
+
+std::shared_ptr<NSWindow> ShellPlaceholders::homeWindow() const {
+  auto* home = UiServices::homeWindow();
+  return home ? home->homeWindow() : nullptr;
 }
 
 std::shared_ptr<NSWindow> ShellPlaceholders::MakeWindow(const std::string& name) {
@@ -34,24 +46,17 @@ void ShellPlaceholders::Close(std::shared_ptr<NSWindow>& window) {
 }
 
 void ShellPlaceholders::showHomeWindow() {
-  if (!m_home) m_home = MakeWindow("Home window");
-  m_home->makeKeyAndOrderFront();
-  m_step = IShellWindows::kStepHome;
-}
-
-void ShellPlaceholders::hideHomeWindow() {
-  if (m_home) m_home->orderOut();
+  if (auto* home = UiServices::homeWindow()) home->showHomeWindow();
 }
 
 void ShellPlaceholders::back2Login() {
-  Close(m_home);
-  m_step = IShellWindows::kStepLogin;
+  if (auto* home = UiServices::homeWindow()) home->back2Login();
 }
 
 void ShellPlaceholders::showKQWindow() {
   if (!m_startup) m_startup = MakeWindow("Meeting start-up window");
   m_startup->makeKeyAndOrderFront();
-  m_step = IShellWindows::kStepStartupRoom;
+  SetStep(IShellWindows::kStepStartupRoom);
 }
 
 void ShellPlaceholders::startupMeetingRoom() { UiLogLine("placeholder window: no room start-up in this build"); }
@@ -74,7 +79,7 @@ void ShellPlaceholders::openMeeting() {
     frames->showKQWindow();
     frames->startMeetingRoom();
     frames->openCameraAndMicrophoneIfNeed();
-    m_step = IShellWindows::kStepInMeeting;
+    SetStep(IShellWindows::kStepInMeeting);
     return;
   }
   openPlaceholderMeeting();
@@ -84,7 +89,7 @@ void ShellPlaceholders::openPlaceholderMeeting() {
   Close(m_startup);
   if (!m_meeting) m_meeting = MakeWindow("Meeting window");
   m_meeting->makeKeyAndOrderFront();
-  m_step = IShellWindows::kStepInMeeting;
+  SetStep(IShellWindows::kStepInMeeting);
 }
 
 void ShellPlaceholders::quitMeetingRoom() {

@@ -1,11 +1,11 @@
 #pragma once
-// Stand-ins for the home, start-up and meeting windows while their subsystems are not in
-// the program (the meeting window is the installed one when the program has it): each is
-// a window naming the screen that is missing, and the application step moves as the real
-// window would move it, so the login road can be run by hand. Installed as the home and
-// start-up windows of UiServices and as the shell's windows. A program that has the real
-// start-up window installs it after these and routes quitStartup to it.
-// Main thread only.
+// Stand-ins for the start-up and meeting windows while the program lacks them (the
+// meeting window is the installed one when the program has it): each is a window naming
+// the screen that is missing. The home window and the application step are the installed
+// home window's (UiServices): the placeholders set the step as the real windows would and
+// hand the home window's requests to it. Installed as UiServices' start-up window. A
+// program that has the real start-up window installs it after these and routes
+// quitStartup to it. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,28 +13,24 @@
 #include "ui/app/shell/ShellWindows.h"
 #include "ui/foundation/support/UiServices.h"
 
-class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public IStartupRoomWindow {
+class ShellPlaceholders final : public IShellWindows, public IStartupRoomWindow {
  public:
   ShellPlaceholders() = default;
-  // Installs this as the windows of UiServices; undone by the destructor.
+  // Installs this as the start-up window of UiServices; undone by the destructor.
   void install();
   ~ShellPlaceholders() override;
 
-  // IShellWindows
-  int currentStep() const override { return m_step; }
+  // IShellWindows: the step and the home window are the installed home window's.
+  int currentStep() const override;
   void quitStartup() override;
   void back2Login() override;
+  // Leaves the meeting (the installed window's or the placeholder's) for the login window.
   void quitMeetingRoom() override;
-  std::shared_ptr<NSWindow> homeWindow() const override { return m_home; }
+  std::shared_ptr<NSWindow> homeWindow() const override;
   // The installed meeting window's while one is open, else the placeholder's.
   std::shared_ptr<NSWindow> meetingWindow() const override;
   void showHomeWindow() override;
   void languageChanged() override {}
-
-  // IHomeWindow
-  int applicationStep() const override { return m_step; }
-  void hideHomeWindow() override;
-  void setApplicationStep(int step) override { m_step = step; }
 
   // IStartupRoomWindow
   void setIsReconnectModel(bool) override {}
@@ -52,9 +48,9 @@ class ShellPlaceholders final : public IShellWindows, public IHomeWindow, public
  private:
   // A window titled with the missing screen's name, made on first use.
   static std::shared_ptr<NSWindow> MakeWindow(const std::string& name);
+  static void SetStep(int step);
   void Close(std::shared_ptr<NSWindow>& window);
   std::function<void()> m_quitStartup;
-  int m_step = IShellWindows::kStepLogin;
   bool m_installed = false;
-  std::shared_ptr<NSWindow> m_home, m_startup, m_meeting;
+  std::shared_ptr<NSWindow> m_startup, m_meeting;
 };
