@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/appkit/NSBitmapImageRep.h"
+#include "platform/appkit/Renderer.h"
 #include "tests/uiwbpage/PageFixture.h"
 
 namespace testsupport {
@@ -183,6 +185,35 @@ TEST_F(PageContainer, ReportsOfThePageReachTheOwner) {
   EXPECT_EQ(reports[0].kind, "add");
   EXPECT_EQ(reports[1].kind, "delete");
   EXPECT_EQ(reports[1].objId, 4u);
+}
+
+}  // namespace
+}  // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+// Sizes, points and positions another participant sent, unusable or huge: the page lays
+// out, scrolls, draws and refuses to export them without harm.
+TEST_F(PageContainer, SizesAndPointsFromOutsideThatCannotBeShownDoNoHarm) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  for (NSSize size : {NSSize{nan, nan}, NSSize{-100, 50}, NSSize{1e12, 1e12}, NSSize{inf, 10}, NSSize{3e9, 0.5}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Open(size);
+    for (double v : {7.0, 8.0, 0.5, 16.0}) Zoom(v);
+    container->setIndicator({nan, inf});
+    container->SetScrollPosition(7, 1e308, -1e308);
+    container->SetScrollPosition(7, -50, 250);
+    container->SetCurZoom(7, 2000000000);
+    NSRunLoop::runUntilIdle();
+    container->didScrollToPositon();
+    cairo_surface_destroy(Renderer::renderWindow(*window));
+    EXPECT_FALSE(page->getImage());
+    int32_t w = -1, h = -1;
+    container->GetViewSize(7, &w, &h);
+    EXPECT_GE(w, 0);
+    EXPECT_GE(h, 0);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,58 @@ TEST_F(PageTools, TextOutgrowingItsBoxEnlargesTheFieldAndThePointsFollow) {
   EXPECT_TRUE(reports.empty());
 }
 
+// Another participant's edit replaces the page's list while the local user is still drawing
+// or typing: the local stroke and text keep their own object, and the other's stay as sent.
+TEST_F(PageTools, APageReplacedDuringAStrokeOrTextLeavesTheOthersObjectsAlone) {
+  const Points theirs{{400, 400}, {500, 450}, {600, 400}};
+  for (int64_t code : {1, 3, 5}) {
+    SCOPED_TRACE(code);
+    reports.clear();
+    Place({});
+    tool.type = code;
+    Mouse(NSEventType::kLeftMouseDown, {10, 10});
+    Mouse(NSEventType::kLeftMouseDragged, {20, 20});
+    Place({MakeObject<WBPencilGraphics>(5, theirs)});
+    Mouse(NSEventType::kLeftMouseDragged, {30, 40});
+    Mouse(NSEventType::kLeftMouseUp, {30, 40});
+    ASSERT_EQ(page->pageObjs.size(), 2u);
+    EXPECT_EQ(PointsOf(page->pageObjs[0]), theirs);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].obj->m_id, 0u);
+    EXPECT_EQ(reports[0].obj->m_obj_type, code);
+    EXPECT_EQ(PointsOf(reports[0].obj).front(), (NSPoint{10, 10}));
+  }
+  reports.clear();
+  Place({});
+  Stroke(8, {{100, 100}, {300, 180}});
+  auto theirText = MakeObject<WBTextGraphics>(6, WBPageItemView::pointsArrWithRect(NSMakeRect(400, 400, 100, 40)));
+  theirText->m_text = NSString::from("theirs");
+  Place({theirText});
+  page->textFiled->setStringValue("a line of text that wraps over several lines in a narrow box of text");
+  page->controlTextDidChange(NSNotification("", page->textFiled, nullptr));
+  page->controlTextDidEndEditing(NSNotification("", page->textFiled, nullptr));
+  EXPECT_EQ(page->pageObjs[0]->m_id, 6u);
+  EXPECT_EQ(static_cast<WBTextGraphics&>(*page->pageObjs[0]).m_text->utf8(), "theirs");
+  EXPECT_EQ(PointsOf(page->pageObjs[0]), WBPageItemView::pointsArrWithRect(NSMakeRect(400, 400, 100, 40)));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].obj->m_id, 0u);
+  EXPECT_EQ(static_cast<WBTextGraphics&>(*reports[0].obj).m_text->utf8().substr(0, 6), "a line");
+  EXPECT_EQ(PointsOf(reports[0].obj).front(), (NSPoint{100, 100}));
+
+  // The presenter turns the page under the stroke: it is not carried onto the new page.
+  reports.clear();
+  tool.type = 3;
+  Mouse(NSEventType::kLeftMouseDown, {10, 10});
+  container->SetCurPage(7, 2);
+  container->reDraw({MakeObject<WBPencilGraphics>(8, theirs)});
+  NSRunLoop::runUntilIdle();
+  Mouse(NSEventType::kLeftMouseDragged, {30, 40});
+  Mouse(NSEventType::kLeftMouseUp, {30, 40});
+  ASSERT_EQ(page->pageObjs.size(), 1u);
+  EXPECT_EQ(PointsOf(page->pageObjs[0]), theirs);
+  EXPECT_TRUE(reports.empty());
+}
+
 // ---- Eraser.
 
 TEST_F(PageTools, EraserCrossingABoxAtTenPointsDeletesItOnce) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -17,6 +18,15 @@ constexpr uint32_t kScrollToTopDelayMs = 200;
 bool IsFitWidth(double v) { return v == 7 || v == -0.01; }
 bool IsFitPage(double v) { return v == 8 || v == -0.02; }
 
+// A side another participant sent that is not finite or is negative holds no page.
+double UsableSide(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+
+// Truncated to a whole number the 32-bit answer can hold.
+int32_t WholePoints(double v) {
+  if (std::isnan(v)) return 0;
+  return int32_t(std::trunc(std::clamp(v, double(INT32_MIN), double(INT32_MAX))));
+}
+
 std::string SizeText(NSSize s) { return "{" + std::to_string(s.width) + ", " + std::to_string(s.height) + "}"; }
 
 }  // namespace
@@ -31,7 +41,8 @@ std::shared_ptr<WBPageContainerView> WBPageContainerView::initWithFrameAndWBInfo
 
 WBPageContainerView::~WBPageContainerView() { NSNotificationCenter::defaultCenter().removeObserver(this); }
 
-void WBPageContainerView::setUp(const std::shared_ptr<NSView>& parent, NSSize size, uint64_t wbId) {
+void WBPageContainerView::setUp(const std::shared_ptr<NSView>& parent, NSSize given, uint64_t wbId) {
+  const NSSize size{UsableSide(given.width), UsableSide(given.height)};
   docSize = size;
   int_WBID = wbId;
   size_PageReal = size_RotateSize = size;
@@ -238,11 +249,11 @@ bool WBPageContainerView::AddWB(uint64_t, const std::string&, int32_t) {
 
 void WBPageContainerView::GetWndSize(uint64_t, int32_t* width, int32_t* height) {
   const NSSize f = scrollView_WB->frame().size;
-  if (width) *width = int32_t(f.width - double(int_DocMarginLeft + int_DocMarginRight));
-  if (height) *height = int32_t(f.height - double(int_DocMarginTop + int_DocMarginBottom));
+  if (width) *width = WholePoints(f.width - double(int_DocMarginLeft + int_DocMarginRight));
+  if (height) *height = WholePoints(f.height - double(int_DocMarginTop + int_DocMarginBottom));
 }
 
 void WBPageContainerView::GetViewSize(uint64_t, int32_t* width, int32_t* height) {
-  if (width) *width = int32_t(size_RotateSize.width * float_Scale);
-  if (height) *height = int32_t(size_RotateSize.height * float_Scale);
+  if (width) *width = WholePoints(size_RotateSize.width * float_Scale);
+  if (height) *height = WholePoints(size_RotateSize.height * float_Scale);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/NSCursor.h"
@@ -83,7 +84,7 @@ bool WBPageItemView::setPageData(ObjectList objects) {
     auto self = weak.lock();
     if (!self) return;
     self->pageObjs = std::move(objects);
-    self->m_stroking = false;
+    self->keepLocalObjects();
     self->dropSettled();
     self->redraw();
   });
@@ -130,6 +131,20 @@ bool WBPageItemView::setPageScale(double s) {
     self->redraw();
   });
   return true;
+}
+
+void WBPageItemView::keepLocalObjects() {
+  if (int_Page != m_localPage) {
+    m_drawing.reset();
+    if (m_editing) {
+      m_editing.reset();
+      removeTextField();
+      textFiled.reset();
+    }
+  }
+  if (m_editing) pageObjs.push_back(m_editing);
+  if (m_drawing) pageObjs.push_back(m_drawing);
+  m_stroking = m_drawing != nullptr;
 }
 
 void WBPageItemView::resetScaling() {
@@ -238,6 +253,7 @@ IMarkToolWhiteBoardCtrl* WBPageItemView::markTool() {
     if (!self) return;
     for (const auto& obj : self->pageObjs) obj->selected = false;
     self->removeTextField();
+    self->m_editing.reset();
     self->redraw();
     if (KQWndMainFrameCtrl::bExistInstance())
       if (auto window = KQWndMainFrameCtrl::instance()->window()) window->makeKeyAndOrderFront();
@@ -307,6 +323,8 @@ void WBPageItemView::mouseDown(const NSEvent& event) {
     auto obj = createGraphic(code);
     PointsOf(obj)->push_back(p);
     pageObjs.push_back(obj);
+    m_drawing = obj;
+    m_localPage = int_Page;
     m_stroking = true;
   } else if (code == 14 || code == 15) {
     eraserArr.push_back(p);
@@ -319,8 +337,8 @@ void WBPageItemView::mouseDragged(const NSEvent& event) {
   const int64_t code = tool->objectType();
   const NSPoint p = pagePoint(event);
   if (IsDrawingTool(code)) {
-    if (pageObjs.empty()) return;
-    if (auto* points = PointsOf(pageObjs.back())) points->push_back(p);
+    if (!m_drawing) return;
+    if (auto* points = PointsOf(m_drawing)) points->push_back(p);
     redraw();
   } else if (code == 14) {
     eraserArr.push_back(p);
@@ -334,6 +352,7 @@ void WBPageItemView::mouseDragged(const NSEvent& event) {
 void WBPageItemView::mouseUp(const NSEvent& event) {
   m_stroking = false;
   dropSettled();
+  const std::shared_ptr<WBGraphicsObj> last = std::exchange(m_drawing, nullptr);
   IMarkToolWhiteBoardCtrl* tool = markTool();
   if (!tool) return;
   const int64_t code = tool->objectType();
@@ -342,25 +361,24 @@ void WBPageItemView::mouseUp(const NSEvent& event) {
     const NSPoint release = eraserArr.empty() ? pagePoint(event) : eraserArr.back();
     return selectAt(release);
   }
-  if (!IsDrawingTool(code) || pageObjs.empty()) return;
-  const auto& last = pageObjs.back();
+  if (!IsDrawingTool(code) || !last) return;
   std::vector<NSPoint>* points = PointsOf(last);
   if (!points || points->empty()) return;
   if (code == 1 || code == 2) {
     *points = {points->front(), points->back()};
-    reportLast();
+    report(last);
   } else if (code == 3 || code == 4) {
-    reportLast();
+    report(last);
   } else if (code >= 5 && code <= 7) {
     *points = pointsArrWithRect(rectWithPointsArr2(*points));
-    reportLast();
+    report(last);
   } else if (code == 8) {
     beginText(last);
   }
 }
 
-void WBPageItemView::reportLast() {
-  if (addObjectBlock && !pageObjs.empty()) addObjectBlock(int_WBID, int_Page, pageObjs.back());
+void WBPageItemView::report(const std::shared_ptr<WBGraphicsObj>& obj) {
+  if (addObjectBlock && obj) addObjectBlock(int_WBID, int_Page, obj);
 }
 
 void WBPageItemView::cursorUpdate(const NSEvent&) {
@@ -460,10 +478,12 @@ void WBPageItemView::selectAt(NSPoint r) {
 void WBPageItemView::beginText(const std::shared_ptr<WBGraphicsObj>& last) {
   std::vector<NSPoint>& points = *PointsOf(last);
   if (points.size() == 1) {
-    pageObjs.pop_back();
+    std::erase(pageObjs, last);
     removeTextField();
+    m_editing.reset();
     return;
   }
+  m_editing = last;
   const NSRect box = rectWithPointsArr2(points);
   points = pointsArrWithRect(box);
   if (!textFiled) {
@@ -484,7 +504,7 @@ void WBPageItemView::removeTextField() {
 }
 
 void WBPageItemView::controlTextDidChange(const NSNotification&) {
-  if (!textFiled || pageObjs.empty()) return;
+  if (!textFiled || !m_editing) return;
   const double w = textFiled->frame().size.width;
   auto scratch = NSTextField::make(NSMakeRect(0, 0, w, FLT_MAX));
   IMarkToolWhiteBoardCtrl* tool = MeetingServices::markToolWhiteBoard();
@@ -497,19 +517,20 @@ void WBPageItemView::controlTextDidChange(const NSNotification&) {
   const NSSize measured{width, std::ceil(text.height) + 4};
   if (measured.height <= textFiled->frame().size.height) return;
   textFiled->setFrameSize(measured);
-  if (auto* points = PointsOf(pageObjs.back())) *points = pointsArrWithRect(textFiled->frame());
+  if (auto* points = PointsOf(m_editing)) *points = pointsArrWithRect(textFiled->frame());
 }
 
 void WBPageItemView::controlTextDidEndEditing(const NSNotification&) {
   if (!textFiled) return;
   const std::string text = textFiled->stringValue();
-  auto* textObj = pageObjs.empty() ? nullptr : dynamic_cast<WBTextGraphics*>(pageObjs.back().get());
+  auto* textObj = dynamic_cast<WBTextGraphics*>(m_editing.get());
   if (!text.empty() && !textObj) return;
   auto field = textFiled;
+  const auto edited = std::exchange(m_editing, nullptr);
   if (!text.empty()) {
     textObj->m_text = NSString::from(text);
     redraw();
-    reportLast();
+    report(edited);
   }
   field->removeFromSuperview();
   textFiled.reset();

@@ -116,7 +116,10 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   class IMarkToolWhiteBoardCtrl* markTool();
   // The event's point in page coordinates, read through the meeting window's content view.
   NSPoint pagePoint(const NSEvent& event) const;
-  void reportLast();
+  void report(const std::shared_ptr<WBGraphicsObj>& obj);
+  // After the page's list is replaced: the stroke being drawn and the text being typed
+  // stay on the page they were begun on, at its end; on another page they are dropped.
+  void keepLocalObjects();
   void eraseAlong();
   void selectAt(NSPoint release);
   void moveSelected();
@@ -129,6 +132,11 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   void dropSettled();
 
   std::vector<NSPoint> eraserArr;
+  // The local user's objects not yet reported: the stroke between press and release and
+  // the text in the field. The page's list can be replaced under them by another's edit.
+  std::shared_ptr<WBGraphicsObj> m_drawing;
+  std::shared_ptr<WBGraphicsObj> m_editing;
+  int32_t m_localPage = 0;
   bool m_stroking = false;
   cairo_surface_t* m_settled = nullptr;
   const WBGraphicsObj* m_settledLast = nullptr;  // the stroke drawn over the picture
