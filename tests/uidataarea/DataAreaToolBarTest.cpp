@@ -28,6 +28,7 @@
 #include "ui/dataarea/base/KQMediaShareToolView.h"
 #include "ui/dataarea/base/KQVoteToolView.h"
 #include "ui/dataarea/base/KQWhiteBoardToolView.h"
+#include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
@@ -57,6 +58,8 @@ class RecordingHost : public KQDataAreaToolBarDelegate {
 };
 
 void Pump() { platform::ProcessMainLoop().RunUntilIdle(); }
+
+std::string Text(const std::string& key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
 
 class ToolBars : public testsupport::MeetingWindowTest {
  protected:
@@ -192,7 +195,7 @@ TEST_F(ToolBars, AStopButtonShownAtCreationSits8FromTheLeftEdge) {
   ASSERT_TRUE(vote && vote->lineView);
   EXPECT_EQ(vote->lineView->frame().origin.x, 8 + 80 + 18 + 20 + 9);
   EXPECT_EQ(vote->fixedBtn->frame().origin.x, 8 + 80 + 18 + 20 + 9 + 1 + 9);
-  EXPECT_EQ(vote->stopShareBtn->titleLab()->stringValue(), "StopVoting2") << "its own stop title key";
+  EXPECT_EQ(vote->stopShareBtn->titleLab()->stringValue(), Text("StopVoting2")) << "its own stop title key";
 }
 
 TEST_F(ToolBars, SettersRightAfterANewTypeReachTheNewViewWhenTheMainQueueTurns) {
@@ -366,7 +369,7 @@ TEST_F(ToolBars, ColourIdsChooseTheirPicturesAndTheMenuButtonsReportTheirCentres
   EXPECT_EQ(board->colorID(), 7);
   EXPECT_EQ(board->backColorBtn->normalImageName(), "wb_color_black") << "7 changes no picture";
 
-  EXPECT_EQ(board->windowScaleBtn->titleLab()->stringValue(), "vncView_ScaleMenu_Auto");
+  EXPECT_EQ(board->windowScaleBtn->titleLab()->stringValue(), Text("vncView_ScaleMenu_Auto"));
   toolbar->setScaleTitle("75%");
   EXPECT_EQ(board->windowScaleBtn->titleLab()->stringValue(), "75%");
 
