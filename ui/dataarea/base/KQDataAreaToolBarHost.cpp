@@ -1,6 +1,7 @@
 #include "ui/dataarea/base/KQDataAreaToolBarHost.h"
 
 #include "platform/appkit/NSEvent.h"
+#include "ui/dataarea/base/KQSwitchShareWindowController.h"
 #include "ui/dataarea/base/KQTabBarItemButton.h"
 #include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
 
@@ -81,6 +82,7 @@ void KQDataAreaToolBarHost::CancelHideTimer() {
 bool KQDataAreaToolBarHost::respondsTo(Method method) const {
   switch (method) {
     case Method::kStopShare:
+    case Method::kSwitch:
     case Method::kFixed: return true;
     default: {
       auto tab = m_tabDelegate.lock();
@@ -94,9 +96,12 @@ void KQDataAreaToolBarHost::stopShareBtnAction() {
   if (auto item = tab ? tab->item() : nullptr) item->closedAction();
 }
 
-void KQDataAreaToolBarHost::switchBtnAction() {
-  if (auto tab = m_tabDelegate.lock()) tab->switchBtnAction();
+std::shared_ptr<KQSwitchShareWindowController> KQDataAreaToolBarHost::switchShareWindow() {
+  if (!m_switcher) m_switcher = KQSwitchShareWindowController::make();
+  return m_switcher;
 }
+
+void KQDataAreaToolBarHost::switchBtnAction() { switchShareWindow()->setFramePoint(m_view.lock(), m_toolbar); }
 
 void KQDataAreaToolBarHost::fixedBtnAction(bool fixed) {
   m_fixed = fixed;

@@ -4,8 +4,8 @@
 // tracking area over the view, hides the toolbar 3 seconds after the pointer went more
 // than 100 points above the bottom (one timer at a time) and shows it in that band,
 // never hides it while the toolbars are pinned, stops the share through the tab's own
-// close path. It is the toolbar's delegate and passes the tab's own presses (switch,
-// mark, colour, zoom, pages) on to the tab.
+// close path and opens the tab's own share switcher. It is the toolbar's delegate and
+// passes the tab's own presses (mark, colour, zoom, pages) on to the tab.
 // The tab owns it and forwards its view's mouseMoved: to it. The timer holds it weakly.
 // Main thread only.
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "ui/dataarea/base/KQDataAreaToolBar.h"
 #include "ui/foundation/support/BLGCDTimer.h"
 
+class KQSwitchShareWindowController;
 class KQViewMeetingDataItemCtrl;
 
 class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBarDelegate {
@@ -39,6 +40,8 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   const BLTimer& hiddenToolBarTimer() const { return m_hideTimer; }
   bool isFixed() const { return m_fixed; }
   const std::shared_ptr<NSTrackingArea>& trackingArea() const { return m_trackingArea; }
+  // The tab's switcher, made on first use.
+  std::shared_ptr<KQSwitchShareWindowController> switchShareWindow();
 
   // Renews the tracking area over the view's bounds.
   void updateTrackingAreas();
@@ -71,4 +74,5 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   BLTimer m_hideTimer;
   bool m_fixed = false;
   std::shared_ptr<NSTrackingArea> m_trackingArea;
+  std::shared_ptr<KQSwitchShareWindowController> m_switcher;
 };
