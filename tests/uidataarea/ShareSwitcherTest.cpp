@@ -169,6 +169,9 @@ TEST_F(Switcher, ThumbnailsShowEachTabsPictureAndABoardWithAFileTheDocumentPictu
     auto image = thumbs[i]->defaultImageView.lock()->image();
     EXPECT_EQ(image ? image->name() : std::string(), pictures[i]);
   }
+  EXPECT_EQ(thumbs[0]->view()->frame().origin.x, 30);
+  EXPECT_EQ(thumbs[1]->view()->frame().origin.x, 30 + 180) << "side by side, no spacing";
+  EXPECT_EQ(thumbs[1]->view()->frame().origin.y, thumbs[0]->view()->frame().origin.y);
   EXPECT_EQ(thumbs[0]->shareName(), "Board 71");
   EXPECT_EQ(thumbs[0]->shareNameLabel.lock()->stringValue(), "Board 71");
   EXPECT_EQ(thumbs[0]->shareNameLabel.lock()->lineBreakMode(), NSLineBreakMode::kByTruncatingTail);

@@ -1,6 +1,7 @@
 #include "ui/dataarea/base/KQBaseToolView.h"
 
 #include "platform/appkit/NSCursor.h"
+#include "platform/appkit/NSFont.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
@@ -110,6 +111,8 @@ std::shared_ptr<KQXImageButton> KQBaseToolView::MakeStopButton(const std::string
   button->setImageNameWithPress(std::string("ctrlbar_stop_press"), std::string("ctrlbar_stop_hot"));
   auto white = kq_rgbByHexString("FFFFFF");
   button->setTextSelectedColor(white, white);
+  // 12 points: the title fits the 80-point button.
+  if (button->titleLab()) button->titleLab()->setFont(NSFont::systemFontOfSize(12));
   button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
   button->setAction("stopShareBtnAction");
   return button;

@@ -18,6 +18,7 @@ std::shared_ptr<KQSwitchShareViewController> KQSwitchShareViewController::make()
 }
 
 void KQSwitchShareViewController::setupData() {
+  if (Area()) return;
   m_area = KQWndMainFrameCtrl::bExistInstance() ? KQWndMainFrameCtrl::instance()->viewCtrl_MeetingDataArea : nullptr;
 }
 

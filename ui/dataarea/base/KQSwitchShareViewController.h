@@ -17,8 +17,9 @@ class KQSwitchShareViewController final : public KQCollectionViewController {
   static constexpr const char* kItemIdentifier = "SwitchShareCollectionViewItemIdentifier";
   static std::shared_ptr<KQSwitchShareViewController> make();
 
-  // Takes the meeting window's data area (weakly).
+  // Takes the meeting window's data area (weakly), unless one was set.
   void setupData();
+  void setDataArea(const std::shared_ptr<IMeetingDataAreaCtrl>& area) { m_area = area; }
   void setupUI() override;
   // YES hides the close button of the tab item.
   static bool itemCloseButtonIsHidden(const KQWidgetButtonArrayItem& item);

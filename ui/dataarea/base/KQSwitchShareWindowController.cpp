@@ -110,7 +110,10 @@ void KQSwitchShareWindowController::RemoveMonitor() {
 }
 
 void KQSwitchShareWindowController::refreshUI() {
-  if (switchShareVC) switchShareVC->collectionView()->reloadData();
+  if (!switchShareVC) return;
+  // The collection takes its width from the laid-out scroll view.
+  switchShareVC->view()->layoutSubtreeIfNeeded();
+  switchShareVC->collectionView()->reloadData();
 }
 
 void KQSwitchShareWindowController::closeWindow() {
