@@ -156,13 +156,15 @@ TEST_F(Switcher, ThumbnailsShowEachTabsPictureAndABoardWithAFileTheDocumentPictu
   Media(kLocal);
   Plain(kDataTypeVote, kLocal, 91);
   Plain(3, kLocal, 92);
+  Board(kLocal, "", 73);  // never given a file
   auto switcher = Open();
   ASSERT_TRUE(switcher->window()->isVisible());
   EXPECT_EQ(switcher->window()->parentWindow(), window->window()) << "a child of the meeting window";
   auto thumbs = Thumbnails(*switcher);
-  ASSERT_EQ(thumbs.size(), 6u);
+  ASSERT_EQ(thumbs.size(), 7u);
   const char* pictures[] = {"share_thumbnail_whiteboard", "share_thumbnail_document", "share_thumbnail_screen",
-                            "share_thumbnail_video",      "share_thumbnail_vote",     ""};
+                            "share_thumbnail_video",      "share_thumbnail_vote",     "",
+                            "share_thumbnail_whiteboard"};
   for (size_t i = 0; i < thumbs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(thumbs[i]->pictureName(), pictures[i]);

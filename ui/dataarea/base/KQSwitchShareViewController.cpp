@@ -79,7 +79,9 @@ std::shared_ptr<NSCollectionViewItem> KQSwitchShareViewController::collectionVie
   };
   bool isFile = false;
   std::string guid;
-  if (auto area = Area(); area && area->whiteBoardFileGuid(tab->itemID(), &guid)) isFile = guid != kEmptyBoardGuid;
+  // A board never given a file GUID holds no file either.
+  if (auto area = Area(); area && area->whiteBoardFileGuid(tab->itemID(), &guid))
+    isFile = !guid.empty() && guid != kEmptyBoardGuid;
   thumbnail->setIsFile(isFile);
   return thumbnail;
 }
