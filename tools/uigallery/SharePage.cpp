@@ -1,8 +1,8 @@
 // The share window (local choices, the desktop chosen) and, as a further window, the
 // share switcher over a data area of five tabs: a whiteboard, a document, a desktop
 // share, a media share and a vote, the first one's close button hidden as another
-// user's without the right. The live page reports "share TYPE" for a Start and
-// "switch ID" for a choice.
+// user's without the right. The live page reports "switcher shown|closed" and "share
+// tab local|online" whenever they change.
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/dataarea/KQShareController.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
@@ -76,7 +76,19 @@ GalleryPage MakeSharePage() {
       page.namedViews.emplace_back("thumb" + std::to_string(i + 1), thumb->view());
   std::weak_ptr<KQSwitchShareWindowController> weakSwitcher = switcher;
   page.shown = [weakSwitcher] {
-    if (auto s = weakSwitcher.lock()) s->window()->orderFront();
+    if (auto s = weakSwitcher.lock()) s->showWindow(s);
+  };
+  std::weak_ptr<KQShareController> weakShare = share;
+  std::string shownTab, shownSwitcher;
+  page.tick = [weakSwitcher, weakShare, shownTab, shownSwitcher]() mutable {
+    auto s = weakSwitcher.lock();
+    auto w = weakShare.lock();
+    if (!s || !w) return;
+    const std::string visible = s->window()->isVisible() ? "shown" : "closed";
+    if (visible != shownSwitcher) GalleryReport("switcher " + (shownSwitcher = visible));
+    auto tab = w->tabView->selectedTabViewItem();
+    const std::string name = tab && tab->identifier == KQShareController::kContactsIdentifier ? "online" : "local";
+    if (name != shownTab) GalleryReport("share tab " + (shownTab = name));
   };
   return page;
 }
