@@ -722,8 +722,12 @@ corva_stages(uigallery_tests
   # pictures' checks stay under ASan, their logic runs in uimenu_tests.
   # The start-up room window live likewise (its logic runs in startuproom_tests), and the
   # data area's tab bar page (its strip, bar and placard run headless in uidataarea_tests),
-  # and the home window (its window and pages run headless in home_tests).
-  NOASAN LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+  # the toolbars and share pages live (the toolbars, share window and switcher run
+  # headless in uidataarea_tests), and the home window (its window and pages run
+  # headless in home_tests).
+  NOASAN DataToolbarsGallery.TheLiveToolbarsEqualTheirPicture
+         DataToolbarsGallery.AClickIntoTheShareWindowClosesTheSwitcherAndStillReachesTheWindow
+         LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*

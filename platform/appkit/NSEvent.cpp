@@ -10,6 +10,10 @@ std::shared_ptr<NSEvent> NSEvent::mouseEvent(NSEventType type, NSPoint locationI
   e->m_flags = flags;
   e->m_clickCount = clickCount;
   e->m_window = window;
+  // A mouse without a pressure sensor: full pressure while a button is down.
+  const bool down = type == NSEventType::kLeftMouseDown || type == NSEventType::kRightMouseDown ||
+                    type == NSEventType::kOtherMouseDown || type == NSEventType::kLeftMouseDragged;
+  e->m_pressure = down ? 1.0 : 0.0;
   return e;
 }
 

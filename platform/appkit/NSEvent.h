@@ -90,6 +90,9 @@ class NSEvent final : public NSObject {
   }
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
+  // 0 to 1; a mouse event made here has 1 with a button down and 0 otherwise.
+  double pressure() const { return m_pressure; }
+  void setPressure(double pressure) { m_pressure = pressure; }
   double scrollingDeltaX() const { return m_deltaX; }
   double scrollingDeltaY() const { return m_deltaY; }
   // The hardware key code of a key event; the stand-in knows 53, Escape, and is 0 otherwise.
@@ -121,6 +124,7 @@ class NSEvent final : public NSObject {
   bool m_hasScreen = false;
   uint64_t m_flags = 0;
   long m_clickCount = 0;
+  double m_pressure = 0;
   uint16_t m_keyCode = 0;
   double m_deltaX = 0, m_deltaY = 0;
   std::string m_characters, m_ignoring;

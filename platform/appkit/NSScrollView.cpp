@@ -164,14 +164,15 @@ void NSScrollView::tileScroller() {
   const bool across = m_horizontalScroller && !m_horizontalScroller->isHidden();
   const bool down = m_verticalScroller && !m_verticalScroller->isHidden();
   const double bar = NSScroller::kWidth;
-  if (m_verticalScroller) {
-    m_verticalScroller->setFrame(NSMakeRect(size.width - bar, across ? bar : 0, bar, size.height - (across ? bar : 0)));
-    m_verticalScroller->setNeedsDisplay();
-  }
-  if (m_horizontalScroller) {
-    m_horizontalScroller->setFrame(NSMakeRect(0, 0, size.width - (down ? bar : 0), bar));
-    m_horizontalScroller->setNeedsDisplay();
-  }
+  // Drawn again only when placed anew: the layout that runs while drawing tiles them too.
+  auto place = [](NSScroller& scroller, NSRect frame) {
+    if (scroller.frame() == frame) return;
+    scroller.setFrame(frame);
+    scroller.setNeedsDisplay();
+  };
+  if (m_verticalScroller)
+    place(*m_verticalScroller, NSMakeRect(size.width - bar, across ? bar : 0, bar, size.height - (across ? bar : 0)));
+  if (m_horizontalScroller) place(*m_horizontalScroller, NSMakeRect(0, 0, size.width - (down ? bar : 0), bar));
 }
 
 std::shared_ptr<NSScrollView> NSScroller::Owner() const { return std::dynamic_pointer_cast<NSScrollView>(superview()); }

@@ -137,6 +137,8 @@ bool NSView::isDescendantOf(const NSView* ancestor) const {
 }
 
 void NSView::setHidden(bool hidden) {
+  // No change, nothing to draw again: layout passes that run while drawing set it often.
+  if (hidden == m_hidden) return;
   m_hidden = hidden;
   if (auto parent = superview()) parent->setNeedsDisplay();
 }

@@ -280,6 +280,7 @@ void FakeDocumentsView::renameRep(const std::string& guid, const std::string& di
   Log(m_log, "Documents.renameRep(" + guid + "," + displayName + ")");
 }
 void FakeDocumentsView::closeDocumentsMenu() { Log(m_log, "Documents.closeDocumentsMenu()"); }
+void FakeDocumentsView::openDocument() { Log(m_log, "Documents.openDocument()"); }
 
 void FakeMarkTool::hiddenWindow() { Log(m_log, "MarkTool.hiddenWindow()"); }
 void FakeMarkTool::resetOriginRect() { Log(m_log, "MarkTool.resetOriginRect()"); }

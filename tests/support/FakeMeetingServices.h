@@ -270,6 +270,7 @@ class FakeDocumentsView final : public IDocumentsViewCtrl {
   void deleteDocument(const std::string& guid, bool isDir) override;
   void renameRep(const std::string& guid, const std::string& displayName) override;
   void closeDocumentsMenu() override;
+  void openDocument() override;
 
  private:
   ServiceLog* m_log;

@@ -173,6 +173,7 @@ void ScriptedMeetingRoom::AddParticipant(const ScriptedParticipant& participant)
   user.bUserRight = participant.right;
   user.bManager = participant.manager;
   user.bDataState = participant.dataState;
+  user.bDataSharer = participant.dataSharer;
   user.TerminalType = participant.terminalType;
   for (uint8_t camera : participant.openCameras) user.vclMgr.AddChannel(ScriptedCamera(camera, 2));
   m_container.m_userMgr.AddUser(user);

@@ -49,6 +49,7 @@ struct ScriptedParticipant {
   int32_t terminalType = 1;  // 16: a terminal whose screen share the window hosts
   std::vector<uint8_t> openCameras;  // media ids of its video channels, each in state 2
   uint8_t manager = 0;               // 2: a host (administrator)
+  uint8_t dataSharer = 0;            // 2: the data sharer
 };
 
 // Role code -> the names of its permissions.

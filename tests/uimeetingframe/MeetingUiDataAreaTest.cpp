@@ -161,5 +161,27 @@ TEST_F(MeetingUiDataArea, AnotherUsersTabClosesAfterTheQuestionAndItsRelease) {
   EXPECT_EQ(Printed().find("tab removed 1"), std::string::npos) << "a refused release keeps the tab";
 }
 
+// The switcher of a tab's toolbar: a thumbnail per tab, a choice shows its tab, and a
+// thumbnail's close runs the close chain, whose release reaches the room.
+TEST_F(MeetingUiDataArea, TheSwitchersChoiceShowsATabAndItsCloseReleasesTheRight) {
+  Send("tabs 1 1:1:71:5001 2:4:5001:5001 3:5:90:5001 4:2:5002:5002");
+  ASSERT_TRUE(Shows("tab added 4 2 5002 5002")) << Printed();
+  Send("switcher 1");
+  ASSERT_TRUE(Shows("switcher shown=1 4")) << Printed();
+  EXPECT_TRUE(Shows("thumb 1 share_thumbnail_whiteboard close=1 selected=1 1")) << Printed();
+  EXPECT_TRUE(Shows("thumb 2 share_thumbnail_video close=1 selected=0 2")) << Printed();
+  EXPECT_TRUE(Shows("thumb 3 share_thumbnail_vote close=1 selected=0 3")) << Printed();
+  EXPECT_TRUE(Shows("thumb 4 share_thumbnail_screen close=1 selected=0 4")) << "the chair may close others' desktops";
+  Send("switchpick 3");
+  ASSERT_TRUE(Shows("switcher shown=0")) << Printed();
+  ASSERT_TRUE(Shows("tab selected 3")) << Printed();
+  Send("switcher 3");
+  ASSERT_TRUE(Shows("thumb 3 share_thumbnail_vote close=1 selected=1 3")) << Printed();
+  Send("switchclose 2");
+  // One's own media share: released at once, as the close button of its tab does.
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "tool.out", "Operate=0, rights=5", kWaitMs)) << Printed();
+  EXPECT_EQ(Count("switcher shown=0"), 2u) << Printed();
+}
+
 }  // namespace
 }  // namespace meetingui_data_area

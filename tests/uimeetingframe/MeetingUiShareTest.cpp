@@ -43,8 +43,8 @@ std::vector<std::string> LinesWith(const std::string& printed, const std::string
 }
 
 // join.script with the local user as the chair, its role holding the recording and
-// whiteboard permissions, and the replies the test names.
-std::string ChairScript(const std::string& extra) {
+// whiteboard permissions (and the further ones named), and the replies the test names.
+std::string ChairScript(const std::string& extra, const std::string& permissions = {}) {
   std::istringstream join(ReadText(std::string(CORVA_TEST_DATA) + "/confserver/join.script"));
   std::string script;
   for (std::string line; std::getline(join, line);) {
@@ -56,7 +56,7 @@ std::string ChairScript(const std::string& extra) {
       line.replace(at, roles.size(),
                    "<cmd id=\"6631\"><Role><RoleCode val=\"chair\"/><Permissions><ServerRecord val=\"1\"/>"
                    "<OperateMeetingRecord val=\"1\"/><Whiteboard val=\"1\"/><CreateWhiteboard val=\"1\"/>"
-                   "<Voteshare val=\"1\"/><CloseMeeting val=\"1\"/></Permissions></Role><RoleEnd/></cmd>");
+                   "<Voteshare val=\"1\"/><CloseMeeting val=\"1\"/>" + permissions + "</Permissions></Role><RoleEnd/></cmd>");
     script += line + "\n";
   }
   return script + extra;
@@ -377,6 +377,34 @@ TEST_F(MeetingUiShare, ANewWhiteboardAsksForRightSixThenQueriesAndRequestsTheLay
   EXPECT_NE(sent[0].find("<Operation val=\"1\" /><RightType val=\"6\" />"), std::string::npos) << sent[0];
   EXPECT_NE(sent[1].find("<Operation val=\"4\" /><RightType val=\"1\" />"), std::string::npos) << sent[1];
   EXPECT_NE(sent[2].find("<Operation val=\"1\" /><RightType val=\"1\" />"), std::string::npos) << sent[2];
+  Leave();
+}
+
+TEST_F(MeetingUiShare, TheShareWindowsStartAsksForTheDesktopThenTheWhiteboardRight) {
+  // The screen counts as authorised where a grab of the display succeeds.
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(ChairScript("", "<Appshare val=\"1\"/><CreateAppshare val=\"1\"/>"))) << ServerOutput();
+  Start(xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("sharewin start");
+  ASSERT_TRUE(WaitFor("sharewin shown=0 type=0 tab=local")) << Printed();
+  for (int i = 0; i < 100 && Received("6530").empty(); ++i) usleep(100000);
+  Send("sharewin whiteboard");
+  ASSERT_TRUE(WaitFor("sharewin shown=1 type=1 tab=local")) << Printed();
+  Send("sharewin start");
+  ASSERT_TRUE(WaitFor("sharewin shown=0 type=1 tab=local")) << Printed();
+  // The applications for the shared right, in order; the layout query between them.
+  auto applied = [&] {
+    std::vector<std::string> rights;
+    for (const auto& line : Received("6530"))
+      for (const char* right : {"4", "6"})
+        if (line.find(std::string("<Operation val=\"1\" /><RightType val=\"") + right + "\" />") != std::string::npos)
+          rights.push_back(right);
+    return rights;
+  };
+  for (int i = 0; i < 100 && applied().size() < 2; ++i) usleep(100000);
+  EXPECT_EQ(applied(), (std::vector<std::string>{"4", "6"})) << ServerOutput();
   Leave();
 }
 

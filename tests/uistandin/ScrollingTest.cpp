@@ -144,6 +144,22 @@ class CursorView final : public NSView {
   std::string m_name;
 };
 
+// A layout pass that runs while drawing places the scroll view again at the same frame:
+// nothing is to be drawn again, or every drawing pass would ask for the next one.
+TEST(ScrollView, ALayoutPassThatChangesNothingAsksForNoDrawing) {
+  Scrolled s;
+  s.scroll->setHasVerticalScroller(true);
+  s.scroll->setHasHorizontalScroller(true);
+  std::vector<std::shared_ptr<NSView>> views = {s.window->contentView(), s.scroll, s.scroll->verticalScroller(),
+                                                s.scroll->horizontalScroller()};
+  for (const auto& view : views) view->setNeedsDisplay(false);
+  s.scroll->setFrame(s.scroll->frame());
+  s.scroll->verticalScroller()->setHidden(false);
+  for (size_t i = 0; i < views.size(); ++i) EXPECT_FALSE(views[i]->needsDisplay()) << i;
+  s.scroll->setFrame(NSMakeRect(0, 0, 220, 100));
+  EXPECT_TRUE(s.scroll->verticalScroller()->needsDisplay()) << "placed anew";
+}
+
 TEST(TrackingAreas, CursorUpdatesGoToTheInnermostAreaAndTheArrowComesBackOutside) {
   auto window = NSWindow::make(NSMakeRect(0, 0, 300, 200));
   std::vector<std::string> log;

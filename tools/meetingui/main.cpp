@@ -74,7 +74,8 @@
 //   leave            leaves the meeting (or the start-up) and ends the program
 // The share, menu and recording commands (share, sharemenu, more, translate, vote,
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, close,
-// sheet, layoutset, clock) in DataAreaCommands.h, the audio pane's (audiopane) in
+// sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
+// (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
@@ -161,6 +162,7 @@
 #include "tools/meetingui/AudioPaneCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
+#include "tools/meetingui/ShareWindowCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
 #include "platform/audio/AlsaBackend.h"
@@ -323,6 +325,7 @@ class MeetingUi {
       MemberActionCommand(verb, rest);
     } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::DataAreaCommand(verb, rest)) {
+    } else if (meetingui::ShareWindowCommand(verb, rest)) {
     } else if (verb == "chat") {
       ChatCommand(rest);
     } else if (verb == "transcript") {
@@ -377,6 +380,7 @@ class MeetingUi {
       ShowLive(window);
       ShowLive(window->attachedSheet());
       for (const auto& child : window->childWindows()) ShowLive(child);
+      for (const auto& share : meetingui::ShareWindows()) ShowLive(share);
       if (!m_meetingShown) {
         // The window state recorded at entry, applied to the video area as the window's
         // states will be.

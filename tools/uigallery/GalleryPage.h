@@ -87,6 +87,10 @@ GalleryPage MakeTilesPage();
 // The data area's tab bar (a tab of each kind, the third selected, the clock running)
 // over its empty placard.
 GalleryPage MakeTabBarPage();
+// The data-area toolbars, every tool view full and reduced.
+GalleryPage MakeDataToolbarsPage();
+// The share window, and the share switcher over five tabs.
+GalleryPage MakeSharePage();
 // The meeting window's three columns as coloured panes, the recording tool item over a
 // record button, and the caption window as the further window "caption".
 GalleryPage MakePeripheryPage();

@@ -1,6 +1,7 @@
 #include "ui/dataarea/InstallDataAreaServices.h"
 
 #include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQShareController.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
@@ -17,5 +18,6 @@ void InstallDataAreaServices() {
   MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
   MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
+  MeetingServices::setShareWindowMaker([] { return KQShareController::make(); });
   MeetingServices::setRecordingToolItemMaker([] { return KQRecordingToolItem::make(NSMakeRect(0, 0, kItemWidth, kItemHeight)); });
 }

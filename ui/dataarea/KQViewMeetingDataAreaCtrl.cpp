@@ -530,3 +530,10 @@ void KQViewMeetingDataAreaCtrl::destroy() {
   m_closeOtherShareAlert.reset();
   for (const Id& token : std::exchange(m_observerTokens, {})) NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
+
+bool KQViewMeetingDataAreaCtrl::whiteBoardFileGuid(int64_t itemId, std::string* guid) {
+  auto board = std::dynamic_pointer_cast<KQViewWhiteBoardItemCtrl>(itemCtrl(itemId));
+  if (!board) return false;
+  if (guid) *guid = board->fileGuid;
+  return true;
+}

@@ -100,6 +100,7 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
   IMultipleVoteManage* voteManager() override { return nullptr; }
   IMeetingDataTabBar* viewCtrl_TabBar() override { return m_tabBar.get(); }
+  bool whiteBoardFileGuid(int64_t itemId, std::string* guid) override;
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> tabBar() const { return m_tabBar; }
 
   // The tab bar's delegate.

@@ -11,6 +11,7 @@
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/PermissionHelpers.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/dataarea/base/CloseOthersRule.h"
 #include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -270,19 +271,7 @@ void KQViewMeetingDataTabBarCtrl::OnUserDataState(uint64_t, uint8_t dataState) {
 
 void KQViewMeetingDataTabBarCtrl::tabBarItemCloseButtonIsHidden(const std::shared_ptr<KQTabBarItemButton>& tab) {
   if (!tab || !tab->imgBtn_Closed) return;
-  RoomUserInfoObj local;
-  auto* container = ConfDataContainerAdaptor::getInstance();
-  if (container && container->userMgr) container->userMgr->getLocalUser(&local);
-  auto rights = RolePermissionManager::shared().shareHelper();
-  bool mayClose = true;
-  switch (tab->dataType()) {
-    case kDataTypeWhiteBoard: mayClose = rights && rights->closeOtherWhiteBoard(); break;
-    case kDataTypeDesktopShare: mayClose = rights && rights->closeOtherScreen(); break;
-    case kDataTypeMediaShare: mayClose = rights && rights->closeOtherMediashare(); break;
-    default: break;
-  }
-  const bool own = static_cast<uint32_t>(tab->userId()) == static_cast<uint32_t>(local.dwUserID);
-  tab->imgBtn_Closed->setHidden(!own && !mayClose);
+  tab->imgBtn_Closed->setHidden(closeButtonIsHiddenFor(tab->dataType(), tab->userId()));
 }
 
 void KQViewMeetingDataTabBarCtrl::RefreshCloseButtons() {

@@ -79,6 +79,9 @@ class IMeetingDataAreaCtrl {
                                    const std::shared_ptr<OperateRightsDataObj>& granted) = 0;
   virtual IMultipleVoteManage* voteManager() = 0;
   virtual IMeetingDataTabBar* viewCtrl_TabBar() = 0;
+  // The file GUID text of the whiteboard controller that runs the tab; NO when no
+  // whiteboard controller runs it. The share switcher tells documents from boards so.
+  virtual bool whiteBoardFileGuid(int64_t /*itemId*/, std::string* /*guid*/) { return false; }
 };
 
 // KQViewMeetingLayoutForLCRCtrl: the three-column container.

@@ -26,6 +26,8 @@ class IDocumentsViewCtrl {
   virtual void deleteDocument(const std::string& guid, bool isDir) = 0;
   virtual void renameRep(const std::string& guid, const std::string& displayName) = 0;
   virtual void closeDocumentsMenu() = 0;
+  // Opens the document chosen in the list (the share window's online Start).
+  virtual void openDocument() = 0;
 };
 
 // KQMarkToolWhiteBoardCtrl: the mark-tool window, one for the process (shareInstance).
