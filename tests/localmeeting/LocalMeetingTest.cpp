@@ -3,7 +3,8 @@
 // refuses, with the line, and the bundle it makes over the installed one. CorvalinkMac
 // with the local meeting's file on an Xvfb of the test's own: it reaches the login
 // window, two guests joining room 801 by number are two members of the room, and a room
-// it does not have enters nothing.
+// it does not have enters nothing; each member list names both members, its own row
+// too; each member receives the picture and speech the other sent.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,8 +24,10 @@
 
 #include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/ClientConfigFile.h"
+#include "mac/CorvalinkMac/TestPicture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 
@@ -320,6 +324,32 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
 }
 
+// Each member list names both members, the person's own row too: the room login's
+// reply gives the member the name it joined with, escaped as it must be in its XML.
+TEST_F(ProgramOnLocalMeeting, EachMemberListNamesBothMembersItsOwnRowToo) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::vector<std::string> names = {"Hana", "Zo\u00eb & <Co>"};
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string run = "member" + std::to_string(i);
+    members.push_back(std::make_unique<testsupport::ChildProcess>(
+        Command(run, {"--config", meeting.fields["config"], "--join", "801", "--name", names[i], "--leave-after", "8"}),
+        dir / (run + ".out")));
+    // One after the other: the second finds the first in the room.
+    for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < i + 1; waited += 200)
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+  }
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << meeting.Printed();
+  for (auto& member : members) EXPECT_EQ(member->Wait(kJoinMs), 0);
+  const std::string first = testsupport::ReadFile(dir / "member0.out"), second = testsupport::ReadFile(dir / "member1.out");
+  EXPECT_NE(first.find("members: Hana (you), " + names[1] + "\n"), std::string::npos) << first;
+  const bool both = second.find("members: " + names[1] + " (you), Hana\n") != std::string::npos ||
+                    second.find("members: Hana, " + names[1] + " (you)\n") != std::string::npos;
+  EXPECT_TRUE(both) << second;
+}
+
 // A room the meeting does not have, joined from the command line: the person reads the
 // alert's own words on the terminal, not a key or a code.
 TEST_F(ProgramOnLocalMeeting, AnUnknownRoomIsToldInTheAlertsWords) {
@@ -380,6 +410,66 @@ TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHea
   EXPECT_GE(SecondsReceivingBoth(atFrank), 5) << "the first member's camera and microphone at the later one\n"
                                               << atFrank;
   EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
+}
+
+// What one member wrote with --dump-received, against the other's virtual camera and
+// speech file: each camera-sized video file frame by frame, the played sound against
+// the speech at the loop's best lag.
+void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, double psnr, double correlation) {
+  SCOPED_TRACE(folder);
+  size_t compared = 0;
+  std::error_code failed;
+  for (const auto& entry : fs::directory_iterator(folder, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("video-", 0) != 0 || entry.path().extension() != ".y4m") continue;
+    testsupport::Y4mVideo video;
+    std::string error;
+    ASSERT_TRUE(testsupport::ReadY4m(entry.path().string(), &video, &error)) << error;
+    if (video.width != corvalinkmac::kVirtualCameraWidth || video.height != corvalinkmac::kVirtualCameraHeight) continue;
+    const testsupport::VideoMatch match = testsupport::MatchReceivedVideo(video);
+    EXPECT_GE(match.numbered, match.frames * 9 / 10) << name << ": pictures whose number could not be read";
+    EXPECT_GE(match.worstPsnr, psnr) << name << ", mean " << match.meanPsnr << " dB";
+    compared += match.numbered;
+  }
+  EXPECT_GE(compared, size_t(5 * corvalinkmac::kVirtualCameraFps)) << "five seconds of the other's camera";
+  testsupport::Sound sent, played;
+  std::string error;
+  ASSERT_TRUE(testsupport::ReadWavFile(speech, &sent, &error)) << error;
+  ASSERT_TRUE(testsupport::ReadWavFile(folder + "/audio.wav", &played, &error)) << error;
+  // The other's file loops: its speech is somewhere within one loop of the start.
+  const double loopMs = 1000.0 * double(sent.samples.size()) / sent.rate;
+  const testsupport::SpeechMatch match = testsupport::MatchSpeech(sent, played, loopMs);
+  EXPECT_GE(match.correlation, correlation) << "at " << match.lagMs << " ms";
+}
+
+// Two members each send the virtual camera's picture and speech from a file and write
+// what they receive: once the client has --dump-received (CORVA_CHECK_RECEIVED_MEDIA=1
+// turns the checks on), each received picture matches the sent one of its number and
+// the played sound holds the other's speech.
+TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
+  ASSERT_FALSE(xvfb.display().empty());
+  const char* check = std::getenv("CORVA_CHECK_RECEIVED_MEDIA");
+  const bool checks = check && std::string(check) == "1";
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
+  for (const std::string name : {"Ines", "Jon"}) {
+    std::vector<std::string> args = {"--config", meeting.fields["config"], "--join", "801", "--name", name,
+                                     "--virtual-camera", "--mic-file", speech, "--stats", "--leave-after", "16"};
+    if (checks) args.insert(args.end(), {"--dump-received", dir / (name + "-received")});
+    members.push_back(std::make_unique<testsupport::ChildProcess>(Command(name, args), dir / (name + ".out")));
+    for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < members.size(); waited += 200)
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+  }
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << meeting.Printed();
+  for (auto& member : members) EXPECT_EQ(member->Wait(kJoinMs), 0);
+  for (const std::string name : {"Ines", "Jon"})
+    EXPECT_GE(SecondsReceivingBoth(testsupport::ReadFile(dir / (name + ".out"))), 5) << Said(name).substr(0, 4000);
+  if (!checks) GTEST_SKIP() << "the received pictures and sound are compared with CORVA_CHECK_RECEIVED_MEDIA=1, "
+                               "once CorvalinkMac has --dump-received";
+  for (const std::string name : {"Ines", "Jon"}) ExpectReceivedAsSent(dir / (name + "-received"), speech, 30, 0.8);
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the
