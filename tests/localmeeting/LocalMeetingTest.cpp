@@ -25,6 +25,7 @@
 #include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/ClientConfigFile.h"
 #include "mac/CorvalinkMac/TestPicture.h"
+#include "tests/localmeeting/LoginWindowPlaces.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/ReceivedMediaChecks.h"
@@ -251,7 +252,8 @@ TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsCopie
 // CorvalinkMac with the local meeting's file, each run in a home of its own.
 class ProgramOnLocalMeeting : public ::testing::Test {
  protected:
-  std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args,
+                                   const std::string& display = "") {
     const std::string home = dir / name;
     for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
     fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
@@ -261,7 +263,7 @@ class ProgramOnLocalMeeting : public ::testing::Test {
                                      "XDG_RUNTIME_DIR=" + home + "/run",
                                      "XDG_CONFIG_HOME=" + home + "/config",
                                      "XDG_DATA_HOME=" + home + "/data",
-                                     "DISPLAY=" + xvfb.display(),
+                                     "DISPLAY=" + (display.empty() ? xvfb.display() : display),
                                      "LANGUAGE=en",
                                      "LANG=C.UTF-8",
                                      CORVALINKMAC_PATH};
@@ -470,6 +472,93 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   if (!checks) GTEST_SKIP() << "the received pictures and sound are compared with CORVA_CHECK_RECEIVED_MEDIA=1, "
                                "once CorvalinkMac has --dump-received";
   for (const std::string name : {"Ines", "Jon"}) ExpectReceivedAsSent(dir / (name + "-received"), speech, 30, 0.8);
+}
+
+// A shell line on a display, its output in `out`; its status.
+int OnDisplay(const std::string& display, const std::string& line, const std::string& out) {
+  // The tools read their arguments in a UTF-8 locale.
+  return testsupport::Shell("DISPLAY=" + display + " LC_ALL=C.UTF-8 timeout 20 sh -c '" + line + "' > '" + out + "' 2>&1");
+}
+
+// The one viewable window of that size on the display, or "".
+std::string WindowOfSize(const std::string& display, int width, int height, const std::string& scratch) {
+  for (int waited = 0; waited < kJoinMs; waited += 300) {
+    const std::string size = "Width: " + std::to_string(width) + ".*Height: " + std::to_string(height);
+    OnDisplay(display,
+              "for w in $(xdotool search --onlyvisible --name \"\"); do xwininfo -id $w | tr \"\\n\" \" \" | "
+              "grep -q \"" + size + "\" && echo $w; done",
+              scratch);
+    std::string id = testsupport::ReadFile(scratch);
+    if (!id.empty() && id.find('\n') == id.size() - 1) return id.substr(0, id.size() - 1);
+    testsupport::WaitForFileText("/dev/null", "never", 300);
+  }
+  return "";
+}
+
+// Two members, each on a display of its own, join room 801 through their login windows
+// as a person does: the join choice, the room number and name typed into their fields,
+// camera and microphone ticked, Join. Disabled: the live login window's fields take no
+// typed key yet (the clicks land, the join choice and both boxes answer them, the
+// room and name fields stay empty).
+TEST_F(ProgramOnLocalMeeting, DISABLED_TwoMembersJoinThroughTheirOwnLoginWindows) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  localmeetingtest::LoginWindowPlaces places;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadLoginWindowPlaces(&places, &error)) << error;
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  struct Member {
+    std::string name, display;
+    std::unique_ptr<testsupport::ChildProcess> program;
+    std::string window;
+  } members[] = {{"Lena", xvfb.display(), nullptr, ""}, {"Mats", second.display(), nullptr, ""}};
+  for (Member& m : members) {
+    m.program = std::make_unique<testsupport::ChildProcess>(
+        Command(m.name, {"--config", meeting.fields["config"], "--virtual-camera", "--mic-file", speech, "--stats"},
+                m.display),
+        dir / (m.name + ".out"));
+    m.window = WindowOfSize(m.display, places.width, places.height, dir / (m.name + "-windows.txt"));
+    ASSERT_FALSE(m.window.empty()) << "the login window of " << m.name << "\n" << Said(m.name).substr(0, 4000);
+  }
+  const auto click = [&](const Member& m, localmeetingtest::Place at) {
+    return OnDisplay(m.display,
+                     "xdotool mousemove --window " + m.window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 && sleep 0.3",
+                     dir / "xdotool.txt") == 0;
+  };
+  const auto type = [&](const Member& m, const std::string& text) {
+    return OnDisplay(m.display, "xdotool windowfocus --sync " + m.window + " && xdotool type --delay 40 \"" + text + "\" && sleep 0.3",
+                     dir / "xdotool.txt") == 0;
+  };
+  for (Member& m : members) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(click(m, places.joinChoice)) << testsupport::ReadFile(dir / "xdotool.txt");
+    ASSERT_TRUE(click(m, places.roomField) && type(m, "801")) << testsupport::ReadFile(dir / "xdotool.txt");
+    ASSERT_TRUE(click(m, places.nameField) && type(m, m.name)) << testsupport::ReadFile(dir / "xdotool.txt");
+    if (!places.cameraOn) {
+      ASSERT_TRUE(click(m, places.cameraBox));
+    }
+    if (!places.microphoneOn) {
+      ASSERT_TRUE(click(m, places.microphoneBox));
+    }
+    OnDisplay(m.display, "import -window root " + (dir / (m.name + "-join.png")), dir / "import.txt");
+    if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+      fs::copy_file(dir / (m.name + "-join.png"), std::string(keep) + "-" + m.name + "-join.png",
+                    fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(click(m, places.joinButton));
+    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
+  }
+  ASSERT_TRUE(WaitUntilSaid("Lena", "members: Lena (you), Mats\n")) << testsupport::ReadFile(dir / "Lena.out");
+  EXPECT_NE(testsupport::ReadFile(dir / "Mats.out").find("members: Lena, Mats (you)\n"), std::string::npos)
+      << testsupport::ReadFile(dir / "Mats.out");
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the
