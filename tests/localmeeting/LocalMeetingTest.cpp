@@ -497,10 +497,9 @@ std::string WindowOfSize(const std::string& display, int width, int height, cons
 
 // Two members, each on a display of its own, join room 801 through their login windows
 // as a person does: the join choice, the room number and name typed into their fields,
-// camera and microphone ticked, Join. Disabled: the live login window's fields take no
-// typed key yet (the clicks land, the join choice and both boxes answer them, the
-// room and name fields stay empty).
-TEST_F(ProgramOnLocalMeeting, DISABLED_TwoMembersJoinThroughTheirOwnLoginWindows) {
+// camera and microphone ticked, Join. The login window moves by its background: a
+// press on a field must edit it, not start a drag.
+TEST_F(ProgramOnLocalMeeting, TwoMembersJoinThroughTheirOwnLoginWindows) {
   ASSERT_FALSE(xvfb.display().empty());
   testsupport::XvfbServer second{"1280x800x24"};
   ASSERT_FALSE(second.display().empty());
@@ -537,6 +536,8 @@ TEST_F(ProgramOnLocalMeeting, DISABLED_TwoMembersJoinThroughTheirOwnLoginWindows
   for (Member& m : members) {
     SCOPED_TRACE(m.name);
     ASSERT_TRUE(click(m, places.joinChoice)) << testsupport::ReadFile(dir / "xdotool.txt");
+    // The pane fades in; until it has, the entry under it takes no press.
+    testsupport::WaitForFileText("/dev/null", "never", 1000);
     ASSERT_TRUE(click(m, places.roomField) && type(m, "801")) << testsupport::ReadFile(dir / "xdotool.txt");
     ASSERT_TRUE(click(m, places.nameField) && type(m, m.name)) << testsupport::ReadFile(dir / "xdotool.txt");
     if (!places.cameraOn) {
@@ -552,9 +553,9 @@ TEST_F(ProgramOnLocalMeeting, DISABLED_TwoMembersJoinThroughTheirOwnLoginWindows
     ASSERT_TRUE(click(m, places.joinButton));
     ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
   }
-  ASSERT_TRUE(WaitUntilSaid("Lena", "members: Lena (you), Mats\n")) << testsupport::ReadFile(dir / "Lena.out");
-  EXPECT_NE(testsupport::ReadFile(dir / "Mats.out").find("members: Lena, Mats (you)\n"), std::string::npos)
-      << testsupport::ReadFile(dir / "Mats.out");
+  // Each member list names both, the person's own row first.
+  EXPECT_TRUE(WaitUntilSaid("Lena", "members: Lena (you), Mats\n")) << testsupport::ReadFile(dir / "Lena.out");
+  EXPECT_TRUE(WaitUntilSaid("Mats", "members: Mats (you), Lena\n")) << testsupport::ReadFile(dir / "Mats.out");
   for (Member& m : members) {
     m.program->Signal(SIGTERM);
     m.program->Wait(15000);
