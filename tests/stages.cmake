@@ -596,7 +596,8 @@ corva_stages(joinfleet_tests
 corva_stages(localmeeting_tests
   # localmeeting and CorvalinkMac in processes of their own, the fleet's OAuth side in
   # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
-  # bundle stay in the default stages.
+  # bundle, and the received-media checks (on files ffmpeg and sox make), stay in the
+  # default stages.
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.*)
 
 corva_stages(receiveddump_tests

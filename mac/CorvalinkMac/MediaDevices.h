@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "mac/CorvalinkMac/TestPicture.h"
 #include "platform/audio/VirtualBackend.h"
 #include "platform/camera/VirtualCameras.h"
 
@@ -47,17 +48,5 @@ class MediaDevices {
   std::atomic<bool> m_stop{false};
   std::thread m_feeder;
 };
-
-// The virtual camera's picture size and rate.
-constexpr int kVirtualCameraWidth = 640;
-constexpr int kVirtualCameraHeight = 360;
-constexpr int kVirtualCameraFps = 15;
-
-// The frame number the virtual camera wrote into a picture's top band (BGRA, at least
-// the camera's size), or -1 when the band holds no number.
-int ReadFrameNumber(const uint8_t* bgra, int width, int height, int stride);
-
-// The virtual camera's picture of frame `number` into bgra (width * height * 4 bytes).
-void DrawTestPicture(uint32_t number, uint8_t* bgra, int width, int height);
 
 }  // namespace corvalinkmac

@@ -29,6 +29,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
+#include "ui/meeting/members/MemberRecords.h"
 
 namespace corvalinkmac {
 
@@ -171,6 +172,19 @@ void MeetingDriver::TellStats() {
                videoKbps, audioKbps, sending, rtt, loss);
 }
 
+// The member list's names as its rows show them, the person's own marked.
+void MeetingDriver::TellMembers(const KQViewMeetingUserCtrl& panel) {
+  std::string names;
+  for (uint64_t user : panel.tableData_AllUser()) {
+    RoomUserInfoObj record;
+    const bool known = members::readUser(user, &record);
+    names += names.empty() ? "" : ", ";
+    names += known && record.strNickName ? record.strNickName->utf8() : "";
+    if (known && members::isLocalUser(record)) names += " (you)";
+  }
+  Say("members: %s", names);
+}
+
 void MeetingDriver::WatchMeeting(uint64_t now) {
   const bool shown = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
                      KQWndMainFrameCtrl::instance()->window()->isVisible();
@@ -195,6 +209,7 @@ void MeetingDriver::WatchMeeting(uint64_t now) {
     else
       Say("participants in room %s: %zu", room ? room->utf8() : m_run.joinRoom, participants);
     m_participants = participants;
+    if (panel) TellMembers(*panel);
   }
   if (m_run.stats && now >= m_nextStatsMs) {
     m_nextStatsMs = now + 1000;

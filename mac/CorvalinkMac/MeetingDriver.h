@@ -3,12 +3,13 @@
 // for: joining a room by number through the login window's join pane (as a person
 // clicks and types), a PNG of the meeting window every few seconds, and leaving after a
 // while, then ending the program with status 0; a line a second of what the meeting
-// receives. Watches the windows on a main-loop
-// timer; main thread only.
+// receives; who is in the meeting, by the names its member list shows. Watches the
+// windows on a main-loop timer; main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class KQViewMeetingUserCtrl;
 class NSAlert;
 class NSTimer;
 
@@ -42,6 +43,7 @@ class MeetingDriver {
   void TryJoin();
   void WatchMeeting(uint64_t nowMs);
   void TellStats();
+  void TellMembers(const KQViewMeetingUserCtrl& panel);
   void TellAlert(const std::shared_ptr<NSAlert>& alert, std::weak_ptr<NSAlert>* told);
 
   MeetingRun m_run;

@@ -84,8 +84,10 @@ class NSTextField : public NSView, public NSTextDelegate {
 
   bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
   bool becomeFirstResponder() override;
-  // A press focuses the field and places the caret; a drag selects.
+  // A press focuses the field and places the caret; a drag selects. So a press on a
+  // field that takes the keyboard never moves a window movable by its background.
   void mouseDown(const NSEvent& event) override;
+  bool mouseDownCanMoveWindow() const override { return !acceptsFirstResponder(); }
   void mouseDragged(const NSEvent& event) override;
   // From the field editor; a subclass that overrides one calls this first.
   bool textShouldChange(NSTextView& editor, NSRange range, const std::u16string& replacement) override;

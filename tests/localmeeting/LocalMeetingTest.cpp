@@ -3,7 +3,8 @@
 // refuses, with the line, and the bundle it makes over the installed one. CorvalinkMac
 // with the local meeting's file on an Xvfb of the test's own: it reaches the login
 // window, two guests joining room 801 by number are two members of the room, and a room
-// it does not have enters nothing.
+// it does not have enters nothing; each member list names both members, its own row
+// too; each member receives the picture and speech the other sent.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,8 +24,11 @@
 
 #include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/ClientConfigFile.h"
+#include "mac/CorvalinkMac/TestPicture.h"
+#include "tests/localmeeting/LoginWindowPlaces.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 
@@ -247,7 +252,8 @@ TEST(ClientConfigBundle, TheFilesValuesGoOverTheInstalledBundleAndTheRestIsCopie
 // CorvalinkMac with the local meeting's file, each run in a home of its own.
 class ProgramOnLocalMeeting : public ::testing::Test {
  protected:
-  std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args,
+                                   const std::string& display = "") {
     const std::string home = dir / name;
     for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
     fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
@@ -257,7 +263,7 @@ class ProgramOnLocalMeeting : public ::testing::Test {
                                      "XDG_RUNTIME_DIR=" + home + "/run",
                                      "XDG_CONFIG_HOME=" + home + "/config",
                                      "XDG_DATA_HOME=" + home + "/data",
-                                     "DISPLAY=" + xvfb.display(),
+                                     "DISPLAY=" + (display.empty() ? xvfb.display() : display),
                                      "LANGUAGE=en",
                                      "LANG=C.UTF-8",
                                      CORVALINKMAC_PATH};
@@ -320,6 +326,32 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
 }
 
+// Each member list names both members, the person's own row too: the room login's
+// reply gives the member the name it joined with, escaped as it must be in its XML.
+TEST_F(ProgramOnLocalMeeting, EachMemberListNamesBothMembersItsOwnRowToo) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::vector<std::string> names = {"Hana", "Zo\u00eb & <Co>"};
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string run = "member" + std::to_string(i);
+    members.push_back(std::make_unique<testsupport::ChildProcess>(
+        Command(run, {"--config", meeting.fields["config"], "--join", "801", "--name", names[i], "--leave-after", "8"}),
+        dir / (run + ".out")));
+    // One after the other: the second finds the first in the room.
+    for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < i + 1; waited += 200)
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+  }
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << meeting.Printed();
+  for (auto& member : members) EXPECT_EQ(member->Wait(kJoinMs), 0);
+  const std::string first = testsupport::ReadFile(dir / "member0.out"), second = testsupport::ReadFile(dir / "member1.out");
+  EXPECT_NE(first.find("members: Hana (you), " + names[1] + "\n"), std::string::npos) << first;
+  const bool both = second.find("members: " + names[1] + " (you), Hana\n") != std::string::npos ||
+                    second.find("members: Hana, " + names[1] + " (you)\n") != std::string::npos;
+  EXPECT_TRUE(both) << second;
+}
+
 // A room the meeting does not have, joined from the command line: the person reads the
 // alert's own words on the terminal, not a key or a code.
 TEST_F(ProgramOnLocalMeeting, AnUnknownRoomIsToldInTheAlertsWords) {
@@ -380,6 +412,154 @@ TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHea
   EXPECT_GE(SecondsReceivingBoth(atFrank), 5) << "the first member's camera and microphone at the later one\n"
                                               << atFrank;
   EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
+}
+
+// What one member wrote with --dump-received, against the other's virtual camera and
+// speech file: each camera-sized video file frame by frame, the played sound against
+// the speech at the loop's best lag.
+void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, double psnr, double correlation) {
+  SCOPED_TRACE(folder);
+  size_t compared = 0;
+  std::error_code failed;
+  for (const auto& entry : fs::directory_iterator(folder, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("video-", 0) != 0 || entry.path().extension() != ".y4m") continue;
+    testsupport::Y4mVideo video;
+    std::string error;
+    ASSERT_TRUE(testsupport::ReadY4m(entry.path().string(), &video, &error)) << error;
+    if (video.width != corvalinkmac::kVirtualCameraWidth || video.height != corvalinkmac::kVirtualCameraHeight) continue;
+    const testsupport::VideoMatch match = testsupport::MatchReceivedVideo(video);
+    EXPECT_GE(match.numbered, match.frames * 9 / 10) << name << ": pictures whose number could not be read";
+    EXPECT_GE(match.worstPsnr, psnr) << name << ", mean " << match.meanPsnr << " dB";
+    compared += match.numbered;
+  }
+  EXPECT_GE(compared, size_t(5 * corvalinkmac::kVirtualCameraFps)) << "five seconds of the other's camera";
+  testsupport::Sound sent, played;
+  std::string error;
+  ASSERT_TRUE(testsupport::ReadWavFile(speech, &sent, &error)) << error;
+  ASSERT_TRUE(testsupport::ReadWavFile(folder + "/audio.wav", &played, &error)) << error;
+  // The other's file loops: its speech is somewhere within one loop of the start.
+  const double loopMs = 1000.0 * double(sent.samples.size()) / sent.rate;
+  const testsupport::SpeechMatch match = testsupport::MatchSpeech(sent, played, loopMs);
+  EXPECT_GE(match.correlation, correlation) << "at " << match.lagMs << " ms";
+}
+
+// Two members each send the virtual camera's picture and speech from a file and write
+// what they receive: once the client has --dump-received (CORVA_CHECK_RECEIVED_MEDIA=1
+// turns the checks on), each received picture matches the sent one of its number and
+// the played sound holds the other's speech.
+TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
+  ASSERT_FALSE(xvfb.display().empty());
+  const char* check = std::getenv("CORVA_CHECK_RECEIVED_MEDIA");
+  const bool checks = check && std::string(check) == "1";
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
+  for (const std::string name : {"Ines", "Jon"}) {
+    std::vector<std::string> args = {"--config", meeting.fields["config"], "--join", "801", "--name", name,
+                                     "--virtual-camera", "--mic-file", speech, "--stats", "--leave-after", "16"};
+    if (checks) args.insert(args.end(), {"--dump-received", dir / (name + "-received")});
+    members.push_back(std::make_unique<testsupport::ChildProcess>(Command(name, args), dir / (name + ".out")));
+    for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < members.size(); waited += 200)
+      testsupport::WaitForFileText("/dev/null", "never", 200);
+  }
+  ASSERT_EQ(meeting.Count("entered room 801"), 2u) << meeting.Printed();
+  for (auto& member : members) EXPECT_EQ(member->Wait(kJoinMs), 0);
+  for (const std::string name : {"Ines", "Jon"})
+    EXPECT_GE(SecondsReceivingBoth(testsupport::ReadFile(dir / (name + ".out"))), 5) << Said(name).substr(0, 4000);
+  if (!checks) GTEST_SKIP() << "the received pictures and sound are compared with CORVA_CHECK_RECEIVED_MEDIA=1, "
+                               "once CorvalinkMac has --dump-received";
+  for (const std::string name : {"Ines", "Jon"}) ExpectReceivedAsSent(dir / (name + "-received"), speech, 30, 0.8);
+}
+
+// A shell line on a display, its output in `out`; its status.
+int OnDisplay(const std::string& display, const std::string& line, const std::string& out) {
+  // The tools read their arguments in a UTF-8 locale.
+  return testsupport::Shell("DISPLAY=" + display + " LC_ALL=C.UTF-8 timeout 20 sh -c '" + line + "' > '" + out + "' 2>&1");
+}
+
+// The one viewable window of that size on the display, or "".
+std::string WindowOfSize(const std::string& display, int width, int height, const std::string& scratch) {
+  for (int waited = 0; waited < kJoinMs; waited += 300) {
+    const std::string size = "Width: " + std::to_string(width) + ".*Height: " + std::to_string(height);
+    OnDisplay(display,
+              "for w in $(xdotool search --onlyvisible --name \"\"); do xwininfo -id $w | tr \"\\n\" \" \" | "
+              "grep -q \"" + size + "\" && echo $w; done",
+              scratch);
+    std::string id = testsupport::ReadFile(scratch);
+    if (!id.empty() && id.find('\n') == id.size() - 1) return id.substr(0, id.size() - 1);
+    testsupport::WaitForFileText("/dev/null", "never", 300);
+  }
+  return "";
+}
+
+// Two members, each on a display of its own, join room 801 through their login windows
+// as a person does: the join choice, the room number and name typed into their fields,
+// camera and microphone ticked, Join. The login window moves by its background: a
+// press on a field must edit it, not start a drag.
+TEST_F(ProgramOnLocalMeeting, TwoMembersJoinThroughTheirOwnLoginWindows) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  localmeetingtest::LoginWindowPlaces places;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadLoginWindowPlaces(&places, &error)) << error;
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  struct Member {
+    std::string name, display;
+    std::unique_ptr<testsupport::ChildProcess> program;
+    std::string window;
+  } members[] = {{"Lena", xvfb.display(), nullptr, ""}, {"Mats", second.display(), nullptr, ""}};
+  for (Member& m : members) {
+    m.program = std::make_unique<testsupport::ChildProcess>(
+        Command(m.name, {"--config", meeting.fields["config"], "--virtual-camera", "--mic-file", speech, "--stats"},
+                m.display),
+        dir / (m.name + ".out"));
+    m.window = WindowOfSize(m.display, places.width, places.height, dir / (m.name + "-windows.txt"));
+    ASSERT_FALSE(m.window.empty()) << "the login window of " << m.name << "\n" << Said(m.name).substr(0, 4000);
+  }
+  const auto click = [&](const Member& m, localmeetingtest::Place at) {
+    return OnDisplay(m.display,
+                     "xdotool mousemove --window " + m.window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 && sleep 0.3",
+                     dir / "xdotool.txt") == 0;
+  };
+  const auto type = [&](const Member& m, const std::string& text) {
+    return OnDisplay(m.display, "xdotool windowfocus --sync " + m.window + " && xdotool type --delay 40 \"" + text + "\" && sleep 0.3",
+                     dir / "xdotool.txt") == 0;
+  };
+  for (Member& m : members) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(click(m, places.joinChoice)) << testsupport::ReadFile(dir / "xdotool.txt");
+    // The pane fades in; until it has, the entry under it takes no press.
+    testsupport::WaitForFileText("/dev/null", "never", 1000);
+    ASSERT_TRUE(click(m, places.roomField) && type(m, "801")) << testsupport::ReadFile(dir / "xdotool.txt");
+    ASSERT_TRUE(click(m, places.nameField) && type(m, m.name)) << testsupport::ReadFile(dir / "xdotool.txt");
+    if (!places.cameraOn) {
+      ASSERT_TRUE(click(m, places.cameraBox));
+    }
+    if (!places.microphoneOn) {
+      ASSERT_TRUE(click(m, places.microphoneBox));
+    }
+    OnDisplay(m.display, "import -window root " + (dir / (m.name + "-join.png")), dir / "import.txt");
+    if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+      fs::copy_file(dir / (m.name + "-join.png"), std::string(keep) + "-" + m.name + "-join.png",
+                    fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(click(m, places.joinButton));
+    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
+  }
+  // Each member list names both, the person's own row first.
+  EXPECT_TRUE(WaitUntilSaid("Lena", "members: Lena (you), Mats\n")) << testsupport::ReadFile(dir / "Lena.out");
+  EXPECT_TRUE(WaitUntilSaid("Mats", "members: Mats (you), Lena\n")) << testsupport::ReadFile(dir / "Mats.out");
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
 }
 
 // The stand-in's account through a link naming no server: the file's entrance, the

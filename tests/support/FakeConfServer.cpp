@@ -17,6 +17,27 @@ namespace testsupport {
 
 namespace {
 
+// The request's UserName, escaped for an attribute of the reply.
+std::string RequestUserName(const std::string& text) {
+  TiXmlDocument document;
+  document.Parse(text.c_str());
+  const TiXmlElement* root = document.RootElement();
+  const TiXmlElement* field = root ? root->FirstChildElement("UserName") : nullptr;
+  const char* value = field ? field->Attribute("val") : nullptr;
+  std::string escaped;
+  for (const char* c = value ? value : ""; *c; ++c) {
+    switch (*c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&apos;"; break;
+      default: escaped += *c;
+    }
+  }
+  return escaped;
+}
+
 constexpr size_t kMaxText = 0xFFFF;
 
 
@@ -234,6 +255,11 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
           reply.xml.replace(at, key.size(), value);
       for (size_t at = reply.xml.find("{session}"); at != std::string::npos; at = reply.xml.find("{session}", at + session.size()))
         reply.xml.replace(at, 9, session);
+      if (reply.xml.find("{UserName}") != std::string::npos) {
+        const std::string name = RequestUserName(command.text);
+        for (size_t at = reply.xml.find("{UserName}"); at != std::string::npos; at = reply.xml.find("{UserName}", at + name.size()))
+          reply.xml.replace(at, 10, name);
+      }
     }
   }
   m_recorded.notify_all();

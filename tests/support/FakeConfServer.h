@@ -75,7 +75,8 @@ class FakeConfServer {
   // Every reply sent from now on has each `key` in its text replaced by `value` (a
   // script names the server's own address this way). "{session}" always stands for the
   // id of the session the reply goes to: a front login handing each client a user id
-  // of its own ("50{session}").
+  // of its own ("50{session}"), and "{UserName}" for the UserName the request carries
+  // (escaped), so that a room login's reply names the member as it logged in.
   void SetReplyPlaceholder(const std::string& key, const std::string& value);
 
   std::vector<FakeConfCommand> Commands();

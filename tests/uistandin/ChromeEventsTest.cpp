@@ -13,6 +13,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -255,6 +256,28 @@ TEST(WindowDragTest, AWindowMovableByItsBackgroundFollowsADragThatStartsOnItsBac
     window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 0, 0, window));
     EXPECT_EQ(window->frame().origin, c.end) << "movable " << c.movable << " press at " << c.press.x;
   }
+}
+
+// In a window movable by its background, a press on a field that takes the keyboard
+// edits it, and what is typed then goes into it; a press on a label still moves it.
+TEST(WindowDragTest, APressOnAFieldEditsItAndALabelStillMovesTheWindow) {
+  auto window = NSWindow::make(NSMakeRect(100, 100, 300, 200), NSWindowStyleMaskTitled);
+  window->setMovableByWindowBackground(true);
+  auto field = NSTextField::make(NSMakeRect(10, 10, 200, 24));
+  auto label = NSTextField::make(NSMakeRect(10, 60, 200, 24));
+  label->setEditable(false);
+  label->setSelectable(false);
+  window->contentView()->addSubview(field);
+  window->contentView()->addSubview(label);
+  window->makeKeyAndOrderFront();
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, 50, 20, window));
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 50, 20, window));
+  for (const char* c : {"8", "0", "1"}) window->sendEvent(*NSEvent::keyEvent(NSEventType::kKeyDown, 0, c, c, window));
+  EXPECT_EQ(field->stringValue(), "801");
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, 50, 70, window));
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDragged, 90, 70, window));
+  window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 0, 0, window));
+  EXPECT_EQ(window->frame().origin, NSPoint({140, 100})) << "the label's press drags the window";
 }
 
 TEST(TrackingLoopTest, TakesTheEventsOfItsMaskInOrderWhileTheQueueRuns) {

@@ -63,9 +63,10 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   // Each front login its own ids, so that two clients are two members of the room.
   Replace(&script, "<LocalUserID val=\"4001\"/>", "<LocalUserID val=\"40{session}\"/>");
   Replace(&script, "<RoomUserID val=\"5001\"/>", "<RoomUserID val=\"50{session}\"/>");
-  // The name a member has is the one typed at the join, not the script's.
+  // The name a member has is the one typed at the join, not the script's: the room
+  // login's reply gives it back, as the member's own row shows it.
   Replace(&script, "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
-          "<UserInfo><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
+          "<UserInfo><DisplayName val=\"{UserName}\"/><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
   Replace(&script, "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>", kAttendeeRole);
   // Only the meeting's room exists: the front refuses any other number.
   const std::string room = std::to_string(Room());

@@ -1,0 +1,22 @@
+#pragma once
+// Where a person clicks in the login window to join by number, from the program's own
+// views: the window and its entry pane built here, headless, as the program builds
+// them, each control's middle in the window's X coordinates (from its top left).
+#include <string>
+
+namespace localmeetingtest {
+
+struct Place {
+  int x = -1, y = -1;
+};
+
+struct LoginWindowPlaces {
+  int width = 0, height = 0;  // the window's
+  Place joinChoice, roomField, nameField, cameraBox, microphoneBox, joinButton;
+  bool cameraOn = false, microphoneOn = false;  // the boxes' state before a click
+};
+
+// False, with the reason, when a view is missing.
+bool ReadLoginWindowPlaces(LoginWindowPlaces* places, std::string* error);
+
+}  // namespace localmeetingtest
