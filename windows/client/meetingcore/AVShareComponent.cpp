@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "base/wtypes.h"
@@ -257,10 +258,6 @@ void AVShareComponent::ReleaseMediaComponents() {
   m_util.reset();
 }
 
-void AVShareComponent::SetPlaySoftMute(bool mute) {
-  if (m_devices) m_devices->SetPlaySoftMute(mute ? 1 : 0);
-}
-
 bool AVShareComponent::HandleProcess(commonutil::Message* message) {
   if (!message) return true;
   const uint32_t type = message->type;
@@ -328,7 +325,7 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (!added.empty() && ReadDefaultCamera(settings, &stored)) {
     for (const VideoCaptureDeviceInfo& camera : added) {
       if (UniqueIdOf(camera) != stored) continue;
-      SetDefaultVideoDevice(camera.nDevIndex);
+      TakeDefaultVideoDevice(camera.nDevIndex);
       break;
     }
   }
@@ -346,10 +343,9 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
 }
 
-bool AVShareComponent::SetDefaultVideoDevice(int deviceId) {
+void AVShareComponent::TakeDefaultVideoDevice(int deviceId) {
   m_videoDevice = deviceId;
   if (m_defaultVideoListener) m_defaultVideoListener->OnDefaultVideoDeviceChange(deviceId);
-  return true;
 }
 
 HRESULT AVShareComponent::CreateAudioComponent() {
@@ -416,20 +412,6 @@ void AVShareComponent::InitVideoDeviceParams() {
     devices->ApplyVideoParam(*param);
     config->FreeVideoParam(param, false);
   }
-}
-
-void AVShareComponent::RestartAudioCapture() {
-  IAudioDevice* audio = m_audio.Component();
-  if (IsLocalTerminalType16() || !audio) return;
-  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
-  const AudioParam* param = config ? config->ReadAudioParam() : nullptr;
-  if (!param || param->nCapDevId < 0) return;
-  const int32_t index = param->nCapDevId;
-  const std::wstring name = param->strCapDevName;
-  KQ_LOG("AVShareComponent::RestartAudioCapture Index = %d.\n", int(index));
-  const HRESULT r = audio->StartCapture(index);
-  KQ_LOG("AVShareComponent::RestartAudioCapture Start Audio Capture Device %s %s.\n",
-         std::string(name.begin(), name.end()).c_str(), r < 0 ? "Failed" : "Successed");
 }
 
 void AVShareComponent::Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload) {
@@ -506,9 +488,29 @@ void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) 
 }
 
 void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
-  if (!m_devices || deviceId == m_videoDevice || m_devices->GetVideoDeviceIndexByID(deviceId) < 0) return;
-  m_videoDevice = deviceId;
   KQ_LOG("AVShareComponent::OnSetDefaultVideoDevice Default ID=%d.\n", deviceId);
+  if (deviceId == m_videoDevice) return;
+  // The meeting's copy may lag the application's list: a camera it does not know yet
+  // is looked up there.
+  std::wstring identifier;
+  const int32_t position = m_video.GetDeviceIndexByID(deviceId);
+  if (position >= 0) {
+    identifier = UniqueIdOf(m_video.Entries()[size_t(position)].info);
+  } else {
+    if (!m_devices || m_devices->GetVideoDeviceIndexByID(deviceId) < 0) return;
+    CopyCameras();
+    const int32_t copied = m_video.GetDeviceIndexByID(deviceId);
+    if (copied < 0) return;
+    identifier = UniqueIdOf(m_video.Entries()[size_t(copied)].info);
+  }
+  if (identifier.empty()) return;
+  if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
+    const AVDeviceNameRecord* stored = config->ReadDefaultDevices();
+    AVDeviceNameRecord names = stored ? *stored : AVDeviceNameRecord{};
+    names.videoCapture = identifier;
+    config->WriteDefaultDevices(names);
+  }
+  TakeDefaultVideoDevice(deviceId);
 }
 
 void AVShareComponent::SaveCapDevice(int index, bool userChoice) {
