@@ -7,6 +7,7 @@
 
 #include <cwchar>
 #include <functional>
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
+#include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 
 namespace avdevicestest {
@@ -185,6 +187,66 @@ TEST(AVShareLocalParams, RestartAudioDeviceFindsTheStoredNamesAgain) {
     EXPECT_EQ(config->ReadAudioParam()->nPlayDevId, c.playAfter);
     ASSERT_TRUE(users->CopyUser(0, &local));
     EXPECT_EQ(local.audioChannel.dwCapDevIndex, c.userCapAfter);
+  }
+}
+
+TEST(AVShareLocalParams, AppliedAudioParametersAreTheMeetingsAndOnlyAChangedCaptureRewritesTheUser) {
+  struct Case {
+    const char* behaviour;
+    int32_t capId, playId;
+    uint32_t userCapAfter;
+    const wchar_t* capNameAfter;
+    const wchar_t* playNameAfter;
+  };
+  const Case cases[] = {
+      {"only the play moved: the user record stays", 0, 1, 7, L"Desk Mic", L"USB Speaker"},
+      {"the capture moved: the user takes its index", 1, 0, 1, L"USB Mic", L"Desk Speaker"},
+      {"nothing moved", 0, 0, 7, L"Desk Mic", L"Desk Speaker"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+    meetingcore::MeetingUserManager* users = m.application->GetDataContainer()->GetUserManager();
+    AudioParam stored = config->ReadAudioParam() ? *config->ReadAudioParam() : AudioParam{};
+    stored.nCapDevId = 0;
+    stored.strCapDevName = L"Desk Mic";
+    stored.nPlayDevId = 0;
+    stored.strPlayDevName = L"Desk Speaker";
+    config->WriteAudioParam(stored);
+    meetingcore::RoomUserInfo local;
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    local.audioChannel.dwCapDevIndex = 7;
+    users->SetLocalUser(local);
+    users->UpdateUser(local);
+    AudioParam next = stored;
+    next.nCapDevId = c.capId;
+    next.nPlayDevId = c.playId;
+    next.nCapVolume = 33;
+    const size_t logged = Log().Lines().size();
+    m.av->OnApplyAudioParam(next);
+    const AudioParam* after = config->ReadAudioParam();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->nCapDevId, c.capId);
+    EXPECT_EQ(after->nPlayDevId, c.playId);
+    EXPECT_EQ(after->nCapVolume, 33);
+    EXPECT_EQ(after->strCapDevName, c.capNameAfter) << "the chosen device's name is stored with its index";
+    EXPECT_EQ(after->strPlayDevName, c.playNameAfter);
+    if (c.capId != 0) {
+      EXPECT_EQ(config->ReadDefaultDevices()->audioCapture, L"USB Mic") << "the meeting's device names";
+    }
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    EXPECT_EQ(local.audioChannel.dwCapDevIndex, c.userCapAfter);
+    EXPECT_LT(LogIndexOf("UseAudioParam:capIndex=", logged), Log().Lines().size());
+    meetingcore::RemoteAudioParam remote;
+    remote.lsCapDevice = {L"stale"};
+    m.av->BuildRemoteAudioParam(&remote);
+    EXPECT_EQ(remote.lsCapDevice, (std::list<std::wstring>{L"Desk Mic", L"USB Mic"}));
+    EXPECT_EQ(remote.lsPlayDevice, (std::list<std::wstring>{L"Desk Speaker", L"USB Speaker"}));
+    EXPECT_EQ(remote.param.nPlayDevId, c.playId);
+    EXPECT_EQ(m.av->GetCapDeviceCount(), 2);
+    EXPECT_EQ(m.av->GetPlayDeviceCount(), 2);
   }
 }
 

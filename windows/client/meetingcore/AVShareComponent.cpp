@@ -19,6 +19,7 @@
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/VNCViewUtil.h"
 
@@ -469,15 +470,26 @@ void AVShareComponent::OnSystemDefaultDeviceChange() { Post(kMsgSystemDefaultDev
 void AVShareComponent::OnRestartAudioCapture() { Post(kMsgRestartAudioCaptureNotify, 0, 0, nullptr); }
 
 void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
-  const bool capChanged =
-      param.nCapDevId != m_audioParam.nCapDevId || param.strCapDevName != m_audioParam.strCapDevName;
-  const bool playChanged =
-      param.nPlayDevId != m_audioParam.nPlayDevId || param.strPlayDevName != m_audioParam.strPlayDevName;
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const AudioParam* stored = config ? config->ReadAudioParam() : nullptr;
+  const AudioParam current = stored ? *stored : m_audioParam;
+  const bool capChanged = param.nCapDevId != current.nCapDevId || param.strCapDevName != current.strCapDevName;
+  const bool playChanged = param.nPlayDevId != current.nPlayDevId || param.strPlayDevName != current.strPlayDevName;
+  MeetingUserManager* users = Users();
+  RoomUserInfo local;
+  if (capChanged && users && users->CopyUser(0, &local)) {
+    local.audioChannel.dwCapDevIndex = uint32_t(param.nCapDevId);
+    users->UpdateUser(local);
+  }
   m_audioParam = param;
-  KQ_LOG("AVShareComponent::OnApplyAudioParam cap:%d, play:%d, capVolume:%d, playVolume:%d.\n", int(param.nCapDevId),
-         int(param.nPlayDevId), int(param.nCapVolume), int(param.nPlayVolume));
+  if (config) config->WriteAudioParam(param);
   if (capChanged) SaveCapDevice(param.nCapDevId, false);
   if (playChanged) SavePlayDevice(param.nPlayDevId, false);
+  KQ_LOG("UseAudioParam:capIndex=%d,playIndex=%d,capVolume=%d, playVolume=%d, \n \t\tis_auto_adjust=%d,"
+         "is_cap_volume_auto_adjust=%d,encoder_id=%d,\n aec=%d,ans=%d,fec=%d,agc=%d,\n \t\t,vad=%d,audio_engine=%d \n",
+         int(param.nCapDevId), int(param.nPlayDevId), int(param.nCapVolume), int(param.nPlayVolume),
+         int(param.nAutoAdjust), int(param.nCapVolumeAutoAdjust), int(param.nEncoderID), int(param.nAEC),
+         int(param.nANS), int(param.nFEC), int(param.nAGC), int(param.nVAD), int(param.nAudioEngine));
 }
 
 void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) {
@@ -513,46 +525,90 @@ void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
   TakeDefaultVideoDevice(deviceId);
 }
 
+// The meeting's records, which write through to the application's configuration.
+AudioParam AVShareComponent::MeetingAudioParam() {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const AudioParam* stored = config ? config->ReadAudioParam() : nullptr;
+  if (stored) return *stored;
+  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
+  return app && app->GetAudioParamRef() ? *app->GetAudioParamRef() : AudioParam{};
+}
+
+void AVShareComponent::StoreMeetingAudioParam(const AudioParam& param) {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (config) {
+    config->WriteAudioParam(param);
+  } else if (IAppConfig* app = KQApplication::GetInstance()->GetAppConfig()) {
+    app->SetAudioParam(param);
+  }
+}
+
+void AVShareComponent::StoreDeviceName(bool play, const std::wstring& name, bool userChoice) {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
+  const AVDeviceNameRecord* stored = config ? config->ReadDefaultDevices() : app ? app->GetDefaultDevicesRef() : nullptr;
+  AVDeviceNameRecord names = stored ? *stored : AVDeviceNameRecord{};
+  if (play) {
+    names.audioPlay = name;
+    if (userChoice) names.followSystemPlay = false;
+  } else {
+    names.audioCapture = name;
+    if (userChoice) names.followSystemCapture = false;
+  }
+  if (config) {
+    config->WriteDefaultDevices(names);
+  } else if (app) {
+    app->SetDefaultDevices(names);
+  }
+}
+
 void AVShareComponent::SaveCapDevice(int index, bool userChoice) {
   if (!m_devices) return;
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
   const std::wstring name = CapName(m_devices, index, false);
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nCapDevId = index;
-  stored.strCapDevName = name;
-  config->SetAudioParam(stored);
-  AVDeviceNameRecord names = config->GetDefaultDevicesRef() ? *config->GetDefaultDevicesRef() : AVDeviceNameRecord{};
-  names.audioCapture = name;
-  if (userChoice) names.followSystemCapture = false;
-  config->SetDefaultDevices(names);
+  AudioParam param = MeetingAudioParam();
+  param.nCapDevId = index;
+  param.strCapDevName = name;
+  StoreMeetingAudioParam(param);
+  StoreDeviceName(false, name, userChoice);
 }
 
 void AVShareComponent::SavePlayDevice(int index, bool userChoice) {
   if (!m_devices) return;
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
   const std::wstring name = CapName(m_devices, index, true);
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nPlayDevId = index;
-  stored.strPlayDevName = name;
-  config->SetAudioParam(stored);
-  AVDeviceNameRecord names = config->GetDefaultDevicesRef() ? *config->GetDefaultDevicesRef() : AVDeviceNameRecord{};
-  names.audioPlay = name;
-  if (userChoice) names.followSystemPlay = false;
-  config->SetDefaultDevices(names);
+  AudioParam param = MeetingAudioParam();
+  param.nPlayDevId = index;
+  param.strPlayDevName = name;
+  StoreMeetingAudioParam(param);
+  StoreDeviceName(true, name, userChoice);
 }
 
 void AVShareComponent::SaveCapVolume(int volume) {
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nCapVolume = volume;
-  config->SetAudioParam(stored);
+  AudioParam param = MeetingAudioParam();
+  param.nCapVolume = volume;
+  StoreMeetingAudioParam(param);
 }
 
 void AVShareComponent::SavePlayVolume(int volume) {
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nPlayVolume = volume;
-  config->SetAudioParam(stored);
+  AudioParam param = MeetingAudioParam();
+  param.nPlayVolume = volume;
+  StoreMeetingAudioParam(param);
+}
+
+void AVShareComponent::BuildRemoteAudioParam(RemoteAudioParam* out) {
+  if (!out) return;
+  out->lsCapDevice.assign(m_audio.CapNames().begin(), m_audio.CapNames().end());
+  out->lsPlayDevice.assign(m_audio.PlayNames().begin(), m_audio.PlayNames().end());
+  out->param = MeetingAudioParam();
+}
+
+int32_t AVShareComponent::GetCapDeviceCount() {
+  IAudioDevice* audio = m_audio.Component();
+  return audio ? int32_t(audio->GetCapDevicesCount()) : 0;
+}
+
+int32_t AVShareComponent::GetPlayDeviceCount() {
+  IAudioDevice* audio = m_audio.Component();
+  return audio ? int32_t(audio->GetPlayDevicesCount()) : 0;
 }
 
 }  // namespace meetingcore

@@ -45,6 +45,7 @@ class AVShareUtil;
 class AppAVDevice;
 class IMeetingDataContainer;
 class MeetingUserManager;
+struct RemoteAudioParam;
 
 // Pump messages of the component.
 inline constexpr uint32_t kMsgDeviceChangeNotify = 1006;
@@ -195,6 +196,11 @@ class AVShareComponent : public IAVShareComponent,
   void SaveCapVolume(int volume);
   void SavePlayVolume(int volume);
 
+  // For the audio share: the meeting's device names and audio parameters.
+  void BuildRemoteAudioParam(RemoteAudioParam* out);
+  int32_t GetCapDeviceCount();
+  int32_t GetPlayDeviceCount();
+
 
   // Device notifications: copy and post (any thread).
   void OnAudioDeviceChange(const std::list<std::wstring>& capAdded, const std::list<std::wstring>& capRemoved,
@@ -236,6 +242,10 @@ class AVShareComponent : public IAVShareComponent,
   void ClearVideoWithoutBroadcast(MediaShareFileInfo* info);
   void OnLocalMediaShareState(uint8_t mediaType, bool on);
   uint32_t LocalUserId();
+
+  AudioParam MeetingAudioParam();
+  void StoreMeetingAudioParam(const AudioParam& param);
+  void StoreDeviceName(bool play, const std::wstring& name, bool userChoice);
 
   void HandleLoginResult(uint64_t value);
   void HandleDeviceChange(commonutil::Message* message);
