@@ -477,5 +477,47 @@ TEST(AVShareMediaFile, UpdateAndParametersReachTheGrabber) {
                                   "MultiAVMP.EnableWinSizeAdaptive(2,240,1)"}));
 }
 
+TEST(AVShareLocalParams, AppliedCameraParametersAreKeptAndSetTheStreamsAdaptation) {
+  ShareMeeting m;
+  meetingcore::MeetingConfig* config = m.Config();
+  meetingcore::RoomInfo room = config->ReadRoomInfo() ? *config->ReadRoomInfo() : meetingcore::RoomInfo{};
+  room.dwRoomID = 77;
+  config->WriteRoomInfo(room);
+  std::vector<uint32_t> ids;
+  m.av()->GetVideoDeviceIndexList(&ids);
+  ASSERT_FALSE(ids.empty());
+  const uint8_t camera = uint8_t(ids[0]);
+  struct Case {
+    const char* behaviour;
+    int deviceId;
+    int32_t adaptive;
+    bool kept;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"adaptation on", camera, 1, true, {"MultiAVMP.EnableWinSizeAdaptive(2," + std::to_string(camera) + ",1)"}},
+      {"adaptation off", camera, 0, true, {"MultiAVMP.EnableWinSizeAdaptive(2," + std::to_string(camera) + ",0)"}},
+      {"no such camera", 200, 1, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    config->RemoveVideoParam(camera);
+    meetingcore::VideoParam param;
+    param.nCapDevId = camera;
+    param.nWidth = 352;
+    param.nRemoteSet = c.adaptive;
+    Kit().Trace().Clear();
+    const size_t logged = Log().Lines().size();
+    m.av()->OnApplyVideoParam(c.deviceId, param);
+    meetingcore::VideoParam* stored = nullptr;
+    const bool kept = config->GetVideoParam(camera, &stored) && stored && stored->nWidth == 352;
+    if (stored) config->FreeVideoParam(stored, false);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(Plain(Kit().Trace().CallsOf("MultiAVMP.EnableWinSizeAdaptive")), c.calls);
+    EXPECT_EQ(LogIndexOf("UseVideoParam  nIndex = ", logged) < Log().Lines().size(), !c.kept);
+  }
+  config->RemoveVideoParam(camera);
+}
+
 }  // namespace
 }  // namespace avdevicestest

@@ -494,9 +494,21 @@ void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
 
 void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) {
   // The application's devices applied them to the camera before telling the meetings:
-  // applying them again here would tell every meeting again.
-  if (!m_devices || m_devices->GetVideoDeviceIndexByID(deviceId) < 0)
+  // the meeting keeps them and sets its stream's window-size adaptation.
+  const VideoDeviceEntry* camera = m_video.FindContainer(deviceId);
+  if (!camera || !camera->videoDevice) {
     KQ_LOG("UseVideoParam  nIndex = %d Failed.\n", int(param.nCapDevId));
+    return;
+  }
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (config && param.nCapDevId >= 0 && param.nCapDevId <= 255) config->WriteVideoParam(uint8_t(param.nCapDevId), param);
+  const RoomInfo* room = config ? config->ReadRoomInfo() : nullptr;
+  if (!room || room->dwRoomID == 0 || !m_util || deviceId < 0 || deviceId > 255) return;
+  // The member after DefCamera is the window-size adaptation switch.
+  const int32_t adaptive = param.nRemoteSet;
+  KQ_LOG("EnableAutoAdjust:Device: %d,WndAuto:%d.\n", deviceId, int(adaptive));
+  KQ_LOG("EnableAdaptiveBandwidth:Device: %d,Modal:%d.\n", deviceId, int(param.nVideoModal));
+  AVMPCall::EnableWinSizeAdaptive(m_util, kMediaVideo, uint8_t(deviceId), adaptive != 0);
 }
 
 void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
