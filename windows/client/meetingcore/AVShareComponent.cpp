@@ -514,19 +514,9 @@ void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) 
 void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
   KQ_LOG("AVShareComponent::OnSetDefaultVideoDevice Default ID=%d.\n", deviceId);
   if (deviceId == m_videoDevice) return;
-  // The meeting's copy may lag the application's list: a camera it does not know yet
-  // is looked up there.
-  std::wstring identifier;
   const int32_t position = m_video.GetDeviceIndexByID(deviceId);
-  if (position >= 0) {
-    identifier = UniqueIdOf(m_video.Entries()[size_t(position)].info);
-  } else {
-    if (!m_devices || m_devices->GetVideoDeviceIndexByID(deviceId) < 0) return;
-    CopyCameras();
-    const int32_t copied = m_video.GetDeviceIndexByID(deviceId);
-    if (copied < 0) return;
-    identifier = UniqueIdOf(m_video.Entries()[size_t(copied)].info);
-  }
+  if (position < 0) return;
+  const std::wstring identifier = UniqueIdOf(m_video.Entries()[size_t(position)].info);
   if (identifier.empty()) return;
   if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
     const AVDeviceNameRecord* stored = config->ReadDefaultDevices();
