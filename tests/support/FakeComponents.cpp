@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -66,6 +67,7 @@ std::string TagOf(IUnknown* object) {
   if (auto tag = TagThrough<IAudioDevice>(object, IID_IAudioDevice)) return *tag;
   if (auto tag = TagThrough<IVideoDevice>(object, IID_IVideoDevice)) return *tag;
   if (auto tag = TagThrough<IVideoRenderManager>(object, IID_IVideoRenderManager)) return *tag;
+  if (auto tag = TagThrough<IMediaGraber>(object, IID_IMediaGraber)) return *tag;
   return "other";
 }
 
@@ -97,6 +99,7 @@ KIT_CREATOR(SystemSoundSource)
 KIT_CREATOR(ScreenRecorder)
 KIT_CREATOR(AudioGroup)
 KIT_CREATOR(AVEnv)
+KIT_CREATOR(MediaGraber)
 #undef KIT_CREATOR
 
 const ComponentClassEntry kKitClasses[] = {
@@ -116,6 +119,7 @@ const ComponentClassEntry kKitClasses[] = {
     {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CreateScreenRecorder},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CreateAudioGroup},
     {"AVEnv", &CLSID_AVEnv, nullptr, &CreateAVEnv},
+    {"MediaGraber", &CLSID_MediaGraber, nullptr, &CreateMediaGraber},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
@@ -481,6 +485,8 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeScreenRecorder(screenRecorderStartMs);
   } else if (name == "AudioGroup") {
     made = new FakeAudioGroup();
+  } else if (name == "MediaGraber") {
+    made = new FakeMediaGraber();
   } else if (name == "AVEnv") {
     made = new FakeDongleAVEnv();
   } else if (name == "JwpConnection") {
@@ -776,6 +782,41 @@ bool FakeRemoteFileConvert::Fire(const Callback& callback) {
   });
   thread.join();
   return called;
+}
+
+HRESULT FakeMediaGraber::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IMediaGraber) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IMediaGraber*>(this), out);
+  if (WBASELIB::IsEqualGuid(iid, IID_IAudioEncSource))
+    return FrameGetInterface(static_cast<IAudioEncSource*>(this), out);
+  if (WBASELIB::IsEqualGuid(iid, IID_IVideoEncSource))
+    return FrameGetInterface(static_cast<IVideoEncSource*>(this), out);
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeMediaGraber::Open(const wchar_t* file, MediaShareFileInfo* info) {
+  const std::string name = file ? Narrow(file) : "null";
+  const HRESULT result = Note("Open", name);
+  if (name.find("broken") != std::string::npos) return E_FAIL;
+  if (info) {
+    info->videoSource = name.find("picture") != std::string::npos ? static_cast<IVideoEncSource*>(this) : nullptr;
+    info->audioPresent = name.find("sound") != std::string::npos ? 1 : 0;
+  }
+  return result;
+}
+
+HRESULT FakeMediaGraber::Update(MediaShareFileInfo* info, int32_t value) {
+  const HRESULT result = Note("Update", std::to_string(value));
+  if (info) info->value = value;
+  return result;
+}
+
+HRESULT FakeMediaGraber::SetParam(uint32_t id, const void* value, uint32_t size) {
+  int32_t number = 0;
+  if (value && size == sizeof number) std::memcpy(&number, value, sizeof number);
+  return Note("SetParam", std::to_string(id) + "," + std::to_string(number));
 }
 
 HRESULT FakeSystemSoundSource::NonDelegatingQueryInterface(REFIID iid, void** out) {

@@ -32,7 +32,10 @@
 #include <tuple>
 #include <vector>
 
+#include "Sonvix/WAVDevice/IAudioEncSource.h"
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "Sonvix/WAVDevice/ISystemSoundSource.h"
+#include "Sonvix/WAVDevice/IVideoEncSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WVncMP/IVncHostMP.h"
 #include "Sonvix/WVncMP/IVncViewMP.h"
@@ -385,6 +388,38 @@ class FakeSystemSoundSource final : public ISystemSoundSource, public FakeCompon
   IMultiAVMP* m_multiAVMP = nullptr;  // guarded by m_lock
   std::string m_mediaId;              // guarded by m_lock
   std::atomic<int32_t> m_percent{100};
+};
+
+// "MediaGraber": a file's kinds come from its name: one holding "picture" has a picture
+// (the grabber is its video source), "sound" a sound; "broken" is refused. Traces
+// "MediaGraber.Open(<name>)", "Update(<value>)", "Close", "SetSourceType(<type>)",
+// "SetParam(<id>,<int>)" and "EnableEncDataOutput(<0|1>)".
+class FakeMediaGraber final : public IMediaGraber,
+                              public IAudioEncSource,
+                              public IVideoEncSource,
+                              public FakeComponentBase {
+ public:
+  FakeMediaGraber() : FakeComponentBase("MediaGraber") {}
+  HRESULT QueryInterface(REFIID iid, void** out) override { return NonDelegatingQueryInterface(iid, out); }
+  uint32_t AddRef() override { return NonDelegatingAddRef(); }
+  uint32_t Release() override { return NonDelegatingRelease(); }
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Open(const wchar_t* file, MediaShareFileInfo* info) override;
+  HRESULT Update(MediaShareFileInfo* info, int32_t value) override;
+  void Close() override { Note("Close"); }
+  HRESULT AddDataSink(IAudioDataSink*, uint64_t) override { return Note("AddDataSink"); }
+  HRESULT RemoveDataSink(IAudioDataSink*) override { return Note("RemoveDataSink"); }
+  HRESULT SetParam(uint32_t id, const void* value, uint32_t size) override;
+  HRESULT GetParam(uint32_t, void*, uint32_t) override { return E_FAIL; }
+  HRESULT SetSourceType(uint32_t type) override { return Note("SetSourceType", std::to_string(type)); }
+  HRESULT EnableEncDataOutput(bool enable) override { return Note("EnableEncDataOutput", enable ? "1" : "0"); }
+  HRESULT AdjustVideoParamByWndSize(const WndSize*, uint32_t) override { return S_OK; }
+  HRESULT SetV0NetBitRate(uint32_t) override { return S_OK; }
+  HRESULT ForceEncodeVideoKeyFrame() override { return S_OK; }
+  HRESULT AddEncDataSink(IVideoEncDataSink*, uint64_t, int32_t) override { return S_OK; }
+  HRESULT RemoveEncDataSink(IVideoEncDataSink*) override { return S_OK; }
+  HRESULT SetV1NetBitrate(uint32_t, uint32_t) override { return S_OK; }
+  HRESULT AdjustSpatialLayer() override { return S_OK; }
 };
 
 // "VncViewMP#0", "#1", ... Traces "<Tag>.<Operation>(<arguments>)"; its state's two

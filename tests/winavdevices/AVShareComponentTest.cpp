@@ -741,15 +741,16 @@ TEST(AVShareComponent, AChosenCameraUnpluggedAndPluggedInAgainIsTheMeetingsCamer
   m.av->SetDefaultVideoDeviceListener(&listener);
   // The user chooses the side camera, then it is the only one left.
   ASSERT_TRUE(cameras.devices->SetDefaultVideoDevice(7));
+  EXPECT_EQ(listener.defaults, std::vector<int32_t>{7}) << "the user's choice reaches the video share";
   cameras.Set({L"Side Camera"}, {7});
   EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 7);
   // Unplugged: no camera is left to become the default.
   cameras.Set({}, {});
   ASSERT_EQ(cameras.devices->GetVideoDeviceCount(), 0);
-  EXPECT_TRUE(listener.defaults.empty());
+  EXPECT_EQ(listener.defaults, std::vector<int32_t>{7});
   // Plugged in again under another id.
   cameras.Set({L"Side Camera"}, {9});
-  EXPECT_EQ(listener.defaults, std::vector<int32_t>{9});
+  EXPECT_EQ(listener.defaults, (std::vector<int32_t>{7, 9}));
   EXPECT_EQ(m.av->GetCurrentVideoDevice(), 9);
   EXPECT_EQ(cameras.devices->GetDefaultVideoDevice(), 9) << "the program finds it by the same setting";
   EXPECT_EQ(Sql("SELECT text_value FROM settings WHERE key='User.Default.Video.Capture';"), "Side Camera\n");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "base/wtypes.h"
@@ -18,6 +19,7 @@
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/VNCViewUtil.h"
 
@@ -257,10 +259,6 @@ void AVShareComponent::ReleaseMediaComponents() {
   m_util.reset();
 }
 
-void AVShareComponent::SetPlaySoftMute(bool mute) {
-  if (m_devices) m_devices->SetPlaySoftMute(mute ? 1 : 0);
-}
-
 bool AVShareComponent::HandleProcess(commonutil::Message* message) {
   if (!message) return true;
   const uint32_t type = message->type;
@@ -328,7 +326,7 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (!added.empty() && ReadDefaultCamera(settings, &stored)) {
     for (const VideoCaptureDeviceInfo& camera : added) {
       if (UniqueIdOf(camera) != stored) continue;
-      SetDefaultVideoDevice(camera.nDevIndex);
+      TakeDefaultVideoDevice(camera.nDevIndex);
       break;
     }
   }
@@ -346,10 +344,9 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   if (m_videoListener) m_videoListener->OnVideoDeviceChange(added, *change.removed);
 }
 
-bool AVShareComponent::SetDefaultVideoDevice(int deviceId) {
+void AVShareComponent::TakeDefaultVideoDevice(int deviceId) {
   m_videoDevice = deviceId;
   if (m_defaultVideoListener) m_defaultVideoListener->OnDefaultVideoDeviceChange(deviceId);
-  return true;
 }
 
 HRESULT AVShareComponent::CreateAudioComponent() {
@@ -418,20 +415,6 @@ void AVShareComponent::InitVideoDeviceParams() {
   }
 }
 
-void AVShareComponent::RestartAudioCapture() {
-  IAudioDevice* audio = m_audio.Component();
-  if (IsLocalTerminalType16() || !audio) return;
-  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
-  const AudioParam* param = config ? config->ReadAudioParam() : nullptr;
-  if (!param || param->nCapDevId < 0) return;
-  const int32_t index = param->nCapDevId;
-  const std::wstring name = param->strCapDevName;
-  KQ_LOG("AVShareComponent::RestartAudioCapture Index = %d.\n", int(index));
-  const HRESULT r = audio->StartCapture(index);
-  KQ_LOG("AVShareComponent::RestartAudioCapture Start Audio Capture Device %s %s.\n",
-         std::string(name.begin(), name.end()).c_str(), r < 0 ? "Failed" : "Successed");
-}
-
 void AVShareComponent::Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload) {
   if (!m_pump) return;
   m_pump->PostMsg(m_handlerId, type, value1, value2, payload);
@@ -487,70 +470,147 @@ void AVShareComponent::OnSystemDefaultDeviceChange() { Post(kMsgSystemDefaultDev
 void AVShareComponent::OnRestartAudioCapture() { Post(kMsgRestartAudioCaptureNotify, 0, 0, nullptr); }
 
 void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
-  const bool capChanged =
-      param.nCapDevId != m_audioParam.nCapDevId || param.strCapDevName != m_audioParam.strCapDevName;
-  const bool playChanged =
-      param.nPlayDevId != m_audioParam.nPlayDevId || param.strPlayDevName != m_audioParam.strPlayDevName;
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const AudioParam* stored = config ? config->ReadAudioParam() : nullptr;
+  const AudioParam current = stored ? *stored : m_audioParam;
+  const bool capChanged = param.nCapDevId != current.nCapDevId || param.strCapDevName != current.strCapDevName;
+  const bool playChanged = param.nPlayDevId != current.nPlayDevId || param.strPlayDevName != current.strPlayDevName;
+  MeetingUserManager* users = Users();
+  RoomUserInfo local;
+  if (capChanged && users && users->CopyUser(0, &local)) {
+    local.audioChannel.dwCapDevIndex = uint32_t(param.nCapDevId);
+    users->UpdateUser(local);
+  }
   m_audioParam = param;
-  KQ_LOG("AVShareComponent::OnApplyAudioParam cap:%d, play:%d, capVolume:%d, playVolume:%d.\n", int(param.nCapDevId),
-         int(param.nPlayDevId), int(param.nCapVolume), int(param.nPlayVolume));
+  if (config) config->WriteAudioParam(param);
   if (capChanged) SaveCapDevice(param.nCapDevId, false);
   if (playChanged) SavePlayDevice(param.nPlayDevId, false);
+  KQ_LOG("UseAudioParam:capIndex=%d,playIndex=%d,capVolume=%d, playVolume=%d, \n \t\tis_auto_adjust=%d,"
+         "is_cap_volume_auto_adjust=%d,encoder_id=%d,\n aec=%d,ans=%d,fec=%d,agc=%d,\n \t\t,vad=%d,audio_engine=%d \n",
+         int(param.nCapDevId), int(param.nPlayDevId), int(param.nCapVolume), int(param.nPlayVolume),
+         int(param.nAutoAdjust), int(param.nCapVolumeAutoAdjust), int(param.nEncoderID), int(param.nAEC),
+         int(param.nANS), int(param.nFEC), int(param.nAGC), int(param.nVAD), int(param.nAudioEngine));
 }
 
 void AVShareComponent::OnApplyVideoParam(int deviceId, const VideoParam& param) {
   // The application's devices applied them to the camera before telling the meetings:
-  // applying them again here would tell every meeting again.
-  if (!m_devices || m_devices->GetVideoDeviceIndexByID(deviceId) < 0)
+  // the meeting keeps them and sets its stream's window-size adaptation.
+  const VideoDeviceEntry* camera = m_video.FindContainer(deviceId);
+  if (!camera || !camera->videoDevice) {
     KQ_LOG("UseVideoParam  nIndex = %d Failed.\n", int(param.nCapDevId));
+    return;
+  }
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (config && param.nCapDevId >= 0 && param.nCapDevId <= 255) config->WriteVideoParam(uint8_t(param.nCapDevId), param);
+  const RoomInfo* room = config ? config->ReadRoomInfo() : nullptr;
+  if (!room || room->dwRoomID == 0 || !m_util || deviceId < 0 || deviceId > 255) return;
+  // The member after DefCamera is the window-size adaptation switch.
+  const int32_t adaptive = param.nRemoteSet;
+  KQ_LOG("EnableAutoAdjust:Device: %d,WndAuto:%d.\n", deviceId, int(adaptive));
+  KQ_LOG("EnableAdaptiveBandwidth:Device: %d,Modal:%d.\n", deviceId, int(param.nVideoModal));
+  AVMPCall::EnableWinSizeAdaptive(m_util, kMediaVideo, uint8_t(deviceId), adaptive != 0);
 }
 
 void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
-  if (!m_devices || deviceId == m_videoDevice || m_devices->GetVideoDeviceIndexByID(deviceId) < 0) return;
-  m_videoDevice = deviceId;
   KQ_LOG("AVShareComponent::OnSetDefaultVideoDevice Default ID=%d.\n", deviceId);
+  if (deviceId == m_videoDevice) return;
+  const int32_t position = m_video.GetDeviceIndexByID(deviceId);
+  if (position < 0) return;
+  const std::wstring identifier = UniqueIdOf(m_video.Entries()[size_t(position)].info);
+  if (identifier.empty()) return;
+  if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) {
+    const AVDeviceNameRecord* stored = config->ReadDefaultDevices();
+    AVDeviceNameRecord names = stored ? *stored : AVDeviceNameRecord{};
+    names.videoCapture = identifier;
+    config->WriteDefaultDevices(names);
+  }
+  TakeDefaultVideoDevice(deviceId);
+}
+
+// The meeting's records, which write through to the application's configuration.
+AudioParam AVShareComponent::MeetingAudioParam() {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const AudioParam* stored = config ? config->ReadAudioParam() : nullptr;
+  if (stored) return *stored;
+  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
+  return app && app->GetAudioParamRef() ? *app->GetAudioParamRef() : AudioParam{};
+}
+
+void AVShareComponent::StoreMeetingAudioParam(const AudioParam& param) {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  if (config) {
+    config->WriteAudioParam(param);
+  } else if (IAppConfig* app = KQApplication::GetInstance()->GetAppConfig()) {
+    app->SetAudioParam(param);
+  }
+}
+
+void AVShareComponent::StoreDeviceName(bool play, const std::wstring& name, bool userChoice) {
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
+  const AVDeviceNameRecord* stored = config ? config->ReadDefaultDevices() : app ? app->GetDefaultDevicesRef() : nullptr;
+  AVDeviceNameRecord names = stored ? *stored : AVDeviceNameRecord{};
+  if (play) {
+    names.audioPlay = name;
+    if (userChoice) names.followSystemPlay = false;
+  } else {
+    names.audioCapture = name;
+    if (userChoice) names.followSystemCapture = false;
+  }
+  if (config) {
+    config->WriteDefaultDevices(names);
+  } else if (app) {
+    app->SetDefaultDevices(names);
+  }
 }
 
 void AVShareComponent::SaveCapDevice(int index, bool userChoice) {
   if (!m_devices) return;
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
   const std::wstring name = CapName(m_devices, index, false);
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nCapDevId = index;
-  stored.strCapDevName = name;
-  config->SetAudioParam(stored);
-  AVDeviceNameRecord names = config->GetDefaultDevicesRef() ? *config->GetDefaultDevicesRef() : AVDeviceNameRecord{};
-  names.audioCapture = name;
-  if (userChoice) names.followSystemCapture = false;
-  config->SetDefaultDevices(names);
+  AudioParam param = MeetingAudioParam();
+  param.nCapDevId = index;
+  param.strCapDevName = name;
+  StoreMeetingAudioParam(param);
+  StoreDeviceName(false, name, userChoice);
 }
 
 void AVShareComponent::SavePlayDevice(int index, bool userChoice) {
   if (!m_devices) return;
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
   const std::wstring name = CapName(m_devices, index, true);
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nPlayDevId = index;
-  stored.strPlayDevName = name;
-  config->SetAudioParam(stored);
-  AVDeviceNameRecord names = config->GetDefaultDevicesRef() ? *config->GetDefaultDevicesRef() : AVDeviceNameRecord{};
-  names.audioPlay = name;
-  if (userChoice) names.followSystemPlay = false;
-  config->SetDefaultDevices(names);
+  AudioParam param = MeetingAudioParam();
+  param.nPlayDevId = index;
+  param.strPlayDevName = name;
+  StoreMeetingAudioParam(param);
+  StoreDeviceName(true, name, userChoice);
 }
 
 void AVShareComponent::SaveCapVolume(int volume) {
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nCapVolume = volume;
-  config->SetAudioParam(stored);
+  AudioParam param = MeetingAudioParam();
+  param.nCapVolume = volume;
+  StoreMeetingAudioParam(param);
 }
 
 void AVShareComponent::SavePlayVolume(int volume) {
-  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
-  AudioParam stored = config->GetAudioParamRef() ? *config->GetAudioParamRef() : AudioParam{};
-  stored.nPlayVolume = volume;
-  config->SetAudioParam(stored);
+  AudioParam param = MeetingAudioParam();
+  param.nPlayVolume = volume;
+  StoreMeetingAudioParam(param);
+}
+
+void AVShareComponent::BuildRemoteAudioParam(RemoteAudioParam* out) {
+  if (!out) return;
+  out->lsCapDevice.assign(m_audio.CapNames().begin(), m_audio.CapNames().end());
+  out->lsPlayDevice.assign(m_audio.PlayNames().begin(), m_audio.PlayNames().end());
+  out->param = MeetingAudioParam();
+}
+
+int32_t AVShareComponent::GetCapDeviceCount() {
+  IAudioDevice* audio = m_audio.Component();
+  return audio ? int32_t(audio->GetCapDevicesCount()) : 0;
+}
+
+int32_t AVShareComponent::GetPlayDeviceCount() {
+  IAudioDevice* audio = m_audio.Component();
+  return audio ? int32_t(audio->GetPlayDevicesCount()) : 0;
 }
 
 }  // namespace meetingcore

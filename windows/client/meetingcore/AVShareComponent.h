@@ -35,6 +35,7 @@
 
 class IAudioDevice;
 class IComponentFactory;
+class IMediaGraber;
 class IMultiAVMP;
 class IVideoRenderManager;
 
@@ -44,6 +45,7 @@ class AVShareUtil;
 class AppAVDevice;
 class IMeetingDataContainer;
 class MeetingUserManager;
+struct RemoteAudioParam;
 
 // Pump messages of the component.
 inline constexpr uint32_t kMsgDeviceChangeNotify = 1006;
@@ -91,7 +93,17 @@ class AVShareComponent : public IAVShareComponent,
   uint32_t RecvAudio(uint32_t userId, const RoomUserInfo* info, uint8_t operation, uint8_t mediaId,
                      bool updateState) override;
   void PauseAudio(uint32_t userId, uint8_t mediaId, bool pause) override;
+  bool SetAudioDeviceParam(const AudioParam& param) override;
+  void SetEnableCapDevice(bool enable) override;
+  void SetCapVolume(int32_t volume) override;
+  void SelectCapDevice(int32_t index) override;
+  void SetEnablePlayDevice(bool enable) override;
+  void SetPlayVolume(int32_t volume) override;
+  void SelectPlayDevice(int32_t index) override;
   void SetPlaySoftMute(bool mute) override;
+  void RestartAudioDevice() override;
+  void RestartAudioCapture() override;
+  int32_t GetAudioDeviceIndexByName(const std::wstring& name, bool capture) override;
   IVideoRenderManager* GetRemoteRenderManager() override { return m_remoteRender; }
   bool CreateLocalVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
   bool CreateRemoteVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
@@ -103,6 +115,18 @@ class AVShareComponent : public IAVShareComponent,
   void UpdateDraw(VideoViewInfo* view) override;
   void RecvVideo(VideoViewInfo* view, uint8_t operation) override;
   int32_t PauseVideo(VideoViewInfo* view, bool remote, bool pause) override;
+  void SetEnableVideo(bool enable) override;
+  bool SetDefaultVideoDevice(int32_t deviceId) override;
+  bool SetVideoDeviceParam(uint8_t deviceId, const VideoParam& param) override;
+  bool ApplyVideoParam(const VideoParam& param) override;
+  bool GetVideoDeviceInfo(uint8_t deviceId, int32_t* position, std::wstring* identifier,
+                          std::wstring* name) override;
+  void GetVideoDeviceIndexList(std::vector<uint32_t>* ids) override;
+  bool StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) override;
+  bool UpdateMediaShare(MediaShareFileInfo* info, int32_t value) override;
+  bool StartNextMediaShare(const wchar_t* file, MediaShareFileInfo* info) override;
+  void StopMediaShare() override;
+  void ApplyMediaShareParam(const MediaShareEncodeParam& param) override;
   void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added) override;
   int32_t StartRecord() override;
   void StopRecord() override { m_streamManager.StopRecord(); }
@@ -172,9 +196,11 @@ class AVShareComponent : public IAVShareComponent,
   void SaveCapVolume(int volume);
   void SavePlayVolume(int volume);
 
-  // Makes the given camera the meeting's default and tells the video share.
-  bool SetDefaultVideoDevice(int deviceId);
-  void RestartAudioCapture();
+  // For the audio share: the meeting's device names and audio parameters.
+  void BuildRemoteAudioParam(RemoteAudioParam* out);
+  int32_t GetCapDeviceCount();
+  int32_t GetPlayDeviceCount();
+
 
   // Device notifications: copy and post (any thread).
   void OnAudioDeviceChange(const std::list<std::wstring>& capAdded, const std::list<std::wstring>& capRemoved,
@@ -205,6 +231,21 @@ class AVShareComponent : public IAVShareComponent,
   // one the pump drops when this component goes is freed with it.
   void PostDeviceChange(uint64_t kind, std::unique_ptr<DeviceChange> change);
   std::unique_ptr<DeviceChange> TakeDeviceChange(uint64_t address);
+
+  // Makes a returning camera the meeting's default and tells the video share.
+  void TakeDefaultVideoDevice(int deviceId);
+  // The media-file grabber, made on first use; null, logged, when it cannot be.
+  HRESULT CreateMediaGrabelComponent();
+  // Registers the opened file's picture and sound at media id 240 and tells the stream
+  // manager; the kinds found are kept in the meeting's media-share record.
+  void AddMediaShareSources(const MediaShareFileInfo& info);
+  void ClearVideoWithoutBroadcast(MediaShareFileInfo* info);
+  void OnLocalMediaShareState(uint8_t mediaType, bool on);
+  uint32_t LocalUserId();
+
+  AudioParam MeetingAudioParam();
+  void StoreMeetingAudioParam(const AudioParam& param);
+  void StoreDeviceName(bool play, const std::wstring& name, bool userChoice);
 
   void HandleLoginResult(uint64_t value);
   void HandleDeviceChange(commonutil::Message* message);
@@ -256,7 +297,7 @@ class AVShareComponent : public IAVShareComponent,
   bool m_loginPending = false;  // a login waits for its result
   std::shared_ptr<AVShareUtil> m_util;
   IAVMPLoginNotify* m_loginNotify = nullptr;  // not owned
-  IUnknown* m_mediaGrabber = nullptr;         // one reference
+  IMediaGraber* m_mediaGrabber = nullptr;     // one reference
   MediaStreamManager m_streamManager;
   IMultiAVMP* m_multiAVMP = nullptr;  // a connection the caller set; not owned
   AudioParam m_audioParam;

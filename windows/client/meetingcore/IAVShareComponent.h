@@ -1,21 +1,25 @@
 #pragma once
 // The AV share component as the room and its actions call it, and the caller's login
-// notify. Operations keep their slot order; the local parameters, media-file share and
-// recording operations join this interface in their slots as they are built.
+// notify. Operations keep their slot order: callers reach them by slot.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "base/WBaseNotify.h"
 
 class IAudioDevice;
+struct MediaShareFileInfo;
 namespace sonvix {
 class IJwpConnection;
 }
 
 namespace meetingcore {
 
+struct AudioParam;
+struct MediaShareEncodeParam;
 struct RoomUserInfo;
+struct VideoParam;
 struct VideoViewInfo;
 
 // The media processor's login as its caller follows it.
@@ -48,7 +52,21 @@ class IAVShareComponent {
   virtual uint32_t RecvAudio(uint32_t userId, const RoomUserInfo* info, uint8_t operation, uint8_t mediaId,
                              bool updateState) = 0;
   virtual void PauseAudio(uint32_t userId, uint8_t mediaId, bool pause) = 0;
+  // The application's audio devices take these for every meeting; false, and the
+  // others do nothing, without them.
+  virtual bool SetAudioDeviceParam(const AudioParam& param) = 0;
+  virtual void SetEnableCapDevice(bool enable) = 0;
+  virtual void SetCapVolume(int32_t volume) = 0;
+  virtual void SelectCapDevice(int32_t index) = 0;
+  virtual void SetEnablePlayDevice(bool enable) = 0;
+  virtual void SetPlayVolume(int32_t volume) = 0;
+  virtual void SelectPlayDevice(int32_t index) = 0;
   virtual void SetPlaySoftMute(bool mute) = 0;
+  // Finds the stored device names again after the device lists changed.
+  virtual void RestartAudioDevice() = 0;
+  virtual void RestartAudioCapture() = 0;
+  // The position of the exact name in the capture or play list, -1 when absent.
+  virtual int32_t GetAudioDeviceIndexByName(const std::wstring& name, bool capture) = 0;
   // No reference added.
   virtual IVideoRenderManager* GetRemoteRenderManager() = 0;
   // The view's outputs filled; false, logged, when no render was made.
@@ -63,6 +81,24 @@ class IAVShareComponent {
   // Operation 2 starts receiving the view's stream into its render, any other stops it.
   virtual void RecvVideo(VideoViewInfo* view, uint8_t operation) = 0;
   virtual int32_t PauseVideo(VideoViewInfo* view, bool remote, bool pause) = 0;
+  // The application's cameras take these; false without them.
+  virtual void SetEnableVideo(bool enable) = 0;
+  virtual bool SetDefaultVideoDevice(int32_t deviceId) = 0;
+  virtual bool SetVideoDeviceParam(uint8_t deviceId, const VideoParam& param) = 0;
+  virtual bool ApplyVideoParam(const VideoParam& param) = 0;
+  // The camera's place in the meeting's list, identifier text and name; false, with the
+  // camera count in *position, for an absent device id.
+  virtual bool GetVideoDeviceInfo(uint8_t deviceId, int32_t* position, std::wstring* identifier,
+                                  std::wstring* name) = 0;
+  virtual void GetVideoDeviceIndexList(std::vector<uint32_t>* ids) = 0;
+  // The local media-file share at media id 240: a picture and a sound source for what
+  // the file has.
+  virtual bool StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) = 0;
+  virtual bool UpdateMediaShare(MediaShareFileInfo* info, int32_t value) = 0;
+  // The next file of a play list on the same grabber.
+  virtual bool StartNextMediaShare(const wchar_t* file, MediaShareFileInfo* info) = 0;
+  virtual void StopMediaShare() = 0;
+  virtual void ApplyMediaShareParam(const MediaShareEncodeParam& param) = 0;
   // A stream the recording and live push may take (added) or must drop.
   virtual void SetInputMedia(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool added) = 0;
   // The stream manager's recording and live push, reached only through these.
