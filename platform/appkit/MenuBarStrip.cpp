@@ -47,7 +47,8 @@ double FirstContentButton(const NSView& view, double windowHeight, double limit)
 
 bool MenuBarStrip::showsOn(const NSWindow& window) {
   auto app = NSApplication::shared();
-  return app->mainMenu() && window.isKeyWindow() && window.titlebarHeight() > 0;
+  // A sheet's bar is hidden while it hangs from its parent: no strip over its message.
+  return app->mainMenu() && window.isKeyWindow() && window.titlebarHeight() > 0 && !window.sheetParent();
 }
 
 std::vector<MenuBarStrip::Title> MenuBarStrip::titles() {
@@ -58,9 +59,10 @@ std::vector<MenuBarStrip::Title> MenuBarStrip::titles() {
 std::vector<MenuBarStrip::Title> MenuBarStrip::titles(const NSWindow& window) {
   std::vector<Title> out;
   auto menu = NSApplication::shared()->mainMenu();
-  if (!menu || window.titlebarHeight() <= 0) return out;
+  if (!menu || window.titlebarHeight() <= 0 || window.sheetParent()) return out;
   double right = window.frame().size.width - kPad;
-  if (auto content = window.contentView()) right = FirstContentButton(*content, window.frame().size.height, right + kPad) - kPad;
+  // The bar's own views count as the content's do: a window may put its buttons there.
+  if (auto root = window.rootView()) right = FirstContentButton(*root, window.frame().size.height, right + kPad) - kPad;
   double x = kLeft;
   for (const auto& item : menu->itemArray()) {
     if (item->isHidden()) continue;

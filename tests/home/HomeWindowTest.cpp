@@ -2,6 +2,7 @@
 // records what is asked of it), the front service and the login window: the reconnect
 // question, the kicked-out and reconnect-failed notices, the network-lost alert, the way
 // back to the login window, and the title bar and "me" menu per login kind.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -670,6 +671,24 @@ TEST_F(HomeWindow, WithPresenceTheTitleBarHasContactsAndTheHeadButtonTakesTheOwn
     EXPECT_EQ(home->meMenuKeys(), c.menu);
     EXPECT_EQ(home->myHeadBtn()->titleLab()->stringValue(), "Alice Liddell");
     EXPECT_EQ(home->myHeadBtn()->normalImage(), NSImage::imageNamed("main_user_online"));
+    // The name, wider than 60 in the label's font, stays inside the button, centred 10
+    // right of its centre, its picture left of it.
+    {
+      const auto& head = home->myHeadBtn();
+      // Drawn first: a button's drawing may place its parts again.
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 130, 60);
+      cairo_t* cr = cairo_create(surface);
+      head->drawRect(cr, head->bounds());
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+      head->superview()->layoutSubtreeIfNeeded();
+      const NSRect title = head->titleLab()->frame(), icon = head->icoView()->frame();
+      EXPECT_LE(title.size.width, 60);
+      EXPECT_GT(title.size.width, 0);
+      EXPECT_DOUBLE_EQ(title.origin.x + title.size.width / 2, head->bounds().size.width / 2 + 10);
+      EXPECT_LE(icon.origin.x + icon.size.width, title.origin.x);
+      EXPECT_GE(icon.origin.x, 0);
+    }
     home->contactsBtnAction();
     EXPECT_EQ(home->selectedTab(), 2);
     EXPECT_TRUE(home->contactsBtn()->isSelected());

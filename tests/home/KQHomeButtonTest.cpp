@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -83,6 +84,27 @@ TEST(KQHomeButton, MouseEventsChangeItsPictureAndSendItsActionOnce) {
     EXPECT_EQ(target->presses, c.presses);
     EXPECT_FALSE(button->isPress() && c.disabled);
   }
+}
+
+// In a window, the pointer passing over the button and off it again brings the mouse-over
+// picture and takes it back, with no entry or exit sent by hand.
+TEST(KQHomeButton, ThePointerCrossingItInAWindowShowsTheMouseOverPicture) {
+  auto target = std::make_shared<Target>();
+  auto window = NSWindow::make(NSMakeRect(0, 0, 300, 200));
+  auto button = MakeButton(target);
+  button->setFrame(NSMakeRect(100, 40, 96, 130));
+  window->contentView()->addSubview(button);
+  const auto moveTo = [&](double x, double y) {
+    window->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {x, y}, 0, 0, window));
+  };
+  moveTo(20, 20);
+  EXPECT_EQ(button->shownImageName(), "homeBtn_join");
+  moveTo(140, 100);
+  EXPECT_TRUE(button->isEntered());
+  EXPECT_EQ(button->shownImageName(), "homeBtn_join_hot");
+  moveTo(250, 100);
+  EXPECT_FALSE(button->isEntered());
+  EXPECT_EQ(button->shownImageName(), "homeBtn_join");
 }
 
 TEST(KQHomeButton, ALanguageChangeRetextsTheTitleAndADisabledToolTip) {

@@ -91,8 +91,10 @@ TEST_F(HomeGallery, WithPresenceTheTitleBarNamesTheUserAndTwoBigButtonsAreDisabl
   // The title "Meeting" under the tab's picture.
   EXPECT_GT(CountNear(picture, {home.x, home.y + home.h / 2, home.w, home.h / 2}, kSelectedTitle), 8) << out;
   EXPECT_EQ(CountNear(picture, {contacts.x, contacts.y + contacts.h / 2, contacts.w, contacts.h / 2}, kSelectedTitle), 0);
-  // The name's white letters right of the round picture.
-  EXPECT_GT(CountNear(picture, {head.x + 40, head.y, head.w - 40, head.h}, 0xFFFFFF), 60) << out;
+  // The name's white letters right of the round picture, cut short inside the button.
+  EXPECT_GT(CountNear(picture, {head.x + 44, head.y, 62, head.h}, 0xFFFFFF), 15) << out;
+  EXPECT_EQ(CountNear(picture, {head.x + head.w, head.y, picture.width() - head.x - head.w, head.h}, 0xFFFFFF), 0)
+      << "the name runs past its button\n" << out;
   const int below = 60;
   const Box join{100, below + 145, 95, 95}, now{256, below + 145, 95, 95}, schedule{100, below + 315, 95, 95};
   EXPECT_GT(CountNear(picture, join, kEnabledPicture), 3000);

@@ -235,4 +235,28 @@ TEST_F(MainMenuStandIn, TheStripEndsBeforeAButtonOfContentUnderTheBar) {
   under->close();
 }
 
+TEST_F(MainMenuStandIn, ButtonsInTheBarItselfEndTheStripAndASheetShowsNone) {
+  NSApplication::shared()->setMainMenu(Bar({"Corvalink", "Meeting", "Share", "Layout", "Window", "Help"}));
+  // As the home window: its own logo and tab buttons in the bar's row, the first 90 from
+  // the left, where no title fits before it.
+  auto home = NSWindow::make(NSMakeRect(0, 0, 640, 370), NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+  auto close = home->standardWindowButton(NSWindowButton::kClose);
+  ASSERT_TRUE(close && close->superview());
+  auto logo = NSButton::make(NSMakeRect(90, 0, 130, close->superview()->frame().size.height));
+  close->superview()->addSubview(logo);
+  home->makeKeyAndOrderFront();
+  for (const auto& title : MenuBarStrip::titles(*home))
+    EXPECT_LE(title.rect.maxX(), 90) << title.text << " lies over the bar's own button";
+  logo->setHidden(true);
+  EXPECT_EQ(MenuBarStrip::titles(*home).size(), 6u);
+  // A sheet hanging from the window is key, and shows no strip over its message.
+  auto sheet = NSWindow::make(NSMakeRect(0, 0, 420, 150), NSWindowStyleMaskTitled);
+  ASSERT_TRUE(home->beginSheet(sheet));
+  ASSERT_TRUE(sheet->isKeyWindow());
+  EXPECT_FALSE(MenuBarStrip::showsOn(*sheet));
+  EXPECT_TRUE(MenuBarStrip::titles(*sheet).empty());
+  home->endSheet(sheet);
+  home->close();
+}
+
 }  // namespace

@@ -148,7 +148,7 @@ void BLMainSplitViewController::setupUI() {
   m_myHeadBtn = BLButton::make();
   m_myHeadBtn->setChangeLanguage(false);
   m_myHeadBtn->setTitle(NSString::from(online ? MyDisplayName() : Text("main_me")),
-                        NSImage::imageNamed(online ? "main_user_online" : "main_me"), BLButtonTypeImageLeft, Self(),
+                        NSImage::imageNamed(online ? "main_user_online" : "main_me"), 0, Self(),
                         "myHeadBtnAction");
   m_myHeadBtn->setSelectedImage(NSImage::imageNamed("main_user_offline"));
   m_myHeadBtn->setTextColor(NSColor::whiteColor());
@@ -159,6 +159,23 @@ void BLMainSplitViewController::setupUI() {
     make.right().equalTo(bar).offset(-10);
     make.height().equalTo(bar);
     make.width().equalToConstant(130);
+  });
+  // Laid out here with no layout type of the button's own, which would put it back at
+  // every drawing: a long own name is cut short inside the 130-wide button.
+  auto head = m_myHeadBtn;
+  auto headTitle = m_myHeadBtn->titleLab();
+  ConstraintMaker::remake(headTitle, [&](ConstraintMaker& make) {
+    make.centerY().equalTo(head);
+    make.centerX().equalTo(head).offset(10);
+    make.width().lessThanOrEqualToConstant(60);
+    make.height().greaterThanOrEqualToConstant(1);
+  });
+  const NSSize headImage = m_myHeadBtn->icoView()->image() ? m_myHeadBtn->icoView()->image()->size() : NSSize{};
+  ConstraintMaker::remake(m_myHeadBtn->icoView(), [&](ConstraintMaker& make) {
+    make.centerY().equalTo(head);
+    make.right().equalTo(headTitle, NSLayoutAttribute::kLeft).offset(-m_myHeadBtn->interval());
+    make.width().equalToConstant(headImage.width);
+    make.height().equalToConstant(headImage.height);
   });
   if (publicLogin) m_meMenuKeys = {"me_info", "me_logout", "About"};
   else m_meMenuKeys = {"me_info", "me_logout", "UploadLog", "About"};

@@ -27,6 +27,10 @@ void KQHomeButton::setupUIWithTitle(const std::string& titleKey, const std::stri
     make.bottom().equalTo(self);
   });
   Show(imageName);
+  // The mouse-over look needs the pointer's crossings, which come only through an area.
+  addTrackingArea(std::make_shared<NSTrackingArea>(
+      NSMakeRect(0, 0, 0, 0), NSTrackingMouseEnteredAndExited | NSTrackingActiveInKeyWindow | NSTrackingInVisibleRect,
+      std::static_pointer_cast<NSResponder>(shared_from_this()), nullptr));
   m_titleLab = KQLabel::make();
   m_titleLab->setTextColor(kq_rgbByHexString("42424A"));
   m_titleLab->setFont(NSFont::systemFontOfSize(14));
