@@ -597,7 +597,7 @@ corva_stages(localmeeting_tests
   # localmeeting and CorvalinkMac in processes of their own, the fleet's OAuth side in
   # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
   # bundle stay in the default stages.
-  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.*)
+  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.*)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and
