@@ -375,8 +375,8 @@ TEST(AudioCoreMono, DoubleTalkWithoutAnEchoPathKeepsTheNearEnd) {
   testsupport::Pcm nearVoice, farVoice;
   ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(1, 48000, 1), &nearVoice)) << "espeak-ng or sox missing";
   ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(0, 48000, 1), &farVoice)) << "espeak-ng or sox missing";
-  const size_t total = size_t(10 * 48000);
-  const auto looped = [total](const testsupport::Pcm& voice) {
+  constexpr size_t total = size_t(10 * 48000);
+  const auto looped = [](const testsupport::Pcm& voice) {
     std::vector<int16_t> out;
     while (out.size() < total) out.insert(out.end(), voice.samples.begin(), voice.samples.end());
     out.resize(total);
