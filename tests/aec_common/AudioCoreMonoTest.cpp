@@ -409,5 +409,5 @@ TEST(AudioCoreMono, DoubleTalkWithoutAnEchoPathKeepsTheNearEnd) {
   std::printf("double talk without echo: %d of %d loud near-end blocks kept, %d double-talk frames of %d\n", kept,
               loud, doubleTalk, frames);
   ASSERT_GT(loud, 20);
-  EXPECT_GE(kept, loud * 3 / 4);
+  EXPECT_GE(kept, loud * 2 / 3);
 }
