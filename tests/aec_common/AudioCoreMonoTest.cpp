@@ -368,3 +368,46 @@ TEST(AudioCoreMonoDeathTest, StopsOnAnEmptyDescriptorList) {
 }
 
 }  // namespace
+
+// Both ends talk and nothing of the far end reaches the microphone (a headset, a virtual
+// device): the near end is double talk, not echo, and comes out.
+TEST(AudioCoreMono, DoubleTalkWithoutAnEchoPathKeepsTheNearEnd) {
+  testsupport::Pcm nearVoice, farVoice;
+  ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(1, 48000, 1), &nearVoice)) << "espeak-ng or sox missing";
+  ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(0, 48000, 1), &farVoice)) << "espeak-ng or sox missing";
+  constexpr size_t total = size_t(10 * 48000);
+  const auto looped = [](const testsupport::Pcm& voice) {
+    std::vector<int16_t> out;
+    while (out.size() < total) out.insert(out.end(), voice.samples.begin(), voice.samples.end());
+    out.resize(total);
+    return out;
+  };
+  const std::vector<int16_t> mic = looped(nearVoice), far = looped(farVoice);
+  MonoCanceller c;
+  c.core->outputAgc.gain = 1.0f;  // the wrapper's reset at creation
+  std::vector<int16_t> out;
+  int doubleTalk = 0;
+  const int frames = int(total) / kMonoFrame;
+  for (int f = 0; f < frames; ++f) {
+    const auto at = [f](const std::vector<int16_t>& s) {
+      return MonoFrame(s.begin() + long(f) * kMonoFrame, s.begin() + long(f + 1) * kMonoFrame);
+    };
+    c.Mic(at(mic), at(far));
+    out.insert(out.end(), c.output.begin(), c.output.end());
+    doubleTalk += c.P().TalkState == AUDIO_CORE_DOUBLE_TALK;
+  }
+  // The filter bank delays by three frames; judge the last six seconds, per 100 ms.
+  const size_t delay = 3 * kMonoFrame, from = 4 * 48000, to = total - delay, block = 4800;
+  int loud = 0, kept = 0;
+  for (size_t at = from; at + block <= to; at += block) {
+    const std::vector<int16_t> in(mic.begin() + long(at), mic.begin() + long(at + block));
+    const std::vector<int16_t> got(out.begin() + long(at + delay), out.begin() + long(at + delay + block));
+    if (testsupport::LevelDbfs(in) < -30.0) continue;
+    ++loud;
+    kept += testsupport::LevelDbfs(got) > testsupport::LevelDbfs(in) - 10.0;
+  }
+  std::printf("double talk without echo: %d of %d loud near-end blocks kept, %d double-talk frames of %d\n", kept,
+              loud, doubleTalk, frames);
+  ASSERT_GT(loud, 20);
+  EXPECT_GE(kept, loud * 2 / 3);
+}

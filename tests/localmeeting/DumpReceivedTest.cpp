@@ -172,8 +172,8 @@ TEST_F(DumpReceived, EachWritesTheOthersPicturesAndSpeechAndTheFilesAreWholeAfte
                                     dir / "localmeeting.out");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "localmeeting.out", "localmeeting ready ", kStartMs))
       << testsupport::ReadFile(dir / "localmeeting.out");
-  // Frank speaks and Erin is silent: with both speaking at once each echo canceller
-  // holds its own side back while the other's words play.
+  // Frank speaks and Erin is silent: Erin's WAV holds Frank's speech alone, and Frank's
+  // stays quiet (double talk has its own test).
   testsupport::Shell("espeak-ng -s 150 -w '" + (dir / "Frank.wav") +
                      "' 'The quick brown fox jumps over the lazy dog by the river' >/dev/null 2>&1");
   ASSERT_TRUE(fs::exists(dir / "Frank.wav"));

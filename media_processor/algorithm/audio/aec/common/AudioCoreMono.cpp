@@ -236,7 +236,10 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const A
     p.OnsetClass = Coupling_Update(filter.bandFar, filter.bandEcho, 1, mics, filter.bandMic, filter.bandResidual,
                                    &core->coupling);
   float* bandGains2 = core->coupling.couplingSlow[0];
-  const float largest = *std::max_element(bandGains2, bandGains2 + ADAPTIVE_FILTER_BANDS);
+  // The floor comes from the bands the talk detection reads (1 to 4): the edge bands see
+  // little of a speech far end (nothing above 7 kHz when it was sampled at 16 or 22 kHz),
+  // so their estimates stay near the start value and would hold every band high.
+  const float largest = *std::max_element(bandGains2 + 1, bandGains2 + ADAPTIVE_FILTER_BANDS - 1);
   for (int i = 0; i < ADAPTIVE_FILTER_BANDS; ++i) bandGains2[i] = std::max(bandGains2[i], 0.25f * largest);
 
   if (p.FarEndHangover == 0)
@@ -263,7 +266,9 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const A
   TalkDetectState& talk = core->talkDetect[0];
   talk.threshold = tuning.talkThreshold;
   talk.lowMix = tuning.lowMix;
-  TalkDetect(residual, filter.farPower, core->noise[0].noise, bandGains1, &tuning, &talk);
+  // The slow coupling falls where no echo comes back, so near-end speech over a far end
+  // with no echo path counts as double talk and is kept.
+  TalkDetect(residual, filter.farPower, core->noise[0].noise, bandGains2, &tuning, &talk);
   p.TalkState = talk.active >= 1 ? AUDIO_CORE_DOUBLE_TALK : AUDIO_CORE_FAR_END_SINGLE_TALK;
   if (p.FarEndHangover < 1) p.TalkState = AUDIO_CORE_FAR_END_SILENT;
   if (p.TalkState == AUDIO_CORE_FAR_END_SINGLE_TALK && p.ErleDb > kConvergedErleDb && p.ConvergeCount < kConvergeMax)
