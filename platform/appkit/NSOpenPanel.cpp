@@ -1,15 +1,11 @@
 #include "platform/appkit/NSOpenPanel.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <thread>
 
-#include "platform/main_loop.h"
-#include "platform/spawn_with_output.h"
+#include "platform/ask_zenity.h"
 
 namespace {
 
@@ -79,34 +75,14 @@ bool NSOpenPanel::beginWithCompletionHandler(Completion completion) {
 }
 
 bool NSOpenPanel::StartZenity() {
-  std::vector<std::string> argv{"zenity"};
-  for (std::string& argument : zenityArguments()) argv.push_back(std::move(argument));
-  int readEnd = -1;
-  const pid_t pid = platform::SpawnWithOutput(argv, &readEnd);
+  auto self = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
+  const pid_t pid = platform::AskZenity(zenityArguments(), [self](pid_t child, bool chosen, const std::string& path) {
+    if (self->m_childPid != child) return;
+    self->m_childPid = 0;
+    self->Finish(chosen ? kOK : kCancel, chosen ? path : std::string());
+  });
   if (pid == 0) return false;
   m_childPid = pid;
-  auto self = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
-  std::thread([self, pid, readEnd] {
-    std::string answer;
-    char buffer[512];
-    for (;;) {
-      const ssize_t got = read(readEnd, buffer, sizeof buffer);
-      if (got > 0) answer.append(buffer, static_cast<size_t>(got));
-      else if (got < 0 && errno == EINTR) continue;
-      else break;
-    }
-    close(readEnd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
-    platform::ProcessMainLoop().Post([self, pid, ok, answer] {
-      if (self->m_childPid != pid) return;
-      self->m_childPid = 0;
-      self->Finish(ok ? kOK : kCancel, ok ? answer : std::string());
-    });
-  }).detach();
   return true;
 }
 
