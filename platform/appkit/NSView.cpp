@@ -156,7 +156,7 @@ CALayer& NSView::layer() {
 void NSView::setNeedsDisplay(bool needs) {
   m_needsDisplay = needs;
   if (!needs) return;
-  if (auto w = window()) w->setViewsNeedDisplay();
+  if (auto w = window()) w->viewNeedsDisplay(std::static_pointer_cast<NSView>(weak_from_this().lock()));
 }
 
 void NSView::drawRect(cairo_t*, NSRect) {}

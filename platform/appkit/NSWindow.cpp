@@ -678,8 +678,42 @@ void NSWindow::setViewsNeedDisplay() {
   });
 }
 
+void NSWindow::viewNeedsDisplay(const std::shared_ptr<NSView>& view) {
+  if (!m_drawing) {
+    setViewsNeedDisplay();
+    return;
+  }
+  if (view) m_markedWhileDrawing.push_back(view);
+}
+
+namespace {
+
+// Drawn by a window's pass: neither it nor a view above it hidden or clear.
+bool Shown(const NSView& view) {
+  if (view.isHidden() || view.alphaValue() <= 0) return false;
+  for (auto v = view.superview(); v; v = v->superview())
+    if (v->isHidden() || v->alphaValue() <= 0) return false;
+  return true;
+}
+
+}  // namespace
+
 void NSWindow::displayIfNeeded() {
   m_displayPending = false;
   if (auto root = rootView()) root->layoutSubtreeIfNeeded();
-  if (m_backend) m_backend->needsDisplay(*this);
+  if (!m_backend) return;
+  m_drawing = true;
+  m_markedWhileDrawing.clear();
+  m_backend->needsDisplay(*this);
+  m_drawing = false;
+  // Drawing clears a view's mark: one still marked was marked after its turn.
+  auto marked = std::move(m_markedWhileDrawing);
+  m_markedWhileDrawing.clear();
+  for (const auto& weak : marked) {
+    auto view = weak.lock();
+    if (view && view->needsDisplay() && view->window().get() == this && Shown(*view)) {
+      setViewsNeedDisplay();
+      break;
+    }
+  }
 }

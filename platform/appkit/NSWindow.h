@@ -262,6 +262,10 @@ class NSWindow : public NSResponder {
   // Lays out, then marks the window for drawing by its backend.
   void setViewsNeedDisplay();
   void displayIfNeeded();
+  // A view asks to be drawn again. While the window draws, a view whose turn has not
+  // come yet (itself or a view below the one drawing) is drawn in this pass; only one
+  // already drawn asks for the next pass.
+  void viewNeedsDisplay(const std::shared_ptr<NSView>& view);
 
  private:
   void OrderFront(bool makeKey);
@@ -320,6 +324,8 @@ class NSWindow : public NSResponder {
   NSPoint m_toolTipAt;
   uint64_t m_toolTipGeneration = 0;
   bool m_displayPending = false;
+  bool m_drawing = false;
+  std::vector<std::weak_ptr<NSView>> m_markedWhileDrawing;
 };
 using NSWindowRef = std::shared_ptr<NSWindow>;
 

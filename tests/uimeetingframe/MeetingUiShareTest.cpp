@@ -2,12 +2,16 @@
 // recording of the Xvfb display read back by ffprobe and its folder opened through a
 // stub xdg-open; the chair's cloud recording item and the room's notice of its own stop
 // (6510 and 6610); a new whiteboard's rights requests (6530); and pictures of the menus,
-// the completion window and the chat pop-out.
+// the completion window and the chat pop-out; a click into the meeting window past the
+// open share switcher.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -405,6 +409,80 @@ TEST_F(MeetingUiShare, TheShareWindowsStartAsksForTheDesktopThenTheWhiteboardRig
   };
   for (int i = 0; i < 100 && applied().size() < 2; ++i) usleep(100000);
   EXPECT_EQ(applied(), (std::vector<std::string>{"4", "6"})) << ServerOutput();
+  Leave();
+}
+
+// Live: with the switcher open over the meeting window, a click (xdotool) on the
+// meeting window's share item closes the switcher and still presses the item: the share
+// window comes up, and its whiteboard and Start ask the room for right 6.
+TEST_F(MeetingUiShare, AClickIntoTheMeetingWindowClosesTheSwitcherAndStillReachesTheWindow) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  Start(xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const auto ids = LinesWith(Printed(), "meeting window 0x");
+  ASSERT_EQ(ids.size(), 1u) << Printed();
+  const std::string id = std::to_string(std::stoul(ids[0].substr(ids[0].find("0x")), nullptr, 16));
+  Send("tabs 1 1:1:71:5001 2:5:90:5001");
+  ASSERT_TRUE(WaitFor("tab added 2 5 90 5001")) << Printed();
+  Send("switcher 1");
+  ASSERT_TRUE(WaitFor("switcher shown=1 2")) << Printed();
+  // The share item's centre, 59 points above the window's bottom edge (`rights`).
+  Send("rights");
+  ASSERT_TRUE(WaitFor("item share ")) << Printed();
+  const std::string item = LinesWith(Printed(), "item share ")[0];
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(sscanf(item.c_str() + item.find(" at ") + 4, "%d %d %d %d", &x, &y, &w, &h), 4) << item;
+  const std::string geometry = m_dir / "geometry.txt";
+  testsupport::ChildProcess ask({"env", "DISPLAY=" + xvfb.display(), "xdotool", "getwindowgeometry", "--shell", id}, geometry);
+  ASSERT_EQ(ask.Wait(kWaitMs), 0) << ReadText(geometry);
+  const std::string shell = ReadText(geometry);
+  const auto value = [&](const std::string& key) { return std::atoi(shell.c_str() + shell.find(key + "=") + key.size() + 1); };
+  const int screenX = value("X") + x + w / 2, screenY = value("Y") + value("HEIGHT") - (y + h / 2);
+  const auto xdotool = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display(), "xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildProcess run(argv, m_dir / "xdotool.log");
+    return run.Wait(kWaitMs);
+  };
+  // The windows on show, as X ids in decimal.
+  const auto shown = [&] {
+    const std::string out = m_dir / "shown.txt";
+    testsupport::ChildProcess list({"env", "DISPLAY=" + xvfb.display(), "xdotool", "search", "--onlyvisible", "--name", ""}, out);
+    list.Wait(kWaitMs);
+    std::vector<std::string> windows;
+    std::istringstream in(ReadText(out));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) windows.push_back(line);
+    return windows;
+  };
+  const auto before = shown();
+  ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)}), 0);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  // A window not on show before the click: the share window.
+  bool opened = false;
+  for (int i = 0; i < 100 && !opened; ++i) {
+    for (const auto& window : shown()) opened = opened || std::find(before.begin(), before.end(), window) == before.end();
+    if (!opened) usleep(100000);
+  }
+  EXPECT_TRUE(opened) << "the click pressed the share item";
+  // The switcher gone: a choice in it fails; the share window shown by the click.
+  Send("switchpick 2");
+  Send("clock");
+  ASSERT_TRUE(WaitFor("clock ")) << Printed();
+  EXPECT_EQ(LinesWith(Printed(), "FAIL switchpick: no switcher open").size(), 1u) << Printed();
+  EXPECT_TRUE(LinesWith(Printed(), "tab selected 2").empty()) << "no choice reached a closed switcher";
+  Send("sharewin whiteboard");
+  ASSERT_TRUE(WaitFor("sharewin shown=1 type=1 tab=local")) << Printed();
+  Send("sharewin start");
+  const std::string whiteboard = "<Operation val=\"1\" /><RightType val=\"6\" />";
+  bool asked = false;
+  for (int i = 0; i < 100 && !asked; ++i) {
+    for (const auto& line : Received("6530")) asked = asked || line.find(whiteboard) != std::string::npos;
+    if (!asked) usleep(100000);
+  }
+  EXPECT_TRUE(asked) << ServerOutput();
   Leave();
 }
 
