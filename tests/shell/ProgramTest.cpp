@@ -2,8 +2,9 @@
 // the test's own: the first launch seeds the settings and the built-in server, a second
 // keeps what changed; the two flags; standard error's file; a link opened through
 // xdg-open reaches the running instance through a second start that exits, and signs in
-// on the login fleet; links handed over while launching sign in once; a link in a
-// meeting asks first, Escape keeping the meeting and Return leaving it; the status item
+// on the login fleet, with presence on the head button showing the own name; links
+// handed over while launching sign in once; a link in a meeting asks first, Escape
+// keeping the meeting and Return leaving it; the status item
 // docks in trayer's tray with its picture and a click brings a window forward; a crash
 // after launching is rendered at the next start; the analytics agent names the machine,
 // reports the launch to a collector behind TLS and posts an uploaded crash with its link.
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -420,6 +422,68 @@ TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
     const int red = int((pixel >> 16) & 0xFF), blue = int(pixel & 0xFF);
     EXPECT_EQ(red < 0x80 && blue > 0xC0, c.blue) << c.name << std::hex << " 0x" << pixel;
   }
+}
+
+// With presence on the fleet (an access gateway in the address list, "jwp.login.enable"
+// and the front's platform authorisation), alice's sign-in goes through the online
+// login, and the home window's head button shows the online picture and the name the
+// own-information route gives ("Alice"), not the plain "Me".
+TEST_F(Program, WithPresenceTheOwnInformationRouteTitlesTheHeadButtonOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  // The sign-in asked for the platform authorisation, the home window for the own
+  // information once more.
+  auto asked = [&](const std::string& route) {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests()) count += request.path == "/api/" + route;
+    return count;
+  };
+  EXPECT_EQ(asked("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO"), 1u);
+  EXPECT_EQ(asked("INTERFACE_QUERY_USERINFO"), 2u);
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && xwininfo -id $w | grep 'Absolute upper-left' | tr -dc '0-9\\n'; done > '" +
+                            where + "'; test $(wc -l < '" + where + "') = 2"))
+      << testsupport::ReadFile(where);
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(testsupport::ReadFile(where).c_str(), "%d %d", &left, &top), 2) << testsupport::ReadFile(where);
+  const std::string shot = ::testing::TempDir() + "/home-presence.png";
+  ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // The head button: 130 wide, 10 in from the title bar's right end, as tall as the bar.
+  // Its picture's green (0x3CC36E, not the plain 0x3C98FE), and right of it the name's
+  // white letters, "Alice" spanning wider than "Me".
+  auto near = [](uint32_t pixel, uint32_t colour) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 12) return false;
+    return true;
+  };
+  int greenRight = -1, plainBlue = 0, whiteLeft = -1, whiteRight = -1;
+  for (int x = 820; x < 950; ++x)
+    for (int y = 0; y < 60; ++y) {
+      const uint32_t pixel = picture.at(left + x, top + y);
+      if (near(pixel, 0x3CC36E)) greenRight = std::max(greenRight, x);
+      if (near(pixel, 0x3C98FE)) ++plainBlue;
+    }
+  ASSERT_GE(greenRight, 0) << "no online picture in the head button";
+  EXPECT_EQ(plainBlue, 0) << "the plain head picture";
+  for (int x = greenRight + 1; x < 950; ++x)
+    for (int y = 0; y < 60; ++y)
+      if (near(picture.at(left + x, top + y), 0xFFFFFF)) {
+        if (whiteLeft < 0) whiteLeft = x;
+        whiteRight = x;
+      }
+  ASSERT_GE(whiteLeft, 0) << "no name in the head button";
+  constexpr int kNameSpan = 18;  // "Alice" spans 21 in the bar's font, "Me" 9
+  EXPECT_GE(whiteRight - whiteLeft, kNameSpan) << "the name's letters span " << whiteLeft << ".." << whiteRight;
 }
 
 // alice, granted "meeting_now", clicks meet now on the home page: the front is asked for

@@ -171,6 +171,17 @@ void LoginFleet::SetRoomSample(long long roomId, long long companyId, int resCod
                         ",\"roomName\":\"R\",\"roomDesc\":\"D\",\"meetingType\":1}}"));
 }
 
+void LoginFleet::EnablePresence() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_features["jwp.login.enable"] = "True";
+  }
+  SetAddressEntry("JWP_ACCESS", {Address{"https://127.0.0.1:1/jwp/access", {}}});
+  m_front->OnRoute("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO",
+                   Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"appId\":\"corvalink-test\","
+                        "\"token\":\"presence-token-1\"}}"));
+}
+
 HttpScriptedReply LoginFleet::Answer(const HttpRecordedRequest& request) {
   const std::string& path = request.path;
   if (path.rfind("/api/", 0) == 0 || path.rfind("/oauth/", 0) == 0) return m_front->Forward(request);
