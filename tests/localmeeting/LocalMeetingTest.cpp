@@ -26,6 +26,7 @@
 #include "mac/CorvalinkMac/ClientConfigFile.h"
 #include "mac/CorvalinkMac/TestPicture.h"
 #include "tests/localmeeting/LoginWindowPlaces.h"
+#include "tests/localmeeting/MeetingWindowPlaces.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/ReceivedMediaChecks.h"
@@ -556,6 +557,115 @@ TEST_F(ProgramOnLocalMeeting, TwoMembersJoinThroughTheirOwnLoginWindows) {
   // Each member list names both, the person's own row first.
   EXPECT_TRUE(WaitUntilSaid("Lena", "members: Lena (you), Mats\n")) << testsupport::ReadFile(dir / "Lena.out");
   EXPECT_TRUE(WaitUntilSaid("Mats", "members: Mats (you), Lena\n")) << testsupport::ReadFile(dir / "Mats.out");
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
+}
+
+// The top-level windows on a display that are shown, as "id width height" lines.
+std::vector<std::string> ShownTopWindows(const std::string& display, const std::string& scratch) {
+  OnDisplay(display,
+            "for w in $(xwininfo -root -children | grep -o \"^ *0x[0-9a-f]*\"); do i=$(xwininfo -id $w); "
+            "echo \"$i\" | grep -q IsViewable && echo $w $(echo \"$i\" | sed -n \"s/.*Width: //p\") "
+            "$(echo \"$i\" | sed -n \"s/.*Height: //p\"); done",
+            scratch);
+  std::vector<std::string> lines;
+  std::istringstream in(testsupport::ReadFile(scratch));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The room user id of each member, in the order they entered.
+std::vector<std::string> EnteredUsers(const std::string& printed) {
+  std::vector<std::string> users;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    if (const size_t at = line.find("localmeeting: user "); at != std::string::npos && line.find(" entered room") != std::string::npos)
+      users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
+  return users;
+}
+
+// Two members, each on a display of its own, in the meeting window as a person uses
+// it: one clicks the toolbar's microphone and the other is told that member's sound
+// stopped; the other clicks Leave and the Leave of the question it asks, and the first
+// one's list loses it. The places come from the meeting window and the question built
+// headless at the live window's size.
+TEST_F(ProgramOnLocalMeeting, AMemberMutedInItsWindowAndOneWhoLeavesThroughItAreSeenByTheOther) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  struct Member {
+    std::string name, display;
+    std::unique_ptr<testsupport::ChildProcess> program;
+    std::string window;
+  } members[] = {{"Pia", xvfb.display(), nullptr, ""}, {"Quin", second.display(), nullptr, ""}};
+  for (Member& m : members) {
+    m.program = std::make_unique<testsupport::ChildProcess>(
+        Command(m.name, {"--config", meeting.fields["config"], "--join", "801", "--name", m.name, "--virtual-camera",
+                         "--mic-file", speech},
+                m.display),
+        dir / (m.name + ".out"));
+    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
+  }
+  ASSERT_TRUE(WaitUntilSaid("Pia", "members: Pia (you), Quin\n")) << testsupport::ReadFile(dir / "Pia.out");
+  ASSERT_TRUE(WaitUntilSaid("Quin", "members: Quin (you), Pia\n")) << testsupport::ReadFile(dir / "Quin.out");
+  const std::vector<std::string> users = EnteredUsers(meeting.Printed());
+  ASSERT_EQ(users.size(), 2u) << meeting.Printed();
+  // Each display shows one top-level window now, the meeting window.
+  int width = 0, height = 0;
+  for (Member& m : members) {
+    const std::vector<std::string> shown = ShownTopWindows(m.display, dir / (m.name + "-windows.txt"));
+    ASSERT_EQ(shown.size(), 1u) << testsupport::ReadFile(dir / (m.name + "-windows.txt"));
+    std::istringstream words(shown[0]);
+    words >> m.window >> width >> height;
+  }
+  localmeetingtest::MeetingWindowPlaces places;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;
+  const auto click = [&](const std::string& display, const std::string& window, localmeetingtest::Place at) {
+    return OnDisplay(display,
+                     "xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 && sleep 0.3",
+                     dir / "xdotool.txt") == 0;
+  };
+  const auto keep = [&](const Member& m, const std::string& what) {
+    const std::string png = dir / (m.name + "-" + what + ".png");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
+  };
+  // Pia stops her microphone; Quin's meeting is told her sound stopped.
+  ASSERT_TRUE(click(members[0].display, members[0].window, places.microphone)) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string muted = "OnUserAudioState,UserID = " + users[0] + ",HasAudio = 1,MediaID = 0,State = 0.";
+  EXPECT_TRUE(WaitUntilSaid("Quin", muted)) << "Pia's microphone off at Quin";
+  keep(members[0], "muted");
+  keep(members[1], "other-muted");
+  // Quin leaves through the toolbar and the question's Leave.
+  ASSERT_TRUE(click(members[1].display, members[1].window, places.leave)) << testsupport::ReadFile(dir / "xdotool.txt");
+  std::string question;
+  for (int waited = 0; waited < 10000 && question.empty(); waited += 300) {
+    for (const std::string& line : ShownTopWindows(members[1].display, dir / "Quin-windows.txt")) {
+      std::istringstream words(line);
+      std::string id;
+      int w = 0, h = 0;
+      words >> id >> w >> h;
+      if (w == places.questionWidth && h == places.questionHeight) question = id;
+    }
+    if (question.empty()) testsupport::WaitForFileText("/dev/null", "never", 300);
+  }
+  keep(members[1], "question");
+  ASSERT_FALSE(question.empty()) << "the leave question at Quin: " << testsupport::ReadFile(dir / "Quin-windows.txt");
+  ASSERT_TRUE(click(members[1].display, question, places.questionLeave)) << testsupport::ReadFile(dir / "xdotool.txt");
+  EXPECT_TRUE(WaitUntilSaid("Quin", "left\n")) << testsupport::ReadFile(dir / "Quin.out");
+  EXPECT_TRUE(WaitUntilSaid("Pia", "participants in room 801: 1\nmembers: Pia (you)\n"))
+      << testsupport::ReadFile(dir / "Pia.out");
+  keep(members[0], "other-left");
   for (Member& m : members) {
     m.program->Signal(SIGTERM);
     m.program->Wait(15000);

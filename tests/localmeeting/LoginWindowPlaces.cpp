@@ -14,15 +14,11 @@
 
 namespace localmeetingtest {
 
-namespace {
-
 Place Middle(const NSView& view, const NSView& root) {
   const NSRect r = view.convertRectToView(view.bounds(), &root);
   const double top = root.isFlipped() ? r.origin.y : root.bounds().size.height - r.origin.y - r.size.height;
   return {int(r.origin.x + r.size.width / 2), int(top + r.size.height / 2)};
 }
-
-}  // namespace
 
 bool ReadLoginWindowPlaces(LoginWindowPlaces* places, std::string* error) {
   testsupport::TempHome home;

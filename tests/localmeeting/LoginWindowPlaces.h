@@ -4,11 +4,16 @@
 // them, each control's middle in the window's X coordinates (from its top left).
 #include <string>
 
+class NSView;
+
 namespace localmeetingtest {
 
 struct Place {
   int x = -1, y = -1;
 };
+
+// The view's middle in the root view's coordinates, from its top left.
+Place Middle(const NSView& view, const NSView& root);
 
 struct LoginWindowPlaces {
   int width = 0, height = 0;  // the window's
