@@ -80,6 +80,54 @@ TEST_F(CaptureSession, AStepwiseRangeOffersTheSizesOnItsSteps) {
   EXPECT_EQ(capture.CapWidth(), 320);
 }
 
+TEST_F(CaptureSession, AWideCameraServesAPresetWithThePictureOfItsWidthNearestTheRequestedShape) {
+  using Sizes = std::vector<std::pair<int, int>>;
+  const Sizes webcam = {{1280, 720}, {960, 540}, {640, 480}, {640, 360}, {320, 240}, {320, 180}, {160, 120}};
+  struct Case {
+    int width, height;
+    Sizes offered;
+    const char* preset;
+    int openWidth, openHeight;
+  };
+  const Case cases[] = {
+      {640, 360, {{640, 360}}, "640*480", 640, 360},
+      {640, 360, webcam, "640*480", 640, 360},
+      {640, 480, webcam, "640*480", 640, 480},
+      {1280, 720, webcam, "1280*720", 1280, 720},
+      {1280, 720, {{640, 480}, {640, 360}}, "640*480", 640, 360},
+      {1280, 720, {{640, 480}}, "640*480", 640, 480},
+      {320, 180, webcam, "320*240", 320, 180},
+      {800, 600, {{960, 540}, {960, 720}}, "960*540", 960, 540},
+      {640, 360, {{640, 200}, {640, 720}}, "Low", 192, 144},  // neither fits the 640 x 480 preset
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on " << c.offered.size() << " sizes");
+    std::vector<platform::camera::SizeRange> sizes;
+    for (auto [w, h] : c.offered) sizes.push_back({w, w, 1, h, h, 1});
+    VideoCapture capture;
+    capture.prepareCapWidth(c.width, c.height, 15);
+    EXPECT_EQ(capture.matchPreset(sizes), c.preset);
+    EXPECT_EQ(capture.OpenWidth(), c.openWidth);
+    EXPECT_EQ(capture.OpenHeight(), c.openHeight);
+  }
+}
+
+TEST_F(CaptureSession, A640x360RequestOnAWebcamSends640x360FramesWhole) {
+  AddCamera("usb-cam", "Cam", {{1280, 720}, {640, 480}, {640, 360}, {320, 240}});
+  StartCapture("usb-cam", 640, 360);
+  int w = 0, h = 0;
+  ASSERT_TRUE(m_cameras.LastStartSize("usb-cam", &w, &h));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 360);
+  std::vector<uint8_t> frame(640 * 360 * 4);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 2654435761u >> 11);
+  m_cameras.Push("usb-cam", frame.data(), 640, 360, 640 * 4);
+  ASSERT_EQ(m_sink.Count(), 1u);
+  EXPECT_EQ(m_sink.Last().width, 640u);
+  EXPECT_EQ(m_sink.Last().height, 360u);
+  EXPECT_TRUE(m_sink.Last().data == frame);
+}
+
 TEST_F(CaptureSession, TheLowPresetScalesTheSmallestOfferedSizeTo192x144) {
   AddCamera("usb-tiny", "Tiny", {{176, 144}, {160, 120}});
   StartCapture("usb-tiny", 160, 120);

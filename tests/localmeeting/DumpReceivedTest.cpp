@@ -218,7 +218,10 @@ TEST_F(DumpReceived, EachWritesTheOthersPicturesAndSpeechAndTheFilesAreWholeAfte
       if (name == "audio.wav") sound = true;
       else videos.push_back(name);
     }
-    std::sort(videos.begin(), videos.end());
+    // "video-<other>.y4m" before "video-<other>-2.y4m": the shorter name first.
+    std::sort(videos.begin(), videos.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
     EXPECT_TRUE(sound);
     ASSERT_FALSE(videos.empty());
     for (size_t i = 0; i < videos.size(); ++i)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -732,6 +733,102 @@ TEST_F(ProgramOnLocalMeeting, APublishOrderThatComesBeforeTheMediaEngineListensI
   const std::string atIvan = testsupport::ReadFile(dir / "Ivan.out"), atHana = testsupport::ReadFile(dir / "Hana.out");
   EXPECT_GE(SecondsReceivingBoth(atIvan), 5) << "the first member's camera and microphone at the later one\n" << atIvan;
   EXPECT_GE(SecondsReceivingBoth(atHana), 5) << "the later member's camera and microphone at the first\n" << atHana;
+}
+
+// A Y4M file of the dump: its header's size and the virtual camera's frame number in each
+// whole picture (-1 where none reads), read after scaling the luma to the camera's size.
+struct DumpedVideo {
+  int width = 0, height = 0;
+  std::vector<int> numbers;
+};
+DumpedVideo ReadDumpedVideo(const std::string& bytes) {
+  DumpedVideo video;
+  const size_t header = bytes.find('\n');
+  if (header == std::string::npos || std::sscanf(bytes.c_str(), "YUV4MPEG2 W%d H%d ", &video.width, &video.height) != 2 ||
+      video.width <= 0 || video.height <= 0)
+    return video;
+  const int w = video.width, h = video.height;
+  const size_t frameBytes = size_t(w) * h + 2 * size_t((w + 1) / 2) * ((h + 1) / 2);
+  const int cw = corvalinkmac::kVirtualCameraWidth, ch = corvalinkmac::kVirtualCameraHeight;
+  std::vector<uint8_t> bgra(size_t(cw) * ch * 4);
+  for (size_t at = header; at + 7 + frameBytes <= bytes.size() && bytes.compare(at + 1, 6, "FRAME\n") == 0;
+       at += 6 + frameBytes) {
+    const uint8_t* luma = reinterpret_cast<const uint8_t*>(bytes.data() + at + 7);
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        uint8_t* p = &bgra[(size_t(y) * cw + x) * 4];
+        p[0] = p[1] = p[2] = luma[size_t(y * h / ch) * w + size_t(x * w / cw)];
+      }
+    video.numbers.push_back(corvalinkmac::ReadFrameNumber(bgra.data(), cw, ch, cw * 4));
+  }
+  return video;
+}
+
+// Two members of a room whose video size is 640 x 360, each sending the virtual camera,
+// which offers only 640 x 360 (as a 16:9 webcam does for the 640 x 480 preset). The one
+// who enters later receives the first one's camera at 640 x 360, its numbered frames in
+// order, until its own tile (smaller than 320 x 240 in this window) reaches the sender,
+// which then fits the picture to the tile, keeping its shape, down to the rule's floor
+// of 320 x 240's area: every file of both dumps is such a picture, none the 192 x 144
+// of the low preset.
+TEST_F(ProgramOnLocalMeeting, TwoMembersSendTheirCameraAtTheRooms640x360UntilATileAsksForLess) {
+  ASSERT_FALSE(xvfb.display().empty());
+  const std::string printed = dir / "localmeeting-360.out", config = dir / "client-360.conf";
+  testsupport::ChildProcess servers({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH,
+                                     "--config", config, "--video", "640x360"},
+                                    printed);
+  ASSERT_TRUE(testsupport::WaitForFileText(printed, "localmeeting ready ", kStartMs)) << testsupport::ReadFile(printed);
+  const std::string speech = dir / "speech.wav";
+  testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five' >/dev/null 2>&1");
+  ASSERT_TRUE(fs::exists(speech));
+  const auto join = [&](const std::string& name, int seconds) {
+    return std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", config, "--join", "801", "--name", name, "--virtual-camera", "--mic-file", speech,
+                       "--dump-received", dir / (name + ".dump"), "--leave-after", std::to_string(seconds)}),
+        dir / (name + ".out"));
+  };
+  auto first = join("Kim", 16);
+  ASSERT_TRUE(testsupport::WaitForFileText(printed, "entered room 801", kJoinMs))
+      << testsupport::ReadFile(printed) << Said("Kim").substr(0, 4000);
+  auto later = join("Lee", 10);
+  EXPECT_EQ(later->Wait(kJoinMs), 0) << Said("Lee").substr(0, 4000);
+  EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Kim").substr(0, 4000);
+  for (const char* name : {"Kim", "Lee"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> files;  // video-<user>.y4m, then -2, -3 ... as the size changed
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(dir / (std::string(name) + ".dump"), failed))
+      if (entry.path().extension() == ".y4m") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    ASSERT_FALSE(files.empty()) << "no picture received";
+    if (std::string(name) == "Lee") {
+      const std::string probed =
+          testsupport::ShellOutput("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + files[0] + "'");
+      EXPECT_EQ(probed, "640,360\n") << files[0];
+    }
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      const DumpedVideo video = ReadDumpedVideo(testsupport::ReadFile(file));
+      EXPECT_GE(video.width * video.height, 320 * 240);
+      EXPECT_LE(video.width * video.height, 640 * 360);
+      EXPECT_NEAR(video.width * 9, video.height * 16, 16 * 8) << video.width << "x" << video.height
+                                                              << " keeps the camera's shape";
+      // The other's frames, numbered in order; a second of them at least in the first file.
+      std::vector<int> read;
+      for (int number : video.numbers)
+        if (number >= 0) read.push_back(number);
+      if (file == files[0]) {
+        EXPECT_GE(read.size(), 15u) << "of " << video.numbers.size() << " pictures";
+      }
+      EXPECT_GE(read.size() * 10, video.numbers.size() * 9) << "a number reads in nine pictures of ten";
+      EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+      if (!read.empty()) {
+        EXPECT_GE(read.back() - read.front(), int(read.size()) - 1) << "each a frame of its own";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -122,16 +122,23 @@ TEST(RunScript, WithoutADisplayItShowsBothCamerasAndEndsInTime) {
   EXPECT_GE(receiving, 10) << "seconds with the other's frames arriving\n" << said;
   const std::string last = out + "/pngs/meeting-005.png";
   ASSERT_TRUE(fs::exists(last)) << said;
-  // The moving test picture's yellow box, once in each of the two tiles.
-  testsupport::PngPicture picture(last);
-  ASSERT_TRUE(picture.ok());
+  // The moving test picture's yellow box, once in each of the two tiles. The tiles fill
+  // with the 16:9 picture, cutting its sides, where the box now and then passes: the
+  // most of it in the last pictures.
   int yellow = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) {
-      const uint32_t p = picture.at(x, y);
-      yellow += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 190 && (p & 0xFF) < 90;
-    }
-  EXPECT_GT(yellow, 2000) << last;
+  std::string most;
+  for (const char* name : {"meeting-003.png", "meeting-004.png", "meeting-005.png"}) {
+    testsupport::PngPicture picture(out + "/pngs/" + name);
+    ASSERT_TRUE(picture.ok()) << name;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint32_t p = picture.at(x, y);
+        count += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 190 && (p & 0xFF) < 90;
+      }
+    if (count > yellow) yellow = count, most = name;
+  }
+  EXPECT_GT(yellow, 2000) << "most in " << most;
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(last, keep, fs::copy_options::overwrite_existing);
 }

@@ -3,6 +3,7 @@
 #include <libyuv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Sonvix/WVideo/CamCaptureSource/VideoCaptureMac.h"
@@ -23,6 +24,34 @@ void CopyText(const std::string& text, wchar_t* out) {
   char buffer[1024] = {};
   std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), sizeof buffer - 1));
   WBASELIB::Utf8ToWide(buffer, out, kVideoCapDevTextChars);
+}
+
+// The height at which the camera serves a preset of width pw and height ph, nearest
+// `wanted`: ph itself, or a lower one down to a 16:9 picture of width pw; 0 when the
+// camera offers none. Such frames are not larger than the preset either way, so the
+// capture delivers them uncropped.
+int PresetHeight(const std::vector<SizeRange>& sizes, int pw, int ph, int wanted) {
+  const int lowest = (pw * 9 + 15) / 16;
+  int best = 0;
+  for (const SizeRange& range : sizes) {
+    const bool widthOffered = pw >= range.minWidth && pw <= range.maxWidth &&
+                              (range.stepWidth <= 0 || (pw - range.minWidth) % range.stepWidth == 0);
+    if (!widthOffered) continue;
+    const int lo = std::max(lowest, range.minHeight), hi = std::min(ph, range.maxHeight);
+    if (lo > hi) continue;
+    const int step = std::max(1, range.stepHeight);
+    // The offered heights on either side of `wanted` within [lo, hi].
+    const int target = std::clamp(wanted, lo, hi);
+    const int below = range.minHeight + (target - range.minHeight) / step * step;
+    const int above = below == target ? below : below + step;
+    for (int h : {below, above}) {
+      if (h < lo || h > hi || !range.Contains(pw, h)) continue;
+      if (best == 0 || std::abs(h - wanted) < std::abs(best - wanted) ||
+          (std::abs(h - wanted) == std::abs(best - wanted) && h > best))
+        best = h;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -110,18 +139,27 @@ std::string VideoCapture::matchPreset(const std::vector<SizeRange>& sizes) {
     first = 3;
   }
   for (size_t i = first; i < std::size(kChain); ++i) {
-    bool supported = platform::camera::OffersSize(sizes, kChain[i][0], kChain[i][1]);
-    WVideo_Log(kMacVideoDeviceSource, __LINE__, "Try AVCaptureSessionPreset%d*%d, %s.\n", kChain[i][0],
-               kChain[i][1], supported ? "supported" : "not supported");
+    const int pw = kChain[i][0], ph = kChain[i][1];
+    // The request's shape at the preset's width: a 640 x 360 request is served by a
+    // 640 x 360 picture where the camera offers one, not by 640 x 480.
+    const int wanted = w > 0 && h > 0 ? int(int64_t(pw) * h / w) : ph;
+    const int height = PresetHeight(sizes, pw, ph, wanted);
+    const bool supported = height > 0;
+    WVideo_Log(kMacVideoDeviceSource, __LINE__, "Try AVCaptureSessionPreset%d*%d, %s.\n", pw, ph,
+               supported ? "supported" : "not supported");
     if (supported) {
-      m_CapWidth = kChain[i][0];
-      m_CapHeight = kChain[i][1];
+      m_CapWidth = pw;
+      m_CapHeight = ph;
+      m_openWidth = pw;
+      m_openHeight = height;
       m_low = false;
       return std::to_string(m_CapWidth) + "*" + std::to_string(m_CapHeight);
     }
   }
   m_CapWidth = kLowWidth;
   m_CapHeight = kLowHeight;
+  m_openWidth = kLowWidth;
+  m_openHeight = kLowHeight;
   m_low = true;
   return "Low";
 }
@@ -140,7 +178,7 @@ int VideoCapture::start(const std::string& uniqueId, int index, int /*capture*/)
   }
   std::vector<SizeRange> sizes = GetCameraBackend().Sizes(camera.uniqueId);
   matchPreset(sizes);
-  int openWidth = m_CapWidth, openHeight = m_CapHeight;
+  int openWidth = m_openWidth, openHeight = m_openHeight;
   if (m_low && !sizes.empty()) {
     // The smallest size the camera offers, scaled to the low preset per frame.
     auto area = [](const SizeRange& r) { return int64_t(r.minWidth) * r.minHeight; };

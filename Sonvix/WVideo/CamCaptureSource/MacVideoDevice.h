@@ -55,10 +55,15 @@ class VideoCapture {
   bool lost() const { return m_stream && m_stream->Lost(); }
 
   // The preset for the camera's sizes: sets the capture size and answers its name
-  // ("1280*720" ... or "Low"); one log line per preset tried.
+  // ("1280*720" ... or "Low"); one log line per preset tried. A camera serves a preset
+  // with the preset's size or, as 16:9 cameras do for the 4:3 presets, with a wider
+  // picture of the preset's width; it is opened at the offered size of that kind nearest
+  // the requested shape (OpenWidth), whose frames the capture passes on whole.
   std::string matchPreset(const std::vector<platform::camera::SizeRange>& sizes);
   int CapWidth() const { return m_CapWidth; }
   int CapHeight() const { return m_CapHeight; }
+  int OpenWidth() const { return m_openWidth; }
+  int OpenHeight() const { return m_openHeight; }
 
   // One camera frame (the sample-buffer delegate), on the delivery thread.
   void captureOutput(const uint8_t* bgra, int width, int height, int stride);
@@ -67,6 +72,7 @@ class VideoCapture {
   void DeliverPacked(const uint8_t* bgra, int width, int height, int stride);
 
   int m_CapWidth = 0, m_CapHeight = 0;
+  int m_openWidth = 0, m_openHeight = 0;  // the size the camera is asked for
   int mFps = 30;
   bool m_low = false;
   std::atomic<WVideo::CVideoCaptureMac*> theDelegate{nullptr};
