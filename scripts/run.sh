@@ -72,6 +72,10 @@ start "$out/second.txt" env CORVALINK_HOME="$out/second" XDG_RUNTIME_DIR="$out/s
   xvfb-run -a -s "-screen 0 1280x800x24" \
   "$program" --config "$out/client.conf" --join "$room" --name "Second participant" \
   --virtual-camera --mic-file "$out/speech.wav"
+# The client joins once the second participant is in, so it meets someone.
+if ! wait_for "$out/second.txt" "joined room $room" 40; then
+  echo "run.sh: the second participant has not joined within 40 s; your client joins anyway" >&2
+fi
 
 client=(env CORVALINK_HOME="$out/you" "$program" --config "$out/client.conf" --join "$room" --name "$(id -un)")
 if [ -n "${DISPLAY:-}" ]; then
