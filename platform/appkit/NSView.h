@@ -207,7 +207,8 @@ class NSView : public NSResponder {
   void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
   // Applies each subview's autoresizing mask after this view's size changed from oldSize.
   void resizeSubviewsWithOldSize(NSSize oldSize);
-  // A press here may drag a window that is movable by its background.
+  // A press here may drag a window that is movable by its background (when every view
+  // it lies in allows it too).
   virtual bool mouseDownCanMoveWindow() const { return true; }
 
  protected:

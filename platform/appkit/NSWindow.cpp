@@ -80,6 +80,15 @@ class WindowButtonCell final : public NSButtonCell {
   uint32_t m_rgb;
 };
 
+// A press moves the window only where no view from the one hit up to the root takes
+// presses itself: a label inside a button-like view leaves the press to that view.
+bool PressCanMoveWindow(const NSView& hit) {
+  if (!hit.mouseDownCanMoveWindow()) return false;
+  for (auto view = hit.superview(); view; view = view->superview())
+    if (!view->mouseDownCanMoveWindow()) return false;
+  return true;
+}
+
 }  // namespace
 
 void NSWindowDelegate::windowWillClose(const NSNotification&) {}
@@ -516,7 +525,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
       // The main menu's strip lies over the bar: a press on a title is the strip's.
       if (MenuBarStrip::pressAt(*this, at)) break;
       auto hit = root ? root->hitTest(at) : nullptr;
-      if (hit && m_movableByBackground && hit->mouseDownCanMoveWindow()) {
+      if (hit && m_movableByBackground && PressCanMoveWindow(*hit)) {
         m_draggingWindow = true;
         m_dragStartOnScreen = event.locationOnScreen();
         m_dragStartOrigin = m_frame.origin;

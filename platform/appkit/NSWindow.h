@@ -15,7 +15,8 @@
 // the bar lies over its top, letting presses through where it has no control of its own.
 // Screen coordinates have their origin at the bottom left, as the platform's.
 // A window movable by its background is dragged by a press on a view that lets the
-// mouse move the window (mouseDownCanMoveWindow); that view does not get the press.
+// mouse move the window (mouseDownCanMoveWindow), as do all the views it lies in; that
+// view does not get the press.
 // A content view controller's view becomes the content view; the controller hears
 // viewWillAppear and viewDidAppear when the window comes on screen from hidden.
 // Title-bar accessories make the title bar container deeper by their views' height.

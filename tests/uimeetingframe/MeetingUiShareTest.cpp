@@ -3,7 +3,7 @@
 // stub xdg-open; the chair's cloud recording item and the room's notice of its own stop
 // (6510 and 6610); a new whiteboard's rights requests (6530); and pictures of the menus,
 // the completion window and the chat pop-out; a click into the meeting window past the
-// open share switcher.
+// open share switcher; a click on a tab of the meeting window's strip.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +125,33 @@ class MeetingUiShare : public ::testing::Test {
       if (testsupport::WaitForFileText(m_dir / "tool.out", text, 300)) return true;
     }
     return false;
+  }
+  // xdotool on `display` with these arguments; its exit status.
+  int Xdotool(const std::string& display, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env", "DISPLAY=" + display, "xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::ChildProcess run(argv, m_dir / "xdotool.log");
+    return run.Wait(kWaitMs);
+  }
+  // The meeting window's X id, in decimal, from its "meeting window 0x..." line.
+  std::string MeetingWindowId() const {
+    const auto ids = LinesWith(Printed(), "meeting window 0x");
+    if (ids.size() != 1) return {};
+    return std::to_string(std::stoul(ids[0].substr(ids[0].find("0x")), nullptr, 16));
+  }
+  // A live click at the centre of the rectangle "X Y W H" that follows " at " in `line`,
+  // in the coordinates of the window `id` (from its bottom left).
+  void ClickAtCentre(const std::string& display, const std::string& id, const std::string& line) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(sscanf(line.c_str() + line.find(" at ") + 4, "%d %d %d %d", &x, &y, &w, &h), 4) << line;
+    const std::string geometry = m_dir / "geometry.txt";
+    testsupport::ChildProcess ask({"env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", "--shell", id}, geometry);
+    ASSERT_EQ(ask.Wait(kWaitMs), 0) << ReadText(geometry);
+    const std::string shell = ReadText(geometry);
+    const auto value = [&](const std::string& key) { return std::atoi(shell.c_str() + shell.find(key + "=") + key.size() + 1); };
+    const int screenX = value("X") + x + w / 2, screenY = value("Y") + value("HEIGHT") - (y + h / 2);
+    ASSERT_EQ(Xdotool(display, {"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)}), 0);
+    ASSERT_EQ(Xdotool(display, {"click", "1"}), 0);
   }
   std::string Printed() const { return testsupport::ReadFile(m_dir / "tool.out"); }
   std::string ServerOutput() const { return testsupport::ReadFile(m_dir / "server.out"); }
@@ -421,9 +448,8 @@ TEST_F(MeetingUiShare, AClickIntoTheMeetingWindowClosesTheSwitcherAndStillReache
   ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
   Start(xvfb.display());
   ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
-  const auto ids = LinesWith(Printed(), "meeting window 0x");
-  ASSERT_EQ(ids.size(), 1u) << Printed();
-  const std::string id = std::to_string(std::stoul(ids[0].substr(ids[0].find("0x")), nullptr, 16));
+  const std::string id = MeetingWindowId();
+  ASSERT_FALSE(id.empty()) << Printed();
   Send("tabs 1 1:1:71:5001 2:5:90:5001");
   ASSERT_TRUE(WaitFor("tab added 2 5 90 5001")) << Printed();
   Send("switcher 1");
@@ -432,20 +458,6 @@ TEST_F(MeetingUiShare, AClickIntoTheMeetingWindowClosesTheSwitcherAndStillReache
   Send("rights");
   ASSERT_TRUE(WaitFor("item share ")) << Printed();
   const std::string item = LinesWith(Printed(), "item share ")[0];
-  int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_EQ(sscanf(item.c_str() + item.find(" at ") + 4, "%d %d %d %d", &x, &y, &w, &h), 4) << item;
-  const std::string geometry = m_dir / "geometry.txt";
-  testsupport::ChildProcess ask({"env", "DISPLAY=" + xvfb.display(), "xdotool", "getwindowgeometry", "--shell", id}, geometry);
-  ASSERT_EQ(ask.Wait(kWaitMs), 0) << ReadText(geometry);
-  const std::string shell = ReadText(geometry);
-  const auto value = [&](const std::string& key) { return std::atoi(shell.c_str() + shell.find(key + "=") + key.size() + 1); };
-  const int screenX = value("X") + x + w / 2, screenY = value("Y") + value("HEIGHT") - (y + h / 2);
-  const auto xdotool = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"env", "DISPLAY=" + xvfb.display(), "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    testsupport::ChildProcess run(argv, m_dir / "xdotool.log");
-    return run.Wait(kWaitMs);
-  };
   // The windows on show, as X ids in decimal.
   const auto shown = [&] {
     const std::string out = m_dir / "shown.txt";
@@ -458,8 +470,8 @@ TEST_F(MeetingUiShare, AClickIntoTheMeetingWindowClosesTheSwitcherAndStillReache
     return windows;
   };
   const auto before = shown();
-  ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(screenX), std::to_string(screenY)}), 0);
-  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  ClickAtCentre(xvfb.display(), id, item);
+  if (HasFatalFailure()) return;
   // A window not on show before the click: the share window.
   bool opened = false;
   for (int i = 0; i < 100 && !opened; ++i) {
@@ -483,6 +495,51 @@ TEST_F(MeetingUiShare, AClickIntoTheMeetingWindowClosesTheSwitcherAndStillReache
     if (!asked) usleep(100000);
   }
   EXPECT_TRUE(asked) << ServerOutput();
+  Leave();
+}
+
+// Live: a click (xdotool) on a tab of the meeting window's strip selects it, wherever on
+// the tab it lands: on its title in the middle, or on its right end past the title.
+TEST_F(MeetingUiShare, AClickOnATabOfTheStripSelectsIt) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ASSERT_TRUE(Serve(ChairScript(""))) << ServerOutput();
+  Start(xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  const std::string id = MeetingWindowId();
+  ASSERT_FALSE(id.empty()) << Printed();
+  Send("tabs 1 1:1:71:5001 2:5:90:5001");
+  ASSERT_TRUE(WaitFor("tab added 2 5 90 5001")) << Printed();
+  ASSERT_TRUE(WaitFor("tab selected 1")) << Printed();
+  // The title's middle, then a spot right of the title (the tab's own picture), then the
+  // title again.
+  const struct {
+    int64_t tab;
+    int left, width;
+  } clicks[] = {{2, 0, 140}, {1, 136, 4}, {2, 0, 140}};
+  for (const auto& click : clicks) {
+    const std::string tab = std::to_string(click.tab);
+    Send("tabframe " + tab);
+    ASSERT_TRUE(WaitFor("tabframe " + tab + " at ")) << Printed();
+    const std::string frame = LinesWith(Printed(), "tabframe " + tab + " at ").back();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(sscanf(frame.c_str() + frame.find(" at ") + 4, "%d %d %d %d", &x, &y, &w, &h), 4) << frame;
+    ASSERT_EQ(w, 140) << frame;
+    const std::string spot = "at " + std::to_string(x + click.left) + " " + std::to_string(y) + " " +
+                             std::to_string(click.width) + " " + std::to_string(h);
+    ClickAtCentre(xvfb.display(), id, " " + spot);
+    if (HasFatalFailure()) return;
+    // The strip's changes print after a command: the last selection printed is the tab.
+    const size_t before = LinesWith(Printed(), "tab selected ").size();
+    bool selected = false;
+    for (int i = 0; i < 30 && !selected; ++i) {
+      Send("tabs -");
+      usleep(100000);
+      const auto lines = LinesWith(Printed(), "tab selected ");
+      selected = lines.size() > before && lines.back() == "tab selected " + tab;
+    }
+    EXPECT_TRUE(selected) << "a click on tab " << tab << " " << spot << "\n" << Printed();
+  }
   Leave();
 }
 

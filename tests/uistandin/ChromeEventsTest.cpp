@@ -280,6 +280,47 @@ TEST(WindowDragTest, APressOnAFieldEditsItAndALabelStillMovesTheWindow) {
   EXPECT_EQ(window->frame().origin, NSPoint({140, 100})) << "the label's press drags the window";
 }
 
+// A view that takes presses itself (as a tab does) gets them also through its label and
+// its picture; neither drags the window. A label straight on the background still does.
+TEST(WindowDragTest, APressOnALabelInsideAViewThatTakesPressesReachesTheViewAndLeavesTheWindow) {
+  class Tab final : public NSView {
+   public:
+    using NSView::NSView;
+    void mouseDown(const NSEvent&) override { ++presses; }
+    bool mouseDownCanMoveWindow() const override { return false; }
+    int presses = 0;
+  };
+  auto window = NSWindow::make(NSMakeRect(100, 100, 300, 200), NSWindowStyleMaskTitled);
+  window->setMovableByWindowBackground(true);
+  auto tab = std::make_shared<Tab>(NSMakeRect(10, 100, 140, 32));
+  auto picture = NSImageView::make(NSMakeRect(0, 0, 140, 32));
+  auto title = NSTextField::make(NSMakeRect(31, 8, 104, 16));
+  auto loose = NSTextField::make(NSMakeRect(10, 10, 200, 24));
+  for (const auto& label : {title, loose}) {
+    label->setEditable(false);
+    label->setSelectable(false);
+  }
+  tab->addSubview(picture);
+  tab->addSubview(title);
+  window->contentView()->addSubview(tab);
+  window->contentView()->addSubview(loose);
+  const struct {
+    NSPoint press;
+    int presses;
+    NSPoint origin;
+  } cases[] = {{{80, 116}, 1, {100, 100}},    // the title
+               {{148, 116}, 2, {100, 100}},   // the picture, right of the title
+               {{50, 20}, 2, {140, 100}}};    // the loose label: the window moves 40
+  for (const auto& c : cases) {
+    window->setFrameOrigin({100, 100});
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, c.press.x, c.press.y, window));
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDragged, c.press.x + 40, c.press.y, window));
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 0, 0, window));
+    EXPECT_EQ(tab->presses, c.presses) << "press at " << c.press.x << " " << c.press.y;
+    EXPECT_EQ(window->frame().origin, c.origin) << "press at " << c.press.x << " " << c.press.y;
+  }
+}
+
 TEST(TrackingLoopTest, TakesTheEventsOfItsMaskInOrderWhileTheQueueRuns) {
   auto app = NSApplication::shared();
   auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));

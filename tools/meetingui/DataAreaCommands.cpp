@@ -145,7 +145,9 @@ void PrintTabChanges() {
 }
 
 bool DataAreaCommand(const std::string& verb, const std::string& rest) {
-  if (verb != "tabs" && verb != "tab" && verb != "close" && verb != "sheet" && verb != "layoutset" && verb != "clock") return false;
+  if (verb != "tabs" && verb != "tab" && verb != "tabframe" && verb != "close" && verb != "sheet" && verb != "layoutset" &&
+      verb != "clock")
+    return false;
   // Tabs also go later, when a release answer arrives: every change of the strip prints.
   static const Id watch = NSNotificationCenter::defaultCenter().addObserverForName(
       kNotificationWhiteBoardChange, nullptr, nullptr,
@@ -170,11 +172,18 @@ bool DataAreaCommand(const std::string& verb, const std::string& rest) {
   if (!area) return PrintLine("FAIL %s: no data area", verb.c_str()), true;
   if (verb == "tabs") {
     AddTabs(*area, rest);
-  } else if (verb == "tab" || verb == "close") {
+  } else if (verb == "tab" || verb == "tabframe" || verb == "close") {
     auto tab = TabOf(*area, std::strtoll(rest.c_str(), nullptr, 10));
     if (!tab) return PrintLine("FAIL %s: no tab %s", verb.c_str(), rest.c_str()), true;
-    if (verb == "tab") area->tabBar()->selectItem(tab->itemID());
-    else tab->imgBtn_Closed->performClick();
+    if (verb == "tab") {
+      area->tabBar()->selectItem(tab->itemID());
+    } else if (verb == "tabframe") {
+      const NSRect at = tab->convertRectToView(tab->bounds(), nullptr);
+      PrintLine("tabframe %lld at %d %d %d %d", static_cast<long long>(tab->itemID()), int(at.origin.x),
+                int(at.origin.y), int(at.size.width), int(at.size.height));
+    } else {
+      tab->imgBtn_Closed->performClick();
+    }
   } else {
     auto alert = area->closeOtherShareAlert();
     if (!alert || !alert->isSheetRunning()) return PrintLine("FAIL sheet: no close question"), true;

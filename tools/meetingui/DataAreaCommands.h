@@ -5,6 +5,8 @@
 //                  desktop share, 4 media share, 5 vote) with the user data DATA, owned by
 //                  USER, then selects the tab titled SELECTED ("-": none)
 //   tab ID         selects the tab of that tab id, as a click does
+//   tabframe ID    prints "tabframe ID at X Y W H", the tab's frame in its window (from the
+//                  window's bottom left)
 //   close ID       that tab's close button
 //   sheet 1000|1001  the close question's first (Cancel) or second (OK) button
 //   layoutset standard|train|pinp|N

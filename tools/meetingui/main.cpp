@@ -73,7 +73,7 @@
 //   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
 // The share, menu and recording commands (share, sharemenu, more, translate, vote,
-// record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, close,
+// record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h. --private-server enters as after

@@ -34,6 +34,8 @@ class KQWidgetButtonArrayItem : public NSView {
   virtual void onChangedState() {}
   // An operation code of the owner's; nothing acts on it here.
   virtual void customOperate(int64_t /*operation*/) {}
+  // The item takes its presses (a click selects it); they never drag the window.
+  bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
   int64_t m_itemID = 0;
