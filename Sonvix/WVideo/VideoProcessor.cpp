@@ -591,14 +591,16 @@ void CVideoProcessor::AdjustVideoParamByWndSize(const VideoWndList& given) {
                int(m_streamId), unsigned(list.nCount), unsigned(kMaxVideoWnds));
     list.nCount = kMaxVideoWnds;
   }
-  WBASELIB::WAutoLock guard(&m_lock);
-  bool same = list.nCount == m_wndList.nCount;
-  for (uint32_t i = 0; same && i < list.nCount; ++i) {
-    same = list.wnd[i].nWidth == m_wndList.wnd[i].nWidth && list.wnd[i].nHeight == m_wndList.wnd[i].nHeight;
+  {
+    WBASELIB::WAutoLock guard(&m_wndLock);
+    bool same = list.nCount == m_wndList.nCount;
+    for (uint32_t i = 0; same && i < list.nCount; ++i) {
+      same = list.wnd[i].nWidth == m_wndList.wnd[i].nWidth && list.wnd[i].nHeight == m_wndList.wnd[i].nHeight;
+    }
+    if (same) return;
+    m_wndList = list;
   }
-  if (same) return;
   m_adjustReason.store(kReasonWindows);
-  m_wndList = list;
   std::string text = "[";
   for (uint32_t i = 0; i < list.nCount; ++i) {
     text += std::to_string(list.wnd[i].nWidth) + "x" + std::to_string(list.wnd[i].nHeight) + ":" +
@@ -607,6 +609,11 @@ void CVideoProcessor::AdjustVideoParamByWndSize(const VideoWndList& given) {
   text += "]";
   WVideo_Log(kSource, __LINE__, "AdjustVideoParamByWndSize stmid[%d] changed wndInfo: %s", int(m_streamId),
              text.c_str());
+}
+
+VideoWndList CVideoProcessor::WindowList() {
+  WBASELIB::WAutoLock guard(&m_wndLock);
+  return m_wndList;
 }
 
 void CVideoProcessor::CheckToAdjustAvcEnc() {
@@ -619,7 +626,8 @@ void CVideoProcessor::CheckToAdjustAvcEnc() {
   Video_Encoder_Param param = m_reqParam.EncParam;
   BITMAPINFOHEADER format = m_procFormat;
   m_scale.SetNetBitrate(uint32_t(std::min<uint64_t>(m_lastNetBitrate, UINT32_MAX)));
-  m_scale.SetWndSize(m_wndList.wnd, m_wndList.nCount);
+  const VideoWndList windows = WindowList();
+  m_scale.SetWndSize(windows.wnd, windows.nCount);
   VideoScaleParam result;
   m_scale.GetResult(&result);
   const bool changed = result.nBitrate != param.svc.nBitrate[0][0] || result.nFrameRate != param.svc.nFrameRate[0] ||
@@ -659,7 +667,7 @@ void CVideoProcessor::CheckToAdjustSvcEnc() {
   VideoEncParamCalc calc;
   // The planner writes into an empty list; the stored one stays as the receivers sent it.
   auto plan = [&](int32_t frameRate, uint64_t budget, EncoderSvcInfo* out) {
-    VideoWndList windows = m_wndList;
+    VideoWndList windows = WindowList();
     return calc.CalcEnc(codec, width, height, frameRate, windows.wnd, windows.nCount, budget, out);
   };
   int layers = plan(rate, m_lastNetBitrate, &planned.svc);

@@ -10,12 +10,14 @@
 // The capture thread only hands pictures over (raw and camera-coded alike): it never
 // takes m_lock, so a slow conversion, preview or encoder reopen on the processor thread
 // drops pictures at the hand-over (counted) instead of stalling capture.
-// Locks: m_lock (recursive) guards the formats, the parameters, the node, the window list
-// and the planners; the frame callback of the node and the parameter request callback run
+// Locks: m_lock (recursive) guards the formats, the parameters, the node and the
+// planners; the frame callback of the node and the parameter request callback run
 // with it held. m_intakeLock guards what the hand-over reads: the capture format's copy
 // and the limiter; it is taken after m_lock, and held only for those. The reason, the mode
 // and the statistics counters are atomics. m_callbackLock only guards the frame callback
-// pair that OnEncodedSample calls without m_lock.
+// pair that OnEncodedSample calls without m_lock. m_wndLock alone guards the receivers'
+// window list: their sizes arrive on a network thread that holds the sender's locks, while
+// the processor thread calls into the sender with m_lock held.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -85,6 +87,7 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
   bool SetV1NetBitrate(uint32_t probeKbps, int32_t times);
   void AdjustSpatialLayer();
   void AdjustVideoParamByWndSize(const VideoWndList& list);
+  VideoWndList WindowList();
   void CheckToAdjustAvcEnc();
   void CheckToAdjustSvcEnc();
   int32_t SetEncoderParam(const BITMAPINFOHEADER& format, const Video_Encoder_Param& param, uint32_t maxBitrate,
@@ -146,7 +149,8 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
   std::atomic<uint32_t> m_droppedFrames{0};
   std::atomic<uint32_t> m_handedOver{0};
   std::atomic<bool> m_dropping{false};
-  VideoWndList m_wndList{};
+  WBASELIB::WLock m_wndLock;
+  VideoWndList m_wndList{};  // guarded by m_wndLock
   uint64_t m_lastNetBitrate = 0;
   std::atomic<int32_t> m_encodeMode{kModeNone};
   std::atomic<int32_t> m_adjustReason{kReasonNone};

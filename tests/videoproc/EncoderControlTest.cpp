@@ -1,5 +1,7 @@
 // The encoder parameter control: bit-rate announcements, the network and probe bit rates,
 // dropping the top layer, the window list, the re-plans of both modes and SetEncoderParam.
+#include <functional>
+
 #include "tests/videoproc/ProcessorKit.h"
 
 namespace proctest {
@@ -126,6 +128,50 @@ TEST_F(EncoderControl, OnlyWindowSizesCountAsAChange) {
   CVideoProcessor::InitWndList(&windows, sizes, 2);
   m_processor->AdjustVideoParamByWndSize(windows);
   EXPECT_EQ(m_processor->GetAdjustReason(), CVideoProcessor::kReasonWindows);
+}
+
+// The sender hears of new encoder parameters with the processor lock held, while a
+// receiver's window sizes reach the processor from the network thread that holds the
+// sender's own lock: the window report must not wait for the processor lock.
+class WaitingSink final : public IVideoEncDataSink {
+ public:
+  void OnVideoEncFrame(const VideoEncodedFrame*) override {}
+  void OnEncBitrateRange(uint32_t, uint32_t, uint32_t) override {}
+  void OnEncParamChanged(const VideoEncLayerParam*, int32_t) override {
+    if (!report || network.joinable()) return;
+    network = std::thread(report);
+    std::unique_lock<std::mutex> hold(mutex);
+    reported = changed.wait_for(hold, std::chrono::seconds(2), [&] { return done; });
+  }
+  std::function<void()> report;
+  std::thread network;  // joined once the processor lock is free
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  bool reported = false;
+};
+
+TEST(EncoderWindows, AWindowReportDoesNotWaitForTheProcessorWhileItTellsTheSender) {
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  {
+    WaitingSink sink;
+    CVideoProcessor processor(4, &sink);
+    sink.report = [&] {
+      WVideo::VideoWndList windows{};
+      const VideoWndInfo one[] = {{320, 180, 1}};
+      CVideoProcessor::InitWndList(&windows, one, 1);
+      processor.AdjustVideoParamByWndSize(windows);
+      std::lock_guard<std::mutex> hold(sink.mutex);
+      sink.done = true;
+      sink.changed.notify_all();
+    };
+    processor.SetEncoderParam(Format(FOURCC_I420, 320, 240), OneLayer(320, 240, 15, 600000), 600000, false);
+    ASSERT_TRUE(sink.network.joinable());
+    sink.network.join();
+    EXPECT_TRUE(sink.reported) << "the window report waited for the processor lock";
+    EXPECT_EQ(processor.GetAdjustReason(), CVideoProcessor::kReasonWindows);
+  }
+  WVideo_Release();
 }
 
 TEST_F(EncoderControl, AListOfMoreThanNineWindowsKeepsItsFirstNine) {
