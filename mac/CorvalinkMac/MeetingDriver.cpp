@@ -30,6 +30,7 @@
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 #include "ui/meeting/members/MemberRecords.h"
+#include "ui/meeting/panels/KQViewChatCtrl.h"
 
 namespace corvalinkmac {
 
@@ -185,6 +186,26 @@ void MeetingDriver::TellMembers(const KQViewMeetingUserCtrl& panel) {
   Say("members: %s", names);
 }
 
+// Each line the chat view has added since the last tick, as it shows it.
+void MeetingDriver::TellChat() {
+  auto chat = KQWndMainFrameCtrl::bExistInstance()
+                  ? std::dynamic_pointer_cast<KQViewChatCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_Chat)
+                  : nullptr;
+  if (!chat || !chat->isViewLoaded() || !chat->textView_Chat) return;
+  const NSAttributedString& shown = chat->textView_Chat->textStorage();
+  // The oldest lines leave a long transcript: what is left was told.
+  if (shown.length() < m_chatTold) m_chatTold = shown.length();
+  if (shown.length() == m_chatTold) return;
+  const std::u16string text = shown.utf16();
+  for (size_t end = text.find(u'\n', m_chatTold); end != std::u16string::npos; end = text.find(u'\n', m_chatTold)) {
+    size_t start = m_chatTold;
+    while (start < end && text[start] == u' ') ++start;  // a line that starts with a name link has no space
+    const std::u16string line = text.substr(start, end - start);
+    m_chatTold = end + 1;
+    Say("chat: %s", NSString::fromUTF16(line)->utf8());
+  }
+}
+
 void MeetingDriver::WatchMeeting(uint64_t now) {
   const bool shown = KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
                      KQWndMainFrameCtrl::instance()->window()->isVisible();
@@ -215,6 +236,7 @@ void MeetingDriver::WatchMeeting(uint64_t now) {
     m_nextStatsMs = now + 1000;
     TellStats();
   }
+  TellChat();
   auto window = KQWndMainFrameCtrl::instance()->window();
   if (m_run.pngEverySeconds > 0 && now >= m_nextPngMs) {
     char name[64];

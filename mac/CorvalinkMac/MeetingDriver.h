@@ -3,8 +3,8 @@
 // for: joining a room by number through the login window's join pane (as a person
 // clicks and types), a PNG of the meeting window every few seconds, and leaving after a
 // while, then ending the program with status 0; a line a second of what the meeting
-// receives; who is in the meeting, by the names its member list shows. Watches the
-// windows on a main-loop timer; main thread only.
+// receives; who is in the meeting, by the names its member list shows; each line the
+// chat view adds. Watches the windows on a main-loop timer; main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +44,7 @@ class MeetingDriver {
   void WatchMeeting(uint64_t nowMs);
   void TellStats();
   void TellMembers(const KQViewMeetingUserCtrl& panel);
+  void TellChat();
   void TellAlert(const std::shared_ptr<NSAlert>& alert, std::weak_ptr<NSAlert>* told);
 
   MeetingRun m_run;
@@ -53,6 +54,7 @@ class MeetingDriver {
   bool m_left = false;
   bool m_signedIn = false;
   size_t m_participants = 0;
+  size_t m_chatTold = 0;  // UTF-16 units of the chat view's text told at the terminal
   uint64_t m_meetingSinceMs = 0;
   uint64_t m_nextPngMs = 0;
   uint64_t m_nextStatsMs = 0;

@@ -116,6 +116,9 @@ class NSTextView : public NSView {
   std::shared_ptr<NSResponder> nextResponder() const override;
 
   bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
+  // A press in text that takes the keyboard places the caret, also in a window that moves
+  // by its background.
+  bool mouseDownCanMoveWindow() const override { return !acceptsFirstResponder(); }
   bool becomeFirstResponder() override;
   // A field editor ends the editing session: the delegate hears textDidEndEditing.
   bool resignFirstResponder() override;

@@ -673,6 +673,81 @@ TEST_F(ProgramOnLocalMeeting, AMemberMutedInItsWindowAndOneWhoLeavesThroughItAre
   }
 }
 
+// The chat lines a member's terminal told, in order.
+std::vector<std::string> ChatLines(const std::string& said) {
+  std::vector<std::string> lines;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("chat:", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+// Two members, each on a display of its own: one clicks its chat's message input, types
+// and presses Return; its own chat view shows the line, and the other's shows it as
+// that member's. The meeting window moves by its background: the press must give the
+// input the keyboard, not start a drag.
+TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherShowsTheMessage) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  struct Member {
+    std::string name, display;
+    std::unique_ptr<testsupport::ChildProcess> program;
+    std::string window;
+  } members[] = {{"Ria", xvfb.display(), nullptr, ""}, {"Sol", second.display(), nullptr, ""}};
+  for (Member& m : members) {
+    m.program = std::make_unique<testsupport::ChildProcess>(
+        Command(m.name, {"--config", meeting.fields["config"], "--join", "801", "--name", m.name, "--virtual-camera"},
+                m.display),
+        dir / (m.name + ".out"));
+    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
+  }
+  ASSERT_TRUE(WaitUntilSaid("Ria", "members: Ria (you), Sol\n")) << testsupport::ReadFile(dir / "Ria.out");
+  ASSERT_TRUE(WaitUntilSaid("Sol", "members: Sol (you), Ria\n")) << testsupport::ReadFile(dir / "Sol.out");
+  int width = 0, height = 0;
+  for (Member& m : members) {
+    const std::vector<std::string> shown = ShownTopWindows(m.display, dir / (m.name + "-windows.txt"));
+    ASSERT_EQ(shown.size(), 1u) << testsupport::ReadFile(dir / (m.name + "-windows.txt"));
+    std::istringstream words(shown[0]);
+    words >> m.window >> width >> height;
+  }
+  localmeetingtest::MeetingWindowPlaces places;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;
+  const Member& ria = members[0];
+  ASSERT_EQ(OnDisplay(ria.display,
+                      "xdotool mousemove --window " + ria.window + " " + std::to_string(places.chatInput.x) + " " +
+                          std::to_string(places.chatInput.y) + " click 1 && sleep 0.3 && xdotool type --delay 40 Hello && "
+                          "sleep 0.3",
+                      dir / "xdotool.txt"),
+            0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  const auto keep = [&](const Member& m, const std::string& what) {
+    const std::string png = dir / (m.name + "-" + what + ".png");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
+  };
+  keep(ria, "chat-typed");
+  ASSERT_EQ(OnDisplay(ria.display, "xdotool key Return && sleep 0.3", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  EXPECT_TRUE(WaitUntilSaid("Sol", "says: Hello [")) << testsupport::ReadFile(dir / "Sol.out");
+  keep(ria, "chat-sent");
+  keep(members[1], "chat-received");
+  const std::vector<std::string> atSol = ChatLines(testsupport::ReadFile(dir / "Sol.out"));
+  ASSERT_EQ(atSol.size(), 1u) << testsupport::ReadFile(dir / "Sol.out");
+  EXPECT_EQ(atSol[0].find("chat: Ria to Everyone says: Hello ["), 0u) << atSol[0];
+  const std::vector<std::string> atRia = ChatLines(testsupport::ReadFile(dir / "Ria.out"));
+  ASSERT_EQ(atRia.size(), 1u) << "shown once, not again at the room's echo\n" << testsupport::ReadFile(dir / "Ria.out");
+  EXPECT_EQ(atRia[0].find("chat: Me to Everyone says: Hello ["), 0u) << atRia[0];
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
+}
+
 // The stand-in's account through a link naming no server: the file's entrance, the
 // centre's address list and the front's OAuth token endpoint sign it in (the home window
 // is still a placeholder); the launch's posts go to the TLS collector the file names, and

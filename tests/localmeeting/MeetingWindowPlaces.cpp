@@ -14,8 +14,11 @@
 #include "ui/app/menu/ExitWindowController.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
+#include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/panels/KQViewChatCtrl.h"
+#include "ui/meeting/services/MeetingServices.h"
 
 namespace localmeetingtest {
 
@@ -29,6 +32,8 @@ bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places,
   {
     // Two attendees, each sending camera and microphone, as on the local meeting.
     testsupport::FakeMeetingServices services;
+    // The program's three columns: the member list and the chat in the right one.
+    MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
     testsupport::ScriptedMeetingRoom room({{4001, "me", "attendee", 2, 0, 1, {0}}, {4002, "other", "attendee", 2, 0, 1, {0}}},
                                           testsupport::ScriptedRoles{{"attendee", {"Audio", "Video", "ViewParticipant"}}});
     MainFrameClass frames;
@@ -47,9 +52,11 @@ bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places,
     auto root = window ? window->rootView() : nullptr;
     auto speak = meeting ? meeting->toolbarItem_Speak.lock() : nullptr;
     auto leave = meeting ? meeting->toolbarItem_Exit.lock() : nullptr;
+    auto chat = meeting ? std::dynamic_pointer_cast<KQViewChatCtrl>(meeting->viewCtrl_Chat) : nullptr;
+    auto input = chat && chat->isViewLoaded() ? chat->textView_Msg : nullptr;
     if (root) root->layoutSubtreeIfNeeded();
-    if (!root || !speak || !leave) {
-      *error = "no meeting window with its microphone and leave items";
+    if (!root || !speak || !leave || !input) {
+      *error = "no meeting window with its microphone and leave items and its chat input";
       ok = false;
     } else if (int(root->bounds().size.width) != width || int(root->bounds().size.height) != height) {
       *error = "the meeting window does not take the size " + std::to_string(width) + "x" + std::to_string(height);
@@ -57,6 +64,7 @@ bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places,
     } else {
       places->microphone = Middle(*speak, *root);
       places->leave = Middle(*leave, *root);
+      places->chatInput = Middle(*input, *root);
     }
     if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
     KQWndMainFrameCtrl::destroyMainFrame();

@@ -12,6 +12,7 @@ namespace localmeetingtest {
 
 struct MeetingWindowPlaces {
   Place microphone, leave;  // the toolbar's items
+  Place chatInput;  // the chat's message input
   int questionWidth = 0, questionHeight = 0;  // the leave question's window
   Place questionLeave;
 };

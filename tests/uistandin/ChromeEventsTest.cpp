@@ -14,6 +14,7 @@
 #include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSTextField.h"
+#include "platform/appkit/NSTextView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -318,6 +319,31 @@ TEST(WindowDragTest, APressOnALabelInsideAViewThatTakesPressesReachesTheViewAndL
     window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 0, 0, window));
     EXPECT_EQ(tab->presses, c.presses) << "press at " << c.press.x << " " << c.press.y;
     EXPECT_EQ(window->frame().origin, c.origin) << "press at " << c.press.x << " " << c.press.y;
+  }
+}
+
+// The same for a text view, as a chat's message input is: the press gives it the
+// keyboard and the caret, and the window stays; one that takes no keyboard moves it.
+TEST(WindowDragTest, APressOnATextViewThatTakesTypingEditsItAndTheWindowStays) {
+  struct Case {
+    bool editable, selectable;
+    std::string typed;
+    NSPoint origin;
+  } cases[] = {{true, true, "Hello", {100, 100}}, {false, false, "", {140, 100}}};
+  for (const Case& c : cases) {
+    auto window = NSWindow::make(NSMakeRect(100, 100, 300, 200), NSWindowStyleMaskTitled);
+    window->setMovableByWindowBackground(true);
+    auto text = NSTextView::make(NSMakeRect(10, 10, 200, 60));
+    text->setEditable(c.editable);
+    text->setSelectable(c.selectable);
+    window->contentView()->addSubview(text);
+    window->makeKeyAndOrderFront();
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, 50, 40, window));
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDragged, 90, 40, window));
+    window->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 90, 40, window));
+    for (const char* k : {"H", "e", "l", "l", "o"}) window->sendEvent(*NSEvent::keyEvent(NSEventType::kKeyDown, 0, k, k, window));
+    EXPECT_EQ(text->string().utf8(), c.typed) << "editable " << c.editable;
+    EXPECT_EQ(window->frame().origin, c.origin) << "editable " << c.editable;
   }
 }
 
