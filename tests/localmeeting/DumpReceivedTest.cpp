@@ -76,9 +76,9 @@ double BestCorrelation(const std::vector<double>& received, size_t from, size_t 
 }
 
 // How well the played envelope follows the looped sent one: the median, over the 2 s
-// stretches (a second apart) of the part where sound played, of each stretch's best
+// stretches (a second apart) of the span where sound played, of each stretch's best
 // correlation at its own delay, as the receiver's jitter buffer moves the delay. The
-// share of that part's 20 ms windows that are loud in *loudShare.
+// share of that span's 20 ms windows that are loud in *loudShare.
 double SpeechCorrelation(const std::vector<double>& received, const std::vector<double>& sent, double* loudShare) {
   *loudShare = 0;
   if (received.empty() || sent.empty()) return 0;
