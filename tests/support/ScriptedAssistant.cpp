@@ -28,7 +28,7 @@ ScriptedAssistant::ScriptedAssistant(IUnknown* framework) : m_manager(new CWSess
 
 ScriptedAssistant::~ScriptedAssistant() {
   if (m_pump) m_pump->Stop();
-  if (m_session != 0) m_manager->CloseSession(m_session);
+  if (m_session.load() != 0) m_manager->CloseSession(m_session.load());
   m_manager->Stop();
   m_pump.reset();
   m_manager->NonDelegatingRelease();
@@ -44,14 +44,16 @@ bool ScriptedAssistant::Connect(uint16_t port) {
   if (!m_pump) return false;
   const WBASE_NOTIFY notify = m_pump->Notify();
   const std::string address = "TCP:127.0.0.1:" + std::to_string(port);
-  m_session = m_manager->CreateSession(address.c_str(), 0, 1, &notify);
-  return m_session != 0;
+  const uint16_t session = m_manager->CreateSession(address.c_str(), 0, 1, &notify);
+  if (session != 0) m_session.store(session);
+  return session != 0;
 }
 
-bool ScriptedAssistant::SendBody(const std::string& body) {
-  return m_session != 0 &&
-         SUCCEEDED(m_manager->SendData(m_session, reinterpret_cast<const uint8_t*>(body.data()),
-                                       static_cast<uint32_t>(body.size())));
+bool ScriptedAssistant::SendBody(const std::string& body) { return SendOn(m_session.load(), body); }
+
+bool ScriptedAssistant::SendOn(uint16_t session, const std::string& body) {
+  return session != 0 && SUCCEEDED(m_manager->SendData(session, reinterpret_cast<const uint8_t*>(body.data()),
+                                                       static_cast<uint32_t>(body.size())));
 }
 
 void ScriptedAssistant::OnEvent(SESSION_EVENT2* event) {
@@ -70,7 +72,8 @@ void ScriptedAssistant::OnEvent(SESSION_EVENT2* event) {
     }
   }
   m_changed.notify_all();
-  if (!answer.empty()) SendBody(answer);
+  // The event's own session: a request can come before CreateSession has returned its id.
+  if (!answer.empty()) SendOn(event->sessionid, answer);
 }
 
 std::vector<std::string> ScriptedAssistant::Received() {

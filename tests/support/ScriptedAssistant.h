@@ -7,6 +7,7 @@
 //
 // Threads: the pump's thread records and answers; tests call the rest from any thread.
 // m_mutex guards the script and the records.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -45,10 +46,11 @@ class ScriptedAssistant {
 
  private:
   void OnEvent(SESSION_EVENT2* event);
+  bool SendOn(uint16_t session, const std::string& body);
 
   CWSessionManager* m_manager;  // held by its reference count
   std::unique_ptr<SessionEventPump> m_pump;
-  uint16_t m_session = 0;
+  std::atomic<uint16_t> m_session{0};  // set by Connect, read by the pump's thread
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::map<uint16_t, std::vector<std::string>> m_script;  // guarded by m_mutex
