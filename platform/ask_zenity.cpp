@@ -1,5 +1,6 @@
 #include "platform/ask_zenity.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,23 @@ pid_t AskZenity(const std::vector<std::string>& arguments, ZenityAnswered answer
     ProcessMainLoop().Post([answered, pid, chosen, answer] { answered(pid, chosen, answer); });
   }).detach();
   return pid;
+}
+
+bool ZenityPick::start(const std::vector<std::string>& arguments, std::shared_ptr<const void> owner, Answered answered) {
+  stop();
+  const pid_t pid = AskZenity(arguments, [this, owner = std::move(owner), answered = std::move(answered)](
+                                             pid_t child, bool chosen, const std::string& path) {
+    if (m_pid != child) return;
+    m_pid = 0;
+    answered(chosen, path);
+  });
+  m_pid = pid;
+  return pid != 0;
+}
+
+void ZenityPick::stop() {
+  if (m_pid > 0) kill(m_pid, SIGTERM);
+  m_pid = 0;
 }
 
 }  // namespace platform

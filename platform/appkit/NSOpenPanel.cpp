@@ -1,11 +1,7 @@
 #include "platform/appkit/NSOpenPanel.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "platform/ask_zenity.h"
 
 namespace {
 
@@ -29,9 +25,6 @@ std::shared_ptr<NSOpenPanel> NSOpenPanel::shownPanel() {
   return panel && panel->m_visible ? panel : nullptr;
 }
 
-NSOpenPanel::~NSOpenPanel() {
-  if (m_childPid > 0) kill(m_childPid, SIGTERM);
-}
 
 bool NSOpenPanel::allows(const std::string& path) const {
   if (m_allowOthers || m_types.empty()) return true;
@@ -75,15 +68,9 @@ bool NSOpenPanel::beginWithCompletionHandler(Completion completion) {
 }
 
 bool NSOpenPanel::StartZenity() {
-  auto self = std::static_pointer_cast<NSOpenPanel>(shared_from_this());
-  const pid_t pid = platform::AskZenity(zenityArguments(), [self](pid_t child, bool chosen, const std::string& path) {
-    if (self->m_childPid != child) return;
-    self->m_childPid = 0;
-    self->Finish(chosen ? kOK : kCancel, chosen ? path : std::string());
+  return m_zenity.start(zenityArguments(), shared_from_this(), [this](bool chosen, const std::string& path) {
+    Finish(chosen ? kOK : kCancel, chosen ? path : std::string());
   });
-  if (pid == 0) return false;
-  m_childPid = pid;
-  return true;
 }
 
 bool NSOpenPanel::chooseFile(const std::string& path) {
@@ -93,10 +80,7 @@ bool NSOpenPanel::chooseFile(const std::string& path) {
 }
 
 void NSOpenPanel::cancel() {
-  if (m_childPid > 0) {
-    kill(m_childPid, SIGTERM);
-    m_childPid = 0;  // the reader's late answer is dropped
-  }
+  m_zenity.stop();  // the reader's late answer is dropped
   Finish(kCancel, {});
 }
 

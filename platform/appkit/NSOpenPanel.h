@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ask_zenity.h"
 #include "platform/foundation/NSObject.h"
 
 class NSOpenPanel final : public NSObject {
@@ -48,8 +49,6 @@ class NSOpenPanel final : public NSObject {
   // zenity's arguments for these settings (after the program name).
   std::vector<std::string> zenityArguments() const;
 
-  ~NSOpenPanel() override;
-
  private:
   NSOpenPanel() = default;
   void Finish(long response, const std::string& path);
@@ -60,5 +59,5 @@ class NSOpenPanel final : public NSObject {
   bool m_visible = false;
   std::string m_url;
   Completion m_completion;
-  int m_childPid = 0;
+  platform::ZenityPick m_zenity;
 };

@@ -1,10 +1,6 @@
 #include "platform/appkit/NSSavePanel.h"
 
-#include <signal.h>
-#include <unistd.h>
 
-
-#include "platform/ask_zenity.h"
 
 namespace {
 bool g_saveZenity = false;
@@ -20,9 +16,6 @@ std::shared_ptr<NSSavePanel> NSSavePanel::shownPanel() {
   return panel && panel->m_visible ? panel : nullptr;
 }
 
-NSSavePanel::~NSSavePanel() {
-  if (m_childPid > 0) kill(m_childPid, SIGTERM);
-}
 
 std::vector<std::string> NSSavePanel::zenityArguments() const {
   std::vector<std::string> arguments{"--file-selection", "--save", "--confirm-overwrite"};
@@ -49,15 +42,9 @@ bool NSSavePanel::beginSheetModalForWindow(const std::shared_ptr<NSWindow>& wind
 }
 
 bool NSSavePanel::StartZenity() {
-  auto self = std::static_pointer_cast<NSSavePanel>(shared_from_this());
-  const pid_t pid = platform::AskZenity(zenityArguments(), [self](pid_t child, bool chosen, const std::string& path) {
-    if (self->m_childPid != child) return;
-    self->m_childPid = 0;
-    self->Finish(chosen ? kOK : kCancel, chosen ? path : std::string());
+  return m_zenity.start(zenityArguments(), shared_from_this(), [this](bool chosen, const std::string& path) {
+    Finish(chosen ? kOK : kCancel, chosen ? path : std::string());
   });
-  if (pid == 0) return false;
-  m_childPid = pid;
-  return true;
 }
 
 bool NSSavePanel::chooseFile(const std::string& path) {
@@ -67,10 +54,7 @@ bool NSSavePanel::chooseFile(const std::string& path) {
 }
 
 void NSSavePanel::cancel() {
-  if (m_childPid > 0) {
-    kill(m_childPid, SIGTERM);
-    m_childPid = 0;
-  }
+  m_zenity.stop();  // the reader's late answer is dropped
   Finish(kCancel, {});
 }
 

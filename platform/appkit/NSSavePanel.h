@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ask_zenity.h"
 #include "platform/foundation/NSObject.h"
 
 class NSWindow;
@@ -52,8 +53,6 @@ class NSSavePanel final : public NSObject {
   void cancel();
   std::vector<std::string> zenityArguments() const;
 
-  ~NSSavePanel() override;
-
  private:
   NSSavePanel() = default;
   void Finish(long response, const std::string& path);
@@ -69,5 +68,5 @@ class NSSavePanel final : public NSObject {
   std::string m_url;
   std::weak_ptr<NSWindow> m_parent;
   Completion m_completion;
-  int m_childPid = 0;
+  platform::ZenityPick m_zenity;
 };
