@@ -24,15 +24,18 @@ void TellFull(const std::string& path, uint64_t limit) {
                static_cast<unsigned long long>(limit));
 }
 
+std::FILE* CreateFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) std::fprintf(stderr, "dump: %s cannot be written\n", path.c_str());
+  return file;
+}
+
 }  // namespace
 
 bool Y4mFile::Open(const std::string& path, uint32_t width, uint32_t height, uint64_t limit) {
   Close();
-  m_file = std::fopen(path.c_str(), "wb");
-  if (!m_file) {
-    std::fprintf(stderr, "dump: %s cannot be written\n", path.c_str());
-    return false;
-  }
+  m_file = CreateFile(path);
+  if (!m_file) return false;
   m_path = path;
   m_width = width;
   m_height = height;
@@ -80,11 +83,8 @@ void Y4mFile::Close() {
 
 bool WavFile::Open(const std::string& path, int rate, int channels, uint64_t limit) {
   Close();
-  m_file = std::fopen(path.c_str(), "wb");
-  if (!m_file) {
-    std::fprintf(stderr, "dump: %s cannot be written\n", path.c_str());
-    return false;
-  }
+  m_file = CreateFile(path);
+  if (!m_file) return false;
   m_path = path;
   m_rate = rate;
   m_channels = channels;
