@@ -42,6 +42,7 @@
 #include "tests/support/NetNamespace.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/GlobalMethods.h"
@@ -442,8 +443,8 @@ TEST_F(Program, WithPresenceTheOwnInformationRouteTitlesTheHeadButtonOnScreen) {
     for (const auto& request : fleet.Front().Rest().Requests()) count += request.path == "/api/" + route;
     return count;
   };
-  EXPECT_EQ(asked("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO"), 1u);
-  EXPECT_EQ(asked("INTERFACE_QUERY_USERINFO"), 2u);
+  // The home window asks once it is shown, so its request may still be on its way.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return asked("INTERFACE_QUERY_USERINFO") >= 2; }, 10000, 20));
   const std::string where = dir / "where.txt";
   ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
                             "'Width: 960$' && xwininfo -id $w | grep 'Absolute upper-left' | tr -dc '0-9\\n'; done > '" +
@@ -454,6 +455,8 @@ TEST_F(Program, WithPresenceTheOwnInformationRouteTitlesTheHeadButtonOnScreen) {
   const std::string shot = ::testing::TempDir() + "/home-presence.png";
   ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
+  EXPECT_EQ(asked("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO"), 1u);
+  EXPECT_EQ(asked("INTERFACE_QUERY_USERINFO"), 2u);
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
   testsupport::PngPicture picture(shot);
