@@ -36,6 +36,7 @@ class PingResponder {
   uint32_t ip() const { return m_peer.ip(); }
   uint16_t port() const { return m_peer.port(); }
   int pings() const { return m_pings.load(); }
+  int replies() const { return m_replies.load(); }
   int forged() const { return m_forged.load(); }
 
  private:
@@ -50,6 +51,7 @@ class PingResponder {
           continue;
         }
         m_peer.SendTo(it->second.first, it->second.second);
+        ++m_replies;
         it = due.erase(it);
       }
       sockaddr_in from{};
@@ -89,6 +91,7 @@ class PingResponder {
   Mode m_mode;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_pings{0};
+  std::atomic<int> m_replies{0};
   std::atomic<int> m_forged{0};
   std::thread m_thread;
 };

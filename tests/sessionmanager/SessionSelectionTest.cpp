@@ -80,9 +80,13 @@ TEST_F(SessionSelectionTest, ServerListIsOrderedByPingAndPreference) {
   const std::string link = Link("UDP", silent) + Link("UDP", slow) + Link("TCP", fast) + Link("UDP", fast);
 
   // The manager's list waits for every address: the silent one settles when the clock
-  // passes the two seconds.
-  std::thread clock([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // passes the two seconds. The clock moves only once the others have answered and the
+  // selector has had time to read them, or their round trips would take the jump in.
+  std::thread clock([&] {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((fast.replies() == 0 || slow.replies() == 0) && std::chrono::steady_clock::now() < bound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     platform::AdvanceClockForTest(2'100'000);
   });
   ServerAddrItem* list = nullptr;
