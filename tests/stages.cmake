@@ -126,6 +126,9 @@ corva_stages(sessionmanager_tests
   TIMING SessionReconnectTest.AReconnectLimitThatRunsOutClosesTheSession
          SessionBlockedLinkTest.APathDownPastTheLimitClosesBothSides
          SessionListenHousekeepingTest.APersistentListenClosedUnderItListensAgainWithinOnePeriod
+  # The selector pings from the first free port of 3000-3049 and not at all when every one
+  # is held, as the session managers of many test processes at once can hold them.
+         SessionSelectionTest.*
   # Numbered messages through a lossy relay in real time, once, plain: the datagram,
   # transport and reconnect suites run the same session code and its threads under both
   # sanitizers. SessionToolTest, SessionToolDatagramTest: sessiontool in
@@ -138,7 +141,10 @@ corva_stages(sessionmanager_tests
 
 corva_stages(serverselector_tests
   # The selector's probes run on the socket layer's threads.
-  TSAN ServerSelectorTest.*)
+  TSAN ServerSelectorTest.*
+  # Its pings go from the first free port of 3000-3049, which the session managers of
+  # many test processes at once can all hold.
+  TIMING ServerSelectorTest.*)
 
 corva_stages(meetingcore_tests
   # Reads of state from other threads, the update check's thread, the energy cycle.
