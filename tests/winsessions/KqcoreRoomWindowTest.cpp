@@ -7,9 +7,12 @@
 // owner's view goes on; bringing it back shows and forwards both again.
 // User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
 // user 2 correlates with the speech, and after it stopped hearing it stays silent.
+// A meeting publishes its own camera and microphone: a `kqcore room --camera --mic`
+// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +86,20 @@ Rgb MakeClip(const testsupport::TempDir& dir, const std::string& source, std::st
   return first;
 }
 
+// One picture of ffmpeg's lavfi `source` at the clip's size, as rgb24.
+Rgb PatternPicture(const testsupport::TempDir& dir, const std::string& source) {
+  const std::string rgb = dir / (source + "-picture.rgb");
+  Rgb picture;
+  if (testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source + "=size=" +
+                         std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight) +
+                         ":rate=25 -frames:v 1 -pix_fmt rgb24 -f rawvideo " + rgb) != 0)
+    return picture;
+  picture.width = kClipWidth;
+  picture.height = kClipHeight;
+  picture.bytes = testsupport::ReadFile(rgb);
+  return picture;
+}
+
 double Psnr(const Rgb& a, const Rgb& b) {
   if (a.bytes.size() != b.bytes.size() || a.bytes.empty()) return 0;
   double sum = 0;
@@ -140,6 +157,52 @@ double HeardCorrelation(const std::vector<int16_t>& heard, const std::vector<int
   for (size_t lag = coarse * 6 >= 6 ? coarse * 6 - 6 : 0; lag <= coarse * 6 + 6 && lag + kSecond <= twice.size();
        ++lag)
     found = std::max(found, correlate(exact, twice, lag, kSecond));
+  return found;
+}
+
+// 10 ms loudness (RMS) of 48 kHz samples.
+std::vector<double> Envelope(const std::vector<int16_t>& samples, size_t from, size_t count) {
+  constexpr size_t kWindow = 480;
+  std::vector<double> out;
+  for (size_t at = from; at + kWindow <= from + count && at + kWindow <= samples.size(); at += kWindow) {
+    double energy = 0;
+    for (size_t i = at; i < at + kWindow; ++i) energy += double(samples[i]) * samples[i];
+    out.push_back(std::sqrt(energy / kWindow));
+  }
+  return out;
+}
+
+// The best Pearson correlation of the loudness of the loudest two seconds heard against
+// the loudness of the microphone's looped file, over every lag of one loop. A codec and
+// the sender's voice processing change the waveform; the syllables' loudness stays.
+double HeardEnvelopeCorrelation(const std::vector<int16_t>& heard, const std::vector<int16_t>& loop) {
+  constexpr size_t kSpan = 96000;
+  if (heard.size() < kSpan || loop.empty()) return 0;
+  size_t loudest = 0;
+  double best = -1;
+  for (size_t at = 0; at + kSpan <= heard.size(); at += kSpan / 8) {
+    double energy = 0;
+    for (size_t i = at; i < at + kSpan; ++i) energy += double(heard[i]) * heard[i];
+    if (energy > best) best = energy, loudest = at;
+  }
+  const std::vector<double> chunk = Envelope(heard, loudest, kSpan);
+  std::vector<int16_t> twice(loop);
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  const std::vector<double> reference = Envelope(twice, 0, twice.size());
+  double found = -1;
+  const size_t lags = loop.size() / 480;
+  for (size_t lag = 0; lag < lags && lag + chunk.size() <= reference.size(); ++lag) {
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < chunk.size(); ++i) ma += chunk[i], mb += reference[lag + i];
+    ma /= double(chunk.size()), mb /= double(chunk.size());
+    double dot = 0, na = 0, nb = 0;
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      const double x = chunk[i] - ma, y = reference[lag + i] - mb;
+      dot += x * y, na += x * x, nb += y * y;
+    }
+    if (na > 0 && nb > 0) found = std::max(found, dot / std::sqrt(na * nb));
+  }
   return found;
 }
 
@@ -343,6 +406,112 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
   const double correlation = HeardCorrelation(whileHeard, loop);
   EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
   std::printf("heard correlation %.3f\n", correlation);
+}
+
+// The stream server's open publishers of a stream.
+bool Publishes(testsupport::MediaRoomPlatform& platform, const std::string& streamId) {
+  const auto open = platform.Streams().Server().OpenSessions();
+  for (const auto& login : platform.Streams().Logins())
+    if (login.publisher && login.streamId == streamId &&
+        std::find(open.begin(), open.end(), login.sessionId) != open.end())
+      return true;
+  return false;
+}
+
+TEST_F(KqcoreRoomWindow, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMembers) {
+  constexpr uint32_t kSender = 5041, kReceiver = 5042;
+  ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
+  ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+  // Each room client's gateway login is told to publish its camera 0 and microphone 0.
+  m_platform.PublishRoomClientCameras();
+  const Rgb bars = PatternPicture(m_dir, "smptebars");
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  const std::string speech = testsupport::SpeechWav(0, 48000, 1);
+  testsupport::Pcm spoken;
+  ASSERT_TRUE(testsupport::ReadWav(speech, &spoken)) << "no espeak-ng or sox";
+  std::vector<int16_t> loop(48000 * 6 / 5, 0);
+  loop.insert(loop.end(), spoken.samples.begin(), spoken.samples.end());
+
+  FakeConfServer room{Framework()};
+  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
+  room.SetRoomMode(true);
+  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                      R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
+                                      testsupport::ConfPacking::kCompressed},
+                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+  room.SetRoomUser(kSender, RoomUserXml(kSender, "sven"));
+  room.SetRoomUser(kReceiver, RoomUserXml(kReceiver, "rhea"));
+  FakeConfServer senderFront{Framework()}, receiverFront{Framework()};
+  ASSERT_TRUE(senderFront.Start(20, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(receiverFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(senderFront, kSender, room.AddrLink());
+  ScriptFront(receiverFront, kReceiver, room.AddrLink());
+  appconfigtest::WriteProductConfig(m_dir / "config.data", "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+  std::ofstream(m_dir / "password") << "sv3n-pass\n";
+  const auto member = [&](const std::string& name, const std::string& front, std::vector<std::string> media) {
+    const std::string home = m_dir / ("home-" + name);
+    testsupport::Shell("mkdir -p '" + home + "'");
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home, "DISPLAY=" + m_xvfb.display(), KQCORE_PATH,
+                                  "room", "--config", m_dir / "config.data", "--doc", home + "/doc", "--front", front,
+                                  "--user", name, "--password-file", m_dir / "password", "--media"};
+    argv.insert(argv.end(), media.begin(), media.end());
+    return std::make_unique<testsupport::ChildProcess>(argv, testsupport::ChildOptions{m_dir / (name + ".out"), false,
+                                                                                        true});
+  };
+
+  // The sender's meeting publishes what its camera and microphone give.
+  const std::string senderOut = m_dir / "sven.out";
+  auto sender = member("sven", senderFront.AddrLink(), {"--camera", "smptebars@320x240", "--mic", speech});
+  ASSERT_TRUE(testsupport::WaitForFileText(senderOut, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(senderOut);
+  const std::string video = "v" + std::to_string(kSender), audio = "a" + std::to_string(kSender);
+  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, video) && Publishes(m_platform, audio); }, kWaitMs))
+      << m_platform.Trace() << testsupport::ReadFile(senderOut);
+
+  // The receiver's view of the sender's camera draws the bars.
+  m_out = m_dir / "rhea.out";
+  m_kqcore = member("rhea", receiverFront.AddrLink(), {"--window", "--speaker", m_dir / "out.wav"});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
+  {
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("room window ", 0) == 0) m_window = line.substr(12);
+  }
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  const std::string sven = std::to_string(kSender);
+  SayAndWait("view " + sven + " 0 7 40,30,320,240", "view " + sven + " 0 render");
+  std::string view;
+  EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  ASSERT_FALSE(view.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(view, "sent-bars"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "sent-bars.png") << "\n" << m_platform.Trace();
+  std::printf("sent bars PSNR %.1f dB\n", psnr);
+
+  // The receiver hears the sender's speech while it receives it, then silence.
+  SayAndWait("hear " + sven + " 0 2", "hear " + sven + " 0 2 source");
+  usleep(5000 * 1000);
+  SayAndWait("hear " + sven + " 0 0", "hear " + sven + " 0 0 source");
+  usleep(2500 * 1000);
+  SayAndWait("unview " + sven + " 0", "unview " + sven + " 0");
+  Say(*m_kqcore, "logout");
+  EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+  Say(*sender, "logout");
+  EXPECT_EQ(sender->Wait(kWaitMs), 0) << testsupport::ReadFile(senderOut);
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(heard.rate, 48000);
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  const size_t tail = heard.samples.size() - 48000 * 3 / 2;
+  const std::vector<int16_t> whileHeard(heard.samples.begin(), heard.samples.begin() + long(tail));
+  const std::vector<int16_t> after(heard.samples.begin() + long(tail), heard.samples.end());
+  EXPECT_LT(testsupport::LevelDbfs(after), -60.0) << "still heard after the stop";
+  EXPECT_GT(testsupport::LevelDbfs(whileHeard), -40.0);
+  const double correlation = HeardEnvelopeCorrelation(whileHeard, loop);
+  EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
+  std::printf("sent speech envelope correlation %.3f (waveform %.3f)\n", correlation,
+              HeardCorrelation(whileHeard, loop));
 }
 
 }  // namespace

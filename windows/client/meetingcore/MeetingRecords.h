@@ -209,10 +209,10 @@ struct RemoteAudioParam {
 
 struct RemoteVideoDevice {
   VideoParam param;
-  int32_t nIndex = 0;     // position in the camera list; not sent
-  bool bDefault = false;  // the meeting's default camera; not sent
   std::wstring strCapDevice;
   std::list<std::wstring> lsInput;
+  int32_t nIndex = 0;     // position in the camera list; not sent
+  bool bDefault = false;  // the meeting's default camera; not sent
 };
 
 struct RemoteVideoParam {
