@@ -29,6 +29,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/winappconfig/ConfigFiles.h"
@@ -418,65 +419,106 @@ bool Publishes(testsupport::MediaRoomPlatform& platform, const std::string& stre
   return false;
 }
 
-TEST_F(KqcoreRoomWindow, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMembers) {
-  constexpr uint32_t kSender = 5041, kReceiver = 5042;
-  ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
-  ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
-  // Each room client's gateway login is told to publish its camera 0 and microphone 0.
-  m_platform.PublishRoomClientCameras();
-  const Rgb bars = PatternPicture(m_dir, "smptebars");
-  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
-  const std::string speech = testsupport::SpeechWav(0, 48000, 1);
-  testsupport::Pcm spoken;
-  ASSERT_TRUE(testsupport::ReadWav(speech, &spoken)) << "no espeak-ng or sox";
-  std::vector<int16_t> loop(48000 * 6 / 5, 0);
-  loop.insert(loop.end(), spoken.samples.begin(), spoken.samples.end());
+// A room whose AV server is the platform's access point, with a sending member ("sven":
+// camera SMPTE bars, microphone the speech) and a receiving one ("rhea"), a front each.
+class KqcoreRoomMembers : public KqcoreRoomWindow {
+ protected:
+  static constexpr uint32_t kSender = 5041, kReceiver = 5042;
 
-  FakeConfServer room{Framework()};
-  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
-  room.SetRoomMode(true);
-  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                      R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
-                                      testsupport::ConfPacking::kCompressed},
-                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
-  room.SetRoomUser(kSender, RoomUserXml(kSender, "sven"));
-  room.SetRoomUser(kReceiver, RoomUserXml(kReceiver, "rhea"));
-  FakeConfServer senderFront{Framework()}, receiverFront{Framework()};
-  ASSERT_TRUE(senderFront.Start(20, SESSION_SECURITY_NONE));
-  ASSERT_TRUE(receiverFront.Start(20, SESSION_SECURITY_NONE));
-  ScriptFront(senderFront, kSender, room.AddrLink());
-  ScriptFront(receiverFront, kReceiver, room.AddrLink());
-  appconfigtest::WriteProductConfig(m_dir / "config.data", "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
-  std::ofstream(m_dir / "password") << "sv3n-pass\n";
-  const auto member = [&](const std::string& name, const std::string& front, std::vector<std::string> media) {
+  void SetUp() override {
+    ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
+    ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+    // Each room client's gateway login is told to publish its camera 0 and microphone 0.
+    m_platform.PublishRoomClientCameras();
+    m_speech = testsupport::SpeechWav(0, 48000, 1);
+    testsupport::Pcm spoken;
+    ASSERT_TRUE(testsupport::ReadWav(m_speech, &spoken)) << "no espeak-ng or sox";
+    m_loop.assign(48000 * 6 / 5, 0);
+    m_loop.insert(m_loop.end(), spoken.samples.begin(), spoken.samples.end());
+    ASSERT_TRUE(m_room.Start(11, SESSION_SECURITY_NONE));
+    m_room.SetRoomMode(true);
+    m_room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                          R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
+                                          testsupport::ConfPacking::kCompressed},
+                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+    // The sender's camera 0 broadcasts, as the room tells once the user is let send.
+    std::string sender = RoomUserXml(kSender, "sven");
+    sender.insert(sender.rfind("</User>"), R"(<Video><ID val="0"/><Name val="cam"/><State val="2"/></Video>)");
+    m_room.SetRoomUser(kSender, sender);
+    m_room.SetRoomUser(kReceiver, RoomUserXml(kReceiver, "rhea"));
+    ASSERT_TRUE(m_senderFront.Start(20, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(m_receiverFront.Start(20, SESSION_SECURITY_NONE));
+    ScriptFront(m_senderFront, kSender, m_room.AddrLink());
+    ScriptFront(m_receiverFront, kReceiver, m_room.AddrLink());
+    appconfigtest::WriteProductConfig(m_dir / "config.data",
+                                      "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+    std::ofstream(m_dir / "password") << "sv3n-pass\n";
+  }
+
+  // `program` room --media for `name`, with a home of its own.
+  std::unique_ptr<testsupport::ChildProcess> Member(const std::string& name, const std::string& front,
+                                                    const std::vector<std::string>& media,
+                                                    const std::string& program = KQCORE_PATH) {
     const std::string home = m_dir / ("home-" + name);
     testsupport::Shell("mkdir -p '" + home + "'");
-    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home, "DISPLAY=" + m_xvfb.display(), KQCORE_PATH,
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home, "DISPLAY=" + m_xvfb.display(), program,
                                   "room", "--config", m_dir / "config.data", "--doc", home + "/doc", "--front", front,
                                   "--user", name, "--password-file", m_dir / "password", "--media"};
     argv.insert(argv.end(), media.begin(), media.end());
     return std::make_unique<testsupport::ChildProcess>(argv, testsupport::ChildOptions{m_dir / (name + ".out"), false,
                                                                                         true});
-  };
+  }
 
-  // The sender's meeting publishes what its camera and microphone give.
-  const std::string senderOut = m_dir / "sven.out";
-  auto sender = member("sven", senderFront.AddrLink(), {"--camera", "smptebars@320x240", "--mic", speech});
-  ASSERT_TRUE(testsupport::WaitForFileText(senderOut, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(senderOut);
-  const std::string video = "v" + std::to_string(kSender), audio = "a" + std::to_string(kSender);
-  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, video) && Publishes(m_platform, audio); }, kWaitMs))
-      << m_platform.Trace() << testsupport::ReadFile(senderOut);
+  // The sender, once its meeting publishes its camera and microphone at the stream server.
+  void StartSender() {
+    m_senderOut = m_dir / "sven.out";
+    m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@320x240", "--mic", m_speech});
+    ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "OnLoginResult 0", kWaitMs))
+        << testsupport::ReadFile(m_senderOut);
+    const std::string video = "v" + std::to_string(kSender), audio = "a" + std::to_string(kSender);
+    EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, video) && Publishes(m_platform, audio); }, kWaitMs))
+        << m_platform.Trace() << testsupport::ReadFile(m_senderOut);
+  }
 
-  // The receiver's view of the sender's camera draws the bars.
-  m_out = m_dir / "rhea.out";
-  m_kqcore = member("rhea", receiverFront.AddrLink(), {"--window", "--speaker", m_dir / "out.wav"});
-  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
-  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
-  {
+  // The receiver (m_kqcore), logged in and knowing the sender, with its window.
+  void StartReceiver(const std::vector<std::string>& media, const std::string& program = KQCORE_PATH) {
+    m_out = m_dir / "rhea.out";
+    m_kqcore = Member("rhea", m_receiverFront.AddrLink(), media, program);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
     std::istringstream lines(testsupport::ReadFile(m_out));
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("room window ", 0) == 0) m_window = line.substr(12);
   }
+
+  // The last "push state N" the receiver printed; -1 before any.
+  int LastPushState() {
+    int state = -1;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("push state ", 0) == 0) state = std::atoi(line.c_str() + 11);
+    return state;
+  }
+
+  void LogoutBoth() {
+    Say(*m_kqcore, "logout");
+    EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+    Say(*m_sender, "logout");
+    EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
+  }
+
+  FakeConfServer m_room{Framework()}, m_senderFront{Framework()}, m_receiverFront{Framework()};
+  std::string m_speech, m_senderOut;
+  std::vector<int16_t> m_loop;
+  std::unique_ptr<testsupport::ChildProcess> m_sender;
+};
+
+TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMembers) {
+  const Rgb bars = PatternPicture(m_dir, "smptebars");
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  // The receiver's view of the sender's camera draws the bars.
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window", "--speaker", m_dir / "out.wav"}));
   ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
   const std::string sven = std::to_string(kSender);
   SayAndWait("view " + sven + " 0 7 40,30,320,240", "view " + sven + " 0 render");
@@ -495,10 +537,7 @@ TEST_F(KqcoreRoomWindow, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMemb
   SayAndWait("hear " + sven + " 0 0", "hear " + sven + " 0 0 source");
   usleep(2500 * 1000);
   SayAndWait("unview " + sven + " 0", "unview " + sven + " 0");
-  Say(*m_kqcore, "logout");
-  EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
-  Say(*sender, "logout");
-  EXPECT_EQ(sender->Wait(kWaitMs), 0) << testsupport::ReadFile(senderOut);
+  LogoutBoth();
   testsupport::Pcm heard;
   ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
   ASSERT_EQ(heard.rate, 48000);
@@ -508,10 +547,74 @@ TEST_F(KqcoreRoomWindow, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMemb
   const std::vector<int16_t> after(heard.samples.begin() + long(tail), heard.samples.end());
   EXPECT_LT(testsupport::LevelDbfs(after), -60.0) << "still heard after the stop";
   EXPECT_GT(testsupport::LevelDbfs(whileHeard), -40.0);
-  const double correlation = HeardEnvelopeCorrelation(whileHeard, loop);
+  const double correlation = HeardEnvelopeCorrelation(whileHeard, m_loop);
   EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
   std::printf("sent speech envelope correlation %.3f (waveform %.3f)\n", correlation,
-              HeardCorrelation(whileHeard, loop));
+              HeardCorrelation(whileHeard, m_loop));
+}
+
+// The receiving member pushes the meeting live through its assistant (Kelpdesk, which
+// the client starts from its own folder) to nginx's RTMP module on loopback: the
+// recording holds H.264 video and AAC audio, and every frame decodes.
+TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio) {
+  testsupport::RtmpServer server;
+  ASSERT_TRUE(server.Start()) << server.ErrorLog();
+  // The client's folder, as installed: the program, its framework and the assistant.
+  const std::string folder = m_dir / "program";
+  const std::string kqcore(KQCORE_PATH);
+  const std::string built = kqcore.substr(0, kqcore.rfind('/'));
+  ASSERT_EQ(testsupport::Shell("mkdir -p '" + folder + "' && cp '" + kqcore + "' '" + built +
+                               "/libGantrel32.so' '" + folder + "/' && ln -s '" + KELPDESK_PATH + "' '" + folder +
+                               "/Kelpdesk'"),
+            0);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window"}, folder + "/kqcore"));
+  const std::string sven = std::to_string(kSender);
+  SayAndWait("view " + sven + " 0 7 40,30,320,240", "view " + sven + " 0 render");
+  SayAndWait("hear " + sven + " 0 2", "hear " + sven + " 0 2 source");
+  SayAndWait("push url " + server.Url("meeting") + " 640x360", "push canvas 640x360");
+  // The assistant connects a moment after the meeting starts: the start is sent once it has.
+  bool started = false;
+  for (int tries = 0; tries < 30 && !started; ++tries) {
+    Say(*m_kqcore, "push start");
+    started = testsupport::WaitForFileText(m_out, "push start 1", 1000);
+  }
+  ASSERT_TRUE(started) << testsupport::ReadFile(m_out);
+  // Pushing once the assistant's context answered (each layout line prints the state).
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Say(*m_kqcore, "push layout");
+        usleep(300 * 1000);
+        return LastPushState() == 1;
+      },
+      kWaitMs))
+      << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(WaitUntil([&] { return !server.RecordedFiles().empty(); }, kWaitMs)) << server.ErrorLog();
+  usleep(6000 * 1000);
+  Say(*m_kqcore, "push stop");
+  EXPECT_TRUE(WaitUntil([&] { return LastPushState() == 0; }, kWaitMs)) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("/live/meeting"), std::string::npos) << "the address is not printed";
+  LogoutBoth();
+
+  const std::vector<std::string> files = server.RecordedFiles();
+  ASSERT_FALSE(files.empty()) << server.ErrorLog();
+  const std::string& flv = files.back();
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of "
+                                     "compact=p=0:nk=1 " + flv + " | cut -d'|' -f1-3 | sort"),
+            "aac\nh264|640|360\n");
+  EXPECT_EQ(testsupport::ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "")
+      << "decodes cleanly";
+  const int frames = std::atoi(testsupport::ShellOutput("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                                        "stream=nb_read_frames -of csv=p=0 " + flv)
+                                   .c_str());
+  EXPECT_GT(frames, 50) << "the push's video frames";
+  // The sound is the meeting's: the sender's speech the receiver hears.
+  const std::string volume = testsupport::ShellOutput("ffmpeg -nostdin -i " + flv +
+                                                      " -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
+  const size_t at = volume.find("mean_volume: ");
+  ASSERT_NE(at, std::string::npos) << volume;
+  EXPECT_GT(std::atof(volume.c_str() + at + 13), -45.0) << volume;
+  std::printf("pushed %d video frames\n", frames);
 }
 
 }  // namespace
