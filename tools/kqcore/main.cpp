@@ -110,7 +110,7 @@ int Usage() {
                "                   layout MODE, data USER STATE, lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX,\n"
                "                   close REASON TEXT, record start|pause|stop, hear USER MEDIA 2|0,\n"
                "                   view USER MEDIA OWNER X,Y,W,H, unview USER MEDIA, background OWNER 0|1,\n"
-               "                   vpause USER MEDIA 0|1, push start|stop|layout, logout, exit\n"
+               "                   vpause USER MEDIA 0|1, push url URL WxH, push start|stop|layout, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
                "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER
