@@ -437,10 +437,14 @@ class KqcoreRoomMembers : public KqcoreRoomWindow {
     m_loop.insert(m_loop.end(), spoken.samples.begin(), spoken.samples.end());
     ASSERT_TRUE(m_room.Start(11, SESSION_SECURITY_NONE));
     m_room.SetRoomMode(true);
+    // Hosts may broadcast their video and audio, so each member keeps the other's channels.
     m_room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
                                           R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
                                           testsupport::ConfPacking::kCompressed},
-                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+                            FakeConfReply{R"(<cmd id="6631"><Role><RoleCode val="host"/><Permissions>)"
+                                          R"(<Audio val="1"><AudioCanBeBroadcasted val="1"/></Audio>)"
+                                          R"(<Video val="1"><VideoCanBeBroadcasted val="1"/></Video>)"
+                                          R"(</Permissions></Role><RoleEnd val="1"/></cmd>)"}});
     // The sender's camera 0 broadcasts, as the room tells once the user is let send.
     std::string sender = RoomUserXml(kSender, "sven");
     sender.insert(sender.rfind("</User>"), R"(<Video><ID val="0"/><Name val="cam"/><State val="2"/></Video>)");
@@ -555,7 +559,8 @@ TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMem
 
 // The receiving member pushes the meeting live through its assistant (Kelpdesk, which
 // the client starts from its own folder) to nginx's RTMP module on loopback: the
-// recording holds H.264 video and AAC audio, and every frame decodes.
+// recording holds H.264 video and AAC audio, every frame decodes, the picture is the
+// sender's camera and the sound the speech the receiver hears.
 TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio) {
   testsupport::RtmpServer server;
   ASSERT_TRUE(server.Start()) << server.ErrorLog();
@@ -608,6 +613,21 @@ TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio)
                                                         "stream=nb_read_frames -of csv=p=0 " + flv)
                                    .c_str());
   EXPECT_GT(frames, 50) << "the push's video frames";
+  // The canvas is the sender's camera alone, filling it: the bars' middle 16:9 scaled up
+  // (the canvas's thin edge left out).
+  const std::string pushedRgb = m_dir / "pushed.rgb", barsRgb = m_dir / "pushed-bars.rgb";
+  const std::string inner = "crop=624:344:8:8";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -ss 4 -i " + flv + " -frames:v 1 -vf " + inner +
+                               " -pix_fmt rgb24 -f rawvideo " + pushedRgb + " && ffmpeg -nostdin -v error -y -ss 4 -i " +
+                               flv + " -frames:v 1 -vf " + inner + " " + (m_dir / "pushed.png") +
+                               " && ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -vf "
+                               "crop=320:180:0:30,scale=640:360," + inner + " -frames:v 1 -pix_fmt rgb24 -f rawvideo " +
+                               barsRgb),
+            0);
+  const Rgb pushed{624, 344, testsupport::ReadFile(pushedRgb)}, expected{624, 344, testsupport::ReadFile(barsRgb)};
+  const double pushedPsnr = Psnr(pushed, expected);
+  EXPECT_GE(pushedPsnr, 30) << "see " << (m_dir / "pushed.png");
+  std::printf("pushed bars PSNR %.1f dB\n", pushedPsnr);
   // The sound is the meeting's: the sender's speech the receiver hears.
   const std::string volume = testsupport::ShellOutput("ffmpeg -nostdin -i " + flv +
                                                       " -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
