@@ -902,8 +902,9 @@ corva_stages(winsessions_tests
          RoomInterop.* RoomControlInterop.* RoomGroupTool.*
   # kqcore room recording the meeting through its AV share component, and logging its
   # media processor in at the fake access point of this test; its views on an Xvfb
-  # display beside two camera publishers.
-         KqcoreRoomRecord.* KqcoreRoomMedia.* KqcoreRoomWindow.*)
+  # display beside two camera publishers; two members, one sending its camera and
+  # microphone, the other viewing, hearing and pushing them to nginx-rtmp.
+         KqcoreRoomRecord.* KqcoreRoomMedia.* KqcoreRoomWindow.* KqcoreRoomMembers.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are

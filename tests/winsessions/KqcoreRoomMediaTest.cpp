@@ -209,5 +209,36 @@ TEST(KqcoreRoomMedia, ARoomWithoutAnAVServerJoinsNoTunnel) {
   EXPECT_EQ(run.printed.find("JoinMeeting"), std::string::npos) << run.printed;
 }
 
+// A camera pattern reaches ffmpeg's command line: only a lavfi source name and an even
+// size are taken; a microphone file must be 48 kHz mono 16-bit WAV.
+TEST(KqcoreRoomMedia, MalformedCameraOrMicrophoneIsRefusedBeforeTheRoom) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "stereo.wav") << "RIFF not really a wave file";
+  struct Case {
+    std::string option, value, says;
+  };
+  const Case cases[] = {
+      {"--camera", "smptebars;touch x@320x240", "--camera takes PATTERN@WxH"},
+      {"--camera", "smptebars", "--camera takes PATTERN@WxH"},
+      {"--camera", "smptebars@321x240", "--camera takes PATTERN@WxH"},
+      {"--camera", "smptebars@320x240x", "--camera takes PATTERN@WxH"},
+      {"--camera", "Bars@320x240", "--camera takes PATTERN@WxH"},
+      {"--mic", dir / "missing.wav", "is not 48 kHz mono 16-bit WAV"},
+      {"--mic", dir / "stereo.wav", "is not 48 kHz mono 16-bit WAV"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string out = dir / ("refused-" + std::to_string(run++) + ".out");
+    testsupport::ChildProcess kqcore({"/usr/bin/env", "HOME=" + dir.path(), KQCORE_PATH, "room", "--config",
+                                      dir / "config.data", "--doc", dir / "doc", "--front", "TCP:127.0.0.1:9;",
+                                      "--room", "801", "--media", c.option, c.value},
+                                     testsupport::ChildOptions{out, false, false});
+    EXPECT_EQ(kqcore.Wait(20000), 2);
+    EXPECT_NE(testsupport::ReadFile(out).find(c.says), std::string::npos) << testsupport::ReadFile(out);
+  }
+  EXPECT_FALSE(testsupport::Shell("test -e x") == 0) << "the pattern ran as a command";
+}
+
 }  // namespace
 }  // namespace sessiontest

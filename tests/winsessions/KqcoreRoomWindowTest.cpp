@@ -7,9 +7,12 @@
 // owner's view goes on; bringing it back shows and forwards both again.
 // User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
 // user 2 correlates with the speech, and after it stopped hearing it stays silent.
+// A meeting publishes its own camera and microphone: a `kqcore room --camera --mic`
+// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/RtmpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/winappconfig/ConfigFiles.h"
@@ -81,6 +85,20 @@ Rgb MakeClip(const testsupport::TempDir& dir, const std::string& source, std::st
   first.height = kClipHeight;
   first.bytes = testsupport::ReadFile(rgb);
   return first;
+}
+
+// One picture of ffmpeg's lavfi `source` at the clip's size, as rgb24.
+Rgb PatternPicture(const testsupport::TempDir& dir, const std::string& source) {
+  const std::string rgb = dir / (source + "-picture.rgb");
+  Rgb picture;
+  if (testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source + "=size=" +
+                         std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight) +
+                         ":rate=25 -frames:v 1 -pix_fmt rgb24 -f rawvideo " + rgb) != 0)
+    return picture;
+  picture.width = kClipWidth;
+  picture.height = kClipHeight;
+  picture.bytes = testsupport::ReadFile(rgb);
+  return picture;
 }
 
 double Psnr(const Rgb& a, const Rgb& b) {
@@ -140,6 +158,52 @@ double HeardCorrelation(const std::vector<int16_t>& heard, const std::vector<int
   for (size_t lag = coarse * 6 >= 6 ? coarse * 6 - 6 : 0; lag <= coarse * 6 + 6 && lag + kSecond <= twice.size();
        ++lag)
     found = std::max(found, correlate(exact, twice, lag, kSecond));
+  return found;
+}
+
+// 10 ms loudness (RMS) of 48 kHz samples.
+std::vector<double> Envelope(const std::vector<int16_t>& samples, size_t from, size_t count) {
+  constexpr size_t kWindow = 480;
+  std::vector<double> out;
+  for (size_t at = from; at + kWindow <= from + count && at + kWindow <= samples.size(); at += kWindow) {
+    double energy = 0;
+    for (size_t i = at; i < at + kWindow; ++i) energy += double(samples[i]) * samples[i];
+    out.push_back(std::sqrt(energy / kWindow));
+  }
+  return out;
+}
+
+// The best Pearson correlation of the loudness of the loudest two seconds heard against
+// the loudness of the microphone's looped file, over every lag of one loop. A codec and
+// the sender's voice processing change the waveform; the syllables' loudness stays.
+double HeardEnvelopeCorrelation(const std::vector<int16_t>& heard, const std::vector<int16_t>& loop) {
+  constexpr size_t kSpan = 96000;
+  if (heard.size() < kSpan || loop.empty()) return 0;
+  size_t loudest = 0;
+  double best = -1;
+  for (size_t at = 0; at + kSpan <= heard.size(); at += kSpan / 8) {
+    double energy = 0;
+    for (size_t i = at; i < at + kSpan; ++i) energy += double(heard[i]) * heard[i];
+    if (energy > best) best = energy, loudest = at;
+  }
+  const std::vector<double> chunk = Envelope(heard, loudest, kSpan);
+  std::vector<int16_t> twice(loop);
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  twice.insert(twice.end(), loop.begin(), loop.end());
+  const std::vector<double> reference = Envelope(twice, 0, twice.size());
+  double found = -1;
+  const size_t lags = loop.size() / 480;
+  for (size_t lag = 0; lag < lags && lag + chunk.size() <= reference.size(); ++lag) {
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < chunk.size(); ++i) ma += chunk[i], mb += reference[lag + i];
+    ma /= double(chunk.size()), mb /= double(chunk.size());
+    double dot = 0, na = 0, nb = 0;
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      const double x = chunk[i] - ma, y = reference[lag + i] - mb;
+      dot += x * y, na += x * x, nb += y * y;
+    }
+    if (na > 0 && nb > 0) found = std::max(found, dot / std::sqrt(na * nb));
+  }
   return found;
 }
 
@@ -343,6 +407,234 @@ TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwner
   const double correlation = HeardCorrelation(whileHeard, loop);
   EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
   std::printf("heard correlation %.3f\n", correlation);
+}
+
+// The stream server's open publishers of a stream.
+bool Publishes(testsupport::MediaRoomPlatform& platform, const std::string& streamId) {
+  const auto open = platform.Streams().Server().OpenSessions();
+  for (const auto& login : platform.Streams().Logins())
+    if (login.publisher && login.streamId == streamId &&
+        std::find(open.begin(), open.end(), login.sessionId) != open.end())
+      return true;
+  return false;
+}
+
+// A room whose AV server is the platform's access point, with a sending member ("sven":
+// camera SMPTE bars, microphone the speech) and a receiving one ("rhea"), a front each.
+class KqcoreRoomMembers : public KqcoreRoomWindow {
+ protected:
+  static constexpr uint32_t kSender = 5041, kReceiver = 5042;
+
+  void SetUp() override {
+    ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
+    ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+    // Each room client's gateway login is told to publish its camera 0 and microphone 0.
+    m_platform.PublishRoomClientCameras();
+    m_speech = testsupport::SpeechWav(0, 48000, 1);
+    testsupport::Pcm spoken;
+    ASSERT_TRUE(testsupport::ReadWav(m_speech, &spoken)) << "no espeak-ng or sox";
+    m_loop.assign(48000 * 6 / 5, 0);
+    m_loop.insert(m_loop.end(), spoken.samples.begin(), spoken.samples.end());
+    ASSERT_TRUE(m_room.Start(11, SESSION_SECURITY_NONE));
+    m_room.SetRoomMode(true);
+    // Hosts may broadcast their video and audio, so each member keeps the other's channels.
+    m_room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                          R"(</RoomInfo>)" + m_platform.AvServerElement() + "</cmd>",
+                                          testsupport::ConfPacking::kCompressed},
+                            FakeConfReply{R"(<cmd id="6631"><Role><RoleCode val="host"/><Permissions>)"
+                                          R"(<Audio val="1"><AudioCanBeBroadcasted val="1"/></Audio>)"
+                                          R"(<Video val="1"><VideoCanBeBroadcasted val="1"/></Video>)"
+                                          R"(</Permissions></Role><RoleEnd val="1"/></cmd>)"}});
+    // The sender's camera 0 broadcasts, as the room tells once the user is let send.
+    std::string sender = RoomUserXml(kSender, "sven");
+    sender.insert(sender.rfind("</User>"), R"(<Video><ID val="0"/><Name val="cam"/><State val="2"/></Video>)");
+    m_room.SetRoomUser(kSender, sender);
+    m_room.SetRoomUser(kReceiver, RoomUserXml(kReceiver, "rhea"));
+    ASSERT_TRUE(m_senderFront.Start(20, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(m_receiverFront.Start(20, SESSION_SECURITY_NONE));
+    ScriptFront(m_senderFront, kSender, m_room.AddrLink());
+    ScriptFront(m_receiverFront, kReceiver, m_room.AddrLink());
+    appconfigtest::WriteProductConfig(m_dir / "config.data",
+                                      "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+    std::ofstream(m_dir / "password") << "sv3n-pass\n";
+  }
+
+  // `program` room --media for `name`, with a home of its own.
+  std::unique_ptr<testsupport::ChildProcess> Member(const std::string& name, const std::string& front,
+                                                    const std::vector<std::string>& media,
+                                                    const std::string& program = KQCORE_PATH) {
+    const std::string home = m_dir / ("home-" + name);
+    testsupport::Shell("mkdir -p '" + home + "'");
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + home, "DISPLAY=" + m_xvfb.display(), program,
+                                  "room", "--config", m_dir / "config.data", "--doc", home + "/doc", "--front", front,
+                                  "--user", name, "--password-file", m_dir / "password", "--media"};
+    argv.insert(argv.end(), media.begin(), media.end());
+    return std::make_unique<testsupport::ChildProcess>(argv, testsupport::ChildOptions{m_dir / (name + ".out"), false,
+                                                                                        true});
+  }
+
+  // The sender, once its meeting publishes its camera and microphone at the stream server.
+  void StartSender() {
+    m_senderOut = m_dir / "sven.out";
+    m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@320x240", "--mic", m_speech});
+    ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "OnLoginResult 0", kWaitMs))
+        << testsupport::ReadFile(m_senderOut);
+    const std::string video = "v" + std::to_string(kSender), audio = "a" + std::to_string(kSender);
+    EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, video) && Publishes(m_platform, audio); }, kWaitMs))
+        << m_platform.Trace() << testsupport::ReadFile(m_senderOut);
+  }
+
+  // The receiver (m_kqcore), logged in and knowing the sender, with its window.
+  void StartReceiver(const std::vector<std::string>& media, const std::string& program = KQCORE_PATH) {
+    m_out = m_dir / "rhea.out";
+    m_kqcore = Member("rhea", m_receiverFront.AddrLink(), media, program);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("room window ", 0) == 0) m_window = line.substr(12);
+  }
+
+  // The last "push state N" the receiver printed; -1 before any.
+  int LastPushState() {
+    int state = -1;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("push state ", 0) == 0) state = std::atoi(line.c_str() + 11);
+    return state;
+  }
+
+  void LogoutBoth() {
+    Say(*m_kqcore, "logout");
+    EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+    Say(*m_sender, "logout");
+    EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
+  }
+
+  FakeConfServer m_room{Framework()}, m_senderFront{Framework()}, m_receiverFront{Framework()};
+  std::string m_speech, m_senderOut;
+  std::vector<int16_t> m_loop;
+  std::unique_ptr<testsupport::ChildProcess> m_sender;
+};
+
+TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMembers) {
+  const Rgb bars = PatternPicture(m_dir, "smptebars");
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  // The receiver's view of the sender's camera draws the bars.
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window", "--speaker", m_dir / "out.wav"}));
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  const std::string sven = std::to_string(kSender);
+  SayAndWait("view " + sven + " 0 7 40,30,320,240", "view " + sven + " 0 render");
+  std::string view;
+  EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  ASSERT_FALSE(view.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(view, "sent-bars"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "sent-bars.png") << "\n" << m_platform.Trace();
+  std::printf("sent bars PSNR %.1f dB\n", psnr);
+
+  // The receiver hears the sender's speech while it receives it, then silence.
+  SayAndWait("hear " + sven + " 0 2", "hear " + sven + " 0 2 source");
+  usleep(5000 * 1000);
+  SayAndWait("hear " + sven + " 0 0", "hear " + sven + " 0 0 source");
+  usleep(2500 * 1000);
+  SayAndWait("unview " + sven + " 0", "unview " + sven + " 0");
+  LogoutBoth();
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(heard.rate, 48000);
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  const size_t tail = heard.samples.size() - 48000 * 3 / 2;
+  const std::vector<int16_t> whileHeard(heard.samples.begin(), heard.samples.begin() + long(tail));
+  const std::vector<int16_t> after(heard.samples.begin() + long(tail), heard.samples.end());
+  EXPECT_LT(testsupport::LevelDbfs(after), -60.0) << "still heard after the stop";
+  EXPECT_GT(testsupport::LevelDbfs(whileHeard), -40.0);
+  const double correlation = HeardEnvelopeCorrelation(whileHeard, m_loop);
+  EXPECT_GE(correlation, 0.5) << "heard " << heard.samples.size() << " samples";
+  std::printf("sent speech envelope correlation %.3f (waveform %.3f)\n", correlation,
+              HeardCorrelation(whileHeard, m_loop));
+}
+
+// The receiving member pushes the meeting live through its assistant (Kelpdesk, which
+// the client starts from its own folder) to nginx's RTMP module on loopback: the
+// recording holds H.264 video and AAC audio, every frame decodes, the picture is the
+// sender's camera and the sound the speech the receiver hears.
+TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio) {
+  testsupport::RtmpServer server;
+  ASSERT_TRUE(server.Start()) << server.ErrorLog();
+  // The client's folder, as installed: the program, its framework and the assistant.
+  const std::string folder = m_dir / "program";
+  const std::string kqcore(KQCORE_PATH);
+  const std::string built = kqcore.substr(0, kqcore.rfind('/'));
+  ASSERT_EQ(testsupport::Shell("mkdir -p '" + folder + "' && cp '" + kqcore + "' '" + built +
+                               "/libGantrel32.so' '" + folder + "/' && ln -s '" + KELPDESK_PATH + "' '" + folder +
+                               "/Kelpdesk'"),
+            0);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window"}, folder + "/kqcore"));
+  const std::string sven = std::to_string(kSender);
+  SayAndWait("view " + sven + " 0 7 40,30,320,240", "view " + sven + " 0 render");
+  SayAndWait("hear " + sven + " 0 2", "hear " + sven + " 0 2 source");
+  SayAndWait("push url " + server.Url("meeting") + " 640x360", "push canvas 640x360");
+  // The assistant connects a moment after the meeting starts: the start is sent once it has.
+  bool started = false;
+  for (int tries = 0; tries < 30 && !started; ++tries) {
+    Say(*m_kqcore, "push start");
+    started = testsupport::WaitForFileText(m_out, "push start 1", 1000);
+  }
+  ASSERT_TRUE(started) << testsupport::ReadFile(m_out);
+  // Pushing once the assistant's context answered (each layout line prints the state).
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Say(*m_kqcore, "push layout");
+        usleep(300 * 1000);
+        return LastPushState() == 1;
+      },
+      kWaitMs))
+      << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(WaitUntil([&] { return !server.RecordedFiles().empty(); }, kWaitMs)) << server.ErrorLog();
+  usleep(6000 * 1000);
+  Say(*m_kqcore, "push stop");
+  EXPECT_TRUE(WaitUntil([&] { return LastPushState() == 0; }, kWaitMs)) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("/live/meeting"), std::string::npos) << "the address is not printed";
+  LogoutBoth();
+
+  const std::vector<std::string> files = server.RecordedFiles();
+  ASSERT_FALSE(files.empty()) << server.ErrorLog();
+  const std::string& flv = files.back();
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of "
+                                     "compact=p=0:nk=1 " + flv + " | cut -d'|' -f1-3 | sort"),
+            "aac\nh264|640|360\n");
+  EXPECT_EQ(testsupport::ShellOutput("ffmpeg -nostdin -v error -i " + flv + " -fps_mode vfr -f null - 2>&1"), "")
+      << "decodes cleanly";
+  const int frames = std::atoi(testsupport::ShellOutput("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                                        "stream=nb_read_frames -of csv=p=0 " + flv)
+                                   .c_str());
+  EXPECT_GT(frames, 50) << "the push's video frames";
+  // The canvas is the sender's camera alone, filling it: the bars' middle 16:9 scaled up
+  // (the canvas's thin edge left out).
+  const std::string pushedRgb = m_dir / "pushed.rgb", barsRgb = m_dir / "pushed-bars.rgb";
+  const std::string inner = "crop=624:344:8:8";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -ss 4 -i " + flv + " -frames:v 1 -vf " + inner +
+                               " -pix_fmt rgb24 -f rawvideo " + pushedRgb + " && ffmpeg -nostdin -v error -y -ss 4 -i " +
+                               flv + " -frames:v 1 -vf " + inner + " " + (m_dir / "pushed.png") +
+                               " && ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -vf "
+                               "crop=320:180:0:30,scale=640:360," + inner + " -frames:v 1 -pix_fmt rgb24 -f rawvideo " +
+                               barsRgb),
+            0);
+  const Rgb pushed{624, 344, testsupport::ReadFile(pushedRgb)}, expected{624, 344, testsupport::ReadFile(barsRgb)};
+  const double pushedPsnr = Psnr(pushed, expected);
+  EXPECT_GE(pushedPsnr, 30) << "see " << (m_dir / "pushed.png");
+  std::printf("pushed bars PSNR %.1f dB\n", pushedPsnr);
+  // The sound is the meeting's: the sender's speech the receiver hears.
+  const std::string volume = testsupport::ShellOutput("ffmpeg -nostdin -i " + flv +
+                                                      " -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
+  const size_t at = volume.find("mean_volume: ");
+  ASSERT_NE(at, std::string::npos) << volume;
+  EXPECT_GT(std::atof(volume.c_str() + at + 13), -45.0) << volume;
+  std::printf("pushed %d video frames\n", frames);
 }
 
 }  // namespace

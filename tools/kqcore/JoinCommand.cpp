@@ -25,6 +25,7 @@
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "tools/common/PasswordFile.h"
 #include "tools/kqcore/RoomAudio.h"
+#include "tools/kqcore/RoomCamera.h"
 #include "tools/kqcore/RoomCommand.h"
 #include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/standins/StandinModule.h"
@@ -157,6 +158,8 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
     else if (std::strcmp(name, "--password-file") == 0) options->passwordFile = value;
     else if (std::strcmp(name, "--room") == 0) options->room = unsigned(std::strtoul(value, nullptr, 10));
     else if (std::strcmp(name, "--speaker") == 0 && options->roomOps) options->speakerFile = value;
+    else if (std::strcmp(name, "--camera") == 0 && options->roomOps) options->camera = value;
+    else if (std::strcmp(name, "--mic") == 0 && options->roomOps) options->microphoneFile = value;
     else if (std::strcmp(name, "--cancel-after") == 0) options->cancelAfterMs = std::atoi(value);
     else return false;
   }
@@ -185,7 +188,18 @@ int RunJoin(const JoinOptions& options) {
   if (options.media) FrameAddStartupModules(media);
   // Made before the devices: they find the engine and the virtual device when they start.
   std::unique_ptr<kqcore::RoomAudio> audio;
-  if (options.media) audio = std::make_unique<kqcore::RoomAudio>(options.speakerFile ? options.speakerFile : "");
+  if (options.media) {
+    audio = std::make_unique<kqcore::RoomAudio>(options.speakerFile ? options.speakerFile : "",
+                                                options.microphoneFile ? options.microphoneFile : "");
+    if (!audio->Ready()) return 2;
+  }
+  std::unique_ptr<kqcore::RoomCamera> camera;
+  if (options.media && options.camera) {
+    std::string pattern;
+    int width = 0, height = 0;
+    if (!kqcore::RoomCamera::Parse(options.camera, &pattern, &width, &height)) return 2;
+    camera = std::make_unique<kqcore::RoomCamera>(pattern, width, height);
+  }
   standins::RegisterStandinModules();
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   const std::wstring doc = JoinWide(options.doc);

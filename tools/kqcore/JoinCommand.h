@@ -24,6 +24,10 @@ struct JoinOptions {
   bool media = false;
   // kqcore room --media --speaker OUT.wav: what the meeting plays is written there.
   const char* speakerFile = nullptr;
+  // kqcore room --media --camera PATTERN@WxH: the local camera shows ffmpeg's lavfi PATTERN.
+  const char* camera = nullptr;
+  // kqcore room --media --mic IN.wav: the microphone plays the file round and round.
+  const char* microphoneFile = nullptr;
   // kqcore room --window: video views are drawn in a window on $DISPLAY.
   bool window = false;
 };

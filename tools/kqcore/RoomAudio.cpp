@@ -1,9 +1,11 @@
 #include "tools/kqcore/RoomAudio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "Sonvix/WAVDevice/NormalSpeexEngine.h"
+#include "Sonvix/waudiofilter/PcmFormat.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/VirtualBackend.h"
 #include "windows/client/base/WaveFileWriter.h"
@@ -12,10 +14,41 @@ namespace kqcore {
 namespace {
 
 constexpr uint32_t kRate = 48000;
+constexpr size_t kWavHeader = 44;
+
+// A 48 kHz mono 16-bit WAV file's samples (the canonical 44-byte header).
+bool ReadMicrophoneWav(const std::string& path, std::vector<int16_t>* samples) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(file);
+  if (bytes.size() < kWavHeader || !CheckWavHeader(bytes.data())) return false;
+  const auto le16 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+  const uint32_t dataBytes = le16(40) | le16(42) << 16;
+  if (le16(22) != 1 || (le16(24) | le16(26) << 16) != kRate) return false;
+  const size_t usable = std::min(size_t(dataBytes), bytes.size() - kWavHeader) / 2;
+  samples->resize(usable);
+  for (size_t i = 0; i < usable; ++i) (*samples)[i] = int16_t(le16(kWavHeader + 2 * i));
+  return usable > 0;
+}
 
 }  // namespace
 
-RoomAudio::RoomAudio(std::string speakerFile) : m_speakerFile(std::move(speakerFile)) {
+RoomAudio::RoomAudio(std::string speakerFile, const std::string& microphoneFile)
+    : m_speakerFile(std::move(speakerFile)) {
+  // The engine mutes its first second: a file starts after it.
+  std::vector<int16_t> microphone(kRate * 6 / 5, 0);
+  if (!microphoneFile.empty()) {
+    std::vector<int16_t> spoken;
+    if (ReadMicrophoneWav(microphoneFile, &spoken)) {
+      microphone.insert(microphone.end(), spoken.begin(), spoken.end());
+    } else {
+      std::fprintf(stderr, "kqcore room: %s is not 48 kHz mono 16-bit WAV\n", microphoneFile.c_str());
+      m_ready = false;
+    }
+  }
   av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
   using platform::audio::Direction;
   using platform::audio::VirtualBackend;
@@ -28,8 +61,9 @@ RoomAudio::RoomAudio(std::string speakerFile) : m_speakerFile(std::move(speakerF
   m_device = m_backend->AddDevice(spec);
   m_backend->SetDefault(Direction::Input, m_device);
   m_backend->SetDefault(Direction::Output, m_device);
-  // A silent microphone with no echo path: the speaker's file holds only the others.
-  m_backend->SetAcoustics(m_device, m_device, {0.0f}, 0, std::vector<int16_t>(kRate, 0), 0);
+  // No echo path: the speaker's file holds only the others, the microphone only its file.
+  m_backend->SetAcoustics(m_device, m_device, {0.0f}, 0, std::move(microphone), 0);
+  m_backend->SetNearEndLooped(m_device, true);
   platform::audio::SetAudioBackend(m_backend);
 }
 

@@ -2,7 +2,8 @@
 // kqcore room --media: the audio engine and a virtual audio device for the meeting. Without
 // an audio engine the device layer makes no audio component, and the meeting then has no
 // mixer to receive anyone's sound into. The speaker's output is written to a WAV file at the
-// end when one is named.
+// end when one is named; the microphone plays a WAV file (48 kHz mono 16-bit) round and
+// round when one is named, else silence.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,8 +16,11 @@ namespace kqcore {
 
 class RoomAudio {
  public:
-  // speakerFile empty: what is played is dropped.
-  explicit RoomAudio(std::string speakerFile);
+  // speakerFile empty: what is played is dropped. microphoneFile empty: a silent
+  // microphone.
+  RoomAudio(std::string speakerFile, const std::string& microphoneFile);
+  // False (printed) when the microphone's file could not be read.
+  bool Ready() const { return m_ready; }
   ~RoomAudio();
   RoomAudio(const RoomAudio&) = delete;
   RoomAudio& operator=(const RoomAudio&) = delete;
@@ -28,6 +32,7 @@ class RoomAudio {
   std::string m_speakerFile;
   std::shared_ptr<platform::audio::VirtualBackend> m_backend;
   uint32_t m_device = 0;
+  bool m_ready = true;
 };
 
 }  // namespace kqcore

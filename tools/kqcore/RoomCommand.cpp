@@ -17,8 +17,10 @@
 #include "tools/kqcore/RoomMediaLogin.h"
 #include "tools/kqcore/RoomVideoViews.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
+#include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
@@ -141,12 +143,36 @@ bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
   return true;
 }
 
+// push url URL WxH: the meeting's live output, a canvas of that size pushed to URL with
+// the cameras in a grid; prints the size only (the URL may carry a stream key).
+bool SetPushAddress(meetingcore::MeetingDataContainer* data, std::istream& in) {
+  std::string url, size;
+  int width = 0, height = 0;
+  char tail = 0;
+  meetingcore::MeetingConfig* config = data ? data->GetMeetingConfig() : nullptr;
+  if (!config || !(in >> url >> size) || url.rfind("rtmp://", 0) != 0 ||
+      std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 16 || height < 16 ||
+      width > 4096 || height > 4096)
+    return false;
+  meetingcore::LiveOutputSettings live;
+  live.nCanvasWidth = width;
+  live.nCanvasHeight = height;
+  live.strOutputAddr = url;
+  live.normalLayout = {0, 3, 0};
+  live.shareLayout = {1, 2, 1};
+  config->WriteLiveOutputParam(live);
+  std::printf("push canvas %dx%d\n", width, height);
+  std::fflush(stdout);
+  return true;
+}
+
 // push start|stop|layout: the meeting's live push through its AV share component; prints
 // whether the start was sent and then whether the stream manager pushes.
-bool RunPush(meetingcore::MeetingRoom* room, const std::string& what) {
+bool RunPush(meetingcore::MeetingRoom* room, const std::string& what, std::istream& in) {
   meetingcore::MeetingDataContainer* data = room->GetObj();
   meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
   if (!av) return false;
+  if (what == "url") return SetPushAddress(data, in);
   if (what == "start") {
     std::printf("push start %d\n", int(av->StartPushLive()));
   } else if (what == "stop") {
@@ -225,7 +251,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
   } else if (op == "record" && (in >> op)) {
     ok = RunRecord(room, op);
   } else if (op == "push" && (in >> op)) {
-    ok = RunPush(room, op);
+    ok = RunPush(room, op, in);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
   } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
@@ -234,8 +260,9 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     return true;
   }
   if (!ok) {
-    // A chair request's line holds its password.
-    std::printf("not sent: %s\n", op == "chair" ? op.c_str() : line.c_str());
+    // A chair request's line holds its password, a push address its stream key.
+    const bool secret = op == "chair" || line.rfind("push url", 0) == 0;
+    std::printf("not sent: %s\n", secret ? op.c_str() : line.c_str());
     std::fflush(stdout);
   }
   return true;

@@ -7,9 +7,11 @@
 
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IMediaGraber.h"
+#include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "base/wtypes.h"
+#include "gantrel/framework/iconfigcenter.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareUtil.h"
@@ -22,6 +24,7 @@
 #include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/VNCViewUtil.h"
+#include "windows/client/meetingcore/VirtualVideoDevConfig.h"
 
 namespace meetingcore {
 
@@ -29,6 +32,8 @@ namespace {
 
 constexpr int kNameChars = 260;
 constexpr int kTerminalType16 = 16;
+// The meeting configuration keeps video parameters for device ids 0 to 63.
+constexpr int kConfiguredCameras = 64;
 
 std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
   wchar_t name[kNameChars] = {};
@@ -69,6 +74,7 @@ void AVShareComponent::ReleaseComponents() {
   m_remoteNotify.reset();
   // An empty copy lets the shared component go without stopping it.
   LocalAudioDevice().CopyTo(&m_audio);
+  m_virtualVideo.reset();  // it points at the first camera's device
   m_video.ReleaseEntries();
   if (m_remoteRender) m_remoteRender->Release();
   m_remoteRender = nullptr;
@@ -321,6 +327,15 @@ void AVShareComponent::OnCamerasChanged(const DeviceChange& change) {
   CopyCameras();
   if (!change.added || !change.removed) return;
   const CameraList& added = *change.added;
+  // A gone camera's source goes; an added one is registered with its new container.
+  if (ProductEnables(true)) {
+    for (const VideoCaptureDeviceInfo& camera : *change.removed)
+      if (camera.nDevIndex >= 0 && camera.nDevIndex <= 255 && AVShareUtil::HasMultiAVMP(m_util))
+        AVMPCall::RemoveSource(m_util, kMediaVideo, uint8_t(camera.nDevIndex));
+    for (const VideoCaptureDeviceInfo& camera : added)
+      if (const VideoDeviceEntry* entry = m_video.FindContainer(camera.nDevIndex))
+        SetVideoSource(entry->deviceId, entry->videoDevice, true);
+  }
   ISettingsStore* settings = AppComponents() ? AppComponents()->GetLocalSettings() : nullptr;
   std::wstring stored;
   if (!added.empty() && ReadDefaultCamera(settings, &stored)) {
@@ -396,9 +411,130 @@ HRESULT AVShareComponent::CreateVideoComponent() {
   if (!ProductEnables(true)) return 0;
   CopyCameras();
   if (m_video.Entries().empty()) return E_FAIL;
-  m_videoDevice = m_devices ? m_devices->GetDefaultVideoDevice() : 0;
+  InitDefaultVideoDevice();
+  UpdateVideoSources(m_video.Entries(), true);
+  IVideoDevice* first = m_video.Entries().front().videoDevice;
+  if (VirtualVideoDeviceMode()) {
+    if (!first) return 0;
+    m_virtualVideo = std::make_unique<VirtualVideoDevConfig>();
+    m_virtualVideo->Init(first, m_container);
+  }
+  if (!first) return 0;
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const RoomConfig* room = config ? config->ReadRoomConfig() : nullptr;
+  if (!config || !room || room->bEnableVideo == 0) return 0;
+  const bool multiVideo = room->bEnableMultiVideo != 0;
+  for (int id = 0; id < kConfiguredCameras; ++id) {
+    const VideoParam* stored = config->ReadVideoParam(uint8_t(id));
+    VideoParam param = stored ? *stored : VideoParam{};
+    if (!stored) param.nCapDevId = id;
+    param.nSpare22 = 0;
+    config->WriteVideoParam(uint8_t(id), param);
+  }
+  EnterVideoChannels(multiVideo);
   KQ_LOG("Finished initialize video device.\n");
   return 0;
+}
+
+void AVShareComponent::InitDefaultVideoDevice() {
+  // The meeting's copy of the cameras carries no stored default name: the application's
+  // devices resolve it against the same containers.
+  m_videoDevice = m_devices ? m_devices->GetDefaultVideoDevice() : m_video.GetDefaultDeviceID();
+  // Nothing stored (or a camera that is gone) names id 0, which may be no camera here:
+  // the first camera is the default then, so that a one-channel meeting still has one.
+  if (m_video.GetDeviceIndexByID(m_videoDevice) < 0 && !m_video.Entries().empty())
+    m_videoDevice = m_video.Entries().front().deviceId;
+}
+
+bool AVShareComponent::VirtualVideoDeviceMode() {
+  const ProductInfo* product = KQApplication::GetInstance()->GetAppConfig()->GetProductInfoRef();
+  return product && product->nVirtualVideoDevice != 0;
+}
+
+void AVShareComponent::EnterVideoChannels(bool multiVideo) {
+  MeetingConfig* config = m_container->GetMeetingConfig();
+  MeetingUserManager* users = Users();
+  RoomUserInfo local;
+  if (!users || !users->CopyUser(0, &local)) return;
+  for (const VideoDeviceEntry& camera : m_video.Entries()) {
+    const bool isDefault = camera.deviceId == m_videoDevice;
+    if ((!multiVideo && !isDefault) || camera.deviceId < 0 || camera.deviceId > 255) continue;
+    VideoChannel channel;
+    channel.bID = uint8_t(camera.deviceId);
+    channel.bState = 0;
+    channel.dwOperation = 1;
+    if (m_virtualVideo) {
+      channel.strName = L"VVDEV@" + std::to_wstring(m_virtualVideo->Pairs().size());
+      channel.strExtra = channel.strName;
+    } else {
+      channel.strName = std::wstring(camera.info.szName, wcsnlen(camera.info.szName, kVideoDeviceTextChars));
+      channel.strExtra = UniqueIdOf(camera.info);
+    }
+    const VideoParam* stored = config->ReadVideoParam(uint8_t(camera.deviceId));
+    VideoParam param = stored ? *stored : VideoParam{};
+    param.nDefCamera = isDefault ? 1 : 0;
+    param.nSpare22 = 0;
+    config->WriteVideoParam(uint8_t(camera.deviceId), param);
+    channel.bLocalFlag = SetVideoDeviceParam(uint8_t(camera.deviceId), param) ? 1 : 0;
+    // One channel only without multi-video: the parameters above still reach the camera.
+    if (!multiVideo && local.mapVideoChannel.size() == 1) break;
+    local.mapVideoChannel.emplace(uint32_t(camera.deviceId), channel);
+    users->SetLocalUser(local);
+    users->UpdateUser(local);
+  }
+}
+
+void AVShareComponent::UpdateVideoSources(const std::vector<VideoDeviceEntry>& cameras, bool add) {
+  if (!ProductEnables(true)) return;
+  for (const VideoDeviceEntry& camera : cameras) SetVideoSource(camera.deviceId, camera.videoDevice, add);
+}
+
+void AVShareComponent::SetVideoSource(int32_t deviceId, IVideoDevice* device, bool add) {
+  if (!device || deviceId < 0 || deviceId > 255 || !AVShareUtil::HasMultiAVMP(m_util)) return;
+  AVMPCall::RemoveSource(m_util, kMediaVideo, uint8_t(deviceId));
+  if (!add) return;
+  if (AVMPCall::AddSource(m_util, kMediaVideo, uint8_t(deviceId), reinterpret_cast<IUnknown*>(device), 0) < 0)
+    KQ_LOG("add video device failed.\n");
+}
+
+void AVShareComponent::BuildRemoteVideoParam(RemoteVideoParam* out) {
+  if (!out || m_video.DeviceCount() <= 0 || m_video.Entries().empty()) return;
+  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
+  const RoomConfig* stored = config ? config->ReadRoomConfig() : nullptr;
+  const RoomConfig room = stored ? *stored : RoomConfig{};
+  out->nMaxVideoWidth = room.nVideoWidth;
+  out->nMaxVideoHeight = room.nVideoHeight;
+  out->nMaxBitRate = room.nVideoBitrate;
+  out->nMaxFrameRate = room.nVideoFrameRate;
+  out->nMaxQuality = 100;
+  out->nEnableQos = 1;
+  IConfigCenter* center = nullptr;
+  if (m_factory && SUCCEEDED(m_factory->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))) &&
+      center) {
+    bool svc = false;
+    if (center->GetBool("sonvix.video.svc2.onoff", &svc)) out->nEnableSVC = svc ? 1 : 0;
+    center->Release();
+  }
+  int32_t position = 0;
+  for (const VideoDeviceEntry& camera : m_video.Entries()) {
+    RemoteVideoDevice entry;
+    const VideoParam* param =
+        config && camera.deviceId >= 0 && camera.deviceId <= 255 ? config->ReadVideoParam(uint8_t(camera.deviceId))
+                                                                   : nullptr;
+    if (param) entry.param = *param;
+    entry.nIndex = position++;
+    entry.bDefault = camera.deviceId == m_videoDevice;
+    entry.strCapDevice = std::wstring(camera.info.szName, wcsnlen(camera.info.szName, kVideoDeviceTextChars));
+    const int32_t inputs = camera.videoDevice ? camera.videoDevice->GetVideoInputCount() : 0;
+    for (int32_t i = 0; i < inputs; ++i) {
+      wchar_t name[kNameChars] = {};
+      int32_t type = 0;
+      camera.videoDevice->GetVideoInputInfo(i, name, kNameChars, &type);
+      name[kNameChars - 1] = 0;
+      entry.lsInput.push_back(name);
+    }
+    out->lsDevice.push_back(std::move(entry));
+  }
 }
 
 void AVShareComponent::InitVideoDeviceParams() {

@@ -37,6 +37,7 @@ class IAudioDevice;
 class IComponentFactory;
 class IMediaGraber;
 class IMultiAVMP;
+class IVideoDevice;
 class IVideoRenderManager;
 
 namespace meetingcore {
@@ -46,6 +47,8 @@ class AppAVDevice;
 class IMeetingDataContainer;
 class MeetingUserManager;
 struct RemoteAudioParam;
+struct RemoteVideoParam;
+class VirtualVideoDevConfig;
 
 // Pump messages of the component.
 inline constexpr uint32_t kMsgDeviceChangeNotify = 1006;
@@ -198,6 +201,9 @@ class AVShareComponent : public IAVShareComponent,
 
   // For the audio share: the meeting's device names and audio parameters.
   void BuildRemoteAudioParam(RemoteAudioParam* out);
+  // For the video share: the room's video limits and each camera with its parameters
+  // and inputs; out is left alone without cameras.
+  void BuildRemoteVideoParam(RemoteVideoParam* out);
   int32_t GetCapDeviceCount();
   int32_t GetPlayDeviceCount();
 
@@ -260,6 +266,14 @@ class AVShareComponent : public IAVShareComponent,
   bool SetAudioSource();
   HRESULT CreateVideoComponent();
   void InitVideoDeviceParams();
+  // The meeting's default camera, its video channels and per-camera parameters.
+  void InitDefaultVideoDevice();
+  void EnterVideoChannels(bool multiVideo);
+  // Registers (or, add false, only removes) each camera as the processor's video source
+  // of media id = device id.
+  void UpdateVideoSources(const std::vector<VideoDeviceEntry>& cameras, bool add);
+  void SetVideoSource(int32_t deviceId, IVideoDevice* device, bool add);
+  bool VirtualVideoDeviceMode();
   bool IsLocalTerminalType16();
   bool ProductEnables(bool video);
   void Post(uint32_t type, uint64_t value1, uint64_t value2, void* payload);
@@ -302,6 +316,7 @@ class AVShareComponent : public IAVShareComponent,
   IMultiAVMP* m_multiAVMP = nullptr;  // a connection the caller set; not owned
   AudioParam m_audioParam;
   int m_videoDevice = -1;  // the meeting's camera
+  std::unique_ptr<VirtualVideoDevConfig> m_virtualVideo;  // virtual-video-device mode only
   IAudioDeviceChangeNotify* m_audioListener = nullptr;
   IVideoDeviceChangeNotify* m_videoListener = nullptr;
   IDefaultVideoDeviceChangeNotify* m_defaultVideoListener = nullptr;

@@ -59,6 +59,9 @@ struct ProductInfo {
   std::wstring strAdConfig;
   std::list<std::wstring> lsDefServer;
   RoomConfig roomConfig;
+  // Non-zero: the first camera is a virtual video device whose channels the meeting
+  // names "VVDEV@N". The product configuration file never sets it.
+  int32_t nVirtualVideoDevice = 0;
 };
 
 // The machine: entries 1 and 3 to 14 are published as client properties.

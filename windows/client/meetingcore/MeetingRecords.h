@@ -211,6 +211,8 @@ struct RemoteVideoDevice {
   VideoParam param;
   std::wstring strCapDevice;
   std::list<std::wstring> lsInput;
+  int32_t nIndex = 0;     // position in the camera list; not sent
+  bool bDefault = false;  // the meeting's default camera; not sent
 };
 
 struct RemoteVideoParam {
