@@ -10,6 +10,7 @@
 #include "tools/common/PrintLine.h"
 #include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -25,9 +26,8 @@ namespace meetingui {
 namespace {
 
 // Tab controllers that show nothing of their own: the kinds the close chain tells apart.
-class ToolScreen final : public KQViewMeetingDataItemCtrl, public KQViewVNCCtrl {
+class ToolScreen final : public KQViewVNCCtrl {
  public:
-  VncViewMPAdaptor* vncViewMPAdaptor() const override { return nullptr; }
   uint64_t getVNCHostUserID() const override { return userID; }
 };
 class ToolVote final : public KQViewMeetingDataItemCtrl {
