@@ -356,12 +356,26 @@ TEST_F(ShareTabs, TheResetRunsAtOnceThenEverySixSecondsUntilCancelled) {
   for (size_t at = log.find("VNC 开始重新连接"); at != std::string::npos; at = log.find("VNC 开始重新连接", at + 1)) ++count;
   EXPECT_EQ(count, 3u) << "at once, at 6 s and at 12 s; none after NO";
   EXPECT_FALSE(area->vncResetTimer);
+  EXPECT_EQ(Count("AudioDevice.AddSource("), 0) << "a share without sound gets no source at a reset";
 
   testing::internal::CaptureStderr();
   area->resetVncSession();
   Pump();
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("VNC 开始重新连接"), std::string::npos)
       << "with the flag NO the reset does nothing";
+}
+
+TEST_F(ShareTabs, AResetRestartsTheSoundOfAShareThatCarriesItWithOneSource) {
+  SetRecord(kGuest, 2, 253);
+  PlayLines({"OnUserVNCState(4002,2)", "OnUserVNCAudioState(4002,253)"});
+  for (int reset = 0; reset < 5; ++reset) {
+    area->setIsNeedResetVnc(true);
+    Pump();
+    area->setIsNeedResetVnc(false);
+  }
+  EXPECT_EQ(Count("AudioDevice.AddSource("), 6);
+  EXPECT_EQ(Count("AudioDevice.RemoveSource("), 5) << "each restart first removes the source it replaces";
+  EXPECT_NE(area->vncAudioSourceID, 0);
 }
 
 TEST_F(ShareTabs, TheViewersEventsFromItsOwnThreadSetAndClearTheFlagThroughTheRealWindow) {

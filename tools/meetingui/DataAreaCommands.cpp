@@ -144,15 +144,19 @@ void PrintTabChanges() {
   g_sheetShown = sheet;
 }
 
+void WatchTabs() {
+  static const Id watch = NSNotificationCenter::defaultCenter().addObserverForName(
+      kNotificationWhiteBoardChange, nullptr, nullptr,
+      [](const NSNotification&) { NSOperationQueue::mainQueue()->addOperation([] { PrintTabChanges(); }); });
+  (void)watch;
+}
+
 bool DataAreaCommand(const std::string& verb, const std::string& rest) {
   if (verb != "tabs" && verb != "tab" && verb != "tabframe" && verb != "close" && verb != "sheet" && verb != "layoutset" &&
       verb != "clock")
     return false;
   // Tabs also go later, when a release answer arrives: every change of the strip prints.
-  static const Id watch = NSNotificationCenter::defaultCenter().addObserverForName(
-      kNotificationWhiteBoardChange, nullptr, nullptr,
-      [](const NSNotification&) { NSOperationQueue::mainQueue()->addOperation([] { PrintTabChanges(); }); });
-  (void)watch;
+  WatchTabs();
   if (verb == "clock") {
     // The video strip's clock; it reads the data area's tab bar, 00:00 without one.
     auto panel = KQWndMainFrameCtrl::bExistInstance()
