@@ -213,7 +213,8 @@ void KQViewMeetingDataAreaCtrl::removeVNVViewOrMSView(const ItemRef& ctrl) {
   if (!found) return;
   EraseCtrl(itemId);
   if (ctrl->isViewLoaded()) ctrl->view()->removeFromSuperview();
-  m_tabBar->removeButtonItem(static_cast<int64_t>(ctrl->int_UserData));
+  // The registry's key is the tab id (the controller's int_UserData).
+  m_tabBar->removeButtonItem(itemId);
   if (typeid(*ctrl) == typeid(KQViewVNCCtrl) && activeDataType == kDataTypeDesktopShare) {
     activeDataType = kDataTypeNone;
     m_tabBar->selectLastWBItem();
