@@ -1414,8 +1414,9 @@ corva_stages(uimeetingpanels_tests
 
 corva_stages(uidataarea_tests
   # The recorder adaptor's clock behind the recording tool item ticks on the global
-  # queue's threads and hops to the main queue.
-  TSAN RecordingInMeetingWindow.*)
+  # queue's threads and hops to the main queue. The share tabs' viewer stop runs on the
+  # global queue, and the viewer's events reach the data area from a thread of their own.
+  TSAN RecordingInMeetingWindow.* ShareTabs.* DesktopTab.*)
 
 corva_stages(uiwbpage_tests
   # Four threads call the page view's setters while the main thread draws and drags.

@@ -125,10 +125,11 @@ const ComponentClassEntry kKitClasses[] = {
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
   // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three,
-  // bit 4 the video device's; the kit's "AVEnv" only with bit 5.
-  static const std::array<std::vector<ComponentClassEntry>, 64> variants = [] {
-    std::array<std::vector<ComponentClassEntry>, 64> made;
-    for (int variant = 0; variant < 64; ++variant)
+  // bit 4 the video device's, bit 6 the screen share's host and viewer; the kit's "AVEnv"
+  // only with bit 5.
+  static const std::array<std::vector<ComponentClassEntry>, 128> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 128> made;
+    for (int variant = 0; variant < 128; ++variant)
       for (const ComponentClassEntry& row : kKitClasses) {
         const std::string name = row.name;
         if ((variant & 1) && name == "ScreenRecorder") continue;
@@ -140,6 +141,7 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
           continue;
         if ((variant & 16) && name == "VideoDevice") continue;
         if (!(variant & 32) && name == "AVEnv") continue;
+        if ((variant & 64) && (name == "VncHostMP" || name == "VncViewMP")) continue;
         made[variant].push_back(row);
       }
     return made;
@@ -147,7 +149,8 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   std::lock_guard<std::mutex> hold(g_kitLock);
   const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0) |
                       (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0) |
-                      (g_kit && g_kit->realVideoDevice ? 16 : 0) | (g_kit && g_kit->dongleAVEnv ? 32 : 0);
+                      (g_kit && g_kit->realVideoDevice ? 16 : 0) | (g_kit && g_kit->dongleAVEnv ? 32 : 0) |
+                      (g_kit && g_kit->realScreenShare ? 64 : 0);
   if (table) *table = variants[variant].data();
   if (count) *count = uint32_t(variants[variant].size());
   return S_OK;

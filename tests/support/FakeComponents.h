@@ -495,6 +495,10 @@ class FakeComponents {
   // The kit's "AVEnv", which answers the dongle device manager, instead of the real one
   // (set before the framework starts).
   bool dongleAVEnv = false;
+  // The real "VncHostMP" and "VncViewMP" answer instead of the kit's, when their module
+  // is registered (set before the framework starts): desktop shares then go through the
+  // room's screen-share server.
+  bool realScreenShare = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.

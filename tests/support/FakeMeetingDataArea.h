@@ -15,7 +15,7 @@
 namespace testsupport {
 
 // A screen-share item controller showing one viewer adaptor.
-class FakeVncViewCtrl final : public NSObject, public KQViewVNCCtrl {
+class FakeVncViewCtrl final : public NSObject, public VncShareItem {
  public:
   explicit FakeVncViewCtrl(VncViewMPAdaptor* adaptor) : m_adaptor(adaptor) {}
   VncViewMPAdaptor* vncViewMPAdaptor() const override { return m_adaptor; }

@@ -38,7 +38,7 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   FakeMeetingWindow& operator=(const FakeMeetingWindow&) = delete;
 
   std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const override { return adaptor; }
-  IMeetingDataArea* viewCtrl_MeetingDataArea() const override { return &dataArea; }
+  IMeetingDataArea* meetingDataArea() const override { return &dataArea; }
   std::shared_ptr<NSWindow> window() const override { return sheetWindow; }
   int64_t inviteCode() const override { return runningInviteCode; }
   std::shared_ptr<RoomInfoObj> currentRoomInfo() const override { return runningRoom; }

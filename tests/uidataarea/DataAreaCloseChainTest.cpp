@@ -28,6 +28,7 @@
 #include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/KQEditVoteContentVC.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -55,9 +56,8 @@ class TestBoard : public KQViewWhiteBoardItemCtrl {
   int itemClosed = 0;
 };
 
-class TestScreen : public KQViewMeetingDataItemCtrl, public KQViewVNCCtrl {
+class TestScreen : public KQViewVNCCtrl {
  public:
-  VncViewMPAdaptor* vncViewMPAdaptor() const override { return nullptr; }
   uint64_t getVNCHostUserID() const override { return host; }
   void onItemClosed() override { ++itemClosed; }
   uint64_t host = 0;

@@ -574,5 +574,51 @@ TEST_F(MeetingUiShare, PicturesOfTheMenusTheCompletionWindowAndTheChatPopOut) {
   Leave();
 }
 
+// The desktop share granted right 4 opens the desktop-share tab in the host role,
+// selected; a participant's media share opens the media-share tab, not selected, and
+// its zeros remove it. The participant's states come as the room's user-state notices
+// (6609) of a participant who entered (6602), sent after the grants the local user's
+// requests get.
+TEST_F(MeetingUiShare, AGrantedDesktopShareOpensTheHostTabAndAMediaShareItsOwnTab) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  const std::string grant = std::string("<OccupiedUserID val=\"") + kLocalRoomUser + "\"/><RightIndex val=\"0\"/></cmd>\n";
+  const std::string media = "<cmd id=\"6609\"><SrcUserID val=\"4002\"/><UserID val=\"4002\"/><AudioShareID val=\"";
+  ASSERT_TRUE(Serve(ChairScript(
+      "6530 stored,if=RightType:4 <cmd id=\"6630\"><Result val=\"0\"/><Operation val=\"1\"/><RightType val=\"4\"/>" +
+          grant +
+          "6530 stored,if=RightType:4,delay=200 <cmd id=\"6602\"><User><UserID val=\"4002\"/><Right val=\"1\"/>"
+          "<UserLevel val=\"0\"/><Name val=\"bob\"/><DisplayName val=\"Bob\"/><Role val=\"chair\"/>"
+          "<DataState val=\"0\"/><VNCState val=\"0\"/></User></cmd>\n"
+          "6530 stored,if=RightType:4,delay=400 " + media +
+          "3\"/><VideoShareID val=\"0\"/><MediaShareState val=\"1\"/></cmd>\n"
+          "6530 stored,if=RightType:6 " + media + "0\"/><VideoShareID val=\"0\"/><MediaShareState val=\"0\"/></cmd>\n",
+      "<Appshare val=\"1\"/><CreateAppshare val=\"1\"/><Mediashare val=\"1\"/>")))
+      << ServerOutput();
+  Start(xvfb.display());
+  ASSERT_TRUE(WaitFor("meeting shown")) << Printed() << ServerOutput();
+  Send("share desktop");
+  const std::string desktop = std::string(" 2 ") + kLocalRoomUser + " " + kLocalRoomUser;
+  ASSERT_TRUE(WaitFor(desktop)) << Printed() << ServerOutput();
+  ASSERT_TRUE(WaitFor(" 4 4002 4002")) << Printed();
+  // "tab added ID TYPE DATA USER": the id of the one line that ends so.
+  const auto idOf = [&](const std::string& ending) {
+    for (const auto& line : LinesWith(Printed(), "tab added "))
+      if (line.size() > ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+        return line.substr(10, line.find(' ', 10) - 10);
+    return std::string();
+  };
+  const std::string desktopId = idOf(desktop), mediaId = idOf(" 4 4002 4002");
+  ASSERT_FALSE(desktopId.empty() || mediaId.empty()) << Printed();
+  EXPECT_EQ(LinesWith(Printed(), "tab added ").size(), 2u) << Printed();
+  ASSERT_TRUE(WaitFor("tab selected " + desktopId)) << Printed();
+  EXPECT_TRUE(LinesWith(Printed(), "tab selected " + mediaId).empty()) << "a media tab is not selected";
+  // The zeros come after the whiteboard request.
+  Send("share whiteboard");
+  ASSERT_TRUE(testsupport::WaitForFileText(m_dir / "tool.out", "tab removed " + mediaId, kWaitMs)) << Printed();
+  EXPECT_TRUE(LinesWith(Printed(), "tab removed " + desktopId).empty()) << Printed();
+  Leave();
+}
+
 }  // namespace
 }  // namespace meetinguishare

@@ -28,6 +28,7 @@
 #include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/KQEditVoteContentVC.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
@@ -50,9 +51,8 @@ constexpr int kNoAnswer = -1;
 
 class TestBoard : public KQViewWhiteBoardItemCtrl {};
 
-class TestScreen : public KQViewMeetingDataItemCtrl, public KQViewVNCCtrl {
+class TestScreen : public KQViewVNCCtrl {
  public:
-  VncViewMPAdaptor* vncViewMPAdaptor() const override { return nullptr; }
   uint64_t getVNCHostUserID() const override { return userID; }
 };
 

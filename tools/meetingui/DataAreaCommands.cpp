@@ -10,6 +10,7 @@
 #include "tools/common/PrintLine.h"
 #include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -25,9 +26,8 @@ namespace meetingui {
 namespace {
 
 // Tab controllers that show nothing of their own: the kinds the close chain tells apart.
-class ToolScreen final : public KQViewMeetingDataItemCtrl, public KQViewVNCCtrl {
+class ToolScreen final : public KQViewVNCCtrl {
  public:
-  VncViewMPAdaptor* vncViewMPAdaptor() const override { return nullptr; }
   uint64_t getVNCHostUserID() const override { return userID; }
 };
 class ToolVote final : public KQViewMeetingDataItemCtrl {
@@ -144,15 +144,19 @@ void PrintTabChanges() {
   g_sheetShown = sheet;
 }
 
+void WatchTabs() {
+  static const Id watch = NSNotificationCenter::defaultCenter().addObserverForName(
+      kNotificationWhiteBoardChange, nullptr, nullptr,
+      [](const NSNotification&) { NSOperationQueue::mainQueue()->addOperation([] { PrintTabChanges(); }); });
+  (void)watch;
+}
+
 bool DataAreaCommand(const std::string& verb, const std::string& rest) {
   if (verb != "tabs" && verb != "tab" && verb != "tabframe" && verb != "close" && verb != "sheet" && verb != "layoutset" &&
       verb != "clock")
     return false;
   // Tabs also go later, when a release answer arrives: every change of the strip prints.
-  static const Id watch = NSNotificationCenter::defaultCenter().addObserverForName(
-      kNotificationWhiteBoardChange, nullptr, nullptr,
-      [](const NSNotification&) { NSOperationQueue::mainQueue()->addOperation([] { PrintTabChanges(); }); });
-  (void)watch;
+  WatchTabs();
   if (verb == "clock") {
     // The video strip's clock; it reads the data area's tab bar, 00:00 without one.
     auto panel = KQWndMainFrameCtrl::bExistInstance()

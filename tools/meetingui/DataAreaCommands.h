@@ -24,5 +24,7 @@ namespace meetingui {
 bool DataAreaCommand(const std::string& verb, const std::string& rest);
 // Prints what changed in the strip since the last call. Main thread.
 void PrintTabChanges();
+// From now on every change of the strip prints, also those the room's events make.
+void WatchTabs();
 
 }  // namespace meetingui

@@ -13,7 +13,10 @@
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 #include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
 #include "ui/bridges/objects/TranslateObjects.h"
+#include "tools/meetingui/DataAreaCommands.h"
 #include "ui/dataarea/KQRecordingToolItem.h"
+#include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/foundation/widgets/KQMenuController.h"
 #include "ui/foundation/widgets/KQSelMenuCell.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
@@ -107,9 +110,30 @@ void FeedPlaybackMix(testsupport::FakeAudioDevice* audio) {
     audio->DeliverMix(frame.data(), uint32_t(frame.size()), 0);
 }
 
+namespace {
+
+// The desktop-share tab's pop-up, as a person picks an item of it.
+void Scale(KQWndMainFrameCtrl& window, const std::string& choice) {
+  auto area = std::dynamic_pointer_cast<KQViewMeetingDataAreaCtrl>(window.viewCtrl_MeetingDataArea);
+  auto tab = area ? std::dynamic_pointer_cast<KQViewVNCCtrl>(area->findFirstMeetingDataItem(kItemTypeDesktopShare)) : nullptr;
+  if (!tab) return PrintLine("FAIL scale: no desktop-share tab");
+  const long tag = choice == "auto" ? KQViewVNCCtrl::kScaleAuto : std::atol(choice.c_str());
+  auto item = tab->menu_Scale ? tab->menu_Scale->itemWithTag(tag) : nullptr;
+  if (!item || tag <= 0) return PrintLine("FAIL scale takes 200, 150, 100, 75, 50, 25 or auto");
+  tab->popBtn_Scale->selectItemWithTag(tag);
+  tab->whenMenuChange(item);
+  const NSSize view = tab->view_VNC->frame().size;
+  PrintLine("scale %ld enabled=%d view %d %d", tag, tab->popBtn_Scale->isEnabled() ? 1 : 0, int(view.width),
+            int(view.height));
+}
+
+}  // namespace
+
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir) {
-  static const char* const kVerbs[] = {"share", "more", "translate", "vote", "record", "cloud", "pngwin", "sharemenu", "shown"};
+  static const char* const kVerbs[] = {"share", "more",      "translate", "vote", "record",
+                                       "cloud", "pngwin",    "sharemenu", "shown", "scale"};
   if (std::find(std::begin(kVerbs), std::end(kVerbs), verb) == std::end(kVerbs)) return false;
+  WatchTabs();
   if (!KQWndMainFrameCtrl::bExistInstance() || !KQWndMainFrameCtrl::instance()->isWindowLoaded()) {
     PrintLine("FAIL %s: no meeting window", verb.c_str());
     return true;
@@ -117,7 +141,9 @@ bool ShareCommand(const std::string& verb, const std::string& rest, const std::s
   auto ctrl = KQWndMainFrameCtrl::instance();
   const size_t space = rest.find(' ');
   const std::string first = rest.substr(0, space), second = space == std::string::npos ? "" : rest.substr(space + 1);
-  if (verb == "share") {
+  if (verb == "scale") {
+    Scale(*ctrl, first);
+  } else if (verb == "share") {
     if (first == "desktop") {
       ctrl->onDesktopShare();
     } else if (first == "whiteboard") {

@@ -17,7 +17,12 @@
 //   cloud                      the cloud recording item: "cloud status=N"
 //   pngwin more|share|translation|record|cloud|chat NAME
 //                              that window's picture as DIR/NAME.png
-// The data area has no whiteboard controller here: shares stop at their rights requests.
+//   scale 200|150|100|75|50|25|auto
+//                              picks that scale in the desktop-share tab's pop-up:
+//                              "scale TAG enabled=0|1 view W H" (the viewer's surface)
+// The share commands watch the strip: each tab a share opens or removes prints as the
+// data-area commands print theirs ("tab added ID TYPE DATA USER", "tab removed ID",
+// "tab selected ID"). The data area has no whiteboard controller here.
 #include <string>
 
 namespace testsupport {

@@ -51,6 +51,8 @@ GalleryPage MakeImageButtonsPage();
 GalleryPage MakeMenusPage();
 GalleryPage MakeButtonsPage();
 GalleryPage MakeSwitchPage();
+// The desktop-share tab hosting and the media-share tab playing a sound-only share.
+GalleryPage MakeShareTabsPage();
 GalleryPage MakeToolbarPage();
 GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();

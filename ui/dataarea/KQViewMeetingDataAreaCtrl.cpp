@@ -8,9 +8,9 @@
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
-#include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/KQEditVoteContentVC.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
+#include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
@@ -77,7 +77,7 @@ void KQViewMeetingDataAreaCtrl::viewDidLoad() {
 }
 
 void KQViewMeetingDataAreaCtrl::initData() {
-  m_ctrls.clear();
+  ClearCtrls();
   m_tabBar = KQViewMeetingDataTabBarCtrl::make();
   m_tabBar->setDelegate_Tabbar(std::static_pointer_cast<KQViewMeetingDataAreaCtrl>(NSObject::shared_from_this()));
   auto bar = m_tabBar->view();
@@ -136,7 +136,7 @@ std::shared_ptr<KQTabBarItemButton> KQViewMeetingDataAreaCtrl::addMeetingDataIte
   auto tab = m_tabBar->addBUttonItem(title, dataType, userData, userId);
   if (!tab || tab->itemID() == 0) return nullptr;
   ctrl->setItem(tab);
-  m_ctrls[tab->itemID()] = ctrl;
+  SetCtrl(tab->itemID(), ctrl);
   auto content = ctrl->view();
   content->setFrame(view_BottomArea->bounds());
   content->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
@@ -174,9 +174,34 @@ bool KQViewMeetingDataAreaCtrl::StripHoldsTab(int64_t itemId) const {
   return false;
 }
 
+void KQViewMeetingDataAreaCtrl::SetCtrl(int64_t itemId, const ItemRef& ctrl) {
+  std::lock_guard<std::mutex> hold(m_registryLock);
+  m_ctrls[itemId] = ctrl;
+}
+
+void KQViewMeetingDataAreaCtrl::EraseCtrl(int64_t itemId) {
+  ItemRef gone;  // released outside the lock
+  std::lock_guard<std::mutex> hold(m_registryLock);
+  auto it = m_ctrls.find(itemId);
+  if (it == m_ctrls.end()) return;
+  gone = std::move(it->second);
+  m_ctrls.erase(it);
+}
+
+void KQViewMeetingDataAreaCtrl::ClearCtrls() {
+  std::map<int64_t, ItemRef> gone;
+  std::lock_guard<std::mutex> hold(m_registryLock);
+  gone.swap(m_ctrls);
+}
+
+std::map<int64_t, std::shared_ptr<NSObject>> KQViewMeetingDataAreaCtrl::dic_MeetingDataCtrls() const {
+  std::lock_guard<std::mutex> hold(m_registryLock);
+  return {m_ctrls.begin(), m_ctrls.end()};
+}
+
 void KQViewMeetingDataAreaCtrl::RemoveItem(int64_t itemId, bool removeView) {
   auto ctrl = itemCtrl(itemId);
-  m_ctrls.erase(itemId);
+  EraseCtrl(itemId);
   if (ctrl && removeView && ctrl->isViewLoaded()) ctrl->view()->removeFromSuperview();
   if (itemId != 0) m_tabBar->removeButtonItem(itemId);
 }
@@ -346,7 +371,7 @@ void KQViewMeetingDataAreaCtrl::tabBarItemWillClosedImp(const ItemRef& ctrl, int
       ctrl->onItemClosed();
       if (ctrl->isViewLoaded()) ctrl->view()->removeFromSuperview();
     }
-    m_ctrls.erase(itemId);
+    EraseCtrl(itemId);
   }
   if (!leaving) closeMarkToolIfNeed();
   dataAreaCloseItem(itemId);
@@ -371,16 +396,6 @@ void KQViewMeetingDataAreaCtrl::releaseAutoLayout() {
 void KQViewMeetingDataAreaCtrl::closeMarkToolIfNeed() {
   if (findFirstMeetingDataItem(kItemTypeWhiteBoard)) return;
   if (auto* markTool = MeetingServices::markToolWhiteBoard()) markTool->closeWindow();
-}
-
-void KQViewMeetingDataAreaCtrl::OnUserMediaShare(uint64_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) {
-  // Only the end of a share is handled here: the zeros reach the tab, which then goes.
-  if (audioShareId != 0 || videoShareId != 0 || state != 0) return;
-  auto ctrl = findFirstMeetingDataItem(kItemTypeMediaShare);
-  if (!ctrl) return;
-  if (auto* media = dynamic_cast<KQViewMediaShareCtrl*>(ctrl.get())) media->OnUserMediaShare(userId, 0, 0, 0);
-  auto tab = ctrl->item();
-  RemoveItem(tab ? tab->itemID() : 0, true);
 }
 
 void KQViewMeetingDataAreaCtrl::autoCloseAllSelfShareItem(bool exit) {
@@ -524,7 +539,10 @@ void KQViewMeetingDataAreaCtrl::viewDidResize() {
 
 void KQViewMeetingDataAreaCtrl::destroy() {
   m_destroyed = true;
-  m_ctrls.clear();
+  BLGCDTimer::cancelTimer(vncResetTimer);
+  vncResetTimer.reset();
+  isNeedResetVnc = false;
+  ClearCtrls();
   if (wbCtrl) wbCtrl->destroy();
   wbCtrl.reset();
   m_closeOtherShareAlert.reset();

@@ -6,19 +6,27 @@
 // when the user loses the right to share or leaves, and reacts to the local user's data
 // right. The meeting window owns it (MeetingServices::makeDataArea) and ends its life
 // with destroy. Release answers and whiteboard callbacks hold it weakly.
-// Main thread only.
+// Its share half (KQViewMeetingDataAreaShare.cpp) opens, feeds and removes the desktop-
+// and media-share tabs, receives a desktop share's sound through one playback source at a
+// time, and retries a lost desktop-share viewer every 6 s.
+// Main thread only, but for dic_MeetingDataCtrls: the registry is written on the main
+// thread under m_registryLock, so the viewer bridge's thread reads a snapshot under it.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSView.h"
+#include "ui/bridges/adaptors/MultiAVMPAdaptor.h"
+#include "ui/bridges/window/MeetingDataArea.h"
 #include "ui/dataarea/base/KQEmptyDataView.h"
 #include "ui/dataarea/base/KQViewMeetingDataItemCtrl.h"
 #include "ui/dataarea/base/KQViewMeetingDataTabBarCtrl.h"
+#include "ui/foundation/support/BLGCDTimer.h"
 #include "ui/foundation/windows/BLViewController.h"
 #include "ui/meeting/services/DataAreaServices.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
@@ -36,7 +44,8 @@ class KQMeetingDataAreaView final : public NSView {
 
 class KQViewMeetingDataAreaCtrl final : public KQViewController,
                                         public KQViewMeetingDataTabbarDelegate,
-                                        public IMeetingDataAreaCtrl {
+                                        public IMeetingDataAreaCtrl,
+                                        public IMeetingDataArea {
  public:
   using ItemRef = std::shared_ptr<KQViewMeetingDataItemCtrl>;
   // The vote manager's closeVote: the tab's controller (or nil) and the vote id.
@@ -56,7 +65,7 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   ItemRef findFirstMeetingDataItem(int32_t itemType) const;
   ItemRef findMeetingDataItem(int32_t itemType, uint64_t userData) const;
   ItemRef itemCtrl(int64_t itemId) const;
-  const std::map<int64_t, ItemRef>& dic_MeetingDataCtrls() const { return m_ctrls; }
+  const std::map<int64_t, ItemRef>& meetingDataCtrls() const { return m_ctrls; }
 
   // The close chain.
   void tabBarItemClosed(const std::shared_ptr<KQTabBarItemButton>& tab, bool isAutoClose, bool isExitMeeting);
@@ -82,17 +91,25 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void UpdateWBBtnPage(bool enabled) override;
   void activeWB(uint64_t whiteboardId) override;
   void autoCloseAllSelfShareItem(bool exit) override;
-  // The desktop-share and media-share hosting fills these; the media-share zeros of a
-  // close remove the media-share tab.
-  void resetVncSession() override {}
-  void UserVNCState(uint64_t /*userId*/, uint8_t /*state*/) override {}
-  void OnUserVNCState(uint64_t /*userId*/, uint8_t /*state*/) override {}
-  void OnUserVNCAudioState(uint64_t /*userId*/, uint8_t /*audioShareId*/) override {}
+  // The share half.
+  void resetVncSession() override;
+  void UserVNCState(uint64_t userId, uint8_t state) override;
+  void OnUserVNCState(uint64_t userId, uint8_t state) override;
+  void OnUserVNCAudioState(uint64_t userId, uint8_t audioShareId) override;
   void OnUserMediaShare(uint64_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) override;
   void OnUserDataState(uint64_t userId, uint8_t dataState) override;
   void OnUserWBMarkState(uint64_t /*userId*/, uint8_t /*markState*/) override {}
-  void closeUserVNC(uint64_t /*userId*/) override {}
-  void closeUserMediaShare(uint64_t /*userId*/) override {}
+  void closeUserVNC(uint64_t userId) override;
+  void closeUserMediaShare(uint64_t userId) override;
+  void removeVNVViewOrMSView(const ItemRef& ctrl);
+  // The desktop share's sound; a start while a source is held first ends that reception.
+  void startRecvVNCAudioWithUserID(uint64_t userId);
+  void stopRecvVNCAudioWithUserID(uint64_t userId);
+
+  // IMeetingDataArea: a snapshot of the registry (any thread); the reset flag (main thread),
+  // which starts the 6-s reset timer on YES and cancels it either way.
+  std::map<int64_t, std::shared_ptr<NSObject>> dic_MeetingDataCtrls() const override;
+  void setIsNeedResetVnc(bool reset) override;
   // The whiteboard entry points; without a whiteboard controller they log and do nothing.
   void newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) override;
   void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
@@ -113,6 +130,11 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   CloseVoteBlock closeVote;
   std::shared_ptr<NSView> view_TopArea, view_BottomArea;
   std::shared_ptr<KQEmptyDataView> emptyView;
+  // Where the share half and its media tabs find the media processor; the room's by default.
+  std::function<std::unique_ptr<MultiAVMPAdaptor>()> mediaProcessor = &MultiAVMPAdaptor::init;
+  int64_t vncAudioSourceID = 0;
+  bool isNeedResetVnc = false;
+  BLTimer vncResetTimer;
 
  protected:
   void loadView() override;
@@ -125,9 +147,20 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   bool StripHoldsTab(int64_t itemId) const;
   // Takes a controller out: registry entry, view and (by its tab id) its tab.
   void RemoveItem(int64_t itemId, bool removeView);
+  // Registry writes, under the registry lock.
+  void SetCtrl(int64_t itemId, const ItemRef& ctrl);
+  void EraseCtrl(int64_t itemId);
+  void ClearCtrls();
+  // Opens a share tab for the sharer (selected for a desktop share); the controller, or
+  // nil when it could not be made. `hand` gives it the share state once it is registered.
+  template <class Ctrl>
+  std::shared_ptr<Ctrl> AddShareTab(const char* nibName, const char* titleKey, int32_t dataType, uint64_t sharer,
+                                    const std::function<void(Ctrl&)>& hand);
 
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> m_tabBar;
-  std::map<int64_t, ItemRef> m_ctrls;  // by tab id, so the lowest id comes first
+  mutable std::mutex m_registryLock;
+  std::map<int64_t, ItemRef> m_ctrls;  // by tab id, so the lowest id comes first; written under m_registryLock
+  uint64_t m_vncAudioUserID = 0;       // whose sound the held source plays
   std::shared_ptr<NSAlert> m_closeOtherShareAlert;
   std::vector<Id> m_observerTokens;
   bool m_destroyed = false;

@@ -1,5 +1,7 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 
+#include "ui/bridges/window/MeetingDataArea.h"
+
 #include "ui/meeting/panels/KQViewStatusBarCtrl.h"
 
 #include "platform/appkit/NSColor.h"
@@ -112,6 +114,11 @@ std::shared_ptr<KQWndMainFrameCtrl> KQWndMainFrameCtrl::self() {
   return std::static_pointer_cast<KQWndMainFrameCtrl>(NSObject::shared_from_this());
 }
 
+IMeetingDataArea* KQWndMainFrameCtrl::meetingDataArea() const {
+  std::lock_guard<std::mutex> hold(m_bridgeDataAreaLock);
+  return dynamic_cast<IMeetingDataArea*>(m_bridgeDataArea.get());
+}
+
 std::shared_ptr<NSWindow> KQWndMainFrameCtrl::window() const {
   return const_cast<KQWndMainFrameCtrl*>(this)->KQWindowController::window();
 }
@@ -206,6 +213,10 @@ void KQWndMainFrameCtrl::awakeFromNib() {
   viewCtrl_MeetingUser = MeetingPanelFactory::makeMeetingUser();
   viewCtrl_Chat = MeetingPanelFactory::makeChat();
   viewCtrl_MeetingDataArea = MeetingServices::makeDataArea();
+  {
+    std::lock_guard<std::mutex> hold(m_bridgeDataAreaLock);
+    m_bridgeDataArea = viewCtrl_MeetingDataArea;
+  }
   viewCtrl_VideoArea = MeetingPanelFactory::makeVideoArea();
   viewCtrl_StatusBar = MeetingPanelFactory::makeStatusBar();
   // The bar shows every count the member list reaches, deferred rebuilds included.
@@ -539,6 +550,10 @@ void KQWndMainFrameCtrl::destroy() {
   if (viewCtrl_VideoArea) viewCtrl_VideoArea->destroy();
   if (viewCtrl_StatusBar) viewCtrl_StatusBar->destroy();
   if (viewCtrl_MeetingDataArea) viewCtrl_MeetingDataArea->destroy();
+  {
+    std::lock_guard<std::mutex> hold(m_bridgeDataAreaLock);
+    m_bridgeDataArea.reset();
+  }
   disEnableMainMenu();
   isWorkingToFullScreen = isRoomClosed = false;
   tempQueueWndState.clear();

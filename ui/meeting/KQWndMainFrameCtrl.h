@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -331,6 +332,9 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   std::shared_ptr<NSWindow> window() const override;
   int64_t inviteCode() const override { return m_inviteCode; }
   int32_t productType() const override { return m_productType; }
+  // The data area (its registry snapshot and the viewer-reset flag); any thread, null
+  // before the window made it and after destroy.
+  IMeetingDataArea* meetingDataArea() const override;
 
   bool performAction(const std::string& action, const Id& sender) override;
 
@@ -479,6 +483,9 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void relayOutToolBar();
 
   std::shared_ptr<MeetingRoomStateAdaptor> m_adaptor;
+  // The data area as the viewer bridge's thread reads it.
+  mutable std::mutex m_bridgeDataAreaLock;
+  std::shared_ptr<IMeetingDataAreaCtrl> m_bridgeDataArea;  // guarded by m_bridgeDataAreaLock
   std::shared_ptr<NSObject> m_observer = std::make_shared<NSObject>();
   // The permission observers, stopped by destroy.
   std::vector<Id> m_observerTokens;

@@ -17,7 +17,7 @@ using ViewerRegistry = LiveRegistry<VncViewMPAdaptor>;
 
 IMeetingDataArea* DataArea() {
   IMeetingWindow* window = IMeetingWindow::instance();
-  return window ? window->viewCtrl_MeetingDataArea() : nullptr;
+  return window ? window->meetingDataArea() : nullptr;
 }
 
 // The screen-share controller showing this adaptor's viewer.
@@ -25,7 +25,7 @@ bool HasViewFor(const VncViewMPAdaptor* adaptor) {
   IMeetingDataArea* area = DataArea();
   if (!area) return false;
   for (const auto& [id, controller] : area->dic_MeetingDataCtrls()) {
-    auto* share = dynamic_cast<KQViewVNCCtrl*>(controller.get());
+    auto* share = dynamic_cast<VncShareItem*>(controller.get());
     if (share && share->vncViewMPAdaptor() == adaptor) return true;
   }
   return false;

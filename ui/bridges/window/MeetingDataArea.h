@@ -3,8 +3,8 @@
 // controllers (the screen-share ones answer their viewer adaptor) and the pending
 // viewer-reset flag.
 //
-// Threads: dic_MeetingDataCtrls from any thread (a snapshot); setIsNeedResetVnc on the
-// main thread.
+// Threads: dic_MeetingDataCtrls from any thread (a snapshot taken under the area's lock);
+// setIsNeedResetVnc on the main thread.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,15 +13,14 @@
 
 class VncViewMPAdaptor;
 
-// The screen-share item controller of the data area.
-class KQViewVNCCtrl {
+// What the viewer bridge sees of the data area's desktop-share tab: its viewer adaptor,
+// fixed for the tab's life, so any thread may ask for it.
+class VncShareItem {
  public:
   virtual VncViewMPAdaptor* vncViewMPAdaptor() const = 0;
-  // The user whose desktop the tab shows; 0 before a share started.
-  virtual uint64_t getVNCHostUserID() const { return 0; }
 
  protected:
-  ~KQViewVNCCtrl() = default;
+  ~VncShareItem() = default;
 };
 
 class IMeetingDataArea {

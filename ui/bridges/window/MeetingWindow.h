@@ -18,7 +18,7 @@ class IMeetingWindow {
   // The in-meeting adaptor the window's requests go out through; null when it has none.
   virtual std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const = 0;
   // The data area (screen shares, documents); null when the window has none.
-  virtual IMeetingDataArea* viewCtrl_MeetingDataArea() const { return nullptr; }
+  virtual IMeetingDataArea* meetingDataArea() const { return nullptr; }
   // The window sheets of the meeting are attached to; null when it has none.
   virtual std::shared_ptr<NSWindow> window() const { return nullptr; }
   // The running meeting's invite code; 0 when it has none.
