@@ -9,6 +9,7 @@
 // The tab owns it and forwards its view's mouseMoved: to it. The timer holds it weakly.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/appkit/NSResponder.h"
@@ -60,6 +61,9 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   void previousBtnAction() override;
   void nextBtnAction() override;
   void didChangePage(long page) override;
+
+  // Run after the hide timer hid the toolbar (a tab closes its menus with it).
+  std::function<void()> toolBarHiddenBlock;
 
   KQDataAreaToolBarHost() = default;
 
