@@ -728,6 +728,9 @@ corva_stages(uigallery_tests
   # headless in home_tests).
   NOASAN DataToolbarsGallery.TheLiveToolbarsEqualTheirPicture
          DataToolbarsGallery.AClickIntoTheShareWindowClosesTheSwitcherAndStillReachesTheWindow
+  # The board page live likewise, clicked with xdotool (the board tab and its menu
+  # windows run headless under ASan in uiboardtab_tests).
+         BoardGallery.ARightClickOutsideTheMenusClosesThemAndPressesTheButtonThenTheWindowEqualsItsPicture
          LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
