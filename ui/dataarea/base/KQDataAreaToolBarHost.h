@@ -43,6 +43,8 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   const std::shared_ptr<NSTrackingArea>& trackingArea() const { return m_trackingArea; }
   // The tab's switcher, made on first use.
   std::shared_ptr<KQSwitchShareWindowController> switchShareWindow();
+  // Nil until first used.
+  const std::shared_ptr<KQSwitchShareWindowController>& madeSwitchShareWindow() const { return m_switcher; }
 
   // Renews the tracking area over the view's bounds.
   void updateTrackingAreas();

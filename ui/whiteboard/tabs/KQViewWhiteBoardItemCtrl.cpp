@@ -723,5 +723,5 @@ void KQViewWhiteBoardItemCtrl::languageChanged() {
   }
   if (Btn_Save) Btn_Save->setTitle(Text("whiteBoardView_Save"));
   changeMarkBtnState();
-  if (m_toolBarHost) m_toolBarHost->switchShareWindow()->languageChanged();
+  if (auto switcher = m_toolBarHost ? m_toolBarHost->madeSwitchShareWindow() : nullptr) switcher->languageChanged();
 }
