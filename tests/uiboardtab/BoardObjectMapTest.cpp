@@ -121,6 +121,18 @@ TEST_F(BoardObjectMap, DrawBeforeTheContainerReturnsAtOnceAndDrawsWhenItComes) {
   EXPECT_EQ(Shown(), (std::vector<uint32_t>{2, 1}));
 }
 
+TEST_F(BoardObjectMap, ASecondSetUpKeepsTheOneContainer) {
+  Open();
+  board->onDraw(Obj(3), 1);
+  auto first = board->containerView;
+  board->initItemCtrlView();
+  EXPECT_EQ(board->containerView, first);
+  size_t pages = 0;
+  for (const auto& sub : board->view_BottomArea->subviews()) pages += std::dynamic_pointer_cast<WBPageContainerView>(sub) ? 1 : 0;
+  EXPECT_EQ(pages, 1u);
+  EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
+}
+
 // The page view's reports go out through the tab's callbacks and land in the map.
 TEST_F(BoardObjectMap, LocalEditsLeaveAndLandInTheMap) {
   Open();

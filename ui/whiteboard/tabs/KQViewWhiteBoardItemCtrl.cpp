@@ -220,6 +220,8 @@ void KQViewWhiteBoardItemCtrl::setFileID(uint32_t fileId) {
 
 void KQViewWhiteBoardItemCtrl::initItemCtrlView() {
   view();
+  // Once: a second page container would stand over the first.
+  if (containerView) return;
   initPopBtnMenu();
   initPageButton();
   containerView = WBPageContainerView::initWithFrameAndWBInfo(view_BottomArea, cgPageSize, static_cast<uint64_t>(nID));
