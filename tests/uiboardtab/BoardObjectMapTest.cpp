@@ -1,7 +1,12 @@
 // The board tab's object map: remote objects by id and z-order, deletions, which page a
 // redraw shows, one redraw per main-queue turn, and a redraw asked for before the page
 // container exists, which never waits for it.
+#include <cairo.h>
+
 #include <chrono>
+#include <cstdlib>
+
+#include "platform/appkit/Renderer.h"
 
 #include "tests/uiboardtab/BoardTabFixture.h"
 
@@ -131,6 +136,69 @@ TEST_F(BoardObjectMap, ASecondSetUpKeepsTheOneContainer) {
   for (const auto& sub : board->view_BottomArea->subviews()) pages += std::dynamic_pointer_cast<WBPageContainerView>(sub) ? 1 : 0;
   EXPECT_EQ(pages, 1u);
   EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
+}
+
+// The page view as the window draws it, at zoom 1.
+std::vector<uint32_t> PagePixels(KQViewWhiteBoardItemCtrl& board) {
+  NSRunLoop::runUntilIdle();
+  auto& page = *board.containerView->view_Page;
+  const int w = int(page.bounds().size.width), h = int(page.bounds().size.height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  Renderer::drawViewBounds(page, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    pixels.insert(pixels.end(), row, row + w);
+  }
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
+int WorstChannel(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8)
+      worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+  return worst;
+}
+
+std::shared_ptr<WBPencilGraphics> Stroke(uint32_t id, double x, double y, double r, double g, double b) {
+  auto obj = Obj(id);
+  obj->m_point = {{x, y}, {x + 80, y + 30}, {x + 20, y + 90}};
+  obj->m_point_width = 6;
+  obj->m_point_color = NSColor::colorWithRGBA(r, g, b, 1);
+  return obj;
+}
+
+// Turns that only add objects on top hand over just those, and the page view draws them
+// over its kept picture; the page looks as when drawn whole.
+TEST_F(BoardObjectMap, ObjectsAddedOnTopDrawAsTheWholePage) {
+  Open();
+  board->onDraw(Stroke(1, 10, 10, 1, 0, 0), 1);
+  PagePixels(*board);
+  const uint64_t first = board->redrawCount();
+  for (uint32_t id = 2; id <= 40; ++id) {
+    board->onDraw(Stroke(id, 10.0 * id, 5.0 * id, 0, id / 40.0, 1 - id / 40.0), 1);
+    if (id % 4 == 0) PagePixels(*board);  // drawn between turns, as the window does
+  }
+  board->onDraw(Stroke(41, 300, 300, 0.2, 0.2, 0.2), 1);
+  const auto appended = PagePixels(*board);
+  EXPECT_GT(board->redrawCount(), first);
+  EXPECT_EQ(Shown().size(), 41u);
+  board->draw(-1);  // the whole page again
+  EXPECT_LE(WorstChannel(appended, PagePixels(*board)), 1);
+  // A replaced object is no append: the page is handed over whole, in the map's order.
+  board->onDraw(Stroke(5, 500, 500, 0, 0, 0), 1);
+  board->onDraw(Stroke(42, 520, 40, 1, 1, 0), 1);
+  const auto mixed = PagePixels(*board);
+  EXPECT_EQ(Shown().back(), 42u);
+  EXPECT_EQ(Shown()[Shown().size() - 2], 5u);
+  board->draw(-1);
+  EXPECT_LE(WorstChannel(mixed, PagePixels(*board)), 1);
 }
 
 // The page view's reports go out through the tab's callbacks and land in the map.

@@ -346,11 +346,14 @@ std::shared_ptr<WBPictureGraphics> KQViewWhiteBoardItemCtrl::pictureGraphicsWith
 // ---- Remote edits and drawing.
 
 void KQViewWhiteBoardItemCtrl::onDraw(const std::shared_ptr<WBGraphicsObj>& obj, int32_t page) {
+  bool onTop = false;
   if (obj && lock) {
     std::lock_guard<std::mutex> held(*lock);
-    WBGraphicObjsMap[page].insertRemote(obj);
+    auto& objects = WBGraphicObjsMap[page];
+    onTop = obj->m_zIndex != 0 && !objects.find(obj->m_id);
+    objects.insertRemote(obj);
   }
-  draw(page);
+  MarkDraw(page, onTop ? obj : nullptr);
 }
 
 void KQViewWhiteBoardItemCtrl::onDelete(uint32_t objId, int32_t page) {
@@ -361,8 +364,12 @@ void KQViewWhiteBoardItemCtrl::onDelete(uint32_t objId, int32_t page) {
   draw(page);
 }
 
-void KQViewWhiteBoardItemCtrl::draw(int32_t page) {
+void KQViewWhiteBoardItemCtrl::draw(int32_t page) { MarkDraw(page, nullptr); }
+
+void KQViewWhiteBoardItemCtrl::MarkDraw(int32_t page, const std::shared_ptr<WBGraphicsObj>& appended) {
   if (page != -1 && page != nCurPage) return;
+  if (appended && !m_drawWhole) m_drawAppended.push_back(appended);
+  else m_drawWhole = true;
   m_drawPending = true;
   if (m_drawScheduled) return;
   m_drawScheduled = true;
@@ -377,11 +384,13 @@ void KQViewWhiteBoardItemCtrl::draw(int32_t page) {
 
 void KQViewWhiteBoardItemCtrl::FlushDraw() {
   if (!m_drawPending || !containerView) return;
-  const auto objects = pageObjects(nCurPage);
-  if (containerView->reDraw(objects)) {
-    m_drawPending = false;
-    ++m_redrawCount;
-  }
+  // The page view holds the page as of the last hand-over once one was made.
+  const bool whole = m_drawWhole || m_redrawCount == 0;
+  if (!(whole ? containerView->reDraw(pageObjects(nCurPage)) : containerView->appendObjects(m_drawAppended))) return;
+  m_drawPending = false;
+  m_drawWhole = false;
+  m_drawAppended.clear();
+  ++m_redrawCount;
 }
 
 std::vector<std::shared_ptr<WBGraphicsObj>> KQViewWhiteBoardItemCtrl::pageObjects(int32_t page) const {

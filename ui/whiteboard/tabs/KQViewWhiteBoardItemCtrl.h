@@ -8,7 +8,9 @@
 // only shown.
 // A redraw never waits: draw marks the current page and one main-queue turn later hands
 // it to the container once, however many edits came in that turn; before the container
-// exists the mark stays and initItemCtrlView draws it. int_UserData is the board id.
+// exists the mark stays and initItemCtrlView draws it. A turn that only added new objects
+// on top hands over just those, so the page view draws only them. int_UserData is the
+// board id.
 // Main thread only; `lock` guards the object map.
 #include <array>
 #include <cstdint>
@@ -195,6 +197,9 @@ class KQViewWhiteBoardItemCtrl : public KQViewMeetingDataItemCtrl, public KQData
   void BuildControls();
   void InstallContainerBlocks();
   void FlushDraw();
+  // Marks the page for the turn's redraw: appended, the object on top of the page's, or
+  // (nil) the whole page.
+  void MarkDraw(int32_t page, const std::shared_ptr<WBGraphicsObj>& appended);
   // The common step of every page turn.
   void ShowPage(int32_t page);
   // Turns to the page and posts it.
@@ -211,6 +216,8 @@ class KQViewWhiteBoardItemCtrl : public KQViewMeetingDataItemCtrl, public KQData
   std::shared_ptr<KQScaleMenuWindowController> m_scaleMenu;
   Id m_markObserver;
   bool m_drawPending = false;
+  bool m_drawWhole = false;
+  std::vector<std::shared_ptr<WBGraphicsObj>> m_drawAppended;
   bool m_drawScheduled = false;
   uint64_t m_redrawCount = 0;
 };
