@@ -1,6 +1,6 @@
 // A whiteboard tab of five pages inside the data area, on page 2 with objects of every
 // kind over a light green page, the label "Alice-Whiteboard1(2/5)" and both menu
-// windows open over the toolbar; a probe button in the window's bottom left corner
+// windows open over the toolbar, which is pinned; a probe button in the window's bottom left corner
 // answers presses of any button. The live page reports "colour menu shown|closed",
 // "zoom menu shown|closed" whenever they change and "probe pressed" at each press.
 #include <memory>
@@ -12,6 +12,7 @@
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/base/KQDataAreaToolBar.h"
+#include "ui/dataarea/base/KQDataAreaToolBarHost.h"
 #include "ui/dataarea/base/KQViewMeetingDataTabBarCtrl.h"
 #include "ui/whiteboard/KQColorMenuWindowController.h"
 #include "ui/whiteboard/KQScaleMenuWindowController.h"
@@ -94,8 +95,11 @@ GalleryPage MakeBoardPage() {
     const NSRect bar = b->toolbarView->frame();
     b->colorMenuBtnAction(bar.size.width * 0.45);
     b->windowScaleBtnAction(bar.size.width * 0.75);
-    // The tab's queued redraw and the page view's updates.
+    // The tab's queued redraw and the page view's updates, and the tool view installed.
     NSRunLoop::runUntilIdle();
+    // Pinned, so that the pointer resting above the toolbar's band does not hide it and
+    // close the menus after 3 seconds.
+    b->toolBarHost()->fixedBtnAction(true);
   };
   std::string colourShown, zoomShown;
   page.tick = [weak, colourShown, zoomShown]() mutable {

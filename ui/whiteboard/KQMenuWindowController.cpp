@@ -24,8 +24,9 @@ KQMenuWindowController::~KQMenuWindowController() { RemoveMonitor(); }
 void KQMenuWindowController::loadWindow() {
   auto made = NSWindow::make(NSRect{{0, 0}, m_size}, NSWindowStyleMaskBorderless);
   made->setReleasedWhenClosed(false);
-  made->setOpaque(false);
-  made->setBackgroundColor(NSColor::clearColor());
+  // Without a compositing window manager a clear window shows black at the rounded
+  // corners; white ones sit well over the page.
+  made->setBackgroundColor(NSColor::whiteColor());
   auto content = made->contentView();
   content->setWantsLayer(true);
   content->layer().cornerRadius = m_cornerRadius;
