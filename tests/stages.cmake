@@ -1413,6 +1413,11 @@ corva_stages(uidataarea_tests
   # queue's threads and hops to the main queue.
   TSAN RecordingInMeetingWindow.*)
 
+corva_stages(uiboardtab_tests
+  # A draw before the page container exists is timed on the real clock (it must return
+  # within 20 ms, where a wait for the container would last its whole bound).
+  TIMING BoardObjectMap.DrawBeforeTheContainerReturnsAtOnceAndDrawsWhenItComes)
+
 corva_stages(uiwbpage_tests
   # Four threads call the page view's setters while the main thread draws and drags.
   TSAN PageThreads.*)
