@@ -734,6 +734,9 @@ corva_stages(uigallery_tests
   # headless in home_tests).
   NOASAN DataToolbarsGallery.TheLiveToolbarsEqualTheirPicture
          DataToolbarsGallery.AClickIntoTheShareWindowClosesTheSwitcherAndStillReachesTheWindow
+  # The board page live likewise, clicked with xdotool (the board tab and its menu
+  # windows run headless under ASan in uiboardtab_tests).
+         BoardGallery.ARightClickOutsideTheMenusClosesThemAndPressesTheButtonThenTheWindowEqualsItsPicture
          LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
@@ -1417,6 +1420,11 @@ corva_stages(uidataarea_tests
   # queue's threads and hops to the main queue. The share tabs' viewer stop runs on the
   # global queue, and the viewer's events reach the data area from a thread of their own.
   TSAN RecordingInMeetingWindow.* ShareTabs.* DesktopTab.*)
+
+corva_stages(uiboardtab_tests
+  # A draw before the page container exists is timed on the real clock (it must return
+  # within 20 ms, where a wait for the container would last its whole bound).
+  TIMING BoardObjectMap.DrawBeforeTheContainerReturnsAtOnceAndDrawsWhenItComes)
 
 corva_stages(uiwbpage_tests
   # Four threads call the page view's setters while the main thread draws and drags.

@@ -3,12 +3,15 @@
 #include <librsvg/rsvg.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "platform/foundation/NSBundle.h"
+#include "platform/image/ImageLoader.h"
 
 namespace {
 bool SideFits(double side) { return std::isfinite(side) && side > 0 && side <= NSImage::kMaxSide; }
@@ -25,11 +28,38 @@ std::shared_ptr<NSImage> NSImage::imageWithSize(NSSize size) {
   return std::make_shared<NSImage>(s, size);
 }
 
+// A picture of another format, through the still-picture loader: ARGB32 premultiplied.
+std::shared_ptr<NSImage> NSImage::imageWithContentsOfOtherFile(const std::string& path) {
+  std::vector<uint8_t> bgra;
+  int w = 0, h = 0;
+  std::string error;
+  if (!platform::LoadImageBgraOwnSize(path, &bgra, &w, &h, &error)) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    const uint8_t* in = bgra.data() + size_t(y) * size_t(w) * 4;
+    for (int x = 0; x < w; ++x, in += 4) {
+      const uint32_t a = in[3];
+      const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = (a << 24) | (pre(in[2]) << 16) | (pre(in[1]) << 8) | pre(in[0]);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return std::make_shared<NSImage>(s, NSSize{double(w), double(h)});
+}
+
 std::shared_ptr<NSImage> NSImage::imageWithContentsOfFile(const std::string& path) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
-    return nullptr;
+    return imageWithContentsOfOtherFile(path);
   }
   const NSSize size{double(cairo_image_surface_get_width(s)), double(cairo_image_surface_get_height(s))};
   return std::make_shared<NSImage>(s, size);

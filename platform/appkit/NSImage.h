@@ -22,7 +22,8 @@ class NSImage final : public NSObject {
   static constexpr double kMaxSide = 32767;
   // A transparent image of `size`; nil when a side is not in (0, kMaxSide].
   static std::shared_ptr<NSImage> imageWithSize(NSSize size);
-  // Reads a PNG file; nil when it cannot be read as one.
+  // Reads a PNG, JPEG, BMP, GIF or ICO file (the first picture of it); nil when it cannot
+  // be read as a picture.
   static std::shared_ptr<NSImage> imageWithContentsOfFile(const std::string& path);
   // Renders an SVG file at its intrinsic size in pixels; nil when it cannot.
   static std::shared_ptr<NSImage> imageWithContentsOfSVGFile(const std::string& path);
@@ -42,6 +43,7 @@ class NSImage final : public NSObject {
   cairo_surface_t* surface() const { return m_surface; }
 
  private:
+  static std::shared_ptr<NSImage> imageWithContentsOfOtherFile(const std::string& path);
   cairo_surface_t* m_surface;
   NSSize m_size;
   std::string m_name;

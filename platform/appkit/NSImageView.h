@@ -1,7 +1,9 @@
 #pragma once
 // An image view: shows its image centred, scaled down to fit when it is larger than
 // the view and kept at its own size otherwise, proportions kept (the platform's default
-// scaling and alignment), or stretched over the whole view, each axis on its own.
+// scaling and alignment), or stretched over the whole view, each axis on its own, or
+// scaled with its proportions until it covers the whole view (a layer's aspect fill),
+// centred, what lies outside the view cut off.
 // Its intrinsic size is its image's.
 // Leaves out: other scalings and alignments, frames and bezels, editing, animation.
 #include <memory>
@@ -9,7 +11,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSView.h"
 
-enum class NSImageScaling { kProportionallyDown = 0, kAxesIndependently = 1 };
+enum class NSImageScaling { kProportionallyDown = 0, kAxesIndependently = 1, kAspectFill = 1000 };
 
 class NSImageView : public NSView {
  public:

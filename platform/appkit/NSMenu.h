@@ -1,5 +1,5 @@
 #pragma once
-// Menus and their items, as models tests read: titles, tags, a target and an action
+// Menus and their items, as models tests read: titles, pictures, tags, a target and an action
 // per item, a state (tick), hidden and enabled flags, a submenu, a key equivalent, a
 // minimum width. A context menu pops up in a nested loop on the main queue
 // until an item is chosen (chooseItemAtIndex, which a test may post, or a press and
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSView.h"
 
 class NSMenu;
@@ -40,6 +41,9 @@ class NSMenuItem : public NSObject {
   const std::string& action() const { return m_action; }
   void setAction(const std::string& action) { m_action = action; }
   std::shared_ptr<NSMenu> menu() const { return m_menu.lock(); }
+  // A picture shown before the title.
+  const std::shared_ptr<NSImage>& image() const { return m_image; }
+  void setImage(std::shared_ptr<NSImage> image) { m_image = std::move(image); }
 
   // NSControlStateValueOff / On / Mixed: 0, 1, -1; a tick shows for On.
   static constexpr long kStateOff = 0;
@@ -67,6 +71,7 @@ class NSMenuItem : public NSObject {
   long m_tag = 0;
   std::weak_ptr<NSResponder> m_target;
   std::string m_action;
+  std::shared_ptr<NSImage> m_image;
   std::weak_ptr<NSMenu> m_menu;
   long m_state = kStateOff;
   bool m_hidden = false;

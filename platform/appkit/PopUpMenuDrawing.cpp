@@ -13,6 +13,22 @@ namespace {
 constexpr double kTickColumn = 22;   // the tick's column left of the titles
 constexpr double kArrowColumn = 26;  // the submenu arrow's column right of them
 constexpr double kPadding = 4;       // above the first row and below the last
+constexpr double kImageGap = 4;      // between an item's picture and its title
+
+// An item's picture as its row shows it: its own size, no taller than the row allows.
+NSSize ImageSize(const NSMenuItem& item) {
+  if (!item.image()) return {0, 0};
+  const NSSize s = item.image()->size();
+  const double most = PopUpMenuDrawing::kRowHeight - 2;
+  if (s.height <= most || s.height <= 0) return s;
+  return {s.width * most / s.height, most};
+}
+
+// Where the title starts after the item's picture.
+double TitleOffset(const NSMenuItem& item) {
+  const double w = ImageSize(item).width;
+  return w > 0 ? w + (item.title().empty() ? 0 : kImageGap) : 0;
+}
 
 // Rows and size of a menu's panel with its top left at `at`.
 PopUpMenuDrawing::Panel Lay(const std::shared_ptr<NSMenu>& menu, NSPoint at, const NSMenuItemRef& highlighted) {
@@ -24,7 +40,8 @@ PopUpMenuDrawing::Panel Lay(const std::shared_ptr<NSMenu>& menu, NSPoint at, con
     if (item->isHidden()) continue;
     const double height = item->isSeparatorItem() ? PopUpMenuDrawing::kSeparatorHeight : PopUpMenuDrawing::kRowHeight;
     if (!item->isSeparatorItem())
-      titles = std::max(titles, std::ceil(TextSystem::current().sizeOfText(*NSString::from(item->title()), *font).width));
+      titles = std::max(titles, TitleOffset(*item) +
+                                    std::ceil(TextSystem::current().sizeOfText(*NSString::from(item->title()), *font).width));
     const bool lit = !item->isSeparatorItem() && (item == highlighted || (open && item->submenu() == open));
     panel.rows.push_back({item, NSMakeRect(0, y, 0, height), lit});
     y += height;
@@ -123,8 +140,14 @@ void PopUpMenuDrawing::draw(cairo_t* cr, const NSWindow& window) {
       if (row.item->state() == NSMenuItem::kStateOn)
         TextSystem::current().drawText(cr, *NSString::from("\u2713"), *font, colour,
                                        NSMakeRect(r.origin.x + 6, y, kTickColumn - 6, text.height), NSTextAlignment::kLeft);
+      if (row.item->image()) {
+        const NSSize image = ImageSize(*row.item);
+        row.item->image()->drawInRect(cr, NSMakeRect(r.origin.x + kTickColumn, r.origin.y + std::floor((r.size.height - image.height) / 2),
+                                                     image.width, image.height));
+      }
       TextSystem::current().drawText(cr, *NSString::from(row.item->title()), *font, colour,
-                                     NSMakeRect(r.origin.x + kTickColumn, y, std::ceil(text.width), text.height),
+                                     NSMakeRect(r.origin.x + kTickColumn + TitleOffset(*row.item), y, std::ceil(text.width),
+                                                text.height),
                                      NSTextAlignment::kLeft);
       if (row.item->hasSubmenu())
         TextSystem::current().drawText(cr, *NSString::from("\u25B8"), *font, colour,

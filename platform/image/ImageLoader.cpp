@@ -25,6 +25,25 @@ struct PacketFreer {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 
+bool Scale(const AVFrame& picture, int width, int height, std::vector<uint8_t>* out, std::string* error) {
+  SwsContext* scaler = sws_getContext(picture.width, picture.height, AVPixelFormat(picture.format), width, height,
+                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!scaler) {
+    *error = "the picture's pixel format cannot be scaled";
+    return false;
+  }
+  out->assign(size_t(width) * size_t(height) * 4, 0);
+  uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
+  int strides[4] = {width * 4, 0, 0, 0};
+  int rows = sws_scale(scaler, picture.data, picture.linesize, 0, picture.height, planes, strides);
+  sws_freeContext(scaler);
+  if (rows != height) {
+    *error = "scaling failed";
+    return false;
+  }
+  return true;
+}
+
 // The first picture of the file's first video stream.
 bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* picture, std::string* error) {
   AVFormatContext* raw = nullptr;
@@ -76,13 +95,19 @@ bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* 
   return false;
 }
 
-}  // namespace
+constexpr int kLargestSide = 8192;
 
-bool LoadImageBgra(const std::string& path, int width, int height, std::vector<uint8_t>* out, std::string* error) {
+// Scales to width x height; 0 x 0 keeps the picture's own size (written back).
+bool Load(const std::string& path, int* width, int* height, std::vector<uint8_t>* out, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || !out) {
+  const bool own = *width == 0 && *height == 0;
+  if (!own && (*width <= 0 || *height <= 0 || *width > kLargestSide || *height > kLargestSide)) {
     *error = "bad target size";
+    return false;
+  }
+  if (!out) {
+    *error = "no output";
     return false;
   }
   av_log_set_level(AV_LOG_QUIET);
@@ -92,21 +117,32 @@ bool LoadImageBgra(const std::string& path, int width, int height, std::vector<u
     *error = "the picture has no size";
     return false;
   }
-  SwsContext* scaler = sws_getContext(picture->width, picture->height, AVPixelFormat(picture->format), width, height,
-                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!scaler) {
-    *error = "the picture's pixel format cannot be scaled";
+  if (own) {
+    if (picture->width > kLargestSide || picture->height > kLargestSide) {
+      *error = "the picture is too large";
+      return false;
+    }
+    *width = picture->width;
+    *height = picture->height;
+  }
+  return Scale(*picture, *width, *height, out, error);
+}
+
+}  // namespace
+
+bool LoadImageBgra(const std::string& path, int width, int height, std::vector<uint8_t>* out, std::string* error) {
+  if (width == 0 && height == 0) {
+    if (error) *error = "bad target size";
     return false;
   }
-  out->assign(size_t(width) * size_t(height) * 4, 0);
-  uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
-  int strides[4] = {width * 4, 0, 0, 0};
-  int rows = sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, strides);
-  sws_freeContext(scaler);
-  if (rows != height) {
-    *error = "scaling failed";
-    return false;
-  }
+  return Load(path, &width, &height, out, error);
+}
+
+bool LoadImageBgraOwnSize(const std::string& path, std::vector<uint8_t>* out, int* width, int* height, std::string* error) {
+  int w = 0, h = 0;
+  if (!Load(path, &w, &h, out, error)) return false;
+  if (width) *width = w;
+  if (height) *height = h;
   return true;
 }
 

@@ -40,6 +40,32 @@ TEST(ImageTest, ReadsPngFilesAndRefusesWhatIsNone) {
   EXPECT_FALSE(NSImage::imageWithContentsOfFile(dir.path() + "/missing.png"));
 }
 
+// Pictures of the other formats a user inserts into a board come through the still
+// picture loader at their own size.
+TEST(ImageTest, ReadsJpegBmpGifAndIcoFiles) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* format;
+    int w, h;
+  } cases[] = {{"JPEG", 16, 8}, {"BMP3", 7, 5}, {"GIF", 9, 4}, {"ICO", 16, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string path = dir.path() + "/picture." + c.format;
+    testsupport::ChildProcess convert({"convert", "-size", std::to_string(c.w) + "x" + std::to_string(c.h), "xc:#2050E0",
+                                       std::string(c.format) + ":" + path},
+                                      dir.path() + "/convert.log");
+    ASSERT_EQ(convert.Wait(30000), 0) << testsupport::ReadFile(dir.path() + "/convert.log");
+    auto image = NSImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (NSSize{double(c.w), double(c.h)}));
+    const uint32_t p = Pixel(image->surface(), c.w / 2, c.h / 2);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(double((p >> 16) & 0xFF), 0x20, 6);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), 0x50, 6);
+    EXPECT_NEAR(double(p & 0xFF), 0xE0, 6);
+  }
+}
+
 TEST(ImageTest, BlankImagesTakeOnlySizesTheyCanHave) {
   struct Case {
     NSSize size;

@@ -93,6 +93,8 @@ GalleryPage MakeTabBarPage();
 GalleryPage MakeDataToolbarsPage();
 // The share window, and the share switcher over five tabs.
 GalleryPage MakeSharePage();
+// A whiteboard tab of five pages in the data area, both menu windows open over it.
+GalleryPage MakeBoardPage();
 // The meeting window's three columns as coloured panes, the recording tool item over a
 // record button, and the caption window as the further window "caption".
 GalleryPage MakePeripheryPage();

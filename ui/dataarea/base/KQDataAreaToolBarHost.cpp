@@ -70,6 +70,7 @@ void KQDataAreaToolBarHost::StartHideTimer() {
     if (!self) return;
     self->m_hideTimer = nullptr;
     if (self->m_toolbar) self->m_toolbar->setHidden(true);
+    if (self->toolBarHiddenBlock) self->toolBarHiddenBlock();
   });
 }
 

@@ -9,6 +9,7 @@
 // The tab owns it and forwards its view's mouseMoved: to it. The timer holds it weakly.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/appkit/NSResponder.h"
@@ -42,6 +43,8 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   const std::shared_ptr<NSTrackingArea>& trackingArea() const { return m_trackingArea; }
   // The tab's switcher, made on first use.
   std::shared_ptr<KQSwitchShareWindowController> switchShareWindow();
+  // Nil until first used.
+  const std::shared_ptr<KQSwitchShareWindowController>& madeSwitchShareWindow() const { return m_switcher; }
 
   // Renews the tracking area over the view's bounds.
   void updateTrackingAreas();
@@ -60,6 +63,9 @@ class KQDataAreaToolBarHost final : public NSResponder, public KQDataAreaToolBar
   void previousBtnAction() override;
   void nextBtnAction() override;
   void didChangePage(long page) override;
+
+  // Run after the hide timer hid the toolbar (a tab closes its menus with it).
+  std::function<void()> toolBarHiddenBlock;
 
   KQDataAreaToolBarHost() = default;
 

@@ -1,7 +1,7 @@
 #include "ui/meeting/services/FillModeImageView.h"
 
 FillModeImageView::FillModeImageView(NSRect frame) : NSImageView(frame) {
-  setImageScaling(NSImageScaling::kAxesIndependently);
+  setImageScaling(NSImageScaling::kAspectFill);
 }
 
 std::shared_ptr<FillModeImageView> FillModeImageView::initWithFrame(NSRect frame, NSImageRef image) {

@@ -1,5 +1,6 @@
 #pragma once
-// An image view whose image fills its whole bounds, stretched on each axis. The video
+// An image view whose picture covers its whole bounds: scaled with its proportions
+// until no part of the bounds is left, centred on them, the overflow cut off. The video
 // tiles' backgrounds use it. Main thread only.
 #include <memory>
 

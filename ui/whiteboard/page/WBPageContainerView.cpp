@@ -221,6 +221,15 @@ bool WBPageContainerView::reDraw(const ObjectList& objects) {
   return view_Page->setPageData(std::move(copies));
 }
 
+bool WBPageContainerView::appendObjects(const ObjectList& objects) {
+  if (!view_Page) return false;
+  ObjectList copies;
+  copies.reserve(objects.size());
+  for (const auto& obj : objects)
+    if (obj) copies.push_back(obj->copy());
+  return view_Page->appendPageData(std::move(copies));
+}
+
 bool WBPageContainerView::setBackgroundColor(NSColorRef color) { return view_Page && view_Page->setBKColor(std::move(color)); }
 
 bool WBPageContainerView::setIndicator(NSPoint point) { return view_Page && view_Page->setIndicator(point); }

@@ -34,6 +34,8 @@ class WBPageContainerView final : public NSView {
   void SetCurPage(uint32_t wbId, int32_t page);
   // The page view takes copies of the objects.
   bool reDraw(const ObjectList& objects);
+  // Copies of the objects go on top of the page view's; NO when there is no page view.
+  bool appendObjects(const ObjectList& objects);
   bool setBackgroundColor(NSColorRef color);
   bool setIndicator(NSPoint point);
   std::shared_ptr<WBPictureGraphics> pictureGraphicsWithFilePath(const std::string& path, const std::string& guid);

@@ -56,6 +56,7 @@ WBPageItemView::WBPageItemView(NSRect frame, uint32_t wbId) : NSView(frame), int
 
 WBPageItemView::~WBPageItemView() {
   dropSettled();
+  dropPicture();
   NSNotificationCenter::defaultCenter().removeObserver(this);
   UiLogLine("WBPageItemView delloc");
 }
@@ -87,6 +88,28 @@ bool WBPageItemView::setPageData(ObjectList objects) {
     self->keepLocalObjects();
     self->dropSettled();
     self->redraw();
+  });
+  return true;
+}
+
+bool WBPageItemView::appendPageData(ObjectList objects) {
+  std::weak_ptr<WBPageItemView> weak = std::static_pointer_cast<WBPageItemView>(shared_from_this());
+  dispatchMainAsync([weak, objects = std::move(objects)]() mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    // The local user's stroke and text stay on top: the page is drawn anew.
+    if (self->m_drawing || self->m_editing) {
+      std::erase_if(self->pageObjs, [&](const auto& obj) { return obj == self->m_drawing || obj == self->m_editing; });
+      self->pageObjs.insert(self->pageObjs.end(), objects.begin(), objects.end());
+      self->keepLocalObjects();
+      self->dropSettled();
+      self->redraw();
+      return;
+    }
+    if (!self->m_appended) self->dropPicture();
+    self->pageObjs.insert(self->pageObjs.end(), objects.begin(), objects.end());
+    self->m_appended = true;
+    self->setNeedsDisplay(true);
   });
   return true;
 }
@@ -167,7 +190,7 @@ void WBPageItemView::drawRect(cairo_t* cr, NSRect dirtyRect) {
   cairo_save(cr);
   // The objects draw in page points, y down: the drawing space is the bounds'.
   cairo_translate(cr, -bounds().origin.x, -bounds().origin.y);
-  if (!drawSettled(cr)) {
+  if (!drawSettled(cr) && !drawAppended(cr)) {
     CGCairoContext context(cr);
     for (const auto& obj : pageObjs) obj->onDraw(&context);
   }
@@ -186,6 +209,58 @@ void WBPageItemView::dropSettled() {
   if (m_settled) cairo_surface_destroy(m_settled);
   m_settled = nullptr;
   m_settledLast = nullptr;
+}
+
+void WBPageItemView::dropPicture() {
+  if (m_picture) cairo_surface_destroy(m_picture);
+  m_picture = nullptr;
+  m_pictureCount = 0;
+}
+
+bool WBPageItemView::drawAppended(cairo_t* cr) {
+  if (!m_appended || m_stroking) {
+    dropPicture();
+    return false;
+  }
+  double sx = 1, sy = 1;
+  cairo_user_to_device_distance(cr, &sx, &sy);
+  sx = std::abs(sx);
+  sy = std::abs(sy);
+  const NSRect b = bounds();
+  const double w = std::ceil(b.size.width * sx), h = std::ceil(b.size.height * sy);
+  if (!(w >= 1 && h >= 1) || w * h > kMaxSettledPixels) return false;
+  const bool valid = m_picture && m_pictureCount <= pageObjs.size() && m_pictureScaleX == sx && m_pictureScaleY == sy &&
+                     m_pictureBounds == b && m_pictureColor == pageColor;
+  if (!valid) {
+    dropPicture();
+    m_picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+    if (cairo_surface_status(m_picture) != CAIRO_STATUS_SUCCESS) {
+      dropPicture();
+      return false;
+    }
+    m_pictureScaleX = sx;
+    m_pictureScaleY = sy;
+    m_pictureBounds = b;
+    m_pictureColor = pageColor;
+  }
+  if (m_pictureCount < pageObjs.size()) {
+    cairo_t* picture = cairo_create(m_picture);
+    cairo_scale(picture, sx, sy);
+    cairo_translate(picture, -b.origin.x, -b.origin.y);
+    CGCairoContext context(picture);
+    for (size_t i = m_pictureCount; i < pageObjs.size(); ++i) pageObjs[i]->onDraw(&context);
+    cairo_destroy(picture);
+    cairo_surface_flush(m_picture);
+    m_pictureCount = pageObjs.size();
+  }
+  cairo_save(cr);
+  cairo_translate(cr, b.origin.x, b.origin.y);
+  cairo_scale(cr, 1 / sx, 1 / sy);
+  cairo_set_source_surface(cr, m_picture, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
 }
 
 bool WBPageItemView::drawSettled(cairo_t* cr) {

@@ -53,6 +53,9 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
 
   // Any thread (see the top).
   bool setPageData(ObjectList objects);
+  // The objects go on top of the page's. Until anything else changes the page, what lies
+  // under them is kept as a picture, so each such append draws only the new objects.
+  bool appendPageData(ObjectList objects);
   bool setBKColor(NSColorRef color);
   bool setIndicator(NSPoint point);
   bool setPageScale(double scale);
@@ -125,11 +128,19 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   void moveSelected();
   void beginText(const std::shared_ptr<WBGraphicsObj>& last);
   void removeTextField();
-  void redraw() { setNeedsDisplay(true); }
+  // Every change but an append: the page's picture is drawn anew.
+  void redraw() {
+    m_appended = false;
+    setNeedsDisplay(true);
+  }
   // While a stroke is drawn, the page under it (colour and every earlier object) is kept
   // as a picture at the drawing's resolution, so each drag redraws only the new stroke.
   bool drawSettled(cairo_t* cr);
   void dropSettled();
+  // After appends: the page's picture with the objects not yet in it drawn into it; false
+  // (nothing drawn) when the page changed otherwise since.
+  bool drawAppended(cairo_t* cr);
+  void dropPicture();
 
   std::vector<NSPoint> eraserArr;
   // The local user's objects not yet reported: the stroke between press and release and
@@ -143,6 +154,14 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   size_t m_settledCount = 0;
   double m_settledScaleX = 0, m_settledScaleY = 0;
   NSColorRef m_settledColor;
+  // The page's objects [0, m_pictureCount) drawn over transparency, valid while
+  // m_appended holds and the scale and colour are the picture's.
+  bool m_appended = false;
+  cairo_surface_t* m_picture = nullptr;
+  size_t m_pictureCount = 0;
+  double m_pictureScaleX = 0, m_pictureScaleY = 0;
+  NSRect m_pictureBounds{};
+  NSColorRef m_pictureColor;
 };
 
 // Appends one line to "SaveWB.log" in the user's Documents folder.
