@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -27,8 +28,8 @@
 namespace impaired_link {
 
 namespace fs = std::filesystem;
-constexpr int kStartMs = 30000;
-constexpr int kJoinMs = 40000;
+// The whole run, waits included, ends within this.
+constexpr auto kRunLimit = std::chrono::seconds(88);
 constexpr double kSettleMs = 4000;
 
 // The "stats: video N frames/s" of each second, in order.
@@ -64,8 +65,13 @@ class ImpairedLink : public ::testing::Test {
         users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
     return users;
   }
+  // What is left of the run's time, in ms.
+  int Left() const {
+    return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        m_end - std::chrono::steady_clock::now()).count()));
+  }
   bool WaitEntered(size_t count) const {
-    for (int waited = 0; waited < kJoinMs; waited += 200) {
+    while (Left() > 0) {
       if (Entered().size() >= count) return true;
       testsupport::WaitForFileText("/dev/null", "never", 200);
     }
@@ -82,6 +88,7 @@ class ImpairedLink : public ::testing::Test {
 
   testsupport::TempDir dir;
   testsupport::XvfbServer xvfb{"1280x800x24"};
+  const std::chrono::steady_clock::time_point m_end = std::chrono::steady_clock::now() + kRunLimit;
 };
 
 TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePercentLossAnd40MsDelay) {
@@ -90,7 +97,7 @@ TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePerce
   testsupport::ChildProcess servers({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH,
                                      "--config", dir / "client.conf", "--stream-via", std::to_string(via)},
                                     dir / "localmeeting.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "localmeeting.out", "localmeeting ready ", kStartMs))
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "localmeeting.out", "localmeeting ready ", Left()))
       << testsupport::ReadFile(dir / "localmeeting.out");
   EXPECT_EQ(ReadyField("stream-via"), "127.0.0.1:" + std::to_string(via));
   const std::string streams = ReadyField("stream-server");
@@ -115,8 +122,8 @@ TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePerce
   ASSERT_TRUE(WaitEntered(1)) << testsupport::ReadFile(dir / "Erin.out");
   auto frank = Join("Frank", 24);
   ASSERT_TRUE(WaitEntered(2)) << testsupport::ReadFile(dir / "Frank.out");
-  EXPECT_EQ(frank->Wait(kJoinMs), 0) << testsupport::ReadFile(dir / "Frank.out");
-  EXPECT_EQ(erin->Wait(kJoinMs), 0) << testsupport::ReadFile(dir / "Erin.out");
+  EXPECT_EQ(frank->Wait(Left()), 0) << testsupport::ReadFile(dir / "Frank.out");
+  EXPECT_EQ(erin->Wait(Left()), 0) << testsupport::ReadFile(dir / "Erin.out");
   relay.Stop();
   // Erin's media went through the relay both ways, and lost some.
   const testsupport::ImpairmentStats up = relay.toTarget(), down = relay.toClient();
