@@ -134,11 +134,23 @@ TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePerce
   EXPECT_GT(up.dropped, up.seen / 40);
   EXPECT_GT(down.dropped, down.seen / 40);
 
-  // Each member's senders and receivers retransmit what was lost: the configuration
-  // centre's switch reached the media path.
-  for (const char* name : {"Erin", "Frank"}) {
-    const std::string quality = testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " '" + (dir / name) +
-                                                         "'/home/Documents/log/*/AVQuality-*.log 2>&1");
+  // Each member's media sessions went over UDP, Erin's to the relay and Frank's to
+  // the stream server itself; their senders and receivers retransmit what was lost: the
+  // configuration centre's switch reached the media path.
+  for (const auto& [name, port] : {std::pair{"Erin", std::to_string(via)},
+                                   std::pair{"Frank", streams.substr(streams.rfind(':') + 1)}}) {
+    const std::string logs = "'" + (dir / name) + "'/home/Documents/log/*/";
+    const std::string net = testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " " + logs + "KQNet-*.log 2>&1");
+    const auto count = [&net](const std::string& text) {
+      size_t found = 0;
+      for (size_t at = net.find(text); at != std::string::npos; at = net.find(text, at + 1)) ++found;
+      return found;
+    };
+    const size_t sessions = count("addrlink = UDP:127.0.0.1:" + port + ";");
+    EXPECT_GE(sessions, 4u) << name << ": camera and microphone, sent and received\n" << net.substr(0, 3000);
+    EXPECT_EQ(count("addrlink = UDP:"), sessions) << name << ": every media session there";
+    EXPECT_EQ(count("addrlink = KCP:"), 0u) << name;
+    const std::string quality = testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " " + logs + "AVQuality-*.log 2>&1");
     EXPECT_NE(quality.find("SetNackParam NACK enable[1] media type 2,stmid"), std::string::npos) << name << quality;
     EXPECT_EQ(quality.find("NACK enable[0]"), std::string::npos) << name << quality.substr(0, 3000);
   }
