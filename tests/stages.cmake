@@ -604,7 +604,9 @@ corva_stages(localmeeting_tests
   # Python, an Xvfb: end to end, once, plain. The configuration file's reader and its
   # bundle, and the received-media checks (on files ffmpeg and sox make), stay in the
   # default stages.
-  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.*)
+  NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.* ImpairedLink.*
+  # The impaired run's loss recovery keeps up with real time only when the machine does.
+  TIMING ImpairedLink.*)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and

@@ -165,6 +165,16 @@ std::string FakeStreamServer::AddrLink() const {
   return m_protocol + ":127.0.0.1:" + std::to_string(port) + ";";
 }
 
+bool FakeStreamServer::AlsoListenUdp() {
+  if (m_protocol != "TCP" || m_port == 0) return false;
+  if (m_udpPort == 0) m_udpPort = m_server.ListenUdp(m_port);
+  return m_udpPort != 0;
+}
+
+std::string FakeStreamServer::UdpAddrLink() const {
+  return m_udpPort ? "UDP:127.0.0.1:" + std::to_string(m_udpPort) + ";" : std::string();
+}
+
 bool FakeStreamServer::FrontWithHold() {
   if (m_protocol != "TCP" || m_port == 0 || m_front) return false;
   ImpairmentConfig config;

@@ -95,6 +95,11 @@ class FakeStreamServer {
   uint16_t Listen(const std::string& transport, uint16_t port = 0);
   // "<PROTOCOL>:127.0.0.1:<port>;" of the listener, or of the front when there is one.
   std::string AddrLink() const;
+  // After Listen("tcp"): datagram sessions too, on the same port number, for clients
+  // whose media link is UDP (a client's default). False when that port is taken.
+  bool AlsoListenUdp();
+  // "UDP:127.0.0.1:<port>;" of the datagram listener ("" before AlsoListenUdp).
+  std::string UdpAddrLink() const;
   // After Listen("tcp"): puts a forwarder in front of the listener, for the sessions
   // opened from now on through AddrLink(). False when it cannot start.
   bool FrontWithHold();
@@ -151,6 +156,7 @@ class FakeStreamServer {
   uint8_t m_securityType;
   std::string m_protocol = "TCP";
   uint16_t m_port = 0;
+  uint16_t m_udpPort = 0;  // AlsoListenUdp
 
   std::mutex m_mutex;
   StreamLoginScript m_script;

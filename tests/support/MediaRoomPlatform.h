@@ -37,6 +37,7 @@ class MediaRoomPlatform {
   explicit MediaRoomPlatform(IComponentFactory* framework = Framework())
       : m_stream(framework, 1, SESSION_SECURITY_NONE), m_cp(framework) {
     if (!m_nginx.Running() || (m_streamPort = m_stream.Listen("tcp")) == 0) return;
+    m_streamLink = Link(m_streamPort);
     AccessPointScript script;
     script.cpVersion = "3.1";  // the gateway hands out stream servers (8715, 8716)
     script.sessionAnswer = [this](const std::string& text, uint16_t session) { return Answer(text, session); };
@@ -46,6 +47,22 @@ class MediaRoomPlatform {
   }
 
   bool Started() const { return m_cpPort != 0; }
+  // Before any client comes: the stream server takes datagram sessions on its port too,
+  // and clients are handed its UDP link, the one a client's media sessions open by
+  // default. False when the port is taken for UDP.
+  bool StreamsOverUdp() {
+    if (!m_stream.AlsoListenUdp()) return false;
+    std::lock_guard<std::mutex> hold(m_sessionsMutex);
+    m_streamLink = m_stream.UdpAddrLink();
+    return true;
+  }
+  // Before any client comes: the first room client whose gateway login arrives is handed
+  // `link` instead of the stream server's for every stream it sends or receives (an
+  // impairment relay in front of the server, for one member).
+  void FirstMemberStreamsVia(const std::string& link) {
+    std::lock_guard<std::mutex> hold(m_sessionsMutex);
+    m_viaLink = link;
+  }
   // From now on each room client's gateway login is told to publish its camera 0 as
   // stream "v<user>" and its microphone 0 as "a<user>" (the 18000s the gateway sends
   // once the room lets the user broadcast). A client may take that login's answer before
@@ -156,10 +173,16 @@ class MediaRoomPlatform {
  private:
   static std::string StreamOf(const std::string& user, int mediaType) { return (mediaType == 1 ? "a" : "v") + user; }
 
-  static std::string PublishOf(const std::string& user, int mediaType, uint16_t streamPort) {
+  static std::string PublishOf(const std::string& user, int mediaType, const std::string& streamLink) {
     return R"(<cmd id="18000"><Send val="1"/><MediaType val=")" + std::to_string(mediaType) +
            R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) + R"("/><PublishToken val="p)" +
-           user + R"("/><StreamServer val=")" + Link(streamPort) + R"("/></cmd>)";
+           user + R"("/><StreamServer val=")" + streamLink + R"("/></cmd>)";
+  }
+
+  // The stream server's link as `user` is to reach it.
+  std::string StreamLinkOf(const std::string& user) {
+    std::lock_guard<std::mutex> hold(m_sessionsMutex);
+    return !m_viaUser.empty() && user == m_viaUser ? m_viaLink : m_streamLink;
   }
 
   bool Published(const std::string& streamId) {
@@ -177,9 +200,10 @@ class MediaRoomPlatform {
     const size_t at = text.find(R"("group_id":"G)");
     if (field(R"("id":14100)") && at != std::string::npos) {
       const std::string user = text.substr(at + 13, text.find('"', at + 13) - at - 13);
+      const std::string streamLink = StreamLinkOf(user);
       const auto publish = [&](int type) {
         return R"({"business":"SS","id":18000,"stream_id":")" + StreamOf(user, type) + R"(","stream_server":")" +
-               Link(m_streamPort) + R"(","media_id":"0","media_type":)" + std::to_string(type) + R"(,"user_id":")" +
+               streamLink + R"(","media_id":"0","media_type":)" + std::to_string(type) + R"(,"user_id":")" +
                user + R"(","send":1,"publish_token":"p)" + user + R"("})";
       };
       std::vector<std::string> answer{R"({"business":"GS","id":14101,"result":0})", publish(2)};
@@ -193,9 +217,11 @@ class MediaRoomPlatform {
       {
         std::lock_guard<std::mutex> hold(m_sessionsMutex);
         m_gatewaySessions[user] = session;
+        if (!m_viaLink.empty() && m_viaUser.empty()) m_viaUser = user;
       }
+      const std::string streamLink = StreamLinkOf(user);
       return {R"(<cmd id="8702"><Result val="0"/><MixerUserID val="0"/><CpVersion val="3.1"/></cmd>)",
-              PublishOf(user, 2, m_streamPort), PublishOf(user, 1, m_streamPort)};
+              PublishOf(user, 2, streamLink), PublishOf(user, 1, streamLink)};
     }
     const size_t src = text.find(R"(<SrcUserID val=")");
     if (m_pauseStreams && text.rfind(R"(<cmd id="8707")", 0) == 0 && src != std::string::npos) {
@@ -212,11 +238,14 @@ class MediaRoomPlatform {
           std::lock_guard<std::mutex> hold(m_sessionsMutex);
           if (auto found = m_gatewaySessions.find(user); found != m_gatewaySessions.end()) owner = found->second;
         }
-        if (owner) m_cp.SendTo(*owner, PublishOf(user, mediaType, m_streamPort));
+        if (owner) m_cp.SendTo(*owner, PublishOf(user, mediaType, StreamLinkOf(user)));
       }
+      const size_t asker = text.find(R"(<FrontUserID val=")");
+      const std::string subscriber =
+          asker == std::string::npos ? "" : text.substr(asker + 18, text.find('"', asker + 18) - asker - 18);
       return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val=")" + std::to_string(mediaType) +
               R"("/><SrcUserID val=")" + user + R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) +
-              R"("/><SubscribeToken val="t)" + user + R"("/><StreamServer val=")" + Link(m_streamPort) +
+              R"("/><SubscribeToken val="t)" + user + R"("/><StreamServer val=")" + StreamLinkOf(subscriber) +
               R"("/></cmd>)"};
     }
     return {};
@@ -231,6 +260,8 @@ class MediaRoomPlatform {
   std::atomic<bool> m_pauseStreams{false};
   std::mutex m_sessionsMutex;
   std::map<std::string, uint16_t> m_gatewaySessions;  // room user -> its gateway session; guarded by m_sessionsMutex
+  std::string m_streamLink;  // what clients are handed; guarded by m_sessionsMutex
+  std::string m_viaLink, m_viaUser;  // FirstMemberStreamsVia; guarded by m_sessionsMutex
   std::set<std::string> m_speakers;  // publishers with a microphone; guarded by m_sessionsMutex
 };
 

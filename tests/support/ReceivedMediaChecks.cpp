@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "libyuv.h"
 #include "mac/CorvalinkMac/TestPicture.h"
 
 namespace testsupport {
@@ -137,6 +138,34 @@ VideoMatch MatchReceivedVideo(const Y4mVideo& video) {
   return match;
 }
 
+VideoMatch MatchScaledVideo(const Y4mVideo& video, int cameraWidth, int cameraHeight, std::vector<int>* numbers) {
+  VideoMatch match;
+  match.frames = video.frames.size();
+  numbers->clear();
+  const int w = video.width, h = video.height, cw = cameraWidth, ch = cameraHeight;
+  const size_t pixels = size_t(w) * size_t(h), cameraPixels = size_t(cw) * size_t(ch);
+  std::vector<uint8_t> camera(cameraPixels * 3 / 2), sent(pixels * 3 / 2);
+  const auto scale = [](const uint8_t* from, int fw, int fh, uint8_t* to, int tw, int th, libyuv::FilterMode filter) {
+    const size_t fp = size_t(fw) * size_t(fh), tp = size_t(tw) * size_t(th);
+    libyuv::I420Scale(from, fw, from + fp, fw / 2, from + fp + fp / 4, fw / 2, fw, fh, to, tw, to + tp, tw / 2,
+                      to + tp + tp / 4, tw / 2, tw, th, filter);
+  };
+  double sum = 0;
+  for (const std::vector<uint8_t>& frame : video.frames) {
+    scale(frame.data(), w, h, camera.data(), cw, ch, libyuv::kFilterBilinear);
+    const int number = FrameNumberOfI420(camera.data(), cw, ch);
+    numbers->push_back(number);
+    if (number < 0) continue;
+    scale(SentPictureI420(uint32_t(number), cw, ch).data(), cw, ch, sent.data(), w, h, libyuv::kFilterBox);
+    const double psnr = LumaPsnr(frame.data(), sent.data(), pixels);
+    match.worstPsnr = match.numbered == 0 ? psnr : std::min(match.worstPsnr, psnr);
+    sum += psnr;
+    ++match.numbered;
+  }
+  if (match.numbered) match.meanPsnr = sum / double(match.numbered);
+  return match;
+}
+
 bool ReadWavFile(const std::string& path, Sound* sound, std::string* error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return *error = path + ": cannot be opened", false;
@@ -183,6 +212,52 @@ SpeechMatch MatchSpeech(const Sound& sent, const Sound& received, double maxLagM
     const double c = Correlation(a.data(), b.data() + lag, a.size());
     if (c > match.correlation) match.correlation = c, match.lagMs = double(lag) * kEnvelopeStepMs;
   }
+  return match;
+}
+
+namespace {
+
+// RMS of each 20 ms.
+std::vector<double> Envelope20(const Sound& sound) {
+  const size_t window = size_t(std::max(1, sound.rate / 50));
+  std::vector<double> envelope;
+  for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) sum += double(sound.samples[i]) * sound.samples[i];
+    envelope.push_back(std::sqrt(sum / double(window)));
+  }
+  return envelope;
+}
+
+// The best normalised correlation of played[from, from + n) with the looped sent
+// envelope at any delay.
+double BestLoopCorrelation(const std::vector<double>& played, size_t from, size_t n, const std::vector<double>& sent) {
+  std::vector<double> looped(n);
+  double best = 0;
+  for (size_t lag = 0; lag < sent.size(); ++lag) {
+    for (size_t k = 0; k < n; ++k) looped[k] = sent[(from + k + lag) % sent.size()];
+    best = std::max(best, Correlation(played.data() + from, looped.data(), n));
+  }
+  return best;
+}
+
+}  // namespace
+
+SpeechOverRun MatchSpeechOverRun(const Sound& sent, const Sound& played, double settleMs) {
+  SpeechOverRun match;
+  const std::vector<double> a = Envelope20(sent), b = Envelope20(played);
+  if (a.empty() || b.empty()) return match;
+  const double loudest = *std::max_element(b.begin(), b.end());
+  size_t first = b.size(), last = 0;
+  for (size_t k = 0; k < b.size(); ++k)
+    if (b[k] > loudest * 0.05) first = std::min(first, k), last = k;
+  constexpr size_t kStretch = 100, kStep = 50;
+  for (size_t from = first + size_t(settleMs / 20); from + kStretch <= last + 1; from += kStep)
+    match.stretches.push_back(BestLoopCorrelation(b, from, kStretch, a));
+  if (match.stretches.empty()) return match;
+  std::vector<double> sorted = match.stretches;
+  std::sort(sorted.begin(), sorted.end());
+  match.median = sorted[sorted.size() / 2];
   return match;
 }
 

@@ -37,6 +37,11 @@ struct VideoMatch {
 // Each numbered frame against the sent picture of its number.
 VideoMatch MatchReceivedVideo(const Y4mVideo& video);
 
+// Each frame of a video the sender scaled from the camera's picture (cameraWidth x
+// cameraHeight) to its own size: its number read at the camera's size, and its PSNR
+// against the sent picture of that number scaled the same way (box filter).
+VideoMatch MatchScaledVideo(const Y4mVideo& video, int cameraWidth, int cameraHeight, std::vector<int>* numbers);
+
 struct Sound {
   int rate = 0;
   std::vector<int16_t> samples;  // mono
@@ -53,5 +58,17 @@ struct SpeechMatch {
 // The sent speech's envelope slid over the received one's, lags from 0 to maxLagMs (the
 // received sound at least as long as the sent one plus the lag).
 SpeechMatch MatchSpeech(const Sound& sent, const Sound& received, double maxLagMs);
+
+struct SpeechOverRun {
+  double median = 0;             // of the stretches' correlations
+  std::vector<double> stretches;  // each 2 s stretch's best correlation, a second apart
+};
+
+// How well a long played sound follows the looped sent speech: the sound's 20 ms
+// loudness from its first to its last loud window (over 5 % of the loudest), the first
+// settleMs of it left out (a canceller learning that no echo comes back), in 2 s
+// stretches a second apart, each at its own best delay into the loop (a jitter buffer
+// moves the delay).
+SpeechOverRun MatchSpeechOverRun(const Sound& sent, const Sound& played, double settleMs);
 
 }  // namespace testsupport

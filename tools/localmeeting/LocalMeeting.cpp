@@ -31,8 +31,8 @@ std::string HostPort(std::string link) {
 }  // namespace
 
 LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video,
-                           bool askOnce)
-    : m_video(video) {
+                           bool askOnce, uint16_t streamVia)
+    : m_video(video), m_streamVia(streamVia) {
   testsupport::LoginFleetAccounts accounts;
   accounts.roomPassword.clear();  // a guest joins by the number alone
   m_fleet = std::make_unique<testsupport::LoginFleet>(accounts);
@@ -42,11 +42,20 @@ LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confse
   }
   m_fleet->Front().OnRoute("INTERFACE_QUERY_ALLMEETINGROOM", testsupport::JsonReply(testsupport::RoomPage(int(Room()), 1, 1)));
   m_fleet->SetRoomSample(Room(), 4);
+  // The configuration centre turns on the media path's retransmissions, as a deployment's
+  // does: without it a lost video packet that FEC cannot rebuild freezes the picture
+  // until the next key frame, a second and more on a lossy link.
+  m_fleet->SetNetworkFeatures({{"sonvix.trans.qos.nack", "TRUE"}});
   m_media = std::make_unique<testsupport::MediaRoomPlatform>(factory);
   if (!m_media->Started()) {
     m_failure = "the access point, the stream server or nginx: " + m_media->NginxError();
     return;
   }
+  if (!m_media->StreamsOverUdp()) {
+    m_failure = "the stream server's UDP port";
+    return;
+  }
+  if (streamVia != 0) m_media->FirstMemberStreamsVia("UDP:127.0.0.1:" + std::to_string(streamVia) + ";");
   m_media->PublishRoomClientCameras();
   if (askOnce) m_media->AskEachClientOnce();
   if (!m_fleet->StartRoomServer(confserverPath, true, [this](std::string script) { return RoomScript(std::move(script)); }))
@@ -99,7 +108,9 @@ std::string LocalMeeting::AddressLine() const {
          m_fleet->Front().Rest().Url("") + " token=" + m_fleet->Front().TokenUrl() + " centre=" + centre +
          " collector=" + m_media->Nginx().HttpsUrl("/collector") + " room-server=127.0.0.1:" + std::to_string(m_fleet->RoomServerPort()) +
          " access-point=" + HostPort(m_media->AccessPoint().AddrLink()) +
-         " stream-server=" + HostPort(m_media->Streams().AddrLink()) + " room=" + std::to_string(Room()) +
+         " stream-server=" + HostPort(m_media->Streams().AddrLink()) +
+         (m_streamVia ? " stream-via=127.0.0.1:" + std::to_string(m_streamVia) : std::string()) +
+         " room=" + std::to_string(Room()) +
          " users=" + users;
 }
 

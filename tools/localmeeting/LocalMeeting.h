@@ -25,8 +25,11 @@ class LocalMeeting {
   // The room's cameras send at `video` ("WIDTHxHEIGHT"; empty: the room's 1280x720).
   // `askOnce`: the access point tells each client to publish only in its login's answer,
   // as a real one does (else again when someone subscribes to a stream it does not send).
+  // The stream server takes the clients' UDP media sessions (and TCP ones on the same
+  // port). `streamVia`: the first member to enter is handed 127.0.0.1:streamVia over UDP
+  // for its streams instead (a relay in front of the stream server); 0: none.
   LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "",
-               bool askOnce = false);
+               bool askOnce = false, uint16_t streamVia = 0);
   ~LocalMeeting();
   LocalMeeting(const LocalMeeting&) = delete;
   LocalMeeting& operator=(const LocalMeeting&) = delete;
@@ -49,6 +52,7 @@ class LocalMeeting {
   std::unique_ptr<testsupport::MediaRoomPlatform> m_media;
   std::string m_failure;
   std::string m_video;
+  uint16_t m_streamVia = 0;
 };
 
 }  // namespace localmeeting

@@ -1,11 +1,13 @@
 // localmeeting: every server a meeting needs, on loopback, until SIGINT or SIGTERM.
-//   localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once]
+//   localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT]
 //     starts the local stand-ins (LocalMeeting.h), writes the client configuration that
 //     names them to FILE (default: client.conf in its own folder, removed at the end),
 //     prints one line "localmeeting ready entrance=... config=FILE", and stops everything
 //     it started when it is told to end. --video sets the room's camera size (default
 //     1280x720). --ask-once: the access point tells each client to publish only in its
-//     login's answer, as a real one does.
+//     login's answer, as a real one does. --stream-via: the first member to enter the
+//     room reaches the stream server through UDP port PORT of 127.0.0.1 (an impairment
+//     relay the caller runs in front of it).
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -25,12 +27,13 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once]\n");
+  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT]\n");
   return 2;
 }
 
-int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video, bool askOnce) {
-  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce);
+int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video, bool askOnce,
+          uint16_t streamVia) {
+  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce, streamVia);
   if (!meeting.Failure().empty()) {
     std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
     return 1;
@@ -61,6 +64,7 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
 int main(int argc, char** argv) {
   std::string configPath, video;
   bool askOnce = false;
+  uint16_t streamVia = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
       configPath = argv[++i];
@@ -73,6 +77,11 @@ int main(int argc, char** argv) {
         return Usage();
     } else if (std::strcmp(argv[i], "--ask-once") == 0) {
       askOnce = true;
+    } else if (std::strcmp(argv[i], "--stream-via") == 0 && i + 1 < argc) {
+      unsigned port = 0;
+      char end = 0;
+      if (std::sscanf(argv[++i], "%u%c", &port, &end) != 1 || port == 0 || port > 65535) return Usage();
+      streamVia = uint16_t(port);
     } else {
       return Usage();
     }
@@ -89,7 +98,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "localmeeting: the framework did not start\n");
     return 1;
   }
-  const int result = Serve(factory, configPath, video, askOnce);
+  const int result = Serve(factory, configPath, video, askOnce, streamVia);
   factory->Release();
   UnloadFrameWork();
   return result;
