@@ -428,4 +428,21 @@ bool QueryWindowSize(uintptr_t window, int* width, int* height) {
   return true;
 }
 
+bool OpenGlIsAccelerated() {
+  InstallErrorHandler();
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return true;
+  // Asked of the server, not of a GL driver: loading the driver to ask it would map
+  // libLLVM into the process for good.
+  bool direct = false;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, extension, &opcode, &event, &error)) direct = true;
+  }
+  XCloseDisplay(display);
+  return direct;
+}
+
 }  // namespace platform
