@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #ifndef GLX_CONTEXT_MAJOR_VERSION_ARB
 #define GLX_CONTEXT_MAJOR_VERSION_ARB 0x2091
@@ -424,6 +425,9 @@ struct SizeConnection {
   std::mutex lock;
   Display* display = nullptr;  // guarded by lock
   std::string name;            // guarded by lock: the DISPLAY it was opened for
+  // Connections to servers that went away: never written to again, so never freed (one
+  // per server that ended while the process asked it).
+  std::vector<Display*> abandoned;  // guarded by lock
 };
 
 SizeConnection& Sizes() {
@@ -454,11 +458,13 @@ bool QueryWindowSize(uintptr_t window, int* width, int* height) {
     const bool alive = ServerStillThere(sizes.display);
     if (!alive || sizes.name != wanted) {
       // A server that went away is not written to again, not even to close: its socket
-      // is closed and the rest left.
-      if (alive)
+      // is closed and the rest kept.
+      if (alive) {
         XCloseDisplay(sizes.display);
-      else
+      } else {
         ::close(ConnectionNumber(sizes.display));
+        sizes.abandoned.push_back(sizes.display);
+      }
       sizes.display = nullptr;
     }
   }
