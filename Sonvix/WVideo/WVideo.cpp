@@ -22,6 +22,7 @@ IUnknown* g_framework = nullptr;  // not referenced here
 IJwTimerManager* g_timerManager = nullptr;
 IConfigCenter* g_configCenter = nullptr;
 WVideoCodecLoaderHook g_loaderHook{};
+std::atomic<int64_t> g_defaultRenderType{0};
 
 // Drops the services held; the caller holds g_lock.
 void ReleaseServicesLocked() {
@@ -103,6 +104,10 @@ IConfigCenter* WVideo_GetConfigCenter() {
   std::lock_guard<std::mutex> guard(g_lock);
   return g_configCenter;
 }
+
+void WVideo_SetDefaultRenderType(int64_t type) { g_defaultRenderType.store(type); }
+
+int64_t WVideo_DefaultRenderType() { return g_defaultRenderType.load(); }
 
 IJwTimerManager* WVideo_GetTimerManager() {
   std::lock_guard<std::mutex> guard(g_lock);

@@ -42,5 +42,10 @@ IJwTimerManager* WVideo_GetTimerManager();
 void* WVideo_GetModuleHandle();
 IUnknown* WVideo_GetFramework();
 
+// The render type ("sonvix.mac.render.type") a view takes where the configuration holds
+// none: 0 (OpenGL) until the program sets the one that suits its machine. Any thread.
+void WVideo_SetDefaultRenderType(int64_t type);
+int64_t WVideo_DefaultRenderType();
+
 // One log line through the callback (skipped while there is none).
 void WVideo_Log(const char* source, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));

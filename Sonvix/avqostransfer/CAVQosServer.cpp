@@ -53,7 +53,9 @@ CAVQosServer::CAVQosServer(int32_t mediaType)
   m_lastProbe = now;
   m_lastNackStep = now;
   m_lastFeedbackTime = now;
-  m_lastKeyframeRequestTime = now;
+  // The first request goes out at once: a receiver joining a new stream waits for no
+  // earlier request, only the ones after it are spaced.
+  m_lastKeyframeRequestTime = now - kRelayKeyframeRequestIntervalMs;
   m_receivers.max_load_factor(1.0f);
   AVQOS_LOG(kRelayLogLevel, "CAVQosServer Construct[%p],mediatype[%d]", static_cast<void*>(this), mediaType);
 }

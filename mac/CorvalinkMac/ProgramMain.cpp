@@ -23,6 +23,7 @@
 #include "mac/CorvalinkMac/MeetingDriver.h"
 #include "mac/CorvalinkMac/ProgramArguments.h"
 #include "mac/CorvalinkMac/ReceivedDump.h"
+#include "mac/CorvalinkMac/RenderChoice.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/broken_pipe.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -166,6 +167,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
     std::fprintf(stderr, "CorvalinkMac: the microphone's file: %s\n", mediaError.c_str());
     return 2;
   }
+  // The video views' render, before the meeting window makes one.
+  ChooseVideoRender();
   // From here the libraries' lines wait for the log file, off the person's terminal.
   Terminal();
   MeetingRun run = arguments.run;

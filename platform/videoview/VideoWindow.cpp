@@ -5,14 +5,19 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/scrnsaver.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #ifndef GLX_CONTEXT_MAJOR_VERSION_ARB
 #define GLX_CONTEXT_MAJOR_VERSION_ARB 0x2091
@@ -411,21 +416,88 @@ void VideoWindow::Present() {
 
 bool VideoWindow::UsesShm() const { return m_state->shmAttached; }
 
+namespace {
+
+// The connection QueryWindowSize asks on. A render asks at every picture it draws, and a
+// connection per question cost a whole handshake with the server each time; this one is
+// kept while its server lives and the default display stays the one it was opened for.
+struct SizeConnection {
+  std::mutex lock;
+  Display* display = nullptr;  // guarded by lock
+  std::string name;            // guarded by lock: the DISPLAY it was opened for
+  // Connections to servers that went away: never written to again, so never freed (one
+  // per server that ended while the process asked it).
+  std::vector<Display*> abandoned;  // guarded by lock
+};
+
+SizeConnection& Sizes() {
+  static SizeConnection* const connection = new SizeConnection;  // outlives every caller
+  return *connection;
+}
+
+// False when the server has closed the connection: a request on it would end the process
+// in Xlib's I/O error handler.
+bool ServerStillThere(Display* display) {
+  pollfd ready{ConnectionNumber(display), POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return true;
+  if (ready.revents & (POLLHUP | POLLERR)) return false;
+  char byte = 0;
+  return ::recv(ready.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+}
+
+}  // namespace
+
 bool QueryWindowSize(uintptr_t window, int* width, int* height) {
   InstallErrorHandler();
   if (!window) return false;
-  // A connection per question: the display may change between callers (a test's server).
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
+  SizeConnection& sizes = Sizes();
+  std::lock_guard<std::mutex> hold(sizes.lock);
+  const char* name = std::getenv("DISPLAY");
+  const std::string wanted = name ? name : "";
+  if (sizes.display) {
+    const bool alive = ServerStillThere(sizes.display);
+    if (!alive || sizes.name != wanted) {
+      // A server that went away is not written to again, not even to close: its socket
+      // is closed and the rest kept.
+      if (alive) {
+        XCloseDisplay(sizes.display);
+      } else {
+        ::close(ConnectionNumber(sizes.display));
+        sizes.abandoned.push_back(sizes.display);
+      }
+      sizes.display = nullptr;
+    }
+  }
+  if (!sizes.display) {
+    sizes.display = XOpenDisplay(nullptr);
+    sizes.name = wanted;
+  }
+  if (!sizes.display) return false;
   XWindowAttributes attributes{};
   const int before = g_xErrors.load();
-  const Status ok = XGetWindowAttributes(display, Window(window), &attributes);
-  XSync(display, False);
-  XCloseDisplay(display);
+  const Status ok = XGetWindowAttributes(sizes.display, Window(window), &attributes);
+  XSync(sizes.display, False);
   if (!ok || g_xErrors.load() != before) return false;
   *width = attributes.width;
   *height = attributes.height;
   return true;
+}
+
+bool OpenGlIsAccelerated() {
+  InstallErrorHandler();
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software && *software && std::strcmp(software, "0") != 0) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return true;
+  // Asked of the server, not of a GL driver: loading the driver to ask it would map
+  // libLLVM into the process for good.
+  bool direct = false;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, extension, &opcode, &event, &error)) direct = true;
+  }
+  XCloseDisplay(display);
+  return direct;
 }
 
 }  // namespace platform

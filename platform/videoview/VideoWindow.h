@@ -89,4 +89,10 @@ class VideoWindow {
 // is missing. Any thread.
 bool QueryWindowSize(uintptr_t window, int* width, int* height);
 
+// Whether OpenGL on the default display can reach graphics hardware: the server offers
+// direct rendering (DRI3, DRI2 or NVIDIA's own extension) and LIBGL_ALWAYS_SOFTWARE is not
+// set. Without it Mesa draws on the CPU (llvmpipe), with a pool of threads per context.
+// True when no display opens. Any thread; asks the server each call.
+bool OpenGlIsAccelerated();
+
 }  // namespace platform

@@ -306,8 +306,7 @@ TEST_F(QosServerTest, ANewReceiverAsksTheSourceForOneKeyFrameAtMostEveryTwoSecon
   SendEach(qostest::FecSenderStream(4, 1, 98, 1), 4, 1);
   server.AddReceiver(10, 1, 0, 0);
   server.AddReceiver(11, 1, 0, 0);
-  Run(1990);
-  EXPECT_EQ(wire.keyframeRequests, 0);
+  // The first at once, for both: the relay's start is no earlier request to space from.
   Run(20);
   EXPECT_EQ(wire.keyframeRequests, 1);
   server.AddReceiver(12, 1, 0, 0);

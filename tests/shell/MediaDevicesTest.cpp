@@ -43,6 +43,48 @@ TEST(VirtualCameraPicture, TheFrameNumberReadsBackAlsoThroughNoiseAndBlur) {
   }
 }
 
+// The picture drawn a pixel at a time from its definition: what receivers compare against.
+std::vector<uint8_t> PictureByPixel(uint32_t number, int width, int height) {
+  std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
+  const int shift = int(number * 4 % uint32_t(width));
+  const int side = height / 4;
+  const int boxX = int(number * 6 % uint32_t(width - side));
+  const int boxY = 24 + int(number * 3 % uint32_t(height - 24 - side));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bgra[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      const bool box = x >= boxX && x < boxX + side && y >= boxY && y < boxY + side;
+      const bool band = y < 24 && x < width / 16 * 16;
+      const uint8_t bit = (number >> (x / std::max(1, width / 16))) & 1 ? 255 : 0;
+      p[0] = band ? bit : box ? 40 : uint8_t(60 + 120 * y / height);
+      p[1] = band ? bit : box ? 220 : uint8_t(40 + 160 * ((x + shift) % width) / width);
+      p[2] = band ? bit : box ? 250 : uint8_t(200 - 120 * y / height);
+      p[3] = 255;
+    }
+  return bgra;
+}
+
+TEST(VirtualCameraPicture, IsThePictureOfItsDefinitionPixelForPixel) {
+  // The camera's size, odd sizes whose band leaves columns over, the drift and the box
+  // at and past their wrap, and a size change between two pictures drawn in one thread.
+  struct Case {
+    int width, height;
+    uint32_t number;
+  } cases[] = {{640, 360, 0},   {640, 360, 1},   {640, 360, 159}, {640, 360, 160}, {640, 360, 4660},
+               {640, 360, 65535}, {333, 181, 7}, {333, 181, 83},  {129, 40, 1000}, {640, 360, 12345},
+               {1280, 720, 321}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> drawn(size_t(c.width) * size_t(c.height) * 4, 0x55);
+    corvalinkmac::DrawTestPicture(c.number, drawn.data(), c.width, c.height);
+    const std::vector<uint8_t> expected = PictureByPixel(c.number, c.width, c.height);
+    size_t first = 0;
+    while (first < drawn.size() && drawn[first] == expected[first]) ++first;
+    EXPECT_EQ(first, drawn.size()) << c.width << " x " << c.height << " picture " << c.number
+                                   << " differs first at pixel " << first / 4 << " (x " << first / 4 % size_t(c.width)
+                                   << ", y " << first / 4 / size_t(c.width) << ")";
+  }
+}
+
 TEST(VirtualCameraPicture, APictureWithoutTheBandHoldsNoNumber) {
   std::vector<uint8_t> grey(size_t(kVirtualCameraWidth) * kVirtualCameraHeight * 4, 128);
   EXPECT_EQ(corvalinkmac::ReadFrameNumber(grey.data(), kVirtualCameraWidth, kVirtualCameraHeight,

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "Sonvix/WVideo/Render/render_proxy_raw_video.h"
+#include "Sonvix/WVideo/WVideo.h"
+#include "platform/videoview/VideoWindow.h"
 #include "tests/videorendermac/ViewFixture.h"
 
 namespace viewtest {
@@ -58,6 +62,60 @@ TEST_F(RenderChoice, TheKeyChoosesTheViewAndASoftwareFailureFallsBackToOpenGL) {
     parent.reset();
     StopViews();
   }
+}
+
+TEST_F(RenderChoice, WithoutAKeyTheProgramsDefaultChoosesTheView) {
+  struct Case {
+    const char* key;  // "" leaves it out
+    int64_t defaultType;
+    bool software;
+  } const cases[] = {
+      {"", 1, true},
+      {"0", 1, false},
+      {"", 0, false},
+      {"1", 0, true},
+  };
+  for (const Case& c : cases) {
+    WVideo_SetDefaultRenderType(c.defaultType);
+    StartViews(c.key);
+    auto parent = Parent(320, 180);
+    ASSERT_TRUE(parent);
+    auto render = Render(*parent, 320, 180);
+    wvideo::MacRenderView* view = render->View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->renderer);
+    EXPECT_EQ(dynamic_cast<wvideo::VideoRenderMacMetal*>(view->renderer.get()) != nullptr, c.software)
+        << "key \"" << c.key << "\", default " << c.defaultType;
+    render.reset();
+    parent.reset();
+    StopViews();
+  }
+  WVideo_SetDefaultRenderType(0);
+}
+
+// Xvfb offers GLX without direct rendering: Mesa would draw on the CPU.
+TEST_F(RenderChoice, OpenGlOnADisplayWithoutDirectRenderingIsNotAccelerated) {
+  StartViews("");
+  const std::string software = std::getenv("LIBGL_ALWAYS_SOFTWARE") ? std::getenv("LIBGL_ALWAYS_SOFTWARE") : "";
+  struct Case {
+    const char* forceSoftware;  // nullptr leaves LIBGL_ALWAYS_SOFTWARE out
+    bool accelerated;
+  } const cases[] = {{nullptr, false}, {"0", false}, {"1", false}};
+  for (const Case& c : cases) {
+    if (c.forceSoftware)
+      setenv("LIBGL_ALWAYS_SOFTWARE", c.forceSoftware, 1);
+    else
+      unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    EXPECT_EQ(platform::OpenGlIsAccelerated(), c.accelerated) << (c.forceSoftware ? c.forceSoftware : "unset");
+  }
+  // No display to ask: nothing says OpenGL would be slow.
+  const std::string display = std::getenv("DISPLAY");
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  setenv("DISPLAY", ":987", 1);
+  EXPECT_TRUE(platform::OpenGlIsAccelerated());
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", software.c_str(), 1);
+  StopViews();
 }
 
 class PlatformRender : public ::testing::TestWithParam<const char*>, protected ViewFixture {

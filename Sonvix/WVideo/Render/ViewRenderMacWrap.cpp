@@ -53,7 +53,7 @@ int VideoRenderNSOpenGL::IncomingFrame(const uint8_t* data, uint32_t length, int
 MacRenderView::MacRenderView() {
   int64_t type = 0;
   IConfigCenter* config = WVideo_GetConfigCenter();
-  if (!config || !config->GetInt64("sonvix.mac.render.type", &type)) type = 0;
+  if (!config || !config->GetInt64("sonvix.mac.render.type", &type)) type = WVideo_DefaultRenderType();
   renderType = uint32_t(type);
   displayMode = 2;
   WVideo_Log(__FILE__, __LINE__, "MacRenderView::MacRenderView construction renderType[%d]  displayMode[%d]  line[%d]\n",

@@ -1,7 +1,8 @@
 #pragma once
 // The layer between the platform render and the views that draw: it chooses the software
 // view or OpenGL once per render from "sonvix.mac.render.type" (0 OpenGL, any other value
-// the software view, which falls back to OpenGL when it cannot start), creates the view in
+// the software view, which falls back to OpenGL when it cannot start; absent, the program's
+// WVideo_DefaultRenderType), creates the view in
 // the render's window, keeps the display mode and draws each picture synchronously on the
 // view's render thread.
 //

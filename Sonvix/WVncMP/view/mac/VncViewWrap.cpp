@@ -15,7 +15,7 @@ rfb::LogWriter wrapLog("VncViewWrap");
 std::unique_ptr<NSVncRender> VncView_Create(void* parent) {
   int64_t type = 0;
   IConfigCenter* config = WVideo_GetConfigCenter();
-  if (!config || !config->GetInt64("sonvix.mac.render.type", &type)) type = 0;
+  if (!config || !config->GetInt64("sonvix.mac.render.type", &type)) type = WVideo_DefaultRenderType();
   const int renderType = int(type);
   wrapLog.info("VNC View construction renderType[%d] line[%d]\n", renderType, 39);
   const auto window = reinterpret_cast<uintptr_t>(parent);

@@ -1,7 +1,8 @@
 #pragma once
 // The functions the renderer bridge reaches its native view through: creation by the
-// configuration key "sonvix.mac.render.type" (0 or absent: the OpenGL view; otherwise the
-// software view, falling back to OpenGL when it cannot start), and one call each.
+// configuration key "sonvix.mac.render.type" (0: the OpenGL view; otherwise the software
+// view, falling back to OpenGL when it cannot start; absent: WVideo_DefaultRenderType),
+// and one call each.
 #include <cstdint>
 #include <memory>
 
