@@ -61,6 +61,14 @@ std::shared_ptr<WKWebView> KQWebViewController::webView() {
   m_webView = WKWebView::make({}, configuration);
   m_webView->setNavigationDelegate(self);
   m_webView->setUIDelegate(self);
+  // A test server's own certificate, trusted for its host only.
+  if (auto trusted = NSUserDefaults::standardUserDefaults().dictionaryForKey(kTrustedCertificateKey)) {
+    auto host = ns_cast<NSString>(trusted->objectForKey("host"));
+    auto file = ns_cast<NSString>(trusted->objectForKey("certificate"));
+    if (host && file && !m_webView->allowCertificateForHost(file->utf8(), host->utf8())) {
+      UiLogLine("KQWebViewController: the certificate for %s was not read", WBASELIB::LogSafeText(host->utf8()).c_str());
+    }
+  }
   return m_webView;
 }
 

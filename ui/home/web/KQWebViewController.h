@@ -34,6 +34,8 @@ class KQWebViewController : public KQXViewController,
                             public WKUIDelegate {
  public:
   static constexpr const char* kMessageHandlerName = "NativeMessageHandle";
+  // User default: {"host": name, "certificate": PEM file} trusted for that host alone.
+  static constexpr const char* kTrustedCertificateKey = "WebPageTrustedCertificate";
   using UrlCallBack = std::function<void(const std::optional<std::string>& url)>;
   using PageHandler = std::function<void(const KQH5ToAppModel& message)>;
 
