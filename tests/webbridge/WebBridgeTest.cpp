@@ -72,6 +72,7 @@ TEST_F(WebBridge, OnlyThePagesOwnIdentitiesFromItsOriginRunAHandler) {
     EXPECT_EQ(Answers(*detail).size(), c.answers);
     EXPECT_EQ(fake.loads().size(), loads) << "nothing loaded";
     EXPECT_EQ(m_calls, std::vector<std::string>{}) << "nothing started";
+    EXPECT_EQ(fake.handlers(), std::vector<std::string>{"+NativeMessageHandle"}) << "the page stays";
     detail->back();
   }
 }
