@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/TempDir.h"
@@ -342,6 +343,80 @@ TEST_F(WebBridge, TheBasePageFindsNoAddressAndBothButtonsLeave) {
     EXPECT_TRUE(Fake(*base).loads().empty());
     EXPECT_EQ(Fake(*base).handlers(), (std::vector<std::string>{"+NativeMessageHandle", "-NativeMessageHandle"}));
   }
+}
+
+}  // namespace
+}  // namespace webtest
+
+namespace webtest {
+namespace {
+
+// The sheets the bridge shows, answered at once with OK.
+std::vector<std::string>& SheetTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+void AnswerSheetsWithOk() {
+  static bool installed = NSAlert::setBeginSheetHook(
+      [](NSAlert& alert, const std::shared_ptr<NSWindow>&, NSAlert::CompletionHandler done) {
+        SheetTexts().push_back(alert.informativeText());
+        NSRunLoop::post([done] { done(NSAlert::kAlertFirstButtonReturn); });
+      });
+  (void)installed;
+}
+
+std::string KeyText(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
+
+TEST_F(WebBridge, TheAddressComesFromThePageTableOrTheEntranceAndAddressSteps) {
+  AnswerSheetsWithOk();
+  auto front = MeetingFrontService::instance();
+  const std::vector<std::string> stays = {"+NativeMessageHandle"};
+  const std::vector<std::string> left = {"+NativeMessageHandle", "-NativeMessageHandle"};
+  struct Case {
+    const char* what;
+    std::function<void()> drive;  // after the view loaded, before the pump
+    std::vector<std::string> loads;
+    std::vector<std::string> sheets;
+    std::vector<std::string> handlers;
+  };
+  const std::vector<Case> cases = {
+      {"the table holds the page", nullptr, {kDetailUrl}, {}, stays},
+      {"entrance too old", [&] { front->OnEntranceConfigFailed(-1); }, {}, {KeyText("ServiceVersionTooLow")}, left},
+      {"entrance failed", [&] { front->OnEntranceConfigFailed(4098); }, {}, {KeyText("File_Error_2")}, left},
+      {"entrance answered, no centre gives addresses",
+       [&] { front->OnEntranceConfigRep(NSMutableString::make("private"), NSMutableString::make("5.1"), NSMutableString::make("")); },
+       {},
+       {KeyText("GetServerAddressFailed")},
+       left},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SheetTexts().clear();
+    if (c.drive) front->H5AddressDict = NSMutableDictionary::make();  // empty: ask first
+    auto detail = std::make_shared<Detail>();
+    detail->view();
+    if (c.drive) c.drive();
+    NSRunLoop::runUntil([&] { return !SheetTexts().empty() || !Fake(*detail).loads().empty(); }, 5000);
+    Pump();
+    EXPECT_EQ(Fake(*detail).loads(), c.loads);
+    EXPECT_EQ(SheetTexts(), c.sheets);
+    EXPECT_EQ(Fake(*detail).handlers(), c.handlers) << "dismissing leaves the page";
+    if (c.handlers == stays) detail->back();
+  }
+}
+
+TEST_F(WebBridge, ATableWithoutThePageGivesTheLoadFailure) {
+  auto pages = NSMutableDictionary::make();
+  auto entry = NSMutableDictionary::make();
+  entry->setObject(NSString::from("https://front.test/help"), NSString::from("url"));
+  pages->setObject(entry, NSString::from("help"));
+  MeetingFrontService::instance()->H5AddressDict = pages;
+  bool shown = false;
+  AnswerLoadFailure(false, &shown);
+  auto detail = Open<Detail>();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Fake(*detail).loads().empty());
 }
 
 }  // namespace
