@@ -421,3 +421,18 @@ TEST_F(WebBridge, ATableWithoutThePageGivesTheLoadFailure) {
 
 }  // namespace
 }  // namespace webtest
+
+namespace webtest {
+namespace {
+
+// The page language the answers carry is the interface language's page form.
+TEST(WebBridgeLanguage, InterfaceLanguagesGiveThePagesLanguage) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"zh-Hans-CN", "zh-cn"}, {"zh-Hant-TW", "zh-tw"}, {"zh", "en-us"}, {"en", "en-us"}, {"fr", "en-us"}};
+  for (const auto& [code, h5] : rows) {
+    EXPECT_STREQ(GlobalMethods::languageFormsFor(code, "en").h5, h5) << code;
+  }
+}
+
+}  // namespace
+}  // namespace webtest
