@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/WKWebView.h"
 
 class WKFakeWebBackend final : public WKWebViewBackend {
@@ -45,6 +46,10 @@ class WKFakeWebBackend final : public WKWebViewBackend {
   void openWindow(const std::string& url);
   std::optional<NSURLSessionAuthChallengeDisposition> challenge(const NSURLAuthenticationChallenge& challenge);
 
+  void mouseEvent(const NSEvent& event) override { m_events.push_back("mouse " + std::to_string(unsigned(event.type()))); }
+  void keyEvent(const NSEvent& event) override { m_events.push_back("key " + event.characters()); }
+  // The view's mouse and keys, in order.
+  const std::vector<std::string>& events() const { return m_events; }
   const std::vector<std::string>& loads() const { return m_loads; }
   const std::vector<std::string>& scripts() const { return m_scripts; }
   const std::vector<std::string>& handlers() const { return m_handlers; }
@@ -61,6 +66,7 @@ class WKFakeWebBackend final : public WKWebViewBackend {
   uint64_t m_generation = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   std::vector<std::string> m_loads;
+  std::vector<std::string> m_events;
   std::vector<std::string> m_scripts;
   std::vector<std::string> m_handlers;
   std::vector<std::pair<std::string, std::string>> m_certificates;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/appkit/NSWindow.h"
 #include "platform/appkit/WKFakeWebBackend.h"
 
 namespace {
@@ -143,7 +144,11 @@ void WKWebView::drawRect(cairo_t* cr, NSRect dirtyRect) {
   m_backend->draw(cr, bounds());
 }
 
-void WKWebView::mouseDown(const NSEvent& event) { m_backend->mouseEvent(event); }
+void WKWebView::mouseDown(const NSEvent& event) {
+  // The page takes the keys after a click into it.
+  if (auto shown = window()) shown->makeFirstResponder(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  m_backend->mouseEvent(event);
+}
 void WKWebView::mouseUp(const NSEvent& event) { m_backend->mouseEvent(event); }
 void WKWebView::mouseDragged(const NSEvent& event) { m_backend->mouseEvent(event); }
 void WKWebView::keyDown(const NSEvent& event) { m_backend->keyEvent(event); }

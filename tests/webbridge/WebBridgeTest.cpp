@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/TempDir.h"
@@ -432,6 +434,26 @@ TEST(WebBridgeLanguage, InterfaceLanguagesGiveThePagesLanguage) {
   for (const auto& [code, h5] : rows) {
     EXPECT_STREQ(GlobalMethods::languageFormsFor(code, "en").h5, h5) << code;
   }
+}
+
+}  // namespace
+}  // namespace webtest
+
+namespace webtest {
+namespace {
+
+TEST_F(WebBridge, AClickAndKeysInTheWindowReachThePage) {
+  auto detail = Open<Detail>();
+  auto window = NSWindow::make({{0, 0}, {800, 600}});
+  window->setContentViewController(detail);
+  window->makeKeyAndOrderFront();
+  Pump();
+  window->displayIfNeeded();
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {110, 300}, 0, 1, window));
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, {110, 300}, 0, 1, window));
+  window->sendEvent(*NSEvent::keyEvent(NSEventType::kKeyDown, 0, "a", "a", window));
+  EXPECT_EQ(Fake(*detail).events(), (std::vector<std::string>{"mouse 1", "mouse 2", "key a"}));
+  detail->back();
 }
 
 }  // namespace
