@@ -282,9 +282,21 @@ TEST_F(WebBridgeLive, PicturesOfTheOverlayAndThenThePage) {
     for (int x = 400 - 16; x < 400 + 16 && !drawn; ++x) drawn = before.at(x, y) != 0xFFFFFFu;
   }
   EXPECT_TRUE(drawn) << "image_loading";
+  // Its "loading" text 15 points under the picture, centred.
+  auto inked = [](const testsupport::PngPicture& picture, int x0, int y0, int x1, int y1, uint32_t ground) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if (picture.at(x, y) != ground) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(inked(before, 360, 300 - 14 + 16 + 15, 440, 300 - 14 + 16 + 15 + 16, 0xFFFFFFu)) << "the loading text";
   testsupport::PngPicture after(page);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after.at(5, 580), 0xF4F6FAu) << "the page's background";
+  EXPECT_TRUE(inked(after, 24, 24, 336, 50, 0xF4F6FAu)) << "the page's heading";
+  EXPECT_FALSE(inked(after, 360, 280, 440, 340, 0xF4F6FAu)) << "no overlay left";
   detail->back();
 }
 
