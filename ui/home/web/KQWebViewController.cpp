@@ -82,6 +82,12 @@ void KQWebViewController::viewDidLoad() {
   });
 }
 
+void KQWebViewController::viewDidAppear() {
+  KQXViewController::viewDidAppear();
+  // A presented pane gets its back button here; the page leaves through its own links.
+  if (hasBackBtn()) backBtn()->setHidden(true);
+}
+
 void KQWebViewController::addPageHandlers() {
   addPageHandler("openUrl", [this](const KQH5ToAppModel& message) { openUrl(message); });
 }

@@ -47,6 +47,7 @@ class KQWebViewController : public KQXViewController,
   std::shared_ptr<KQLabel> loadingLabel() const { return m_loadingLabel; }
 
   virtual std::string pageIdentifier() const { return ""; }
+  void viewDidAppear() override;
   void getUrlWithPage(const std::string& page, UrlCallBack callBack);
   void requestEntranceConfig();
   void fetchServiceAddresses();
