@@ -136,6 +136,8 @@ packages=(
   libvncserver-dev x11vnc gvncviewer
   # the text input benchmark's peer: a GtkEntry driven through its key-press handler
   libgtk-3-dev
+  # the embedded web view's live backend (WebKitGTK 4.1, its pages drawn offscreen)
+  libwebkit2gtk-4.1-dev
   # linking (lld: a third of the default linker's CPU time per program)
   lld
   # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's

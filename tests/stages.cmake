@@ -1436,3 +1436,8 @@ corva_stages(uiwhiteboard_tests
   # The kit's whiteboard fires callbacks from its own thread while the main thread makes
   # and releases the facades and re-targets their shared notify.
   TSAN WBAdaptorLifetime.* WBAdaptorLifetimeOnce.*)
+
+corva_stages(webbridge_live_tests
+  # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS: end to
+  # end, once, plain; webbridge_tests runs the bridge in-process under the sanitizers.
+  NOASAN WebBridgeLive.*)

@@ -1,11 +1,14 @@
 #include "mac/CorvalinkMac/DisplayWindows.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSStatusItem.h"
 #include "platform/appkit/X11Backend.h"
 #include "platform/appkit/X11StatusTray.h"
+#include "platform/webkit/WebKitGtkBackend.h"
 #include "platform/foundation/NSRunLoop.h"
 
 namespace corvalinkmac {
@@ -24,6 +27,9 @@ bool DisplayWindows::Start() {
   m_display = X11Display::open();
   if (!m_display) return false;
   m_display->startPumping();
+  // Front-server pages live in WebKitGTK; without it they stay in the headless view.
+  std::string webReason;
+  if (!platform::InstallWebKitGtkBackend(&webReason)) std::fprintf(stderr, "web pages: %s\n", webReason.c_str());
   // The item's image and tool tip are set after it is made: the icon comes a turn later.
   std::weak_ptr<bool> alive = m_alive;
   NSStatusBar::systemStatusBar().setItemObserver([this, alive](const std::shared_ptr<NSStatusItem>& item) {

@@ -425,6 +425,57 @@ TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
   }
 }
 
+// The home page's schedule button, granted by the user-function route, opens the
+// scheduling page the fleet's address list names: WebKitGTK shows the centre's page, its
+// initPage is answered (the page shows the nickname it got), and the program's log holds
+// the message and the answer without the account's token.
+TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.Front().OnRoute("INTERFACE_MEETING_FUNCTION",
+                        {200, {}, R"({"resCode": 1, "resMessage": "ok", "result": ["schedule_meeting"]})"});
+  fleet.SetAddressEntry("MEETING_H5_PAGE",
+                        {{fleet.CentreUrl() + "/pages/create", {{"terminal", "PC"}, {"page", "createMeeting"}}}});
+  fleet.Centre().OnPath("/pages/create",
+                        {{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                          "<!doctype html><html><body style='background:#f4f6fa;font:20px sans-serif'>"
+                          "<h1 id='t'>Scheduling test page</h1><script>"
+                          "function PageMessageHandle(m){document.getElementById('t').textContent="
+                          "'scheduling for '+m.data.nickName;}"
+                          "window.webkit.messageHandlers.NativeMessageHandle.postMessage("
+                          "{identity:'initPage',page:'createMeeting',type:1,data:{}});"
+                          "</script></body></html>"}});
+  // WebKit's processes read GLib's settings schemas from the system's data folder.
+  std::vector<std::string> env = {"XDG_DATA_DIRS=" + (dir / "data") + ":/usr/share"};
+  if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+  testsupport::ChildProcess running(FleetCommand(fleet, env, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id.erase(id.find_last_not_of("\n") + 1);
+  // The schedule button turns enabled once the user-function route answered.
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 134 395 click 1", dir / "xdotool.txt"), 0);
+  ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
+  EXPECT_GT(LogTextCount("didReceiveScriptMessage name:NativeMessageHandle"), 0u);
+  EXPECT_EQ(LogTextCount("\"token\":\"***\""), LogTextCount("sendMessageToWeb")) << Logs();
+  const std::string shot = ::testing::TempDir() + "/schedule-page.png";
+  ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  size_t pageBackground = 0;
+  for (int y = 0; y < picture.height(); y += 4)
+    for (int x = 0; x < picture.width(); x += 4) pageBackground += picture.at(x, y) == 0xF4F6FAu;
+  EXPECT_GT(pageBackground, 1000u) << "the page is on screen";
+}
+
 // With presence on the fleet (an access gateway in the address list, "jwp.login.enable"
 // and the front's platform authorisation), alice's sign-in goes through the online
 // login, and the home window's head button shows the online picture and the name the

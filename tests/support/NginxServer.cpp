@@ -99,7 +99,8 @@ NginxServer::NginxServer() {
       "events { worker_connections 4096; }\n"
       "http {\n  access_log off;\n  log_format request_uri '$request_uri';\n"
       "  log_format tls '$server_port $connection $connection_requests $ssl_session_reused $server_protocol $uri';\n"
-      "  default_type application/json;\n  keepalive_requests 100000;\n"
+      "  default_type application/json;\n  types { text/html html; application/javascript js; }\n"
+      "  keepalive_requests 100000;\n"
       "  ssl_protocols TLSv1.2 TLSv1.3;\n  ssl_session_cache shared:TLS:1m;\n"
       "  client_body_temp_path " + d + "/tmp/body;\n  proxy_temp_path " + d + "/tmp/proxy;\n"
       "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
@@ -110,16 +111,39 @@ NginxServer::NginxServer() {
       TlsServer(m_self, d + "/self.pem", d + "/self.key", www, log, tlsLog) +
       TlsServer(m_http2, d + "/loop.pem", d + "/loop.key", www, log, tlsLog, true) + "}\n";
   WriteFile(d + "/nginx.conf", conf);
+  Start();
+}
+
+bool NginxServer::Start() {
+  const std::string d = m_dir.path();
+  if (m_running) return true;
   m_nginx = std::make_unique<ChildProcess>(std::vector<std::string>{"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
                                            d + "/nginx.out");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
   while (std::chrono::steady_clock::now() < deadline && !m_nginx->Exited()) {
     if (Accepts(m_http) && Accepts(m_https) && Accepts(m_other) && Accepts(m_self) && Accepts(m_http2)) {
       m_running = true;
-      return;
+      return true;
     }
     if (m_nginx->Wait(20) >= 0) break;
   }
+  return false;
+}
+
+void NginxServer::Stop() {
+  m_nginx.reset();
+  m_running = false;
+}
+
+std::string NginxServer::LoopbackCertificateFile() const { return m_dir.path() + "/loop.pem"; }
+
+bool NginxServer::AddFile(const std::string& path, const std::string& text) {
+  if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) return false;
+  const std::string file = m_dir.path() + "/www" + path;
+  const std::string folder = file.substr(0, file.rfind('/'));
+  if (Shell("mkdir -p '" + folder + "'") != 0) return false;
+  WriteFile(file, text);
+  return true;
 }
 
 NginxServer::~NginxServer() = default;

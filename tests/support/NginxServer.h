@@ -11,6 +11,7 @@
 //   /slow    a 64 KB file sent at 1 KB/s
 //   /data.json  a 2 KB JSON file
 //   /redirect/<301|302|303|307|308>?to=URL  that redirect to URL (given unencoded)
+//   any other path: a file of the served folder (AddFile), .html and .js with their types
 //   /server/address, /<name>/server/address  the access-point query service: the
 //               answer set for "default" or <name> (404 when none); each request's
 //               URI goes to the access log
@@ -35,6 +36,13 @@ class NginxServer {
   // True once every port accepts connections.
   bool Running() const { return m_running; }
   const std::string& CaFile() const { return m_caFile; }
+  // The certificate of the HttpsUrl port (the CA's, for 127.0.0.1 and localhost).
+  std::string LoopbackCertificateFile() const;
+  // Serves the text at the path ("/web/page.html"); false when it cannot be written.
+  bool AddFile(const std::string& path, const std::string& text);
+  // Stops nginx (its ports refuse connections), and starts it again on the same ports.
+  void Stop();
+  bool Start();
   std::string HttpUrl(const std::string& path) const;
   std::string HttpsUrl(const std::string& path) const;          // the CA's certificate for 127.0.0.1
   std::string OtherHostUrl(const std::string& path) const;      // the CA's certificate for another name

@@ -2,6 +2,7 @@
 // A page of the gallery: a window of widgets, the rectangles (window pixels, rows from
 // the top) where text in the current language shows, named views whose rectangles the
 // tests need, and further windows (a menu) shown with it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ void SetWBPageOptions(const std::string& scene, const std::string& events, const
 GalleryPage MakeWBPagePage();
 // The whiteboard's choosers and the shared colour panel.
 GalleryPage MakeWBChoosersPage();
+// The web page bridge: the page ("meetingDetail" or "createMeeting"), its room, its
+// address (empty: the front service's), and WebKitGTK (live) or the headless view.
+bool SetWebPageOptions(const std::string& h5, int64_t room, const std::string& url, bool live);
+GalleryPage MakeWebPage();
 GalleryPage MakeLabelsPage();
 GalleryPage MakeTitleBarsPage();
 GalleryPage MakeImageButtonsPage();

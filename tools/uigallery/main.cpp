@@ -61,7 +61,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -128,7 +128,8 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 
 int main(int argc, char** argv) {
   std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio",
-              login = "public", presence = "no";
+              login = "public", presence = "no", h5, url;
+  long long room = 0;
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
     else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
     else if (arg == "--login" && i + 1 < argc) login = argv[++i];
     else if (arg == "--presence" && i + 1 < argc) presence = argv[++i];
+    else if (arg == "--h5" && i + 1 < argc) h5 = argv[++i];
+    else if (arg == "--room" && i + 1 < argc) room = std::atoll(argv[++i]);
+    else if (arg == "--url" && i + 1 < argc) url = argv[++i];
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -186,7 +190,8 @@ int main(int argc, char** argv) {
                                                           {"board", MakeBoardPage},
                                                           {"periphery", MakePeripheryPage},
                                                           {"layoutset", MakeLayoutSetPage},
-                                                          {"layoutset-public", MakeLayoutSetPublicPage}};
+                                                          {"layoutset-public", MakeLayoutSetPublicPage},
+                                                          {"web", MakeWebPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
@@ -198,6 +203,8 @@ int main(int argc, char** argv) {
   const bool wbpage = pageName == "wbpage";
   if ((!wbpage && (pageName == "wbobjects") == scene.empty()) || (!svg.empty() && pageName != "wbobjects")) return Usage();
   if (!wbpage && (!events.empty() || !exportPath.empty())) return Usage();
+  if (pageName != "web" && (!h5.empty() || room != 0 || !url.empty())) return Usage();
+  if (pageName == "web" && !SetWebPageOptions(h5.empty() ? "meetingDetail" : h5, room, url, live)) return Usage();
   SetWBObjectsScene(scene, scale, svg);
   if (wbpage) SetWBPageOptions(scene, events, exportPath);
   if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {

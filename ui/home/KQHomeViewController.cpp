@@ -14,6 +14,7 @@
 #include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/KQHomeDetailViewController.h"
+#include "ui/home/web/KQScheduleMeetingViewController.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ void KQHomeViewController::meetingNowBtnAction() {
 }
 
 void KQHomeViewController::appointmentBtnAction() {
-  // The schedule pages come with the meeting lists.
-  UiLogLine("home page: scheduling is not in this build");
+  auto split = splitVC();
+  if (split) pushViewController(*split, std::make_shared<KQScheduleMeetingViewController>());
 }
 
 bool KQHomeViewController::performAction(const std::string& action, const Id& sender) {

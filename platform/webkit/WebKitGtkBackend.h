@@ -1,0 +1,20 @@
+#pragma once
+// The web view's live backend: a WebKitGTK 4.1 view in an offscreen GTK window whose
+// GLib main context the run loop pumps while a view lives. The page is drawn into the
+// view from the engine's snapshots; the view's mouse and keys go to the page. Hardware
+// acceleration is off. TLS errors fail the load (the engine's verification is kept);
+// allowCertificateForHost trusts one certificate for one host. A frame of another
+// origin than its page's top frame finds no message handlers (a script at document start
+// removes them there). Main thread only; GTK is initialised on first use.
+#include <memory>
+#include <string>
+
+#include "platform/appkit/WKWebView.h"
+
+namespace platform {
+
+// Makes every later web view use WebKitGTK; false (with *reason) when GTK cannot start
+// (no display).
+bool InstallWebKitGtkBackend(std::string* reason);
+
+}  // namespace platform
