@@ -30,6 +30,7 @@
 #include "tests/localmeeting/MeetingWindowPlaces.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -731,6 +732,25 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
       fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
   };
   keep(ria, "chat-typed");
+  // The pixels of the member's display near a colour inside its transcript's rectangle,
+  // placed where the window stands on the display (its top may lie above the screen).
+  const auto TranscriptInk = [&](const Member& m, const std::string& what, uint32_t rgb, int tolerance) {
+    const std::string png = dir / (m.name + "-" + what + "-display.png"), at = dir / (m.name + "-at.txt");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    OnDisplay(m.display, "xwininfo -id " + m.window + " | sed -n \"s/.*Absolute upper-left [XY]: *//p\" | tr \"\\n\" \" \"", at);
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + "-display.png", fs::copy_options::overwrite_existing);
+    int left = 0, top = 0;
+    testsupport::PngPicture picture(png);
+    if (!picture.ok() || std::sscanf(testsupport::ReadFile(at).c_str(), "%d %d", &left, &top) != 2) return -1;
+    const localmeetingtest::Area& a = places.transcript;
+    int count = 0;
+    for (int y = std::max(0, top + a.y); y < std::min(picture.height(), top + a.y + a.height); ++y)
+      for (int x = std::max(0, left + a.x); x < std::min(picture.width(), left + a.x + a.width); ++x)
+        count += testsupport::ChannelDistance(picture.at(x, y), rgb) <= tolerance;
+    return count;
+  };
+  const int solLinksBefore = TranscriptInk(members[1], "before", 0x41516C, 8);
   ASSERT_EQ(OnDisplay(ria.display, "xdotool key Return && sleep 0.3", dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   EXPECT_TRUE(WaitUntilSaid("Sol", "says: Hello [")) << testsupport::ReadFile(dir / "Sol.out");
@@ -742,6 +762,17 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
   const std::vector<std::string> atRia = ChatLines(testsupport::ReadFile(dir / "Ria.out"));
   ASSERT_EQ(atRia.size(), 1u) << "shown once, not again at the room's echo\n" << testsupport::ReadFile(dir / "Ria.out");
   EXPECT_EQ(atRia[0].find("chat: Me to Everyone says: Hello ["), 0u) << atRia[0];
+  // Each one's transcript shows the line: the name links' colour and the text's ink
+  // inside the rectangle the transcript has in the program's own layout; Sol's held no
+  // link before.
+  const localmeetingtest::Area& area = places.transcript;
+  for (const Member* m : {&members[1], &members[0]}) {
+    SCOPED_TRACE(m->name + "'s transcript at " + std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                 std::to_string(area.width) + "x" + std::to_string(area.height));
+    EXPECT_GT(TranscriptInk(*m, "shown", 0x41516C, 8), 20) << "the name links' colour in the transcript";
+    EXPECT_GT(TranscriptInk(*m, "shown", 0x000000, 60), 40) << "the line's text in the transcript";
+  }
+  EXPECT_TRUE(solLinksBefore >= 0 && solLinksBefore < 5) << solLinksBefore << " in Sol's transcript before the line";
   for (Member& m : members) {
     m.program->Signal(SIGTERM);
     m.program->Wait(15000);
