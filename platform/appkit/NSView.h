@@ -210,6 +210,9 @@ class NSView : public NSResponder {
   // A press here may drag a window that is movable by its background (when every view
   // it lies in allows it too).
   virtual bool mouseDownCanMoveWindow() const { return true; }
+  // The text this view draws in its window's title bar, in its own coordinates (empty:
+  // none): the main menu's strip ends before it.
+  virtual NSRect titleBarTextRect() const { return {}; }
 
  protected:
   virtual void viewDidMoveToWindow() {}
