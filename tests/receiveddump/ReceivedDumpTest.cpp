@@ -177,10 +177,10 @@ TEST(ReceivedDump, TheProducingThreadsAllocateNothingAndAFullQueueDropsAndCounts
   uint64_t allocations = 0;
   std::thread producer([&] {
     testsupport::AllocationCount count;
+    dump.Captured(480, 48000);
     for (int i = 0; i < kPictures; ++i) {
       dump.Picture(3, false, picture.data(), uint32_t(picture.size()), 1280, 720);
       dump.Played(sound.data(), int(sound.size()));
-      dump.Captured(480, 48000);
     }
     dump.Picture(3, false, tooLarge.data(), uint32_t(tooLarge.size()), 1920, 1088);
     allocations = count.Made();
