@@ -112,10 +112,12 @@ void NSTextView::Changed(unsigned long editedFrom) {
   ++m_version;
   RestartBlink();
   setNeedsDisplay();
-  FitToClipView(editedFrom);
+  m_fitFrom = std::min(m_fitFrom, editedFrom);
 }
 
-void NSTextView::FitToClipView(unsigned long editedFrom) {
+void NSTextView::FitToClipView() {
+  const unsigned long editedFrom = m_fitFrom;
+  m_fitFrom = kNoEdit;
   if (m_fieldEditor) return;
   auto clip = std::dynamic_pointer_cast<NSClipView>(superview());
   if (!clip) return;
