@@ -49,15 +49,24 @@ class TappedBackend final : public AudioBackend {
   }
   OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                        std::unique_ptr<AudioStream>* out) override {
-    return m_inner->OpenInput(id, framesPerPeriod, std::move(capture), out);
+    return m_inner->OpenInput(id, framesPerPeriod, Timed(std::move(capture), 48000), out);
   }
   int NativeInputRate(uint32_t id) override { return m_inner->NativeInputRate(id); }
   OpenStatus OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
                              std::unique_ptr<AudioStream>* out) override {
-    return m_inner->OpenInputAtRate(id, rate, framesPerPeriod, std::move(capture), out);
+    return m_inner->OpenInputAtRate(id, rate, framesPerPeriod, Timed(std::move(capture), rate), out);
   }
 
  private:
+  // The microphone's buffers, with the moment the first was taken told to the dump.
+  CaptureCallback Timed(CaptureCallback capture, int rate) {
+    ReceivedDump* dump = m_dump;
+    return [capture = std::move(capture), dump, rate](const int16_t* buffer, int frames) {
+      dump->Captured(frames, rate);
+      capture(buffer, frames);
+    };
+  }
+
   std::shared_ptr<AudioBackend> m_inner;
   ReceivedDump* m_dump;
 };

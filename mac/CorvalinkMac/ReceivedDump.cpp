@@ -13,6 +13,10 @@ namespace corvalinkmac {
 
 namespace {
 
+int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 enum SlotState : int { kFree, kFilling, kReady, kWriting };
 
 // The writer looks for sound at least this often when no picture wakes it.
@@ -84,6 +88,9 @@ void ReceivedDump::Stop() {
   m_running = false;
   m_tracks.clear();
   m_files.reset();
+  if (m_playedFromUs || m_capturedFromUs)
+    std::fprintf(stderr, "dump: sound from %lld us, microphone from %lld us\n",
+                 static_cast<long long>(m_playedFromUs.load()), static_cast<long long>(m_capturedFromUs.load()));
   if (m_droppedPictures || m_droppedSamples)
     std::fprintf(stderr, "dump: %llu pictures and %llu samples dropped while the writer was behind\n",
                  static_cast<unsigned long long>(m_droppedPictures.load()),
@@ -130,11 +137,19 @@ void ReceivedDump::Played(const int16_t* samples, int frames) {
   const uint64_t tail = m_soundTail.load(std::memory_order_acquire);
   const size_t room = m_limits.soundSamples - size_t(head - tail);
   const size_t take = std::min(room, size_t(frames));
+  if (head == 0 && take > 0) m_playedFromUs.store(SteadyMicroseconds(), std::memory_order_relaxed);
   const size_t mask = m_limits.soundSamples - 1;
   for (size_t i = 0; i < take; ++i) m_sound[(head + i) & mask] = samples[i];
   m_soundHead.store(head + take, std::memory_order_release);
   m_soundBusy.clear(std::memory_order_release);
   if (take < size_t(frames)) m_droppedSamples.fetch_add(uint64_t(frames) - take, std::memory_order_relaxed);
+}
+
+void ReceivedDump::Captured(int frames, int rate) {
+  if (m_capturedFromUs.load(std::memory_order_relaxed) != 0 || frames <= 0 || rate <= 0) return;
+  // The buffer's first sample was taken its length before now.
+  int64_t expected = 0;
+  m_capturedFromUs.compare_exchange_strong(expected, SteadyMicroseconds() - int64_t(frames) * 1000000 / rate);
 }
 
 void ReceivedDump::Write() {

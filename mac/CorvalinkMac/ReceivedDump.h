@@ -2,7 +2,9 @@
 // --dump-received DIR: every remote picture the client decoded, as DIR/video-<userid>.y4m
 // (a new file, video-<userid>-2.y4m and on, when its size changes), and the sound it
 // handed to its speaker as DIR/audio.wav (48 kHz mono 16-bit, what the sound system
-// plays).
+// plays). When it stops it tells, on the steady clock every process of the machine
+// shares, when the first sample of audio.wav was handed to the speaker and when the
+// microphone took its first sample: "dump: sound from P us, microphone from M us".
 //
 // Threads: Picture from any decode thread, Played from the audio thread; both copy into
 // buffers made at Start and never wait: a picture with no free buffer, or sound with no
@@ -46,6 +48,8 @@ class ReceivedDump {
   void Picture(uint64_t user, bool yv12, const uint8_t* data, uint32_t length, uint32_t width, uint32_t height);
   // Mono samples at kSoundRate as handed to the speaker.
   void Played(const int16_t* samples, int frames);
+  // A buffer of frames at rate the microphone took (any audio thread).
+  void Captured(int frames, int rate);
 
   uint64_t droppedPictures() const { return m_droppedPictures.load(); }
   uint64_t droppedSamples() const { return m_droppedSamples.load(); }
@@ -71,6 +75,8 @@ class ReceivedDump {
   std::atomic<uint64_t> m_sequence{0};
   std::atomic<size_t> m_wantedBytes{0};
   std::atomic<uint64_t> m_droppedPictures{0}, m_droppedSamples{0}, m_writtenPictures{0};
+  // Steady-clock microseconds, 0 until known.
+  std::atomic<int64_t> m_playedFromUs{0}, m_capturedFromUs{0};
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
   std::counting_semaphore<> m_ready{0};

@@ -39,6 +39,12 @@ double FirstContentButton(const NSView& view, double windowHeight, double limit)
     if (top < NSWindow::kTitleBarHeight && r.maxX() > MenuBarStrip::kLeft && r.size.width > 0)
       limit = std::min(limit, std::max(MenuBarStrip::kLeft, r.minX()));
   }
+  // A bar's own title text, as a button, stays readable.
+  if (const NSRect text = view.titleBarTextRect(); text.size.width > 0) {
+    const NSRect r = view.convertRectToView(text, nullptr);
+    if (windowHeight - r.maxY() < NSWindow::kTitleBarHeight && r.maxX() > MenuBarStrip::kLeft)
+      limit = std::min(limit, std::max(MenuBarStrip::kLeft, r.minX()));
+  }
   for (const auto& sub : view.subviews()) limit = FirstContentButton(*sub, windowHeight, limit);
   return limit;
 }

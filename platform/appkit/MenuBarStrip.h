@@ -4,7 +4,8 @@
 // after the close, miniaturise and zoom buttons, the first in bold, over a pale box.
 // It lies in the bar's own row, so it covers neither the buttons nor the content below
 // the bar, and ends before a button in the bar's row, the bar's own or one of a content
-// view that runs under the bar (titles that do not fit are left out); a window without a
+// view that runs under the bar, and before a title text a view draws there
+// (NSView::titleBarTextRect; titles that do not fit are left out); a window without a
 // title bar and a sheet show no strip (the menu answers key equivalents). A press on a title opens that menu below it. Both backends draw windows
 // through Renderer, which draws the strip over the bar. Main thread only.
 #include <cairo.h>

@@ -6,6 +6,7 @@
 
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSPasteboard.h"
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -107,10 +108,34 @@ void NSTextView::setFont(NSFontRef font) {
   Changed();
 }
 
-void NSTextView::Changed() {
+void NSTextView::Changed(unsigned long editedFrom) {
   ++m_version;
   RestartBlink();
   setNeedsDisplay();
+  m_fitFrom = std::min(m_fitFrom, editedFrom);
+}
+
+void NSTextView::FitToClipView() {
+  const unsigned long editedFrom = m_fitFrom;
+  m_fitFrom = kNoEdit;
+  if (m_fieldEditor) return;
+  auto clip = std::dynamic_pointer_cast<NSClipView>(superview());
+  if (!clip) return;
+  const double width = rectForDrawing(bounds()).size.width;
+  if (!m_fit.valid || editedFrom < m_fit.lastStart || m_fit.width != width ||
+      m_fit.lineSpacing != m_paragraphStyle.lineSpacing || m_fit.generation != TextSystem::generation() ||
+      m_fit.font != m_font.get())
+    m_fit = {true, width, m_paragraphStyle.lineSpacing, TextSystem::generation(), m_font.get(), 0, 0};
+  const std::u16string& text = m_text->utf16();
+  size_t start = m_fit.lastStart;
+  for (size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1)
+    m_fit.complete += ParagraphHeight(text.substr(start, end - start), width);
+  m_fit.lastStart = start;
+  const double last = start < text.size() ? ParagraphHeight(text.substr(start), width) : 0;
+  const double height = std::max(clip->bounds().size.height, std::ceil(m_fit.complete + last));
+  if (height == frame().size.height) return;
+  setFrameSize({frame().size.width, height});
+  NSScrollViewDocumentDidResize(*this);
 }
 
 bool NSTextView::IsFocused() const {
@@ -482,7 +507,7 @@ bool NSTextView::Replace(NSRange range, const NSAttributedString& attributed, bo
     m_selected = {range.location + inside.location, inside.length};
   }
   m_anchor = m_selected.location;
-  Changed();
+  Changed(range.location);
   Notify(&NSTextDelegate::textDidChange);
   return true;
 }

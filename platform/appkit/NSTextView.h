@@ -138,7 +138,10 @@ class NSTextView : public NSView {
   // when the view is not editable or the delegate refused.
   bool insertText(const NSAttributedString& text, NSRange replacementRange);
   const NSParagraphStyle& defaultParagraphStyle() const { return m_paragraphStyle; }
-  void setDefaultParagraphStyle(const NSParagraphStyle& style) { m_paragraphStyle = style; }
+  void setDefaultParagraphStyle(const NSParagraphStyle& style) {
+    m_paragraphStyle = style;
+    Changed();
+  }
   bool displaysLinkToolTips() const { return m_linkToolTips; }
   void setDisplaysLinkToolTips(bool on) { m_linkToolTips = on; }
   // A click on the character at the index: a link there goes to the delegate.
@@ -152,6 +155,14 @@ class NSTextView : public NSView {
   // The vertical offset of the text's first shown line (0: the top).
   double scrollOffset() const { return m_scrollOffset; }
   void scrollToOffset(double offset) { m_scrollOffset = offset < 0 ? 0 : offset; }
+  // As a scroll view's document a multi-line view is as tall as its text, and never
+  // lower than what the scroll view shows: its first line at the top, and all of it
+  // within reach of the scroller. Laid out when its window draws, or when the scroll view
+  // changes its size: text changed many times between two pictures is measured once.
+  void clipViewBoundsDidChange() override { FitToClipView(); }
+  void layout() override {
+    if (m_fitFrom != kNoEdit) FitToClipView();
+  }
 
  private:
   // Replaces `range` through the delegate's check; the caret goes after the new text.
@@ -190,7 +201,12 @@ class NSTextView : public NSView {
   void RestartBlink();
   // Blinks on from now when focused and not blinking yet.
   void KeepBlinking();
-  void Changed();
+  static constexpr unsigned long kNoEdit = ~0ul;
+  // `editedFrom`: the first index the change touched.
+  void Changed(unsigned long editedFrom = 0);
+  // The height the scroll view's document takes; the laid-out height of the paragraphs
+  // before the last is kept, so an edit at the end lays out only what it changed.
+  void FitToClipView();
 
   std::shared_ptr<NSMutableString> m_text;
   NSAttributedString m_storage;  // the same text with its runs
@@ -204,6 +220,15 @@ class NSTextView : public NSView {
   std::shared_ptr<NSTimer> m_blink;
   double m_scrollX = 0;
   uint64_t m_version = 0;  // every change of the text or its look
+  struct Fit {
+    bool valid = false;
+    double width = 0, lineSpacing = 0;
+    uint64_t generation = 0;
+    const void* font = nullptr;
+    double complete = 0;         // the height of the paragraphs before lastStart
+    unsigned long lastStart = 0;  // where the last paragraph begins
+  } m_fit;
+  unsigned long m_fitFrom = kNoEdit;  // the first index changed since the last fit
   struct LineOf {
     uint64_t version = ~uint64_t(0), generation = 0;
   } m_lineOf;

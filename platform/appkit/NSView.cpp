@@ -280,5 +280,6 @@ void NSView::removeConstraint(const NSLayoutConstraint* constraint) {
 
 void NSView::layoutSubtreeIfNeeded() {
   LayoutSolver::solve(*this);
+  layout();
   for (const auto& sub : std::vector(m_subviews)) sub->layoutSubtreeIfNeeded();
 }

@@ -184,6 +184,9 @@ class NSView : public NSResponder {
   const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
   // Solves the constraints held by this view and its descendants and sets the frames.
   void layoutSubtreeIfNeeded();
+  // This view's own layout, done by the layout pass before its window draws, after its
+  // constraints are solved and before its subviews'.
+  virtual void layout() {}
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
   // How strongly a laid-out view keeps to its intrinsic size on an axis: against growing
@@ -210,6 +213,9 @@ class NSView : public NSResponder {
   // A press here may drag a window that is movable by its background (when every view
   // it lies in allows it too).
   virtual bool mouseDownCanMoveWindow() const { return true; }
+  // The text this view draws in its window's title bar, in its own coordinates (empty:
+  // none): the main menu's strip ends before it.
+  virtual NSRect titleBarTextRect() const { return {}; }
 
  protected:
   virtual void viewDidMoveToWindow() {}

@@ -172,8 +172,7 @@ TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePerce
       std::string error;
       ASSERT_TRUE(testsupport::ReadY4m(file, &video, &error)) << error;
       std::vector<int> read;
-      const testsupport::VideoMatch match = testsupport::MatchScaledVideo(
-          video, corvalinkmac::kVirtualCameraWidth, corvalinkmac::kVirtualCameraHeight, &read);
+      const testsupport::VideoMatch match = testsupport::MatchReceivedVideo(video, &read);
       std::printf("%s: %s %dx%d, %zu frames, %zu numbered, worst %.1f dB, mean %.1f dB\n", listener,
                   fs::path(file).filename().c_str(), video.width, video.height, match.frames, match.numbered,
                   match.worstPsnr, match.meanPsnr);
@@ -206,12 +205,13 @@ TEST_F(ImpairedLink, VideoKeepsPlayingAndSpeechStaysIntelligibleThroughFivePerce
     std::string error;
     ASSERT_TRUE(testsupport::ReadWavFile(dir / (std::string(speaker) + ".wav"), &sent, &error)) << error;
     ASSERT_TRUE(testsupport::ReadWavFile(folder + "/audio.wav", &played, &error)) << error;
-    const testsupport::SpeechOverRun speech = testsupport::MatchSpeechOverRun(sent, played, kSettleMs);
+    // Each window finds its own delay into the loop, so the two ends' start times are not needed.
+    const testsupport::SpeechWindows speech = testsupport::MatchLoopedSpeech(sent, played, 0, kSettleMs);
     std::string each;
-    for (double s : speech.stretches) each += " " + std::to_string(s).substr(0, 4);
-    std::printf("%s plays %s's speech: median %.2f over%s\n", listener, speaker, speech.median, each.c_str());
-    EXPECT_GE(speech.stretches.size(), 8u) << "some stretches of sound";
-    EXPECT_GE(speech.median, 0.7) << "the other's speech";
+    for (double s : speech.correlations) each += " " + std::to_string(s).substr(0, 4);
+    std::printf("%s plays %s's speech: median %.2f over%s\n", listener, speaker, speech.correlation, each.c_str());
+    EXPECT_GE(speech.correlations.size(), 8u) << "some windows of sound";
+    EXPECT_GE(speech.correlation, 0.7) << "the other's speech";
   }
 }
 

@@ -30,6 +30,7 @@
 #include "tests/localmeeting/MeetingWindowPlaces.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -416,10 +417,25 @@ TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHea
   EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
 }
 
+// The steady-clock microseconds a member's dump told at its end: when its speaker took
+// the first sample of audio.wav ("sound") or its microphone its first ("microphone"); 0
+// when it told none.
+int64_t DumpMoment(const std::string& said, const std::string& which) {
+  const size_t at = said.find("dump: sound from ");
+  long long sound = 0, microphone = 0;
+  if (at == std::string::npos ||
+      std::sscanf(said.c_str() + at, "dump: sound from %lld us, microphone from %lld us", &sound, &microphone) != 2)
+    return 0;
+  return which == "sound" ? sound : microphone;
+}
+
 // What one member wrote with --dump-received, against the other's virtual camera and
-// speech file: each camera-sized video file frame by frame, the played sound against
-// the speech at the loop's best lag.
-void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, double psnr, double correlation) {
+// speech file: every video file, at whatever size the sender fitted its picture to, frame
+// by frame against the sent picture of its number at that size; the played sound window
+// by window against the other's looped speech, on the clock both dumps told, after the
+// echo canceller's first seconds.
+void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, int64_t receivedFromUs,
+                          int64_t sentFromUs, double psnr, double correlation, double delayMs) {
   SCOPED_TRACE(folder);
   size_t compared = 0;
   std::error_code failed;
@@ -429,10 +445,12 @@ void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, 
     testsupport::Y4mVideo video;
     std::string error;
     ASSERT_TRUE(testsupport::ReadY4m(entry.path().string(), &video, &error)) << error;
-    if (video.width != corvalinkmac::kVirtualCameraWidth || video.height != corvalinkmac::kVirtualCameraHeight) continue;
     const testsupport::VideoMatch match = testsupport::MatchReceivedVideo(video);
+    std::printf("%s: %dx%d, %zu of %zu pictures numbered, worst %.1f dB, mean %.1f dB\n", entry.path().c_str(),
+                video.width, video.height, match.numbered, match.frames, match.worstPsnr, match.meanPsnr);
     EXPECT_GE(match.numbered, match.frames * 9 / 10) << name << ": pictures whose number could not be read";
-    EXPECT_GE(match.worstPsnr, psnr) << name << ", mean " << match.meanPsnr << " dB";
+    EXPECT_GE(match.worstPsnr, psnr) << name << " " << video.width << "x" << video.height << ", mean "
+                                     << match.meanPsnr << " dB";
     compared += match.numbered;
   }
   EXPECT_GE(compared, size_t(5 * corvalinkmac::kVirtualCameraFps)) << "five seconds of the other's camera";
@@ -440,29 +458,37 @@ void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, 
   std::string error;
   ASSERT_TRUE(testsupport::ReadWavFile(speech, &sent, &error)) << error;
   ASSERT_TRUE(testsupport::ReadWavFile(folder + "/audio.wav", &played, &error)) << error;
-  // The other's file loops: its speech is somewhere within one loop of the start.
-  const double loopMs = 1000.0 * double(sent.samples.size()) / sent.rate;
-  const testsupport::SpeechMatch match = testsupport::MatchSpeech(sent, played, loopMs);
-  EXPECT_GE(match.correlation, correlation) << "at " << match.lagMs << " ms";
+  ASSERT_TRUE(receivedFromUs > 0 && sentFromUs > 0) << "the dumps' moments";
+  const testsupport::SpeechWindows match =
+      testsupport::MatchLoopedSpeech(sent, played, double(receivedFromUs - sentFromUs) / 1000, 4000);
+  std::string each;
+  for (size_t i = 0; i < match.correlations.size(); ++i)
+    each += " " + std::to_string(match.correlations[i]).substr(0, 4) + "@" + std::to_string(int(match.delaysMs[i]));
+  std::printf("%s: speech median %.2f at %.0f ms over%s\n", folder.c_str(), match.correlation, match.delayMs, each.c_str());
+  EXPECT_GE(match.correlations.size(), 5u) << "some windows of sound";
+  EXPECT_GE(match.correlation, correlation) << each;
+  // The played speech lags the sent by 0.25 to 1 s today (the most at the start, less
+  // by some 20 ms each second): measured and told every run, held to the bound with
+  // CORVA_CHECK_SPEECH_DELAY=1 until the sound path meets it.
+  if (const char* check = std::getenv("CORVA_CHECK_SPEECH_DELAY"); check && std::string(check) == "1") {
+    EXPECT_LT(match.delayMs, delayMs) << each;
+  }
 }
 
 // Two members each send the virtual camera's picture and speech from a file and write
-// what they receive: once the client has --dump-received (CORVA_CHECK_RECEIVED_MEDIA=1
-// turns the checks on), each received picture matches the sent one of its number and
-// the played sound holds the other's speech.
+// what they receive (--dump-received): each received picture matches the sent one of
+// its number at its size, and the played sound holds the other's speech.
 TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   ASSERT_FALSE(xvfb.display().empty());
-  const char* check = std::getenv("CORVA_CHECK_RECEIVED_MEDIA");
-  const bool checks = check && std::string(check) == "1";
   Meeting meeting(dir);
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   const std::string speech = dir / "speech.wav";
   ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
   std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
   for (const std::string name : {"Ines", "Jon"}) {
-    std::vector<std::string> args = {"--config", meeting.fields["config"], "--join", "801", "--name", name,
-                                     "--virtual-camera", "--mic-file", speech, "--stats", "--leave-after", "16"};
-    if (checks) args.insert(args.end(), {"--dump-received", dir / (name + "-received")});
+    const std::vector<std::string> args = {"--config", meeting.fields["config"], "--join", "801", "--name", name,
+                                           "--virtual-camera", "--mic-file", speech, "--stats", "--leave-after", "24",
+                                           "--dump-received", dir / (name + "-received")};
     members.push_back(std::make_unique<testsupport::ChildProcess>(Command(name, args), dir / (name + ".out")));
     for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < members.size(); waited += 200)
       testsupport::WaitForFileText("/dev/null", "never", 200);
@@ -471,9 +497,12 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   for (auto& member : members) EXPECT_EQ(member->Wait(kJoinMs), 0);
   for (const std::string name : {"Ines", "Jon"})
     EXPECT_GE(SecondsReceivingBoth(testsupport::ReadFile(dir / (name + ".out"))), 5) << Said(name).substr(0, 4000);
-  if (!checks) GTEST_SKIP() << "the received pictures and sound are compared with CORVA_CHECK_RECEIVED_MEDIA=1, "
-                               "once CorvalinkMac has --dump-received";
-  for (const std::string name : {"Ines", "Jon"}) ExpectReceivedAsSent(dir / (name + "-received"), speech, 30, 0.8);
+  // The dumps' moments are in their logs.
+  const std::string atInes = Said("Ines"), atJon = Said("Jon");
+  ExpectReceivedAsSent(dir / "Ines-received", speech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"), 30,
+                       0.8, 300);
+  ExpectReceivedAsSent(dir / "Jon-received", speech, DumpMoment(atJon, "sound"), DumpMoment(atInes, "microphone"), 30,
+                       0.8, 300);
 }
 
 // A shell line on a display, its output in `out`; its status.
@@ -731,6 +760,25 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
       fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
   };
   keep(ria, "chat-typed");
+  // The pixels of the member's display near a colour inside its transcript's rectangle,
+  // placed where the window stands on the display (its top may lie above the screen).
+  const auto TranscriptInk = [&](const Member& m, const std::string& what, uint32_t rgb, int tolerance) {
+    const std::string png = dir / (m.name + "-" + what + "-display.png"), at = dir / (m.name + "-at.txt");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    OnDisplay(m.display, "xwininfo -id " + m.window + " | sed -n \"s/.*Absolute upper-left [XY]: *//p\" | tr \"\\n\" \" \"", at);
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + "-display.png", fs::copy_options::overwrite_existing);
+    int left = 0, top = 0;
+    testsupport::PngPicture picture(png);
+    if (!picture.ok() || std::sscanf(testsupport::ReadFile(at).c_str(), "%d %d", &left, &top) != 2) return -1;
+    const localmeetingtest::Area& a = places.transcript;
+    int count = 0;
+    for (int y = std::max(0, top + a.y); y < std::min(picture.height(), top + a.y + a.height); ++y)
+      for (int x = std::max(0, left + a.x); x < std::min(picture.width(), left + a.x + a.width); ++x)
+        count += testsupport::ChannelDistance(picture.at(x, y), rgb) <= tolerance;
+    return count;
+  };
+  const int solLinksBefore = TranscriptInk(members[1], "before", 0x41516C, 8);
   ASSERT_EQ(OnDisplay(ria.display, "xdotool key Return && sleep 0.3", dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   EXPECT_TRUE(WaitUntilSaid("Sol", "says: Hello [")) << testsupport::ReadFile(dir / "Sol.out");
@@ -742,6 +790,17 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
   const std::vector<std::string> atRia = ChatLines(testsupport::ReadFile(dir / "Ria.out"));
   ASSERT_EQ(atRia.size(), 1u) << "shown once, not again at the room's echo\n" << testsupport::ReadFile(dir / "Ria.out");
   EXPECT_EQ(atRia[0].find("chat: Me to Everyone says: Hello ["), 0u) << atRia[0];
+  // Each one's transcript shows the line: the name links' colour and the text's ink
+  // inside the rectangle the transcript has in the program's own layout; Sol's held no
+  // link before.
+  const localmeetingtest::Area& area = places.transcript;
+  for (const Member* m : {&members[1], &members[0]}) {
+    SCOPED_TRACE(m->name + "'s transcript at " + std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                 std::to_string(area.width) + "x" + std::to_string(area.height));
+    EXPECT_GT(TranscriptInk(*m, "shown", 0x41516C, 8), 20) << "the name links' colour in the transcript";
+    EXPECT_GT(TranscriptInk(*m, "shown", 0x000000, 60), 40) << "the line's text in the transcript";
+  }
+  EXPECT_TRUE(solLinksBefore >= 0 && solLinksBefore < 5) << solLinksBefore << " in Sol's transcript before the line";
   for (Member& m : members) {
     m.program->Signal(SIGTERM);
     m.program->Wait(15000);

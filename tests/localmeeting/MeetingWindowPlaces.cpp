@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/camera/VirtualCameras.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -48,15 +49,22 @@ bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places,
       frame.size = {double(width), double(height)};
       window->setFrame(frame);
       platform::ProcessMainLoop().RunUntilIdle();
+      // The program's client configuration opens the meeting in its three columns.
+      auto state = std::make_shared<RoomWndStateObj>();
+      state->copy(*meeting->MainframeWndState);
+      state->layoutMode = 1;
+      meeting->meetingRoomWndStateChanged(state);
+      platform::ProcessMainLoop().RunUntilIdle();
     }
     auto root = window ? window->rootView() : nullptr;
     auto speak = meeting ? meeting->toolbarItem_Speak.lock() : nullptr;
     auto leave = meeting ? meeting->toolbarItem_Exit.lock() : nullptr;
     auto chat = meeting ? std::dynamic_pointer_cast<KQViewChatCtrl>(meeting->viewCtrl_Chat) : nullptr;
     auto input = chat && chat->isViewLoaded() ? chat->textView_Msg : nullptr;
+    auto transcript = chat && chat->isViewLoaded() ? chat->scrollView_Msg.lock() : nullptr;
     if (root) root->layoutSubtreeIfNeeded();
-    if (!root || !speak || !leave || !input) {
-      *error = "no meeting window with its microphone and leave items and its chat input";
+    if (!root || !speak || !leave || !input || !transcript) {
+      *error = "no meeting window with its microphone and leave items and its chat input and transcript";
       ok = false;
     } else if (int(root->bounds().size.width) != width || int(root->bounds().size.height) != height) {
       *error = "the meeting window does not take the size " + std::to_string(width) + "x" + std::to_string(height);
@@ -65,6 +73,9 @@ bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places,
       places->microphone = Middle(*speak, *root);
       places->leave = Middle(*leave, *root);
       places->chatInput = Middle(*input, *root);
+      const NSRect r = transcript->convertRectToView(transcript->bounds(), root.get());
+      const double top = root->isFlipped() ? r.origin.y : root->bounds().size.height - r.maxY();
+      places->transcript = {int(r.origin.x), int(top), int(r.size.width - NSScroller::kWidth), int(r.size.height)};
     }
     if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->destroy();
     KQWndMainFrameCtrl::destroyMainFrame();

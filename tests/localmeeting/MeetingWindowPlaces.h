@@ -10,9 +10,15 @@
 
 namespace localmeetingtest {
 
+// A rectangle in the same coordinates.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct MeetingWindowPlaces {
   Place microphone, leave;  // the toolbar's items
   Place chatInput;  // the chat's message input
+  Area transcript;  // what the chat's transcript shows, less its scroller
   int questionWidth = 0, questionHeight = 0;  // the leave question's window
   Place questionLeave;
 };

@@ -224,3 +224,62 @@ TEST(ReceivedMediaChecks, AWavWhoseWriterDidNotEndIsReadToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's pictures fitted to a receiver's tile by another scaler (ffmpeg's area
+// filter): each number reads at the small size and matches the sent picture fitted by
+// libyuv's box filter far above 30 dB; a picture of another number does not.
+TEST(ReceivedMediaChecks, APictureFittedToASmallerTileIsMatchedAtItsSize) {
+  testsupport::TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(WritePictures(dir / "sent.bgra", Range(300, 20)));
+  ASSERT_EQ(testsupport::Shell(RawInput(dir / "sent.bgra") + " -vf scale=384:216:flags=area -pix_fmt yuv420p '" +
+                               (dir / "tile.y4m") + "'"),
+            0);
+  testsupport::Y4mVideo video;
+  std::string error;
+  ASSERT_TRUE(testsupport::ReadY4m(dir / "tile.y4m", &video, &error)) << error;
+  ASSERT_EQ(video.width, 384);
+  const testsupport::VideoMatch match = testsupport::MatchReceivedVideo(video);
+  EXPECT_EQ(match.numbered, 20u);
+  EXPECT_GT(match.worstPsnr, 35);
+  EXPECT_EQ(testsupport::FrameNumberOfI420(video.frames[7].data(), 384, 216), 307);
+  const std::vector<uint8_t> other = testsupport::SentPictureI420At(340, 384, 216);
+  EXPECT_LT(testsupport::LumaPsnr(video.frames[7].data(), other.data(), 384 * 216), 25);
+}
+
+// The sender's file looped from its start and heard by the receiver through sox at a
+// known delay, its recording starting at a known moment after the sender's: each window
+// finds that delay, and another sentence or silence gives no match.
+TEST(ReceivedMediaChecks, LoopedSpeechIsFoundWindowByWindowAtItsDelayOnTheSharedClock) {
+  testsupport::TempDir dir;
+  const std::string sent = dir / "sent.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + sent + "' 'One two three four five six seven eight nine ten'"), 0);
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 140 -v en+m3 -w '" + (dir / "other.wav") +
+                               "' 'Please pass the salt and a glass of water to my friend'"),
+            0);
+  struct Case {
+    double startMs, delayMs;  // the receiver's first sample after the sender's; the sound's delay
+  } cases[] = {{700, 150}, {-300, 420}, {2500, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.startMs) + " ms, " + std::to_string(c.delayMs) + " ms");
+    // What plays from the receiver's start: the loop, delayed, from startMs on the clock.
+    const double skip = c.startMs - c.delayMs;  // where the loop stands at the receiver's start
+    const std::string looped = dir / "looped.wav", heard = dir / "heard.wav";
+    ASSERT_EQ(testsupport::Shell("sox '" + sent + "' '" + looped + "' repeat 8"), 0);
+    const std::string head = skip >= 0 ? "trim " + std::to_string(skip / 1000) : "pad " + std::to_string(-skip / 1000);
+    ASSERT_EQ(testsupport::Shell("sox '" + looped + "' -r 48000 -c 1 -b 16 '" + heard + "' " + head + " trim 0 16"), 0);
+    const testsupport::SpeechWindows match =
+        testsupport::MatchLoopedSpeech(Wav(sent), Wav(heard), c.startMs, 2000);
+    EXPECT_GE(match.correlations.size(), 8u);
+    EXPECT_GT(match.correlation, 0.95);
+    EXPECT_NEAR(match.delayMs, c.delayMs, 20);
+    const testsupport::SpeechWindows other =
+        testsupport::MatchLoopedSpeech(Wav(dir / "other.wav"), Wav(heard), c.startMs, 2000);
+    EXPECT_LT(other.correlation, 0.7) << "another sentence";
+  }
+  ASSERT_EQ(testsupport::Shell("sox -n -r 48000 -c 1 -b 16 '" + (dir / "silence.wav") + "' trim 0 8"), 0);
+  EXPECT_LT(testsupport::MatchLoopedSpeech(Wav(sent), Wav(dir / "silence.wav"), 0, 2000).correlation, 0.3);
+}
+
+}  // namespace

@@ -45,7 +45,7 @@ testsupport::VideoMatch Scaled(const std::string& bgra, const std::string& size,
   testsupport::Y4mVideo video;
   std::string error;
   EXPECT_TRUE(testsupport::ReadY4m(y4m, &video, &error)) << error;
-  return testsupport::MatchScaledVideo(video, kVirtualCameraWidth, kVirtualCameraHeight, numbers);
+  return testsupport::MatchReceivedVideo(video, numbers);
 }
 
 TEST(ScaledMediaChecks, AScaledPictureIsReadByItsNumberAndMatchesTheSentOneScaledTheSameWay) {
@@ -91,15 +91,16 @@ TEST(ScaledMediaChecks, ALongRunFollowsTheLoopedSpeechAtADelayThatMovesAndAnothe
                                sent + "' -r 48000 -b 16 '" + (dir / "b.wav") + "' pad 0.12 0 repeat 3 && sox '" +
                                (dir / "a.wav") + "' '" + (dir / "b.wav") + "' '" + played + "' sinc 300-3400"),
             0);
-  const testsupport::SpeechOverRun follows = testsupport::MatchSpeechOverRun(Wav(sent), Wav(played), 4000);
-  EXPECT_GE(follows.stretches.size(), 10u);
-  EXPECT_GE(follows.median, 0.85);
+  const testsupport::SpeechWindows follows = testsupport::MatchLoopedSpeech(Wav(sent), Wav(played), 0, 4000);
+  EXPECT_GE(follows.correlations.size(), 10u);
+  EXPECT_GE(follows.correlation, 0.85);
   ASSERT_EQ(testsupport::Shell("sox '" + other + "' -r 48000 -b 16 '" + looped + "' repeat 6"), 0);
-  const testsupport::SpeechOverRun another = testsupport::MatchSpeechOverRun(Wav(sent), Wav(looped), 4000);
-  EXPECT_GE(another.stretches.size(), 10u);
-  EXPECT_LT(another.median, 0.7) << "another sentence";
+  const testsupport::SpeechWindows another = testsupport::MatchLoopedSpeech(Wav(sent), Wav(looped), 0, 4000);
+  EXPECT_GE(another.correlations.size(), 10u);
+  EXPECT_LT(another.correlation, 0.7) << "another sentence";
   // The settling time leaves the first seconds out.
-  EXPECT_EQ(testsupport::MatchSpeechOverRun(Wav(sent), Wav(played), 0).stretches.size(), follows.stretches.size() + 4);
+  EXPECT_EQ(testsupport::MatchLoopedSpeech(Wav(sent), Wav(played), 0, 0).correlations.size(),
+            follows.correlations.size() + 4);
 }
 
 }  // namespace scaled_media_checks

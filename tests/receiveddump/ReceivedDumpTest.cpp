@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -176,6 +177,7 @@ TEST(ReceivedDump, TheProducingThreadsAllocateNothingAndAFullQueueDropsAndCounts
   uint64_t allocations = 0;
   std::thread producer([&] {
     testsupport::AllocationCount count;
+    dump.Captured(480, 48000);
     for (int i = 0; i < kPictures; ++i) {
       dump.Picture(3, false, picture.data(), uint32_t(picture.size()), 1280, 720);
       dump.Played(sound.data(), int(sound.size()));
@@ -229,6 +231,45 @@ TEST(ReceivedDump, EachFileStopsAtItsLimitWholeAndSaysSoOnce) {
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find(name, first + 1), std::string::npos) << "once\n" << said;
   }
+}
+
+// The moments it tells at its end, on the steady clock: the first played sample's, and
+// the microphone's first sample's (its first buffer's length before that buffer came),
+// each of the first call only; none told when neither came.
+TEST(ReceivedDump, ItTellsWhenTheFirstSoundPlayedAndTheMicrophoneTookItsFirst) {
+  const auto us = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  testsupport::TempDir dir;
+  ReceivedDump dump(dir / "dump");
+  std::string error;
+  ASSERT_TRUE(dump.Start(&error)) << error;
+  testing::internal::CaptureStderr();
+  std::vector<int16_t> sound(480, 7);
+  const long long before = us();
+  dump.Captured(4800, 48000);  // 100 ms
+  dump.Played(sound.data(), int(sound.size()));
+  const long long after = us();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  dump.Captured(480, 48000);
+  dump.Played(sound.data(), int(sound.size()));
+  dump.Stop();
+  const std::string said = testing::internal::GetCapturedStderr();
+  long long played = 0, captured = 0;
+  const size_t at = said.find("dump: sound from ");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "dump: sound from %lld us, microphone from %lld us", &played, &captured), 2);
+  EXPECT_GE(played, before);
+  EXPECT_LE(played, after);
+  EXPECT_GE(captured, before - 100000);
+  EXPECT_LE(captured, after - 100000);
+
+  ReceivedDump quiet(dir / "quiet");
+  ASSERT_TRUE(quiet.Start(&error)) << error;
+  testing::internal::CaptureStderr();
+  quiet.Stop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("dump: sound"), std::string::npos);
 }
 
 TEST(ReceivedDump, AFolderThatCannotBeMadeIsRefusedWithItsReason) {

@@ -8,7 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "libyuv.h"
+#include <libyuv.h>
+
 #include "mac/CorvalinkMac/TestPicture.h"
 
 namespace testsupport {
@@ -110,54 +111,44 @@ std::vector<uint8_t> SentPictureI420(uint32_t number, int width, int height) {
   return i420;
 }
 
-int FrameNumberOfI420(const uint8_t* i420, int width, int height) {
-  // The band is black and white: its luma, stretched back to full range, is its grey.
-  std::vector<uint8_t> grey(size_t(width) * size_t(height) * 4);
-  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
-    const uint8_t level = Clamp((int(i420[i]) - 16) * 255 / 219);
-    grey[i * 4] = grey[i * 4 + 1] = grey[i * 4 + 2] = level;
-    grey[i * 4 + 3] = 255;
-  }
-  return corvalinkmac::ReadFrameNumber(grey.data(), width, height, width * 4);
+std::vector<uint8_t> SentPictureI420At(uint32_t number, int width, int height) {
+  const int cw = corvalinkmac::kVirtualCameraWidth, ch = corvalinkmac::kVirtualCameraHeight;
+  std::vector<uint8_t> camera = SentPictureI420(number, cw, ch);
+  if (width == cw && height == ch) return camera;
+  const size_t pixels = size_t(width) * size_t(height), cameraPixels = size_t(cw) * size_t(ch);
+  std::vector<uint8_t> fitted(pixels * 3 / 2);
+  libyuv::I420Scale(camera.data(), cw, &camera[cameraPixels], cw / 2, &camera[cameraPixels * 5 / 4], cw / 2, cw, ch,
+                    fitted.data(), width, &fitted[pixels], width / 2, &fitted[pixels * 5 / 4], width / 2, width, height,
+                    libyuv::kFilterBox);
+  return fitted;
 }
 
-VideoMatch MatchReceivedVideo(const Y4mVideo& video) {
+int FrameNumberOfI420(const uint8_t* i420, int width, int height) {
+  // A smaller picture is read at the camera's size, each point from its nearest pixel.
+  const int w = std::max(width, corvalinkmac::kVirtualCameraWidth), h = std::max(height, corvalinkmac::kVirtualCameraHeight);
+  // The band is black and white: its luma, stretched back to full range, is its grey.
+  std::vector<uint8_t> grey(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t luma = i420[size_t(y * height / h) * size_t(width) + size_t(x * width / w)];
+      uint8_t* p = &grey[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      p[0] = p[1] = p[2] = Clamp((int(luma) - 16) * 255 / 219);
+      p[3] = 255;
+    }
+  return corvalinkmac::ReadFrameNumber(grey.data(), w, h, w * 4);
+}
+
+VideoMatch MatchReceivedVideo(const Y4mVideo& video, std::vector<int>* numbers) {
   VideoMatch match;
   match.frames = video.frames.size();
+  if (numbers) numbers->clear();
   const size_t pixels = size_t(video.width) * size_t(video.height);
   double sum = 0;
   for (const std::vector<uint8_t>& frame : video.frames) {
     const int number = FrameNumberOfI420(frame.data(), video.width, video.height);
+    if (numbers) numbers->push_back(number);
     if (number < 0) continue;
-    const double psnr = LumaPsnr(frame.data(), SentPictureI420(uint32_t(number), video.width, video.height).data(), pixels);
-    match.worstPsnr = match.numbered == 0 ? psnr : std::min(match.worstPsnr, psnr);
-    sum += psnr;
-    ++match.numbered;
-  }
-  if (match.numbered) match.meanPsnr = sum / double(match.numbered);
-  return match;
-}
-
-VideoMatch MatchScaledVideo(const Y4mVideo& video, int cameraWidth, int cameraHeight, std::vector<int>* numbers) {
-  VideoMatch match;
-  match.frames = video.frames.size();
-  numbers->clear();
-  const int w = video.width, h = video.height, cw = cameraWidth, ch = cameraHeight;
-  const size_t pixels = size_t(w) * size_t(h), cameraPixels = size_t(cw) * size_t(ch);
-  std::vector<uint8_t> camera(cameraPixels * 3 / 2), sent(pixels * 3 / 2);
-  const auto scale = [](const uint8_t* from, int fw, int fh, uint8_t* to, int tw, int th, libyuv::FilterMode filter) {
-    const size_t fp = size_t(fw) * size_t(fh), tp = size_t(tw) * size_t(th);
-    libyuv::I420Scale(from, fw, from + fp, fw / 2, from + fp + fp / 4, fw / 2, fw, fh, to, tw, to + tp, tw / 2,
-                      to + tp + tp / 4, tw / 2, tw, th, filter);
-  };
-  double sum = 0;
-  for (const std::vector<uint8_t>& frame : video.frames) {
-    scale(frame.data(), w, h, camera.data(), cw, ch, libyuv::kFilterBilinear);
-    const int number = FrameNumberOfI420(camera.data(), cw, ch);
-    numbers->push_back(number);
-    if (number < 0) continue;
-    scale(SentPictureI420(uint32_t(number), cw, ch).data(), cw, ch, sent.data(), w, h, libyuv::kFilterBox);
-    const double psnr = LumaPsnr(frame.data(), sent.data(), pixels);
+    const double psnr = LumaPsnr(frame.data(), SentPictureI420At(uint32_t(number), video.width, video.height).data(), pixels);
     match.worstPsnr = match.numbered == 0 ? psnr : std::min(match.worstPsnr, psnr);
     sum += psnr;
     ++match.numbered;
@@ -215,50 +206,62 @@ SpeechMatch MatchSpeech(const Sound& sent, const Sound& received, double maxLagM
   return match;
 }
 
-namespace {
-
-// RMS of each 20 ms.
-std::vector<double> Envelope20(const Sound& sound) {
-  const size_t window = size_t(std::max(1, sound.rate / 50));
-  std::vector<double> envelope;
-  for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
+SpeechWindows MatchLoopedSpeech(const Sound& sent, const Sound& received, double receivedAfterSentMs, double settleMs) {
+  SpeechWindows result;
+  if (sent.rate <= 0 || received.rate <= 0 || sent.samples.empty()) return result;
+  // Loudness of each 10 ms, its window's bounds from the exact times (the rates differ).
+  const auto loudness = [](auto sampleAt, int64_t from, int64_t to) {
     double sum = 0;
-    for (size_t i = at; i < at + window; ++i) sum += double(sound.samples[i]) * sound.samples[i];
-    envelope.push_back(std::sqrt(sum / double(window)));
+    for (int64_t i = from; i < to; ++i) sum += double(sampleAt(i)) * sampleAt(i);
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+  };
+  const auto bound = [](const Sound& sound, int64_t step) { return step * sound.rate / 100; };
+  std::vector<double> heard;
+  for (int64_t k = 0; bound(received, k + 1) <= int64_t(received.samples.size()); ++k)
+    heard.push_back(loudness([&](int64_t i) { return received.samples[size_t(i)]; }, bound(received, k),
+                             bound(received, k + 1)));
+  if (heard.empty()) return result;
+  // The sender's file looped from its start, in the same 10 ms steps of the one clock.
+  const int64_t loopSteps = std::max<int64_t>(1, int64_t(sent.samples.size()) * 100 / sent.rate);
+  const int64_t offset = int64_t(std::floor(receivedAfterSentMs / kEnvelopeStepMs));
+  const int64_t lastStep = std::max<int64_t>(0, offset + int64_t(heard.size()));
+  std::vector<double> said(size_t(lastStep) + 1);
+  const auto sentAt = [&](int64_t i) { return sent.samples[size_t(i % int64_t(sent.samples.size()))]; };
+  for (int64_t q = 0; q <= lastStep; ++q) said[size_t(q)] = loudness(sentAt, bound(sent, q), bound(sent, q + 1));
+  const auto saidAt = [&](int64_t q) { return q >= 0 && q <= lastStep ? said[size_t(q)] : 0.0; };
+
+  const double loudest = *std::max_element(heard.begin(), heard.end());
+  size_t first = heard.size(), last = 0;
+  for (size_t k = 0; k < heard.size(); ++k)
+    if (heard[k] > loudest * 0.05) first = std::min(first, k), last = k;
+  constexpr size_t kWindow = 200, kStep = 100;
+  const size_t settle = size_t(settleMs / kEnvelopeStepMs);
+  for (size_t from = first + settle; first < heard.size() && from + kWindow <= last + 1; from += kStep) {
+    double best = -1, bestDelay = 0;
+    for (int64_t delay = 0; delay < loopSteps; ++delay) {
+      const int64_t q0 = offset + int64_t(from) - delay;
+      double hMean = 0, sMean = 0;
+      for (size_t j = 0; j < kWindow; ++j) hMean += heard[from + j], sMean += saidAt(q0 + int64_t(j));
+      hMean /= double(kWindow), sMean /= double(kWindow);
+      double hs = 0, hh = 0, ss = 0;
+      for (size_t j = 0; j < kWindow; ++j) {
+        const double h = heard[from + j] - hMean, s = saidAt(q0 + int64_t(j)) - sMean;
+        hs += h * s, hh += h * h, ss += s * s;
+      }
+      const double c = hh > 0 && ss > 0 ? hs / std::sqrt(hh * ss) : 0;
+      if (c > best) best = c, bestDelay = double(delay) * kEnvelopeStepMs;
+    }
+    result.correlations.push_back(best);
+    result.delaysMs.push_back(bestDelay);
   }
-  return envelope;
-}
-
-// The best normalised correlation of played[from, from + n) with the looped sent
-// envelope at any delay.
-double BestLoopCorrelation(const std::vector<double>& played, size_t from, size_t n, const std::vector<double>& sent) {
-  std::vector<double> looped(n);
-  double best = 0;
-  for (size_t lag = 0; lag < sent.size(); ++lag) {
-    for (size_t k = 0; k < n; ++k) looped[k] = sent[(from + k + lag) % sent.size()];
-    best = std::max(best, Correlation(played.data() + from, looped.data(), n));
-  }
-  return best;
-}
-
-}  // namespace
-
-SpeechOverRun MatchSpeechOverRun(const Sound& sent, const Sound& played, double settleMs) {
-  SpeechOverRun match;
-  const std::vector<double> a = Envelope20(sent), b = Envelope20(played);
-  if (a.empty() || b.empty()) return match;
-  const double loudest = *std::max_element(b.begin(), b.end());
-  size_t first = b.size(), last = 0;
-  for (size_t k = 0; k < b.size(); ++k)
-    if (b[k] > loudest * 0.05) first = std::min(first, k), last = k;
-  constexpr size_t kStretch = 100, kStep = 50;
-  for (size_t from = first + size_t(settleMs / 20); from + kStretch <= last + 1; from += kStep)
-    match.stretches.push_back(BestLoopCorrelation(b, from, kStretch, a));
-  if (match.stretches.empty()) return match;
-  std::vector<double> sorted = match.stretches;
-  std::sort(sorted.begin(), sorted.end());
-  match.median = sorted[sorted.size() / 2];
-  return match;
+  if (result.correlations.empty()) return result;
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  result.correlation = median(result.correlations);
+  result.delayMs = median(result.delaysMs);
+  return result;
 }
 
 }  // namespace testsupport

@@ -1,8 +1,10 @@
 #pragma once
 // What a client received, measured against what the other sent: its y4m video (I420)
 // frame by frame against the virtual camera's picture of the same frame number, read
-// from the received frame's own band; its WAV against the sent speech file, by the
-// normalised cross-correlation of the two loudness envelopes and the lag at its peak.
+// from the received frame's own band, at the camera's size or fitted to a smaller one as
+// the sender fits it; its WAV against the sent speech file, by the normalised
+// cross-correlation of the two loudness envelopes and the lag at its peak, or window by
+// window against the sender's looped file on a clock both share, with the delay.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,12 @@ double LumaPsnr(const uint8_t* a, const uint8_t* b, size_t pixels);
 // The virtual camera's picture of frame `number`, converted to I420 (BT.601, limited range).
 std::vector<uint8_t> SentPictureI420(uint32_t number, int width, int height);
 
-// The frame number in an I420 picture's band, or -1.
+// The sent picture of `number` at width x height: the camera's picture in I420, scaled
+// with libyuv's box filter as the sender's pre-processing fits it to a receiver's tile.
+std::vector<uint8_t> SentPictureI420At(uint32_t number, int width, int height);
+
+// The frame number in an I420 picture's band, or -1; a picture smaller than the camera's
+// is read at the camera's size.
 int FrameNumberOfI420(const uint8_t* i420, int width, int height);
 
 struct VideoMatch {
@@ -34,13 +41,9 @@ struct VideoMatch {
   double meanPsnr = 0;
 };
 
-// Each numbered frame against the sent picture of its number.
-VideoMatch MatchReceivedVideo(const Y4mVideo& video);
-
-// Each frame of a video the sender scaled from the camera's picture (cameraWidth x
-// cameraHeight) to its own size: its number read at the camera's size, and its PSNR
-// against the sent picture of that number scaled the same way (box filter).
-VideoMatch MatchScaledVideo(const Y4mVideo& video, int cameraWidth, int cameraHeight, std::vector<int>* numbers);
+// Each numbered frame against the sent picture of its number at the frame's size;
+// `numbers`, when given, gets each frame's number in order (-1 where none was read).
+VideoMatch MatchReceivedVideo(const Y4mVideo& video, std::vector<int>* numbers = nullptr);
 
 struct Sound {
   int rate = 0;
@@ -59,16 +62,17 @@ struct SpeechMatch {
 // received sound at least as long as the sent one plus the lag).
 SpeechMatch MatchSpeech(const Sound& sent, const Sound& received, double maxLagMs);
 
-struct SpeechOverRun {
-  double median = 0;             // of the stretches' correlations
-  std::vector<double> stretches;  // each 2 s stretch's best correlation, a second apart
+struct SpeechWindows {
+  double correlation = 0;  // the median of the windows' best correlations
+  double delayMs = 0;      // the median of the windows' delays at their best
+  std::vector<double> correlations, delaysMs;
 };
 
-// How well a long played sound follows the looped sent speech: the sound's 20 ms
-// loudness from its first to its last loud window (over 5 % of the loudest), the first
-// settleMs of it left out (a canceller learning that no echo comes back), in 2 s
-// stretches a second apart, each at its own best delay into the loop (a jitter buffer
-// moves the delay).
-SpeechOverRun MatchSpeechOverRun(const Sound& sent, const Sound& played, double settleMs);
+// The received sound in 2 s windows a second apart, from settleMs after its first loud
+// sound to its last, each against the sender's file looped from the sender's start: the
+// best correlation of its envelope with the sent one at a delay from 0 to one loop, and
+// that delay. `receivedAfterSentMs`: when the received sound's first sample played, after
+// the sender's first sample was taken, on one clock.
+SpeechWindows MatchLoopedSpeech(const Sound& sent, const Sound& received, double receivedAfterSentMs, double settleMs);
 
 }  // namespace testsupport

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
@@ -56,15 +57,19 @@ class PanelPicture : public ::testing::Test {
     NSRunLoop::runUntilIdle();
   }
 
-  void ChatWithThreeLines() {
-    chat = KQViewChatCtrl::make();
-    chat->now = [] { return 1798794303.0; };
-    window = NSWindow::make(NSMakeRect(0, 0, KQViewChatCtrl::kWidth, KQViewChatCtrl::kHeight));
-    chat->view()->setFrame(window->contentView()->bounds());
-    window->contentView()->addSubview(chat->view());
-    chat->languageChanged();
-    for (const auto& [from, text] : std::vector<std::pair<int64_t, std::string>>{
-             {4002, "good morning"}, {4003, "the slides are up"}, {4002, "thanks"}}) {
+  void ChatWithThreeLines() { ChatWithLines(KQViewChatCtrl::kHeight, {{4002, "good morning"}, {4003, "the slides are up"}, {4002, "thanks"}}); }
+  // The panel at that height, its lines received from the others.
+  // A height of 0 adds the lines to the panel made before.
+  void ChatWithLines(double height, const std::vector<std::pair<int64_t, std::string>>& lines) {
+    if (height > 0) {
+      chat = KQViewChatCtrl::make();
+      chat->now = [] { return 1798794303.0; };
+      window = NSWindow::make(NSMakeRect(0, 0, KQViewChatCtrl::kWidth, height));
+      chat->view()->setFrame(window->contentView()->bounds());
+      window->contentView()->addSubview(chat->view());
+      chat->languageChanged();
+    }
+    for (const auto& [from, text] : lines) {
       auto m = std::make_shared<ChatMsgInfoObj>();
       m->src_user_id = m->src_real_user->user_id = from;
       m->msg = NSMutableString::make(text);
@@ -117,6 +122,41 @@ TEST_F(PanelPicture, TheChatShowsItsLinesWithTheNamesInTheLinkColour) {
   const int top = int(KQViewChatCtrl::kTitleHeight), bottom = int(KQViewChatCtrl::kHeight) - 90;
   EXPECT_GT(CountNear(png, 0x41516C, 8, 0, top, int(KQViewChatCtrl::kWidth), bottom), 30);
   EXPECT_GT(CountNear(png, 0x000000, 40, 0, top, int(KQViewChatCtrl::kWidth), bottom), 30);
+}
+
+// The panel made at its own height and shown lower, as the meeting window's side column
+// holds it: the transcript's text view was sized for the taller scroll view. Its first
+// line shows at the top of what the scroll view shows; a transcript longer than the view
+// shows its newest line (the only one with a name link, after plain system lines).
+TEST_F(PanelPicture, AChatShownLowerThanItWasMadeShowsItsFirstAndItsNewestLine) {
+  const double height = KQViewChatCtrl::kHeight - 44;
+  struct Case {
+    const char* what;
+    size_t systemLines;
+  } cases[] = {{"one line", 0}, {"more lines than the view holds", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChatWithLines(height, {});
+    for (size_t i = 0; i < c.systemLines; ++i) chat->OnSysMsg("system line " + std::to_string(i));
+    ChatWithLines(0, {{4002, "the newest"}});
+    testsupport::PngPicture png(Headless("lower.png"));
+    ASSERT_TRUE(png.ok());
+    // The transcript's rectangle, from the view's own layout, in the picture's rows.
+    auto scroll = chat->scrollView_Msg.lock();
+    ASSERT_TRUE(scroll);
+    const NSRect shown = scroll->convertRectToView(scroll->bounds(), window->contentView().get());
+    const int x0 = int(shown.origin.x), x1 = int(shown.maxX()) - int(NSScroller::kWidth);
+    const int top = int(height - shown.maxY()), bottom = int(height - shown.origin.y);
+    // The one line at the top; the newest of many at the bottom.
+    const int y0 = c.systemLines == 0 ? top : bottom - 40, y1 = c.systemLines == 0 ? top + 40 : bottom;
+    EXPECT_GT(CountNear(png, 0x41516C, 8, x0, y0, x1, y1), 20) << "rows " << y0 << " to " << y1;
+    EXPECT_GT(CountNear(png, 0x000000, 40, x0, y0, x1, y1), 20) << "rows " << y0 << " to " << y1;
+    chat->destroy();
+    chat.reset();
+    window->close();
+    window.reset();
+    NSRunLoop::runUntilIdle();
+  }
 }
 
 TEST_F(PanelPicture, TheStatusBarShowsItsIcons) {

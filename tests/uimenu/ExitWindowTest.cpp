@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/MenuBarStrip.h"
+#include "platform/appkit/NSMenu.h"
+#include "platform/appkit/Renderer.h"
 #include "platform/appkit/TextSystem.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/TempDir.h"
 #include "tests/uimenu/MenuFixture.h"
 #include "ui/app/menu/ExitWindowController.h"
 #include "ui/app/menu/KQAlert.h"
@@ -32,6 +37,35 @@ class ExitWindow : public MenuFixture {
   }
   std::shared_ptr<ExitWindowController> exit = ExitWindowController::make();
 };
+
+// The question as the key window of a program with its main menu: the menu's strip in
+// the title bar stops before the bar's title, which stays readable (its white text where
+// the bar draws it), as on the program's other windows.
+TEST_F(ExitWindow, TheMainMenusStripLeavesTheTitleReadable) {
+  TextSystem::usePango();
+  auto bar = NSMenu::make();
+  for (const char* title : {"Corvalink", "Meeting", "Share", "Layout", "Window", "Help"}) {
+    auto top = NSMenuItem::make(title);
+    top->setSubmenu(NSMenu::make(title));
+    bar->addItem(top);
+  }
+  NSApplication::shared()->setMainMenu(bar);
+  LocalUser(1);
+  exit->showKQWindow();
+  auto window = exit->window();
+  window->makeKeyAndOrderFront();
+  ASSERT_TRUE(MenuBarStrip::showsOn(*window));
+  testsupport::TempDir dir;
+  window->displayIfNeeded();
+  ASSERT_TRUE(Renderer::writePNG(*window, dir / "exit.png"));
+  testsupport::PngPicture png(dir / "exit.png");
+  ASSERT_TRUE(png.ok());
+  int white = 0;
+  for (int y = 0; y < int(NSWindow::kTitleBarHeight); ++y)
+    for (int x = 0; x < png.width(); ++x) white += testsupport::ChannelDistance(png.at(x, y), 0xFFFEFE) <= 3;
+  EXPECT_GT(white, 30) << "the title's text in the bar";
+  NSApplication::shared()->setMainMenu(nullptr);
+}
 
 TEST_F(ExitWindow, TheLayoutFollowsTheLocalRightAndEveryPermissionChange) {
   LocalUser(1);

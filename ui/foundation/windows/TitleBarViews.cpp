@@ -16,6 +16,14 @@ void kq_drawTitlebarText(cairo_t* cr, const std::string& title, NSRect rect) {
   TextSystem::current().drawText(cr, *text, *font, *kq_rgbByHexString("FFFEFE"), line, NSTextAlignment::kCenter);
 }
 
+NSRect kq_titlebarTextRect(const std::string& title, NSRect bounds) {
+  if (title.empty()) return {};
+  const NSSize size = TextSystem::current().sizeOfText(*NSString::from(title), *NSFont::systemFontOfSize(13));
+  const double width = std::min(size.width, bounds.size.width);
+  return NSMakeRect(bounds.origin.x + (bounds.size.width - width) / 2, bounds.origin.y + (bounds.size.height - size.height) / 2,
+                    width, size.height);
+}
+
 void KQColorTitlebar::setBackgroundColor(NSColorRef color) {
   m_backgroundColor = std::move(color);
   setNeedsDisplay();

@@ -10,6 +10,8 @@
 
 // Draws the title centred in `rect` (the bar's drawing space); nothing for "".
 void kq_drawTitlebarText(cairo_t* cr, const std::string& title, NSRect rect);
+// Where that text stands when the whole bar of those bounds is drawn; empty without text.
+NSRect kq_titlebarTextRect(const std::string& title, NSRect bounds);
 
 class KQColorTitlebar final : public NSView {
  public:
@@ -24,6 +26,7 @@ class KQColorTitlebar final : public NSView {
   const std::string& titleText() const { return m_titleText; }
   void setTitleText(const std::string& text);
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  NSRect titleBarTextRect() const override { return kq_titlebarTextRect(m_titleText, bounds()); }
 
  private:
   NSColorRef m_backgroundColor;
@@ -42,6 +45,7 @@ class KQImageTitlebar final : public NSView {
   const std::string& titleText() const { return m_titleText; }
   void setTitleText(const std::string& text);
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  NSRect titleBarTextRect() const override { return kq_titlebarTextRect(m_titleText, bounds()); }
 
  private:
   NSImageRef m_backgroundImg;
