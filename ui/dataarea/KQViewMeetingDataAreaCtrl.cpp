@@ -9,7 +9,8 @@
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MeetingDataArea.h"
-#include "ui/dataarea/KQEditVoteContentVC.h"
+#include "ui/dataarea/votes/KQEditVoteContentVC.h"
+#include "ui/dataarea/votes/MultipleVoteManage.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
@@ -110,6 +111,8 @@ void KQViewMeetingDataAreaCtrl::initData() {
       self->closeMarkToolIfNeed();
     };
   }
+
+  InstallVoteManager();
 
   auto root = KQViewController::view();
   emptyView = KQEmptyDataView::make(NSMakeRect(0, 0, kAreaWidth, kAreaHeight - kTabBarHeight));
@@ -403,6 +406,7 @@ void KQViewMeetingDataAreaCtrl::OnUserDataState(uint64_t userId, uint8_t dataSta
   if (dataState == 2)
     if (auto selected = itemCtrl(m_tabBar->getSelectedItemID())) selected->OnUserDataState(userId, 2);
   UserMgrAdaptor* users = Users();
+  if (users && userId == users->getLocalUserID() && m_voteManager) m_voteManager->OnUserDataState(userId, dataState);
   if (!users || userId != users->getLocalUserID() || dataState == 2) return;
   // Collected first; each leaves by its tab id, which a retried upload does not change.
   std::vector<std::pair<int64_t, ItemRef>> converting;
@@ -524,6 +528,9 @@ void KQViewMeetingDataAreaCtrl::viewDidResize() {
 
 void KQViewMeetingDataAreaCtrl::destroy() {
   m_destroyed = true;
+  if (m_voteManager)
+    for (const auto& ctrl : m_voteManager->voteItems)
+      if (auto editor = std::dynamic_pointer_cast<KQEditVoteContentVC>(ctrl)) editor->closeUserListWindow();
   m_ctrls.clear();
   if (wbCtrl) wbCtrl->destroy();
   wbCtrl.reset();

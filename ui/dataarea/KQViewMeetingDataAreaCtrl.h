@@ -23,6 +23,8 @@
 #include "ui/meeting/services/DataAreaServices.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
+class MultipleVoteManage;
+
 class KQViewMeetingDataAreaCtrl;
 class RoomUserInfoObj;
 
@@ -98,7 +100,8 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
                                        const std::string& filePath) override;
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
-  IMultipleVoteManage* voteManager() override { return nullptr; }
+  IMultipleVoteManage* voteManager() override;
+  const std::shared_ptr<MultipleVoteManage>& multipleVoteManage() const { return m_voteManager; }
   IMeetingDataTabBar* viewCtrl_TabBar() override { return m_tabBar.get(); }
   bool whiteBoardFileGuid(int64_t itemId, std::string* guid) override;
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> tabBar() const { return m_tabBar; }
@@ -125,10 +128,18 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   bool StripHoldsTab(int64_t itemId) const;
   // Takes a controller out: registry entry, view and (by its tab id) its tab.
   void RemoveItem(int64_t itemId, bool removeView);
+  // The vote manager and its three callbacks; closeVote starts as the vote tab's close.
+  void InstallVoteManager();
+  void addVoteView(const ItemRef& ctrl, uint64_t voteId, const std::string& name);
+  void ReplaceVoteView(const ItemRef& replaced, const ItemRef& ballot);
+  void CloseVoteView(const ItemRef& ctrl, uint64_t voteId);
+  // Layout modes other than 1 and 2 hide the data area: mode 1 then.
+  void ShowDataAreaForVote();
 
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> m_tabBar;
   std::map<int64_t, ItemRef> m_ctrls;  // by tab id, so the lowest id comes first
   std::shared_ptr<NSAlert> m_closeOtherShareAlert;
   std::vector<Id> m_observerTokens;
+  std::shared_ptr<MultipleVoteManage> m_voteManager;
   bool m_destroyed = false;
 };
