@@ -23,8 +23,6 @@
 namespace votetest {
 namespace {
 
-std::string Text(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
-
 std::shared_ptr<VoteInfoObj> MakeVote(uint64_t voteId, uint64_t creator, std::vector<size_t> options = {2}) {
   auto vote = std::make_shared<VoteInfoObj>();
   vote->voteID = voteId;

@@ -1,13 +1,17 @@
 #include "tests/uivotes/VoteWindowTest.h"
 
 #include "platform/main_loop.h"
+#include "ui/foundation/strings/KQCommonString.h"
+#include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/meeting/services/MeetingServices.h"
 
 namespace votetest {
 
+std::string Text(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
+
 void VoteWindowTest::SetUp() {
   MeetingWindowTest::SetUp();
-  MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+  InstallDataAreaServices();
   testsupport::FakeWhiteBoardController::Install([](const std::string&) {}, &wb);
 }
 

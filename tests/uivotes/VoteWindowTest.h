@@ -24,6 +24,9 @@ constexpr uint32_t kLocal = 4001;
 constexpr uint32_t kGuest = 4002;
 constexpr uint32_t kThird = 4003;
 
+// The text of a key of the string table.
+std::string Text(const char* key);
+
 class VoteWindowTest : public testsupport::MeetingWindowTest {
  protected:
   void SetUp() override;
