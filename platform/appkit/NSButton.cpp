@@ -167,6 +167,8 @@ void NSButton::DrawSwitch(cairo_t* cr) {
   const bool radio = m_type == NSButtonType::kRadio;
   if (on) cairo_set_source_rgb(cr, 0.16, 0.47, 0.95);
   else cairo_set_source_rgb(cr, 1, 1, 1);
+  // An arc would join the path left open by what was drawn before.
+  cairo_new_path(cr);
   if (radio) cairo_arc(cr, frame.origin.x + kBox / 2, top + kBox / 2, kBox / 2 - 0.5, 0, 2 * M_PI);
   else cairo_rectangle(cr, frame.origin.x + 0.5, top + 0.5, kBox - 1, kBox - 1);
   cairo_fill_preserve(cr);

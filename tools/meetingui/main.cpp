@@ -72,7 +72,7 @@
 //                    changed the window state
 //   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
-// The share, menu and recording commands (share, sharemenu, more, translate, vote,
+// The vote commands are listed in VoteCommands.h. The share, menu and recording commands (share, sharemenu, more, translate,
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
@@ -162,6 +162,7 @@
 #include "tools/meetingui/AudioPaneCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
+#include "tools/meetingui/VoteCommands.h"
 #include "tools/meetingui/ShareWindowCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
@@ -323,6 +324,7 @@ class MeetingUi {
       MembersCommand();
     } else if (verb == "usermenu" || verb == "userpick" || verb == "rowbutton" || verb == "userinfo") {
       MemberActionCommand(verb, rest);
+    } else if (meetingui::VoteCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::DataAreaCommand(verb, rest)) {
     } else if (meetingui::ShareWindowCommand(verb, rest)) {

@@ -54,11 +54,13 @@ void KQEditVoteContentVC::loadView() {
   scroll->setDrawsBackground(false);
   tableView = NSTableView::make(NSMakeRect(0, 0, kEditorSize.width - 40, 300));
   tableView->addTableColumn(NSTableColumn::make(kColumnIdentifier));
+  tableView->setAutoresizingMask(NSViewWidthSizable);
   tableView->headerView()->setFrame(NSMakeRect(0, 0, 0, 0));
   scroll->setDocumentView(tableView);
   startVoteButton = NSButton::make(NSMakeRect(0, 0, 120, 32));
   startVoteButton->setTarget(self);
   startVoteButton->setAction("onStartVoteButtonClicked:");
+  startVoteButton->setBordered(false);
   startVoteButton->setWantsLayer(true);
   startVoteButton->layer().backgroundColor = NSColor::colorWithRGBA(0.13, 0.57, 0.9, 1);
   startVoteButton->layer().cornerRadius = 4;
@@ -130,13 +132,23 @@ void KQEditVoteContentVC::viewDidLoad() {
   tableView->setDelegate(self);
   auto root = view();
   toolbarHost = KQDataAreaToolBarHost::make(self, root, {KQDataAreaToolBar::kTypeVote, {410, 40}, 10});
-  root->layoutSubtreeIfNeeded();
+  FitTable();
+}
+
+void KQEditVoteContentVC::FitTable() {
+  view()->layoutSubtreeIfNeeded();
+  // The rows take the width the scroll view shows.
+  if (auto clip = tableView->superview()) {
+    NSRect frame = tableView->frame();
+    frame.size.width = clip->bounds().size.width;
+    tableView->setFrame(frame);
+  }
   tableView->reloadData();
 }
 
 void KQEditVoteContentVC::viewDidResize() {
   if (!isViewLoaded()) return;
-  view()->layoutSubtreeIfNeeded();
+  FitTable();
   if (toolbarHost) toolbarHost->updateTrackingAreas();
 }
 

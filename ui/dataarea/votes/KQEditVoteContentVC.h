@@ -97,5 +97,6 @@ class KQEditVoteContentVC : public KQViewMeetingDataItemCtrl,
   long RowOf(EditVoteCellView& cell) const;
   std::shared_ptr<VoteInfoObj> BuildVoteInfo(const std::vector<uint64_t>& users, int64_t dura, bool isRemember) const;
   void DropUserList(bool closeHint);
+  void FitTable();
   std::shared_ptr<VoteWindowCloseRelay> m_voterWindowRelay;
 };
