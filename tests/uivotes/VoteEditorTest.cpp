@@ -214,6 +214,11 @@ TEST_F(VoteEditor, AClickIntoAnOptionFieldInsideTheTableEditsAtOnce) {
   NSApplication::shared()->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, at, 0, 1, win));
   EXPECT_TRUE(field->currentEditor()) << "the field is being edited";
   EXPECT_EQ(editor->tableView->selectedRow(), -1) << "no row is selected";
+  // A structural press ends that editing: the reused rows show other options.
+  Row(0)->addItemButton->performClick();
+  auto responder = std::dynamic_pointer_cast<NSView>(win->firstResponder());
+  EXPECT_FALSE(responder && responder->isDescendantOf(editor->tableView.get()));
+  for (const auto& row : Row(0)->itemListView->itemList) EXPECT_FALSE(row->itemTextField->currentEditor());
 }
 
 TEST_F(VoteEditor, TheStartButtonsTitleIsWhiteAgainAfterALanguageChange) {

@@ -365,6 +365,9 @@ class MeetingUi {
     return going;
   }
   void setInput(InputLines* input) { m_input = input; }
+  // Live: the window of the innermost modal run (the vote's voter and hint windows) gets
+  // its window on the display; its run keeps Watch from running.
+  void ShowModalLive() { ShowLive(NSApplication::shared()->modalWindow()); }
 
   // What came up since the last look, told once each.
   void Watch() {
@@ -1209,6 +1212,7 @@ int main(int argc, char** argv) {
       }
       ui.WatchSessionEnd();
       if (!NSApplication::shared()->modalWindow()) return;
+      ui.ShowModalLive();
       std::string line;
       bool ended = false;
       while (input->Take(&line, &ended)) ui.Command(line);

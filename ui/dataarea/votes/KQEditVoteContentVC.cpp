@@ -135,6 +135,14 @@ void KQEditVoteContentVC::viewDidLoad() {
   FitTable();
 }
 
+void KQEditVoteContentVC::ReloadTable() {
+  // A field being edited ends first: its row is reused for another question.
+  auto window = tableView->window();
+  auto editing = window ? std::dynamic_pointer_cast<NSView>(window->firstResponder()) : nullptr;
+  if (editing && editing->isDescendantOf(tableView.get())) window->makeFirstResponder(nullptr);
+  tableView->reloadData();
+}
+
 void KQEditVoteContentVC::FitTable() {
   view()->layoutSubtreeIfNeeded();
   // The rows take the width the scroll view shows.
@@ -213,7 +221,7 @@ void KQEditVoteContentVC::editVoteCellDidClickedReduceCellButton(EditVoteCellVie
   // The last question stays.
   if (row < 0 || voteInfo->subVoteInfos.size() < 2) return;
   voteInfo->subVoteInfos.erase(voteInfo->subVoteInfos.begin() + row);
-  tableView->reloadData();
+  ReloadTable();
 }
 
 void KQEditVoteContentVC::editVoteCellDidClickedAddCellButton(EditVoteCellView& cell, const std::shared_ptr<NSButton>&) {
@@ -223,7 +231,7 @@ void KQEditVoteContentVC::editVoteCellDidClickedAddCellButton(EditVoteCellView& 
   auto& questions = voteInfo->subVoteInfos;
   if (row >= 0 && static_cast<size_t>(row + 1) < questions.size()) questions.insert(questions.begin() + row + 1, question);
   else questions.push_back(question);
-  tableView->reloadData();
+  ReloadTable();
 }
 
 void KQEditVoteContentVC::editVoteCellAddItem(EditVoteCellView& cell) {
@@ -232,7 +240,7 @@ void KQEditVoteContentVC::editVoteCellAddItem(EditVoteCellView& cell) {
   auto& items = voteInfo->subVoteInfos[size_t(row)]->items;
   if (!items || items->size() >= EditVoteCellView::kMaxOptions) return;
   items->push_back(std::make_shared<VoteItemModel>());
-  tableView->reloadData();
+  ReloadTable();
 }
 
 void KQEditVoteContentVC::editVoteCellReduceItem(EditVoteCellView& cell, int64_t index) {
@@ -240,7 +248,7 @@ void KQEditVoteContentVC::editVoteCellReduceItem(EditVoteCellView& cell, int64_t
   if (row < 0) return;
   auto& items = voteInfo->subVoteInfos[size_t(row)]->items;
   if (items && index >= 0 && static_cast<size_t>(index) < items->size()) items->erase(items->begin() + index);
-  tableView->reloadData();
+  ReloadTable();
 }
 
 std::string KQEditVoteContentVC::validationFailureKey() const {

@@ -98,5 +98,6 @@ class KQEditVoteContentVC : public KQViewMeetingDataItemCtrl,
   std::shared_ptr<VoteInfoObj> BuildVoteInfo(const std::vector<uint64_t>& users, int64_t dura, bool isRemember) const;
   void DropUserList(bool closeHint);
   void FitTable();
+  void ReloadTable();
   std::shared_ptr<VoteWindowCloseRelay> m_voterWindowRelay;
 };
