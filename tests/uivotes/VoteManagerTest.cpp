@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSAlert.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/main_loop.h"
 #include "tests/support/ScriptedMeetingRoom.h"
@@ -269,6 +270,37 @@ TEST_F(VoteManagerInWindow, TheSixthVoteShowsTheLimitInTheWindowsSheet) {
   EXPECT_EQ(window->voteAlert->messageText(), Text("BroadcastmaxVotingNumber"));
   EXPECT_EQ(votes().voteItems.size(), 5u);
   EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 5u);
+}
+
+TEST_F(VoteManagerInWindow, ClosingAVoteTabTakesItOutOfTheManagerAndOnlyABallotsCloseReachesTheRoom) {
+  Enter();
+  window->createNewVote();
+  votes().OnStartVote(kGuest, MakeVote(600, kGuest));
+  platform::ProcessMainLoop().RunUntilIdle();
+  ASSERT_EQ(votes().voteItems.size(), 2u);
+  const auto strip = [&] { return area->tabBar()->buttonArrayBar()->array_Items().size(); };
+  ASSERT_EQ(strip(), 2u);
+  room->ClearCalls();
+  auto editor = votes().voteItems[0];
+  area->onTabBarItemWillClosed(editor->item());
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(votes().voteItems.size(), 1u);
+  EXPECT_EQ(strip(), 1u);
+  EXPECT_TRUE(RoomCalls("Room.CloseVote").empty()) << "an editor's vote never reached the room";
+  auto ballot = votes().voteItems[0];
+  area->onTabBarItemWillClosed(ballot->item());
+  platform::ProcessMainLoop().RunUntilIdle();
+  // Another's vote: the window asks first.
+  auto alert = area->closeOtherShareAlert();
+  ASSERT_TRUE(alert && alert->isSheetRunning());
+  alert->buttons()[1]->performClick();
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(votes().voteItems.empty());
+  EXPECT_EQ(strip(), 0u);
+  EXPECT_EQ(RoomCalls("Room.CloseVote"), std::vector<std::string>{"Room.CloseVote(4001,600)"});
+  // The room's close for it, later, finds no tab.
+  votes().OnCloseVote(kGuest, 600);
+  EXPECT_EQ(strip(), 0u);
 }
 
 TEST_F(VoteManagerInWindow, AStartInLayoutModeThreeSendsModeOneAndModesOneAndTwoSendNothing) {

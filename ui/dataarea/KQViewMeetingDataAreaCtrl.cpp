@@ -329,7 +329,7 @@ void KQViewMeetingDataAreaCtrl::tabBarItemWillClosedImp(const ItemRef& ctrl, int
         break;
       }
       case kItemTypeVote: {
-        if (closeVote) closeVote(ctrl, ctrl->int_UserData);
+        CloseVoteTab(ctrl, ctrl->int_UserData);
         RoomUserInfoObj local;
         LocalUser(&local);
         if (!dynamic_cast<KQEditVoteContentVC*>(ctrl.get()) && room) room->CloseVote(local.dwUserID, ctrl->int_UserData);

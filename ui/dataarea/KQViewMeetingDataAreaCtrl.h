@@ -41,7 +41,8 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
                                         public IMeetingDataAreaCtrl {
  public:
   using ItemRef = std::shared_ptr<KQViewMeetingDataItemCtrl>;
-  // The vote manager's closeVote: the tab's controller (or nil) and the vote id.
+  // What closes a vote tab (the tab's controller or nil, the vote id) in place of the
+  // data area's own close; unset, the data area closes it.
   using CloseVoteBlock = std::function<void(const ItemRef& ctrl, uint64_t voteId)>;
   static constexpr double kTabBarHeight = 32;
   static constexpr long kCancelReturn = 1000, kOkReturn = 1001;
@@ -128,8 +129,9 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   bool StripHoldsTab(int64_t itemId) const;
   // Takes a controller out: registry entry, view and (by its tab id) its tab.
   void RemoveItem(int64_t itemId, bool removeView);
-  // The vote manager and its three callbacks; closeVote starts as the vote tab's close.
+  // The vote manager and its three callbacks.
   void InstallVoteManager();
+  void CloseVoteTab(const ItemRef& ctrl, uint64_t voteId);
   void addVoteView(const ItemRef& ctrl, uint64_t voteId, const std::string& name);
   void ReplaceVoteView(const ItemRef& replaced, const ItemRef& ballot);
   void CloseVoteView(const ItemRef& ctrl, uint64_t voteId);

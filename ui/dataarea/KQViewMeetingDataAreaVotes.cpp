@@ -35,12 +35,13 @@ void KQViewMeetingDataAreaCtrl::InstallVoteManager() {
     self->addVoteView(ballot, voteId, name);
   };
   m_voteManager->closeVote = [weak](const ItemRef& ctrl, uint64_t voteId) {
-    auto self = weak.lock();
-    if (self && self->closeVote) self->closeVote(ctrl, voteId);
+    if (auto self = weak.lock()) self->CloseVoteTab(ctrl, voteId);
   };
-  closeVote = [weak](const ItemRef& ctrl, uint64_t voteId) {
-    if (auto self = weak.lock()) self->CloseVoteView(ctrl, voteId);
-  };
+}
+
+void KQViewMeetingDataAreaCtrl::CloseVoteTab(const ItemRef& ctrl, uint64_t voteId) {
+  if (closeVote) return closeVote(ctrl, voteId);
+  CloseVoteView(ctrl, voteId);
 }
 
 void KQViewMeetingDataAreaCtrl::ShowDataAreaForVote() {
