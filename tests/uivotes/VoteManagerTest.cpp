@@ -270,6 +270,8 @@ TEST_F(VoteManagerInWindow, TheSixthVoteShowsTheLimitInTheWindowsSheet) {
   EXPECT_EQ(window->voteAlert->messageText(), Text("BroadcastmaxVotingNumber"));
   EXPECT_EQ(votes().voteItems.size(), 5u);
   EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 5u);
+  window->voteAlert->buttons().at(0)->performClick();
+  platform::ProcessMainLoop().RunUntilIdle();
 }
 
 TEST_F(VoteManagerInWindow, ClosingAVoteTabTakesItOutOfTheManagerAndOnlyABallotsCloseReachesTheRoom) {
