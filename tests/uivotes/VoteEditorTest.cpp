@@ -121,7 +121,10 @@ TEST_F(VoteEditor, AddQuestionInsertsAfterItsRowAndRenumbers) {
 
 TEST_F(VoteEditor, OptionRemovesShowFromThreeAndTwentyOptionsStopAddingLetteredAToT) {
   auto row = Row(0);
+  auto firstOption = row->itemListView->itemList[0];
   row->addItemButton->performClick();
+  EXPECT_EQ(Row(0), row) << "the reload reuses the question row";
+  EXPECT_EQ(Row(0)->itemListView->itemList[0], firstOption) << "and its option rows, adding at the end";
   row = Row(0);
   EXPECT_EQ(Letters(0), (std::vector<std::string>{"A", "B", "C"}));
   for (const auto& option : row->itemListView->itemList) EXPECT_FALSE(option->deleteButton->isHidden());
