@@ -1236,6 +1236,9 @@ corva_stages(uimeetingframe_tests
   NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.* VideoAreaMedia.*
   # meetingui with two corecli meeting peers in a confserver room.
          MeetingUiMembers.*
+  # meetingui starting a vote to a corecli meeting peer in a confserver room; the editor,
+  # the voter list and the manager run in process under ASan (uivotes_tests).
+         MeetingUiVote.*
   # meetingui's shares, menus and recordings against confserver, and recording the Xvfb
   # display read back by ffprobe; the same window code runs in process under ASan
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;

@@ -124,12 +124,13 @@ void NSButton::setState(long state) {
 
 void NSButton::setButtonType(NSButtonType type) {
   m_type = type;
-  if (type == NSButtonType::kSwitch) m_cell->setBordered(false);
+  if (type == NSButtonType::kSwitch || type == NSButtonType::kRadio) m_cell->setBordered(false);
   setNeedsDisplay();
 }
 
 void NSButton::Clicked() {
   if (m_type == NSButtonType::kSwitch) setState(m_state == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
+  if (m_type == NSButtonType::kRadio) setState(NSControlStateValueOn);
   sendAction();
 }
 
@@ -151,7 +152,7 @@ bool NSButton::performKeyEquivalent(const NSEvent& event) {
 }
 
 void NSButton::drawRect(cairo_t* cr, NSRect) {
-  if (m_type == NSButtonType::kSwitch) {
+  if (m_type == NSButtonType::kSwitch || m_type == NSButtonType::kRadio) {
     DrawSwitch(cr);
     return;
   }
@@ -163,14 +164,22 @@ void NSButton::DrawSwitch(cairo_t* cr) {
   const NSRect frame = rectForDrawing(bounds());
   const double top = frame.origin.y + (frame.size.height - kBox) / 2;
   const bool on = m_state == NSControlStateValueOn;
+  const bool radio = m_type == NSButtonType::kRadio;
   if (on) cairo_set_source_rgb(cr, 0.16, 0.47, 0.95);
   else cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, frame.origin.x + 0.5, top + 0.5, kBox - 1, kBox - 1);
+  // An arc would join the path left open by what was drawn before.
+  cairo_new_path(cr);
+  if (radio) cairo_arc(cr, frame.origin.x + kBox / 2, top + kBox / 2, kBox / 2 - 0.5, 0, 2 * M_PI);
+  else cairo_rectangle(cr, frame.origin.x + 0.5, top + 0.5, kBox - 1, kBox - 1);
   cairo_fill_preserve(cr);
   cairo_set_source_rgb(cr, on ? 0.16 : 0.6, on ? 0.47 : 0.6, on ? 0.95 : 0.6);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  if (on) {
+  if (on && radio) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_arc(cr, frame.origin.x + kBox / 2, top + kBox / 2, 3, 0, 2 * M_PI);
+    cairo_fill(cr);
+  } else if (on) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_set_line_width(cr, 2);
     cairo_move_to(cr, frame.origin.x + 3, top + 7);

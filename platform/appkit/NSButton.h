@@ -6,10 +6,12 @@
 // image). A click (down, then up inside) sends the action through the
 // application; a nil target means the responder chain.
 // A switch button (a check box) draws a box with its title on the right and turns its
-// state between off and on with each click, before the action is sent.
+// state between off and on with each click, before the action is sent. A radio button
+// draws a circle with its title on the right and turns on with each click (never off);
+// the action sets its siblings' states, as no grouping is kept.
 // A key equivalent presses the button from its window's keyboard: Return ("\r") and
 // Escape ("\x1b") with no modifier, or another key with the modifiers of its mask.
-// Leaves out: button types other than push and switch, mixed states, continuous sending, the press-and-hold tracking loop (the window delivers the up).
+// Leaves out: button types other than push, switch and radio, mixed states, continuous sending, the press-and-hold tracking loop (the window delivers the up).
 #include <memory>
 #include <string>
 
@@ -20,7 +22,7 @@
 
 class NSButton;
 
-enum class NSButtonType { kMomentaryPushIn = 7, kSwitch = 3 };
+enum class NSButtonType { kMomentaryPushIn = 7, kSwitch = 3, kRadio = 4 };
 constexpr long NSControlStateValueOff = 0;
 constexpr long NSControlStateValueOn = 1;
 // What a pressed cell changes of its look (highlightsBy); none leaves it as it is.
@@ -145,6 +147,7 @@ class NSButton : public NSView {
   bool m_tracking = false;
 
   void Clicked();
+  // The check box or the radio circle, then the title.
   void DrawSwitch(cairo_t* cr);
 };
 using NSButtonRef = std::shared_ptr<NSButton>;

@@ -230,6 +230,19 @@ std::vector<long> NSTableView::rowsWithViews() const {
   return rows;
 }
 
+long NSTableView::rowForView(const NSView& view) const {
+  for (const NSView* at = &view; at; ) {
+    auto parent = at->superview();
+    if (parent.get() == this) {
+      for (const auto& [row, views] : m_rows)
+        if (views.rowView.get() == at) return row;
+      return -1;
+    }
+    at = parent.get();
+  }
+  return -1;
+}
+
 size_t NSTableView::pooledViewCount() const { return m_pool.size(); }
 
 void NSTableView::selectRow(long row) {

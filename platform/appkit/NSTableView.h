@@ -150,6 +150,9 @@ class NSTableView : public NSView {
   std::shared_ptr<NSView> viewAtColumn(long column, long row, bool makeIfNecessary);
   // Rows with views, in order.
   std::vector<long> rowsWithViews() const;
+  // The row whose row view holds the view (itself or one of its superviews); -1 for a
+  // view in no row, a pooled one included.
+  long rowForView(const NSView& view) const;
   size_t pooledViewCount() const;
 
   long selectedRow() const { return m_selectedRow; }

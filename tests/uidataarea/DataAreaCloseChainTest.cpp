@@ -26,7 +26,7 @@
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/bridges/window/MediaAuthorization.h"
 #include "ui/bridges/window/MeetingDataArea.h"
-#include "ui/dataarea/KQEditVoteContentVC.h"
+#include "ui/dataarea/votes/KQEditVoteContentVC.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"

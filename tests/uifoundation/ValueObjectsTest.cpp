@@ -31,6 +31,7 @@ long long Number(const ValueObject& object, const char* name) {
 const std::map<std::string, std::map<std::string, long long>> kNonZeroDefaults = {
     {"RoomWndStateObj", {{"layoutMode", 1}}},
     {"RoomWndStateObj1", {{"bMode", 2}, {"bDataActive", 1}, {"bVideoRelayID", 1}}},
+    {"VoteInfoObj", {{"dura", 15}}},  // minutes
     {"VoteResultItemObj", {{"itemIndex", -1}}},
     {"UserTerminalInfoObj", {{"terminalType", 31}}},
 };

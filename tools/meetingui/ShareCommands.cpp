@@ -130,8 +130,7 @@ void Scale(KQWndMainFrameCtrl& window, const std::string& choice) {
 }  // namespace
 
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir) {
-  static const char* const kVerbs[] = {"share", "more",      "translate", "vote", "record",
-                                       "cloud", "pngwin",    "sharemenu", "shown", "scale"};
+  static const char* const kVerbs[] = {"share", "more", "translate", "record", "cloud", "pngwin", "sharemenu", "shown", "scale"};
   if (std::find(std::begin(kVerbs), std::end(kVerbs), verb) == std::end(kVerbs)) return false;
   WatchTabs();
   if (!KQWndMainFrameCtrl::bExistInstance() || !KQWndMainFrameCtrl::instance()->isWindowLoaded()) {
@@ -168,11 +167,6 @@ bool ShareCommand(const std::string& verb, const std::string& rest, const std::s
     PrintMenu("more", ctrl->moreMenu);
   } else if (verb == "translate") {
     Translate(*ctrl, rest);
-  } else if (verb == "vote") {
-    auto before = ctrl->voteAlert;
-    ctrl->createVote();
-    if (ctrl->voteAlert != before && ctrl->voteAlert) PrintLine("vote error %s", ctrl->voteAlert->messageText().c_str());
-    else PrintLine("vote");
   } else if (verb == "record") {
     Record(*ctrl, rest);
   } else if (verb == "cloud") {

@@ -4,7 +4,6 @@
 //   share file PATH            the document cell, then PATH chosen in the picker
 //   more                       opens the more menu: "menu more TITLE|TITLE|..."
 //   translate CODE             opens the translation menu and picks the language CODE
-//   vote                       the toolbar's vote: "vote" or "vote error TEXT"
 //   record start|pause|resume|stop
 //                              the local recording, pause, resume and stop through the
 //                              recording tool item's buttons; "record recording=0|1

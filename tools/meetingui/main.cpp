@@ -74,7 +74,7 @@
 //                    changed the window state
 //   info single      as info, for the enlarged video ("info single STATE X Y W H TEXT")
 //   leave            leaves the meeting (or the start-up) and ends the program
-// The share, menu and recording commands (share, sharemenu, more, translate, vote,
+// The vote commands are listed in VoteCommands.h. The share, menu and recording commands (share, sharemenu, more, translate,
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
@@ -164,6 +164,7 @@
 #include "tools/meetingui/AudioPaneCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
+#include "tools/meetingui/VoteCommands.h"
 #include "tools/meetingui/ShareWindowCommands.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
@@ -325,6 +326,7 @@ class MeetingUi {
       MembersCommand();
     } else if (verb == "usermenu" || verb == "userpick" || verb == "rowbutton" || verb == "userinfo") {
       MemberActionCommand(verb, rest);
+    } else if (meetingui::VoteCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::DataAreaCommand(verb, rest)) {
     } else if (meetingui::ShareWindowCommand(verb, rest)) {
@@ -365,6 +367,9 @@ class MeetingUi {
     return going;
   }
   void setInput(InputLines* input) { m_input = input; }
+  // Live: the window of the innermost modal run (the vote's voter and hint windows) gets
+  // its window on the display; its run keeps Watch from running.
+  void ShowModalLive() { ShowLive(NSApplication::shared()->modalWindow()); }
 
   // What came up since the last look, told once each.
   void Watch() {
@@ -1211,6 +1216,7 @@ int main(int argc, char** argv) {
       }
       ui.WatchSessionEnd();
       if (!NSApplication::shared()->modalWindow()) return;
+      ui.ShowModalLive();
       std::string line;
       bool ended = false;
       while (input->Take(&line, &ended)) ui.Command(line);

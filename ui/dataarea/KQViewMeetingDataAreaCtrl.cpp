@@ -8,7 +8,9 @@
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
-#include "ui/dataarea/KQEditVoteContentVC.h"
+#include "ui/bridges/window/MeetingDataArea.h"
+#include "ui/dataarea/votes/KQEditVoteContentVC.h"
+#include "ui/dataarea/votes/MultipleVoteManage.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/dataarea/KQViewVNCCtrl.h"
 #include "ui/foundation/models/RoomUserObjects.h"
@@ -111,6 +113,8 @@ void KQViewMeetingDataAreaCtrl::initData() {
     };
   }
 
+  InstallVoteManager();
+
   auto root = KQViewController::view();
   emptyView = KQEmptyDataView::make(NSMakeRect(0, 0, kAreaWidth, kAreaHeight - kTabBarHeight));
   emptyView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
@@ -175,8 +179,9 @@ bool KQViewMeetingDataAreaCtrl::StripHoldsTab(int64_t itemId) const {
 }
 
 void KQViewMeetingDataAreaCtrl::SetCtrl(int64_t itemId, const ItemRef& ctrl) {
+  ItemRef replaced;  // released outside the lock
   std::lock_guard<std::mutex> hold(m_registryLock);
-  m_ctrls[itemId] = ctrl;
+  replaced = std::exchange(m_ctrls[itemId], ctrl);
 }
 
 void KQViewMeetingDataAreaCtrl::EraseCtrl(int64_t itemId) {
@@ -351,7 +356,7 @@ void KQViewMeetingDataAreaCtrl::tabBarItemWillClosedImp(const ItemRef& ctrl, int
         break;
       }
       case kItemTypeVote: {
-        if (closeVote) closeVote(ctrl, ctrl->int_UserData);
+        CloseVoteTab(ctrl, ctrl->int_UserData);
         RoomUserInfoObj local;
         LocalUser(&local);
         if (!dynamic_cast<KQEditVoteContentVC*>(ctrl.get()) && room) room->CloseVote(local.dwUserID, ctrl->int_UserData);
@@ -418,6 +423,7 @@ void KQViewMeetingDataAreaCtrl::OnUserDataState(uint64_t userId, uint8_t dataSta
   if (dataState == 2)
     if (auto selected = itemCtrl(m_tabBar->getSelectedItemID())) selected->OnUserDataState(userId, 2);
   UserMgrAdaptor* users = Users();
+  if (users && userId == users->getLocalUserID() && m_voteManager) m_voteManager->OnUserDataState(userId, dataState);
   if (!users || userId != users->getLocalUserID() || dataState == 2) return;
   // Collected first; each leaves by its tab id, which a retried upload does not change.
   std::vector<std::pair<int64_t, ItemRef>> converting;
@@ -539,6 +545,9 @@ void KQViewMeetingDataAreaCtrl::viewDidResize() {
 
 void KQViewMeetingDataAreaCtrl::destroy() {
   m_destroyed = true;
+  if (m_voteManager)
+    for (const auto& ctrl : m_voteManager->voteItems)
+      if (auto editor = std::dynamic_pointer_cast<KQEditVoteContentVC>(ctrl)) editor->closeUserListWindow();
   BLGCDTimer::cancelTimer(vncResetTimer);
   vncResetTimer.reset();
   isNeedResetVnc = false;

@@ -31,6 +31,8 @@
 #include "ui/meeting/services/DataAreaServices.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
+class MultipleVoteManage;
+
 class KQViewMeetingDataAreaCtrl;
 class RoomUserInfoObj;
 
@@ -48,7 +50,8 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
                                         public IMeetingDataArea {
  public:
   using ItemRef = std::shared_ptr<KQViewMeetingDataItemCtrl>;
-  // The vote manager's closeVote: the tab's controller (or nil) and the vote id.
+  // What closes a vote tab (the tab's controller or nil, the vote id) in place of the
+  // data area's own close; unset, the data area closes it.
   using CloseVoteBlock = std::function<void(const ItemRef& ctrl, uint64_t voteId)>;
   static constexpr double kTabBarHeight = 32;
   static constexpr long kCancelReturn = 1000, kOkReturn = 1001;
@@ -115,7 +118,8 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
                                        const std::string& filePath) override;
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
-  IMultipleVoteManage* voteManager() override { return nullptr; }
+  IMultipleVoteManage* voteManager() override;
+  const std::shared_ptr<MultipleVoteManage>& multipleVoteManage() const { return m_voteManager; }
   IMeetingDataTabBar* viewCtrl_TabBar() override { return m_tabBar.get(); }
   bool whiteBoardFileGuid(int64_t itemId, std::string* guid) override;
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> tabBar() const { return m_tabBar; }
@@ -156,6 +160,14 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   template <class Ctrl>
   std::shared_ptr<Ctrl> AddShareTab(const char* nibName, const char* titleKey, int32_t dataType, uint64_t sharer,
                                     const std::function<void(Ctrl&)>& hand);
+  // The vote manager and its three callbacks.
+  void InstallVoteManager();
+  void CloseVoteTab(const ItemRef& ctrl, uint64_t voteId);
+  void addVoteView(const ItemRef& ctrl, uint64_t voteId, const std::string& name);
+  void ReplaceVoteView(const ItemRef& replaced, const ItemRef& ballot);
+  void CloseVoteView(const ItemRef& ctrl, uint64_t voteId);
+  // Layout modes other than 1 and 2 hide the data area: mode 1 then.
+  void ShowDataAreaForVote();
 
   std::shared_ptr<KQViewMeetingDataTabBarCtrl> m_tabBar;
   mutable std::mutex m_registryLock;
@@ -163,5 +175,6 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   uint64_t m_vncAudioUserID = 0;       // whose sound the held source plays
   std::shared_ptr<NSAlert> m_closeOtherShareAlert;
   std::vector<Id> m_observerTokens;
+  std::shared_ptr<MultipleVoteManage> m_voteManager;
   bool m_destroyed = false;
 };

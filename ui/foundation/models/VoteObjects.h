@@ -12,12 +12,15 @@ class VoteOptionObj final : public ValueObject {
   KQ_VALUE_OBJECT(VoteOptionObj)
   std::shared_ptr<NSMutableString> text = NSMutableString::make();
   int64_t selectUserCount = 0;
+  // selectUserCount over the vote's votedUserCount, 0 to 1; only the ballot computes it.
+  double percentage = 0;
+  int8_t isSelected = 0;  // the local user picked it on the ballot
 };
 
 class VoteItemObj final : public ValueObject {
  public:
   KQ_VALUE_OBJECT(VoteItemObj)
-  int32_t type = 0;  // single or multiple choice
+  int32_t type = 0;  // 1 single choice, 2 multiple choice, 0 before it is set
   std::shared_ptr<NSMutableString> content = NSMutableString::make();
   std::shared_ptr<NSMutableArray> optionList = NSMutableArray::make();  // of VoteOptionObj
 };
@@ -29,10 +32,13 @@ class VoteInfoObj final : public ValueObject {
   uint64_t creatorID = 0;
   std::shared_ptr<NSMutableString> name = NSMutableString::make();
   std::shared_ptr<NSMutableString> desc = NSMutableString::make();
-  int64_t dura = 0;  // seconds
+  int64_t dura = 15;  // minutes; the ballot counts down dura x 60 seconds
   int8_t isRememberNameVote = 0;
   std::shared_ptr<NSMutableArray> itemList = NSMutableArray::make();  // of VoteItemObj
   int64_t allUserCount = 0;
+  // Counted on the ballot; never carried to or from the room.
+  int64_t votedUserCount = 0;
+  int64_t giveUpUserCount = 0;
 };
 
 class VoteResultItemObj final : public ValueObject {
