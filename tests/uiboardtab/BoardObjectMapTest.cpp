@@ -227,5 +227,23 @@ TEST_F(BoardObjectMap, LocalEditsLeaveAndLandInTheMap) {
   EXPECT_FALSE(board->hasPage(7));
 }
 
+// Without the engine nothing stamps a local object's id: every stroke keeps id 0, and each
+// stays on the page when it is drawn whole again.
+TEST_F(BoardObjectMap, LocalObjectsWithoutAnIdAllStay) {
+  Open();
+  auto container = board->containerView;
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  EXPECT_EQ(Ids(board->pageObjects(1)), (std::vector<uint32_t>{0, 0, 0}));
+  board->onDraw(Obj(7), 1);
+  board->draw(-1);
+  EXPECT_EQ(Shown(), (std::vector<uint32_t>{0, 0, 0, 7}));
+  // A remote object of id 0 still replaces the one the engine sent before.
+  board->onDraw(Obj(0), 2);
+  board->onDraw(Obj(0), 2);
+  EXPECT_EQ(Ids(board->pageObjects(2)), (std::vector<uint32_t>{0}));
+}
+
 }  // namespace
 }  // namespace boardtab
