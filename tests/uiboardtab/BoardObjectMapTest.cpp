@@ -138,6 +138,20 @@ TEST_F(BoardObjectMap, ASecondSetUpKeepsTheOneContainer) {
   EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
 }
 
+// A set-up again empties the map; the next object on top is no append to what the page
+// view showed before.
+TEST_F(BoardObjectMap, ASecondSetUpStartsThePageAfresh) {
+  Open();
+  board->onDraw(Obj(1), 1);
+  board->onDraw(Obj(2), 1);
+  ASSERT_EQ(Shown(), (std::vector<uint32_t>{1, 2}));
+  Prepare();
+  board->initItemCtrlView();
+  board->onDraw(Obj(3), 1);
+  EXPECT_EQ(Ids(board->pageObjects(1)), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
+}
+
 // The page view as the window draws it, at zoom 1.
 std::vector<uint32_t> PagePixels(KQViewWhiteBoardItemCtrl& board) {
   NSRunLoop::runUntilIdle();

@@ -195,6 +195,9 @@ void KQViewWhiteBoardItemCtrl::setItemWithWBID(uint32_t wbId, NSSize pageSize, i
                                                NSPoint) {
   int_UserData = wbId;
   WBGraphicObjsMap.clear();
+  // The page view may still show the objects of before: the next redraw is whole.
+  m_drawWhole = true;
+  m_drawAppended.clear();
   nID = static_cast<int32_t>(wbId);
   cgPageSize = pageSize;
   lock = std::make_unique<std::mutex>();
