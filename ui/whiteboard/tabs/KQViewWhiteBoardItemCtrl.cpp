@@ -735,6 +735,7 @@ void KQViewWhiteBoardItemCtrl::changeMarkBtnState() {
 
 void KQViewWhiteBoardItemCtrl::onItemClosed() {
   if (isViewLoaded()) view()->setHidden(true);
+  CloseMenuWindows();
 }
 
 void KQViewWhiteBoardItemCtrl::languageChanged() {
