@@ -119,6 +119,8 @@ TEST_F(BoardToolBar, ATabThatClosesOrGoesClosesItsMenus) {
 
 TEST_F(BoardToolBar, MarkAndStopPresses) {
   Open();
+  // The mark tool is shown from its making.
+  EXPECT_EQ(board->Btn_Mark->image(), NSImage::imageNamed("wb_marking_pressed"));
   int opened = 0;
   board->markToolWindowBlock = [&] { ++opened; };
   board->toolBarHost()->markBtnAction(true);
