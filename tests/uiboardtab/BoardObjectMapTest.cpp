@@ -138,6 +138,20 @@ TEST_F(BoardObjectMap, ASecondSetUpKeepsTheOneContainer) {
   EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
 }
 
+// A set-up again empties the map; the next object on top is no append to what the page
+// view showed before.
+TEST_F(BoardObjectMap, ASecondSetUpStartsThePageAfresh) {
+  Open();
+  board->onDraw(Obj(1), 1);
+  board->onDraw(Obj(2), 1);
+  ASSERT_EQ(Shown(), (std::vector<uint32_t>{1, 2}));
+  Prepare();
+  board->initItemCtrlView();
+  board->onDraw(Obj(3), 1);
+  EXPECT_EQ(Ids(board->pageObjects(1)), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(Shown(), (std::vector<uint32_t>{3}));
+}
+
 // The page view as the window draws it, at zoom 1.
 std::vector<uint32_t> PagePixels(KQViewWhiteBoardItemCtrl& board) {
   NSRunLoop::runUntilIdle();
@@ -225,6 +239,24 @@ TEST_F(BoardObjectMap, LocalEditsLeaveAndLandInTheMap) {
   ASSERT_EQ(Ids(objects), (std::vector<uint32_t>{11}));
   EXPECT_EQ(objects[0], changed);
   EXPECT_FALSE(board->hasPage(7));
+}
+
+// Without the engine nothing stamps a local object's id: every stroke keeps id 0, and each
+// stays on the page when it is drawn whole again.
+TEST_F(BoardObjectMap, LocalObjectsWithoutAnIdAllStay) {
+  Open();
+  auto container = board->containerView;
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  container->addObjectBlock(kBoard, 1, Obj(0));
+  EXPECT_EQ(Ids(board->pageObjects(1)), (std::vector<uint32_t>{0, 0, 0}));
+  board->onDraw(Obj(7), 1);
+  board->draw(-1);
+  EXPECT_EQ(Shown(), (std::vector<uint32_t>{0, 0, 0, 7}));
+  // A remote object of id 0 still replaces the one the engine sent before.
+  board->onDraw(Obj(0), 2);
+  board->onDraw(Obj(0), 2);
+  EXPECT_EQ(Ids(board->pageObjects(2)), (std::vector<uint32_t>{0}));
 }
 
 }  // namespace

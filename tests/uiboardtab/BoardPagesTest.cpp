@@ -185,6 +185,41 @@ TEST_F(BoardPages, EngineZoomSelectsItsEntry) {
   }
 }
 
+// A resize gives the container the zoom the menu shows again: the board's zoom from its
+// set-up until the engine or the user picks another.
+TEST_F(BoardPages, AResizeKeepsTheZoomShown) {
+  struct Case {
+    const char* name;
+    int32_t zoom;  // at set-up
+    std::function<void(KQViewWhiteBoardItemCtrl&)> then;
+    double value;  // what the container is given for the zoom shown
+  } cases[] = {
+      {"the set-up's 100 %", 100, [](auto&) {}, 1.0},
+      {"the set-up's 50 %", 50, [](auto&) {}, 0.5},
+      {"the set-up's fit to width", -1, [](auto&) {}, 7.0},
+      {"the engine's 150 %", 100, [](auto& b) { b.setScale(1.5); }, 1.5},
+      {"the user's fit page in the zoom menu", 100,
+       [](auto& b) {
+         auto menu = b.scaleMenuWindowController();
+         menu->window();
+         menu->scaleMenuView()->tableView->selectRow(8);
+       },
+       8.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    Open(5, 1, c.zoom);
+    c.then(*board);
+    NSRunLoop::runUntilIdle();
+    board->viewDidResize();
+    const double scale = ScaleAfter(*board);
+    EXPECT_DOUBLE_EQ(scale, ContainerScaleFor(*board, c.value));
+    EXPECT_EQ(board->scaleMenuWindowController()->selectScaleTitle(),
+              kWBScaleFactors[size_t(board->scaleMenuWindowController()->selectScaleID())].key);
+  }
+}
+
 TEST_F(BoardPages, BeforeTheContainerTheEngineIsAnsweredNo) {
   Prepare();
   EXPECT_FALSE(board->setScale(1.0));

@@ -51,6 +51,16 @@ inline std::vector<uint32_t> Ids(const std::vector<std::shared_ptr<WBGraphicsObj
 class BoardTabFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The mark tool as it is made: shown, the pencil 2 wide in green, "Times" 24 in black.
+    tool.shown = true;
+    tool.type = 3;
+    tool.width = 2;
+    tool.style = 0;
+    tool.fill = 0;
+    tool.stroke = NSColor::greenColor();
+    tool.brush = NSColor::greenColor();
+    tool.text = NSColor::colorWithRGBA(0, 0, 0, 1);
+    tool.textFont = NSFont::fontWithName("Times", 24);
     MeetingServices::setMarkToolWhiteBoard(&tool);
     window = NSWindow::make(NSMakeRect(100, 100, 800, 600));
     board = KQViewWhiteBoardItemCtrl::initWithFileId(9);

@@ -1,6 +1,7 @@
 // The board tab's floating toolbar on the virtual clock, through the data-area toolbars'
 // auto-hide helper: the pointer's band, the 3-second hide that also closes both menu
 // windows, fixed mode and its end; and where the two menus open over the toolbar.
+#include "platform/appkit/NSApplication.h"
 #include "tests/uiboardtab/BoardTabFixture.h"
 #include "ui/dataarea/base/KQDataAreaToolBarHost.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -92,8 +93,34 @@ TEST_F(BoardToolBar, MenusOpenOneAboveTheToolbarOverTheirButton) {
   EXPECT_EQ(zoom->frame().origin, (NSPoint{w.origin.x + bar.origin.x + 300 - 45, w.origin.y + bar.origin.y + 41}));
 }
 
+// A tab that closes, or goes with its menus open, takes them along: no menu window is
+// left over the meeting window without a tab to answer it.
+TEST_F(BoardToolBar, ATabThatClosesOrGoesClosesItsMenus) {
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "closed");
+    Renew();
+    window->orderFront();
+    Open();
+    board->colorMenuBtnAction(100);
+    board->windowScaleBtnAction(200);
+    const auto colour = board->colorMenuWindowController()->window();
+    const auto zoom = board->scaleMenuWindowController()->window();
+    ASSERT_TRUE(colour->isVisible() && zoom->isVisible());
+    const size_t monitors = NSApplication::shared()->monitorCount();
+    if (released) board.reset();
+    else board->onItemClosed();
+    NSRunLoop::runUntilIdle();
+    EXPECT_FALSE(colour->isVisible());
+    EXPECT_FALSE(zoom->isVisible());
+    EXPECT_TRUE(window->childWindows().empty());
+    EXPECT_EQ(NSApplication::shared()->monitorCount(), monitors - 2);
+  }
+}
+
 TEST_F(BoardToolBar, MarkAndStopPresses) {
   Open();
+  // The mark tool is shown from its making.
+  EXPECT_EQ(board->Btn_Mark->image(), NSImage::imageNamed("wb_marking_pressed"));
   int opened = 0;
   board->markToolWindowBlock = [&] { ++opened; };
   board->toolBarHost()->markBtnAction(true);

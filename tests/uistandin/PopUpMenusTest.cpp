@@ -347,3 +347,57 @@ TEST(PopUpMenu, TheOpenMenuAndItsOpenSubmenuAreDrawnOverTheWindow) {
   EXPECT_EQ(PopUpPixel(closed, int(outer.origin.x + 3), int(outer.origin.y + 2)), 0xFF0000u) << "gone once closed";
   cairo_surface_destroy(closed);
 }
+
+// An item's picture sits at the start of its row, at its own size when the row holds it
+// and scaled to the row's height otherwise, and its title moves past it; the panel widens
+// by as much. An item without a title shows just its picture.
+TEST(PopUpMenu, ItemPicturesComeBeforeTheirTitles) {
+  auto solid = [](double w, double h, double r, double g, double b) {
+    auto image = NSImage::imageWithSize({w, h});
+    cairo_t* cr = cairo_create(image->surface());
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image->surface());
+    return image;
+  };
+  auto log = std::make_shared<PopUpTagLog>();
+  auto plain = NSMenu::make("Plain");
+  plain->addItem(PopUpItem("Wide title", 1, log));
+  auto pictured = NSMenu::make("Pictured");
+  auto green = PopUpItem("Wide title", 1, log);
+  green->setImage(solid(30, 12, 0, 1, 0));
+  pictured->addItem(green);
+  auto blue = PopUpItem("", 2, log);
+  blue->setImage(solid(40, 60, 0, 0, 1));  // taller than a row: 20 high, 13 wide
+  pictured->addItem(blue);
+  auto window = PopUpKeyWindow(NSMakeRect(0, 0, 400, 300));
+  window->contentView()->setWantsLayer(true);
+  window->contentView()->layer().backgroundColor = NSColor::colorWithRGBA(1, 0, 0, 1);
+  auto panelOf = [&](const std::shared_ptr<NSMenu>& menu, cairo_surface_t** picture) {
+    std::vector<PopUpMenuDrawing::Panel> panels;
+    NSRunLoop::post([&] {
+      panels = PopUpMenuDrawing::panels(*window);
+      if (picture) *picture = Renderer::renderWindow(*window);
+      menu->cancelTracking();
+    });
+    PopUpAt(menu, window, NSPoint{20, 280});
+    return panels;
+  };
+  const auto without = panelOf(plain, nullptr);
+  cairo_surface_t* open = nullptr;
+  const auto with = panelOf(pictured, &open);
+  ASSERT_EQ(without.size(), 1u);
+  ASSERT_EQ(with.size(), 1u);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(with[0].rect.size.width - without[0].rect.size.width, 30 + 4) << "the picture and its gap";
+  const NSRect greenRow = with[0].rows[0].rect, blueRow = with[0].rows[1].rect;
+  const double left = greenRow.origin.x + 22;  // past the tick column
+  EXPECT_EQ(PopUpPixel(open, int(left + 2), int(greenRow.origin.y + 11)), 0x00FF00u);
+  EXPECT_EQ(PopUpPixel(open, int(left + 28), int(greenRow.origin.y + 11)), 0x00FF00u);
+  EXPECT_NE(PopUpPixel(open, int(left + 2), int(greenRow.origin.y + 2)), 0x00FF00u) << "centred in the row";
+  EXPECT_EQ(PopUpPixel(open, int(left + 2), int(blueRow.origin.y + 11)), 0x0000FFu);
+  EXPECT_EQ(PopUpPixel(open, int(left + 11), int(blueRow.origin.y + 11)), 0x0000FFu);
+  EXPECT_NE(PopUpPixel(open, int(left + 16), int(blueRow.origin.y + 11)), 0x0000FFu) << "scaled to the row";
+  cairo_surface_destroy(open);
+}

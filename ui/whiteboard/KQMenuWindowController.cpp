@@ -19,7 +19,11 @@ constexpr uint64_t kMouseDowns = NSEventMaskLeftMouseDown | NSEventMaskRightMous
 
 }  // namespace
 
-KQMenuWindowController::~KQMenuWindowController() { RemoveMonitor(); }
+// Its window would otherwise stay over its parent with nothing to close it.
+KQMenuWindowController::~KQMenuWindowController() {
+  closeMenu();
+  RemoveMonitor();
+}
 
 void KQMenuWindowController::loadWindow() {
   auto made = NSWindow::make(NSRect{{0, 0}, m_size}, NSWindowStyleMaskBorderless);

@@ -3,7 +3,8 @@
 // an entry or presses any mouse button in another window of the application, and that
 // press still reaches its window. While it shows it has exactly one outside-click
 // monitor: a new showing replaces it, every closing removes it. Its owner places it.
-// The window loads on first use; subclasses fill it in setupUI. Main thread only.
+// The window loads on first use; subclasses fill it in setupUI; it closes when the
+// controller goes. Main thread only.
 #include <memory>
 
 #include "platform/appkit/NSWindowController.h"

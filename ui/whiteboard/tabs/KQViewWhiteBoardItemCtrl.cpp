@@ -54,12 +54,13 @@ const WBScaleFactor* ScaleByTag(long tag) {
 
 // The zoom id the engine's value (a factor, -0.01 fit width, -0.02 fit page) stands for;
 // -1 for a value of no entry.
-long ScaleTagOfValue(double value) {
-  const int32_t percent = static_cast<int32_t>(value * 100);
+long ScaleTagOfPercent(int32_t percent) {
   for (const auto& factor : kWBScaleFactors)
     if (factor.zoom == percent) return factor.tag;
   return -1;
 }
+
+long ScaleTagOfValue(double value) { return ScaleTagOfPercent(static_cast<int32_t>(value * 100)); }
 
 std::shared_ptr<NSMenuItem> SenderItem(const Id& sender) { return ns_cast<NSMenuItem>(sender); }
 
@@ -194,6 +195,9 @@ void KQViewWhiteBoardItemCtrl::setItemWithWBID(uint32_t wbId, NSSize pageSize, i
                                                NSPoint) {
   int_UserData = wbId;
   WBGraphicObjsMap.clear();
+  // The page view may still show the objects of before: the next redraw is whole.
+  m_drawWhole = true;
+  m_drawAppended.clear();
   nID = static_cast<int32_t>(wbId);
   cgPageSize = pageSize;
   lock = std::make_unique<std::mutex>();
@@ -251,6 +255,13 @@ void KQViewWhiteBoardItemCtrl::initItemCtrlView() {
   nameView->addSubview(nameTextField);
   resetNameFrame();
   InstallContainerBlocks();
+  // The zoom menu shows the board's zoom from the start: a resize gives the container the
+  // zoom shown there, which would otherwise be the first entry's 400 %.
+  if (const long tag = ScaleTagOfPercent(nZoom); tag >= 0) {
+    auto menu = scaleMenuWindowController();
+    menu->setSelectScaleID(static_cast<int32_t>(tag));
+    if (toolbarView) toolbarView->setScaleTitle(menu->selectScaleTitle());
+  }
   if (containerView) {
     containerView->setScale(nZoom / 100.0);
     // A board opened on a later page: the page view reports local edits on that page.
@@ -724,6 +735,7 @@ void KQViewWhiteBoardItemCtrl::changeMarkBtnState() {
 
 void KQViewWhiteBoardItemCtrl::onItemClosed() {
   if (isViewLoaded()) view()->setHidden(true);
+  CloseMenuWindows();
 }
 
 void KQViewWhiteBoardItemCtrl::languageChanged() {

@@ -9,6 +9,12 @@ void WBPageObjects::insertRemote(const ObjectRef& obj) {
 
 void WBPageObjects::append(const ObjectRef& obj) {
   if (!obj) return;
+  // Id 0 is no object's id yet (nothing stamped it): such objects are kept side by side
+  // and are not found by id.
+  if (obj->m_id == 0) {
+    m_order.push_back(obj);
+    return;
+  }
   remove(obj->m_id);
   m_byId[obj->m_id] = m_order.insert(m_order.end(), obj);
 }
