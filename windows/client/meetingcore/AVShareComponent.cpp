@@ -200,9 +200,9 @@ HRESULT AVShareComponent::CreateMultiAVMPComponent(sonvix::IJwpConnection* conne
   // Only the screen-share render manager is handed on: it answers its own id alone, and
   // the direct viewer answers neither.
   if (IUnknown* view = viewUtil ? viewUtil->Init() : nullptr) {
-    wmultiavmp::IVncRenderManager* screens = nullptr;
-    if (SUCCEEDED(view->QueryInterface(wmultiavmp::IID_IVncRenderManager, reinterpret_cast<void**>(&screens))))
-      viewer = screens;
+    void* screens = nullptr;
+    if (SUCCEEDED(view->QueryInterface(wmultiavmp::IID_IVncRenderManager, &screens)) && screens)
+      viewer = static_cast<IVideoRenderManager*>(screens);
   }
   ConfigChannel* channel = AppComponents() ? AppComponents()->GetConfigChannel() : nullptr;
   const HRESULT hr = m_util->Init(m_factory, connection, reinterpret_cast<IUnknown*>(m_audio.Component()),
