@@ -7,6 +7,7 @@
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "gantrel/framework/componentfactory.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeComponents.h"
@@ -44,7 +45,7 @@ TEST_F(FakeComponentKit, TheFactoryCreatesTheKitsFakesByTheirClassIdsAndTracesEa
   EXPECT_EQ(Create<IVideoDevice>(CLSID_VideoDevice, IID_IVideoDevice), nullptr) << "the second one was told to fail";
   IVideoRenderManager* preview = nullptr;
   ASSERT_TRUE(SUCCEEDED(first->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&preview))));
-  IVideoRenderManager* vnc = Create<IVideoRenderManager>(CLSID_VNCRenderManager, IID_IVideoRenderManager);
+  IVideoRenderManager* vnc = Create<IVideoRenderManager>(CLSID_VNCRenderManager, wmultiavmp::IID_IVncRenderManager);
   IMultiAVMP* avmp = Create<IMultiAVMP>(CLSID_MultiAVMP, IID_IMultiAVMP);
   ASSERT_NE(vnc, nullptr);
   ASSERT_NE(avmp, nullptr);

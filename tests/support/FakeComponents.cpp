@@ -67,6 +67,7 @@ std::string TagOf(IUnknown* object) {
   if (auto tag = TagThrough<IAudioDevice>(object, IID_IAudioDevice)) return *tag;
   if (auto tag = TagThrough<IVideoDevice>(object, IID_IVideoDevice)) return *tag;
   if (auto tag = TagThrough<IVideoRenderManager>(object, IID_IVideoRenderManager)) return *tag;
+  if (auto tag = TagThrough<IVideoRenderManager>(object, wmultiavmp::IID_IVncRenderManager)) return *tag;
   if (auto tag = TagThrough<IMediaGraber>(object, IID_IMediaGraber)) return *tag;
   return "other";
 }
@@ -176,8 +177,11 @@ HRESULT KitFillModuleTable(ModuleFunctionTable* table) {
 
 HRESULT FakeRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  // Stands for both the video engine's manager and the screen-share one.
-  if (WBASELIB::IsEqualGuid(iid, IID_IVideoRenderManager) || WBASELIB::IsEqualGuid(iid, wmultiavmp::IID_IVncRenderManager) ||
+  // The screen-share manager answers only its own id, as the real one does: a caller
+  // asking it for the video engine's manager must fail here too.
+  const bool screenShare = Tag() == "VNCRenderManager";
+  if (WBASELIB::IsEqualGuid(iid, screenShare ? wmultiavmp::IID_IVncRenderManager : IID_IVideoRenderManager) ||
+      (!screenShare && WBASELIB::IsEqualGuid(iid, wmultiavmp::IID_IVncRenderManager)) ||
       WBASELIB::IsEqualGuid(iid, IID_IUnknown))
     return FrameGetInterface(static_cast<IVideoRenderManager*>(this), out);
   return E_NOINTERFACE;

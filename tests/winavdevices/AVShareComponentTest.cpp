@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "gantrel/framework/iconfigcenter.h"
 #include "tests/winavdevices/AVDeviceKit.h"
 #include "tests/winavdevices/AVShareMeeting.h"
 #include "windows/client/base/AppMsgPump.h"
@@ -181,6 +182,30 @@ TEST(AVShareComponent, TheUtilityLoginReportsSuccessThroughThePump) {
   EXPECT_TRUE(Traced("MultiAVMP.AddSource(1,0,AudioDevice"));
   ASSERT_NE(m.av->GetMultiAVMP(), nullptr);
   EXPECT_TRUE(Traced("Kit.Create(MultiAVMP)"));
+}
+
+// With the room's screen share over the media connection, the processor gets the screen
+// share's render manager, which answers only its own interface id.
+TEST(AVShareComponent, TheProcessorGetsTheScreenShareRenderManagerWhenTheRoomSharesOverIt) {
+  IConfigCenter* center = nullptr;
+  ASSERT_TRUE(SUCCEEDED(
+      Components().GetComponentFactory()->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))));
+  ASSERT_TRUE(center->Set("jwp.ss2.enable", "true"));
+  {
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    meetingcore::RoomSrvInfo servers;
+    servers.bSupportJWP = 1;
+    m.application->GetDataContainer()->GetMeetingConfig()->WriteRoomSrvInfo(servers);
+    LoginRecorder notify;
+    Kit().Trace().Clear();
+    ASSERT_TRUE(m.av->LoginMultiAVMP(&m.connection, &notify));
+    EXPECT_TRUE(Traced("MultiAVMP.Initialize(connection,AudioDevice,VideoRenderManager,VNCRenderManager,"))
+        << ::testing::PrintToString(Kit().Trace().CallsOf("MultiAVMP."));
+    Pump();
+  }
+  center->Set("jwp.ss2.enable", "false");
+  center->Release();
 }
 
 TEST(AVShareComponent, NullConnectionWithAProcessorAlreadyMadeIsRefused) {

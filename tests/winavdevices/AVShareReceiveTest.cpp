@@ -166,6 +166,21 @@ TEST(AVShareReceive, VideoStartedInTheBackgroundIsPausedAtOnceAndStaysPaused) {
   m.av()->DestroyVideoView(&view, true);
 }
 
+TEST(AVShareReceive, VideoWithoutAMediaProcessorIsNotReportedToTheRecording) {
+  ReceiveMeeting m;
+  VideoViewInfo view;
+  view.userId = kRemoteUser;
+  view.right = 320;
+  view.bottom = 180;
+  WBASE_NOTIFY notify;
+  ASSERT_TRUE(m.av()->CreateRemoteVideoView(&view, &notify));
+  m.av()->ReleaseMediaComponents();
+  ASSERT_FALSE(meetingcore::AVShareUtil::HasMultiAVMP(m.av()->GetAVShareUtil()));
+  m.av()->RecvVideo(&view, 2);
+  EXPECT_TRUE(m.Inputs().empty()) << "no stream was received";
+  m.av()->DestroyVideoView(&view, true);
+}
+
 TEST(AVShareReceive, PausingALocalViewNeedsItsOwnRenderManager) {
   ReceiveMeeting m;
   VideoViewInfo view;

@@ -2,6 +2,7 @@
 // gateway tunnel to the room's AV server named in the room login (the fake access point
 // of MediaRoomPlatform); without an AV server in the login nothing is joined.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -39,7 +40,15 @@ constexpr uint32_t kSpeaker = 2;
 // must then reach the access point.
 struct RoomLine {
   std::string say, answer, atAccessPoint;
+  // The room server sends user 2's record again before the line is said.
+  bool userListFirst = false;
 };
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 // Session of the room server's 6501 (the kqcore room's own), 0 before it came.
 uint16_t RoomSession(FakeConfServer& room) {
@@ -85,6 +94,14 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
       EXPECT_TRUE(testsupport::WaitForFileText(out, "OnUserEnter", 20000)) << testsupport::ReadFile(out);
     }
     for (const RoomLine& line : lines) {
+      if (line.userListFirst) {
+        const size_t entered = CountOf(testsupport::ReadFile(out), "OnUserEnter");
+        room.Send(RoomSession(room), R"(<cmd id="6602">)" + RoomUserXml(kSpeaker, "sina") + "</cmd>",
+                  testsupport::ConfPacking::kStored);
+        for (int i = 0; i < 200 && CountOf(testsupport::ReadFile(out), "OnUserEnter") == entered; ++i)
+          usleep(50 * 1000);
+        EXPECT_GT(CountOf(testsupport::ReadFile(out), "OnUserEnter"), entered) << testsupport::ReadFile(out);
+      }
       Say(kqcore, line.say);
       EXPECT_TRUE(testsupport::WaitForFileText(out, line.answer, 20000)) << line.say << "\n"
                                                                           << testsupport::ReadFile(out);
@@ -149,6 +166,26 @@ TEST(KqcoreRoomMedia, HearSubscribesToTheUsersMicrophoneAtTheAccessPoint) {
   }
   EXPECT_EQ(subscribed, 1) << seen << run.printed;
   EXPECT_EQ(unsubscribed, 1) << seen << run.printed;
+}
+
+// The room server sending a heard user's record again (a user list after a reconnect)
+// must not make the meeting forget the sound it receives: the stop still ends it.
+TEST(KqcoreRoomMedia, AUserRecordSentAgainKeepsTheReceivedSoundStoppable) {
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  RoomLine stop{"hear 2 0 0", "hear 2 0 0 source", R"(<Recv val="0")"};
+  stop.userListFirst = true;
+  const MediaRun run = RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                                    {{"hear 2 0 2", "hear 2 0 2 source", R"(<cmd id="8715")"}, stop}, &platform);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+  EXPECT_EQ(run.printed.find("hear 2 0 0 source 0"), std::string::npos) << "the started source goes\n"
+                                                                          << run.printed;
+  int unsubscribed = 0;
+  for (const std::string& text : platform.AccessPoint().TextsWith(R"(<cmd id="8715")"))
+    unsubscribed += text.find(R"(<SrcUserID val="2")") != std::string::npos &&
+                    text.find(R"(<MediaType val="1")") != std::string::npos &&
+                    text.find(R"(<Recv val="0")") != std::string::npos;
+  EXPECT_EQ(unsubscribed, 1) << run.printed;
 }
 
 // The user's counts of 8715 texts at the access point for media type `type`: subscriptions

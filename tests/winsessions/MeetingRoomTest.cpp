@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "tests/winsessions/MeetingRoomKit.h"
@@ -145,6 +146,28 @@ TEST_F(RoomNotices, UserStateStoresTheShareAudioAndTheResumedMark) {
     EXPECT_EQ(user.vnc.bAudioID, c.audioId);
     EXPECT_EQ(user.mediaShare.bState, c.shareState);
     EXPECT_EQ(user.mediaShare.bResumed, c.resumed);
+  }
+}
+
+// What this client receives of a user (its audio sources by media id) is known only
+// here: a user record the server sends again, entering (6602) or in a user list (6603),
+// takes the rest from the server and keeps those.
+TEST_F(RoomNotices, AUserRecordSentAgainKeepsTheSoundReceivedOfTheUser) {
+  const std::string resent[] = {"<cmd id=\"6602\">" + UserXml(29) + "</cmd>",
+                                R"(<cmd id="6603"><User><UserID val="29"/><UserLevel val="0"/><Name val="n29"/>)"
+                                R"(<DisplayName val="u29"/><DataState val="0"/><VNCState val="0"/></User></cmd>)"};
+  for (const std::string& xml : resent) {
+    SCOPED_TRACE(xml.substr(0, 15));
+    InjectAndSettle("<cmd id=\"6602\">" + UserXml(29) + "</cmd>");
+    meetingcore::RoomUserInfo heard = User(29);
+    heard.audioChannel.dwMainAudioSourceID = 41;
+    heard.audioChannel.mapAudioSource = {{0, 41}, {3, 42}};
+    ASSERT_TRUE(Users()->UpdateUser(heard));
+    InjectAndSettle(xml);
+    const meetingcore::RoomUserInfo user = User(29);
+    EXPECT_EQ(user.audioChannel.dwMainAudioSourceID, 41u);
+    EXPECT_EQ(user.audioChannel.mapAudioSource, (std::map<uint8_t, uint32_t>{{0, 41}, {3, 42}}));
+    EXPECT_EQ(user.detail.strDisplayName, L"u29") << "the rest is the server's";
   }
 }
 

@@ -10,6 +10,7 @@
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "base/wtypes.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "windows/client/base/AppMsgPump.h"
@@ -196,8 +197,12 @@ HRESULT AVShareComponent::CreateMultiAVMPComponent(sonvix::IJwpConnection* conne
   IVideoRenderManager* viewer = nullptr;
   AppShareComponent* appShare = m_container ? m_container->GetAppShareComponent() : nullptr;
   std::shared_ptr<VNCViewUtil> viewUtil = appShare ? appShare->ViewUtil() : nullptr;
+  // Only the screen-share render manager is handed on: it answers its own id alone, and
+  // the direct viewer answers neither.
   if (IUnknown* view = viewUtil ? viewUtil->Init() : nullptr) {
-    if (FAILED(view->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&viewer)))) viewer = nullptr;
+    void* screens = nullptr;
+    if (SUCCEEDED(view->QueryInterface(wmultiavmp::IID_IVncRenderManager, &screens)) && screens)
+      viewer = static_cast<IVideoRenderManager*>(screens);
   }
   ConfigChannel* channel = AppComponents() ? AppComponents()->GetConfigChannel() : nullptr;
   const HRESULT hr = m_util->Init(m_factory, connection, reinterpret_cast<IUnknown*>(m_audio.Component()),

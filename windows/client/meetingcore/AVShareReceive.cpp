@@ -107,7 +107,9 @@ void AVShareComponent::RecvVideo(VideoViewInfo* view, uint8_t operation) {
   const HRESULT hr = start ? AVMPCall::StartRecvMedia2(m_util, view->userId, kMediaVideo, view->mediaId,
                                                        view->renderId, 1)
                            : AVMPCall::StopRecvMedia(m_util, view->userId, kMediaVideo, view->mediaId);
-  if (hr >= 0) SetInputMedia(view->userId, kMediaVideo, view->mediaId, start);
+  // Without a media processor the call answers 1, not a failure code: nothing was
+  // received, so the recording is not told of it.
+  if (hr >= 0 && AVShareUtil::HasMultiAVMP(m_util)) SetInputMedia(view->userId, kMediaVideo, view->mediaId, start);
   std::lock_guard<std::recursive_mutex> hold(m_viewLock);
   // A stream started while its window is in the background waits there paused.
   if (InBackground(view->ownerId)) AVMPCall::PauseRecvMedia(m_util, view->userId, kMediaVideo, view->mediaId, true);

@@ -371,8 +371,13 @@ void MeetingRoom::OnUserList(std::list<RoomUserInfo>& list) {
     for (const RoomUserInfo& user : list) {
       if (IsTerminalUser(user)) continue;
       RoomUserInfo known;
-      if (users->CopyUser(user.dwUserID, &known)) users->UpdateUser(user);
-      else users->AddUser(user);
+      if (users->CopyUser(user.dwUserID, &known)) {
+        RoomUserInfo update = user;
+        KeepReceivedMedia(known, &update);
+        users->UpdateUser(update);
+      } else {
+        users->AddUser(user);
+      }
     }
   }
   Tell([&](IMeetingStateNotify* n) { n->OnUserEnter(list); });

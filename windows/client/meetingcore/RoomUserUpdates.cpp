@@ -39,6 +39,15 @@ uint32_t EnteringUserFlags(const RoomUserInfo& user) {
   return flags;
 }
 
+void KeepReceivedMedia(const RoomUserInfo& known, RoomUserInfo* user) {
+  user->audioChannel.dwMainAudioSourceID = known.audioChannel.dwMainAudioSourceID;
+  user->audioChannel.mapAudioSource = known.audioChannel.mapAudioSource;
+  for (auto& [id, channel] : user->mapVideoChannel) {
+    const auto kept = known.mapVideoChannel.find(id);
+    if (kept != known.mapVideoChannel.end()) channel.dwRenderID = kept->second.dwRenderID;
+  }
+}
+
 void StoreEnteringUsers(MeetingUserManager* users, RolePermissionEngine* roles, std::list<RoomUserInfo>& entering,
                         std::list<RoomUserInfo>* active) {
   if (!users) return;
@@ -48,6 +57,7 @@ void StoreEnteringUsers(MeetingUserManager* users, RolePermissionEngine* roles, 
     if (!roles || !roles->CheckUserPermissionByInfo(kVideoBroadcastRight, &user)) user.mapVideoChannel.clear();
     RoomUserInfo known;
     if (users->CopyUser(user.dwUserID, &known)) {
+      KeepReceivedMedia(known, &user);
       users->UpdateUser(user);
     } else if (!IsTerminalUser(user)) {
       users->AddUser(user);

@@ -24,6 +24,11 @@ bool IsActiveUser(const RoomUserInfo& user);
 // The user-state flags an entering user's live states stand for (0: none).
 uint32_t EnteringUserFlags(const RoomUserInfo& user);
 
+// What this client receives of a user lives only in its record here (the audio sources
+// by media id, the render id of each video channel): a record the server sends again
+// takes them over from the known one, so that a later stop still finds them.
+void KeepReceivedMedia(const RoomUserInfo& known, RoomUserInfo* user);
+
 // Strips the channels the roles deny, then updates or adds each user; a terminal user
 // not yet known goes to the second table (never the local user). Active users are
 // appended to active in order.

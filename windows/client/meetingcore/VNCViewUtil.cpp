@@ -41,11 +41,16 @@ bool VNCViewUtil::IsSS2Enabled() { return ShareOverMediaConnection(m_factory, m_
 
 IVideoRenderManager* VNCViewUtil::CreateRenderManager() {
   if (m_renderManager || !m_factory) return m_renderManager;
-  if (FAILED(m_factory->CreateComponent(CLSID_VNCRenderManager, IID_IVideoRenderManager, nullptr,
-                                        reinterpret_cast<void**>(&m_renderManager)))) {
+  // The component answers only the screen-share id, whose interface is a render manager
+  // (its one base, at the same address).
+  void* made = nullptr;
+  if (FAILED(m_factory->CreateComponent(CLSID_VNCRenderManager, wmultiavmp::IID_IVncRenderManager, nullptr, &made)) ||
+      !made) {
     m_renderManager = nullptr;
     KQ_LOG("Create VNCRenderManager Component Failed.\n");
+    return nullptr;
   }
+  m_renderManager = static_cast<IVideoRenderManager*>(made);
   return m_renderManager;
 }
 
