@@ -1244,6 +1244,10 @@ corva_stages(uimeetingframe_tests
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;
   # ShareLive reads the menus and windows back from the suite's Xvfb with xwd.
   MeetingUiShare.* ShareFrame.PicturesOfTheThreeMenus ShareLive.*
+  # Desktop shares between two meetingui on their own Xvfb displays through a vnctool
+  # relay, read back with xwd; a uibridge meeting peer's media share (the tabs' events run
+  # in process under ASan in ShareTabs.*).
+  MeetingUiScreenShare.*
   # Three seconds of the Xvfb screen recorded in real time, its length checked; and six
   # recorded around two paused through the recording tool item, its length within 0.3 s.
   TIMING MeetingUiShare.ALocalRecordingOfTheDisplayIsAnMp4InTheFolderTheWindowNamesAndOpens

@@ -23,9 +23,11 @@
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/uidataarea/MeetingWindowTest.h"
 #include "ui/bridges/adaptors/VncViewMPAdaptor.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
 #include "ui/dataarea/KQViewVNCCtrl.h"
+#include "ui/foundation/models/WndStateObjects.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/meeting/services/AudioDeviceSource.h"
@@ -246,6 +248,36 @@ TEST_F(ShareTabs, ClosingAfterAnotherUsersStopReleasesTheRightOfTheHost) {
   ASSERT_TRUE(tab);
   EXPECT_EQ(tab->userID, kGuest) << "a stop of another participant never makes it the owner";
   EXPECT_EQ(tab->getVNCHostUserID(), kGuest);
+}
+
+// The room returns each layout to its sender. Applying the holder's own state selects its
+// desktop-share tab again, and that selection was sent as a new state: for ever.
+TEST_F(ShareTabs, TheRoomsEchoOfALayoutThatSelectsTheDesktopTabIsNotSentAgain) {
+  RolePermissionManager::shared().isCanAutoLayout = true;
+  area->UserVNCState(kLocal, 2);
+  Pump();
+  ASSERT_EQ(SelectedDataType(), kDataTypeDesktopShare);
+  const auto sent = [this] { return Count("Room.WndState("); };
+  const int before = sent();
+  auto state = std::make_shared<RoomWndStateObj>();
+  state->copy(*window->MainframeWndState);
+  auto block = std::make_shared<DataBlockObj>();
+  block->dataType = kDataTypeDesktopShare;
+  block->dataID = kLocal;
+  auto tabs = NSMutableArray::make();
+  tabs->addObject(block);
+  state->tabArea->dataBlockList = tabs;
+  state->tabArea->userData = 0;
+  for (int echo = 0; echo < 3; ++echo) {
+    window->OnWndState(state, true, true);
+    Pump();
+  }
+  EXPECT_EQ(SelectedDataType(), kDataTypeDesktopShare);
+  EXPECT_EQ(sent(), before) << "a received state is applied, not sent on";
+  // A selection by the user still goes to the room.
+  SelectBoard();
+  EXPECT_GT(sent(), before);
+  RolePermissionManager::shared().isCanAutoLayout = false;
 }
 
 // Share sound --------------------------------------------------------------------------------

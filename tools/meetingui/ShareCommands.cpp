@@ -123,8 +123,13 @@ void Scale(KQWndMainFrameCtrl& window, const std::string& choice) {
   tab->popBtn_Scale->selectItemWithTag(tag);
   tab->whenMenuChange(item);
   const NSSize view = tab->view_VNC->frame().size;
-  PrintLine("scale %ld enabled=%d view %d %d", tag, tab->popBtn_Scale->isEnabled() ? 1 : 0, int(view.width),
-            int(view.height));
+  // Where the surface shows in the window, and the shared picture's size.
+  const NSRect visible = tab->scrollView_VNC->convertRectToView(tab->scrollView_VNC->bounds(), nullptr);
+  const NSRect at = tab->view_VNC->convertRectToView(tab->view_VNC->bounds(), nullptr);
+  PrintLine("scale %ld enabled=%d view %d %d at %d %d visible %d %d %d %d picture %d %d", tag,
+            tab->popBtn_Scale->isEnabled() ? 1 : 0, int(view.width), int(view.height), int(at.origin.x),
+            int(at.origin.y), int(visible.origin.x), int(visible.origin.y), int(visible.size.width),
+            int(visible.size.height), int(tab->size_RealAppShare.width), int(tab->size_RealAppShare.height));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSVideoView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/dataarea/base/KQSwitchShareWindowController.h"
@@ -78,7 +79,8 @@ void KQViewVNCCtrl::loadView() {
   scrollView_VNC->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   scrollView_VNC->setAutomaticallyAdjustsContentInsets(false);
   view_BottomArea->addSubview(scrollView_VNC);
-  view_VNC = NSView::make();
+  // The viewer's picture goes to the native window of this view (live; none headless).
+  view_VNC = NSVideoView::make();
   shareScreenLab = NSTextField::make();
   root->addSubview(view_BottomArea);
   root->addSubview(view_TopArea);
@@ -165,6 +167,8 @@ void KQViewVNCCtrl::startVncHost() {
   vncHostAdaptor->startVncHost(vncHostCfgObj.get());
   vncHostAdaptor->setConfig(vncHostCfgObj.get());
   shareScreenLab->removeFromSuperview();
+  // No picture in the host role: the surface's native window stays unmapped.
+  view_VNC->setHidden(true);
   scrollView_VNC->setWantsLayer(true);
   scrollView_VNC->layer().backgroundColor = NSColor::whiteColor();
 
@@ -228,8 +232,17 @@ void KQViewVNCCtrl::startVncView() {
   size_RealAppShare = NSSize{0, 0};
   obj_VncCfg = std::make_shared<VNCViewConfigObj>();
   obj_VncCfg->rcView = view_VNC->bounds();
+  view_VNC->setHidden(false);
   view_VNC->setWantsLayer(true);
   obj_VncCfg->hWndParent = view_VNC;
+  // A tab not drawn yet has no native window: the viewer gets it once the window is made.
+  if (auto native = std::dynamic_pointer_cast<NSVideoView>(view_VNC)) {
+    std::weak_ptr<KQViewVNCCtrl> weak = std::static_pointer_cast<KQViewVNCCtrl>(shared_from_this());
+    native->setNativeWindowHandler([weak](uintptr_t) {
+      auto self = weak.lock();
+      if (self && self->obj_VncCfg) self->m_viewAdaptor->setConfig(self->obj_VncCfg.get());
+    });
+  }
   if (m_stopsOut > 0) {
     m_startWaiting = true;
     return;

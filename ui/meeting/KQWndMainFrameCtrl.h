@@ -434,6 +434,9 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   // Window states: the state waiting for its turn to reach the panels, with its flags.
   std::shared_ptr<RoomWndStateObj> pendingWndState;
   bool pendingValidFullMode = false, pendingIsNewProtocol = false;
+  // While a state reaches the panels: the selections it makes there are its own, not the
+  // user's, and are not sent to the room (the room returns each state to its sender).
+  bool applyingWndState = false;
   std::shared_ptr<NSWindowDelegate> windowStateDelegate;
   // Fires once when the local user is removed.
   Signal<Id> kickedSubject;

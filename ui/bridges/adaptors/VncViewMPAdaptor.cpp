@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "platform/appkit/NSVideoView.h"
 #include "platform/foundation/Dispatch.h"
 #include "ui/bridges/adaptors/KQLogAdaptor.h"
 #include "ui/bridges/adaptors/LiveRegistry.h"
@@ -44,7 +45,8 @@ VncViewMPAdaptor::Viewers VncViewMPAdaptor::Viewers::container() {
   viewers.start = [](uint32_t userId, const VncViewState& config, const WBASE_NOTIFY* notify) -> IVncViewMP* {
     CConfDataContainer* container = CConfDataContainer::GetInstance();
     if (!container) return nullptr;
-    IVncViewMP* viewer = container->StartVncViewEx(userId, config.pWindow, notify);
+    // The viewer reads its view parameter as the whole configuration, the window in it.
+    IVncViewMP* viewer = container->StartVncViewEx(userId, const_cast<VncViewState*>(&config), notify);
     if (viewer) viewer->SetConfig(&config);
     return viewer;
   };
@@ -77,7 +79,10 @@ bool VncViewMPAdaptor::CPPTOOC(const VncViewState& record, VNCViewConfigObj* obj
 
 bool VncViewMPAdaptor::OCTOCPP(const VNCViewConfigObj* object, VncViewState* record) {
   if (!object || !record) return false;
-  record->pWindow = object->hWndParent.lock().get();
+  // The viewer draws into a native window: the one of a video view; none for another view,
+  // whose address is no window (the viewer then keeps the picture in memory).
+  auto parent = std::dynamic_pointer_cast<NSVideoView>(object->hWndParent.lock());
+  record->pWindow = parent ? reinterpret_cast<void*>(parent->nativeWindow()) : nullptr;
   const ViewerRect edges = ViewerRectFromRect(object->rcView);
   record->rcView = VncViewRect{edges.left, edges.top, edges.right, edges.bottom};
   record->bSendKeyboardEvent = uint8_t(object->bSendKeyboardEvent);

@@ -150,7 +150,7 @@ void KQWndMainFrameCtrl::recordWndState(const std::shared_ptr<RoomWndStateObj>& 
       recorded.splitArea->dataBlockList = list;
     }
   }
-  if (broadcast && RolePermissionManager::shared().isCanAutoLayout && m_adaptor) {
+  if (broadcast && !applyingWndState && RolePermissionManager::shared().isCanAutoLayout && m_adaptor) {
     auto sent = filterFullStateForLocalRecvVideo();
     m_adaptor->OnWndState(sent.get(), true, true);
   }
@@ -178,6 +178,12 @@ void KQWndMainFrameCtrl::setMeetingRoomWndState(const std::shared_ptr<RoomWndSta
 
 void KQWndMainFrameCtrl::applyWndStateNow(const std::shared_ptr<RoomWndStateObj>& state, bool isValidFullMode,
                                           bool isNewProtocol) {
+  struct Applying {
+    bool& flag;
+    const bool was = flag;
+    ~Applying() { flag = was; }
+  } applying{applyingWndState};
+  applyingWndState = true;
   modifyStateWhenEnterOrExitFullScreen(state, isValidFullMode);
   if (auto* menu = ctrl_MainMenu ? ctrl_MainMenu : MeetingServices::mainMenu()) menu->setWndState(state);
   if (viewCtrl_MeetingUser) viewCtrl_MeetingUser->setWndState(state);
