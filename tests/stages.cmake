@@ -1220,6 +1220,8 @@ corva_stages(uimeetingroom_tests
   # The same for the data area's close chain in the meeting window against the fake room
   # in this process.
   TSAN DataAreaOnCore.*
+  # The same for a vote's start from the editor's voter window to the fake room.
+       VoteStartOnCore.*
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
   NOASAN MeetingNotifyOnCore.*)
 
