@@ -1428,6 +1428,12 @@ corva_stages(uidataarea_tests
   # global queue, and the viewer's events reach the data area from a thread of their own.
   TSAN RecordingInMeetingWindow.* ShareTabs.* DesktopTab.*)
 
+corva_stages(uivotes_tests
+  # The editor and the voter window on an Xvfb of the suite's own, read back with xwd
+  # (other processes): once, plain; the same windows run headless under ASan in the
+  # suite's other tests.
+  NOASAN VoteLive.*)
+
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return
   # within 20 ms, where a wait for the container would last its whole bound).
