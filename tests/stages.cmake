@@ -1220,6 +1220,8 @@ corva_stages(uimeetingroom_tests
   # The same for the data area's close chain in the meeting window against the fake room
   # in this process.
   TSAN DataAreaOnCore.*
+  # The same for a vote's start from the editor's voter window to the fake room.
+       VoteStartOnCore.*
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
   NOASAN MeetingNotifyOnCore.*)
 
@@ -1429,6 +1431,12 @@ corva_stages(uidataarea_tests
   # queue's threads and hops to the main queue. The share tabs' viewer stop runs on the
   # global queue, and the viewer's events reach the data area from a thread of their own.
   TSAN RecordingInMeetingWindow.* ShareTabs.* DesktopTab.*)
+
+corva_stages(uivotes_tests
+  # The editor and the voter window on an Xvfb of the suite's own, read back with xwd
+  # (other processes): once, plain; the same windows run headless under ASan in the
+  # suite's other tests.
+  NOASAN VoteLive.*)
 
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/appkit/NSAlert.h"
+#include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/main_loop.h"
 #include "tests/support/ScriptedMeetingRoom.h"
@@ -69,12 +70,19 @@ void Install(MultipleVoteManage& manager, Recorded& out) {
 
 class VoteManager : public ::testing::Test {
  protected:
+  // The editors the manager makes lay out their texts: fixed metrics, no fontconfig
+  // (its caches outlive the program under the leak checker).
   void SetUp() override {
+    TextSystem::useFixedMetrics();
     manager = MultipleVoteManage::make();
     Install(*manager, recorded);
     SetUiLogCallback([this](const std::string& line) { logLines.push_back(line); });
   }
-  void TearDown() override { SetUiLogCallback(nullptr); }
+  void TearDown() override {
+    SetUiLogCallback(nullptr);
+    manager.reset();
+    TextSystem::usePango();
+  }
 
   testsupport::ScriptedMeetingRoom room{{{kLocal, "chair", "attendee", 3, 2, 1, {}}, {kGuest, "guest", "attendee", 1, 0, 1, {}}, {kThird, "third", "attendee", 1, 0, 1, {}}},
                                         {{"attendee", {"Voteshare"}}}};

@@ -1,0 +1,368 @@
+// A vote started in the real meeting window on the real meeting core, in this process,
+// in a room of the fake room server: the voter window closes, the editor becomes its
+// ballot in the same tab under the same name, and only then the start reaches the
+// server, its fields read back with xmllint. Cancel and the voter window's own close
+// send nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/TextSystem.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/FakeWhiteBoardController.h"
+#include "tests/support/FrontClientFleet.h"
+#include "tests/support/StartupFrontPeers.h"
+#include "tests/support/StartupFrontService.h"
+#include "tests/support/TempDir.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
+#include "ui/dataarea/base/KQTabBarItemButton.h"
+#include "ui/dataarea/votes/KQEditVoteContentVC.h"
+#include "ui/dataarea/votes/KQReceiveVoteVC.h"
+#include "ui/dataarea/votes/KQVoteUserListVC.h"
+#include "ui/dataarea/votes/MultipleVoteManage.h"
+#include "ui/dataarea/votes/VoteUserListCell.h"
+#include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/models/VoteObjects.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/services/MeetingServices.h"
+
+namespace vote_start_on_core_test {
+
+constexpr uint32_t kWaitMs = 20000;
+constexpr uint32_t kLocal = 5001;  // the room login's RoomUserID
+constexpr int32_t kMarkerRight = 99;  // a query no one else makes: answered in order, it orders the test
+
+class VoteStartOnCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::FrontClientFleet::client && testsupport::FrontClientFleet::client->ok());
+    TextSystem::useFixedMetrics();
+    MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+    testsupport::FakeWhiteBoardController::Install([](const std::string&) {}, &wb);
+    Enter();
+  }
+
+  void TearDown() override {
+    Leave();
+    testsupport::FakeWhiteBoardController::Uninstall();
+    MeetingServices::setDataAreaMaker(nullptr);
+    TextSystem::usePango();
+  }
+
+  // The fake room with two guests; the local user may start votes and is made presenter.
+  void Enter() {
+    std::ifstream join(std::string(CORVA_TEST_DATA) + "/confserver/join.script");
+    ASSERT_TRUE(join);
+    std::string script;
+    for (std::string line; std::getline(join, line);)
+      if (line.rfind("30000 ", 0) == 0 || line.rfind("30004 ", 0) == 0) script += line + "\n";
+    script += R"(6501 compressed <cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/></RoomInfo>)"
+              R"(<UserInfo><DisplayName val="Alice"/><Role val="chair"/></UserInfo></cmd>)"
+              "\n";
+    script += R"(6501 stored <cmd id="6631"><Role><RoleCode val="chair"/><Permissions><Voteshare val="1"/>)"
+              R"(<Whiteboard val="1"/></Permissions></Role><RoleEnd/></cmd>)"
+              "\n";
+    script += R"(6501 stored <cmd id="6602"><User><UserID val="4002"/><Right val="1"/><UserLevel val="0"/>)"
+              R"(<Name val="guest"/><DisplayName val="guest"/><Role val="attendee"/><DataState val="0"/>)"
+              R"(<VNCState val="0"/></User><User><UserID val="4003"/><Right val="1"/><UserLevel val="0"/>)"
+              R"(<Name val="third"/><DisplayName val="third"/><Role val="attendee"/><DataState val="0"/>)"
+              R"(<VNCState val="0"/></User></cmd>)"
+              "\n";
+    std::ofstream(dir / "room.script") << script;
+    server = std::make_unique<testsupport::FakeConfServer>(
+        ConfDataContainerAdaptor::getInstance()->container()->GetComponentFactory());
+    ASSERT_TRUE(server->Start(20, 2));
+    ASSERT_TRUE(server->Server().AddApplication(11, 2));
+    server->SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(server->Port()));
+    server->SetRoomMode(true);
+    std::string error;
+    ASSERT_TRUE(server->LoadScript(dir / "room.script", &error)) << error;
+
+    frames.install();
+    KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>());
+    KQWndStartupRoomCtrl::install();
+    ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin("TCP:127.0.0.1:" + std::to_string(server->Port()) + ";",
+                                                                 testsupport::FrontClientFleet::fleet->Room(), "alice", ""));
+    IStartupRoomWindow* startup = UiServices::startupRoomWindow();
+    startup->setIsReconnectModel(false);
+    startup->showKQWindow();
+    startup->startupMeetingRoom();
+    ASSERT_TRUE(NSRunLoop::runUntil(
+        [] {
+          return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+                 KQWndMainFrameCtrl::instance()->window()->isVisible();
+        },
+        kWaitMs));
+    window = KQWndMainFrameCtrl::instance();
+    area = std::dynamic_pointer_cast<KQViewMeetingDataAreaCtrl>(window->viewCtrl_MeetingDataArea);
+    ASSERT_TRUE(area);
+    entered = true;
+    ASSERT_TRUE(Sync());
+    uint16_t session = 0;
+    for (const auto& command : server->Commands())
+      if (command.commandId == 6501) session = command.sessionId;
+    ASSERT_TRUE(SUCCEEDED(server->Send(session, R"(<cmd id="6609"><UserID val="5001"/><DataState val="2"/></cmd>)",
+                                       testsupport::ConfPacking::kStored)));
+    ASSERT_TRUE(NSRunLoop::runUntil(
+        [] {
+          RoomUserInfoObj local;
+          auto* users = ConfDataContainerAdaptor::getInstance()->userMgr.get();
+          return users && users->getLocalUser(&local) && local.bDataState == 2;
+        },
+        kWaitMs))
+        << "the local user is presenter";
+    ASSERT_TRUE(NSRunLoop::runUntil([this] { return UserCount() == 3; }, kWaitMs)) << "the two guests are listed";
+  }
+
+  void Leave() {
+    if (entered) {
+      RolePermissionManager::shared().clearOperateRights();
+      std::weak_ptr<KQWndMainFrameCtrl> ctrl = window;
+      editor.reset();
+      area.reset();
+      window.reset();
+      if (auto meeting = ctrl.lock()) meeting->quitMeetingRoom();
+      NSRunLoop::runUntil([&ctrl] { return !KQWndMainFrameCtrl::bExistInstance() && ctrl.expired(); }, kWaitMs);
+      NSRunLoop::runUntilIdle();
+      KQWndStartupRoomCtrl::resetInstance();
+      KQWndStartupRoomCtrl::setPeers(nullptr);
+      testsupport::FrontClientFleet::client->LeaveRoom();
+      NSRunLoop::runUntil([] { return false; }, 100);
+      entered = false;
+    }
+    server.reset();
+  }
+
+  static size_t UserCount() {
+    auto list = NSMutableArray::make();
+    if (auto* users = ConfDataContainerAdaptor::getInstance()->userMgr.get()) users->getUserList(list.get());
+    return list->count();
+  }
+
+  bool Operate(int32_t operate, int32_t right, int32_t index) {
+    auto answered = std::make_shared<bool>(false);
+    RolePermissionManager::shared().requestOperateRights(
+        operate, right, static_cast<int32_t>(kLocal), index,
+        [answered](bool, const std::shared_ptr<OperateRightsDataObj>&) { *answered = true; });
+    return NSRunLoop::runUntil([answered] { return *answered; }, kWaitMs);
+  }
+
+  // Returns once every command written before now has reached the server: two queries
+  // the room answers in order.
+  bool Sync() {
+    return Operate(RolePermissionManager::kQuery, kMarkerRight, 0) && Operate(RolePermissionManager::kQuery, kMarkerRight, 0);
+  }
+
+  // The vote starts the server received, as their texts.
+  std::vector<std::string> Starts() {
+    std::vector<std::string> out;
+    for (const auto& command : server->Commands())
+      if (command.commandId == 6700 && command.text.find("id=\"6739\"") != std::string::npos) out.push_back(command.text);
+    return out;
+  }
+
+  std::string XPath(const std::string& xml, const std::string& expression) {
+    testsupport::WriteFile(dir / "cmd.xml", xml);
+    std::string answer = testsupport::ShellOutput("xmllint --xpath '" + expression + "' " + dir / "cmd.xml");
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+  }
+
+  // A new editor with a vote of two questions, the second of three choices.
+  void Compose() {
+    window->createNewVote();
+    NSRunLoop::runUntilIdle();
+    auto& votes = *area->multipleVoteManage();
+    ASSERT_EQ(votes.voteItems.size(), 1u);
+    editor = std::dynamic_pointer_cast<KQEditVoteContentVC>(votes.voteItems[0]);
+    ASSERT_TRUE(editor);
+    editor->view();
+    auto& model = *editor->voteInfo;
+    model.topic = "Lunch";
+    model.desc = "Where and when";
+    model.subVoteInfos[0]->subTopic = "Place";
+    (*model.subVoteInfos[0]->items)[0]->content = "Harbour";
+    (*model.subVoteInfos[0]->items)[1]->content = "Hill";
+    auto second = std::make_shared<SubVoteInfoModel>();
+    second->subTopic = "Time";
+    second->isRadio = false;
+    (*second->items)[0]->content = "Noon";
+    (*second->items)[1]->content = "One";
+    second->items->push_back(std::make_shared<VoteItemModel>());
+    second->items->back()->content = "Two";
+    model.subVoteInfos.push_back(second);
+  }
+
+  // Presses start; `inWindow` runs inside the voter window's modal run, which on the
+  // real clock lasts until something ends it.
+  void StartWith(const std::function<void()>& inWindow) {
+    auto alive = std::make_shared<bool>(true);
+    NSRunLoop::post([alive, inWindow, this] {
+      if (!*alive) return;
+      if (!editor->userListVC || !NSApplication::shared()->runsModalSession(*editor->selectUserWnd)) {
+        ADD_FAILURE() << "the voter window is not modal";
+        if (editor->selectUserWnd) NSApplication::shared()->stopModalForWindow(*editor->selectUserWnd, 0);
+        return;
+      }
+      inWindow();
+      // The run ends with the steps; should it not, it ends here for the test to go on.
+      NSRunLoop::post([this] {
+        auto voters = editor ? editor->selectUserWnd : nullptr;
+        if (!voters || !NSApplication::shared()->runsModalSession(*voters)) return;
+        ADD_FAILURE() << "the voter window stayed modal";
+        NSApplication::shared()->stopModalForWindow(*voters, 0);
+      });
+    });
+    editor->startVoteButton->performClick();
+    *alive = false;
+  }
+
+  testsupport::TempDir dir;
+  MainFrameClass frames;
+  std::unique_ptr<testsupport::FakeConfServer> server;
+  std::shared_ptr<testsupport::FakeWhiteBoardController> wb;
+  std::shared_ptr<KQWndMainFrameCtrl> window;
+  std::shared_ptr<KQViewMeetingDataAreaCtrl> area;
+  std::shared_ptr<KQEditVoteContentVC> editor;
+  bool entered = false;
+};
+
+TEST_F(VoteStartOnCore, TheWindowClosesTheBallotTakesTheTabAndOnlyThenTheStartReachesTheServer) {
+  Compose();
+  const uint64_t voteId = editor->int_UserData;
+  auto tab = editor->item();
+  ASSERT_TRUE(tab);
+  const int64_t tabId = tab->itemID();
+  const std::string name = editor->name;
+  ASSERT_TRUE(Sync());
+  ASSERT_TRUE(Starts().empty()) << "the editor alone sends nothing";
+
+  // What holds when the manager hears the start, once everything written before it has
+  // reached the server: the window closed, no start at the server.
+  bool heard = false, windowOpenAtSwap = true, synced = false;
+  size_t startsAtSwap = 99;
+  auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+      kLocalStartVoteNotification, nullptr, nullptr, [&](const NSNotification&) {
+        heard = true;
+        windowOpenAtSwap = editor->selectUserWnd && editor->selectUserWnd->isVisible();
+        synced = Sync();
+        startsAtSwap = Starts().size();
+      });
+  std::vector<uint64_t> chosen;
+  StartWith([&] {
+    auto& list = *editor->userListVC;
+    ASSERT_EQ(list.userList.size(), 3u);
+    // The first guest in the list's order does not vote.
+    long skipped = -1;
+    for (size_t row = 0; row < list.userList.size(); ++row) {
+      if (skipped < 0 && list.userList[row]->userID != kLocal) {
+        skipped = static_cast<long>(row);
+        continue;
+      }
+      chosen.push_back(list.userList[row]->userID);
+    }
+    ASSERT_GE(skipped, 0);
+    auto cell = std::dynamic_pointer_cast<VoteUserListCell>(list.allUserTableView->viewAtColumn(0, skipped, true));
+    ASSERT_TRUE(cell);
+    cell->selectorButton->performClick();
+    list.timeTextField->setStringValue("7");
+    list.rememberUserNameButton->performClick();
+    list.okButton->performClick();
+  });
+  NSNotificationCenter::defaultCenter().removeObserver(token.get());
+  ASSERT_EQ(chosen.size(), 2u);
+
+  EXPECT_TRUE(heard);
+  EXPECT_FALSE(windowOpenAtSwap) << "the voter window closes first";
+  EXPECT_TRUE(synced);
+  EXPECT_EQ(startsAtSwap, 0u) << "the start reaches the room only after the swap";
+  auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(area->multipleVoteManage()->findItemCtrl(voteId));
+  ASSERT_TRUE(ballot);
+  EXPECT_EQ(area->itemCtrl(tabId), ballot) << "the same tab";
+  EXPECT_EQ(ballot->name, name);
+  EXPECT_EQ(ballot->item(), tab);
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 1u);
+  EXPECT_FALSE(editor->selectUserWnd->isVisible());
+  EXPECT_EQ(ballot->dstUserList(), chosen);
+  // The ballot's record starts with nothing counted.
+  const auto& info = *ballot->voteInfo();
+  EXPECT_EQ(info.votedUserCount, 0);
+  EXPECT_EQ(info.giveUpUserCount, 0);
+  for (const Id& element : info.itemList->items())
+    for (const Id& option : ns_cast<VoteItemObj>(element)->optionList->items())
+      EXPECT_EQ(ns_cast<VoteOptionObj>(option)->selectUserCount, 0);
+
+  ASSERT_TRUE(server->WaitForCommand(
+      [](const testsupport::FakeConfCommand& command) {
+        return command.commandId == 6700 && command.text.find("id=\"6739\"") != std::string::npos;
+      },
+      kWaitMs));
+  ASSERT_TRUE(Sync());
+  const auto starts = Starts();
+  ASSERT_EQ(starts.size(), 1u);
+  const std::string& vote = starts[0];
+  struct Field {
+    std::string path, value;
+  } fields[] = {
+      {"string(/cmd/SrcUserID/@val)", std::to_string(kLocal)},
+      {"count(/cmd/DstUserList/UserID)", "2"},
+      {"string(/cmd/DstUserList/UserID[1]/@val)", std::to_string(chosen[0])},
+      {"string(/cmd/DstUserList/UserID[2]/@val)", std::to_string(chosen[1])},
+      {"string(/cmd/msg/ID/@val)", std::to_string(static_cast<int32_t>(voteId))},
+      {"string(/cmd/msg/Creator/@val)", std::to_string(kLocal)},
+      {"string(/cmd/msg/Name/@val)", "Lunch"},
+      {"string(/cmd/msg/Desc/@val)", "Where and when"},
+      {"string(/cmd/msg/Dura/@val)", "7"},
+      {"string(/cmd/msg/Remem/@val)", "1"},
+      {"count(/cmd/msg/Item)", "2"},
+      {"string(/cmd/msg/Item[1]/Type/@val)", "1"},
+      {"string(/cmd/msg/Item[1]/Cont/@val)", "Place"},
+      {"count(/cmd/msg/Item[1]/Opt)", "2"},
+      {"string(/cmd/msg/Item[1]/Opt[1]/Text/@val)", "Harbour"},
+      {"string(/cmd/msg/Item[1]/Opt[2]/Text/@val)", "Hill"},
+      {"string(/cmd/msg/Item[2]/Type/@val)", "2"},
+      {"string(/cmd/msg/Item[2]/Cont/@val)", "Time"},
+      {"count(/cmd/msg/Item[2]/Opt)", "3"},
+      {"string(/cmd/msg/Item[2]/Opt[3]/Text/@val)", "Two"},
+      // A start carries no count, or only zero ones.
+      {"count(/cmd/msg/Item/Opt/*[not(self::Text)][@val!=\"0\"])", "0"},
+      {"count(/cmd/msg/*[self::Voted or self::Giveup][@val!=\"0\"])", "0"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(XPath(vote, f.path), f.value) << f.path << "\n" << vote;
+}
+
+TEST_F(VoteStartOnCore, CancelAndTheVoterWindowsOwnCloseSendNothing) {
+  Compose();
+  const uint64_t voteId = editor->int_UserData;
+  for (bool ownClose : {false, true}) {
+    SCOPED_TRACE(ownClose ? "the window's close" : "cancel");
+    bool heard = false;
+    auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+        kLocalStartVoteNotification, nullptr, nullptr, [&](const NSNotification&) { heard = true; });
+    StartWith([&] {
+      if (ownClose) editor->selectUserWnd->performAction("performClose:", nullptr);
+      else editor->userListVC->cancelButton->performClick();
+    });
+    NSNotificationCenter::defaultCenter().removeObserver(token.get());
+    ASSERT_TRUE(Sync());
+    EXPECT_FALSE(heard);
+    EXPECT_FALSE(editor->selectUserWnd->isVisible());
+    EXPECT_FALSE(editor->userListVC);
+    EXPECT_TRUE(Starts().empty());
+    EXPECT_EQ(area->multipleVoteManage()->findItemCtrl(voteId), editor) << "the editor stays";
+  }
+}
+
+}  // namespace vote_start_on_core_test
