@@ -120,6 +120,21 @@ TEST_F(VoteManager, BallotsForOthersOpenBeyondFiveAndThenTheHostIsRefused) {
   EXPECT_FALSE(manager->createNewVoteWithError(8));
 }
 
+// One participant cannot fill this client with ballots: five open votes of one creator,
+// as many as a host may edit, and a sixth new one is dropped; another's still opens.
+TEST_F(VoteManager, OneCreatorsNewVotesOpenAtMostFiveBallots) {
+  for (uint64_t id = 400; id < 410; ++id) manager->OnStartVote(kGuest, MakeVote(id, kGuest));
+  EXPECT_EQ(manager->voteItems.size(), 5u);
+  EXPECT_FALSE(manager->findItemCtrl(405));
+  manager->OnStartVote(kThird, MakeVote(420, kThird));
+  EXPECT_TRUE(manager->findItemCtrl(420)) << "another creator's vote";
+  manager->OnStartVote(kGuest, MakeVote(401, kGuest));
+  EXPECT_EQ(manager->voteItems.size(), 6u) << "a refresh of an open one is no new ballot";
+  manager->removeVoteItem(manager->findItemCtrl(400));
+  manager->OnStartVote(kGuest, MakeVote(430, kGuest));
+  EXPECT_TRUE(manager->findItemCtrl(430)) << "once one closed";
+}
+
 TEST_F(VoteManager, NamesCountAcrossManagersAndTheHostsBallotKeepsItsEditorsName) {
   auto other = MultipleVoteManage::make();
   Recorded otherRecorded;

@@ -180,6 +180,13 @@ bool MultipleVoteManage::BallotCreator(const ItemRef& ctrl, uint64_t* creator) {
   return true;
 }
 
+size_t MultipleVoteManage::BallotsFrom(uint64_t creator) const {
+  size_t count = 0;
+  uint64_t held = 0;
+  for (const auto& ctrl : voteItems) count += BallotCreator(ctrl, &held) && held == creator ? 1 : 0;
+  return count;
+}
+
 void MultipleVoteManage::OnStartVote(uint64_t srcUserId, const std::shared_ptr<VoteInfoObj>& info) {
   if (!info) return;
   // The host's own ballot came from its editor.
@@ -197,6 +204,13 @@ void MultipleVoteManage::OnStartVote(uint64_t srcUserId, const std::shared_ptr<V
   if (srcUserId != expected) {
     UiLogLine("MultipleVoteManage: start of vote %" PRIu64 " from %" PRIu64 ", whose creator is %" PRIu64 ", dropped",
               info->voteID, srcUserId, expected);
+    return;
+  }
+  // A creator holds at most as many open votes as one client lets its host edit: more
+  // new ones from one participant would only fill this client with tabs.
+  if (!open && BallotsFrom(srcUserId) >= kMaxVoteTabs) {
+    UiLogLine("MultipleVoteManage: vote %" PRIu64 " from %" PRIu64 ", who has %zu open already, dropped", info->voteID,
+              srcUserId, kMaxVoteTabs);
     return;
   }
   auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(found);

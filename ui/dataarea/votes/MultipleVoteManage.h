@@ -81,6 +81,8 @@ class MultipleVoteManage final : public NSObject, public IMultipleVoteManage {
  private:
   // The open ballot's creator; false when the tab is no ballot with a record.
   static bool BallotCreator(const ItemRef& ctrl, uint64_t* creator);
+  // The open ballots of votes that creator started.
+  size_t BallotsFrom(uint64_t creator) const;
   void BringDataAreaIntoView();
   Id m_observer;
 };
