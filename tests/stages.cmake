@@ -1043,8 +1043,10 @@ corva_stages(vncmp_tests
 corva_stages(vncview_tests
   # The viewer's worker against the session pumps, the relay's sender, the host's worker
   # and the callers' threads (the window's input, the media receiver's packets, the
-  # render manager's callers; the media sessions' executors on the media path).
+  # render manager's callers; the media sessions' executors on the media path, also with
+  # the meeting's viewer utility making the render).
   TSAN ViewerThroughRelay.* ViewerTables.* VncRenderManager.* ViewerInputLoad.* ViewerMediaPath.*
+       ViewerThroughTheMeetingUtility.*
   # vnctool view and vnctool host in processes of their own, on an Xvfb display, with xwd
   # as the peer: end to end, once; the viewer's code runs under the sanitizers in the
   # suites above. The window's input into the host's Xvfb display, read back with xdotool

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sonvix/WVncMP/component/VNCRenderManager.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
@@ -30,6 +32,16 @@
 #include "tests/support/TestFramework.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/vncview/ViewerTestSupport.h"
+#include "tests/support/MeetingContainerStandIn.h"
+#include "Sonvix/WVncMP/VncRenderManagerIds.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+#include "gantrel/framework/componentmodule.h"
+#include "gantrel/framework/iconfigcenter.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingRecords.h"
+#include "windows/client/meetingcore/VNCViewUtil.h"
 
 namespace {
 
@@ -45,8 +57,7 @@ class ViewerMediaPath : public ::testing::Test {
     ASSERT_TRUE(executors);
     avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1);
     centre->NonDelegatingAddRef();
-    renders = new vncview::CVNCRenderManager(nullptr, &factory);
-    renders->AddRef();
+    ASSERT_NO_FATAL_FAILURE(MakeRenders());
     ASSERT_EQ(global.Initialize(testsupport::Framework(), nullptr, nullptr,
                                 static_cast<wmultiavmp::IVncRenderManager*>(renders), testsupport::ClientManager(),
                                 nullptr),
@@ -59,9 +70,17 @@ class ViewerMediaPath : public ::testing::Test {
     hostConfig.bAcceptKeyboardEvent = 1;
     ASSERT_EQ(host->StartHostJwp(&hostConfig), S_OK);
 
-    const WBASE_NOTIFY record = events.Record();
     config.bSendPointerEvent = 1;
     config.bSendKeyboardEvent = 1;
+    ASSERT_NO_FATAL_FAILURE(AddViewerRender());
+  }
+
+  virtual void MakeRenders() {
+    renders = new vncview::CVNCRenderManager(nullptr, &factory);
+    renders->AddRef();
+  }
+  virtual void AddViewerRender() {
+    const WBASE_NOTIFY record = events.Record();
     ASSERT_EQ(renders->AddRender2(nullptr, &record, &renderId, &config), S_OK);
     ASSERT_EQ(renders->SetRenderMode(renderId, 2, &pictures), S_OK);
     ASSERT_EQ(factory.made.size(), 1u);
@@ -106,10 +125,11 @@ class ViewerMediaPath : public ::testing::Test {
 
   // The subscriber first, so that the host's opening, sent once the sender is logged in,
   // finds it there.
-  void Connect() {
+  void Connect() { ConnectTo(renderId); }
+  void ConnectTo(uint32_t render) {
     receiver = std::make_unique<wmultiavmp::CMediaReceiver>(0);
     Configure(receiver.get(), 56, false);
-    receiver->SetRenderId(renderId);
+    receiver->SetRenderId(render);
     receiver->StartConnectCheck();
     ASSERT_TRUE(receiver->Connect(kMediaApp, server.AddrLink().c_str(), 0));
     ASSERT_TRUE(receiver->SetRecvChannel(kMediaChannel, kMediaCheck));
@@ -236,6 +256,147 @@ TEST_F(ViewerMediaPathOnX, AChangeOfAStillScreenIsShownWithoutAnother) {
     EXPECT_TRUE(WaitFor([&] { return std::abs(middle() - luma) <= 6; }, 8000))
         << "grey " << grey << ": the centre still shows " << middle();
   }
+}
+
+// The framework as the program's module list makes it: every class through the "vncmp"
+// module's own creation entry. Kept for the program's life, since the module's first
+// creation keeps the factory for its logs.
+class VncModuleFactory final : public IComponentFactory {
+ public:
+  static VncModuleFactory& Instance() {
+    static VncModuleFactory* factory = new VncModuleFactory;
+    return *factory;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override { return testsupport::Framework()->QueryInterface(iid, out); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
+    return m_table.CreateInstance(clsid, iid, outer, this, out);
+  }
+  HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return E_FAIL; }
+
+ private:
+  VncModuleFactory() {
+    std::memset(&m_table, 0, sizeof m_table);
+    m_table.size = kComponentModuleTableSize;
+    vnchost::VncMPFillModuleTable(&m_table);
+  }
+  ModuleFunctionTable m_table;
+};
+
+// The media processor as the viewer utility uses it: starting the screen stream of a
+// user subscribes a media receiver that feeds the render it is given.
+class ScreenStreams final : public IMultiAVMP {
+ public:
+  std::function<void(const std::string&, uint8_t, uint32_t)> start;
+  std::vector<std::string> stopped;
+
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT StartRecvMedia(const char* user, uint8_t type, const char* id, uint32_t render, int32_t) override {
+    start(std::string(user) + "/" + id, type, render);
+    return S_OK;
+  }
+  HRESULT StopRecvMedia(const char* user, uint8_t type, const char* id) override {
+    stopped.push_back(std::string(user) + "/" + std::to_string(type) + "/" + id);
+    return S_OK;
+  }
+  HRESULT Initialize(sonvix::IJwpConnection*, IUnknown*, IUnknown*, IUnknown*, void*) override { return E_FAIL; }
+  HRESULT AddSourceDefault(uint8_t, const char*, IUnknown*) override { return E_FAIL; }
+  HRESULT AddSource(uint8_t, const char*, IUnknown*, int32_t) override { return E_FAIL; }
+  HRESULT RemoveSource(uint8_t, const char*) override { return E_FAIL; }
+  HRESULT RemoveAllSources() override { return E_FAIL; }
+  HRESULT EnableWinSizeAdaptive(uint8_t, const char*, uint8_t) override { return E_FAIL; }
+  HRESULT EnableSend(uint8_t, const char*, uint8_t) override { return E_FAIL; }
+  HRESULT StartRecvMediaDefault(const char*, uint8_t, const char*, uint32_t) override { return E_FAIL; }
+  HRESULT PauseRecvMedia(const char*, uint8_t, const char*, uint8_t) override { return E_FAIL; }
+  HRESULT SetDataSink(const char*, uint64_t, uint8_t, const char*, wmultiavmp::IMediaDataSink*) override {
+    return E_FAIL;
+  }
+  HRESULT GetMediaStatistic(MediaStatistic*) override { return E_FAIL; }
+  HRESULT EnableReuseUdpPort(uint8_t) override { return E_FAIL; }
+  HRESULT WriteMediaSample(const char*, uint8_t, const char*, const uint8_t*, uint32_t) override { return E_FAIL; }
+  HRESULT SimulationLogin(const char*, uint8_t, const char*) override { return E_FAIL; }
+  HRESULT FlushRecvReport(const char*) override { return E_FAIL; }
+  HRESULT GetSenderNetState(uint8_t, const char*, int32_t*, int32_t*, int32_t*) override { return E_FAIL; }
+  HRESULT GetReceiverStatistic(const char*, uint8_t, const char*, int32_t*, int32_t*, int32_t*, int32_t*,
+                               int32_t*) override {
+    return E_FAIL;
+  }
+  HRESULT RestartRecvMedia(const char*, const char*) override { return E_FAIL; }
+  HRESULT RerequestAllRecv(uint32_t, uint32_t) override { return E_FAIL; }
+  HRESULT StartRecvMediaByStream(const char*, uint8_t, const char*, const char*, uint32_t, int32_t) override {
+    return E_FAIL;
+  }
+};
+
+// The meeting's viewer utility with sharing over the media connection: the render
+// manager it makes through the factory draws the shared desktop.
+class ViewerThroughTheMeetingUtility : public ViewerMediaPath {
+ protected:
+  void MakeRenders() override {
+    SetSS2(true);
+    meetingcore::RoomSrvInfo room;
+    room.bSupportJWP = 1;
+    container.config.WriteRoomSrvInfo(room);
+    util = std::make_unique<meetingcore::VNCViewUtil>(&container, &VncModuleFactory::Instance(),
+                                                      testsupport::ClientManager());
+    ASSERT_TRUE(util->IsSS2Enabled());
+    ASSERT_NE(util->Init(), nullptr) << "the render manager answers the interface asked for";
+    ASSERT_EQ(util->RenderManager(), util->Init());
+    // Only the component itself is a screen-share render manager: what the media path
+    // needs of it beyond the interface.
+    renders = static_cast<vncview::CVNCRenderManager*>(
+        static_cast<wmultiavmp::IVncRenderManager*>(util->RenderManager()));
+    renders->AddRef();
+  }
+  // The view starts when the test shows it.
+  void AddViewerRender() override {}
+  void TearDown() override {
+    ViewerMediaPath::TearDown();
+    util.reset();
+    SetSS2(false);
+  }
+  static void SetSS2(bool on) {
+    IConfigCenter* centre = nullptr;
+    ASSERT_EQ(testsupport::Framework()->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&centre)), S_OK);
+    ASSERT_TRUE(centre->Set("jwp.ss2.enable", on ? "true" : "false"));
+    centre->Release();
+  }
+
+  testsupport::MeetingContainerStandIn container;
+  std::unique_ptr<meetingcore::VNCViewUtil> util;
+  ScreenStreams media;
+};
+
+TEST_F(ViewerThroughTheMeetingUtility, TheViewShowsTheSharedDesktopAndStops) {
+  std::string stream;
+  uint8_t type = 0xFF;
+  media.start = [&](const std::string& s, uint8_t t, uint32_t render) {
+    stream = s;
+    type = t;
+    // The render mode is the test's: its pictures go to memory, not to a window.
+    ASSERT_EQ(renders->SetRenderMode(render, 2, &pictures), S_OK);
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(render));
+  };
+  const WBASE_NOTIFY record = events.Record();
+  renderId = util->StartVncView(&media, 1001, config, record);
+  ASSERT_NE(renderId, 0u);
+  EXPECT_EQ(stream, "1001/0");
+  EXPECT_EQ(type, 0);
+  ASSERT_NE(receiver, nullptr) << "the view asked for the user's screen stream";
+  ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 1; }, 15000)) << ::testing::PrintToString(events.All());
+  {
+    std::lock_guard<std::mutex> g(pictures.lock);
+    ASSERT_EQ(pictures.w, kW);
+    ASSERT_EQ(pictures.h, kH);
+    EXPECT_GE(LumaPsnr(*desktop, pictures.last, kW, kH), 35.0);
+  }
+  util->StopVncView(&media, renderId, 1001);
+  EXPECT_EQ(media.stopped, std::vector<std::string>{"1001/0/0"});
+  VideoRenderState state{};
+  EXPECT_NE(renders->GetState(renderId, &state), S_OK) << "the render is gone";
 }
 
 }  // namespace

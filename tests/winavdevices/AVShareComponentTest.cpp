@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gantrel/framework/iconfigcenter.h"
+#include "tests/support/ScriptedAssistant.h"
 #include "tests/winavdevices/AVDeviceKit.h"
 #include "tests/winavdevices/AVShareMeeting.h"
 #include "windows/client/base/AppMsgPump.h"
@@ -22,6 +25,7 @@
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
+#include "windows/client/meetingcore/StreamMsgProcessor.h"
 
 namespace avdevicestest {
 namespace {
@@ -441,6 +445,59 @@ TEST(AVShareComponent, LogoutStopsTheRecordingBeforeTheDevices) {
   ASSERT_LT(stopped, Kit().Trace().Calls().size());
   EXPECT_LT(stopped, TraceIndex("AudioDevice.StopCapture"));
   EXPECT_EQ(m.av->StreamManager().GetRecordState(), 0u);
+}
+
+// Stopping the push tells the picture listeners; each notes whether the microphone had
+// already stopped, which the push still reads.
+class PushSinkOrder final : public meetingcore::IWBDataSinkNotify, public meetingcore::IVNCDataSinkNotify {
+ public:
+  void OnWBDataSink(int32_t on) override { Note(on); }
+  void OnVNCDataSink(int32_t on) override { Note(on); }
+  std::atomic<int> stopped{0}, stoppedAfterTheDevices{0};
+
+ private:
+  void Note(int32_t on) {
+    if (on) return;
+    ++stopped;
+    if (Traced("AudioDevice.StopCapture")) ++stoppedAfterTheDevices;
+  }
+};
+
+TEST(AVShareComponent, LogoutStopsThePushBeforeTheDevices) {
+  PushSinkOrder sinks;  // outlives the meeting that calls it
+  Meeting m;
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
+  ASSERT_NE(link, nullptr);
+  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
+  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+  const uint16_t before = link->GetSessionId();
+  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
+  const auto until = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  m.av->SetWBDataSinkListener(&sinks);
+  m.av->SetVNCDataSinkListener(&sinks);
+  ASSERT_TRUE(m.av->StartPushLive());
+  const auto pushing = [&] {
+    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  };
+  ASSERT_TRUE(until(pushing));
+  Kit().Trace().Clear();
+  m.av->LogoutMultiAVMP();
+  EXPECT_FALSE(pushing());
+  EXPECT_EQ(sinks.stopped.load(), 2) << "both pictures stop with the push";
+  EXPECT_EQ(sinks.stoppedAfterTheDevices.load(), 0) << "the push stopped after the microphone";
+  ASSERT_TRUE(Traced("AudioDevice.StopCapture"));
+  // The assistant's context goes too.
+  EXPECT_TRUE(assistant.WaitForReceived(4104, 1, 5000));
 }
 
 TEST(AVShareComponent, RecordingThroughTheComponentRestartsAStoredPlayAndPausesAndResumes) {

@@ -75,7 +75,9 @@ uint32_t VNCViewUtil::StartVncView(IMultiAVMP* media, uint32_t userId, const Vnc
     if (!media || !CreateRenderManager()) return 0;
     uint32_t render = 0;
     for (int tryCount = 0; tryCount < kAddRenderTries; ++tryCount) {
-      if (SUCCEEDED(m_renderManager->AddRender2(params.pWindow, &notify, &render, params.pView))) break;
+      // The render starts its viewer with the whole view configuration.
+      if (SUCCEEDED(m_renderManager->AddRender2(params.pWindow, &notify, &render, const_cast<VncViewState*>(&params))))
+        break;
       render = 0;
       KQ_LOG("StartVncView AddRender2 Failed: tryCount %d.\n", tryCount);
     }
