@@ -353,21 +353,6 @@ TEST_F(WebBridge, TheBasePageFindsNoAddressAndBothButtonsLeave) {
 namespace webtest {
 namespace {
 
-// The sheets the bridge shows, answered at once with OK.
-std::vector<std::string>& SheetTexts() {
-  static std::vector<std::string> texts;
-  return texts;
-}
-
-void AnswerSheetsWithOk() {
-  static bool installed = NSAlert::setBeginSheetHook(
-      [](NSAlert& alert, const std::shared_ptr<NSWindow>&, NSAlert::CompletionHandler done) {
-        SheetTexts().push_back(alert.informativeText());
-        NSRunLoop::post([done] { done(NSAlert::kAlertFirstButtonReturn); });
-      });
-  (void)installed;
-}
-
 std::string KeyText(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
 
 TEST_F(WebBridge, TheAddressComesFromThePageTableOrTheEntranceAndAddressSteps) {
