@@ -1454,6 +1454,10 @@ corva_stages(uiwhiteboard_tests
   # and releases the facades and re-targets their shared notify.
   TSAN WBAdaptorLifetime.* WBAdaptorLifetimeOnce.*)
 
+corva_stages(webbridge_tests
+  # The login fleet's front server runs in a process of its own: once, plain; the
+  # address walk's hop to the main loop runs under TSan in FrontManager (uifront_tests).
+  NOASAN WebBridgeFleet.*)
 corva_stages(webbridge_live_tests
   # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS: end to
   # end, once, plain; webbridge_tests runs the bridge in-process under the sanitizers.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "platform/appkit/NSEvent.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -46,17 +47,40 @@ std::string ChallengeMethod(WebKitAuthenticationScheme scheme) {
   }
 }
 
-// Frames of another origin than the one the page was loaded from lose the handlers
-// before any of their scripts runs.
-std::string FrameGuardScript(const std::string& origin) {
-  std::string quoted;
-  for (char c : origin) {
+// The handlers live in a script world of their own, which page scripts cannot reach.
+// The top frame of the page's origin alone gets the page-world form
+// window.webkit.messageHandlers.NAME.postMessage, which hands the body as JSON text
+// through a document event to a listener in that world, itself in that top frame only.
+// Frames (of any origin) and documents of another origin have neither.
+constexpr const char* kHandlerWorld = "corva-native-messages";
+constexpr const char* kMessageEvent = "corva-native-message";
+
+std::string JsQuoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
     quoted += c;
   }
-  return "(function(){if(location.origin===\"" + quoted +
-         "\")return;try{Object.defineProperty(window,'webkit',{value:undefined,writable:false,configurable:false});}"
-         "catch(e){try{delete window.webkit.messageHandlers;}catch(f){}}})();";
+  return quoted + "\"";
+}
+
+std::string PageWorldScript(const std::string& origin, const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& name : names) list += (list.empty() ? "" : ",") + JsQuoted(name);
+  return "(function(){if(location.origin!==" + JsQuoted(origin) + ")return;var h={};[" + list +
+         "].forEach(function(n){h[n]={postMessage:function(b){document.dispatchEvent(new CustomEvent(" +
+         JsQuoted(kMessageEvent) +
+         ",{detail:JSON.stringify({name:n,body:b===undefined?null:b})}));}};});"
+         "Object.defineProperty(window,'webkit',{value:Object.freeze({messageHandlers:Object.freeze(h)}),"
+         "configurable:false,writable:false});})();";
+}
+
+std::string HandlerWorldScript(const std::string& origin) {
+  return "(function(){if(location.origin!==" + JsQuoted(origin) + ")return;document.addEventListener(" +
+         JsQuoted(kMessageEvent) +
+         ",function(e){try{var m=JSON.parse(e.detail);var h=window.webkit.messageHandlers[m.name];"
+         "if(h)h.postMessage(m.body);}catch(x){}});})();";
 }
 
 class WebKitGtkBackend;
@@ -105,6 +129,8 @@ class WebKitGtkBackend final : public WKWebViewBackend {
   GtkWidget* m_window = nullptr;
   WebKitWebView* m_web = nullptr;
   cairo_surface_t* m_picture = nullptr;
+  void installScripts();
+
   std::map<std::string, std::unique_ptr<HandlerLink>> m_handlerSignals;
   std::string m_guardOrigin;
   bool m_failed = false;  // this load reported its failure
@@ -170,14 +196,26 @@ void WebKitGtkBackend::loadRequest(const NSURLRequest& request) {
   const std::string origin = WKSecurityOriginOf(request.url);
   if (origin != m_guardOrigin) {
     m_guardOrigin = origin;
-    webkit_user_content_manager_remove_all_scripts(m_content);
-    WebKitUserScript* script =
-        webkit_user_script_new(FrameGuardScript(origin).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content, script);
-    webkit_user_script_unref(script);
+    installScripts();
   }
   webkit_web_view_load_uri(m_web, request.url.c_str());
+}
+
+void WebKitGtkBackend::installScripts() {
+  webkit_user_content_manager_remove_all_scripts(m_content);
+  if (m_guardOrigin.empty() || m_handlerSignals.empty()) return;
+  std::vector<std::string> names;
+  for (const auto& [name, link] : m_handlerSignals) names.push_back(name);
+  WebKitUserScript* page =
+      webkit_user_script_new(PageWorldScript(m_guardOrigin, names).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      HandlerWorldScript(m_guardOrigin).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kHandlerWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(m_content, relay);
+  webkit_user_content_manager_add_script(m_content, page);
+  webkit_user_script_unref(relay);
+  webkit_user_script_unref(page);
 }
 
 void WebKitGtkBackend::reload() { webkit_web_view_reload(m_web); }
@@ -210,19 +248,23 @@ void WebKitGtkBackend::OnScriptDone(GObject* source, GAsyncResult* result, gpoin
 
 void WebKitGtkBackend::handlerAdded(const std::string& name) {
   if (m_handlerSignals.count(name)) return;
-  if (!webkit_user_content_manager_register_script_message_handler(m_content, name.c_str())) return;
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(m_content, name.c_str(), kHandlerWorld)) {
+    return;
+  }
   const std::string signal = "script-message-received::" + name;
   auto link = std::make_unique<HandlerLink>(HandlerLink{this, name});
   link->signal = g_signal_connect(m_content, signal.c_str(), G_CALLBACK(OnScriptMessage), link.get());
   m_handlerSignals[name] = std::move(link);
+  installScripts();
 }
 
 void WebKitGtkBackend::handlerRemoved(const std::string& name) {
   auto found = m_handlerSignals.find(name);
   if (found == m_handlerSignals.end()) return;
   g_signal_handler_disconnect(m_content, found->second->signal);
-  webkit_user_content_manager_unregister_script_message_handler(m_content, name.c_str());
+  webkit_user_content_manager_unregister_script_message_handler_in_world(m_content, name.c_str(), kHandlerWorld);
   m_handlerSignals.erase(found);
+  installScripts();
 }
 
 void WebKitGtkBackend::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -231,8 +273,8 @@ void WebKitGtkBackend::OnScriptMessage(WebKitUserContentManager*, WebKitJavascri
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* json = value ? jsc_value_to_json(value, 0) : nullptr;
   WKScriptMessage message;
-  // The engine names the channel, not the sender's frame: frames of other origins have
-  // no handlers (FrameGuardScript), so a message is of the top frame's document.
+  // The engine names the channel, not the sender's frame: only the top frame of the
+  // page's origin can post (PageWorldScript), so a message is of the top frame's document.
   message.name = handler->name;
   message.body = json ? json : "null";
   message.frameInfo = {true, WKSecurityOriginOf(backend->uri())};

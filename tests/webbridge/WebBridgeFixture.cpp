@@ -1,6 +1,7 @@
 #include "tests/webbridge/WebBridgeFixture.h"
 
 #include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
+#include "platform/appkit/NSAlert.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/app/cache/KQDataManager.h"
@@ -23,6 +24,20 @@ Id JoinStore::loginParamForJoin(const JoinLoginFields& fields) {
 
 void JoinStore::setCurrentRoomInfo(const std::shared_ptr<RoomInfoObj>& room) {
   m_calls->push_back("room " + std::to_string(room->dwRoomID));
+}
+
+std::vector<std::string>& SheetTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+void AnswerSheetsWithOk() {
+  static bool installed = NSAlert::setBeginSheetHook(
+      [](NSAlert& alert, const std::shared_ptr<NSWindow>&, NSAlert::CompletionHandler done) {
+        SheetTexts().push_back(alert.informativeText());
+        NSRunLoop::post([done] { done(NSAlert::kAlertFirstButtonReturn); });
+      });
+  (void)installed;
 }
 
 void WebBridge::SetUp() {

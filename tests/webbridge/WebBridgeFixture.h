@@ -34,6 +34,11 @@ class JoinStore final : public IMeetingDataStore {
   std::vector<std::string>* m_calls;
 };
 
+// The texts of the sheets the bridge shows, answered at once with OK once this is called
+// (the hook stays for the program's life).
+std::vector<std::string>& SheetTexts();
+void AnswerSheetsWithOk();
+
 class WebBridge : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -20,6 +20,7 @@
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQTools.h"
@@ -127,6 +128,24 @@ TEST_F(WebBridge, TheDetailPageIsAnsweredWithItsRoomUserJoinOptionsTokenAndLangu
     EXPECT_EQ(Member(data, "interfaceDomain"), stored ? "https://front.test/kqapi" : "(absent)");
     detail->back();
   }
+}
+
+TEST_F(WebBridge, TheAnswersCarryThePageLanguageOfTheInterfaceLanguage) {
+  auto* container = ConfDataContainerAdaptor::getInstance();
+  const std::string saved = container->str_appLanCodeString();
+  const std::pair<const char*, const char*> rows[] = {
+      {"zh-Hans-CN", "zh-cn"}, {"zh-Hant-TW", "zh-tw"}, {"zh", "en-us"}, {"en", "en-us"}, {"fr", "en-us"}};
+  for (const auto& [code, h5] : rows) {
+    SCOPED_TRACE(code);
+    container->setStr_appLanCodeString(code);
+    auto detail = Open<Detail>();
+    Fake(*detail).postMessage("NativeMessageHandle", Envelope("initPage"));
+    auto answers = Answers(*detail);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Member((*answers[0])["data"], "language"), h5);
+    detail->back();
+  }
+  container->setStr_appLanCodeString(saved);
 }
 
 TEST_F(WebBridge, StartMeetingJoinsANumericRoomAnswersAndReloadsElseAnswersOne) {
@@ -352,21 +371,6 @@ TEST_F(WebBridge, TheBasePageFindsNoAddressAndBothButtonsLeave) {
 
 namespace webtest {
 namespace {
-
-// The sheets the bridge shows, answered at once with OK.
-std::vector<std::string>& SheetTexts() {
-  static std::vector<std::string> texts;
-  return texts;
-}
-
-void AnswerSheetsWithOk() {
-  static bool installed = NSAlert::setBeginSheetHook(
-      [](NSAlert& alert, const std::shared_ptr<NSWindow>&, NSAlert::CompletionHandler done) {
-        SheetTexts().push_back(alert.informativeText());
-        NSRunLoop::post([done] { done(NSAlert::kAlertFirstButtonReturn); });
-      });
-  (void)installed;
-}
 
 std::string KeyText(const char* key) { return KQCommonString::getCommonStringByKey(key)->utf8(); }
 

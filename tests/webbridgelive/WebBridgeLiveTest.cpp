@@ -77,7 +77,9 @@ class WebBridgeLive : public ::testing::Test {
     std::string reason;
     installed = platform::InstallWebKitGtkBackend(&reason);
     nginx = new testsupport::NginxServer();
-    nginx->AddFile("/web/meetingDetail.html", ReadFile(std::string(CORVA_SOURCE_DIR) + "/tests/data/web/meetingDetail.html"));
+    for (const char* name : {"meetingDetail.html", "framed.html", "hostile.html", "away.html"}) {
+      nginx->AddFile(std::string("/web/") + name, ReadFile(std::string(CORVA_SOURCE_DIR) + "/tests/data/web/" + name));
+    }
   }
   static void TearDownTestSuite() {
     WKWebView::setBackendFactory(nullptr);
@@ -297,6 +299,46 @@ TEST_F(WebBridgeLive, PicturesOfTheOverlayAndThenThePage) {
   EXPECT_EQ(after.at(5, 580), 0xF4F6FAu) << "the page's background";
   EXPECT_TRUE(inked(after, 24, 24, 336, 50, 0xF4F6FAu)) << "the page's heading";
   EXPECT_FALSE(inked(after, 360, 280, 440, 340, 0xF4F6FAu)) << "no overlay left";
+  detail->back();
+}
+
+TEST_F(WebBridgeLive, AFrameOfAnotherOriginCannotReachTheHandlers) {
+  SetPage(nginx->HttpsUrl("/web/framed.html"));
+  auto detail = OpenDetail(1);
+  std::string heard;
+  auto heardAll = [&] {
+    std::string text;
+    bool done = false;
+    detail->webView()->evaluateJavaScript("state()", [&](const std::string& result, const NSError*) {
+      text = result;
+      done = true;
+    });
+    NSRunLoop::runUntil([&] { return done; }, kWaitMs);
+    return text;
+  };
+  // The frame reports each road it tried.
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { heard = heardAll(); return heard.find("descriptor") != std::string::npos; }, kWaitMs))
+      << heard;
+  NSRunLoop::runUntil([] { return false; }, 500);
+  heard = heardAll();
+  std::fprintf(stderr, "frame: %s\n", heard.c_str());
+  EXPECT_EQ(m_calls, std::vector<std::string>{}) << heard;
+  EXPECT_EQ(heard.find("answer"), std::string::npos) << heard;
+  detail->back();
+}
+
+TEST_F(WebBridgeLive, APageOfAnotherOriginCannotPostWhileItSendsTheViewBack) {
+  auto detail = OpenDetail(1);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return AnswerCount(*detail) >= 1; }, kWaitMs));
+  const std::string front = nginx->HttpsUrl("/web/meetingDetail.html");
+  detail->webView()->evaluateJavaScript(
+      "location.href = " + std::string("'") + nginx->HttpUrl("/web/away.html") + "?' + encodeURIComponent('" + front +
+          "')",
+      nullptr);
+  // Back on the front page, which posts its initPage again.
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return AnswerCount(*detail) >= 2; }, kWaitMs));
+  NSRunLoop::runUntil([] { return false; }, 300);
+  EXPECT_EQ(m_calls, std::vector<std::string>{}) << "nothing started for the other page";
   detail->back();
 }
 
