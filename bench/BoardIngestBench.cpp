@@ -24,26 +24,9 @@
 #include "ui/meeting/services/WhiteboardServices.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
+#include "tools/common/FixedMarkTool.h"
 
 namespace {
-
-class BenchMarkTool final : public IMarkToolWhiteBoardCtrl {
- public:
-  void hiddenWindow() override {}
-  void resetOriginRect() override {}
-  bool bShowMarkTool() override { return false; }
-  void closeWindow() override {}
-  int64_t objectType() override { return 3; }
-  int64_t lineWidth() override { return 3; }
-  int64_t lineStyle() override { return 0; }
-  int64_t fillMode() override { return 0; }
-  NSColorRef strokeColor() override { return NSColor::colorWithRGBA(1, 0, 0, 1); }
-  NSColorRef fillColor() override { return NSColor::colorWithRGBA(0, 0, 1, 1); }
-  NSColorRef textColor() override { return NSColor::blackColor(); }
-  NSFontRef font() override { return NSFont::systemFontOfSize(18); }
-  void setAddPictureObjectBlock(AddPictureObjectBlock) override {}
-  void setResetWBGraphicsBlock(std::function<void()>) override {}
-};
 
 constexpr NSSize kPage{1600, 1200};
 constexpr size_t kPoints = 16;
@@ -119,7 +102,8 @@ void DrawWithCairo(const Strokes& strokes, cairo_surface_t* surface) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  BenchMarkTool tool;
+  tools::FixedMarkTool tool;
+  tool.shown = false;
   MeetingServices::setMarkToolWhiteBoard(&tool);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kPage.width), int(kPage.height));
 

@@ -24,27 +24,9 @@
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/services/WhiteboardServices.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
+#include "tools/common/FixedMarkTool.h"
 
 namespace {
-
-class BenchMarkTool final : public IMarkToolWhiteBoardCtrl {
- public:
-  void hiddenWindow() override {}
-  void resetOriginRect() override {}
-  bool bShowMarkTool() override { return true; }
-  void closeWindow() override {}
-  int64_t objectType() override { return type; }
-  int64_t lineWidth() override { return 3; }
-  int64_t lineStyle() override { return 0; }
-  int64_t fillMode() override { return 0; }
-  NSColorRef strokeColor() override { return NSColor::colorWithRGBA(1, 0, 0, 1); }
-  NSColorRef fillColor() override { return NSColor::colorWithRGBA(0, 0, 1, 1); }
-  NSColorRef textColor() override { return NSColor::blackColor(); }
-  NSFontRef font() override { return NSFont::systemFontOfSize(18); }
-  void setAddPictureObjectBlock(AddPictureObjectBlock) override {}
-  void setResetWBGraphicsBlock(std::function<void()>) override {}
-  int64_t type = 3;
-};
 
 using Strokes = std::vector<std::vector<NSPoint>>;
 
@@ -119,7 +101,7 @@ void Mouse(Page& page, NSEventType type, NSPoint p) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   NSRunLoop::useVirtualClock();
-  BenchMarkTool tool;
+  tools::FixedMarkTool tool;
   MeetingServices::setMarkToolWhiteBoard(&tool);
   const NSSize size{800, 1024};
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tools/uigallery/GalleryPage.h"
+#include "tools/common/FixedMarkTool.h"
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/services/WhiteboardServices.h"
 #include "ui/whiteboard/KQScaleMenuView.h"
@@ -25,27 +26,8 @@ struct PageOptions {
   std::string scene, events, exportPath;
 } g_pageOptions;
 
-// The mark tool's choices for the gallery: the pencil in red until the events pick.
-class GalleryMarkTool final : public IMarkToolWhiteBoardCtrl {
- public:
-  void hiddenWindow() override {}
-  void resetOriginRect() override {}
-  bool bShowMarkTool() override { return true; }
-  void closeWindow() override {}
-  int64_t objectType() override { return type; }
-  int64_t lineWidth() override { return 4; }
-  int64_t lineStyle() override { return 0; }
-  int64_t fillMode() override { return 0; }
-  NSColorRef strokeColor() override { return NSColor::colorWithRGBA(1, 0, 0, 1); }
-  NSColorRef fillColor() override { return NSColor::colorWithRGBA(0, 0, 1, 1); }
-  NSColorRef textColor() override { return NSColor::blackColor(); }
-  NSFontRef font() override { return NSFont::systemFontOfSize(18); }
-  void setAddPictureObjectBlock(AddPictureObjectBlock) override {}
-  void setResetWBGraphicsBlock(std::function<void()>) override {}
-  int64_t type = 3;
-};
-
-GalleryMarkTool g_pageTool;
+// The pencil in red, 4 wide, until the events pick.
+tools::FixedMarkTool g_pageTool;
 uint32_t g_pageNextId = 1;
 
 std::string Describe(const char* kind, const std::shared_ptr<WBGraphicsObj>& obj) {
@@ -107,6 +89,7 @@ GalleryPage MakeWBPagePage() {
     std::fprintf(stderr, "uigallery: cannot read the scene %s\n", g_pageOptions.scene.c_str());
     return page;
   }
+  g_pageTool.width = 4;
   MeetingServices::setMarkToolWhiteBoard(&g_pageTool);
   page.window = NSWindow::make(NSMakeRect(40, 40, 1000, 700));
   page.window->setTitle("Whiteboard page");
