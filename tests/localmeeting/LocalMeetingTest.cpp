@@ -467,8 +467,9 @@ void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, 
   std::printf("%s: speech median %.2f at %.0f ms over%s\n", folder.c_str(), match.correlation, match.delayMs, each.c_str());
   EXPECT_GE(match.correlations.size(), 5u) << "some windows of sound";
   EXPECT_GE(match.correlation, correlation) << each;
-  // The played speech lags the sent by 0.25 to 1 s today (the most at the start, less
-  // by some 20 ms each second): measured and told every run, held to the bound with
+  // The played speech lags the sent by 0.38 to 0.43 s at the first member; the later
+  // one's receive buffer starts with the 0.7 s backlog it is handed and sheds 40 ms each
+  // 2 s (0.86 s falling to 0.54 s): measured and told every run, held to the bound with
   // CORVA_CHECK_SPEECH_DELAY=1 until the sound path meets it.
   if (const char* check = std::getenv("CORVA_CHECK_SPEECH_DELAY"); check && std::string(check) == "1") {
     EXPECT_LT(match.delayMs, delayMs) << each;
@@ -484,10 +485,17 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   const std::string speech = dir / "speech.wav";
   ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
+  // Each says its own words: with the same sentence both ways an echo canceller takes
+  // the one's speech for the echo of the other's, and the match may find either.
+  const std::string otherSpeech = dir / "other-speech.wav";
+  ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + otherSpeech +
+                               "' 'Alpha bravo charlie delta echo foxtrot golf hotel india juliet'"),
+            0);
   std::vector<std::unique_ptr<testsupport::ChildProcess>> members;
   for (const std::string name : {"Ines", "Jon"}) {
     const std::vector<std::string> args = {"--config", meeting.fields["config"], "--join", "801", "--name", name,
-                                           "--virtual-camera", "--mic-file", speech, "--stats", "--leave-after", "24",
+                                           "--virtual-camera", "--mic-file", name == "Jon" ? otherSpeech : speech,
+                                           "--stats", "--leave-after", "24",
                                            "--dump-received", dir / (name + "-received")};
     members.push_back(std::make_unique<testsupport::ChildProcess>(Command(name, args), dir / (name + ".out")));
     for (int waited = 0; waited < kJoinMs && meeting.Count("entered room 801") < members.size(); waited += 200)
@@ -499,8 +507,8 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
     EXPECT_GE(SecondsReceivingBoth(testsupport::ReadFile(dir / (name + ".out"))), 5) << Said(name).substr(0, 4000);
   // The dumps' moments are in their logs.
   const std::string atInes = Said("Ines"), atJon = Said("Jon");
-  ExpectReceivedAsSent(dir / "Ines-received", speech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"), 30,
-                       0.8, 300);
+  ExpectReceivedAsSent(dir / "Ines-received", otherSpeech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"),
+                       30, 0.8, 300);
   ExpectReceivedAsSent(dir / "Jon-received", speech, DumpMoment(atJon, "sound"), DumpMoment(atInes, "microphone"), 30,
                        0.8, 300);
 }
