@@ -22,6 +22,7 @@
 #include "tests/support/StartupFrontPeers.h"
 #include "tests/support/StartupFrontService.h"
 #include "tests/support/TempDir.h"
+#include "tests/uimeetingroom/OnCoreRoom.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
@@ -111,11 +112,8 @@ class DataAreaOnCore : public ::testing::Test {
 
   // Enters the fake room; the local user may share when `enable`. The room holds a guest.
   void Enter(bool enable) {
-    std::ifstream join(std::string(CORVA_TEST_DATA) + "/confserver/join.script");
-    ASSERT_TRUE(join);
-    std::string script;
-    for (std::string line; std::getline(join, line);)
-      if (line.rfind("30000 ", 0) == 0 || line.rfind("30004 ", 0) == 0) script += line + "\n";
+    std::string script = oncore::JoinScriptLogin();
+    ASSERT_FALSE(script.empty());
     const std::string creates = enable ? R"(<CreateWhiteboard val="1"/><CreateAppshare val="1"/><CreateMediashare val="1"/>)" : "";
     script += R"(6501 compressed <cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/></RoomInfo>)"
               R"(<UserInfo><DisplayName val="Alice"/><Role val="attendee"/></UserInfo></cmd>)"
@@ -128,31 +126,11 @@ class DataAreaOnCore : public ::testing::Test {
               R"(<VNCState val="0"/></User></cmd>)"
               "\n";
     std::ofstream(dir / "room.script") << script;
-    server = std::make_unique<testsupport::FakeConfServer>(
-        ConfDataContainerAdaptor::getInstance()->container()->GetComponentFactory());
-    ASSERT_TRUE(server->Start(20, 2));
-    ASSERT_TRUE(server->Server().AddApplication(11, 2));
-    server->SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(server->Port()));
-    server->SetRoomMode(true);
     std::string error;
-    ASSERT_TRUE(server->LoadScript(dir / "room.script", &error)) << error;
-
-    frames.install();
-    KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>());
-    KQWndStartupRoomCtrl::install();
-    ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin("TCP:127.0.0.1:" + std::to_string(server->Port()) + ";",
-                                                                 testsupport::FrontClientFleet::fleet->Room(), "alice", ""));
-    IStartupRoomWindow* startup = UiServices::startupRoomWindow();
-    startup->setIsReconnectModel(false);
-    startup->showKQWindow();
-    startup->startupMeetingRoom();
-    ASSERT_TRUE(NSRunLoop::runUntil(
-        [] {
-          return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
-                 KQWndMainFrameCtrl::instance()->window()->isVisible();
-        },
-        kWaitMs));
-    window = KQWndMainFrameCtrl::instance();
+    server = oncore::StartRoomServer(dir / "room.script", &error);
+    ASSERT_TRUE(server) << error;
+    window = oncore::EnterRoom(*server, frames, kWaitMs);
+    ASSERT_TRUE(window) << "the meeting window shows";
     area = std::dynamic_pointer_cast<KQViewMeetingDataAreaCtrl>(window->viewCtrl_MeetingDataArea);
     ASSERT_TRUE(area);
     area->closeVote = [this](const ItemRef&, uint64_t voteId) { calls.push_back("Votes.closeVote(" + std::to_string(voteId) + ")"); };

@@ -1,0 +1,70 @@
+#pragma once
+// A room of the fake room server entered by the real meeting window on the real meeting
+// core, in this process: the join script's login lines with the room's own answers after
+// them, the server started on them, and the start-up window's way into the room.
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/FrontClientFleet.h"
+#include "tests/support/StartupFrontPeers.h"
+#include "tests/support/StartupFrontService.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "ui/meeting/MainFrameClass.h"
+#include "ui/foundation/support/UiServices.h"
+
+namespace oncore {
+
+// The login lines of the join script (30000, 30004); empty when it cannot be read.
+inline std::string JoinScriptLogin() {
+  std::ifstream join(std::string(CORVA_TEST_DATA) + "/confserver/join.script");
+  std::string script;
+  for (std::string line; std::getline(join, line);)
+    if (line.rfind("30000 ", 0) == 0 || line.rfind("30004 ", 0) == 0) script += line + "\n";
+  return script;
+}
+
+// The fake room server in room mode on the script at `path`; null, with the reason in
+// *error, when it does not start.
+inline std::unique_ptr<testsupport::FakeConfServer> StartRoomServer(const std::string& path, std::string* error) {
+  auto server = std::make_unique<testsupport::FakeConfServer>(
+      ConfDataContainerAdaptor::getInstance()->container()->GetComponentFactory());
+  if (!server->Start(20, 2) || !server->Server().AddApplication(11, 2)) {
+    *error = "the room server did not start";
+    return nullptr;
+  }
+  server->SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(server->Port()));
+  server->SetRoomMode(true);
+  if (!server->LoadScript(path, error)) return nullptr;
+  return server;
+}
+
+// Enters the server's room as alice through the start-up window; the meeting window once
+// it shows, null when it has not within waitMs.
+inline std::shared_ptr<KQWndMainFrameCtrl> EnterRoom(testsupport::FakeConfServer& server, MainFrameClass& frames,
+                                                     uint32_t waitMs) {
+  frames.install();
+  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>());
+  KQWndStartupRoomCtrl::install();
+  if (!testsupport::StartupFrontService::cacheRoomLogin("TCP:127.0.0.1:" + std::to_string(server.Port()) + ";",
+                                                        testsupport::FrontClientFleet::fleet->Room(), "alice", ""))
+    return nullptr;
+  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
+  startup->setIsReconnectModel(false);
+  startup->showKQWindow();
+  startup->startupMeetingRoom();
+  if (!NSRunLoop::runUntil(
+          [] {
+            return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+                   KQWndMainFrameCtrl::instance()->window()->isVisible();
+          },
+          waitMs))
+    return nullptr;
+  return KQWndMainFrameCtrl::instance();
+}
+
+}  // namespace oncore
