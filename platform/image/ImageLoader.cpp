@@ -44,10 +44,20 @@ bool Scale(const AVFrame& picture, int width, int height, std::vector<uint8_t>* 
   return true;
 }
 
+constexpr const char* kPictureReaders =
+    "image2,png_pipe,jpeg_pipe,bmp_pipe,gif,gif_pipe,ico,webp_pipe,tiff_pipe,qoi_pipe,pam_pipe,pgm_pipe,ppm_pipe,pbm_pipe";
+
 // The first picture of the file's first video stream.
 bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* picture, std::string* error) {
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+  // Picture readers only, from the file itself: a playlist or concat list named like a
+  // picture would otherwise have libavformat open the other files or addresses it names.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kPictureReaders, 0);
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const int opened = avformat_open_input(&raw, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
     *error = "not a readable picture";
     return false;
   }

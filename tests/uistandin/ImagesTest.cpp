@@ -66,6 +66,17 @@ TEST(ImageTest, ReadsJpegBmpGifAndIcoFiles) {
   }
 }
 
+// A list of other files named like a picture is no picture: the loader reads picture
+// formats only, so it never opens what such a list names.
+TEST(ImageTest, AConcatListNamedLikeAPictureIsRefused) {
+  testsupport::TempDir dir;
+  const std::string real = MakePng(dir, 6, 4, "#00FF00");
+  const std::string sibling = real.substr(real.rfind('/') + 1);
+  testsupport::WriteFile(dir.path() + "/list.png", "ffconcat version 1.0\nfile '" + sibling + "'\n");
+  EXPECT_FALSE(NSImage::imageWithContentsOfFile(dir.path() + "/list.png"));
+  EXPECT_TRUE(NSImage::imageWithContentsOfFile(real));
+}
+
 TEST(ImageTest, BlankImagesTakeOnlySizesTheyCanHave) {
   struct Case {
     NSSize size;
