@@ -336,6 +336,39 @@ TEST_F(ShareTabs, TheSharerLeavingWithSoundStopsItAndRemovesTheTab) {
   EXPECT_TRUE(SoundCalls().empty());
 }
 
+TEST_F(ShareTabs, ASoundStopOfAnotherUserLeavesTheHeldReceptionAlone) {
+  area->OnUserVNCAudioState(kGuest, 253);
+  const int64_t held = area->vncAudioSourceID;
+  ASSERT_NE(held, 0);
+  room->ClearCalls();
+  area->OnUserVNCAudioState(kSecond, 7);
+  area->closeUserVNC(kSecond);
+  EXPECT_TRUE(SoundCalls().empty()) << testing::PrintToString(SoundCalls());
+  EXPECT_EQ(area->vncAudioSourceID, held);
+  area->OnUserVNCAudioState(kGuest, 7);
+  const Lines calls = SoundCalls();
+  ASSERT_EQ(calls.size(), 2u) << testing::PrintToString(calls);
+  EXPECT_EQ(calls[0], "MultiAVMP.StopRecvMedia(4002,1,253)");
+  EXPECT_EQ(calls[1], "AudioDevice.RemoveSource(" + std::to_string(held) + ")");
+}
+
+TEST_F(ShareTabs, AResetPendingFromAnEarlierViewerLeavesTheLocalHostAlone) {
+  SetRecord(kGuest, 2, 0);
+  PlayLines({"OnUserVNCState(4002,2)"});
+  area->setIsNeedResetVnc(true);
+  Pump();
+  area->UserVNCState(kLocal, 2);
+  auto tab = Desktop();
+  ASSERT_TRUE(tab && tab->vncHostCfgObj);
+  NSRunLoop::advance(6000);
+  Pump();
+  area->resetVncSession();
+  Pump();
+  EXPECT_FALSE(tab->obj_VncCfg) << "the host's tab is no viewer of its own share";
+  EXPECT_TRUE(tab->vncHostCfgObj);
+  area->setIsNeedResetVnc(false);
+}
+
 TEST_F(ShareTabs, SourcesBalanceOverASeededScriptOfShareSoundResetAndLeaveEvents) {
   std::mt19937 random(237);
   const uint32_t users[] = {kGuest, kSecond};

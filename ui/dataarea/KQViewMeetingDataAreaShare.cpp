@@ -158,7 +158,8 @@ void KQViewMeetingDataAreaCtrl::startRecvVNCAudioWithUserID(uint64_t userId) {
 }
 
 void KQViewMeetingDataAreaCtrl::stopRecvVNCAudioWithUserID(uint64_t userId) {
-  if (vncAudioSourceID == 0) return;
+  // Only the sound held for that user: another participant's stop leaves it playing.
+  if (vncAudioSourceID == 0 || userId != m_vncAudioUserID) return;
   if (auto media = mediaProcessor ? mediaProcessor() : nullptr) media->stopRecvMedia(static_cast<uint32_t>(userId), kVncSoundMediaType, kVncSoundId);
   if (auto audio = meeting_audio::MakeAudioDevice()) audio->removeSource(static_cast<uint32_t>(vncAudioSourceID));
   vncAudioSourceID = 0;
@@ -239,8 +240,10 @@ void KQViewMeetingDataAreaCtrl::setIsNeedResetVnc(bool reset) {
 void KQViewMeetingDataAreaCtrl::resetVncSession() {
   if (!isNeedResetVnc || m_destroyed) return;
   std::vector<std::shared_ptr<KQViewVNCCtrl>> viewers;
+  // Viewers only: a reset still pending from an earlier viewer leaves the local host alone.
   for (const auto& [id, ctrl] : m_ctrls)
-    if (typeid(*ctrl) == typeid(KQViewVNCCtrl)) viewers.push_back(std::static_pointer_cast<KQViewVNCCtrl>(ctrl));
+    if (typeid(*ctrl) == typeid(KQViewVNCCtrl))
+      if (auto viewer = std::static_pointer_cast<KQViewVNCCtrl>(ctrl); !viewer->vncHostCfgObj) viewers.push_back(viewer);
   for (const auto& viewer : viewers) {
     KQLogAdaptor::Log("VNC 开始重新连接");
     viewer->restartVncView();
