@@ -506,6 +506,23 @@ TEST_F(ShareTabs, MediaEventsOpenAndRemoveTheMediaTabByTheirIds) {
   }
 }
 
+TEST_F(ShareTabs, AMediaEventTheTabIgnoresChangesNoOwner) {
+  window->OnUserMediaShare(kGuest, 3, 0, 2);
+  Pump();
+  ASSERT_TRUE(Media());
+  ASSERT_EQ(Media()->getMediaShareUserID(), kGuest);
+  // A start while receiving and a repeat of the share are ignored by the tab.
+  window->OnUserMediaShare(kGuest, 3, 0, 2);
+  window->OnUserMediaShare(kSecond, 5, 0, 1);
+  Pump();
+  EXPECT_EQ(Media()->getMediaShareUserID(), kGuest);
+  EXPECT_EQ(Media()->userID, kGuest) << "closing the tab releases the right of the sharer it shows";
+  // A share that replaces it moves the owner too.
+  window->OnUserMediaShare(kSecond, 5, 0, 2);
+  Pump();
+  EXPECT_EQ(Media()->userID, kSecond);
+}
+
 TEST_F(ShareTabs, TheMediaTabReceivesOverTheRoomsAdaptors) {
   // Audio only: the music picture, no tile, one source.
   area->OnUserMediaShare(kGuest, 3, 0, 1);

@@ -181,7 +181,8 @@ void KQViewMeetingDataAreaCtrl::OnUserMediaShare(uint64_t userId, uint8_t audioS
   }
   if (ctrl) {
     ctrl->OnUserMediaShare(userId, audioShareId, videoShareId, state);
-    ctrl->userID = userId;
+    // The owner is the sharer the tab receives: an event the tab ignored changes no owner.
+    ctrl->userID = ctrl->getMediaShareUserID() != 0 ? ctrl->getMediaShareUserID() : userId;
     return;
   }
   AddShareTab<KQViewMediaShareCtrl>(KQViewMediaShareCtrl::kNibName, "meetingDataArea_TabBarItem_MediaShare",
