@@ -523,6 +523,23 @@ TEST_F(ShareTabs, AMediaEventTheTabIgnoresChangesNoOwner) {
   EXPECT_EQ(Media()->userID, kSecond);
 }
 
+TEST_F(ShareTabs, AParticipantsStartWhileTheLocalUserHostsLeavesTheHostTab) {
+  SetRecord(kGuest, 2, 0);
+  area->UserVNCState(kLocal, 2);
+  auto tab = Desktop();
+  ASSERT_TRUE(tab && tab->vncHostCfgObj);
+  PlayLines({"OnUserVNCState(4002,2)"});
+  ASSERT_EQ(Desktop(), tab);
+  EXPECT_TRUE(tab->vncHostCfgObj);
+  EXPECT_FALSE(tab->obj_VncCfg) << "the host's tab is no viewer";
+  EXPECT_EQ(tab->userID, kLocal);
+  EXPECT_EQ(tab->getVNCHostUserID(), kLocal);
+  // The local user's stop then reaches the host it started.
+  area->UserVNCState(kLocal, 0);
+  EXPECT_FALSE(Desktop());
+  EXPECT_FALSE(tab->vncHostCfgObj) << "the host was stopped";
+}
+
 TEST_F(ShareTabs, TheMediaTabReceivesOverTheRoomsAdaptors) {
   // Audio only: the music picture, no tile, one source.
   area->OnUserMediaShare(kGuest, 3, 0, 1);

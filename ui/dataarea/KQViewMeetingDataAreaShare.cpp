@@ -113,6 +113,10 @@ void KQViewMeetingDataAreaCtrl::OnUserVNCState(uint64_t userId, uint8_t state) {
   if (m_destroyed) return;
   if (state == kSharing && userId == ShareLocalUserID()) return;
   auto ctrl = std::dynamic_pointer_cast<KQViewVNCCtrl>(findFirstMeetingDataItem(kItemTypeDesktopShare));
+  // While the local user hosts, the window decides when that share ends (it stops it first
+  // for a terminal's start): a participant's event never turns the host's tab into a
+  // viewer, which would leave the local desktop served after the user's own stop.
+  if (ctrl && ctrl->vncHostCfgObj) return;
   const uint64_t host = ctrl ? ctrl->getVNCHostUserID() : 0;
   if (ctrl) {
     ctrl->OnUserVNCState(userId, state);
