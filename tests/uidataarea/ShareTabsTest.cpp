@@ -336,6 +336,39 @@ TEST_F(ShareTabs, TheSharerLeavingWithSoundStopsItAndRemovesTheTab) {
   EXPECT_TRUE(SoundCalls().empty());
 }
 
+TEST_F(ShareTabs, ASoundStopOfAnotherUserLeavesTheHeldReceptionAlone) {
+  area->OnUserVNCAudioState(kGuest, 253);
+  const int64_t held = area->vncAudioSourceID;
+  ASSERT_NE(held, 0);
+  room->ClearCalls();
+  area->OnUserVNCAudioState(kSecond, 7);
+  area->closeUserVNC(kSecond);
+  EXPECT_TRUE(SoundCalls().empty()) << testing::PrintToString(SoundCalls());
+  EXPECT_EQ(area->vncAudioSourceID, held);
+  area->OnUserVNCAudioState(kGuest, 7);
+  const Lines calls = SoundCalls();
+  ASSERT_EQ(calls.size(), 2u) << testing::PrintToString(calls);
+  EXPECT_EQ(calls[0], "MultiAVMP.StopRecvMedia(4002,1,253)");
+  EXPECT_EQ(calls[1], "AudioDevice.RemoveSource(" + std::to_string(held) + ")");
+}
+
+TEST_F(ShareTabs, AResetPendingFromAnEarlierViewerLeavesTheLocalHostAlone) {
+  SetRecord(kGuest, 2, 0);
+  PlayLines({"OnUserVNCState(4002,2)"});
+  area->setIsNeedResetVnc(true);
+  Pump();
+  area->UserVNCState(kLocal, 2);
+  auto tab = Desktop();
+  ASSERT_TRUE(tab && tab->vncHostCfgObj);
+  NSRunLoop::advance(6000);
+  Pump();
+  area->resetVncSession();
+  Pump();
+  EXPECT_FALSE(tab->obj_VncCfg) << "the host's tab is no viewer of its own share";
+  EXPECT_TRUE(tab->vncHostCfgObj);
+  area->setIsNeedResetVnc(false);
+}
+
 TEST_F(ShareTabs, SourcesBalanceOverASeededScriptOfShareSoundResetAndLeaveEvents) {
   std::mt19937 random(237);
   const uint32_t users[] = {kGuest, kSecond};
@@ -471,6 +504,40 @@ TEST_F(ShareTabs, MediaEventsOpenAndRemoveTheMediaTabByTheirIds) {
       EXPECT_EQ(Strip().back(), "Media Share:4");
     }
   }
+}
+
+TEST_F(ShareTabs, AMediaEventTheTabIgnoresChangesNoOwner) {
+  window->OnUserMediaShare(kGuest, 3, 0, 2);
+  Pump();
+  ASSERT_TRUE(Media());
+  ASSERT_EQ(Media()->getMediaShareUserID(), kGuest);
+  // A start while receiving and a repeat of the share are ignored by the tab.
+  window->OnUserMediaShare(kGuest, 3, 0, 2);
+  window->OnUserMediaShare(kSecond, 5, 0, 1);
+  Pump();
+  EXPECT_EQ(Media()->getMediaShareUserID(), kGuest);
+  EXPECT_EQ(Media()->userID, kGuest) << "closing the tab releases the right of the sharer it shows";
+  // A share that replaces it moves the owner too.
+  window->OnUserMediaShare(kSecond, 5, 0, 2);
+  Pump();
+  EXPECT_EQ(Media()->userID, kSecond);
+}
+
+TEST_F(ShareTabs, AParticipantsStartWhileTheLocalUserHostsLeavesTheHostTab) {
+  SetRecord(kGuest, 2, 0);
+  area->UserVNCState(kLocal, 2);
+  auto tab = Desktop();
+  ASSERT_TRUE(tab && tab->vncHostCfgObj);
+  PlayLines({"OnUserVNCState(4002,2)"});
+  ASSERT_EQ(Desktop(), tab);
+  EXPECT_TRUE(tab->vncHostCfgObj);
+  EXPECT_FALSE(tab->obj_VncCfg) << "the host's tab is no viewer";
+  EXPECT_EQ(tab->userID, kLocal);
+  EXPECT_EQ(tab->getVNCHostUserID(), kLocal);
+  // The local user's stop then reaches the host it started.
+  area->UserVNCState(kLocal, 0);
+  EXPECT_FALSE(Desktop());
+  EXPECT_FALSE(tab->vncHostCfgObj) << "the host was stopped";
 }
 
 TEST_F(ShareTabs, TheMediaTabReceivesOverTheRoomsAdaptors) {

@@ -113,6 +113,10 @@ void KQViewMeetingDataAreaCtrl::OnUserVNCState(uint64_t userId, uint8_t state) {
   if (m_destroyed) return;
   if (state == kSharing && userId == ShareLocalUserID()) return;
   auto ctrl = std::dynamic_pointer_cast<KQViewVNCCtrl>(findFirstMeetingDataItem(kItemTypeDesktopShare));
+  // While the local user hosts, the window decides when that share ends (it stops it first
+  // for a terminal's start): a participant's event never turns the host's tab into a
+  // viewer, which would leave the local desktop served after the user's own stop.
+  if (ctrl && ctrl->vncHostCfgObj) return;
   const uint64_t host = ctrl ? ctrl->getVNCHostUserID() : 0;
   if (ctrl) {
     ctrl->OnUserVNCState(userId, state);
@@ -158,7 +162,8 @@ void KQViewMeetingDataAreaCtrl::startRecvVNCAudioWithUserID(uint64_t userId) {
 }
 
 void KQViewMeetingDataAreaCtrl::stopRecvVNCAudioWithUserID(uint64_t userId) {
-  if (vncAudioSourceID == 0) return;
+  // Only the sound held for that user: another participant's stop leaves it playing.
+  if (vncAudioSourceID == 0 || userId != m_vncAudioUserID) return;
   if (auto media = mediaProcessor ? mediaProcessor() : nullptr) media->stopRecvMedia(static_cast<uint32_t>(userId), kVncSoundMediaType, kVncSoundId);
   if (auto audio = meeting_audio::MakeAudioDevice()) audio->removeSource(static_cast<uint32_t>(vncAudioSourceID));
   vncAudioSourceID = 0;
@@ -180,7 +185,8 @@ void KQViewMeetingDataAreaCtrl::OnUserMediaShare(uint64_t userId, uint8_t audioS
   }
   if (ctrl) {
     ctrl->OnUserMediaShare(userId, audioShareId, videoShareId, state);
-    ctrl->userID = userId;
+    // The owner is the sharer the tab receives: an event the tab ignored changes no owner.
+    ctrl->userID = ctrl->getMediaShareUserID() != 0 ? ctrl->getMediaShareUserID() : userId;
     return;
   }
   AddShareTab<KQViewMediaShareCtrl>(KQViewMediaShareCtrl::kNibName, "meetingDataArea_TabBarItem_MediaShare",
@@ -239,8 +245,10 @@ void KQViewMeetingDataAreaCtrl::setIsNeedResetVnc(bool reset) {
 void KQViewMeetingDataAreaCtrl::resetVncSession() {
   if (!isNeedResetVnc || m_destroyed) return;
   std::vector<std::shared_ptr<KQViewVNCCtrl>> viewers;
+  // Viewers only: a reset still pending from an earlier viewer leaves the local host alone.
   for (const auto& [id, ctrl] : m_ctrls)
-    if (typeid(*ctrl) == typeid(KQViewVNCCtrl)) viewers.push_back(std::static_pointer_cast<KQViewVNCCtrl>(ctrl));
+    if (typeid(*ctrl) == typeid(KQViewVNCCtrl))
+      if (auto viewer = std::static_pointer_cast<KQViewVNCCtrl>(ctrl); !viewer->vncHostCfgObj) viewers.push_back(viewer);
   for (const auto& viewer : viewers) {
     KQLogAdaptor::Log("VNC 开始重新连接");
     viewer->restartVncView();

@@ -220,7 +220,7 @@ void KQViewVNCCtrl::onItemClosed() {
 }
 
 void KQViewVNCCtrl::restartVncView() {
-  if (int_VncHostUserID == 0) return;
+  if (int_VncHostUserID == 0 || vncHostCfgObj) return;
   m_viewAdaptor->stopView();
   startVncView();
 }
