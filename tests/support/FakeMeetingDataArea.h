@@ -28,7 +28,15 @@ class FakeMeetingDataArea final : public IMeetingDataArea {
  public:
   std::map<int64_t, std::shared_ptr<NSObject>> dic_MeetingDataCtrls() const override {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_controllers;
+    auto snapshot = m_controllers;
+    // As a tab closing on the main thread just after the snapshot: it holds the last reference.
+    if (m_dropAfterSnapshot) m_controllers.clear();
+    return snapshot;
+  }
+  // The next snapshots leave the area empty, as though every tab closed right after.
+  void dropAfterSnapshot() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_dropAfterSnapshot = true;
   }
   void setIsNeedResetVnc(bool reset) override {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -56,7 +64,8 @@ class FakeMeetingDataArea final : public IMeetingDataArea {
 
  private:
   mutable std::mutex m_lock;
-  std::map<int64_t, std::shared_ptr<NSObject>> m_controllers;  // guarded by m_lock
+  mutable std::map<int64_t, std::shared_ptr<NSObject>> m_controllers;  // guarded by m_lock
+  bool m_dropAfterSnapshot = false;                                    // guarded by m_lock
   bool m_needReset = false;                                     // guarded by m_lock
   std::thread::id m_resetThread;                                // guarded by m_lock
   int m_resetCalls = 0;                                         // guarded by m_lock

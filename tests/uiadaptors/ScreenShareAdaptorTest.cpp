@@ -131,6 +131,38 @@ TEST_F(ViewerAdaptorTest, ALateEventOfAFreedAdaptorMissesTheAdaptorNowAtItsAddre
   EXPECT_TRUE(delegate->sizes.empty());
 }
 
+// A tab that owns its viewer adaptor, as the desktop-share tab does.
+class OwningShareTab final : public NSObject, public VncShareItem {
+ public:
+  explicit OwningShareTab(std::unique_ptr<VncViewMPAdaptor> adaptor) : m_adaptor(std::move(adaptor)) {}
+  VncViewMPAdaptor* vncViewMPAdaptor() const override { return m_adaptor.get(); }
+
+ private:
+  std::unique_ptr<VncViewMPAdaptor> m_adaptor;
+};
+
+// The tab closes on the main thread while its viewer's size event looks for it: the event's
+// snapshot holds the tab's last reference, and the tab, its adaptor with it, goes on the
+// main thread afterwards, not on the viewer thread under the lock the adaptor's end takes.
+TEST_F(ViewerAdaptorTest, ATabWhoseLastReferenceIsTheEventsSnapshotGoesOnTheMainThread) {
+  auto owned = std::make_unique<VncViewMPAdaptor>(FakeViewers());
+  ASSERT_EQ(owned->startView(7, &config, delegate), 1);
+  window.dataArea.setController(1, std::make_shared<OwningShareTab>(std::move(owned)));
+  window.dataArea.dropAfterSnapshot();
+  std::promise<int> fired;
+  std::thread viewerThread([&] { fired.set_value(Fire(kSize1920x1080, 0)); });
+  auto answer = fired.get_future();
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the viewer thread waits for ever on the lock it holds";
+    viewerThread.detach();
+    std::_Exit(1);
+  }
+  viewerThread.join();
+  EXPECT_EQ(answer.get(), 1);
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(delegate->sizes.empty()) << "the adaptor went with its tab before the size event ran";
+}
+
 TEST_F(ViewerAdaptorTest, WithoutAMatchingViewTheEventIsDroppedAndTheLockFree) {
   VncViewMPAdaptor adaptor(FakeViewers());
   ASSERT_EQ(adaptor.startView(7, &config, delegate), 1);

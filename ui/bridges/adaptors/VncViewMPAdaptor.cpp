@@ -1,5 +1,7 @@
 #include "ui/bridges/adaptors/VncViewMPAdaptor.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
@@ -21,15 +23,22 @@ IMeetingDataArea* DataArea() {
   return window ? window->meetingDataArea() : nullptr;
 }
 
-// The screen-share controller showing this adaptor's viewer.
-bool HasViewFor(const VncViewMPAdaptor* adaptor) {
-  IMeetingDataArea* area = DataArea();
-  if (!area) return false;
-  for (const auto& [id, controller] : area->dic_MeetingDataCtrls()) {
+using Tabs = std::map<int64_t, std::shared_ptr<NSObject>>;
+
+// Whether a screen-share tab of the snapshot shows this adaptor's viewer.
+bool HasViewFor(const Tabs& tabs, const VncViewMPAdaptor* adaptor) {
+  for (const auto& [id, controller] : tabs) {
     auto* share = dynamic_cast<VncShareItem*>(controller.get());
     if (share && share->vncViewMPAdaptor() == adaptor) return true;
   }
   return false;
+}
+
+// A tab closed meanwhile may have its last reference in the snapshot: it goes on the
+// main thread, where its views live, and never under the viewer registry's lock, which
+// the tab's own adaptor takes when it goes.
+void ReleaseOnMain(Tabs tabs) {
+  if (!tabs.empty()) dispatchMainAsync([tabs = std::move(tabs)] {});
 }
 
 void SetNeedResetOnMain(bool reset) {
@@ -157,10 +166,17 @@ void VncViewMPAdaptor::onVncNotifyCallBack(const NSArray& size) {
 int VncViewMPAdaptor::ViewerCallback(uint32_t message, uint64_t, uint64_t lParam, uint32_t reserved, uint64_t user,
                                      const WBASE_NOTIFY*) {
   if (message == kViewerEventMessage && lParam != 0) {
-    ViewerRegistry& registry = ViewerRegistry::instance();
-    std::lock_guard<std::mutex> hold(registry.lock());
-    const VncViewMPAdaptor* adaptor = registry.find(user);
-    if (!adaptor || adaptor->m_stopped || !HasViewFor(adaptor)) return 0;
+    IMeetingDataArea* area = DataArea();
+    Tabs tabs = area ? area->dic_MeetingDataCtrls() : Tabs();
+    bool shown = false;
+    {
+      ViewerRegistry& registry = ViewerRegistry::instance();
+      std::lock_guard<std::mutex> hold(registry.lock());
+      const VncViewMPAdaptor* adaptor = registry.find(user);
+      shown = adaptor && !adaptor->m_stopped && HasViewFor(tabs, adaptor);
+    }
+    ReleaseOnMain(std::move(tabs));
+    if (!shown) return 0;
     const long long width = (lParam >> 16) & 0xFFFF;
     const long long height = lParam & 0xFFFF;
     // The adaptor may go before the main queue runs: look it up again there.
