@@ -16,9 +16,11 @@ namespace {
 constexpr const char kMarkerName[] = "audio.debug";
 constexpr const char kLogName[] = "AEC.log";
 
+// Never destroyed: the audio threads (the device-change notifier among them) may still
+// log while the process runs its exit handlers.
 AecLogFile& ProcessLog() {
-  static AecLogFile log;
-  return log;
+  static AecLogFile* log = new AecLogFile();
+  return *log;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/appkit/TextSystem.h"
 #include "platform/appkit/X11Backend.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/main_loop.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
