@@ -100,6 +100,9 @@ corva_stages(wnetwork_tests
   # The paced sender's rate is measured against the real clock over two seconds; a loaded
   # machine that holds up the pacing thread shows up as a lower rate.
   TIMING UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep
+  # Real proxy daemons answer within the client's 3-second steps; one starved by the
+  # builds beside the tests answers later.
+         RealProxy.*
   # A hundred thousand datagrams of every size through socat: the other UdpTraffic and
   # UdpManager tests send and receive through the same calls under the sanitizer.
   # RealProxy: real proxy servers in other processes; ProxyTest's in-process proxies run
