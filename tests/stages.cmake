@@ -51,7 +51,11 @@ endmacro()
 # - VncHostMP.TheWorkOfAFrameDoesNotStretchItsInterval counts the host's frames a second
 #   on the real clock with a slow grab: under ThreadSanitizer's slowdown the encoding
 #   alone fills the interval; the suite's other tests run the worker's threads.
-set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$|^VncHostMP\.TheWorkOfAFrameDoesNotStretchItsInterval$]==])
+# - ReceivedDump.TheProducingThreadsAllocateNothingAndAFullQueueDropsAndCounts needs the
+#   producer to outrun the writer: ThreadSanitizer slows the producer's copies so far that
+#   the writer keeps up with two buffers. The plain and ASan runs check the drops; the
+#   suite's other tests run the producer and writer threads under it.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^RecorderClock\.(AnXServerResizedByXrandrRestartsTheRecording|AResizeWithoutADesktopShareRestartsTheRecording)$|^VncHostMP\.TheWorkOfAFrameDoesNotStretchItsInterval$|^ReceivedDump\.TheProducingThreadsAllocateNothingAndAFullQueueDropsAndCounts$]==])
 
 corva_stages(platform_tests
   # The rtnetlink watcher's thread calling back while the test changes the links: no
