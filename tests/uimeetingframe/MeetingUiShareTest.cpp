@@ -576,7 +576,7 @@ TEST_F(MeetingUiShare, PicturesOfTheMenusTheCompletionWindowAndTheChatPopOut) {
 
 // The desktop share granted right 4 opens the desktop-share tab in the host role,
 // selected; a participant's media share opens the media-share tab, not selected, and
-// its zeros remove it. The participant's states come as the room's user-state notices
+// its zeros remove it. The member's states come as the room's user-state notices
 // (6609) of a participant who entered (6602), sent after the grants the local user's
 // requests get.
 TEST_F(MeetingUiShare, AGrantedDesktopShareOpensTheHostTabAndAMediaShareItsOwnTab) {

@@ -38,7 +38,7 @@ class VoteInfoModel final : public NSObject {
 
 class VoteUserModel final : public NSObject {
  public:
-  // The participant's dwUserID and strNickName; not yet chosen.
+  // The member's dwUserID and strNickName; not yet chosen.
   explicit VoteUserModel(const RoomUserInfoObj& user);
   bool isSelected = false;
   uint64_t userID = 0;
