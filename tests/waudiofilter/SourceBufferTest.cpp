@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Sonvix/waudiofilter/OfflineAudioSourceBuffer.h"
@@ -29,6 +31,41 @@ TEST(RealTimeSourceBuffer, WriteFindingTwoAndAHalfSecondsDropsDownToTheStartDela
   EXPECT_EQ(buffer.GetCount(), 0u);
   EXPECT_FALSE(buffer.IsReady());
   EXPECT_EQ(buffer.StartDelay(), 80u);
+}
+
+// 40 ms frames arrive every 40 ms; the reader takes one each 40 ms from `readerFromMs`
+// on. A reader that comes late used to keep the whole backlog as delay, shedding 40 ms
+// each 2 s.
+TEST(RealTimeSourceBuffer, AReaderThatStartsLateFindsNoMoreThanTheNeedQueued) {
+  const struct {
+    uint32_t readerFromMs;
+    uint32_t dropped;  // frames never read
+  } cases[] = {{80, 0}, {800, 14}, {2000, 44}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readerFromMs);
+    FrozenClock clock;
+    audio_filter::AudioBufferPool pool(5);
+    audio_filter::RealTimeAudioSourceBuffer buffer(false, 3);
+    buffer.SetAllocator(&pool);
+    const uint8_t frame[1280] = {};
+    uint32_t written = 0, read = 0, deepest = 0;
+    for (uint32_t now = 0; now < 12000; now += 40) {
+      ASSERT_TRUE(buffer.Write(frame, sizeof frame, 0, 40));
+      ++written;
+      if (now >= c.readerFromMs && buffer.IsReady()) {
+        audio_filter::CAudioBuffer* record = buffer.Read();
+        ASSERT_NE(record, nullptr) << "at " << now << " ms: a clean link never runs dry";
+        buffer.FreeBuffer(record);
+        ++read;
+        deepest = std::max(deepest, buffer.BufferDelay());
+      }
+      FrozenClock::Advance(40);
+    }
+    // Start delay 159, recent maximum 39 and two frames: about 280 ms.
+    EXPECT_LE(deepest, 280u);
+    EXPECT_GE(buffer.BufferDelay(), 80u) << "the start delay stays queued";
+    EXPECT_EQ(written - read - buffer.GetCount(), c.dropped);
+  }
 }
 
 TEST(RealTimeSourceBuffer, ReadSetsThePlayTimeFromThePacket) {
