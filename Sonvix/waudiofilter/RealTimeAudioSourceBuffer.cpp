@@ -27,6 +27,7 @@ bool RealTimeAudioSourceBuffer::Write(const uint8_t* data, uint32_t length, uint
   }
   m_queue.PushBack(record);
   m_bufferDelay += durationMs;
+  if (m_encoded) m_newestStamp = FrameTimeStamp(record);
   if (!m_encoded) m_fixedFrameMs = durationMs;
   if (!m_started && m_bufferDelay >= m_jitter.GetStartDelay()) {
     m_started = true;
@@ -71,10 +72,13 @@ void RealTimeAudioSourceBuffer::DropOldest() {
 }
 
 void RealTimeAudioSourceBuffer::TrimToNeedLocked() {
+  if (!m_encoded || m_queue.Empty()) return;
+  // Sent over longer than any start delay and all still queued when the reader starts (a
+  // stream handed over at once when its reader subscribed, or a reader come late): the
+  // oldest is late by that span. Packets made together, as from a file, are no backlog.
+  const uint32_t span = (m_newestStamp - FrameTimeStamp(m_queue.Front())) & kAudioTimeStampMask;
+  if (span <= CJitterEstimation::kMaxStartDelayMs) return;
   const uint32_t before = m_bufferDelay;
-  // Only a backlog deeper than any start delay came at once (a stream handed over when
-  // its reader subscribed); a start at the delay the estimate asked for is left whole.
-  if (before <= CJitterEstimation::kMaxStartDelayMs) return;
   // Down to the depth the 2-second shedding would settle at, never below it.
   const uint32_t keep = m_jitter.NeedDelay();
   while (m_queue.Size() > 1) {

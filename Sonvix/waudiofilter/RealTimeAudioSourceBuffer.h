@@ -47,6 +47,7 @@ class RealTimeAudioSourceBuffer : public AudioSourceBuffer {
   bool m_started = false;
   // The reader has taken a frame since playback last started.
   bool m_playing = false;
+  uint32_t m_newestStamp = 0;  // the sender's time of the last packet queued
   CJitterEstimation m_jitter;
 };
 

@@ -258,13 +258,12 @@ TEST(EncodedAudioSource, AnUnreadTraceStopsAtItsRoomAndTheReadsThatEndStallsAllo
   for (int stall = 0; stall < 300; ++stall) {
     for (int i = 0; i < 8; ++i) f.Read();  // the eighth short read starts a stall
     FrozenClock::Advance(10);
-    // Less than the deepest start delay: a deeper backlog is cut at the first read.
-    for (int i = 0; i < 14; ++i) f.Write(OpusPacket(20, 0));
+    for (int i = 0; i < 16; ++i) f.Write(OpusPacket(20, 0));
     std::vector<int16_t> out(k10Ms / 2);
     const testsupport::AllocationCount count;
     f.source.Read(reinterpret_cast<uint8_t*>(out.data()), k10Ms);  // ends it
     made += count.Made();
-    for (int i = 0; i < 27; ++i) f.Read();  // plays the rest out
+    for (int i = 0; i < 31; ++i) f.Read();  // plays the rest out
   }
   EXPECT_EQ(made, 0u);
   EXPECT_EQ(f.source.GetTrace("k", &recorder), 0);
@@ -408,17 +407,12 @@ TEST(EncodedAudioSource, LongPacketsPlayEveryBlockOnceInTurn) {
     SourceFixture f;
     const uint32_t perPacket = packetMs / 20;
     const std::vector<std::vector<uint8_t>> blocks = VaryingBlocks(perPacket * 12);
-    uint32_t written = 0;
-    const auto writeNext = [&] {
+    for (uint32_t p = 0; p < 12; ++p) {
       std::vector<uint8_t> payload;
       for (uint32_t b = 0; b < perPacket; ++b)
-        payload.insert(payload.end(), blocks[written * perPacket + b].begin(), blocks[written * perPacket + b].end());
+        payload.insert(payload.end(), blocks[p * perPacket + b].begin(), blocks[p * perPacket + b].end());
       f.Write(Packet(OpusHeader(packetMs), payload));
-      ++written;
-    };
-    // The packets arrive as a link hands them over, the start delay ahead of the
-    // playout, one per packet length of it.
-    while (written * packetMs < 80) writeNext();
+    }
     std::vector<int16_t> expected;
     audio_filter::IAudioDecoder* decoder = AudioDec_Create(audio_filter::AUDIO_CODEC_OPUS, 32000, 48000, 16, 1);
     for (const auto& block : blocks) {
@@ -436,7 +430,6 @@ TEST(EncodedAudioSource, LongPacketsPlayEveryBlockOnceInTurn) {
     for (uint32_t r = 0; r < uint32_t(expected.size()) / 480; ++r) {
       const std::vector<int16_t> pcm = f.Read();
       played.insert(played.end(), pcm.begin(), pcm.end());
-      if ((r + 1) % (packetMs / 10) == 0 && written < 12) writeNext();
     }
     EXPECT_TRUE(played == expected);
   }
