@@ -1426,6 +1426,13 @@ corva_stages(uisettings_tests
   # read back with xwd.
   NOASAN PreferenceAudioPicture.*)
 
+corva_stages(uiprefpanes_tests
+  # The panes against confserver in a process of its own (the entrance request), the
+  # download prompt's stub browser in another process and the entrance answers that come
+  # back on the core's threads: end to end, once, plain. The same rules run headless
+  # under ASan in LoginWindow's parts (login_tests) and LoginInputRules.
+  NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*)
+
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the
   # bar's volume rules run under the sanitizer over the virtual sound system
