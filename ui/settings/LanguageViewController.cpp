@@ -34,6 +34,10 @@ std::shared_ptr<KQLabel> SheetLabel(const char* key, std::shared_ptr<NSFont> fon
 
 std::shared_ptr<LanguageViewController> LanguageViewController::init() { return create<LanguageViewController>(); }
 
+std::shared_ptr<TranslateEngineAdaptor> LanguageViewController::engine() {
+  return translateEngine ? translateEngine : TranslateEngineAdaptor::shared();
+}
+
 void LanguageViewController::loadView() {
   BLViewController::loadView();
   view()->setFrameSize({kWidth, kHeight});
@@ -57,7 +61,7 @@ void LanguageViewController::setupUI() {
 
   languagePopBtn = NSPopUpButton::make();
   languagePopBtn->setMenu(std::make_shared<NSMenu>());
-  m_languages = TranslateEngineAdaptor::shared() ? TranslateEngineAdaptor::shared()->getTranslateLanguageList() : nullptr;
+  m_languages = engine() ? engine()->getTranslateLanguageList() : nullptr;
   long index = 0;
   if (m_languages)
     for (const auto& element : m_languages->items()) {
@@ -85,7 +89,7 @@ void LanguageViewController::didChangeLanguage(const Id&) {}
 
 void LanguageViewController::confirmBtnAction(const Id&) {
   auto* shared = ConfDataContainerAdaptor::getInstance();
-  auto translate = TranslateEngineAdaptor::shared();
+  auto translate = engine();
   const long picked = languagePopBtn->indexOfSelectedItem();
   if (translate && m_languages && picked >= 0 && static_cast<uint64_t>(picked) < m_languages->count()) {
     auto language = std::dynamic_pointer_cast<TranslateLanguageObj>(m_languages->objectAtIndex(uint64_t(picked)));

@@ -15,6 +15,7 @@
 #include "ui/foundation/windows/BLViewController.h"
 
 class NSMutableArray;
+class TranslateEngineAdaptor;
 
 class LanguageViewController : public BLViewController {
  public:
@@ -23,6 +24,8 @@ class LanguageViewController : public BLViewController {
   static constexpr double kWidth = 360;
   static constexpr double kHeight = 200;
 
+  // Set before the view loads; the process's shared adaptor when nil.
+  std::shared_ptr<TranslateEngineAdaptor> translateEngine;
   std::shared_ptr<NSPopUpButton> languagePopBtn;
   std::shared_ptr<NSImageView> infoImage;
   std::shared_ptr<KQLabel> titleLabel, detailLabel;
@@ -37,6 +40,7 @@ class LanguageViewController : public BLViewController {
   void loadView() override;
 
  private:
+  std::shared_ptr<TranslateEngineAdaptor> engine();
   // The list the pop-up shows, kept so that OK sends the entry the user saw.
   std::shared_ptr<NSMutableArray> m_languages;
 };

@@ -13,6 +13,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiLog.h"
+#include "ui/foundation/support/UiServices.h"
 #include "ui/settings/PreferencePaneLayout.h"
 
 namespace {
@@ -35,6 +36,13 @@ std::string CodeOf(long languageId) {
       KQCommonString::instance().languageDictionary()->objectForKey(*NSNumber::numberWithInteger(languageId)));
   auto code = entry ? std::dynamic_pointer_cast<NSString>(entry->objectForKey("lanCodeString")) : nullptr;
   return code ? code->utf8() : std::string();
+}
+
+// The application's language code: the container adaptor's, which the program installs
+// as the language store (a tool may install its own).
+IAppLanguageStore& LanguageStore() {
+  IAppLanguageStore* store = UiServices::languageStore();
+  return store ? *store : *ConfDataContainerAdaptor::getInstance();
 }
 
 }  // namespace
@@ -76,7 +84,7 @@ void PreferenceGeneralViewController::setupUI() {
 }
 
 void PreferenceGeneralViewController::showCurrentLanguage() {
-  const std::string current = ConfDataContainerAdaptor::getInstance()->str_appLanCodeString();
+  const std::string current = LanguageStore().appLanCodeString();
   for (size_t i = 0; i < m_buttons.size(); ++i)
     m_buttons[i]->setState(current == kLanguages[i].code ? NSControlStateValueOn : NSControlStateValueOff);
 }
@@ -102,11 +110,11 @@ bool PreferenceGeneralViewController::onApply(long languageId) {
     UiLogLine("PreferenceGeneral: language %ld is not in the language table", languageId);
     return false;
   }
-  if (code == shared->str_appLanCodeString()) return false;
+  if (code == LanguageStore().appLanCodeString()) return false;
   system->wLanguage = static_cast<uint16_t>(languageId);
   if (!shared->config || !shared->config->WriteSysParam(system.get()))
     UiLogLine("PreferenceGeneral: the language %ld could not be stored", languageId);
-  shared->setStr_appLanCodeString(code);
+  LanguageStore().setAppLanCodeString(code);
   NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
   return true;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSValue.h"
@@ -91,7 +93,7 @@ void PreferenceMeetingViewController::setupUI() {
   addressPopBtn->setDataSource(self);
   addressPopBtn->setDelegate(self);
   preferencepane::NoFocusRing(*addressPopBtn);
-  addressPopBtn->layer().cornerRadius = 4;
+  preferencepane::FieldBorder(*addressPopBtn);
   const double fieldX = 20 + labelWidth + 8;
   Place(*serverBox, addressPopBtn, fieldX, addressMid - 11, 160, 22);
 
@@ -102,12 +104,16 @@ void PreferenceMeetingViewController::setupUI() {
   portField->setBackgroundColor(NSColor::whiteColor());
   portField->setFont(NSFont::systemFontOfSize(11));
   preferencepane::NoFocusRing(*portField);
+  preferencepane::FieldBorder(*portField);
   Place(*serverBox, portField, fieldX, portTop + preferencepane::kLabelHeight / 2 - 11, 60, 22);
 
   auto ok = okBtn();
   // The base places its OK at the bottom right of the view; here it sits in the box.
   ok->removeFromSuperview();
-  while (!ok->constraints().empty()) ok->removeConstraint(ok->constraints().front().get());
+  std::vector<const NSLayoutConstraint*> ownSize;
+  for (const auto& constraint : ok->constraints())
+    if (constraint->firstItem() == ok && !constraint->secondItem()) ownSize.push_back(constraint.get());
+  for (const NSLayoutConstraint* constraint : ownSize) ok->removeConstraint(constraint);
   ok->setTranslatesAutoresizingMaskIntoConstraints(true);
   ok->titleLab()->setText(NSString::from("systemSetWnd_btn_Sure"));
   ok->setTextColor(NSColor::whiteColor());

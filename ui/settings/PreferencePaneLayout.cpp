@@ -42,6 +42,13 @@ void NoFocusRing(NSTextField& field) {
   if (field.cell()) field.cell()->setShowsFocusRing(false);
 }
 
+void FieldBorder(NSView& field) {
+  field.setWantsLayer(true);
+  field.layer().cornerRadius = 4;
+  field.layer().borderWidth = 1;
+  field.layer().borderColor = kq_rgbByHexString("C6CCD8");
+}
+
 void Place(NSView& parent, const std::shared_ptr<NSView>& child, double left, double top, double width, double height) {
   child->setFrame(NSMakeRect(left, parent.frame().size.height - top - height, width, height));
   parent.addSubview(child);

@@ -23,6 +23,8 @@ double LabelWidth(const BLLabel& label);
 std::shared_ptr<NSView> GroupBox();
 void WhiteBackground(NSView& view);
 void NoFocusRing(NSTextField& field);
+// A 1-point "C6CCD8" border with corner radius 4 round an input field.
+void FieldBorder(NSView& field);
 // Adds child to parent with its left and top edges at those distances from parent's.
 void Place(NSView& parent, const std::shared_ptr<NSView>& child, double left, double top, double width, double height);
 // How far the view's bottom edge lies below parent's top edge.
