@@ -1250,6 +1250,9 @@ corva_stages(uimeetingframe_tests
   # meetingui starting a vote to a corecli meeting peer in a confserver room; the editor,
   # the voter list and the manager run in process under ASan (uivotes_tests).
          MeetingUiVote.*
+  # meetingui entering confserver rooms with and without interpretation (two programs of
+  # their own); the start-up window's choice runs in process under ASan (startuproom_tests).
+         MeetingUiLanguageSheet.*
   # meetingui's shares, menus and recordings against confserver, and recording the Xvfb
   # display read back by ffprobe; the same window code runs in process under ASan
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;

@@ -28,7 +28,7 @@ bool LanguageSheetCommand(const std::string& verb, const std::string& rest) {
   auto startup = KQWndStartupRoomCtrl::instance();
   auto sheet = startup && startup->window() ? startup->window()->attachedSheet() : nullptr;
   auto content = sheet ? std::dynamic_pointer_cast<LanguageViewController>(sheet->contentViewController()) : nullptr;
-  if (!content) return PrintLine("no language sheet"), true;
+  if (!content) return PrintLine("language none"), true;
   auto& popUp = *content->languagePopBtn;
   const long count = popUp.menu()->numberOfItems();
   PrintLine("language entries %ld", count);

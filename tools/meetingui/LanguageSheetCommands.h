@@ -3,8 +3,8 @@
 // sheet's content as the program installs it:
 //   language N   prints "language entries COUNT" and "language entry I DESC" for each
 //                entry of the sheet's pop-up (I from 1), picks entry N (0 leaves the
-//                first), presses OK and prints "language ok"; "no language sheet" when
-//                the start-up window shows none
+//                first), presses OK and prints "language ok"; "language none" when
+//                the start-up window shows no sheet
 // Each sheet that opens prints "language sheet". Main thread.
 #include <string>
 
