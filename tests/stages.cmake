@@ -1434,7 +1434,10 @@ corva_stages(uiprefpanes_tests
   # download prompt's stub browser in another process and the entrance answers that come
   # back on the core's threads: end to end, once, plain. The same rules run headless
   # under ASan in LoginWindow's parts (login_tests) and LoginInputRules.
-  NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*)
+  NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*
+  # Pictures laid out by Pango, and the same windows live on an Xvfb of the test's own,
+  # read back with xwd.
+  NOASAN PanePictures.*)
 
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the
