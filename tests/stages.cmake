@@ -1430,10 +1430,11 @@ corva_stages(uisettings_tests
   NOASAN PreferenceAudioPicture.*)
 
 corva_stages(uiprefpanes_tests
-  # The panes against confserver in a process of its own (the entrance request), the
-  # download prompt's stub browser in another process and the entrance answers that come
-  # back on the core's threads: end to end, once, plain. The same rules run headless
-  # under ASan in LoginWindow's parts (login_tests) and LoginInputRules.
+  # The panes over the client's core beside the login fleet, whose confserver runs in a
+  # process of its own for the whole program (the entrance request); the download
+  # prompt's stub browser in another process: end to end, once, plain. The checks OK
+  # uses run under ASan in login_tests, and the panes' layout and texts through
+  # uigallery in uigallery_tests (PrefPanesGallery).
   NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*
   # Pictures laid out by Pango, and the same windows live on an Xvfb of the test's own,
   # read back with xwd.
