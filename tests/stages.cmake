@@ -1433,8 +1433,8 @@ corva_stages(uiprefpanes_tests
   # The panes over the client's core beside the login fleet, whose confserver runs in a
   # process of its own for the whole program (the entrance request); the download
   # prompt's stub browser in another process: end to end, once, plain. The checks OK
-  # uses run under ASan in login_tests (LoginInputRulesServer), and the panes' layout and texts through
-  # uigallery in uigallery_tests (PrefPanesGallery).
+  # uses run under ASan in login_tests (LoginInputRulesServer), and the panes' layout
+  # and texts through uigallery in uigallery_tests (PrefPanesGallery).
   NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*
   # Pictures laid out by Pango, and the same windows live on an Xvfb of the test's own,
   # read back with xwd.
