@@ -48,6 +48,7 @@
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/home/ViewControllerManager.h"
+#include "ui/settings/LanguageViewController.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
@@ -181,6 +182,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   placeholders.install();
   // The login window's first pane: join by number or sign in with an account.
   AppWindows::setLoginEntryMaker([] { return KQLoginViewController::make(); });
+  // The content of the interpretation-language sheet of a room's start-up window.
+  AppWindows::setLanguageViewMaker([] { return LanguageViewController::init(); });
   MainFrameClass meetingFrames;
   meetingFrames.install();
   // The meeting window's main-menu entries and its close button's exit window, and its
@@ -281,6 +284,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   home.uninstall();
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
+  AppWindows::setLanguageViewMaker(nullptr);
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
   if (ownUploadLog) DiagnosticsServices::setUploadLogTool(nullptr);
