@@ -118,7 +118,8 @@ TEST_F(ShareRecordFile, ThePageGetsTheRecordingAndItsSuccessSharesItClosesTheWin
              }),
       {"the answer", [&] { return Answers(*window).size() == 1; },
        [&] {
-         const auto& data = (*Answers(*window)[0])["data"];
+         const auto answers = Answers(*window);
+         const auto& data = (*answers[0])["data"];
          EXPECT_EQ(Member(data, "token"), Token());
          EXPECT_EQ(Member(data, "type"), "serverRecordFile");
          EXPECT_EQ(Member(data, "manual"), "1");
@@ -210,7 +211,8 @@ TEST_F(ShareRecordFile, ClosingTheWindowByHandPostsTheNoticeEndsTheRunAndASecond
              }),
       {"its answer", [&] { return Answers(*second).size() == 1; },
        [&] {
-         const auto& data = (*Answers(*second)[0])["data"];
+         const auto answers = Answers(*second);
+         const auto& data = (*answers[0])["data"];
          EXPECT_EQ(Member(data["resource"][0], "fileName"), "Design sync");
          EXPECT_EQ(Member(data["resource"][0], "rescId"), "43");
          second->window()->close();
