@@ -1,4 +1,5 @@
-// The recordings pages over the web data layer and the stand-in: the lists paged into one
+// The recordings pages over the web data layer and the stand-in: the home window's file
+// button showing the page, the lists paged into one
 // reload, the empty notices and the list buttons, the tiles of each list, and playing a
 // recording in the browser (the addresses made, and those refused).
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include "tests/homefiles/HomeFilesFixture.h"
 #include "ui/foundation/windows/BLNilDetailViewController.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "platform/appkit/NSTabView.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/home/BLMainSplitViewController.h"
 #include "ui/home/files/BLFileViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
 #include "ui/home/files/KQMyFileViewController.h"
@@ -172,6 +176,33 @@ TEST_F(RecordFiles, PlayHandsTheBrowserTheAddressWithTheTokenAndRefusesOtherHost
   EXPECT_EQ(browser.Opened(want.size()), want);
   ::usleep(200'000);
   EXPECT_EQ(browser.Opened(want.size()), want) << "nothing else opened";
+}
+
+// The home window of a private deployment's login: its file button shows the file page,
+// which loads my files then.
+TEST_F(RecordFiles, TheHomeWindowsFileButtonShowsTheFilePageAndLoadsMyFiles) {
+  server->OnRouteWith(kMyFiles, RecordingPages(Numbered(4)));
+  auto& defaults = NSUserDefaults::standardUserDefaults();
+  defaults.setInteger(1, MeetingFrontService::kLoginTypeKey);
+  auto split = BLMainSplitViewController::makeInWindow();
+  split->view();
+  ASSERT_TRUE(split->fileButton());
+  auto page = split->filePage();
+  ASSERT_TRUE(page);
+  const size_t before = datatest::RequestsTo(kMyFiles);
+  Settle();
+  EXPECT_EQ(datatest::RequestsTo(kMyFiles), before) << "nothing loads before the tab is chosen";
+  split->onFileButtonClicked();
+  EXPECT_EQ(split->tabView()->selectedTabViewItem()->identifier, kFileViewControllerIdentifier);
+  auto mine = page->fileVC()->myFileVC();
+  ASSERT_TRUE(WaitFor([&] { return mine->collectionView()->numberOfItemsInSection(0) == 4; }));
+  EXPECT_EQ(datatest::RequestsTo(kMyFiles), before + 1);
+  // Back to the home tab and to the files again: the list shown reloads.
+  split->homeBtnAction();
+  split->onFileButtonClicked();
+  ASSERT_TRUE(WaitFor([&] { return datatest::RequestsTo(kMyFiles) == before + 2; }));
+  if (auto window = bl_window(*split)) window->close();
+  defaults.removeObjectForKey(MeetingFrontService::kLoginTypeKey);
 }
 
 TEST(RecordPlayback, TheTokenIsAddedProperlyAndOnlyToWebAddressesOfAllowedHosts) {
