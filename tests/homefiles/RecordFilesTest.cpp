@@ -1,7 +1,7 @@
 // The recordings pages over the web data layer and the stand-in: the home window's file
-// button showing the page, the lists paged into one
-// reload, the empty notices and the list buttons, the tiles of each list, and playing a
-// recording in the browser (the addresses made, and those refused).
+// button showing the page, the lists paged into one reload, the empty notices and the
+// list buttons, the tiles of each list, and playing a recording in the browser (the
+// addresses made, and those refused).
 #include <gtest/gtest.h>
 
 #include <set>
