@@ -747,6 +747,9 @@ corva_stages(uigallery_tests
   # windows run headless under ASan in uiboardtab_tests).
          BoardGallery.ARightClickOutsideTheMenusClosesThemAndPressesTheButtonThenTheWindowEqualsItsPicture
          LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+  # The file page live, the pointer moved with xdotool (its lists, tiles and share window
+  # run headless under ASan in homefiles_tests).
+         FilesGallery.ThePointerMovedOntoATileBringsItsButtonsAndTheWindowEqualsItsPicture
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*

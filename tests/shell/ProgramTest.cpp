@@ -476,6 +476,53 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   EXPECT_GT(pageBackground, 1000u) << "the page is on screen";
 }
 
+// With presence on the fleet the "me" menu's first row opens the own information window
+// (360 x 450) over the home window; its form shows alice's account.
+TEST_F(Program, TheMeMenusInformationRowOpensTheOwnInformationWindowOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id.erase(id.find_last_not_of("\n") + 1);
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  const int width = 960, pressX = width - 75, pressY = 30;
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(pressX) + " " + std::to_string(pressY) +
+                          " click 1",
+                      dir / "xdotool.txt"),
+            0);
+  // Online, "My information" is the menu's first row (4 of padding, rows of 22).
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(width - 60) + " " +
+                          std::to_string(pressY + 4 + 11) + " click 1",
+                      dir / "xdotool.txt"),
+            0);
+  const std::string me = dir / "me.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 360$' && echo $w; done > '" + me + "'; test $(wc -l < '" + me + "') = 1"))
+      << "the own information window comes " << testsupport::ReadFile(me) << Logs();
+  std::string meId = testsupport::ReadFile(me);
+  meId.erase(meId.find_last_not_of("\n") + 1);
+  const std::string shot = ::testing::TempDir() + "/own-information.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + meId + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, std::string(keep) + "-me", fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.width(), 360);
+  size_t ok = 0;
+  for (int y = picture.height() - 60; y < picture.height(); ++y)
+    for (int x = 200; x < 360; ++x) ok += picture.at(x, y) == 0x0F87E4u;
+  EXPECT_GT(ok, 1000u) << "its OK button";
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
 // With presence on the fleet (an access gateway in the address list, "jwp.login.enable"
 // and the front's platform authorisation), alice's sign-in goes through the online
 // login, and the home window's head button shows the online picture and the name the

@@ -107,6 +107,13 @@ GalleryPage MakePeripheryPage();
 // virtual camera, both on the real render path.
 GalleryPage MakeTilesPageWithClip(const std::string& clip);
 
+// The file tab's page with seven recordings in my files; with hover the first tile shows
+// its overlay (headless). AddFileTiles names the first two tiles' views once shown.
+void SetFilesPageHover(bool hover);
+GalleryPage MakeFilesPage();
+void AddFileTiles(GalleryPage& page);
+// The own user information window.
+GalleryPage MakeMePage();
 // A pane of the preferences window by its tab ("audio", "meeting", "general"); no window for another tab.
 GalleryPage MakePreferencesPage(const std::string& tab);
 // The application step the meeting pane shows (1 to 4).

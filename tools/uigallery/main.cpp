@@ -62,7 +62,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|home [--login public|private] [--presence yes|no]|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   long long room = 0;
   int step = 1;
   double scale = 1;
-  bool live = false, chair = false;
+  bool live = false, chair = false, hover = false;
   long redraws = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     else if (arg == "--live") live = true;
     else if (arg == "--redraws" && i + 1 < argc) redraws = std::atol(argv[++i]);
     else if (arg == "--chair") chair = true;
+    else if (arg == "--hover") hover = true;
     else if (arg == "--state" && i + 1 < argc) state = argv[++i];
     else if (arg == "--clip" && i + 1 < argc) clip = argv[++i];
     else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
@@ -195,7 +196,9 @@ int main(int argc, char** argv) {
                                                           {"layoutset", MakeLayoutSetPage},
                                                           {"layoutset-public", MakeLayoutSetPublicPage},
                                                           {"language-sheet", MakeLanguageSheetPage},
-                                                          {"web", MakeWebPage}};
+                                                          {"web", MakeWebPage},
+                                                          {"files", MakeFilesPage},
+                                                          {"me", MakeMePage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
   if (login != "public" && login != "private") return Usage();
   if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
+  if (hover && (pageName != "files" || live)) return Usage();
+  SetFilesPageHover(hover);
   const bool wbpage = pageName == "wbpage";
   if ((!wbpage && (pageName == "wbobjects") == scene.empty()) || (!svg.empty() && pageName != "wbobjects")) return Usage();
   if (!wbpage && (!events.empty() || !exportPath.empty())) return Usage();
@@ -233,6 +238,7 @@ int main(int argc, char** argv) {
   if (!page.window) return 1;
   if (!live) {
     if (page.shown) page.shown();
+    if (pageName == "files") AddFileTiles(page);
     page.window->displayIfNeeded();
     if (redraws > 0) RedrawAndReport(page, redraws);
     // Drawn first: views that lay themselves out while drawing are in place after it.
@@ -255,6 +261,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, window] : page.otherWindows)
     std::printf("extra %s 0x%lx\n", name.c_str(), display->windowId(*window));
   if (page.shown) page.shown();
+  if (pageName == "files") AddFileTiles(page);
   page.window->displayIfNeeded();
   PrintTextRects(page);
   PrintSheetTextRects(page);

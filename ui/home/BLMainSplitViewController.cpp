@@ -32,6 +32,7 @@
 #include "ui/home/ViewControllerManager.h"
 #include "ui/home/contacts/KQContactSplitViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
+#include "ui/home/me/BLMeViewController.h"
 
 const char kHomeViewControllerIdentifier[] = "kHomeViewControllerIdentifier";
 const char kContactViewControllerIdentifier[] = "kContactViewControllerIdentifier";
@@ -198,8 +199,10 @@ void BLMainSplitViewController::setupTabView() {
   std::vector<std::pair<const char*, std::shared_ptr<BLSplitViewController>>> pages = {
       {kHomeViewControllerIdentifier, m_homePage},
       {kContactViewControllerIdentifier, BLSplitViewController::create<KQContactSplitViewController>()}};
-  if (!IsPublicLogin())
-    pages.emplace_back(kFileViewControllerIdentifier, BLSplitViewController::create<KQFileSplitViewContoller>());
+  if (!IsPublicLogin()) {
+    m_filePage = BLSplitViewController::create<KQFileSplitViewContoller>();
+    pages.emplace_back(kFileViewControllerIdentifier, m_filePage);
+  }
   for (const auto& [identifier, page] : pages) {
     auto item = NSTabViewItem::initWithIdentifier(identifier);
     item->view = page->view();
@@ -227,7 +230,11 @@ void BLMainSplitViewController::SelectTab(const char* identifier, int32_t tab, c
 
 void BLMainSplitViewController::homeBtnAction() { SelectTab(kHomeViewControllerIdentifier, 0, m_homeBtn); }
 void BLMainSplitViewController::contactsBtnAction() { SelectTab(kContactViewControllerIdentifier, 2, m_contactsBtn); }
-void BLMainSplitViewController::onFileButtonClicked() { SelectTab(kFileViewControllerIdentifier, 3, m_fileButton); }
+void BLMainSplitViewController::onFileButtonClicked() {
+  SelectTab(kFileViewControllerIdentifier, 3, m_fileButton);
+  // The tab's page appears: its list reloads.
+  if (m_filePage) m_filePage->viewWillAppear();
+}
 
 void BLMainSplitViewController::onUploadLogButtonClicked() {
   if (auto menu = KQMainMenuController::instance()) menu->onUploadLog();
@@ -244,8 +251,8 @@ bool BLMainSplitViewController::performAction(const std::string& action, const I
 
 void BLMainSplitViewController::chooseMeMenuItem(const std::string& title) {
   if (title == Text("me_info")) {
-    // The own-user-information window comes with the contacts pages.
-    UiLogLine("home window: own user information is not in this build");
+    auto me = BLMeViewController::initMeWindow();
+    bl_runModal(*me);
   } else if (title == Text("me_logout")) {
     back2Login();
   } else if (title == Text("About")) {

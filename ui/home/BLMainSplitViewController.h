@@ -16,6 +16,7 @@
 #include "ui/foundation/windows/BLSplitViewController.h"
 
 class KQHomeSplitViewController;
+class KQFileSplitViewContoller;
 
 extern const char kHomeViewControllerIdentifier[];
 extern const char kContactViewControllerIdentifier[];
@@ -44,6 +45,8 @@ class BLMainSplitViewController : public BLSplitViewController {
   const NSAlertRef& reconnectFailedAlert() const { return m_failedAlert; }
   const std::shared_ptr<NSTabView>& tabView() const { return m_tabView; }
   std::shared_ptr<KQHomeSplitViewController> homePage() const { return m_homePage; }
+  // Nil for a public login, which has no file page.
+  std::shared_ptr<KQFileSplitViewContoller> filePage() const { return m_filePage; }
   // The "me" menu's keys, in order.
   const std::vector<std::string>& meMenuKeys() const { return m_meMenuKeys; }
   // A choice of the "me" menu by its shown text.
@@ -97,6 +100,7 @@ class BLMainSplitViewController : public BLSplitViewController {
   NSAlertRef m_networkReconnectAlert, m_kickedAlert, m_failedAlert;
   std::shared_ptr<NSTabView> m_tabView;
   std::shared_ptr<KQHomeSplitViewController> m_homePage;
+  std::shared_ptr<KQFileSplitViewContoller> m_filePage;
   std::vector<std::shared_ptr<BLSplitViewController>> m_pages;
   std::vector<std::string> m_meMenuKeys;
 };

@@ -1,0 +1,104 @@
+#include "ui/home/files/KQShareRecordFileWebVC.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSValue.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/front/MeetingFrontManager.h"
+#include "ui/app/models/TagRespondInfoObj.h"
+#include "ui/app/models/UserObjects.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/UiLog.h"
+#include "ui/home/web/KQH5AnswerModels.h"
+
+namespace {
+
+constexpr int64_t kReplySuccess = 1;
+constexpr int64_t kMaxUserId = std::numeric_limits<int32_t>::max();
+
+// A user id of the page: a whole positive number, or a text of digits, within range.
+int64_t UserIdOf(const Id& value) {
+  if (auto number = ns_cast<NSNumber>(value)) {
+    const double asDouble = number->doubleValue();
+    if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || asDouble < 1 || asDouble > kMaxUserId) return 0;
+    return number->integerValue();
+  }
+  auto text = ns_cast<NSString>(value);
+  if (!text) return 0;
+  const std::string digits = text->utf8();
+  if (digits.empty() || digits.size() > 10) return 0;
+  for (char c : digits)
+    if (c < '0' || c > '9') return 0;
+  const int64_t id = std::stoll(digits);
+  return id >= 1 && id <= kMaxUserId ? id : 0;
+}
+
+}  // namespace
+
+void KQShareRecordFileWebVC::addPageHandlers() {
+  KQWebViewController::addPageHandlers();
+  addPageHandler("initPage", [this](const KQH5ToAppModel& message) { initPage(message); });
+  addPageHandler("shareFinished", [this](const KQH5ToAppModel& message) { shareFinished(message); });
+}
+
+void KQShareRecordFileWebVC::initPage(const KQH5ToAppModel& message) {
+  KQShareRecordFileModel model;
+  auto data = std::make_shared<KQShareRecordFileData>();
+  data->token = MeetingFrontManager::instance()->getAccountAuthentication();
+  data->type = kShareType;
+  data->manual = 1;
+  data->returnViewer = 0;
+  data->resource.push_back({fileName, rescID});
+  model.data = data;
+  model.answering(message);
+  sendMessageToWeb(model);
+}
+
+std::vector<int64_t> KQShareRecordFileWebVC::viewersOfMessage(const KQH5ToAppModel& message) {
+  std::vector<int64_t> viewers;
+  auto data = message.dataDictionary();
+  auto list = data ? ns_cast<NSArray>(data->objectForKey("viewer")) : nullptr;
+  if (!list) return viewers;
+  for (size_t i = 0; i < list->count(); ++i)
+    if (const int64_t id = UserIdOf(list->objectAtIndex(i))) viewers.push_back(id);
+  return viewers;
+}
+
+void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
+  auto data = message.dataDictionary();
+  if (!data) {
+    UiLogLine("KQShareRecordFileWebVC: 分享返回数据异常");
+    return;
+  }
+  auto result = ns_cast<NSNumber>(data->objectForKey("result"));
+  const auto type = message.dataText("type");
+  if (!result || result->integerValue() != 0 || type != kShareType) {
+    UiLogLine("KQShareRecordFileWebVC: the page reported no share");
+    return;
+  }
+  const auto viewers = viewersOfMessage(message);
+  if (viewers.empty()) {
+    UiLogLine("KQShareRecordFileWebVC: the page chose no user to share with");
+    return;
+  }
+  const int64_t me = KQDataManager::shared().myUserInfo()->userId;
+  if (me < 1 || me > kMaxUserId || rescID < 1 || rescID > std::numeric_limits<uint32_t>::max()) {
+    UiLogLine("KQShareRecordFileWebVC: no share without the own user and the recording");
+    return;
+  }
+  auto files = NSMutableArray::make();
+  files->addObject(NSNumber::numberWithInteger(rescID));
+  auto users = NSMutableArray::make();
+  for (int64_t id : viewers) users->addObject(NSNumber::numberWithInteger(id));
+  MeetingFrontManager::instance()->shareRecordFile(
+      int32_t(me), files.get(), users.get(), [](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
+        if (!reply || reply->nCode != kReplySuccess) {
+          UiLogLine("KQShareRecordFileWebVC: 失败");
+          return;
+        }
+        UiLogLine("KQShareRecordFileWebVC: 成功");
+        NSNotificationCenter::defaultCenter().postNotification(kNotificationFileShareFinish);
+      });
+}
