@@ -4,6 +4,11 @@
 // virtual clock, the row heights with fixed metrics, and the result export.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <memory>
@@ -415,6 +420,139 @@ TEST_F(Ballot, AClosedTabsCountdownEndsWithItAndSendsNothing) {
   NSRunLoop::advance(120'000);
   EXPECT_TRUE(RoomCalls("Room.StopVote").empty());
   EXPECT_NE(ballot->type(), KQReceiveVoteVC::kStateEnded);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::string command = "ls -1 '" + folder + "' 2>/dev/null";
+  if (FILE* list = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, list)) {
+      std::string name(line);
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      names.push_back(name);
+    }
+    pclose(list);
+  }
+  return names;
+}
+
+TEST_F(Ballot, TheExportIsTheGoldenTextInDocumentsCorvalinkVoteOfAThreePartHome) {
+  auto vote = Vote(900, kLocal, {{1, "Eat?", {"Yes", "No"}}, {2, "Drink", {"Tea"}}}, 4);
+  OptionOf(*vote, 0, 0)->selectUserCount = 3;
+  OptionOf(*vote, 0, 0)->percentage = 0.75;
+  OptionOf(*vote, 0, 1)->selectUserCount = 1;
+  OptionOf(*vote, 0, 1)->percentage = 0.25;
+  const std::string golden =
+      "Title\xEF\xBC\x9Alunch\n"
+      "Description\xEF\xBC\x9Awhere we eat\n"
+      "Duration\xEF\xBC\x9A" "15minutes\n\n"
+      "Question\xEF\xBC\x9A" "Eat?\n"
+      "Kind\xEF\xBC\x9ASingle choice\n"
+      "Option\xEF\xBC\x9A\t\tVotes\xEF\xBC\x9A\t\tShare\xEF\xBC\x9A\n"
+      "A.Yes\t\t3\t\t75%\n"
+      "B.No\t\t1\t\t25%\n"
+      "\n"
+      "Question\xEF\xBC\x9A" "Drink\n"
+      "Kind\xEF\xBC\x9AMultiple choice\n"
+      "Option\xEF\xBC\x9A\t\tVotes\xEF\xBC\x9A\t\tShare\xEF\xBC\x9A\n"
+      "A.Tea\t\t0\t\t0%\n"
+      "\n";
+  EXPECT_EQ(voteexport::Content(*vote), golden);
+
+  Enter();
+  // The test's home is "/tmp/corva-test-XXXXXX": three parts.
+  ASSERT_EQ(std::count(home.path().begin(), home.path().end(), '/'), 2);
+  auto ballot = OpenOwn(vote, false, {kGuest, kThird, 4005, 4006});
+  ballot->resultButton->performClick();
+  ballot->resultButton->performClick();
+  const std::string folder = home.path() + "/Documents/Corvalink Vote/";
+  EXPECT_EQ(ballot->directPath(), folder);
+  ASSERT_EQ(ballot->exportedFile().rfind(folder, 0), 0u) << ballot->exportedFile();
+  const std::string name = ballot->exportedFile().substr(folder.size());
+  EXPECT_EQ(name.rfind("Vote Results-", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string("Vote Results-2027-01-02 12:00:00.txt").size()) << name;
+  EXPECT_EQ(testsupport::ReadFile(ballot->exportedFile()), golden);
+  const std::string check = "iconv -f UTF-8 -t UTF-8 '" + ballot->exportedFile() + "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "iconv reads it as UTF-8";
+  EXPECT_TRUE(ballot->saveCompleteWindow->isVisible());
+  EXPECT_EQ(ballot->saveResultHintLabel->stringValue(), "The vote results were saved in " + folder);
+}
+
+TEST_F(Ballot, TwoExportsInOneSecondWriteOneNameAndAnOpenWindowIsNotShownAgain) {
+  Enter();
+  auto ballot = OpenOwn(Vote(910, kLocal, {kSingle}, 2), false, {kGuest, kThird});
+  ballot->resultButton->performClick();
+  ASSERT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  const std::string folder = home.path() + "/Documents/Corvalink Vote/";
+  // The wall clock may tick between two presses: try until both fall in one second.
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+    std::system(("rm -rf '" + folder + "'").c_str());
+    const std::string before = voteexport::FileName();
+    ballot->resultButton->performClick();
+    ASSERT_TRUE(ballot->saveCompleteWindow->isVisible());
+    ballot->saveResultHintLabel->setStringValue("shown once");
+    votes().OnVoteResult(kGuest, 910, false, Answer({{0, {0}}}));
+    ballot->resultButton->performClick();
+    sameSecond = voteexport::FileName() == before;
+    if (!sameSecond) {
+      ballot->cancelButton->performClick();
+      continue;
+    }
+    EXPECT_EQ(Names(folder).size(), 1u) << "the second replaced the first";
+    EXPECT_EQ(ballot->saveResultHintLabel->stringValue(), "shown once") << "the open window was not prepared again";
+    EXPECT_TRUE(ballot->saveCompleteWindow->isVisible());
+  }
+  EXPECT_TRUE(sameSecond);
+  ballot->cancelButton->performClick();
+  EXPECT_FALSE(ballot->saveCompleteWindow->isVisible());
+}
+
+TEST_F(Ballot, AFolderThatCannotBeMadeShowsItsAlertAndTheExportCanBeTriedAgain) {
+  Enter();
+  auto ballot = OpenOwn(Vote(920, kLocal, {kSingle}, 2), false, {kGuest, kThird});
+  ballot->resultButton->performClick();
+  // Documents is a file: no folder can be made in it, not even by root.
+  testsupport::WriteFile(home.path() + "/Documents", "not a folder");
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(ballot->alert);
+  EXPECT_EQ(ballot->alert->messageText(), Text("CreateResultDocumentsError"));
+  EXPECT_TRUE(ballot->alert->isSheetRunning());
+  EXPECT_FALSE(ballot->saveCompleteWindow->isVisible());
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  ballot->alert->buttons().at(0)->performClick();
+  std::remove((home.path() + "/Documents").c_str());
+  ballot->resultButton->performClick();
+  EXPECT_TRUE(ballot->saveCompleteWindow->isVisible());
+}
+
+TEST_F(Ballot, OkOpensTheFolderWithTheXdgOpenFirstOnThePath) {
+  Enter();
+  testsupport::TempDir stubs;
+  const std::string record = stubs / "called";
+  testsupport::WriteFile(stubs / "xdg-open", "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$1\" \"$PWD\"; } > '" + record +
+                                                 ".tmp' && mv '" + record + ".tmp' '" + record + "'\n");
+  ::chmod((stubs / "xdg-open").c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (stubs.path() + ":" + saved).c_str(), 1);
+  auto ballot = OpenOwn(Vote(930, kLocal, {kSingle}, 2), false, {kGuest, kThird});
+  ballot->resultButton->performClick();
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(ballot->saveCompleteWindow->isVisible());
+  ballot->okButton->performClick();
+  EXPECT_FALSE(ballot->saveCompleteWindow->isVisible());
+  std::string called;
+  for (int i = 0; i < 500 && called.empty(); ++i) {
+    called = testsupport::ReadFile(record);
+    if (called.empty()) ::usleep(10'000);
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  const std::string folder = home.path() + "/Documents/Corvalink Vote/";
+  EXPECT_EQ(called, "1\n" + folder + "\n" + home.path() + "/Documents/Corvalink Vote\n")
+      << "one argument, the folder, run in that folder";
 }
 
 }  // namespace
