@@ -245,7 +245,8 @@ TEST_F(Ballot, EveryoneAnsweringStopsTheCountdownAndTheCreatorsButtonThenStopsAn
   EXPECT_EQ(RoomCalls("Room.StopVote"), std::vector<std::string>{"Room.StopVote(4001,730)"});
   EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
   EXPECT_EQ(ballot->resultButton->title(), Text("ExportVoteResult"));
-  EXPECT_EQ(ballot->resultButton->image(), NSImage::imageNamed("vote_export"));
+  EXPECT_EQ(ballot->resultButtonIcon->image(), NSImage::imageNamed("vote_export"));
+  EXPECT_FALSE(ballot->resultButtonIcon->isHidden());
   EXPECT_EQ(ballot->resultButtonWidthConstraint->constant, 140);
 }
 

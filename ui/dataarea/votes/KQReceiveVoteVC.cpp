@@ -5,6 +5,7 @@
 
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSScrollView.h"
 #include "platform/open_folder.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -58,6 +59,13 @@ std::vector<std::shared_ptr<VoteItemObj>> Questions(const VoteInfoObj& vote) {
 }
 
 std::string Count(int64_t value) { return std::to_string(value); }
+
+// The export button's picture beside its title: clicks go through to the button.
+class ButtonIconView final : public NSImageView {
+ public:
+  using NSImageView::NSImageView;
+  std::shared_ptr<NSView> hitTestImpl(NSPoint) override { return nullptr; }
+};
 
 std::shared_ptr<NSButton> PushButton(const std::shared_ptr<NSResponder>& target, const std::string& action) {
   auto button = NSButton::make(NSMakeRect(0, 0, kResultButtonWidth, 32));
@@ -169,6 +177,16 @@ void KQReceiveVoteVC::loadView() {
   resultButtonWidthConstraint = one(ConstraintMaker::make(resultButton, [&](ConstraintMaker& make) {
     make.width().equalToConstant(kResultButtonWidth);
   }));
+  resultButtonIcon = std::make_shared<ButtonIconView>(NSMakeRect(0, 0, 16, 16));
+  resultButtonIcon->setImageScaling(NSImageScaling::kProportionallyDown);
+  resultButtonIcon->setHidden(true);
+  resultButton->addSubview(resultButtonIcon);
+  ConstraintMaker::make(resultButtonIcon, [&](ConstraintMaker& make) {
+    make.left().equalTo(resultButton).offset(8);
+    make.centerY().equalTo(resultButton);
+    make.width().equalToConstant(16);
+    make.height().equalToConstant(16);
+  });
   ConstraintMaker::make(hLineView, [&](ConstraintMaker& make) {
     make.left().equalTo(root).offset(20);
     make.right().equalTo(root).offset(-20);
@@ -508,7 +526,9 @@ void KQReceiveVoteVC::onResultButtonClicked(const Id&) {
     else UiLogLine("KQReceiveVoteVC: the stop of vote %" PRIu64 " has no room to go to", m_voteInfo->voteID);
     if (isViewLoaded()) {
       resultButtonWidthConstraint->constant = kExportButtonWidth;
-      resultButton->setImage(NSImage::imageNamed("vote_export"));
+      // The button draws a picture over its title's centre: the picture stands left of it.
+      resultButtonIcon->setImage(NSImage::imageNamed("vote_export"));
+      resultButtonIcon->setHidden(false);
       resultButton->setTitle(votelook::Text("ExportVoteResult"));
       view()->layoutSubtreeIfNeeded();
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/appkit/NSButton.h"
+#include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSTableView.h"
 #include "platform/appkit/NSTextField.h"
@@ -94,6 +95,8 @@ class KQReceiveVoteVC : public KQViewMeetingDataItemCtrl,
   std::shared_ptr<NSTextField> topicLabel, topicContentLabel, descLabel, descContentLabel, voteMethodLabel,
       methodContentLabel, voteTimeLabel, timeContentLabel, voteNumberLabel, numberContentLabel;
   std::shared_ptr<NSButton> voteButton, discardButton, resultButton;
+  // "vote_export" left of the result button's title once it exports.
+  std::shared_ptr<NSImageView> resultButtonIcon;
   std::shared_ptr<NSTableView> tableView;
   std::shared_ptr<NSView> hLineView;
   std::shared_ptr<NSLayoutConstraint> hLineViewTopConstraint, tableViewBottomConstraint, resultButtonWidthConstraint,
