@@ -1250,9 +1250,10 @@ corva_stages(uimeetingframe_tests
   NOASAN MeetingFrameLive.* MeetingFrameHelpPage.* MeetingUiTool.* VideoAreaMedia.*
   # meetingui with two corecli meeting peers in a confserver room.
          MeetingUiMembers.*
-  # meetingui starting a vote to a corecli meeting peer in a confserver room; the editor,
-  # the voter list and the manager run in process under ASan (uivotes_tests).
-         MeetingUiVote.*
+  # meetingui starting a vote to a corecli meeting peer in a confserver room, and its
+  # ballot live on an Xvfb of the test's own tallying two corecli voters; the editor, the
+  # voter list, the manager and the ballot run in process under ASan (uivotes_tests).
+         MeetingUiVote.* MeetingUiBallot.*
   # meetingui entering confserver rooms with and without interpretation (two programs of
   # their own); the start-up window's choice runs in process under ASan (startuproom_tests).
          MeetingUiLanguageSheet.*

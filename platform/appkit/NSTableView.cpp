@@ -207,7 +207,16 @@ std::shared_ptr<NSView> NSTableView::makeViewWithIdentifier(const std::string& i
     m_pool.erase(std::next(it).base());
     return view;
   }
-  return nullptr;
+  auto builder = m_builders.find(identifier);
+  if (builder == m_builders.end() || !builder->second) return nullptr;
+  auto view = builder->second();
+  if (view) view->setIdentifier(identifier);
+  return view;
+}
+
+void NSTableView::registerViewBuilder(const std::string& identifier, ViewBuilder builder) {
+  if (builder) m_builders[identifier] = std::move(builder);
+  else m_builders.erase(identifier);
 }
 
 std::shared_ptr<NSTableRowView> NSTableView::rowViewAtRow(long row, bool makeIfNecessary) {

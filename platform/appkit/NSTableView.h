@@ -4,7 +4,9 @@
 // rows in sight (the enclosing clip view's visible rectangle; every row without one).
 // Rows that scroll out, and all rows on reload, return their views to a reuse pool keyed
 // by identifier, which makeViewWithIdentifier hands out again (the owner names who
-// would load the view from an interface file; the stand-in has none, so any owner gets it). Selection of
+// would load the view from an interface file; the stand-in has none, so any owner gets it).
+// A builder registered for an identifier stands in for that file: makeViewWithIdentifier
+// runs it when the pool holds no view of the identifier. Selection of
 // one row (asked of the delegate, told to the row view and to the delegate), row
 // geometry (flipped: row 0 at the top), right-click context menus (menuForEvent).
 // NSOutlineView shows a tree of items over the same rows.
@@ -12,6 +14,7 @@
 // reordering, drag and drop, animated insertion and removal, type select.
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,8 +146,12 @@ class NSTableView : public NSView {
   NSRect rectOfRow(long row) const;
   // The row under the point (table coordinates), -1 when none.
   long rowAtPoint(NSPoint point) const;
-  // Pops a pooled view of that identifier; nil when none.
+  // Pops a pooled view of that identifier, else builds one with its registered builder
+  // (the view takes the identifier); nil when neither gives one.
   std::shared_ptr<NSView> makeViewWithIdentifier(const std::string& identifier, const NSObject* owner);
+  using ViewBuilder = std::function<std::shared_ptr<NSView>()>;
+  // registerNib:forIdentifier: with the nib as a builder; nil removes it.
+  void registerViewBuilder(const std::string& identifier, ViewBuilder builder);
   // The row's views when it has them (or makes them for a row that exists when asked to).
   std::shared_ptr<NSTableRowView> rowViewAtRow(long row, bool makeIfNecessary);
   std::shared_ptr<NSView> viewAtColumn(long column, long row, bool makeIfNecessary);
@@ -211,6 +218,7 @@ class NSTableView : public NSView {
     std::shared_ptr<NSView> view;
   };
   std::vector<Pooled> m_pool;
+  std::map<std::string, ViewBuilder> m_builders;
   long m_selectedRow = -1;
   std::vector<long> m_lastRemoved;
   unsigned m_lastRemovalAnimation = 0;

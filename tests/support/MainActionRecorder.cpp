@@ -35,6 +35,15 @@ std::string CallText(const IConfMainAction::PermissionSet& names) {
   for (const std::string& name : names) text += (text.size() > 1 ? " " : "") + name;
   return text + "]";
 }
+// Each answered question as "item:option,option", blank-separated.
+std::string CallText(const std::vector<VoteAnswer>& answers) {
+  std::string text = "[";
+  for (size_t i = 0; i < answers.size(); ++i) {
+    text += (i ? " " : "") + std::to_string(answers[i].nItem) + ":";
+    for (size_t j = 0; j < answers[i].lsSel.size(); ++j) text += (j ? "," : "") + std::to_string(answers[i].lsSel[j]);
+  }
+  return text + "]";
+}
 template <class T>
 std::string CallText(const std::vector<T>& items) {
   return "[" + std::to_string(items.size()) + "]";

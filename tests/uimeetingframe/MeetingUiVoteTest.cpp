@@ -1,11 +1,14 @@
 // meetingui as the chair (data state 2) of a confserver room with a corecli meeting peer:
 // the chair composes a vote of two questions in the editor and starts it through the
 // voter window; what the room server received is read with xmllint, and the peer's core
-// reports the vote as it arrived.
+// reports the vote as it arrived. Then, live on an Xvfb of the test's own, the chair's
+// ballot tallies his own answer and two corecli voters' (a second answer not counted), its
+// bars read back from the window's picture, and the stop and export follow.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,7 +16,9 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace meetingui_vote {
 namespace {
@@ -55,22 +60,28 @@ std::string XPath(const testsupport::TempDir& dir, const std::string& xml, const
 class MeetingUiVote : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!delayed) Start(2, "");
+  }
+  bool delayed = false;
+  // The room with that many fronts, a corecli peer for each but the chair, and the chair's
+  // meetingui (live on the display when one is given).
+  void Start(int fronts, const std::string& display) {
     testsupport::WriteFile(dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, ChairLines(), 2, std::vector<std::string>{}, LoginLines());
+    servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, ChairLines(), fronts, std::vector<std::string>{}, LoginLines());
     ASSERT_TRUE(servers->Listening());
     peers = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
-    ASSERT_TRUE(peers->Join(1));
-    tool = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", servers->home, "HOME=" + dir.path(), "LANGUAGE=en", "LANG=C.UTF-8",
-                                 "DISPLAY=", MEETINGUI_PATH, "--config", dir / "config.xml", "--data", dir / "data",
-                                 "--link", "TCP:127.0.0.1:" + std::to_string(servers->frontPortA) + ";", "--room", "801",
-                                 "--user", "chair", "--png-dir", dir.path()},
-        testsupport::ChildOptions{dir / "tool.out", false, true});
+    for (int peer = 1; peer < fronts; ++peer) ASSERT_TRUE(peers->Join(size_t(peer)));
+    std::vector<std::string> command = {"/usr/bin/env", servers->home, "HOME=" + dir.path(), "LANGUAGE=en", "LANG=C.UTF-8",
+                                        "DISPLAY=" + display, MEETINGUI_PATH, "--config", dir / "config.xml", "--data",
+                                        dir / "data", "--link", "TCP:127.0.0.1:" + std::to_string(servers->frontPortA) + ";",
+                                        "--room", "801", "--user", "chair", "--png-dir", dir.path()};
+    if (!display.empty()) command.push_back("--live");
+    tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{dir / "tool.out", false, true});
     ASSERT_TRUE(tool->Started());
     ASSERT_TRUE(WaitFor("meeting shown")) << Printed();
-    ASSERT_TRUE(peers->Shows(1, "OnUserEnter(5001)", kWaitMs));
+    for (int peer = 1; peer < fronts; ++peer) ASSERT_TRUE(peers->Shows(size_t(peer), "OnUserEnter(5001)", kWaitMs));
   }
   void TearDown() override {
     if (!tool) return;
@@ -150,6 +161,111 @@ TEST_F(MeetingUiVote, TheChairComposesTwoQuestionsAndStartsAndThePeerReceivesThe
   for (const auto& f : fields) EXPECT_EQ(XPath(dir, vote, f.path), f.value) << f.path << "\n" << vote;
   // The vote's id as the core carries it (32 bits, written signed).
   EXPECT_EQ(static_cast<uint32_t>(std::stol(XPath(dir, vote, "string(/cmd/msg/ID/@val)"))), std::stoul(voteId));
+}
+
+// The same room with two voting peers, the chair live on an Xvfb of the test's own.
+class MeetingUiBallot : public MeetingUiVote {
+ protected:
+  void SetUp() override {
+    delayed = true;
+    xvfb = std::make_unique<testsupport::XvfbServer>("1280x900x24");
+    ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
+    Start(3, xvfb->display());
+  }
+  void TearDown() override {
+    MeetingUiVote::TearDown();
+    tool.reset();
+    xvfb.reset();
+  }
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
+};
+
+// The first run of the colour in row y from x on: its start and length (0 when none).
+std::pair<int, int> ColourRun(const testsupport::PngPicture& png, int y, uint32_t colour) {
+  int start = -1, length = 0;
+  for (int x = 0; x < png.width(); ++x) {
+    if (png.at(x, y) == colour) {
+      if (start < 0) start = x;
+      ++length;
+    } else if (start >= 0) {
+      break;
+    }
+  }
+  return {start, length};
+}
+
+TEST_F(MeetingUiBallot, TheChairsBallotTalliesThreeVotersShowsTwoThirdsAndExportsTheResults) {
+  // A peer makes the chair presenter, who may then start a vote.
+  peers->Request(1, "data 5001 2");
+  ASSERT_TRUE(peers->Shows(1, "OnUserDataState(5001,2)", kWaitMs)) << peers->Printed(1);
+  for (const char* line : {"vote", "vote title Lunch", "vote desc Where", "vote question 1 Place",
+                           "vote option 1 1 Harbour", "vote option 1 2 Hill", "vote option 1 3 Park",
+                           "vote users me,5002,5003", "vote dura 5"})
+    Send(line);
+  Send("vote start");
+  ASSERT_TRUE(WaitFor("vote started ")) << Printed();
+  std::string printed = Printed();
+  const size_t at = printed.find("vote started ") + 13;
+  const std::string voteId = printed.substr(at, printed.find('\n', at) - at);
+  ASSERT_TRUE(WaitFor("ballot " + voteId + " state 0 voted 0 gaveup 0")) << Printed();
+  for (size_t peer : {1u, 2u}) ASSERT_TRUE(peers->Shows(peer, "OnStartVote(5001," + voteId + ")", kWaitMs));
+
+  Send("answer 1:2");
+  ASSERT_TRUE(WaitFor("ballot " + voteId + " state 2 voted 1 gaveup 0")) << Printed();
+  peers->Request(1, "vote-answer 5001 " + voteId + " 0:1");
+  ASSERT_TRUE(WaitFor("ballot " + voteId + " state 1 voted 2 gaveup 0")) << Printed();
+  // A second answer of the same peer is not counted; the last voter's ends the vote for all.
+  peers->Request(1, "vote-answer 5001 " + voteId + " 0:2");
+  peers->Request(2, "vote-answer 5001 " + voteId + " 0:0");
+  ASSERT_TRUE(WaitFor("ballot " + voteId + " state 2 voted 3 gaveup 0")) << Printed();
+  EXPECT_EQ(Printed().find("voted 4"), std::string::npos) << Printed();
+
+  Send("vote png ballot");
+  ASSERT_TRUE(WaitFor("ballot.png")) << Printed();
+  if (const char* keep = std::getenv("CORVA_PICTURE_DIR"))
+    std::system(("cp '" + (dir / "ballot.png") + "' '" + std::string(keep) + "/meetingui-ballot.png'").c_str());
+  testsupport::PngPicture png(dir / "ballot.png");
+  ASSERT_TRUE(png.ok());
+  // Option B (two of three) has the second bar colour, option A (one of three) the first.
+  const uint32_t kTrack = 0xE6E7E8, kBarA = 0x2291E5, kBarB = 0xF5A623;
+  int checked = 0;
+  for (int y = 0; y < png.height() && checked < 2; ++y) {
+    for (uint32_t bar : {kBarA, kBarB}) {
+      const auto [start, width] = ColourRun(png, y, bar);
+      if (width < 20) continue;
+      // The track goes on where the bar ends (a blended pixel may lie between them).
+      int end = start + width;
+      for (int x = end; x < png.width() && x <= end + 3; ++x)
+        if (png.at(x, y) == kTrack) {
+          while (x < png.width() && png.at(x, y) == kTrack) ++x;
+          end = x;
+          break;
+        }
+      const int track = end - start;
+      const double share = bar == kBarB ? 2.0 / 3 : 1.0 / 3;
+      EXPECT_NEAR(width, track * share, 2) << "row " << y << " bar " << std::hex << bar;
+      ++checked;
+      y += 10;  // past this bar's 8 rows
+      break;
+    }
+  }
+  EXPECT_EQ(checked, 2) << "both bars are in the picture";
+
+  Send("vote stop");
+  ASSERT_TRUE(WaitFor("ballot " + voteId + " state 3 voted 3 gaveup 0")) << Printed();
+  for (size_t peer : {1u, 2u}) EXPECT_TRUE(peers->Shows(peer, "OnStopVote(5001," + voteId + ")", kWaitMs)) << peers->Printed(peer);
+  Send("vote export");
+  ASSERT_TRUE(WaitFor("export ")) << Printed();
+  printed = Printed();
+  const size_t path = printed.find("export ") + 7;
+  const std::string file = printed.substr(path, printed.find('\n', path) - path);
+  EXPECT_EQ(file.rfind(dir.path() + "/Documents/Corvalink Vote/Vote Results-", 0), 0u) << file;
+  const std::string text = testsupport::ReadFile(file);
+  EXPECT_NE(text.find("A.Harbour\t\t1\t\t33%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("B.Hill\t\t2\t\t67%\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("C.Park\t\t0\t\t0%\n"), std::string::npos) << text;
+  Send("vote close");
+  ASSERT_TRUE(WaitFor("vote close " + voteId)) << Printed();
 }
 
 }  // namespace

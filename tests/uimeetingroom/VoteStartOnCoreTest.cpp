@@ -21,6 +21,7 @@
 #include "tests/support/StartupFrontPeers.h"
 #include "tests/support/StartupFrontService.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
 #include "tests/uimeetingroom/OnCoreRoom.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
@@ -31,6 +32,7 @@
 #include "ui/dataarea/votes/KQReceiveVoteVC.h"
 #include "ui/dataarea/votes/KQVoteUserListVC.h"
 #include "ui/dataarea/votes/MultipleVoteManage.h"
+#include "ui/dataarea/votes/VoteResultCellView.h"
 #include "ui/dataarea/votes/VoteUserListCell.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/VoteObjects.h"
@@ -88,7 +90,6 @@ class VoteStartOnCore : public ::testing::Test {
     ASSERT_TRUE(area);
     entered = true;
     ASSERT_TRUE(Sync());
-    uint16_t session = 0;
     for (const auto& command : server->Commands())
       if (command.commandId == 6501) session = command.sessionId;
     ASSERT_TRUE(SUCCEEDED(server->Send(session, R"(<cmd id="6609"><UserID val="5001"/><DataState val="2"/></cmd>)",
@@ -207,7 +208,42 @@ class VoteStartOnCore : public ::testing::Test {
     *alive = false;
   }
 
+  // What the room relays to the local user: a participant's 6700 of that message.
+  void Relay(uint32_t from, const std::string& msg) {
+    const std::string cmd = "<cmd id=\"6700\"><SrcUserID val=\"" + std::to_string(from) + "\"/><DstUserID val=\"" +
+                            std::to_string(kLocal) + "\"/>" + msg + "</cmd>";
+    ASSERT_TRUE(SUCCEEDED(server->Send(session, cmd, testsupport::ConfPacking::kStored)));
+  }
+  void RelayAnswer(uint32_t from, uint64_t voteId, bool giveUp, const std::string& rets) {
+    Relay(from, "<msg id=\"6743\"><ID val=\"" + std::to_string(static_cast<int32_t>(voteId)) + "\"/><Giveup val=\"" +
+                    (giveUp ? "1" : "0") + "\"/>" + rets + "</msg>");
+  }
+  // Returns once everything the room sent before has reached the window: a data-state
+  // change of the first guest, sent after it, has.
+  bool Mark() {
+    const int state = ++marks % 2;
+    const std::string cmd = "<cmd id=\"6609\"><UserID val=\"4002\"/><DataState val=\"" + std::to_string(state) + "\"/></cmd>";
+    if (!SUCCEEDED(server->Send(session, cmd, testsupport::ConfPacking::kStored))) return false;
+    return NSRunLoop::runUntil(
+        [state] {
+          auto list = NSMutableArray::make();
+          if (auto* users = ConfDataContainerAdaptor::getInstance()->userMgr.get()) users->getUserList(list.get());
+          for (const Id& element : list->items())
+            if (auto user = ns_cast<RoomUserInfoObj>(element); user && user->dwUserID == 4002) return user->bDataState == state;
+          return false;
+        },
+        kWaitMs);
+  }
+  std::vector<std::string> Stops() {
+    std::vector<std::string> out;
+    for (const auto& command : server->Commands())
+      if (command.commandId == 6700 && command.text.find("id=\"6740\"") != std::string::npos) out.push_back(command.text);
+    return out;
+  }
+
   testsupport::TempDir dir;
+  uint16_t session = 0;
+  int marks = 0;
   MainFrameClass frames;
   std::unique_ptr<testsupport::FakeConfServer> server;
   std::shared_ptr<testsupport::FakeWhiteBoardController> wb;
@@ -341,6 +377,81 @@ TEST_F(VoteStartOnCore, CancelAndTheVoterWindowsOwnCloseSendNothing) {
     EXPECT_TRUE(Starts().empty());
     EXPECT_EQ(area->multipleVoteManage()->findItemCtrl(voteId), editor) << "the editor stays";
   }
+}
+
+TEST_F(VoteStartOnCore, TheCreatorsBallotTalliesTheRelayedAnswersOncePerChosenVoterAndAnEndedVoteStaysEnded) {
+  Compose();
+  const uint64_t voteId = editor->int_UserData;
+  // Everyone listed votes: the local user and both guests.
+  StartWith([&] { editor->userListVC->okButton->performClick(); });
+  auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(area->multipleVoteManage()->findItemCtrl(voteId));
+  ASSERT_TRUE(ballot);
+  ASSERT_TRUE(ballot->isLocalUserCreate());
+  ASSERT_EQ(ballot->dstUserList().size(), 3u);
+  ASSERT_TRUE(server->WaitForCommand([](const testsupport::FakeConfCommand& c) { return c.text.find("id=\"6739\"") != std::string::npos; },
+                                     kWaitMs));
+  const auto& info = *ballot->voteInfo();
+  const auto option = [&](size_t question, size_t index) {
+    auto item = ns_cast<VoteItemObj>(info.itemList->objectAtIndex(question));
+    return ns_cast<VoteOptionObj>(item->optionList->objectAtIndex(index));
+  };
+
+  // The creator's own answer counts once, through his ballot.
+  auto row = std::dynamic_pointer_cast<VoteQuestionCell>(ballot->tableView->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(row);
+  row->itemList[0]->selectedButton->performClick();
+  ballot->voteButton->performClick();
+  EXPECT_EQ(info.votedUserCount, 1);
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateClosed) << "his own answer closed his ballot";
+  ASSERT_TRUE(server->WaitForCommand([](const testsupport::FakeConfCommand& c) { return c.text.find("id=\"6743\"") != std::string::npos; },
+                                     kWaitMs));
+  RelayAnswer(kLocal, voteId, false, R"(<Ret><Item val="0"/><Sel val="0"/></Ret>)");
+  RelayAnswer(4002, voteId, false, R"(<Ret><Item val="0"/><Sel val="1"/></Ret><Ret><Item val="1"/><Sel val="0"/><Sel val="2"/></Ret>)");
+  ASSERT_TRUE(Mark());
+  EXPECT_EQ(info.votedUserCount, 2) << "the room's copy of the creator's own answer is not counted again";
+  EXPECT_TRUE(ballot->voteButton->isHidden()) << "answers arriving give him no second vote";
+  // A second answer from a voter, and one from a user who was not chosen, change nothing.
+  RelayAnswer(4002, voteId, false, R"(<Ret><Item val="0"/><Sel val="1"/></Ret>)");
+  RelayAnswer(4999, voteId, false, R"(<Ret><Item val="0"/><Sel val="1"/></Ret>)");
+  ASSERT_TRUE(Mark());
+  EXPECT_EQ(info.votedUserCount, 2);
+  EXPECT_EQ(info.giveUpUserCount, 0);
+  EXPECT_EQ(option(0, 0)->selectUserCount, 1);
+  EXPECT_EQ(option(0, 1)->selectUserCount, 1);
+  EXPECT_DOUBLE_EQ(option(0, 1)->percentage, 0.5);
+  EXPECT_EQ(option(1, 0)->selectUserCount, 1);
+  EXPECT_EQ(option(1, 2)->selectUserCount, 1);
+  EXPECT_DOUBLE_EQ(option(1, 1)->percentage, 0);
+  auto results = std::dynamic_pointer_cast<VoteResultCellView>(ballot->tableView->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(results) << "the creator sees result rows";
+  EXPECT_EQ(results->resultList[1]->scaleLabel->stringValue(), "1(50%)");
+  EXPECT_TRUE(ballot->isCountingDown()) << "one voter is still out";
+  // The last voter abstains: everyone answered, the countdown stops.
+  RelayAnswer(4003, voteId, true, "");
+  ASSERT_TRUE(Mark());
+  EXPECT_EQ(info.giveUpUserCount, 1);
+  EXPECT_FALSE(ballot->isCountingDown());
+  EXPECT_EQ(ballot->numberContentLabel->stringValue(), "3 asked, 2 answered, 1 abstained");
+  ASSERT_TRUE(Stops().empty());
+
+  // The creator's stop reaches the room; a late answer and a stop notice leave it ended.
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(Sync());
+  ASSERT_EQ(Stops().size(), 1u);
+  EXPECT_EQ(XPath(Stops()[0], "string(/cmd/msg/ID/@val)"), std::to_string(static_cast<int32_t>(voteId)));
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  RelayAnswer(4003, voteId, false, R"(<Ret><Item val="0"/><Sel val="1"/></Ret>)");
+  Relay(kLocal, "<msg id=\"6740\"><ID val=\"" + std::to_string(static_cast<int32_t>(voteId)) + "\"/></msg>");
+  ASSERT_TRUE(Mark());
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  EXPECT_EQ(info.votedUserCount, 2);
+  EXPECT_EQ(ballot->resultButton->title(), "Export Results");
+  testsupport::TempHome exportHome;
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Stops().size(), 1u) << "the press exported and sent no second stop";
+  EXPECT_EQ(ballot->exportedFile().rfind(exportHome.path() + "/Documents/Corvalink Vote/", 0), 0u) << ballot->exportedFile();
+  ballot->cancelButton->performClick();
 }
 
 }  // namespace vote_start_on_core_test

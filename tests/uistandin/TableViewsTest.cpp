@@ -88,6 +88,28 @@ TEST(TableView, OnlyRowsInSightHaveViewsAndScrollingReusesThem) {
   EXPECT_EQ(t.table->viewAtColumn(0, 0, false), nullptr);
 }
 
+// A builder registered for an identifier stands in for the nib: it runs only while the
+// pool holds no view of that identifier, and its views take the identifier.
+TEST(TableView, ARegisteredBuilderMakesViewsOnlyWhenThePoolHasNone) {
+  ScrolledTable t;
+  int built = 0;
+  t.table->registerViewBuilder("built", [&built] {
+    ++built;
+    return std::make_shared<NSTableCellView>();
+  });
+  auto first = t.table->makeViewWithIdentifier("built", nullptr);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->identifier(), "built");
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(t.table->makeViewWithIdentifier("other", nullptr), nullptr) << "no builder, no view";
+  // The table's own rows pool their "cell" views on reload; the builder is not asked for them.
+  t.table->reloadData();
+  EXPECT_EQ(built, 1);
+  t.table->registerViewBuilder("built", nullptr);
+  EXPECT_EQ(t.table->makeViewWithIdentifier("built", nullptr), nullptr);
+  EXPECT_EQ(built, 1);
+}
+
 TEST(TableView, SelectionAsksTheDelegateAndTellsTheRowViews) {
   ScrolledTable t;
   t.source->refuse = 2;

@@ -195,36 +195,40 @@ TEST_F(VoteManager, ASecondStartFromTheCreatorRefreshesAndOneFromAnotherChangesN
   auto again = MakeVote(200, kGuest);
   again->name->setString("dinner");
   manager->OnStartVote(kGuest, again);
-  EXPECT_EQ(ballot->remoteUpdateCount(), 1);
   EXPECT_EQ(ballot->voteInfo(), again);
   EXPECT_EQ(recorded.ballots.size(), 1u) << "no new tab";
 
   // Another participant restarting it, even naming himself the creator, is dropped.
   auto forged = MakeVote(200, kThird);
   manager->OnStartVote(kThird, forged);
-  EXPECT_EQ(ballot->remoteUpdateCount(), 1);
   EXPECT_EQ(ballot->voteInfo(), again);
   EXPECT_EQ(recorded.ballots.size(), 1u);
   // Nor may a refresh smuggle in more options than a ballot has letters for.
   manager->OnStartVote(kGuest, MakeVote(200, kGuest, {21}));
-  EXPECT_EQ(ballot->remoteUpdateCount(), 1);
+  EXPECT_EQ(ballot->voteInfo(), again);
 }
 
 TEST_F(VoteManager, ResultsStopAndCloseReachTheBallotOnlyAsTheCreatorMaySendThem) {
   manager->OnStartVote(kGuest, MakeVote(300, kGuest));
   auto ballot = recorded.ballots.at(0);
   auto answer = NSMutableArray::make();
+  // The ballot says whom each answer it was handed came from.
+  const auto handed = [&](uint32_t sender) {
+    size_t count = 0;
+    for (const auto& line : logLines) count += line.find("from " + std::to_string(sender)) != std::string::npos;
+    return count;
+  };
   manager->OnVoteResult(kGuest, 300, false, answer);
-  EXPECT_TRUE(ballot->results().empty()) << "the creator's own result is counted by his ballot";
+  EXPECT_EQ(handed(kGuest), 0u) << "the creator's own result is counted by his ballot";
   manager->OnVoteResult(kThird, 300, true, answer);
-  ASSERT_EQ(ballot->results().size(), 1u);
-  EXPECT_TRUE(ballot->results()[0].giveUp);
+  EXPECT_EQ(handed(kThird), 1u) << "the ballot is handed the sender's id";
   manager->OnVoteResult(kThird, 999, false, answer);
-  EXPECT_EQ(ballot->results().size(), 1u);
+  EXPECT_EQ(handed(kThird), 1u);
+  EXPECT_EQ(ballot->voteInfo()->giveUpUserCount, 0) << "a voter's ballot counts nothing";
 
   recorded.lines.clear();
   manager->OnStopVote(kThird, 300);
-  EXPECT_FALSE(ballot->isStopped()) << "only the creator stops it";
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateOpen) << "only the creator stops it";
   manager->OnStopVote(kGuest, 999);
   manager->OnCloseVote(kGuest, 999);
   EXPECT_EQ(recorded.lines, std::vector<std::string>{"close 999 none"}) << "an unknown vote has no tab to close";
@@ -233,8 +237,7 @@ TEST_F(VoteManager, ResultsStopAndCloseReachTheBallotOnlyAsTheCreatorMaySendThem
   EXPECT_TRUE(recorded.lines.empty()) << "a voter closing his own tab leaves the others' open";
   EXPECT_TRUE(manager->findItemCtrl(300));
   manager->OnStopVote(kGuest, 300);
-  EXPECT_TRUE(ballot->isStopped());
-  EXPECT_EQ(ballot->remoteStopCount(), 1);
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateClosed);
   manager->OnCloseVote(kGuest, 300);
   EXPECT_EQ(recorded.lines, std::vector<std::string>{"close 300"});
   EXPECT_FALSE(manager->findItemCtrl(300));

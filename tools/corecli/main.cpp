@@ -650,6 +650,23 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     room->UserAudioOutMute(user, uint8_t(value));
   } else if (verb == "data" && words >> user >> value) {
     room->UserDataState(user, uint8_t(value));
+  } else if (unsigned long voteId = 0; verb == "vote-answer" && words >> user >> voteId) {
+    // vote-answer CREATOR VOTE Q:OPT,OPT ... (from 0), or vote-answer CREATOR VOTE abstain
+    std::vector<VoteAnswer> answers;
+    bool giveUp = false;
+    for (std::string word; words >> word;) {
+      if (word == "abstain") {
+        giveUp = true;
+        continue;
+      }
+      VoteAnswer answer;
+      const size_t colon = word.find(':');
+      answer.nItem = std::atoi(word.substr(0, colon).c_str());
+      std::istringstream options(colon == std::string::npos ? "" : word.substr(colon + 1));
+      for (std::string option; std::getline(options, option, ',');) answer.lsSel.push_back(std::atoi(option.c_str()));
+      answers.push_back(std::move(answer));
+    }
+    room->VoteResult(self, user, uint32_t(voteId), giveUp ? 1 : 0, giveUp ? std::vector<VoteAnswer>{} : answers);
   } else if (verb == "kick" && words >> user) {
     room->KickUser(self, user);
   } else if (verb == "close") {

@@ -1,6 +1,8 @@
 #include "tools/meetingui/VoteCommands.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -14,9 +16,13 @@
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
+#include "ui/dataarea/base/KQTabBarItemButton.h"
+#include "ui/dataarea/base/KQViewMeetingDataTabBarCtrl.h"
+#include "ui/dataarea/base/KQWidgetButtonArrayBar.h"
 #include "ui/dataarea/votes/KQEditVoteContentVC.h"
 #include "ui/dataarea/votes/KQReceiveVoteVC.h"
 #include "ui/dataarea/votes/MultipleVoteManage.h"
+#include "ui/foundation/models/VoteObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 
@@ -158,13 +164,126 @@ void Voters(const std::shared_ptr<KQEditVoteContentVC>& editor, const std::strin
   PrintLine(written ? "png %s" : "FAIL png %s", path.c_str());
 }
 
+
+// The ballot of the data area's selected tab.
+std::shared_ptr<KQReceiveVoteVC> SelectedBallot(KQWndMainFrameCtrl& ctrl) {
+  auto area = std::dynamic_pointer_cast<KQViewMeetingDataAreaCtrl>(ctrl.viewCtrl_MeetingDataArea);
+  if (!area || !area->tabBar()) return nullptr;
+  auto item = area->tabBar()->buttonArrayBar()->selectedItem();
+  return item ? std::dynamic_pointer_cast<KQReceiveVoteVC>(area->itemCtrl(item->itemID())) : nullptr;
+}
+
+std::string BallotLine(const KQReceiveVoteVC& ballot) {
+  const auto& info = ballot.voteInfo();
+  char line[160];
+  std::snprintf(line, sizeof line, "ballot %llu state %lld voted %lld gaveup %lld",
+                static_cast<unsigned long long>(ballot.int_UserData), static_cast<long long>(ballot.type()),
+                static_cast<long long>(info ? info->votedUserCount : 0),
+                static_cast<long long>(info ? info->giveUpUserCount : 0));
+  return line;
+}
+
+// What the last look printed per ballot.
+std::map<uint64_t, std::string>& Printed() {
+  static std::map<uint64_t, std::string> printed;
+  return printed;
+}
+
+// Option K of "Q:K,K": a number from 1 or a letter A to T; -1 when neither.
+long OptionIndex(const std::string& word) {
+  if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'T') return word[0] - 'A';
+  char* end = nullptr;
+  const long n = std::strtol(word.c_str(), &end, 10);
+  return end && *end == '\0' && n >= 1 && n <= 20 ? n - 1 : -1;
+}
+
+void Answer(KQWndMainFrameCtrl& ctrl, const std::string& rest) {
+  auto ballot = SelectedBallot(ctrl);
+  if (!ballot) return PrintLine("FAIL answer: the selected tab is no ballot");
+  if (ballot->voteButton->isHidden()) return PrintLine("FAIL answer: ballot %llu takes no answer", static_cast<unsigned long long>(ballot->int_UserData));
+  std::istringstream words(rest);
+  for (std::string word; words >> word;) {
+    const size_t colon = word.find(':');
+    const long question = colon == std::string::npos ? 0 : std::strtol(word.substr(0, colon).c_str(), nullptr, 10);
+    auto row = std::dynamic_pointer_cast<VoteQuestionCell>(ballot->tableView->viewAtColumn(0, question - 1, true));
+    if (question < 1 || !row) return PrintLine("FAIL answer: no question in %s", word.c_str());
+    std::istringstream options(word.substr(colon + 1));
+    for (std::string option; std::getline(options, option, ',');) {
+      const long index = OptionIndex(option);
+      if (index < 0 || static_cast<size_t>(index) >= row->itemList.size())
+        return PrintLine("FAIL answer: question %ld has no option %s", question, option.c_str());
+      // A mark already set stays: the press would take a multiple choice away.
+      if (row->itemList[size_t(index)]->selectedButton->state() != NSControlStateValueOn)
+        row->itemList[size_t(index)]->selectedButton->performClick();
+      row = std::dynamic_pointer_cast<VoteQuestionCell>(ballot->tableView->viewAtColumn(0, question - 1, true));
+    }
+  }
+  if (!ballot->voteButton->isEnabled()) return PrintLine("FAIL answer: nothing chosen");
+  ballot->voteButton->performClick();
+  PrintLine("answer sent %llu", static_cast<unsigned long long>(ballot->int_UserData));
+}
+
+void BallotCommand(KQWndMainFrameCtrl& ctrl, const std::string& what) {
+  auto ballot = SelectedBallot(ctrl);
+  if (!ballot) return PrintLine("FAIL vote %s: the selected tab is no ballot", what.c_str());
+  const auto id = static_cast<unsigned long long>(ballot->int_UserData);
+  if (what == "close") {
+    auto item = ballot->item();
+    if (!item) return PrintLine("FAIL vote close: ballot %llu has no tab", id);
+    item->closedAction();
+    NSRunLoop::runUntilIdle();
+    return PrintLine("vote close %llu", id);
+  }
+  if (ballot->resultButton->isHidden()) return PrintLine("FAIL vote %s: ballot %llu is not the local user's", what.c_str(), id);
+  const bool ended = ballot->type() == KQReceiveVoteVC::kStateEnded;
+  if (what == "stop") {
+    if (ended) return PrintLine("FAIL vote stop: ballot %llu has ended", id);
+    ballot->resultButton->performClick();
+    return PrintLine("vote stop %llu", id);
+  }
+  if (!ended) return PrintLine("FAIL vote export: ballot %llu has not ended", id);
+  const auto alertBefore = ballot->alert;
+  const std::string before = ballot->exportedFile();
+  ballot->resultButton->performClick();
+  if (ballot->alert != alertBefore && ballot->alert) {
+    PrintLine("vote alert %s", ballot->alert->messageText().c_str());
+    ballot->alert->buttons().at(0)->performClick();
+    return;
+  }
+  // The export window is answered at once: nothing is opened from a tool.
+  if (ballot->saveCompleteWindow->isVisible()) ballot->cancelButton->performClick();
+  PrintLine("export %s", ballot->exportedFile().c_str());
+}
+
 }  // namespace
 
+void WatchBallots() {
+  if (!KQWndMainFrameCtrl::bExistInstance()) return;
+  auto* votes = Votes(*KQWndMainFrameCtrl::instance());
+  if (!votes) return;
+  for (const auto& ctrl : votes->voteItems) {
+    auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(ctrl);
+    if (!ballot) continue;
+    const std::string line = BallotLine(*ballot);
+    std::string& printed = Printed()[ballot->int_UserData];
+    if (printed != line) PrintLine("%s", line.c_str());
+    printed = line;
+  }
+}
+
 bool VoteCommand(const std::string& verb, const std::string& rest, const std::string& pngDir) {
-  if (verb != "vote") return false;
+  if (verb != "vote" && verb != "answer" && verb != "abstain") return false;
   if (!KQWndMainFrameCtrl::bExistInstance() || !KQWndMainFrameCtrl::instance()->isWindowLoaded())
-    return PrintLine("FAIL vote: no meeting window"), true;
+    return PrintLine("FAIL %s: no meeting window", verb.c_str()), true;
   auto ctrl = KQWndMainFrameCtrl::instance();
+  if (verb == "answer") return Answer(*ctrl, rest), WatchBallots(), true;
+  if (verb == "abstain") {
+    auto ballot = SelectedBallot(*ctrl);
+    if (!ballot || ballot->discardButton->isHidden()) return PrintLine("FAIL abstain: no ballot that takes one"), true;
+    ballot->discardButton->performClick();
+    PrintLine("abstain sent %llu", static_cast<unsigned long long>(ballot->int_UserData));
+    return WatchBallots(), true;
+  }
   std::istringstream words(rest);
   std::string what;
   words >> what;
@@ -195,6 +314,7 @@ bool VoteCommand(const std::string& verb, const std::string& rest, const std::st
     const std::string path = pngDir + "/" + tail + ".png";
     return PrintLine(Renderer::writePNG(*window, path) ? "png %s" : "FAIL png %s", path.c_str()), true;
   }
+  if (what == "stop" || what == "export" || what == "close") return BallotCommand(*ctrl, what), WatchBallots(), true;
   auto editor = NewestEditor(*ctrl);
   if (!editor) return PrintLine("FAIL vote %s: no editor is open", what.c_str()), true;
   editor->view();
@@ -231,12 +351,12 @@ bool VoteCommand(const std::string& verb, const std::string& rest, const std::st
     Type(*option->itemTextField, *option, text);
     return PrintLine("vote option %ld %s %s", n, option->numberLabel->stringValue().c_str(), option->itemTextField->stringValue().c_str()), true;
   }
-  if (what == "start") return Start(*ctrl, editor), true;
+  if (what == "start") return Start(*ctrl, editor), WatchBallots(), true;
   if (what == "voters") {
     if (pngDir.empty() || !SafeName(tail)) return PrintLine("FAIL vote voters takes a file name and needs --png-dir"), true;
     return Voters(editor, pngDir + "/" + tail + ".png"), true;
   }
-  PrintLine("FAIL vote takes title, desc, question, option, kind, users, dura, named, start, png or voters");
+  PrintLine("FAIL vote takes title, desc, question, option, kind, users, dura, named, start, png, voters, stop, export or close");
   return true;
 }
 

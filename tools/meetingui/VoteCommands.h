@@ -17,11 +17,22 @@
 //   vote png NAME              the meeting window's picture as DIR/NAME.png
 //   vote voters NAME           opens the voter window, writes its picture as DIR/NAME.png
 //                              and cancels it
+// and on the ballot of the selected tab:
+//   answer Q:OPT,OPT ...       marks options OPT (from 1, or A to T) of questions Q (from 1)
+//                              and presses the vote button: "answer sent ID"
+//   abstain                    the abstain button: "abstain sent ID"
+//   vote stop                  the creator's stop button: "vote stop ID"
+//   vote export                the creator's button once the vote ended: "export PATH" (the
+//                              export window is cancelled), or "vote alert TEXT"
+//   vote close                 the tab's close: "vote close ID"
+// Every ballot prints "ballot ID state S voted N gaveup M" at each change (WatchBallots).
 #include <string>
 
 namespace meetingui {
 
-// True when the verb is "vote" (it has then run).
+// True when the verb is "vote", "answer" or "abstain" (it has then run).
 bool VoteCommand(const std::string& verb, const std::string& rest, const std::string& pngDir);
+// Prints the line of every ballot whose state or counts changed since the last look.
+void WatchBallots();
 
 }  // namespace meetingui

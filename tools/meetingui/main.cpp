@@ -400,6 +400,7 @@ class MeetingUi {
     }
     m_meetingShown = meeting;
     if (meeting) WatchSignInAndCaption();
+    if (meeting) meetingui::WatchBallots();
     // Whether this window's layout changes go to the room.
     const bool layoutRight = meeting && RolePermissionManager::shared().isCanAutoLayout;
     if (layoutRight != m_layoutRight) PrintLine("layout right %d", layoutRight ? 1 : 0);

@@ -58,6 +58,8 @@ GalleryPage MakeButtonsPage();
 GalleryPage MakeSwitchPage();
 // The desktop-share tab hosting and the media-share tab playing a sound-only share.
 GalleryPage MakeShareTabsPage();
+// The creator's ballot with result rows after three voters.
+GalleryPage MakeBallotPage();
 GalleryPage MakeToolbarPage();
 GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();

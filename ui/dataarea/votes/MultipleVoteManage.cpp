@@ -252,7 +252,7 @@ void MultipleVoteManage::OnVoteResult(uint64_t srcUserId, uint64_t voteId, bool 
   if (!BallotCreator(found, &creator)) return;
   // The creator's ballot counted its own answer already.
   if (srcUserId == creator) return;
-  std::static_pointer_cast<KQReceiveVoteVC>(found)->updateVoteResult(voteId, giveUp, result);
+  std::static_pointer_cast<KQReceiveVoteVC>(found)->updateVoteResult(srcUserId, giveUp, result);
 }
 
 void MultipleVoteManage::OnUserDataState(uint64_t, uint8_t dataState) {
