@@ -6,6 +6,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/KQLogAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/adaptors/VideoChannelMgrAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
@@ -47,10 +48,17 @@ void KQWndSystemSetCtrl::initDefaultCarema() {
 
 void KQWndSystemSetCtrl::initVideoDeviceParam() {
   const int count = video_dev ? video_dev->getCapDevicesCount() : 0;
-  // The records are kept per media id, which is the camera's index; the device id of
-  // a camera names another record, or none.
-  for (int index = 0; index < count && index <= UINT8_MAX; ++index)
-    ConfDataContainerAdaptor::getInstance()->setVideoDeviceParam(uint8_t(index));
+  for (int index = 0; index < count; ++index) {
+    // The core keeps a camera's device, channel and stored record under its device id. A
+    // camera without one (-1) has no record: cut to 8 bits it would name media 255.
+    const long mediaId = video_dev->GetCapDeviceIDByIndex(index);
+    if (mediaId < 0 || mediaId > UINT8_MAX) {
+      KQLogAdaptor::LogWithFormat("system settings: camera %d has no media id (%ld), its record is not applied", index,
+                                  mediaId);
+      continue;
+    }
+    ConfDataContainerAdaptor::getInstance()->setVideoDeviceParam(uint8_t(mediaId));
+  }
 }
 
 void KQWndSystemSetCtrl::initVideo() {
@@ -97,11 +105,15 @@ void KQWndSystemSetCtrl::remoteSystemSet(const std::shared_ptr<VideoParamObj>& p
   if (param->bDefCamera) setDefaultCameraID(param->nCapDevIndex);
   KQVideoParamRules::normaliseToCustomMode(*param);
   auto* data = ConfDataContainerAdaptor::getInstance();
+  if (!video_dev) video_dev = VideoDeviceAdaptor::initWithIndex(0);
+  // The chair names the camera by its place in this client's list; the core knows it by
+  // its device id, which is also its channel's media id.
+  const long deviceId = video_dev ? video_dev->GetCapDeviceIDByIndex(param->nCapDevIndex) : -1;
+  if (deviceId >= 0 && deviceId <= UINT8_MAX) param->nCapDevIndex = int32_t(deviceId);
   if (m_access.localVideoItem) {
     if (auto tile = m_access.localVideoItem())
       tile->setUserVideo(int64_t(data->userMgr ? data->userMgr->getLocalUserID() : 0), param->nCapDevIndex);
   }
-  if (!video_dev) video_dev = VideoDeviceAdaptor::initWithIndex(0);
-  data->modifyDeviceMap(video_dev ? video_dev->GetCapDeviceIDByIndex(param->nCapDevIndex) : -1);
+  data->modifyDeviceMap(deviceId);
   data->applyVideoParam(param.get());
 }

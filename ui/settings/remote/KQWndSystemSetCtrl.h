@@ -1,7 +1,8 @@
 #pragma once
 // The meeting window's helper for the local cameras: the default camera and each camera's
 // stored parameters at meeting start, and a chair's video setting applied on this client
-// (made custom, bound to the local tile, mapped and applied). Its window, with the camera
+// (made custom, its camera index turned into the core's media id, bound to the local
+// tile, mapped and applied). Its window, with the camera
 // and resolution lists, is built but never shown. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -23,8 +24,8 @@ class KQWndSystemSetCtrl final : public KQWindowController, public ISystemSetWin
   bool isWindowVisible() override;
   void close() override { NSWindowController::close(); }
   void initDefaultCarema() override;
-  // Applies each camera's stored record, by its index: the media id the records are kept
-  // under, never the device id.
+  // Applies each camera's stored record to it, by the media id the core keeps both under
+  // (the camera's device id); a camera without an id applies nothing.
   void initVideoDeviceParam() override;
   void languageChanged() override {}
   void initVideo() override;
