@@ -1469,3 +1469,9 @@ corva_stages(webbridge_live_tests
   # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS: end to
   # end, once, plain; webbridge_tests runs the bridge in-process under the sanitizers.
   NOASAN WebBridgeLive.*)
+
+corva_stages(uiremoteset_tests
+  # Two meetingui and a corecli peer in a confserver room, other processes; the window's
+  # action table and the controller run in process under ASan (RemoteSystemSet.*,
+  # SystemSetCtrl.*).
+  NOASAN RemoteSetEndToEnd.*)

@@ -115,5 +115,6 @@ void KQWndSystemSetCtrl::remoteSystemSet(const std::shared_ptr<VideoParamObj>& p
       tile->setUserVideo(int64_t(data->userMgr ? data->userMgr->getLocalUserID() : 0), param->nCapDevIndex);
   }
   data->modifyDeviceMap(deviceId);
-  data->applyVideoParam(param.get());
+  if (!data->applyVideoParam(param.get()))
+    KQLogAdaptor::LogWithFormat("system settings: camera %d does not capture with the chair's setting", param->nCapDevIndex);
 }
