@@ -759,7 +759,10 @@ corva_stages(uigallery_tests
   # live window on Xvfb (the tile over them runs in uimeetingvideo_tests).
          TilesGallery.WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera
   # The page with a clip as a picture: the real framework and render manager in a child.
-         TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused)
+         TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused
+  # The remote settings window live on Xvfb (its controls and replies run headless under
+  # ASan in uiremoteset_tests; its pictures' checks stay under ASan).
+         RemoteSettingsGallery.TheLiveWindowEqualsItsPicture)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.

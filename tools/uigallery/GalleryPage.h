@@ -109,3 +109,6 @@ GalleryPage MakeTilesPageWithClip(const std::string& clip);
 
 // A pane of the preferences window by its tab ("audio"); no window for another tab.
 GalleryPage MakePreferencesPage(const std::string& tab);
+// The remote participant settings window on its "audio" or "video" tab, filled from
+// scripted replies; no window for another tab.
+GalleryPage MakeRemoteSettingsPage(const std::string& tab);

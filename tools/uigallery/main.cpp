@@ -10,7 +10,8 @@
 // columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
-// (preferences --tab audio), and whiteboard objects read from a JSON scene
+// (preferences --tab audio), the remote participant settings window filled from scripted
+// replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
 // whiteboard page in its container (wbpage [--scene FILE] [--events FILE] [--export OUT.png]: events replayed
 // in page points with a tool code at a zoom, every add, modify and delete printed), the
@@ -61,7 +62,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio]|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -192,11 +193,12 @@ int main(int argc, char** argv) {
                                                           {"layoutset", MakeLayoutSetPage},
                                                           {"layoutset-public", MakeLayoutSetPublicPage},
                                                           {"web", MakeWebPage}};
-  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home" ||
+                          pageName == "remote-settings";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
-  if (tab != "audio") return Usage();
+  if (tab != "audio" && !(pageName == "remote-settings" && tab == "video")) return Usage();
   if (login != "public" && login != "private") return Usage();
   if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : pageName == "preferences" ? MakePreferencesPage(tab)
+                     : pageName == "remote-settings" ? MakeRemoteSettingsPage(tab)
                      : pageName == "home"        ? MakeHomePage(login, presence == "yes")
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();

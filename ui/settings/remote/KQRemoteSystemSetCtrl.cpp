@@ -23,7 +23,7 @@ namespace {
 
 using Rules = KQVideoParamRules;
 
-constexpr double kRowHeight = 22, kLabelWidth = 110, kControlX = 130, kControlWidth = 230;
+constexpr double kRowHeight = 22, kLabelWidth = 122, kControlX = 150, kControlWidth = 230;
 constexpr long kRoundedBezel = 1;
 
 std::string Text(const char* key) {
