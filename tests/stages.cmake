@@ -1253,6 +1253,9 @@ corva_stages(uimeetingframe_tests
   # meetingui starting a vote to a corecli meeting peer in a confserver room; the editor,
   # the voter list and the manager run in process under ASan (uivotes_tests).
          MeetingUiVote.*
+  # meetingui entering confserver rooms with and without interpretation (two programs of
+  # their own); the start-up window's choice runs in process under ASan (startuproom_tests).
+         MeetingUiLanguageSheet.*
   # meetingui's shares, menus and recordings against confserver, and recording the Xvfb
   # display read back by ffprobe; the same window code runs in process under ASan
   # (ShareFrame.*, RecordFrame.*). The menus' pictures lay their text out with Pango;
@@ -1428,6 +1431,17 @@ corva_stages(uisettings_tests
   # Pictures laid out by Pango, and the same pane live on an Xvfb of the test's own,
   # read back with xwd.
   NOASAN PreferenceAudioPicture.*)
+
+corva_stages(uiprefpanes_tests
+  # The panes over the client's core beside the login fleet, whose confserver runs in a
+  # process of its own for the whole program (the entrance request); the download
+  # prompt's stub browser in another process: end to end, once, plain. The checks OK
+  # uses run under ASan in login_tests (LoginInputRulesServer), and the panes' layout
+  # and texts through uigallery in uigallery_tests (PrefPanesGallery).
+  NOASAN MeetingPane.* MeetingPaneBrowser.* GeneralPane.*
+  # Pictures laid out by Pango, and the same windows live on an Xvfb of the test's own,
+  # read back with xwd.
+  NOASAN PanePictures.*)
 
 corva_stages(uimeetingpanels_tests
   # A pulseaudio of the test's own, read and moved by pactl in other processes; the

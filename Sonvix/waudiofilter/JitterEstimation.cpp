@@ -7,7 +7,7 @@ namespace audio_filter {
 
 namespace {
 constexpr uint32_t kBaseStartDelay = 80;
-constexpr int32_t kMaxStartDelay = 300;
+constexpr int32_t kMaxStartDelay = int32_t(CJitterEstimation::kMaxStartDelayMs);
 constexpr uint32_t kMaximumLifeMs = 16000;
 constexpr uint32_t kExcessMs = 2000;
 }  // namespace
@@ -63,7 +63,7 @@ void CJitterEstimation::OnStartPlay() {
 }
 
 bool CJitterEstimation::AdjustBuffer(uint32_t bufferDelay) {
-  const uint32_t need = m_startDelay + m_maximum + 2 * m_frameMs;
+  const uint32_t need = NeedDelay();
   if (need >= bufferDelay) {
     m_over = false;
     return false;

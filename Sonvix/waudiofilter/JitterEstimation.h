@@ -8,6 +8,9 @@ namespace audio_filter {
 
 class CJitterEstimation {
  public:
+  // The largest start delay the estimate ever asks for.
+  static constexpr uint32_t kMaxStartDelayMs = 300;
+
   CJitterEstimation() = default;
   virtual ~CJitterEstimation() = default;
 
@@ -15,6 +18,9 @@ class CJitterEstimation {
   // One arrival of a frame of frameMs; the time stamp is not used.
   void Update(uint32_t timeStamp, uint32_t frameMs);
   uint32_t GetStartDelay() const { return m_startDelay; }
+  // The buffered delay above which a buffer is too deep: start delay, the recent
+  // maximum and two frames.
+  uint32_t NeedDelay() const { return m_startDelay + m_maximum + 2 * m_frameMs; }
   void OnStartPlay();
   // True when the buffer should drop one frame: bufferDelay has been above the need
   // for 2 seconds.

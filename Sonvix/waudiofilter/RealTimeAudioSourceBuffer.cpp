@@ -27,9 +27,11 @@ bool RealTimeAudioSourceBuffer::Write(const uint8_t* data, uint32_t length, uint
   }
   m_queue.PushBack(record);
   m_bufferDelay += durationMs;
+  if (m_encoded) m_newestStamp = FrameTimeStamp(record);
   if (!m_encoded) m_fixedFrameMs = durationMs;
   if (!m_started && m_bufferDelay >= m_jitter.GetStartDelay()) {
     m_started = true;
+    m_playing = false;
     m_jitter.OnStartPlay();
   }
   m_jitter.Update(timeStamp, durationMs);
@@ -44,6 +46,12 @@ CAudioBuffer* RealTimeAudioSourceBuffer::Read() {
   {
     WBASELIB::WAutoLock guard(&m_lock);
     if (m_queue.Empty()) return nullptr;
+    // A reader that comes late, or a backlog handed over at once, would otherwise keep
+    // the whole backlog as delay: the 2-second shedding takes a minute to work off a second.
+    if (m_started && !m_playing) {
+      m_playing = true;
+      TrimToNeedLocked();
+    }
     record = m_queue.PopFront();
     const uint32_t duration = FrameDuration(record);
     playTime = m_encoded ? FrameTimeStamp(record) : WBASELIB::WGetTickCount();
@@ -61,6 +69,27 @@ void RealTimeAudioSourceBuffer::DropOldest() {
   const uint32_t duration = FrameDuration(record);
   m_bufferDelay = duration > m_bufferDelay ? 0 : m_bufferDelay - duration;
   FreeBuffer(record);
+}
+
+void RealTimeAudioSourceBuffer::TrimToNeedLocked() {
+  if (!m_encoded || m_queue.Empty()) return;
+  // Sent over longer than any start delay and all still queued when the reader starts (a
+  // stream handed over at once when its reader subscribed, or a reader come late): the
+  // oldest is late by that span. Packets made together, as from a file, are no backlog.
+  const uint32_t span = (m_newestStamp - FrameTimeStamp(m_queue.Front())) & kAudioTimeStampMask;
+  if (span <= CJitterEstimation::kMaxStartDelayMs) return;
+  const uint32_t before = m_bufferDelay;
+  // Down to the depth the 2-second shedding would settle at, never below it.
+  const uint32_t keep = m_jitter.NeedDelay();
+  while (m_queue.Size() > 1) {
+    const uint32_t oldest = FrameDuration(m_queue.Front());
+    if (m_bufferDelay < keep + oldest) break;
+    DropOldest();
+  }
+  uint32_t held = 0;
+  if (m_bufferDelay != before && m_logLimit.Allow(WBASELIB::WGetTickCount(), &held))
+    WAUDIOFILTER_LOG("RealTimeAudioSourceBuffer late start sourceid:%d, bufferDelay:%d, kept:%d, held=%d",
+                     int(m_sourceId), int(before), int(m_bufferDelay), int(held));
 }
 
 void RealTimeAudioSourceBuffer::ReduceBuffer(int mode) {
@@ -88,6 +117,7 @@ void RealTimeAudioSourceBuffer::Clear() {
   ReduceLocked(1);
   m_jitter.Reset();
   m_started = false;
+  m_playing = false;
 }
 
 bool RealTimeAudioSourceBuffer::IsReady() {
@@ -98,6 +128,7 @@ bool RealTimeAudioSourceBuffer::IsReady() {
 void RealTimeAudioSourceBuffer::ResetReady() {
   WBASELIB::WAutoLock guard(&m_lock);
   m_started = false;
+  m_playing = false;
 }
 
 uint32_t RealTimeAudioSourceBuffer::GetCount() {

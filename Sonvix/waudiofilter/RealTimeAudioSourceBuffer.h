@@ -38,12 +38,16 @@ class RealTimeAudioSourceBuffer : public AudioSourceBuffer {
  private:
   void DropOldest();
   void ReduceLocked(int mode);
+  void TrimToNeedLocked();
 
   WBASELIB::WLock m_lock;
   AudioFrameRing m_queue{kRingFrames};
   WBASELIB::LogLimiter m_logLimit;
   uint32_t m_bufferDelay = 0;
   bool m_started = false;
+  // The reader has taken a frame since playback last started.
+  bool m_playing = false;
+  uint32_t m_newestStamp = 0;  // the sender's time of the last packet queued
   CJitterEstimation m_jitter;
 };
 

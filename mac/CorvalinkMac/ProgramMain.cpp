@@ -49,6 +49,7 @@
 #include "ui/diagnostics/ftp/QRTFtpUpload.h"
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/home/ViewControllerManager.h"
+#include "ui/settings/LanguageViewController.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
@@ -182,6 +183,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   placeholders.install();
   // The login window's first pane: join by number or sign in with an account.
   AppWindows::setLoginEntryMaker([] { return KQLoginViewController::make(); });
+  // The content of the interpretation-language sheet of a room's start-up window.
+  AppWindows::setLanguageViewMaker([] { return LanguageViewController::init(); });
   MainFrameClass meetingFrames;
   meetingFrames.install();
   // The meeting window's main-menu entries and its close button's exit window, and its
@@ -284,6 +287,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   home.uninstall();
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
+  AppWindows::setLanguageViewMaker(nullptr);
   UninstallSystemSetWindows();
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);

@@ -46,7 +46,9 @@ void NSComboBox::Tell(void (NSComboBoxDelegate::*method)(const NSNotification&))
   if (!delegate) return;
   const char* name = method == &NSComboBoxDelegate::comboBoxWillPopUp     ? "NSComboBoxWillPopUpNotification"
                      : method == &NSComboBoxDelegate::comboBoxWillDismiss ? "NSComboBoxWillDismissNotification"
-                                                                          : "NSComboBoxSelectionDidChangeNotification";
+                     : method == &NSComboBoxDelegate::comboBoxSelectionIsChanging
+                         ? "NSComboBoxSelectionIsChangingNotification"
+                         : "NSComboBoxSelectionDidChangeNotification";
   const NSNotification note(name, shared_from_this(), nullptr);
   ((*delegate).*method)(note);
 }
@@ -57,6 +59,13 @@ void NSComboBox::selectItemAtIndex(long index) {
   setStringValue(itemObjectValueAtIndex(index));
   Tell(&NSComboBoxDelegate::comboBoxSelectionDidChange);
   dismissPopUp();
+}
+
+void NSComboBox::highlightItemAtIndex(long index) {
+  if (!m_poppedUp || index < 0 || index >= numberOfItems()) return;
+  m_selected = index;
+  Tell(&NSComboBoxDelegate::comboBoxSelectionIsChanging);
+  setNeedsDisplay();
 }
 
 void NSComboBox::popUp() {

@@ -31,6 +31,8 @@ class NSComboBoxDelegate : public NSTextFieldDelegate {
   virtual void comboBoxWillPopUp(const NSNotification&) {}
   virtual void comboBoxWillDismiss(const NSNotification&) {}
   virtual void comboBoxSelectionDidChange(const NSNotification&) {}
+  // The highlighted row of the open list moved (the user goes through the list).
+  virtual void comboBoxSelectionIsChanging(const NSNotification&) {}
 };
 
 class NSComboBoxCell : public NSTextFieldCell {};
@@ -57,6 +59,9 @@ class NSComboBox : public NSTextField {
   long indexOfSelectedItem() const { return m_selected; }
   // Puts the item's text in the field, tells the delegate and closes the list.
   void selectItemAtIndex(long index);
+  // While the list is open: the row under the pointer or the arrow keys becomes the
+  // selected one and the delegate hears that the selection is changing.
+  void highlightItemAtIndex(long index);
 
   bool isPoppedUp() const { return m_poppedUp; }
   void popUp();

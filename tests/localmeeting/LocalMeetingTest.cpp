@@ -467,13 +467,11 @@ void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, 
   std::printf("%s: speech median %.2f at %.0f ms over%s\n", folder.c_str(), match.correlation, match.delayMs, each.c_str());
   EXPECT_GE(match.correlations.size(), 5u) << "some windows of sound";
   EXPECT_GE(match.correlation, correlation) << each;
-  // The played speech lags the sent by 0.38 to 0.43 s at the first member; the later
-  // one's receive buffer starts with the 0.7 s backlog it is handed and sheds 40 ms each
-  // 2 s (0.86 s falling to 0.54 s): measured and told every run, held to the bound with
-  // CORVA_CHECK_SPEECH_DELAY=1 until the sound path meets it.
-  if (const char* check = std::getenv("CORVA_CHECK_SPEECH_DELAY"); check && std::string(check) == "1") {
-    EXPECT_LT(match.delayMs, delayMs) << each;
-  }
+  // On loopback the played speech lags the sent by 0.33 to 0.43 s: 10 ms capture blocks
+  // and the canceller's framing, a 40 ms packet, the receive buffer's start delay (80 ms,
+  // the arrival estimate and a frame) and the playout's 90 ms lead. A backlog handed over
+  // at once used to stay as delay (0.86 s, shed 40 ms each 2 s).
+  EXPECT_LT(match.delayMs, delayMs) << each;
 }
 
 // Two members each send the virtual camera's picture and speech from a file and write
@@ -508,9 +506,9 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   // The dumps' moments are in their logs.
   const std::string atInes = Said("Ines"), atJon = Said("Jon");
   ExpectReceivedAsSent(dir / "Ines-received", otherSpeech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"),
-                       30, 0.8, 300);
+                       30, 0.8, 500);
   ExpectReceivedAsSent(dir / "Jon-received", speech, DumpMoment(atJon, "sound"), DumpMoment(atInes, "microphone"), 30,
-                       0.8, 300);
+                       0.8, 500);
 }
 
 // A shell line on a display, its output in `out`; its status.

@@ -48,7 +48,7 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_r
             ";\n\"OAuthSecretPrivate\" = " + Quoted(options.clientSecret) + ";\n\"AnalysisPostDevices\" = " +
             Quoted(CentreUrl() + kDeviceReportPath) + ";\n");
   // The application's own string tables: the alerts and the completions show their texts.
-  for (const char* tables : {"en.lproj", "zh-Hans.lproj"})
+  for (const char* tables : {"en.lproj", "zh-Hans.lproj", "zh-Hant.lproj"})
     if (::symlink((std::string(CORVA_UI_RESOURCES_DIR) + "/" + tables).c_str(), (m_bundle.path() + "/" + tables).c_str()) != 0)
       std::perror(tables);
   // And its pictures, copied: artwork is read only from inside the bundle's folder.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Sonvix/waudiofilter/OfflineAudioSourceBuffer.h"
@@ -29,6 +31,49 @@ TEST(RealTimeSourceBuffer, WriteFindingTwoAndAHalfSecondsDropsDownToTheStartDela
   EXPECT_EQ(buffer.GetCount(), 0u);
   EXPECT_FALSE(buffer.IsReady());
   EXPECT_EQ(buffer.StartDelay(), 80u);
+}
+
+// 40 ms packets, stamped by the sender's clock, arrive every 40 ms (or all at once); the
+// reader takes one each 40 ms from `readerFromMs` on. A reader that came late used to
+// keep the whole backlog as delay, shedding 40 ms each 2 s.
+TEST(RealTimeSourceBuffer, AReaderThatStartsLateFindsNoMoreThanTheNeedQueued) {
+  const struct {
+    const char* what;
+    uint32_t readerFromMs;
+    bool madeTogether;  // every packet stamped with one moment, as a file's
+    uint32_t dropped;   // packets never read
+  } cases[] = {{"reader on time", 80, false, 0},
+               {"reader 0.8 s late", 800, false, 14},
+               {"reader 2 s late", 2000, false, 44},
+               // only the 2-second shedding, one packet each 2 s
+               {"packets made together", 800, true, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrozenClock clock;
+    audio_filter::AudioBufferPool pool(5);
+    audio_filter::RealTimeAudioSourceBuffer buffer(true, 3);
+    buffer.SetAllocator(&pool);
+    uint32_t written = 0, read = 0, deepest = 0;
+    for (uint32_t now = 0; now < 12000; now += 40) {
+      const uint32_t stamp = c.madeTogether ? 1000 : 1000 + now;
+      const std::vector<uint8_t> packet = receivetest::OpusPacket(40, stamp);
+      ASSERT_TRUE(buffer.Write(packet.data(), uint32_t(packet.size()), stamp, 40));
+      ++written;
+      if (now >= c.readerFromMs && buffer.IsReady()) {
+        audio_filter::CAudioBuffer* record = buffer.Read();
+        ASSERT_NE(record, nullptr) << "at " << now << " ms: a clean link never runs dry";
+        buffer.FreeBuffer(record);
+        ++read;
+        if (read > 1) deepest = std::max(deepest, buffer.BufferDelay());
+      }
+      FrozenClock::Advance(40);
+    }
+    EXPECT_EQ(written - read - buffer.GetCount(), c.dropped);
+    if (c.madeTogether) continue;
+    // Start delay 159, recent maximum 39 and two frames: about 280 ms.
+    EXPECT_LE(deepest, 280u);
+    EXPECT_GE(buffer.BufferDelay(), 80u) << "the start delay stays queued";
+  }
 }
 
 TEST(RealTimeSourceBuffer, ReadSetsThePlayTimeFromThePacket) {

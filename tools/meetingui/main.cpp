@@ -79,7 +79,8 @@
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
-// AudioPaneCommands.h, the remote settings window's (remoteset) in RemoteSetCommands.h. --private-server enters as after
+// AudioPaneCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
+// window's (remoteset) in RemoteSetCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
 //                    limit) and sends it to everybody; prints "chat sent BYTES to 0"
@@ -163,6 +164,7 @@
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
 #include "tools/meetingui/AudioPaneCommands.h"
+#include "tools/meetingui/LanguageSheetCommands.h"
 #include "tools/meetingui/RemoteSetCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
@@ -340,6 +342,7 @@ class MeetingUi {
     } else if (verb == "stall") {
       PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (m_kit && meetingui::AudioPaneCommand(verb, rest, *m_kit)) {
+    } else if (meetingui::LanguageSheetCommand(verb, rest)) {
     } else if (meetingui::RemoteSetCommand(verb, rest)) {
     } else if (verb == "mic" || verb == "speaker" || verb == "net" || verb == "sliders") {
       StatusBarCommand(verb, rest);
@@ -1191,6 +1194,7 @@ int main(int argc, char** argv) {
           PrintLine("join %ld %s", long(code), text.c_str());
         }));
     KQWndStartupRoomCtrl::install();
+    meetingui::InstallLanguageSheet();
     if (!testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room), options["user"],
                                                           roomPassword)) {
       PrintLine("FAIL no core");
@@ -1249,6 +1253,7 @@ int main(int argc, char** argv) {
     UiServices::setHomeWindow(nullptr);
   }
   meetingui::ReleaseAudioPane();
+  meetingui::UninstallLanguageSheet();
   core->exitRoom();
   core->releaseDataContainer();
   if (systemAudio) platform::audio::SetAudioBackend(nullptr);

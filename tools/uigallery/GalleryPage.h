@@ -107,8 +107,12 @@ GalleryPage MakePeripheryPage();
 // virtual camera, both on the real render path.
 GalleryPage MakeTilesPageWithClip(const std::string& clip);
 
-// A pane of the preferences window by its tab ("audio"); no window for another tab.
+// A pane of the preferences window by its tab ("audio", "meeting", "general"); no window for another tab.
 GalleryPage MakePreferencesPage(const std::string& tab);
+// The application step the meeting pane shows (1 to 4).
+void SetPreferencesStep(int step);
+// The start-up window with the interpretation-language sheet.
+GalleryPage MakeLanguageSheetPage();
 // The remote participant settings window on its "audio" or "video" tab, filled from
 // scripted replies; no window for another tab.
 GalleryPage MakeRemoteSettingsPage(const std::string& tab);

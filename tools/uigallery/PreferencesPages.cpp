@@ -1,21 +1,63 @@
-// The preferences window's panes, each alone in a window of the pane's size (the audio
-// pane so far). Outside a room the core has no audio device: the lists are empty and
-// the slider shows the stored volume.
+// The preferences window's panes, each alone in a window of the pane's size (no
+// preferences window holds them yet). Outside a room the core has no audio device: the
+// audio lists are empty and the slider shows the stored volume. The meeting pane shows
+// the application step given (1, the login step, unless --step says otherwise).
 #include <memory>
 #include <string>
 
 #include "tools/uigallery/GalleryPage.h"
+#include "ui/foundation/support/UiServices.h"
 #include "ui/settings/PreferenceAudioViewController.h"
+#include "ui/settings/PreferenceGeneralViewController.h"
+#include "ui/settings/PreferenceMeetingViewController.h"
 
-GalleryPage MakePreferencesPage(const std::string& tab) {
+namespace {
+
+int g_step = IHomeWindow::kStepLogin;
+
+// The application step the meeting pane reads, for the gallery's run.
+class GalleryStep final : public IHomeWindow {
+ public:
+  int applicationStep() const override { return g_step; }
+  void hideHomeWindow() override {}
+};
+
+GalleryPage PaneAlone(const std::shared_ptr<NSViewController>& pane, double width, double height) {
   GalleryPage page;
-  if (tab != "audio") return page;
-  auto pane = PreferenceAudioViewController::init();
-  page.window = NSWindow::make(
-      NSMakeRect(0, 0, PreferenceAudioViewController::kWidth, PreferenceAudioViewController::kHeight),
-      NSWindowStyleMaskBorderless);
+  page.window = NSWindow::make(NSMakeRect(0, 0, width, height), NSWindowStyleMaskBorderless);
   page.window->setContentView(pane->view());
   page.owners.push_back(pane);
+  return page;
+}
+
+}  // namespace
+
+void SetPreferencesStep(int step) { g_step = step; }
+
+GalleryPage MakePreferencesPage(const std::string& tab) {
+  if (tab == "meeting") {
+    static GalleryStep step;
+    UiServices::setHomeWindow(&step);
+    auto pane = PreferenceMeetingViewController::init();
+    GalleryPage page = PaneAlone(pane, PreferenceMeetingViewController::kWidth, PreferenceMeetingViewController::kHeight);
+    page.textViews = {pane->serverLabel, pane->addressLabel, pane->portLabel, pane->meetingLabel};
+    page.namedViews = {{"server", pane->setLoginServerBtn}, {"address", pane->addressPopBtn},
+                       {"port", pane->portField},           {"ok", pane->okBtn()},
+                       {"microphone", pane->openMicrophoneBtn}, {"camera", pane->openCameraBtn},
+                       {"serverbox", pane->serverBox},      {"meetingbox", pane->meetingBox}};
+    return page;
+  }
+  if (tab == "general") {
+    auto pane = PreferenceGeneralViewController::init();
+    GalleryPage page = PaneAlone(pane, PreferenceGeneralViewController::kWidth, PreferenceGeneralViewController::kHeight);
+    page.textViews = {pane->languageLabel};
+    page.namedViews = {{"box", pane->groupBox}};
+    for (const auto& radio : pane->buttons()) page.namedViews.emplace_back("radio" + std::to_string(radio->tag()), radio);
+    return page;
+  }
+  if (tab != "audio") return {};
+  auto pane = PreferenceAudioViewController::init();
+  GalleryPage page = PaneAlone(pane, PreferenceAudioViewController::kWidth, PreferenceAudioViewController::kHeight);
   page.textViews = {pane->speakerLabel, pane->micLabel};
   page.namedViews = {{"speaker", pane->speakerPopBtn}, {"microphone", pane->micPopBtn},
                      {"slider", pane->volumeSlider},   {"reset", pane->audioResetBtn},

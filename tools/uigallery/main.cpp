@@ -10,8 +10,9 @@
 // columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
-// (preferences --tab audio), the remote participant settings window filled from scripted
-// replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
+// (preferences --tab audio|meeting|general, the meeting pane at --step N), the
+// interpretation-language sheet (language-sheet), the remote participant settings window
+// filled from scripted replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
 // whiteboard page in its container (wbpage [--scene FILE] [--events FILE] [--export OUT.png]: events replayed
 // in page points with a tool code at a zoom, every add, modify and delete printed), the
@@ -62,7 +63,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio]|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio",
               login = "public", presence = "no", h5, url;
   long long room = 0;
+  int step = 1;
   double scale = 1;
   bool live = false, chair = false;
   long redraws = 0;
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     else if (arg == "--events" && i + 1 < argc) events = argv[++i];
     else if (arg == "--export" && i + 1 < argc) exportPath = argv[++i];
     else if (arg == "--tab" && i + 1 < argc) tab = argv[++i];
+    else if (arg == "--step" && i + 1 < argc) step = std::atoi(argv[++i]);
     else if (arg == "--login" && i + 1 < argc) login = argv[++i];
     else if (arg == "--presence" && i + 1 < argc) presence = argv[++i];
     else if (arg == "--h5" && i + 1 < argc) h5 = argv[++i];
@@ -192,13 +195,18 @@ int main(int argc, char** argv) {
                                                           {"periphery", MakePeripheryPage},
                                                           {"layoutset", MakeLayoutSetPage},
                                                           {"layoutset-public", MakeLayoutSetPublicPage},
+                                                          {"language-sheet", MakeLanguageSheetPage},
                                                           {"web", MakeWebPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home" ||
                           pageName == "remote-settings";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
-  if (tab != "audio" && !(pageName == "remote-settings" && tab == "video")) return Usage();
+  if (tab != "audio" && tab != "meeting" && tab != "general" && !(pageName == "remote-settings" && tab == "video"))
+    return Usage();
+  if (pageName == "remote-settings" && tab != "audio" && tab != "video") return Usage();
+  if (step < 1 || step > 4 || (step != 1 && tab != "meeting")) return Usage();
+  SetPreferencesStep(step);
   if (login != "public" && login != "private") return Usage();
   if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
