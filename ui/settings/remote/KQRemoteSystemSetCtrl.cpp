@@ -223,14 +223,15 @@ void KQRemoteSystemSetCtrl::BuildVideoPanel() {
   videoCodeLab = Label(NSMakeRect(20, row(3), kLabelWidth, 17));
   encoderPopBtn = PopUp(NSMakeRect(kControlX, row(3) - 3, 200, kRowHeight));
   videoModeLab = Label(NSMakeRect(20, row(4), kLabelWidth, 17));
-  fluencyModeBtn = Styled(NSMakeRect(kControlX, row(4), 80, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
+  // 82 points a button; the custom one, last on the line (or first on the next), is narrower.
+  fluencyModeBtn = Styled(NSMakeRect(kControlX, row(4), 78, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
   fluencyModeBtn->setTag(Rules::kModeFluency);
-  clearModeBtn = Styled(NSMakeRect(kControlX + 85, row(4), 80, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
+  clearModeBtn = Styled(NSMakeRect(kControlX + 82, row(4), 78, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
   clearModeBtn->setTag(Rules::kModeClear);
   equilibriumModeBtn =
-      Styled(NSMakeRect(kControlX + 170, row(4), 80, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
+      Styled(NSMakeRect(kControlX + 164, row(4), 78, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
   equilibriumModeBtn->setTag(Rules::kModeEquilibrium);
-  customModeBtn = Styled(NSMakeRect(kControlX + 275, row(4), 80, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
+  customModeBtn = Styled(NSMakeRect(kControlX + 267, row(4), 70, 18), NSButtonType::kRadio, self, "onVideoModeBtn:");
   customModeBtn->setTag(Rules::kModeCustom);
 
   customModeView = NSView::make(NSMakeRect(0, row(7) - 6, videoSetView->frame().size.width, 66));
