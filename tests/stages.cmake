@@ -762,7 +762,10 @@ corva_stages(uigallery_tests
   # live window on Xvfb (the tile over them runs in uimeetingvideo_tests).
          TilesGallery.WithAClipARemoteTilePlaysItAndTheLocalOneShowsItsCamera
   # The page with a clip as a picture: the real framework and render manager in a child.
-         TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused)
+         TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused
+  # The remote settings window live on Xvfb (its controls and replies run headless under
+  # ASan in uiremoteset_tests; its pictures' checks stay under ASan).
+         RemoteSettingsGallery.TheLiveWindowEqualsItsPicture)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.
@@ -1487,3 +1490,9 @@ corva_stages(webbridge_live_tests
   # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS: end to
   # end, once, plain; webbridge_tests runs the bridge in-process under the sanitizers.
   NOASAN WebBridgeLive.*)
+
+corva_stages(uiremoteset_tests
+  # Two meetingui and a corecli peer in a confserver room, other processes; the window's
+  # action table and the controller run in process under ASan (RemoteSystemSet.*,
+  # SystemSetCtrl.*).
+  NOASAN RemoteSetEndToEnd.*)

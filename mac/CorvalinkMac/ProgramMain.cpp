@@ -40,6 +40,7 @@
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
+#include "ui/settings/remote/InstallSystemSetWindows.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/diagnostics/analytics/UMSAgent.h"
@@ -190,6 +191,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // three columns and recording tool item.
   InstallShellMenuServices();
   InstallDataAreaServices();
+  // The remote participant settings window and the system settings controller.
+  InstallSystemSetWindows();
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   // The home window and the application step; the test build's meeting placeholder stays.
@@ -285,6 +288,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
   AppWindows::setLanguageViewMaker(nullptr);
+  UninstallSystemSetWindows();
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);
   if (ownUploadLog) DiagnosticsServices::setUploadLogTool(nullptr);

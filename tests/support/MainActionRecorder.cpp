@@ -2,6 +2,7 @@
 
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
+#include "clientcommon/meetingcore/MediaParamRecords.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "tests/support/CallText.h"
 
@@ -51,6 +52,23 @@ std::string CallText(const std::vector<T>& items) {
 template <class K, class V>
 std::string CallText(const std::map<K, V>& items) {
   return "[" + std::to_string(items.size()) + "]";
+}
+// A participant's audio setting: cap,play devices, codec, cap,play volumes, then
+// auto-adjust, AEC, ANS, AGC, VAD.
+std::string CallText(const AudioParam& p) {
+  auto n = [](auto v) { return std::to_string(int64_t(v)); };
+  return "{dev " + n(p.nCapDevIndex) + "," + n(p.nPlayDevIndex) + " codec " + n(p.nEncoderID) + " vol " +
+         n(p.nCapVolume) + "," + n(p.nPlayVolume) + " auto " + n(p.bCapVolumeAutoAdjust) + " aec " + n(p.nAEC) +
+         " ans " + n(p.nANS) + " agc " + n(p.nAGC) + " vad " + n(p.nVAD) + "}";
+}
+// A camera's setting: media, size, frame rate, bit rate, encoder mode, mode, codec, input,
+// default camera, system time, vertical flip, denoise.
+std::string CallText(const VideoParam& p) {
+  auto n = [](auto v) { return std::to_string(int64_t(v)); };
+  return "{cam " + n(p.nCapDevIndex) + " " + n(p.nWidth) + "x" + n(p.nHeigth) + " fps " + n(p.nFrameRate) +
+         " rate " + n(p.nBitrate) + " enc " + n(p.nEncoderMode) + " mode " + n(p.videoModal) + " codec " +
+         n(p.nEncoderID) + " in " + n(p.nVideoInput) + " def " + n(p.bDefCamera) + " time " + n(p.bShowSysTime) +
+         " vslip " + n(p.bVSlip) + " denoise " + n(p.bDenoise) + "}";
 }
 // Records the line does not spell out.
 template <class T>

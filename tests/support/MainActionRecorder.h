@@ -4,7 +4,8 @@
 // RecordingMainNotify writes the notify's calls. Numbers print in decimal,
 // texts as they are, a GUID in braces, a participant by its id, a chat as
 // source,destination,text, a window state as "screen S mode M", a list of ids
-// as "[a b]", other lists and records by their count or as "{}". ChatMsg
+// as "[a b]", an audio or video setting by its fields ("{cam 0 640x480 fps 25 ...}"),
+// other lists and records by their count or as "{}". ChatMsg
 // answers what the test set (sent by default).
 //
 // Threads: main thread only, like the action it stands for.

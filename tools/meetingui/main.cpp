@@ -1,7 +1,7 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
 //           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--audio-devices M,S]
-//           [--live] [--screen-share] [--png-dir DIR]
+//           [--cameras N] [--live] [--screen-share] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -13,7 +13,8 @@
 // computer's default sound devices (ALSA's "default") are the system volumes the status
 // bar reads and moves (and follows, through the volume watcher); otherwise there are
 // none. --audio-devices gives the fake kit's audio device M microphones and S speakers
-// ("Microphone 0", "Speaker 0", ...; one of each otherwise). With --virtual-camera the local camera
+// ("Microphone 0", "Speaker 0", ...; one of each otherwise), --cameras N its video device N
+// cameras ("Camera 0", ...; one otherwise). With --virtual-camera the local camera
 // is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
 // previewed in the local tile's native window; otherwise it is the fake kit's.
 // With --screen-share desktop shares take the real host and viewer (the room's screen-share
@@ -78,7 +79,8 @@
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
-// AudioPaneCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h. --private-server enters as after
+// AudioPaneCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
+// window's (remoteset) in RemoteSetCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
 //                    limit) and sends it to everybody; prints "chat sent BYTES to 0"
@@ -163,6 +165,7 @@
 #include "tools/corecli/InputLines.h"
 #include "tools/meetingui/AudioPaneCommands.h"
 #include "tools/meetingui/LanguageSheetCommands.h"
+#include "tools/meetingui/RemoteSetCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
 #include "tools/meetingui/ShareCommands.h"
 #include "tools/meetingui/VoteCommands.h"
@@ -184,6 +187,7 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
+#include "ui/settings/remote/InstallSystemSetWindows.h"
 #include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -339,6 +343,7 @@ class MeetingUi {
       PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (m_kit && meetingui::AudioPaneCommand(verb, rest, *m_kit)) {
     } else if (meetingui::LanguageSheetCommand(verb, rest)) {
+    } else if (meetingui::RemoteSetCommand(verb, rest)) {
     } else if (verb == "mic" || verb == "speaker" || verb == "net" || verb == "sliders") {
       StatusBarCommand(verb, rest);
     } else if (verb == "mode" || verb == "full" || verb == "fullscreen" || verb == "escape" || verb == "state") {
@@ -1092,12 +1097,16 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : options)
     if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
         name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera" &&
-        name != "video-encoder" && name != "audio-devices")
+        name != "video-encoder" && name != "audio-devices" && name != "cameras")
       return Usage();
   int microphones = 1, speakers = 1;
   if (options.count("audio-devices") &&
       (std::sscanf(options["audio-devices"].c_str(), "%d,%d", &microphones, &speakers) != 2 || microphones < 0 ||
        speakers < 0 || microphones > 16 || speakers > 16))
+    return Usage();
+  int cameraCount = 1;
+  if (options.count("cameras") && (std::sscanf(options["cameras"].c_str(), "%d", &cameraCount) != 1 ||
+                                   cameraCount < 0 || cameraCount > 12))
     return Usage();
   if (options.count("video-encoder")) {
     const std::string& encoder = options["video-encoder"];
@@ -1124,7 +1133,8 @@ int main(int argc, char** argv) {
   kit.speakers.clear();
   for (int i = 0; i < microphones; ++i) kit.microphones.push_back(L"Microphone " + std::to_wstring(i));
   for (int i = 0; i < speakers; ++i) kit.speakers.push_back(L"Speaker " + std::to_wstring(i));
-  kit.cameras = {L"Camera 0"};
+  kit.cameras.clear();
+  for (int i = 0; i < cameraCount; ++i) kit.cameras.push_back(L"Camera " + std::to_wstring(i));
   kit.realMediaPath = media;
   kit.realVideoDevice = virtualCamera;
   kit.realScreenShare = screenShare;
@@ -1167,6 +1177,8 @@ int main(int argc, char** argv) {
     frames.install();
     // The three columns and the recording tool item, as in the program.
     InstallDataAreaServices();
+    // The remote participant settings window and the system settings controller.
+    InstallSystemSetWindows();
     // The live picker is zenity; headless, share file answers the picker itself.
     NSOpenPanel::useZenity(live);
     if (privateServer) {

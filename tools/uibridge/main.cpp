@@ -27,6 +27,9 @@
 //                      the default devices' volume and mute through the sound helpers
 //   uibridge devreport --url URL [--ca FILE]
 //                      the device report of entering a room (ServicesCommand.h)
+//   uibridge videorules rules W H FPS | rows MAXWIDTH | preset ROW MODE
+//                      the settings windows' video rules: bit rate, slider value and lock,
+//                      both resolution lists, a mode's preset (VideoRulesCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +41,7 @@
 #include "tools/uibridge/RoundTrip.h"
 #include "tools/uibridge/ServicesCommand.h"
 #include "tools/uibridge/StatesCommand.h"
+#include "tools/uibridge/VideoRulesCommand.h"
 #include "tools/uibridge/WhiteboardCommand.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
@@ -53,7 +57,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | whiteboard ... | states ... | media ... | sound ... | devreport ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | whiteboard ... | states ... | media ... | sound ... | devreport ... | videorules ...\n");
   return 2;
 }
 
@@ -70,5 +74,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "media") == 0) return MediaCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "sound") == 0) return SoundCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "devreport") == 0) return DevReportCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "videorules") == 0) return VideoRulesCommand(argc, argv);
   return Usage();
 }

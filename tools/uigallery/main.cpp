@@ -11,7 +11,8 @@
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
 // (preferences --tab audio|meeting|general, the meeting pane at --step N), the
-// interpretation-language sheet (language-sheet), and whiteboard objects read from a JSON scene
+// interpretation-language sheet (language-sheet), the remote participant settings window
+// filled from scripted replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
 // whiteboard page in its container (wbpage [--scene FILE] [--events FILE] [--export OUT.png]: events replayed
 // in page points with a tool code at a zoom, every add, modify and delete printed), the
@@ -62,7 +63,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|home [--login public|private] [--presence yes|no]|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -200,11 +201,14 @@ int main(int argc, char** argv) {
                                                           {"web", MakeWebPage},
                                                           {"files", MakeFilesPage},
                                                           {"me", MakeMePage}};
-  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
+  const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home" ||
+                          pageName == "remote-settings";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
-  if (tab != "audio" && tab != "meeting" && tab != "general") return Usage();
+  if (tab != "audio" && tab != "meeting" && tab != "general" && !(pageName == "remote-settings" && tab == "video"))
+    return Usage();
+  if (pageName == "remote-settings" && tab != "audio" && tab != "video") return Usage();
   if (step < 1 || step > 4 || (step != 1 && tab != "meeting")) return Usage();
   SetPreferencesStep(step);
   if (login != "public" && login != "private") return Usage();
@@ -233,6 +237,7 @@ int main(int argc, char** argv) {
   GalleryPage page = pageName == "exit"        ? MakeExitPage(chair)
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : pageName == "preferences" ? MakePreferencesPage(tab)
+                     : pageName == "remote-settings" ? MakeRemoteSettingsPage(tab)
                      : pageName == "home"        ? MakeHomePage(login, presence == "yes")
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();

@@ -13,6 +13,7 @@
 
 class AudioParamObj;
 class ChatMsgInfoObj;
+class KQViewVideoItem;
 class NSArray;
 class NSMutableArray;
 class NSView;
@@ -118,6 +119,8 @@ class IVideoAreaPanel : public IMeetingPanel {
   virtual TileVideo tileAt(int64_t /*position*/) const { return {}; }
   // The local tile of a camera made again after its parameters changed.
   virtual void resetLocalVideoItem(uint64_t /*mediaId*/) {}
+  // The tile of the local user; none when there is none or a user may show several videos.
+  virtual std::shared_ptr<KQViewVideoItem> getLocalVideoItem() { return nullptr; }
 };
 
 // KQViewStatusBarCtrl.

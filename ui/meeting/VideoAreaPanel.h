@@ -38,6 +38,7 @@ class VideoAreaPanel final : public IVideoAreaPanel, public KQViewVideoAreaHost 
   void setVideoPositionList(const std::shared_ptr<NSArray>& list) override { m_area->setVideoPositionList(list); }
   void viewDidResize() override { m_area->viewDidResize(); }
   void setIsfullScreen(bool fullScreen) override { m_area->setIsfullScreen(fullScreen); }
+  std::shared_ptr<KQViewVideoItem> getLocalVideoItem() override { return m_area->getLocalVideoItem(); }
   int64_t maxVideoSplitCount() const override;
   int32_t splitType() const override;
   std::shared_ptr<NSView> videoWidgetArea() override;

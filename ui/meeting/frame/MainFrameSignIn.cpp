@@ -23,6 +23,7 @@
 #include "ui/foundation/support/DispatchTimerManager.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/settings/rules/KQVideoParamRules.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ std::shared_ptr<RoomUserInfoObj> LocalUser() {
   if (!data || !data->userMgr || !data->userMgr->getLocalUser(local.get())) return nullptr;
   return local;
 }
-
-// The resolutions this client offers, in the order of the settings window's rows.
-struct Resolution {
-  int32_t width, height;
-};
-constexpr Resolution kResolutions[] = {{352, 288}, {640, 480}, {1280, 720}};
 
 constexpr int32_t kHowlLevelCounted = 41;  // from here the guard's clock runs
 constexpr int32_t kHowlLevelAtOnce = 81;   // from here the own audio stops at once
@@ -198,16 +193,16 @@ RemoteParamAnswer KQWndMainFrameCtrl::OnSetVideoParamByRemote(Obj<VideoParamObj>
     return RemoteParamAnswer::kRefuse;
   if (!wndCtrl_SystemSet) return RemoteParamAnswer::kRefuse;
   wndCtrl_SystemSet->initVideo();
-  const int64_t offered = std::clamp<int64_t>(wndCtrl_SystemSet->videoResolution(), 0, std::size(kResolutions));
+  const int64_t offered = std::clamp<int64_t>(wndCtrl_SystemSet->videoResolution(), 0, std::size(kShortResolutionTable));
   if (offered > 0) {
-    if (param->nWidth < kResolutions[0].width) {
-      param->nWidth = kResolutions[0].width;
-      param->nHeigth = kResolutions[0].height;
+    if (param->nWidth < kShortResolutionTable[0].width) {
+      param->nWidth = kShortResolutionTable[0].width;
+      param->nHeigth = kShortResolutionTable[0].height;
     } else {
       for (int64_t row = offered - 1; row >= 0; --row) {
-        if (kResolutions[row].width > param->nWidth) continue;
-        param->nWidth = kResolutions[row].width;
-        param->nHeigth = kResolutions[row].height;
+        if (kShortResolutionTable[row].width > param->nWidth) continue;
+        param->nWidth = kShortResolutionTable[row].width;
+        param->nHeigth = kShortResolutionTable[row].height;
         break;
       }
     }
