@@ -40,6 +40,8 @@
 #include "ui/app/shell/ShellFrontServices.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
+#include "ui/home/invite/KQInvitationController.h"
+#include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/diagnostics/analytics/UMSAgent.h"
@@ -187,6 +189,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // three columns and recording tool item.
   InstallShellMenuServices();
   InstallDataAreaServices();
+  // The toolbar's invitation item opens the invitation window.
+  MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   // The home window and the application step; the test build's meeting placeholder stays.
