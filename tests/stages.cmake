@@ -1232,7 +1232,10 @@ corva_stages(uimeetingroom_tests
   # The same for a vote's start from the editor's voter window to the fake room.
        VoteStartOnCore.*
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
-  NOASAN MeetingNotifyOnCore.*)
+  NOASAN MeetingNotifyOnCore.*
+  # The invitation window from the meeting window beside a corecli peer in the fleet's
+  # room: end to end, with the peer a program of its own.
+         InvitationOnCore.*)
 
 corva_stages(uimeetingframe_tests
   # The meeting window live on an Xvfb display of its own, read back with xwd and clicked
