@@ -752,6 +752,8 @@ corva_stages(uigallery_tests
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
+  # The invitation window live likewise (its pages run headless under ASan in invite_tests).
+         InviteGallery.TheLiveWindowEqualsItsPicture
   # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
   # export run headless under ASan in uiwbpage_tests).
          WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce

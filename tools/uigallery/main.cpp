@@ -6,7 +6,7 @@
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
 // on the real render path), the data area's tab bar over its empty placard (tabbar), its toolbars'
 // tool views full and reduced (datatoolbars), the share window with the share switcher over five
-// tabs (share), the desktop-share tab hosting and the media-share tab playing sound (sharetabs), the meeting window's three
+// tabs (share), the invitation window over a company (invite), the desktop-share tab hosting and the media-share tab playing sound (sharetabs), the meeting window's three
 // columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
@@ -60,7 +60,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|sharetabs|board|periphery|layoutset|layoutset-public|"
                "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
                                                           {"tabbar", MakeTabBarPage},
                                                           {"datatoolbars", MakeDataToolbarsPage},
                                                           {"share", MakeSharePage},
+                                                          {"invite", MakeInvitePage},
                                                           {"sharetabs", MakeShareTabsPage},
                                                           {"board", MakeBoardPage},
                                                           {"periphery", MakePeripheryPage},
