@@ -755,6 +755,8 @@ corva_stages(uigallery_tests
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
          LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
+  # The invitation window live likewise (its pages run headless under ASan in invite_tests).
+         InviteGallery.TheLiveWindowEqualsItsPicture
   # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
   # export run headless under ASan in uiwbpage_tests).
          WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce
@@ -1238,7 +1240,10 @@ corva_stages(uimeetingroom_tests
   # The same for a vote's start from the editor's voter window to the fake room.
        VoteStartOnCore.*
   # uibridge meeting and a corecli peer in a confserver room: three programs of their own.
-  NOASAN MeetingNotifyOnCore.*)
+  NOASAN MeetingNotifyOnCore.*
+  # The invitation window from the meeting window beside a corecli peer in the fleet's
+  # room: end to end, with the peer a program of its own.
+         InvitationOnCore.*)
 
 corva_stages(uimeetingframe_tests
   # The meeting window live on an Xvfb display of its own, read back with xwd and clicked

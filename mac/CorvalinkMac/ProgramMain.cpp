@@ -41,6 +41,8 @@
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
 #include "ui/settings/remote/InstallSystemSetWindows.h"
+#include "ui/home/invite/KQInvitationController.h"
+#include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/bridges/adaptors/DeviceParams.h"
 #include "ui/diagnostics/analytics/UMSAgent.h"
@@ -193,6 +195,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   InstallDataAreaServices();
   // The remote participant settings window and the system settings controller.
   InstallSystemSetWindows();
+  // The toolbar's invitation item opens the invitation window.
+  MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
   KQWndStartupRoomCtrl::install();
   placeholders.setQuitStartup([] { KQWndStartupRoomCtrl::instance()->quitStartup(); });
   // The home window and the application step; the test build's meeting placeholder stays.

@@ -7,6 +7,7 @@
 #include "platform/appkit/TextSystem.h"
 
 NSImageRef NSButtonCell::shownImage() const {
+  if (m_alternateForState && m_alternateImage) return m_alternateImage;
   if (m_highlighted && (m_highlightsBy & NSContentsCellMask) && m_alternateImage) return m_alternateImage;
   return m_image;
 }
@@ -119,11 +120,13 @@ bool NSButton::sendAction() {
 void NSButton::setState(long state) {
   if (m_state == state) return;
   m_state = state;
+  m_cell->setShowsAlternateForState(m_type == NSButtonType::kToggle && state == NSControlStateValueOn);
   setNeedsDisplay();
 }
 
 void NSButton::setButtonType(NSButtonType type) {
   m_type = type;
+  m_cell->setShowsAlternateForState(type == NSButtonType::kToggle && m_state == NSControlStateValueOn);
   if (type == NSButtonType::kSwitch || type == NSButtonType::kRadio) m_cell->setBordered(false);
   setNeedsDisplay();
 }

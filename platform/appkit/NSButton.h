@@ -22,7 +22,8 @@
 
 class NSButton;
 
-enum class NSButtonType { kMomentaryPushIn = 7, kSwitch = 3, kRadio = 4 };
+// kToggle shows the alternate image while the state is on.
+enum class NSButtonType { kMomentaryPushIn = 7, kToggle = 2, kSwitch = 3, kRadio = 4 };
 constexpr long NSControlStateValueOff = 0;
 constexpr long NSControlStateValueOn = 1;
 // What a pressed cell changes of its look (highlightsBy); none leaves it as it is.
@@ -59,6 +60,8 @@ class NSButtonCell : public NSObject {
   void setImageScaling(NSImageScaling scaling) { m_imageScaling = scaling; }
   // The image the cell shows in its present state.
   NSImageRef shownImage() const;
+  // Told by a toggle button: its state is on.
+  void setShowsAlternateForState(bool shows) { m_alternateForState = shows; }
   NSColorRef titleColor() const { return m_titleColor; }
   void setTitleColor(NSColorRef color) { m_titleColor = std::move(color); }
 
@@ -81,6 +84,7 @@ class NSButtonCell : public NSObject {
   NSImageRef m_alternateImage;
   NSImageScaling m_imageScaling = NSImageScaling::kProportionallyDown;
   NSColorRef m_titleColor;
+  bool m_alternateForState = false;
 };
 using NSButtonCellRef = std::shared_ptr<NSButtonCell>;
 

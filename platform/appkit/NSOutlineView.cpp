@@ -71,9 +71,60 @@ std::shared_ptr<NSView> NSOutlineView::CellView(const std::shared_ptr<NSTableCol
   return d ? d->outlineViewViewForTableColumn(*this, column, itemAtRow(row)) : nullptr;
 }
 
+bool NSOutlineView::IsExpandable(const Id& item) {
+  auto source = outlineDataSource();
+  return item && source && source->outlineViewIsItemExpandable(*this, item);
+}
+
 std::shared_ptr<NSTableRowView> NSOutlineView::RowView(long row) {
   auto d = outlineDelegate();
-  return d ? d->outlineViewRowViewForItem(*this, itemAtRow(row)) : nullptr;
+  auto view = d ? d->outlineViewRowViewForItem(*this, itemAtRow(row)) : nullptr;
+  // A reused row view may still hold the button of the row it showed before.
+  if (view) {
+    std::vector<std::shared_ptr<NSView>> old;
+    for (const auto& sub : view->subviews())
+      if (sub->identifier() == kDisclosureIdentifier) old.push_back(sub);
+    for (const auto& sub : old) sub->removeFromSuperview();
+  }
+  const Id item = itemAtRow(row);
+  if (!IsExpandable(item)) return view;
+  auto button = makeDisclosureButton();
+  if (!button) return view;
+  if (!view) view = std::make_shared<NSTableRowView>();
+  button->setIdentifier(kDisclosureIdentifier);
+  button->setState(isItemExpanded(item.get()) ? 1 : 0);
+  button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  button->setAction(kDisclosureAction);
+  const double height = RowHeight(row);
+  button->setFrame(NSMakeRect(double(levelForRow(row)) * indentationPerLevel(), 0, kDisclosureWidth, height));
+  view->addSubview(button);
+  return view;
+}
+
+double NSOutlineView::CellIndent(long row) {
+  // Only an outline with buttons of its own makes room for them.
+  if (!m_ownDisclosure) m_ownDisclosure = makeDisclosureButton() != nullptr;
+  if (!*m_ownDisclosure) return 0;
+  return double(levelForRow(row)) * indentationPerLevel() + kDisclosureWidth;
+}
+
+std::shared_ptr<NSButton> NSOutlineView::disclosureButtonAtRow(long row) {
+  auto view = rowViewAtRow(row, false);
+  if (!view) return nullptr;
+  for (const auto& sub : view->subviews())
+    if (sub->identifier() == kDisclosureIdentifier) return std::dynamic_pointer_cast<NSButton>(sub);
+  return nullptr;
+}
+
+bool NSOutlineView::performAction(const std::string& action, const Id& sender) {
+  if (action != kDisclosureAction) return NSTableView::performAction(action, sender);
+  auto view = std::dynamic_pointer_cast<NSView>(sender);
+  const long row = view ? rowForView(*view) : -1;
+  const Id item = itemAtRow(row);
+  if (!item) return true;
+  if (isItemExpanded(item.get())) collapseItem(item.get());
+  else expandItem(item);
+  return true;
 }
 
 bool NSOutlineView::ShouldSelect(long row) {

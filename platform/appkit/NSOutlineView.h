@@ -2,12 +2,18 @@
 // A tree of items over the rows of a table: the data source gives each item's children
 // (nil is the root), the expanded items show their children below them, indented by
 // level. The delegate answers per item what a table delegate answers per row.
-// Leaves out: autosaving expansion, animated expansion, disclosure buttons (expand and
-// collapse are called).
+// An outline may answer a disclosure button of its own (makeDisclosureButton): each
+// expandable row then shows a fresh one at its level's indent, on while the item is
+// expanded, and a press on it expands or collapses the item; the row's cell starts right
+// of it. Without one no button shows and expansion is through expandItem/collapseItem.
+// Leaves out: autosaving expansion, animated expansion, the platform's triangle.
 // Threads: main thread only.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSTableView.h"
 
 class NSOutlineView;
@@ -51,6 +57,16 @@ class NSOutlineView : public NSTableView {
   void expandItem(const Id& item);
   void collapseItem(const NSObject* item);
   double indentationPerLevel() const { return 16; }
+  static constexpr double kDisclosureWidth = 16;
+  static constexpr const char* kDisclosureIdentifier = "NSOutlineViewDisclosureButtonKey";
+  static constexpr const char* kDisclosureAction = "disclosureButtonAction:";
+
+  // nil here: no disclosure buttons.
+  virtual std::shared_ptr<NSButton> makeDisclosureButton() { return nullptr; }
+  // The button the row shows; nil when it shows none.
+  std::shared_ptr<NSButton> disclosureButtonAtRow(long row);
+  // kDisclosureAction from a row's button toggles that row's item.
+  bool performAction(const std::string& action, const Id& sender) override;
 
  protected:
   long RowCount() override;
@@ -59,8 +75,10 @@ class NSOutlineView : public NSTableView {
   std::shared_ptr<NSTableRowView> RowView(long row) override;
   bool ShouldSelect(long row) override;
   void SelectionDidChange() override;
+  double CellIndent(long row) override;
 
  private:
+  bool IsExpandable(const Id& item);
   void Flatten(const Id& item, long level, int depth);
   std::weak_ptr<NSOutlineViewDelegate> m_delegate;
   std::weak_ptr<NSOutlineViewDataSource> m_source;
@@ -70,4 +88,5 @@ class NSOutlineView : public NSTableView {
   };
   std::vector<Row> m_flat;
   std::vector<Id> m_expanded;
+  std::optional<bool> m_ownDisclosure;  // asked once
 };

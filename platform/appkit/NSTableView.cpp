@@ -129,12 +129,14 @@ void NSTableView::MakeRow(long row) {
   views.rowView->setFrame(rect);
   addSubview(views.rowView);
   if (row == m_selectedRow) views.rowView->setSelected(true);
+  const double indent = CellIndent(row);
   for (size_t c = 0; c < m_columns.size(); ++c) {
     auto cell = CellView(m_columns[c], row);
     views.cells.push_back(cell);
     if (!cell) continue;
     const NSRect column = ColumnRect(c);
-    cell->setFrame(NSMakeRect(column.origin.x, 0, column.size.width, rect.size.height));
+    const double shift = c == 0 ? std::min(indent, column.size.width) : 0;
+    cell->setFrame(NSMakeRect(column.origin.x + shift, 0, column.size.width - shift, rect.size.height));
     views.rowView->addSubview(cell);
   }
   m_rows.emplace(row, std::move(views));

@@ -192,6 +192,8 @@ class NSTableView : public NSView {
   virtual std::shared_ptr<NSTableRowView> RowView(long row);
   virtual bool ShouldSelect(long row);
   virtual void SelectionDidChange();
+  // How far the row's cells start right of their column (an outline's disclosure button).
+  virtual double CellIndent(long /*row*/) { return 0; }
 
  private:
   struct RowViews {

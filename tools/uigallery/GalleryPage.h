@@ -100,6 +100,8 @@ GalleryPage MakeTabBarPage();
 GalleryPage MakeDataToolbarsPage();
 // The share window, and the share switcher over five tabs.
 GalleryPage MakeSharePage();
+// The invitation window's contacts page over a company of tests/data/home.
+GalleryPage MakeInvitePage();
 // A whiteboard tab of five pages in the data area, both menu windows open over it.
 GalleryPage MakeBoardPage();
 // The meeting window's three columns as coloured panes, the recording tool item over a

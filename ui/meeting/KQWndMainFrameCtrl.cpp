@@ -386,6 +386,15 @@ void KQWndMainFrameCtrl::windowDidLoad() {
   m_registered = true;
 }
 
+std::shared_ptr<RoomInfoObj> KQWndMainFrameCtrl::currentRoomInfo() const {
+  auto* container = ConfDataContainerAdaptor::getInstance();
+  auto room = std::make_shared<RoomInfoObj>();
+  if (!container || !container->getCurrentRoomInfo(room.get())) return nullptr;
+  // An empty container record is no room.
+  if (room->dwRoomID == 0 && room->dwRealRoomID == 0) return nullptr;
+  return room;
+}
+
 // A room entered by its invitation code goes to the recent rooms, by its room id.
 void KQWndMainFrameCtrl::addJoinHistory() {
   auto front = MeetingFrontService::instance();

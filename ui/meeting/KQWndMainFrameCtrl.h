@@ -331,6 +331,8 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const override { return m_adaptor; }
   std::shared_ptr<NSWindow> window() const override;
   int64_t inviteCode() const override { return m_inviteCode; }
+  // The data container's current room; nil when it has none.
+  std::shared_ptr<RoomInfoObj> currentRoomInfo() const override;
   int32_t productType() const override { return m_productType; }
   // The data area (its registry snapshot and the viewer-reset flag); any thread, null
   // before the window made it and after destroy.

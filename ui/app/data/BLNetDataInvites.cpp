@@ -56,7 +56,16 @@ void BLNetDataRequest::inviteUsers(const std::shared_ptr<NSArray>& users, BLAttr
   }
   Steps::front()->addInstantMeetingUser(
       static_cast<uint32_t>(room->dwRealRoomID), users.get(),
-      [call, users, room, success](NSInteger, const std::shared_ptr<TagRespondInfoObj>&) {
+      [call, users, room, success, failed](NSInteger task, const std::shared_ptr<TagRespondInfoObj>& reply) {
+        // A refused addition invites nobody and reports the refusal (its alert too).
+        if (!reply) {
+          netCallBackHandle(call, nullptr, nullptr, kOutcomeCode, nullptr, failed);
+          return;
+        }
+        if (reply->nCode != Steps::kReplySuccess) {
+          netCallBackHandle(call, nullptr, reply, task, success, failed);
+          return;
+        }
         auto invite = NewInvitation();
         IMeetingWindow* running = IMeetingWindow::instance();
         invite->inviteCode = static_cast<uint32_t>(running ? running->inviteCode() : 0);

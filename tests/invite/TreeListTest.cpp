@@ -1,0 +1,158 @@
+// The flat department list: expanding puts a node's visible subtree right below it,
+// collapsing takes it out, the current node and its delegate, and the reloads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/invite/InviteFixture.h"
+#include "ui/home/contacts/BLTreeNodeCell.h"
+#include "ui/home/contacts/BLTreeTableBoxView.h"
+
+namespace invitetest {
+namespace {
+
+// R: A (B: b1, b2; A2), C (c1).
+Dept Company() {
+  return {1, "R", {{2, "A", {{3, "B", {{4, "b1", {}}, {5, "b2", {}}}}, {6, "A2", {}}}}, {7, "C", {{8, "c1", {}}}}}};
+}
+
+class TreeList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box = BLTableBoxView::create<BLTreeTableBoxView>();
+    box->setFrame(NSMakeRect(0, 0, 300, 800));
+    box->setDelegate(recorder);
+    root = MakeTree(Company());
+    box->dataSources()->addObject(root);
+    box->reloadData();
+  }
+  std::string Rows() {
+    std::string out;
+    for (const Id& item : box->dataSources()->items()) out += (out.empty() ? "" : " ") + ns_cast<BLTreeNodeModel>(item)->name->utf8();
+    return out;
+  }
+  long Find(const std::string& name) {
+    const auto& items = box->dataSources()->items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (ns_cast<BLTreeNodeModel>(items[i])->name->utf8() == name) return long(i);
+    return -1;
+  }
+  // A click on the row that shows the department.
+  void Click(const std::string& name) {
+    const long row = Find(name);
+    ASSERT_GE(row, 0) << name;
+    box->tableView()->selectRow(row);
+  }
+  std::shared_ptr<BLTreeNodeModel> NodeNamed(const std::string& name) {
+    return ns_cast<BLTreeNodeModel>(box->dataSources()->objectAtIndex(size_t(Find(name))));
+  }
+
+  std::shared_ptr<BLTreeTableBoxView> box;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<BLTreeNodeModel> root;
+};
+
+TEST_F(TreeList, ClicksExpandAndCollapseInDepthFirstOrder) {
+  struct Step {
+    const char* click;
+    const char* rows;
+  } steps[] = {
+      {"R", "R A C"},
+      {"A", "R A B A2 C"},
+      {"B", "R A B b1 b2 A2 C"},
+      {"A", "R A C"},                // B stays open inside the closed A
+      {"A", "R A B b1 b2 A2 C"},     // and comes back right below B
+      {"C", "R A B b1 b2 A2 C c1"},  // two open siblings, nothing interleaved
+      {"R", "R"},
+      {"R", "R A B b1 b2 A2 C c1"},
+      {"b1", "R A B b1 b2 A2 C c1"},  // a leaf only moves the highlight
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.click);
+    Click(step.click);
+    EXPECT_EQ(Rows(), step.rows);
+    EXPECT_EQ(box->tableView()->numberOfRows(), long(box->dataSources()->count())) << "every click reloads";
+    EXPECT_EQ(box->tableView()->selectedRow(), -1) << "the table's selection is cleared at once";
+    EXPECT_EQ(box->selecteNodeModel()->name->utf8(), step.click);
+    for (size_t row = 0; row < box->dataSources()->count(); ++row)
+      EXPECT_EQ(ns_cast<BLTreeNodeModel>(box->dataSources()->objectAtIndex(row))->row, int64_t(row));
+  }
+  EXPECT_EQ(box->insertRowCount(), 7u) << "R's seven visible descendants";
+  EXPECT_EQ(box->removeRowCount(), 7u);
+}
+
+TEST_F(TreeList, AClickOnTheCurrentNodeTogglesItWithoutTellingTheDelegate) {
+  Click("R");
+  ASSERT_EQ(recorder->told.size(), 1u);
+  Click("A");
+  ASSERT_EQ(recorder->told.size(), 2u);
+  EXPECT_EQ(recorder->told.back()->name->utf8(), "A");
+  EXPECT_TRUE(NodeNamed("A")->isSelectedBkgd);
+  EXPECT_FALSE(NodeNamed("R")->isSelectedBkgd);
+  Click("A");
+  EXPECT_EQ(Rows(), "R A C");
+  Click("A");
+  EXPECT_EQ(Rows(), "R A B A2 C");
+  EXPECT_EQ(recorder->told.size(), 2u) << "the current node is not sent again";
+}
+
+TEST_F(TreeList, ARowPastTheEndOnlyReloads) {
+  Click("R");
+  Click("A");
+  ASSERT_EQ(box->tableView()->numberOfRows(), 5);
+  // The list lost rows that the table still shows.
+  box->dataSources()->removeObjectAtIndex(4);
+  box->dataSources()->removeObjectAtIndex(3);
+  const size_t told = recorder->told.size();
+  box->tableView()->selectRow(4);
+  EXPECT_EQ(box->tableView()->numberOfRows(), 3);
+  EXPECT_EQ(recorder->told.size(), told);
+  EXPECT_EQ(Rows(), "R A B");
+}
+
+TEST_F(TreeList, ACollapseWhoseRowsReachPastTheTableStillReloads) {
+  Click("R");
+  Click("A");
+  ASSERT_EQ(box->tableView()->numberOfRows(), 5);  // R A B A2 C on screen
+  // B opens in the list before the table shows it.
+  auto b = NodeNamed("B");
+  b->isSelected = 1;
+  box->insertRows(b);
+  ASSERT_EQ(Rows(), "R A B b1 b2 A2 C");
+  // Collapsing R takes out six rows, more than the five the table shows.
+  box->selectedCellWithRow(0, root);
+  EXPECT_EQ(box->removeRowCount(), 6u);
+  EXPECT_EQ(Rows(), "R");
+  EXPECT_EQ(box->tableView()->numberOfRows(), 1) << "the removed rows left the screen";
+}
+
+TEST_F(TreeList, RowsIndentByLevelAndHideTheButtonOfALeaf) {
+  Click("R");
+  Click("A");
+  box->tableView()->tile();
+  struct Row {
+    const char* name;
+    int64_t level;
+    bool button;
+    long state;
+  } rows[] = {{"R", 1, true, 1}, {"A", 2, true, 1}, {"B", 3, true, 0}, {"A2", 3, false, 0}, {"C", 2, true, 0}};
+  for (const auto& expected : rows) {
+    SCOPED_TRACE(expected.name);
+    auto cell = std::dynamic_pointer_cast<BLTreeNodeCell>(box->tableView()->viewAtColumn(0, Find(expected.name), true));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nodeModel()->nodeLevel, expected.level);
+    EXPECT_EQ(cell->nameLabel()->stringValue(), expected.name);
+    EXPECT_EQ(!cell->disclosureButton()->isHidden(), expected.button);
+    EXPECT_EQ(cell->disclosureButton()->state(), expected.state);
+    cell->layoutSubtreeIfNeeded();
+    EXPECT_DOUBLE_EQ(cell->disclosureButton()->frame().origin.x, 20.0 * double(expected.level));
+  }
+  // The row's button toggles its node as a click on the row does.
+  auto c = std::dynamic_pointer_cast<BLTreeNodeCell>(box->tableView()->viewAtColumn(0, Find("C"), true));
+  c->disclosureButton()->performClick();
+  EXPECT_EQ(Rows(), "R A B A2 C c1");
+}
+
+}  // namespace
+}  // namespace invitetest

@@ -1,0 +1,213 @@
+// The invitation window from the meeting window on the real meeting core: alice signed
+// in on the fleet's front, in the fleet's room beside a participant (corecli join
+// --meeting), opens it from the toolbar's invitation item, chooses three colleagues and
+// presses OK: the front adds them to the room, the presence service invites them with
+// the meeting's code, the room's company and alice as the inviter, and the window closes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/TextSystem.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/NSValue.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeUserOnline.h"
+#include "tests/support/FrontDataRoutes.h"
+#include "tests/support/FrontClientFleet.h"
+#include "tests/support/StartupFrontPeers.h"
+#include "tests/support/StartupFrontService.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiFakes.h"
+#include "ui/app/cache/KQDBManager.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/cache/ObjectTableStore.h"
+#include "ui/app/data/BLNetDataRequest.h"
+#include "ui/app/front/MeetingFrontManager.h"
+#include "ui/app/front/MeetingFrontService.h"
+#include "ui/app/models/UserObjects.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/UserOnlineAdaptor.h"
+#include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/home/contacts/KQContactsInvitation.h"
+#include "ui/home/contacts/KQInvitationCellView.h"
+#include "ui/home/invite/KQInvitationController.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/services/MeetingServices.h"
+
+namespace {
+
+constexpr uint32_t kInviteWaitMs = 20000;
+
+std::string DeptJson(int64_t id, const std::string& name, int64_t parent, const std::string& children = "") {
+  return "{\"depId\":" + std::to_string(id) + ",\"depName\":\"" + name + "\",\"parentDepId\":" + std::to_string(parent) +
+         (children.empty() ? "" : ",\"subDepartments\":[" + children + "]") + "}";
+}
+
+TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesTheWindow) {
+  auto* fleet = testsupport::FrontClientFleet::fleet;
+  ASSERT_TRUE(fleet && testsupport::FrontClientFleet::client && testsupport::FrontClientFleet::client->ok());
+  TextSystem::useFixedMetrics();
+  testsupport::TempDir dir;
+
+  // alice on the fleet's front, with the company's departments and the room additions.
+  bool signedIn = false;
+  ASSERT_NE(MeetingFrontManager::instance()->accessUser("alice", "alice-password-1", "password",
+                                                        [&](NSInteger, bool ok) { signedIn = ok; }),
+            0);
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return signedIn; }, kInviteWaitMs));
+  auto me = std::make_shared<TagUserInfoObj>();
+  me->userId = 1234;
+  me->displayName->setString("alice");
+  KQDataManager::shared().setMyUserInfo(me);
+  ISignedInUser* signedInBefore = UiServices::signedInUser();
+  auto user = std::make_unique<testsupport::FakeSignedInUser>();
+  user->id = 1234;
+  user->nickname = "alice";
+  std::unique_ptr<void, std::function<void(void*)>> backToTheUser(user.get(), [signedInBefore, &user](void*) {
+    user.reset();
+    UiServices::setSignedInUser(signedInBefore);
+  });
+  fleet->Front().OnRoute("INTERFACE_QUERY_COMPANY_DEPARTMENTS",
+                         testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":" +
+                                                DeptJson(1, "Corp", 0, DeptJson(2, "Sales", 1) + "," + DeptJson(3, "Labs", 1)) + "}"));
+  fleet->Front().OnRoute("INTERFACE_ADD_INSTANT_MEETING_USER", testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\"}"));
+  // The colleagues in the contacts cache; the presence service a fake.
+  ObjectTableStore store(dir.path() + "/webcache.db");
+  KQDBManager::setStore(&store);
+  UiServices::setModelStore(&store);
+  store.createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
+  DBRows rows;
+  for (auto [id, dept, name] : {std::tuple{21, 2, "Ann"}, {22, 3, "Bob"}, {23, 2, "Cat"}, {24, 3, "Dan"}}) {
+    auto contact = std::make_shared<TagOnlineUserInfoObj>();
+    contact->userID = id;
+    contact->deptID = dept;
+    contact->sortID = id;
+    contact->status = 2;
+    contact->nickname->setString(name);
+    rows.push_back(contact);
+  }
+  ASSERT_TRUE(store.clearAndSave(rows, KQDBManager::contactsTableName()));
+  testsupport::FakeUserOnline presence;
+  auto bridge = std::make_shared<PaasOnlineManager>([] { return nullptr; }, [] { return 0u; });
+  UserOnlineAdaptor adaptor(&presence, bridge);
+  BLNetDataRequest::setPresenceSource([&adaptor] { return &adaptor; });
+  // Whatever the test ends with: the room left and the process's services put back
+  // before what they point at goes.
+  struct Restore {
+    ~Restore() {
+      if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->quitMeetingRoom();
+      NSRunLoop::runUntil([] { return !KQWndMainFrameCtrl::bExistInstance(); }, kInviteWaitMs);
+      NSRunLoop::runUntilIdle();
+      BLNetDataRequest::setPresenceSource(nullptr);
+      UiServices::setModelStore(nullptr);
+      KQDBManager::setStore(nullptr);
+      KQWndStartupRoomCtrl::resetInstance();
+      KQWndStartupRoomCtrl::setPeers(nullptr);
+      MeetingServices::setInvitationWindowMaker(nullptr);
+      NSUserDefaults::standardUserDefaults().setInteger(0, MeetingFrontService::kLoginTypeKey);
+      testsupport::FrontClientFleet::client->LeaveRoom();
+      NSRunLoop::runUntil([] { return false; }, 100);
+    }
+  } restore;
+
+  // A participant already in the room.
+  const std::string peerOut = dir.path() + "/peer.txt";
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", "--room",
+                                  std::to_string(fleet->Room()), "--user", "Peer", "--password", fleet->RoomPassword(),
+                                  "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  EXPECT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kInviteWaitMs)) << testsupport::ReadFile(peerOut);
+
+  // The meeting window, as the program makes it, with the invitation window behind its item.
+  MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
+  MainFrameClass frames;
+  frames.install();
+  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}));
+  KQWndStartupRoomCtrl::install();
+  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(
+      "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", fleet->Room(), "alice", fleet->RoomPassword()));
+  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
+  startup->setIsReconnectModel(false);
+  startup->showKQWindow();
+  startup->startupMeetingRoom();
+  ASSERT_TRUE(NSRunLoop::runUntil(
+      [] {
+        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+               KQWndMainFrameCtrl::instance()->window()->isVisible();
+      },
+      kInviteWaitMs))
+      << fleet->RoomServerOutput();
+  // The servers support online presence from here on (the contacts tab and the tree).
+  IFrontServices* services = UiServices::frontServices();
+  auto online = std::make_unique<testsupport::FakeFrontServices>();
+  online->supportOnline = true;
+  online->featureType = 2;
+  std::unique_ptr<void, std::function<void(void*)>> backToTheClients(
+      online.get(), [services, &online](void*) {
+        online.reset();
+        UiServices::setFrontServices(services);
+      });
+  // A private deployment's login: the window shows the contacts page alone (the meeting
+  // information page is the public cloud's web page).
+  NSUserDefaults::standardUserDefaults().setInteger(1, MeetingFrontService::kLoginTypeKey);
+
+  auto meeting = KQWndMainFrameCtrl::instance();
+  meeting->setInviteCode(int64_t(fleet->Room()));
+  RoomInfoObj room;
+  ASSERT_TRUE(ConfDataContainerAdaptor::getInstance()->getCurrentRoomInfo(&room));
+  ASSERT_TRUE(meeting->currentRoomInfo());
+  auto invitation = std::dynamic_pointer_cast<KQInvitationController>(meeting->wndCtrl_Invitation);
+  ASSERT_TRUE(invitation) << "the meeting window made the program's invitation window";
+  auto item = meeting->toolbarItem_Invitation.lock();
+  ASSERT_TRUE(item);
+  // The fleet's room script sends no invitation right; the item is enabled as that right would.
+  item->setEnable(true);
+  meeting->onToolBarItemChange(item);
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(invitation->isWindowVisible()) << "the invitation item opens the window";
+  invitation->contactsBtnAction();
+  auto page = invitation->contactsVC;
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return page->deptUserList.size() == 4; }, kInviteWaitMs)) << page->deptUserList.size();
+  for (const char* name : {"Dan", "Ann", "Cat"}) {
+    for (size_t row = 0; row < page->searchedDeptUserList.size(); ++row)
+      if (page->searchedDeptUserList[row]->nickname->utf8() == name) page->deptTableView->selectRow(long(row));
+  }
+  ASSERT_EQ(page->selectedUserList.size(), 3u);
+  const size_t before = fleet->Front().Rest().Requests().size();
+  page->confirmBtnAction();
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !presence.invitations.empty(); }, kInviteWaitMs));
+  NSRunLoop::runUntilIdle();
+
+  std::vector<testsupport::HttpRecordedRequest> adds;
+  const auto requests = fleet->Front().Rest().Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    if (requests[i].path.find("INTERFACE_ADD_INSTANT_MEETING_USER") != std::string::npos) adds.push_back(requests[i]);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].method, "POST");
+  EXPECT_NE(adds[0].path.find("/" + std::to_string(room.dwRealRoomID) + "/users"), std::string::npos) << adds[0].path;
+  EXPECT_NE(adds[0].body.find("24,21,23"), std::string::npos) << adds[0].body;
+  ASSERT_EQ(presence.invitations.size(), 1u);
+  const auto& sent = presence.invitations[0];
+  EXPECT_EQ(sent.userIds, (std::vector<uint32_t>{24, 21, 23}));
+  EXPECT_EQ(sent.data.inviteCode, fleet->Room());
+  EXPECT_EQ(sent.data.companyID, uint32_t(room.dwCompanyID));
+  EXPECT_EQ(sent.data.inviter.userID, 1234u);
+  // alice's display name as the room reports it.
+  EXPECT_EQ(sent.data.inviter.userName, KQDataManager::shared().displayName());
+  EXPECT_EQ(NSString::from(sent.data.inviter.userName)->lowercaseString()->utf8(), "alice");
+  EXPECT_FALSE(invitation->isWindowVisible()) << "the window closes once the invitation went out";
+  EXPECT_TRUE(page->selectedUserList.empty());
+
+  invitation.reset();
+  page.reset();
+  meeting.reset();
+}
+
+}  // namespace
