@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "tests/winsessions/MeetingRoomKit.h"
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -435,6 +436,31 @@ TEST_F(RoomNotices, ObserversMayComeAndGoOnAnotherThreadDuringNotifications) {
   stop = true;
   churn.join();
   EXPECT_TRUE(observer.Saw("OnUserEnter(59)"));
+}
+
+// The local user's media share as the server hears of it: 6509 with the media-share
+// fields only.
+TEST_F(RoomNotices, AShareThatCannotPlayIsNeverAnnouncedAndAStopIs) {
+  auto* action = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(room->GetAction(12));
+  ASSERT_NE(action, nullptr);
+  const size_t before = Sent(6509).size();
+  MediaShareFileInfo info;
+  info.audioPresent = 1;
+  info.videoSource = &info;
+  // No AV share component: no file plays, so no share may be announced.
+  data->ReleaseShareComponents();
+  ASSERT_EQ(data->GetAVShareComponent(), nullptr);
+  action->StartMediaShare(L"clip.mp4", &info);
+  action->StartMediaShare(nullptr, &info);
+  action->StartMediaShare(L"clip.mp4", nullptr);
+  // The stop is sent, after whatever the starts might have sent.
+  action->StopMediaShare();
+  ASSERT_TRUE(WaitSent(6509, before + 1));
+  const std::vector<std::string> sent = Sent(6509);
+  ASSERT_EQ(sent.size(), before + 1) << sent.back();
+  EXPECT_TRUE(Contains(sent.back(), R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"))
+      << sent.back();
+  EXPECT_TRUE(Contains(sent.back(), "<UserID val=\"" + std::to_string(kLocalUser) + "\" />")) << sent.back();
 }
 
 // Media threads copy user records while 6609s change them.
