@@ -217,6 +217,8 @@ bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istrea
   if (!action) return false;
   if (op == "share-stop") {
     action->StopMediaShare();
+    std::printf("share stopped\n");
+    std::fflush(stdout);
     return true;
   }
   if (op == "share-update") {
@@ -224,6 +226,8 @@ bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istrea
     if (!(in >> state)) return false;
     info.playState = int32_t(state);
     action->UpdateMediaShare(&info, 0);
+    std::printf("share state %ld\n", state);
+    std::fflush(stdout);
     return true;
   }
   std::string file;
