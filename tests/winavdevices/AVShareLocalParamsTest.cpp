@@ -590,5 +590,27 @@ TEST(AVShareLocalParams, AChosenDeviceGoesIntoTheMeetingsRecordsAndOnlyAUserChoi
   EXPECT_TRUE(config->ReadAudioParam()->strCapDevName.empty());
 }
 
+// A terminal of type 16 has no capture of its own to restart.
+TEST(AVShareLocalParams, RestartingCaptureSkipsATerminalOfType16) {
+  struct Case {
+    int32_t terminalType;
+    bool restarted;
+  };
+  for (const Case c : {Case{16, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.terminalType);
+    LoginRecorder login;
+    Meeting m;
+    m.LogIn(&login, 1);
+    meetingcore::MeetingUserManager* users = m.application->GetDataContainer()->GetUserManager();
+    meetingcore::RoomUserInfo local;
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    local.nTerminalType = c.terminalType;
+    users->SetLocalUser(local);
+    Kit().Trace().Clear();
+    m.av->RestartAudioCapture();
+    EXPECT_EQ(!Kit().Trace().CallsOf("AudioDevice.StartCapture").empty(), c.restarted);
+  }
+}
+
 }  // namespace
 }  // namespace avdevicestest
