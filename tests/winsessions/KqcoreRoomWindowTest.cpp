@@ -586,8 +586,9 @@ int StrongestTone(const std::vector<int16_t>& samples, size_t from) {
 }
 
 // One member shares a media file (testsrc2 and a 440 Hz sine, H.264 and AAC): the room
-// server hears of the share with 6509 (state 2, ids 240), the other member's share view
-// draws the file's own pictures and its speaker plays the tone, and the stop is announced.
+// server hears of the share with 6509 (state 2, ids 240) and the macOS core's meeting
+// window shows it, the other member's share view draws the file's own pictures and its
+// speaker plays the tone, and the stop is announced.
 TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
   m_platform.PublishRoomClientShares();
   const std::string clip = m_dir / "share.mp4";
@@ -611,6 +612,19 @@ TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
     }
     return best;
   };
+
+  // The macOS core's meeting window in the same room, which is to show the share.
+  constexpr uint32_t kMac = 5043;
+  m_room.SetRoomUser(kMac, RoomUserXml(kMac, "mac"));
+  FakeConfServer macFront{Framework()};
+  ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(macFront, kMac, m_room.AddrLink());
+  testsupport::Shell("mkdir -p '" + (m_dir / "mac") + "'");
+  const std::string macOut = m_dir / "mac.out";
+  testsupport::ChildProcess core({"/usr/bin/env", "CORVALINK_HOME=" + (m_dir / "mac"), CORECLI_PATH, "join", "--link",
+                                  macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+                                 testsupport::ChildOptions{macOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user", kWaitMs)) << testsupport::ReadFile(macOut);
 
   m_senderOut = m_dir / "sven.out";
   m_sender = Member("sven", m_senderFront.AddrLink(), {});
@@ -642,12 +656,18 @@ TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
   EXPECT_NE(started.front().find(R"(<MediaShareState val="2" /><AudioShareID val="240" /><VideoShareID val="240" />)"),
             std::string::npos)
       << started.front();
+  EXPECT_TRUE(testsupport::WaitForFileText(macOut, "OnUserMediaShare(" + sven + "," + sven + ",240,240,2)", kWaitMs))
+      << testsupport::ReadFile(macOut);
   Say(*m_sender, "share-stop");
   EXPECT_TRUE(WaitUntil([&] { return ShareStates(m_room, kSender).size() >= started.size() + 1; }, kWaitMs));
   const std::vector<std::string> stopped = ShareStates(m_room, kSender);
   EXPECT_NE(stopped.back().find(R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"),
             std::string::npos)
       << stopped.back();
+  EXPECT_TRUE(testsupport::WaitForFileText(macOut, "OnUserMediaShare(" + sven + "," + sven + ",0,0,0)", kWaitMs))
+      << testsupport::ReadFile(macOut);
+  Say(core, "leave");
+  EXPECT_EQ(core.Wait(kWaitMs), 0) << testsupport::ReadFile(macOut);
   LogoutBoth();
 
   testsupport::Pcm heard;
