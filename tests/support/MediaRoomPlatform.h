@@ -83,6 +83,26 @@ class MediaRoomPlatform {
   FakeAccessPoint& AccessPoint() { return m_cp; }
   FakeStreamServer& Streams() { return m_stream; }
   static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
+  // The stream server's link as clients are handed it.
+  std::string StreamLink() {
+    std::lock_guard<std::mutex> hold(m_sessionsMutex);
+    return m_streamLink;
+  }
+  // `avmptool subscribe` to one stream of the platform's stream server for `seconds`,
+  // writing what it receives to `out` (`extra`: --device virtual for sound); its output
+  // goes to out.txt.
+  std::unique_ptr<ChildProcess> Subscribe(const std::string& avmptool, const std::string& streamId,
+                                          const std::string& type, const std::string& mediaId,
+                                          const std::string& out, int seconds,
+                                          const std::vector<std::string>& extra = {}) {
+    const std::string link = StreamLink();
+    std::vector<std::string> argv{avmptool, "subscribe", "--server", link, "--app", "1", "--transport",
+                                  link.rfind("UDP:", 0) == 0 ? "udp" : "tcp", "--type", type, "--media-id", mediaId,
+                                  "--stream", streamId, "--token", "t", "--out", out, "--seconds",
+                                  std::to_string(seconds)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(argv, out + ".txt");
+  }
 
   // The room login's element naming the access point as the room's AV server.
   std::string AvServerElement() const {

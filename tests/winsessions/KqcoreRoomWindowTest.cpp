@@ -557,6 +557,51 @@ TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMem
               HeardCorrelation(whileHeard, m_loop));
 }
 
+// The meeting's camera and microphone become its sources at the login: subscribers of
+// the stream server get its SMPTE bars as H.264 of the camera's size, close to ffmpeg's
+// own bars, and its speech on a virtual loudspeaker.
+TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribers) {
+  m_senderOut = m_dir / "sven.out";
+  m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@640x360", "--mic", m_speech});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "OnLoginResult 0", kWaitMs))
+      << testsupport::ReadFile(m_senderOut);
+  const std::string sven = std::to_string(kSender);
+  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, "v" + sven) && Publishes(m_platform, "a" + sven); }, kWaitMs))
+      << m_platform.Trace() << testsupport::ReadFile(m_senderOut);
+  auto pictures = m_platform.Subscribe(AVMPTOOL_PATH, "v" + sven, "video", "0", m_dir / "camera.h264", 3);
+  auto sound = m_platform.Subscribe(AVMPTOOL_PATH, "a" + sven, "audio", "0", m_dir / "mic.wav", 8,
+                                    {"--device", "virtual"});
+  EXPECT_EQ(pictures->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "camera.h264.txt");
+  EXPECT_EQ(sound->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "mic.wav.txt");
+  Say(*m_sender, "logout");
+  EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
+
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                                     (m_dir / "camera.h264")),
+            "h264,640,360\n");
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + (m_dir / "camera.h264") +
+                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "camera.rgb") +
+                               " && timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=640x360"
+                               " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + (m_dir / "bars640.rgb")),
+            0);
+  const std::string received = testsupport::ReadFile(m_dir / "camera.rgb");
+  const Rgb bars{640, 360, testsupport::ReadFile(m_dir / "bars640.rgb")};
+  const size_t pictureBytes = size_t(640) * 360 * 3;
+  ASSERT_GE(received.size(), pictureBytes * 10);
+  const Rgb last{640, 360, received.substr(received.size() / pictureBytes * pictureBytes - pictureBytes, pictureBytes)};
+  const double psnr = Psnr(last, bars);
+  EXPECT_GE(psnr, 30.0);
+  std::printf("subscribed camera PSNR %.1f dB\n", psnr);
+
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "mic.wav", &heard)) << testsupport::ReadFile(m_dir / "mic.wav.txt");
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
+  EXPECT_GE(correlation, 0.5);
+  std::printf("subscribed speech envelope correlation %.3f (waveform %.3f)\n", correlation,
+              HeardCorrelation(heard.samples, m_loop));
+}
+
 // The 6509s the room server received from a user, in order.
 std::vector<std::string> ShareStates(FakeConfServer& room, uint32_t user) {
   std::vector<std::string> texts;
@@ -636,6 +681,13 @@ TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
   Say(*m_sender, "share " + clip);
   ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "share playing picture 1 sound 1", kWaitMs))
       << testsupport::ReadFile(m_senderOut);
+  // Two subscribers of the share's streams at the stream server beside the member.
+  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, "v" + sven + "-240") && Publishes(m_platform, "a" + sven + "-240"); },
+                        kWaitMs))
+      << m_platform.Trace();
+  auto pictures = m_platform.Subscribe(AVMPTOOL_PATH, "v" + sven + "-240", "video", "240", m_dir / "share-sub.h264", 3);
+  auto sound = m_platform.Subscribe(AVMPTOOL_PATH, "a" + sven + "-240", "audio", "240", m_dir / "share-sub.wav", 3,
+                                    {"--device", "virtual"});
   SayAndWait("share-recv " + sven + " 240 7 40,30,320,240", "share-recv " + sven + " 240 render");
   std::string view;
   EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
@@ -669,6 +721,29 @@ TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
   Say(core, "leave");
   EXPECT_EQ(core.Wait(kWaitMs), 0) << testsupport::ReadFile(macOut);
   LogoutBoth();
+
+  // The subscribers' streams: H.264 of the clip's size whose pictures are the clip's own,
+  // and the tone.
+  EXPECT_EQ(pictures->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "share-sub.h264.txt");
+  EXPECT_EQ(sound->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "share-sub.wav.txt");
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                                     (m_dir / "share-sub.h264")),
+            "h264,320,240\n");
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + (m_dir / "share-sub.h264") +
+                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "share-sub.rgb")),
+            0);
+  const std::string subscribed = testsupport::ReadFile(m_dir / "share-sub.rgb");
+  ASSERT_GE(subscribed.size(), pictureBytes * 10);
+  // Every tenth received picture matches a picture of the clip.
+  double worst = 99;
+  for (size_t at = 0; at + pictureBytes <= subscribed.size(); at += pictureBytes * 10)
+    worst = std::min(worst, bestPsnr(Rgb{kClipWidth, kClipHeight, subscribed.substr(at, pictureBytes)}));
+  EXPECT_GE(worst, 30.0);
+  std::printf("subscribed share pictures PSNR %.1f dB or better\n", worst);
+  testsupport::Pcm subscribedSound;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "share-sub.wav", &subscribedSound));
+  ASSERT_GT(subscribedSound.samples.size(), size_t(48000 * 2));
+  EXPECT_NEAR(StrongestTone(subscribedSound.samples, subscribedSound.samples.size() / 2 - 24000), 440, 10);
 
   testsupport::Pcm heard;
   ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
