@@ -290,6 +290,8 @@ corva_stages(wavdevice_tests
        VideoDeviceTest.AKeyFrameAskedForWhileTheDeviceLockIsBusyStillComes
        VideoDeviceTest.AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex
        AVDeviceModule.TwoThreadsCreatingAtOnceSetTheModuleUpOnce
+  # The media-file grabber's play thread encoding sound into sinks the test reads.
+       MediaGraberSound.*
        VideoRenderManagerComponent.*
        VideoDeviceFanOut.*
        VideoDeviceEdges.* AVDeviceModuleVersion.*
