@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "Sonvix/WAVDevice/IAudioEncSource.h"
 #include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "Sonvix/WAVDevice/IVideoEncSource.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/winsessions/SessionKit.h"
 
@@ -108,6 +111,39 @@ TEST_F(MediaGraberTest, AFilesKindsAreWhatItHas) {
   EXPECT_LT(grabber->Open(soundOnly.c_str(), &sound), 0) << "no encoder for its sound here";
   MediaShareFileInfo info;
   EXPECT_LT(grabber->Open(L"/nonexistent/clip.mp4", &info), 0);
+}
+
+// A playlist that names a clip on a web server, and the clip's address itself: the share
+// reads files only, so it plays neither and asks the server for nothing.
+TEST_F(MediaGraberTest, AWebServersClipIsNeitherPlayedNorFetched) {
+  ASSERT_EQ(testsupport::Shell("mkdir -p " + dir.path() + "/web && timeout 60 ffmpeg -v error -y -f lavfi -i "
+                               "testsrc2=size=320x240:rate=30:duration=1 -c:v libx264 -pix_fmt yuv420p -f mpegts " +
+                               dir.path() + "/web/clip.ts"),
+            0);
+  testsupport::ChildProcess web({"/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "0", "--directory",
+                                 dir.path() + "/web"},
+                                testsupport::ChildOptions{dir.path() + "/web.txt", false, false});
+  // http.server prints "Serving HTTP on 127.0.0.1 port N" once it listens.
+  std::string port;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string text = testsupport::ReadFile(dir.path() + "/web.txt");
+    const size_t at = text.find(" port ");
+    if (at == std::string::npos) return false;
+    port = text.substr(at + 6, text.find(' ', at + 6) - at - 6);
+    return true;
+  }, 10000)) << testsupport::ReadFile(dir.path() + "/web.txt");
+  const std::string playlist = dir.path() + "/list.m3u8";
+  std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\nhttp://127.0.0.1:" << port
+                          << "/clip.ts\n#EXT-X-ENDLIST\n";
+  const std::string url = "http://127.0.0.1:" + port + "/clip.ts";
+  for (const std::string& file : {playlist, url}) {
+    SCOPED_TRACE(file);
+    MediaShareFileInfo info;
+    EXPECT_LT(grabber->Open(std::wstring(file.begin(), file.end()).c_str(), &info), 0);
+    EXPECT_EQ(info.videoSource, nullptr);
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir.path() + "/web.txt").find("GET /clip.ts"), std::string::npos)
+      << testsupport::ReadFile(dir.path() + "/web.txt");
 }
 
 TEST_F(MediaGraberTest, PicturesReachTheSinksInRealTimeAndAPauseHoldsThem) {
