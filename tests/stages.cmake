@@ -290,6 +290,8 @@ corva_stages(wavdevice_tests
        VideoDeviceTest.AKeyFrameAskedForWhileTheDeviceLockIsBusyStillComes
        VideoDeviceTest.AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex
        AVDeviceModule.TwoThreadsCreatingAtOnceSetTheModuleUpOnce
+  # The media-file grabber's play thread encoding sound into sinks the test reads.
+       MediaGraberSound.*
        VideoRenderManagerComponent.*
        VideoDeviceFanOut.*
        VideoDeviceEdges.* AVDeviceModuleVersion.*
@@ -904,6 +906,8 @@ corva_stages(winsessions_tests
        MeetingRoomTest.* RoomNotices.*
   # The room's rights, control, chat, caption, roll-call, watermark and call actions.
        RoomControlActions.*
+  # The media-file grabber's play thread delivering to sinks the caller adds and removes.
+       MediaGraberTest.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
   # offers and user-to-user messages beside the conference core in one room; layouts
   # between the core and two Windows sessions in one room.

@@ -18,6 +18,7 @@ struct MediaShareFileInfo {
   int32_t value = 0;
   void* videoSource = nullptr;  // null: the file has no picture
   int32_t audioPresent = 0;     // 0: the file has no sound
+  int32_t playState = 0;        // 0 playing, 1 paused, 2 stopped
 };
 
 class IMediaGraber : public IUnknown {

@@ -69,6 +69,9 @@ class MediaRoomPlatform {
   // its media engine listens, so a subscription to a stream nobody publishes yet tells
   // its owner again, unless AskEachClientOnce.
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
+  // Each room client is also told to publish its media-file share, media id 240, as
+  // streams "v<user>-240" and "a<user>-240"; a subscription to media id 240 gets them.
+  void PublishRoomClientShares() { m_publishShares = true; }
   // From now on a client is told to publish only in its gateway login's answer, as a
   // real access point tells it.
   void AskEachClientOnce() { m_askAgain = false; }
@@ -80,6 +83,26 @@ class MediaRoomPlatform {
   FakeAccessPoint& AccessPoint() { return m_cp; }
   FakeStreamServer& Streams() { return m_stream; }
   static std::string Link(uint16_t port) { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
+  // The stream server's link as clients are handed it.
+  std::string StreamLink() {
+    std::lock_guard<std::mutex> hold(m_sessionsMutex);
+    return m_streamLink;
+  }
+  // `avmptool subscribe` to one stream of the platform's stream server for `seconds`,
+  // writing what it receives to `out` (`extra`: --device virtual for sound); its output
+  // goes to out.txt.
+  std::unique_ptr<ChildProcess> Subscribe(const std::string& avmptool, const std::string& streamId,
+                                          const std::string& type, const std::string& mediaId,
+                                          const std::string& out, int seconds,
+                                          const std::vector<std::string>& extra = {}) {
+    const std::string link = StreamLink();
+    std::vector<std::string> argv{avmptool, "subscribe", "--server", link, "--app", "1", "--transport",
+                                  link.rfind("UDP:", 0) == 0 ? "udp" : "tcp", "--type", type, "--media-id", mediaId,
+                                  "--stream", streamId, "--token", "t", "--out", out, "--seconds",
+                                  std::to_string(seconds)};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(argv, out + ".txt");
+  }
 
   // The room login's element naming the access point as the room's AV server.
   std::string AvServerElement() const {
@@ -171,11 +194,14 @@ class MediaRoomPlatform {
   }
 
  private:
-  static std::string StreamOf(const std::string& user, int mediaType) { return (mediaType == 1 ? "a" : "v") + user; }
+  static std::string StreamOf(const std::string& user, int mediaType, const std::string& mediaId = "0") {
+    return (mediaType == 1 ? "a" : "v") + user + (mediaId == "0" ? "" : "-" + mediaId);
+  }
 
-  static std::string PublishOf(const std::string& user, int mediaType, const std::string& streamLink) {
-    return R"(<cmd id="18000"><Send val="1"/><MediaType val=")" + std::to_string(mediaType) +
-           R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) + R"("/><PublishToken val="p)" +
+  static std::string PublishOf(const std::string& user, int mediaType, const std::string& streamLink,
+                               const std::string& mediaId = "0") {
+    return R"(<cmd id="18000"><Send val="1"/><MediaType val=")" + std::to_string(mediaType) + R"("/><MediaID val=")" +
+           mediaId + R"("/><StreamID val=")" + StreamOf(user, mediaType, mediaId) + R"("/><PublishToken val="p)" +
            user + R"("/><StreamServer val=")" + streamLink + R"("/></cmd>)";
   }
 
@@ -220,8 +246,13 @@ class MediaRoomPlatform {
         if (!m_viaLink.empty() && m_viaUser.empty()) m_viaUser = user;
       }
       const std::string streamLink = StreamLinkOf(user);
-      return {R"(<cmd id="8702"><Result val="0"/><MixerUserID val="0"/><CpVersion val="3.1"/></cmd>)",
-              PublishOf(user, 2, streamLink), PublishOf(user, 1, streamLink)};
+      std::vector<std::string> answer{R"(<cmd id="8702"><Result val="0"/><MixerUserID val="0"/><CpVersion val="3.1"/></cmd>)",
+                                      PublishOf(user, 2, streamLink), PublishOf(user, 1, streamLink)};
+      if (m_publishShares) {
+        answer.push_back(PublishOf(user, 2, streamLink, "240"));
+        answer.push_back(PublishOf(user, 1, streamLink, "240"));
+      }
+      return answer;
     }
     const size_t src = text.find(R"(<SrcUserID val=")");
     if (m_pauseStreams && text.rfind(R"(<cmd id="8707")", 0) == 0 && src != std::string::npos) {
@@ -232,19 +263,21 @@ class MediaRoomPlatform {
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
       const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
-      if (m_publishRoomClients && m_askAgain && !Published(StreamOf(user, mediaType))) {
+      const std::string mediaId = field(R"(<MediaID val="240")") ? "240" : "0";
+      if (m_publishRoomClients && m_askAgain && !Published(StreamOf(user, mediaType, mediaId))) {
         std::optional<uint16_t> owner;
         {
           std::lock_guard<std::mutex> hold(m_sessionsMutex);
           if (auto found = m_gatewaySessions.find(user); found != m_gatewaySessions.end()) owner = found->second;
         }
-        if (owner) m_cp.SendTo(*owner, PublishOf(user, mediaType, StreamLinkOf(user)));
+        if (owner) m_cp.SendTo(*owner, PublishOf(user, mediaType, StreamLinkOf(user), mediaId));
       }
       const size_t asker = text.find(R"(<FrontUserID val=")");
       const std::string subscriber =
           asker == std::string::npos ? "" : text.substr(asker + 18, text.find('"', asker + 18) - asker - 18);
       return {R"(<cmd id="8716"><Result val="0"/><Recv val="1"/><MediaType val=")" + std::to_string(mediaType) +
-              R"("/><SrcUserID val=")" + user + R"("/><MediaID val="0"/><StreamID val=")" + StreamOf(user, mediaType) +
+              R"("/><SrcUserID val=")" + user + R"("/><MediaID val=")" + mediaId + R"("/><StreamID val=")" +
+              StreamOf(user, mediaType, mediaId) +
               R"("/><SubscribeToken val="t)" + user + R"("/><StreamServer val=")" + StreamLinkOf(subscriber) +
               R"("/></cmd>)"};
     }
@@ -256,6 +289,7 @@ class MediaRoomPlatform {
   FakeAccessPoint m_cp;
   uint16_t m_streamPort = 0, m_cpPort = 0;
   std::atomic<bool> m_publishRoomClients{false};
+  std::atomic<bool> m_publishShares{false};
   std::atomic<bool> m_askAgain{true};
   std::atomic<bool> m_pauseStreams{false};
   std::mutex m_sessionsMutex;

@@ -399,20 +399,25 @@ TEST(AVShareMediaFile, AFilesKindsBecomeItsSourcesAtMediaId240) {
   }
 }
 
-TEST(AVShareMediaFile, TheNextFileKeepsExactlyItsOwnKinds) {
+TEST(AVShareMediaFile, TheNextFileKeepsTheSourcesOfTheKindsBothFilesHave) {
   struct Case {
     const char* behaviour;
     const wchar_t* first;
     const wchar_t* next;
     bool started;
-    std::vector<std::string> inputs;
-    std::vector<std::string> sources;  // media types held at 240 afterwards
+    std::vector<std::string> inputs;   // media types the stream manager knows afterwards
+    std::vector<std::string> changes;  // the processor's adds and removes at 240
   };
   const Case cases[] = {
-      {"the same kinds stay registered", L"a-picture-sound", L"b-picture-sound", true, {"2", "1"}, {"1", "2"}},
-      {"a picture goes", L"a-picture-sound", L"b-sound", true, {"1"}, {"1"}},
-      {"a picture comes", L"a-sound", L"b-picture-sound", true, {"2", "1"}, {"1", "2"}},
-      {"the next cannot be opened", L"a-picture-sound", L"broken", false, {}, {}},
+      {"the same kinds: both sources kept", L"a-picture-sound", L"b-picture-sound", true, {"2", "1"}, {}},
+      {"a picture goes: its source removed", L"a-picture-sound", L"b-sound", true, {"1"},
+       {"MultiAVMP.RemoveSource(2,240)"}},
+      {"a picture comes: its source added", L"a-sound", L"b-picture-sound", true, {"1", "2"},
+       {"MultiAVMP.AddSource(2,240,MediaGraber,0)"}},
+      {"the sound goes, the picture comes", L"a-sound", L"b-picture", true, {"2"},
+       {"MultiAVMP.AddSource(2,240,MediaGraber,0)", "MultiAVMP.RemoveSource(1,240)"}},
+      {"the next cannot be opened: nothing left shared", L"a-picture-sound", L"broken", false, {},
+       {"MultiAVMP.RemoveSource(2,240)", "MultiAVMP.RemoveSource(1,240)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -423,20 +428,18 @@ TEST(AVShareMediaFile, TheNextFileKeepsExactlyItsOwnKinds) {
     const size_t logged = Log().Lines().size();
     EXPECT_EQ(m.av()->StartNextMediaShare(c.next, &info), c.started);
     EXPECT_EQ(m.Inputs(), c.inputs);
-    // What the media processor holds at 240: the adds and removes, in order.
-    std::set<std::string> held = {};
-    for (const std::string& call : Plain(m.Calls())) {
-      if (call.rfind("MultiAVMP.AddSource(", 0) == 0) held.insert(call.substr(20, 1));
-      if (call.rfind("MultiAVMP.RemoveSource(", 0) == 0) held.erase(call.substr(23, 1));
-    }
-    // The first file's kinds were held before the trace was cleared.
-    if (c.started) {
-      EXPECT_EQ(std::vector<std::string>(held.begin(), held.end()), c.sources);
-    }
+    std::vector<std::string> changes;
+    for (const std::string& call : Plain(m.Calls()))
+      if (call.rfind("MultiAVMP.AddSource(", 0) == 0 || call.rfind("MultiAVMP.RemoveSource(", 0) == 0)
+        changes.push_back(call);
+    EXPECT_EQ(changes, c.changes);
     if (!c.started) {
       for (size_t i = logged; i < Log().Lines().size(); ++i)
         EXPECT_EQ(Log().Lines()[i].find("Fail"), std::string::npos) << Log().Lines()[i];
     }
+    // A stop after the next file removes what is held, once.
+    m.av()->StopMediaShare();
+    EXPECT_TRUE(m.Inputs().empty());
   }
 }
 
@@ -517,6 +520,96 @@ TEST(AVShareLocalParams, AppliedCameraParametersAreKeptAndSetTheStreamsAdaptatio
     EXPECT_EQ(LogIndexOf("UseVideoParam  nIndex = ", logged) < Log().Lines().size(), !c.kept);
   }
   config->RemoveVideoParam(camera);
+}
+
+}  // namespace
+}  // namespace avdevicestest
+
+namespace avdevicestest {
+namespace {
+
+// The login starts the meeting's own audio device with the stored parameters.
+TEST(AVShareLocalParams, TheLoginStartsTheDevicesAtAUsableVolumeUnlessTheRoomHasNoAudio) {
+  struct Case {
+    const char* behaviour;
+    bool roomAudio;
+    uint32_t capVolume, playVolume;  // the devices' afterwards
+    int32_t storedCap, storedPlay;   // the meeting's record afterwards
+  };
+  const Case cases[] = {
+      {"volumes 0 and -5 become 50", true, 50, 50, 50, 50},
+      {"a room without audio: nothing started or stored", false, 21, 22, 0, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    AppAudioDevice()->SetCapVolume(21);
+    AppAudioDevice()->SetPlayVolume(22);
+    LoginRecorder login;
+    Meeting m;
+    meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+    AudioParam param = *config->ReadAudioParam();
+    param.nCapVolume = 0;
+    param.nPlayVolume = -5;
+    config->WriteAudioParam(param);
+    meetingcore::RoomConfig room = config->ReadRoomConfig() ? *config->ReadRoomConfig() : meetingcore::RoomConfig{};
+    room.bEnableAudio = c.roomAudio ? 1 : 0;
+    config->WriteRoomConfig(room);
+    m.LogIn(&login, 1);
+    EXPECT_EQ(CapVolume(), c.capVolume);
+    EXPECT_EQ(PlayVolume(), c.playVolume);
+    EXPECT_EQ(config->ReadAudioParam()->nCapVolume, c.storedCap);
+    EXPECT_EQ(config->ReadAudioParam()->nPlayVolume, c.storedPlay);
+  }
+}
+
+TEST(AVShareLocalParams, AChosenDeviceGoesIntoTheMeetingsRecordsAndOnlyAUserChoiceStopsFollowingTheSystem) {
+  LoginRecorder login;
+  Meeting m;
+  m.LogIn(&login, 1);
+  meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+  ASSERT_GE(m.av->AudioDevice().CapNames().size(), 1u);
+  ASSERT_GE(m.av->AudioDevice().PlayNames().size(), 1u);
+  AVDeviceNameRecord names = config->ReadDefaultDevices() ? *config->ReadDefaultDevices()
+                                                                       : AVDeviceNameRecord{};
+  names.followSystemCapture = true;
+  names.followSystemPlay = true;
+  names.audioCapture = L"old";
+  config->WriteDefaultDevices(names);
+  m.av->OnSelectCapDevice(0, false);
+  EXPECT_EQ(config->ReadDefaultDevices()->audioCapture, m.av->AudioDevice().CapNames()[0]);
+  EXPECT_TRUE(config->ReadDefaultDevices()->followSystemCapture);
+  EXPECT_EQ(config->ReadAudioParam()->strCapDevName, m.av->AudioDevice().CapNames()[0]);
+  m.av->OnSelectPlayDevice(0, true);
+  EXPECT_EQ(config->ReadAudioParam()->nPlayDevId, 0);
+  EXPECT_EQ(config->ReadDefaultDevices()->audioPlay, m.av->AudioDevice().PlayNames()[0]);
+  EXPECT_FALSE(config->ReadDefaultDevices()->followSystemPlay);
+  EXPECT_TRUE(config->ReadDefaultDevices()->followSystemCapture);
+  // An index with no device stores an empty name.
+  m.av->OnSelectCapDevice(99, false);
+  EXPECT_EQ(config->ReadAudioParam()->nCapDevId, 99);
+  EXPECT_TRUE(config->ReadAudioParam()->strCapDevName.empty());
+}
+
+// A terminal of type 16 has no capture of its own to restart.
+TEST(AVShareLocalParams, RestartingCaptureSkipsATerminalOfType16) {
+  struct Case {
+    int32_t terminalType;
+    bool restarted;
+  };
+  for (const Case c : {Case{16, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.terminalType);
+    LoginRecorder login;
+    Meeting m;
+    m.LogIn(&login, 1);
+    meetingcore::MeetingUserManager* users = m.application->GetDataContainer()->GetUserManager();
+    meetingcore::RoomUserInfo local;
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    local.nTerminalType = c.terminalType;
+    users->SetLocalUser(local);
+    Kit().Trace().Clear();
+    m.av->RestartAudioCapture();
+    EXPECT_EQ(!Kit().Trace().CallsOf("AudioDevice.StartCapture").empty(), c.restarted);
+  }
 }
 
 }  // namespace

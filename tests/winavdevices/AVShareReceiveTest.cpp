@@ -11,6 +11,9 @@
 
 #include "tests/winavdevices/AVShareMeeting.h"
 #include "windows/client/meetingcore/LocalVideoDevice.h"
+#include "windows/client/meetingcore/MeetingActions.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/RoomRecords.h"
 
@@ -200,6 +203,65 @@ TEST(AVShareReceive, PausingALocalViewNeedsItsOwnRenderManager) {
             (std::vector<std::string>{static_cast<testsupport::FakeVideoDevice*>(cameras[0].renderManager)->Tag() +
                                       ".PauseRender(" + std::to_string(view.renderId) + ",1)"}));
   m.av()->DestroyVideoView(&view, true);
+}
+
+}  // namespace
+}  // namespace avdevicestest
+
+namespace avdevicestest {
+namespace {
+
+// Another user's media-file share received through the room's media-share action: the
+// processor's receive calls at media id 240 (and above) for each case.
+TEST(AVShareReceive, TheRoomsMediaShareReceivesAUsersShareAsTheRoomAllows) {
+  struct Case {
+    const char* behaviour;
+    bool roomVideo;
+    uint8_t viewMediaId, audioId;
+    bool video, sound;  // a picture stream received, a sound stream received
+  };
+  const Case cases[] = {
+      {"picture and sound", true, 240, 240, true, true},
+      {"the room's video off: sound only", false, 240, 240, false, true},
+      {"not share streams: nothing", true, 239, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    ReceiveMeeting m;
+    meetingcore::MeetingApplication* app = m.meeting.application;
+    meetingcore::MeetingConfig* config = app->GetDataContainer()->GetMeetingConfig();
+    meetingcore::RoomConfig room = config->ReadRoomConfig() ? *config->ReadRoomConfig() : meetingcore::RoomConfig{};
+    room.bEnableVideo = c.roomVideo ? 1 : 0;
+    config->WriteRoomConfig(room);
+    ASSERT_TRUE(app->Room()->InitMeeting());
+    auto* share = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(app->Room()->GetAction(12));
+    ASSERT_NE(share, nullptr);
+    Kit().Trace().Clear();
+    VideoViewInfo view;
+    view.userId = kRemoteUser;
+    view.mediaId = c.viewMediaId;
+    const WBASE_NOTIFY target{};
+    share->RecvMediaShare(&view, c.audioId, &target);
+    const auto received = [&](const std::string& type) {
+      for (const std::string& call : m.MediaCalls())
+        if (call.rfind("MultiAVMP.StartRecvMedia", 0) == 0 &&
+            call.find("," + type + "," + std::to_string(type == "2" ? c.viewMediaId : c.audioId)) != std::string::npos)
+          return true;
+      return false;
+    };
+    EXPECT_EQ(received("2"), c.video);
+    EXPECT_EQ(received("1"), c.sound);
+    // A pause reaches only a share stream's view.
+    Kit().Trace().Clear();
+    share->PauseMediaShareVideo(&view, 0, true);
+    EXPECT_EQ(m.MediaCalls().empty(), c.viewMediaId < 240) << "pause";
+    Kit().Trace().Clear();
+    share->StopRecvMediaShare(&view, c.audioId);
+    bool stoppedSound = false;
+    for (const std::string& call : m.MediaCalls()) stoppedSound |= call.rfind("MultiAVMP.StopRecvMedia(5,1,240", 0) == 0;
+    EXPECT_EQ(stoppedSound, c.sound);
+    app->Room()->ReleaseData();
+  }
 }
 
 }  // namespace

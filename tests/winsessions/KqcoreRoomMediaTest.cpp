@@ -32,6 +32,7 @@ struct MediaRun {
   std::string printed;
   int exitCode = -1;
   std::string speaker;  // the --speaker file's bytes, when the run had one
+  std::vector<std::string> userStates;  // the 6509s the room server received, in order
 };
 
 constexpr uint32_t kSpeaker = 2;
@@ -114,6 +115,8 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
   }
   run.exitCode = kqcore.Wait(30000);
   run.printed = testsupport::ReadFile(out);
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6509) run.userStates.push_back(command.text);
   if (speaker) run.speaker = testsupport::ReadFile(dir / "out.wav");
   return run;
 }
@@ -237,6 +240,49 @@ TEST(KqcoreRoomMedia, PushWithoutAnAssistantIsNotSent) {
                                      {"push now", "not sent: push now", ""}},
                                     &platform);
   EXPECT_EQ(run.exitCode, 0) << run.printed;
+}
+
+// A media-file share of clips made by ffmpeg, through the room's action: what each
+// operation answers, and the share states the room server hears of.
+TEST(KqcoreRoomMedia, AMediaFileShareAnnouncesTheKindsItPlays) {
+  testsupport::TempDir clips;
+  const std::string sound = clips / "sound.m4a", both = clips / "both.mp4";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440 -t 3 "
+                               "-c:a aac " + sound),
+            0);
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=30 "
+                               "-f lavfi -i sine=frequency=440 -t 3 -c:v libx264 -preset veryfast -pix_fmt yuv420p "
+                               "-c:a aac " + both),
+            0);
+  testsupport::MediaRoomPlatform platform(static_cast<IComponentFactory*>(Framework()));
+  ASSERT_TRUE(platform.Started()) << platform.NginxError();
+  const MediaRun run =
+      RunMediaRoom(platform.AvServerElement(), "OnLoginResult",
+                   {{"share " + sound, "share playing picture 0 sound 1", ""},
+                    {"share-update 1", "share state 1", ""},
+                    {"share-update 0", "share state 0", ""},
+                    {"share-next " + both, "share playing picture 1 sound 1", ""},
+                    {"share-next " + sound, "share playing picture 1 sound 1\nshare playing picture 0 sound 1", ""},
+                    {"share-next " + (clips / "missing.mp4"), "not sent: share-next", ""},
+                    {"share " + (clips / "missing.mp4"), "not sent: share " + (clips / "missing.mp4"), ""},
+                    {"share-stop", "share stopped", ""}},
+                   &platform);
+  EXPECT_EQ(run.exitCode, 0) << run.printed;
+  const std::string mine = "<UserID val=\"" + std::to_string(kMediaUser) + "\"";
+  std::vector<std::string> states;
+  for (const std::string& text : run.userStates) {
+    if (text.find(mine) == std::string::npos || text.find("<MediaShareState") == std::string::npos) continue;
+    const size_t at = text.find("<MediaShareState");
+    states.push_back(text.substr(at, text.find("</cmd>") - at));
+  }
+  const std::string sharedSound = R"(<AudioShareID val="240" /><VideoShareID val="0" />)";
+  EXPECT_EQ(states, (std::vector<std::string>{
+                        R"(<MediaShareState val="2" />)" + sharedSound,  // sound only
+                        R"(<MediaShareState val="1" />)" + sharedSound,  // paused: the ids kept
+                        R"(<MediaShareState val="2" />)" + sharedSound,  // playing again
+                        R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)",
+                    }))
+      << run.printed;
 }
 
 TEST(KqcoreRoomMedia, ARoomWithoutAnAVServerJoinsNoTunnel) {

@@ -557,6 +557,213 @@ TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMem
               HeardCorrelation(whileHeard, m_loop));
 }
 
+// The meeting's camera and microphone become its sources at the login: subscribers of
+// the stream server get its SMPTE bars as H.264 of the camera's size, close to ffmpeg's
+// own bars, and its speech on a virtual loudspeaker.
+TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribers) {
+  m_senderOut = m_dir / "sven.out";
+  m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@640x360", "--mic", m_speech});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "OnLoginResult 0", kWaitMs))
+      << testsupport::ReadFile(m_senderOut);
+  const std::string sven = std::to_string(kSender);
+  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, "v" + sven) && Publishes(m_platform, "a" + sven); }, kWaitMs))
+      << m_platform.Trace() << testsupport::ReadFile(m_senderOut);
+  auto pictures = m_platform.Subscribe(AVMPTOOL_PATH, "v" + sven, "video", "0", m_dir / "camera.h264", 3);
+  auto sound = m_platform.Subscribe(AVMPTOOL_PATH, "a" + sven, "audio", "0", m_dir / "mic.wav", 8,
+                                    {"--device", "virtual"});
+  EXPECT_EQ(pictures->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "camera.h264.txt");
+  EXPECT_EQ(sound->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "mic.wav.txt");
+  Say(*m_sender, "logout");
+  EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
+
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                                     (m_dir / "camera.h264")),
+            "h264,640,360\n");
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + (m_dir / "camera.h264") +
+                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "camera.rgb") +
+                               " && timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=640x360"
+                               " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + (m_dir / "bars640.rgb")),
+            0);
+  const std::string received = testsupport::ReadFile(m_dir / "camera.rgb");
+  const Rgb bars{640, 360, testsupport::ReadFile(m_dir / "bars640.rgb")};
+  const size_t pictureBytes = size_t(640) * 360 * 3;
+  ASSERT_GE(received.size(), pictureBytes * 10);
+  const Rgb last{640, 360, received.substr(received.size() / pictureBytes * pictureBytes - pictureBytes, pictureBytes)};
+  const double psnr = Psnr(last, bars);
+  EXPECT_GE(psnr, 30.0);
+  std::printf("subscribed camera PSNR %.1f dB\n", psnr);
+
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "mic.wav", &heard)) << testsupport::ReadFile(m_dir / "mic.wav.txt");
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
+  const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
+  EXPECT_GE(correlation, 0.5);
+  std::printf("subscribed speech envelope correlation %.3f (waveform %.3f)\n", correlation,
+              HeardCorrelation(heard.samples, m_loop));
+}
+
+// The 6509s the room server received from a user, in order.
+std::vector<std::string> ShareStates(FakeConfServer& room, uint32_t user) {
+  std::vector<std::string> texts;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6509 && command.text.find("<UserID val=\"" + std::to_string(user) + "\"") != std::string::npos)
+      texts.push_back(command.text);
+  return texts;
+}
+
+// The frequency (Hz, 5 Hz steps from 100 to 2000) of the strongest tone in a second of
+// 48 kHz samples starting at `from`.
+int StrongestTone(const std::vector<int16_t>& samples, size_t from) {
+  constexpr size_t kSecond = 48000;
+  int best = 0;
+  double strongest = -1;
+  for (int f = 100; f <= 2000; f += 5) {
+    double re = 0, im = 0;
+    const double step = 2 * M_PI * f / 48000.0;
+    for (size_t i = 0; i < kSecond && from + i < samples.size(); ++i) {
+      re += samples[from + i] * std::cos(step * double(i));
+      im += samples[from + i] * std::sin(step * double(i));
+    }
+    const double power = re * re + im * im;
+    if (power > strongest) strongest = power, best = f;
+  }
+  return best;
+}
+
+// One member shares a media file (testsrc2 and a 440 Hz sine, H.264 and AAC): the room
+// server hears of the share with 6509 (state 2, ids 240) and the macOS core's meeting
+// window shows it, the other member's share view draws the file's own pictures and its
+// speaker plays the tone, and the stop is announced.
+TEST_F(KqcoreRoomMembers, AMediaFileSharedByOneMemberIsSeenAndHeardByTheOther) {
+  m_platform.PublishRoomClientShares();
+  const std::string clip = m_dir / "share.mp4";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=" +
+                               std::to_string(kClipWidth) + "x" + std::to_string(kClipHeight) +
+                               ":rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 5 -c:v libx264 "
+                               "-preset veryfast -pix_fmt yuv420p -c:a aac " + clip),
+            0);
+  // The clip's own decode, every picture, as the reference of what the view draws.
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + clip +
+                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "share.rgb")),
+            0);
+  const std::string decoded = testsupport::ReadFile(m_dir / "share.rgb");
+  const size_t pictureBytes = size_t(kClipWidth) * kClipHeight * 3;
+  ASSERT_GE(decoded.size(), pictureBytes * 100);
+  const auto bestPsnr = [&](const Rgb& shot) {
+    double best = 0;
+    for (size_t at = 0; at + pictureBytes <= decoded.size(); at += pictureBytes) {
+      Rgb picture{kClipWidth, kClipHeight, decoded.substr(at, pictureBytes)};
+      best = std::max(best, Psnr(shot, picture));
+    }
+    return best;
+  };
+
+  // The macOS core's meeting window in the same room, which is to show the share.
+  constexpr uint32_t kMac = 5043;
+  m_room.SetRoomUser(kMac, RoomUserXml(kMac, "mac"));
+  FakeConfServer macFront{Framework()};
+  ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(macFront, kMac, m_room.AddrLink());
+  testsupport::Shell("mkdir -p '" + (m_dir / "mac") + "'");
+  const std::string macOut = m_dir / "mac.out";
+  testsupport::ChildProcess core({"/usr/bin/env", "CORVALINK_HOME=" + (m_dir / "mac"), CORECLI_PATH, "join", "--link",
+                                  macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+                                 testsupport::ChildOptions{macOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user", kWaitMs)) << testsupport::ReadFile(macOut);
+
+  m_senderOut = m_dir / "sven.out";
+  m_sender = Member("sven", m_senderFront.AddrLink(), {});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "OnLoginResult 0", kWaitMs))
+      << testsupport::ReadFile(m_senderOut);
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window", "--speaker", m_dir / "out.wav"}));
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  const std::string sven = std::to_string(kSender);
+  Say(*m_sender, "share " + clip);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_senderOut, "share playing picture 1 sound 1", kWaitMs))
+      << testsupport::ReadFile(m_senderOut);
+  // Two subscribers of the share's streams at the stream server beside the member.
+  EXPECT_TRUE(WaitUntil([&] { return Publishes(m_platform, "v" + sven + "-240") && Publishes(m_platform, "a" + sven + "-240"); },
+                        kWaitMs))
+      << m_platform.Trace();
+  auto pictures = m_platform.Subscribe(AVMPTOOL_PATH, "v" + sven + "-240", "video", "240", m_dir / "share-sub.h264", 3);
+  auto sound = m_platform.Subscribe(AVMPTOOL_PATH, "a" + sven + "-240", "audio", "240", m_dir / "share-sub.wav", 3,
+                                    {"--device", "virtual"});
+  SayAndWait("share-recv " + sven + " 240 7 40,30,320,240", "share-recv " + sven + " 240 render");
+  std::string view;
+  EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  ASSERT_FALSE(view.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = bestPsnr(Shot(view, "shared-file"))) >= 30; }, 4000))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "shared-file.png") << "\n" << m_platform.Trace()
+      << testsupport::ReadFile(m_senderOut);
+  std::printf("shared file PSNR %.1f dB\n", psnr);
+  usleep(2000 * 1000);
+  SayAndWait("share-unrecv " + sven + " 240", "share-unrecv " + sven + " 240");
+  EXPECT_TRUE(Publishes(m_platform, "v" + sven + "-240") && Publishes(m_platform, "a" + sven + "-240"))
+      << m_platform.Trace();
+
+  const std::vector<std::string> started = ShareStates(m_room, kSender);
+  ASSERT_FALSE(started.empty()) << testsupport::ReadFile(m_senderOut);
+  EXPECT_NE(started.front().find(R"(<MediaShareState val="2" /><AudioShareID val="240" /><VideoShareID val="240" />)"),
+            std::string::npos)
+      << started.front();
+  EXPECT_TRUE(testsupport::WaitForFileText(macOut, "OnUserMediaShare(" + sven + "," + sven + ",240,240,2)", kWaitMs))
+      << testsupport::ReadFile(macOut);
+  Say(*m_sender, "share-stop");
+  EXPECT_TRUE(WaitUntil([&] { return ShareStates(m_room, kSender).size() >= started.size() + 1; }, kWaitMs));
+  const std::vector<std::string> stopped = ShareStates(m_room, kSender);
+  EXPECT_NE(stopped.back().find(R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"),
+            std::string::npos)
+      << stopped.back();
+  EXPECT_TRUE(testsupport::WaitForFileText(macOut, "OnUserMediaShare(" + sven + "," + sven + ",0,0,0)", kWaitMs))
+      << testsupport::ReadFile(macOut);
+  Say(core, "leave");
+  EXPECT_EQ(core.Wait(kWaitMs), 0) << testsupport::ReadFile(macOut);
+  LogoutBoth();
+
+  // The subscribers' streams: H.264 of the clip's size whose pictures are the clip's own,
+  // and the tone.
+  EXPECT_EQ(pictures->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "share-sub.h264.txt");
+  EXPECT_EQ(sound->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "share-sub.wav.txt");
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+                                     (m_dir / "share-sub.h264")),
+            "h264,320,240\n");
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + (m_dir / "share-sub.h264") +
+                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "share-sub.rgb")),
+            0);
+  const std::string subscribed = testsupport::ReadFile(m_dir / "share-sub.rgb");
+  ASSERT_GE(subscribed.size(), pictureBytes * 10);
+  // Every tenth received picture matches a picture of the clip.
+  double worst = 99;
+  for (size_t at = 0; at + pictureBytes <= subscribed.size(); at += pictureBytes * 10)
+    worst = std::min(worst, bestPsnr(Rgb{kClipWidth, kClipHeight, subscribed.substr(at, pictureBytes)}));
+  EXPECT_GE(worst, 30.0);
+  std::printf("subscribed share pictures PSNR %.1f dB or better\n", worst);
+  testsupport::Pcm subscribedSound;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "share-sub.wav", &subscribedSound));
+  ASSERT_GT(subscribedSound.samples.size(), size_t(48000 * 2));
+  EXPECT_NEAR(StrongestTone(subscribedSound.samples, subscribedSound.samples.size() / 2 - 24000), 440, 10);
+
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_EQ(heard.rate, 48000);
+  // The loudest second heard holds the tone.
+  size_t loudest = 0;
+  double energy = -1;
+  for (size_t at = 0; at + 48000 <= heard.samples.size(); at += 12000) {
+    double e = 0;
+    for (size_t i = at; i < at + 48000; ++i) e += double(heard.samples[i]) * heard.samples[i];
+    if (e > energy) energy = e, loudest = at;
+  }
+  ASSERT_GT(heard.samples.size(), size_t(48000));
+  const std::vector<int16_t> second(heard.samples.begin() + long(loudest), heard.samples.begin() + long(loudest + 48000));
+  EXPECT_GT(testsupport::LevelDbfs(second), -40.0);
+  const int tone = StrongestTone(heard.samples, loudest);
+  EXPECT_NEAR(tone, 440, 10);
+  std::printf("shared file tone %d Hz\n", tone);
+}
+
 // The receiving member pushes the meeting live through its assistant (Kelpdesk, which
 // the client starts from its own folder) to nginx's RTMP module on loopback: the
 // recording holds H.264 video and AAC audio, every frame decodes, the picture is the

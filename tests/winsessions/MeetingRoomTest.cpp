@@ -7,10 +7,12 @@
 #include <map>
 #include <thread>
 
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "tests/winsessions/MeetingRoomKit.h"
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
+#include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/ProductFunctionsEngine.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/TransferRoomAction.h"
@@ -435,6 +437,88 @@ TEST_F(RoomNotices, ObserversMayComeAndGoOnAnotherThreadDuringNotifications) {
   stop = true;
   churn.join();
   EXPECT_TRUE(observer.Saw("OnUserEnter(59)"));
+}
+
+// The local user's media share as the server hears of it: 6509 with the media-share
+// fields only.
+TEST_F(RoomNotices, AShareThatCannotPlayIsNeverAnnouncedAndAStopIs) {
+  auto* action = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(room->GetAction(12));
+  ASSERT_NE(action, nullptr);
+  const size_t before = Sent(6509).size();
+  MediaShareFileInfo info;
+  info.audioPresent = 1;
+  info.videoSource = &info;
+  // No AV share component: no file plays, so no share may be announced.
+  data->ReleaseShareComponents();
+  ASSERT_EQ(data->GetAVShareComponent(), nullptr);
+  action->StartMediaShare(L"clip.mp4", &info);
+  action->StartMediaShare(nullptr, &info);
+  action->StartMediaShare(L"clip.mp4", nullptr);
+  // The stop is sent, after whatever the starts might have sent.
+  action->StopMediaShare();
+  ASSERT_TRUE(WaitSent(6509, before + 1));
+  const std::vector<std::string> sent = Sent(6509);
+  ASSERT_EQ(sent.size(), before + 1) << sent.back();
+  EXPECT_TRUE(Contains(sent.back(), R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"))
+      << sent.back();
+  EXPECT_TRUE(Contains(sent.back(), "<UserID val=\"" + std::to_string(kLocalUser) + "\" />")) << sent.back();
+}
+
+// Play-state announcements of the local share: flag 1 only hands the record on; flag 0
+// announces the play state with the record's kinds.
+TEST_F(RoomNotices, APlayStateIsAnnouncedOnlyWithFlagZeroAndAPauseKeepsTheStreamIds) {
+  auto* action = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(room->GetAction(12));
+  ASSERT_NE(action, nullptr);
+  MediaShareFileInfo info;
+  info.audioPresent = 1;
+  info.videoSource = &info;
+  struct Case {
+    int32_t playState, flag;
+    const char* announced;  // empty: nothing sent
+  };
+  const Case cases[] = {
+      {1, 1, ""},
+      {1, 0, R"(<MediaShareState val="1" /><AudioShareID val="240" /><VideoShareID val="240" />)"},
+      {0, 0, R"(<MediaShareState val="2" /><AudioShareID val="240" /><VideoShareID val="240" />)"},
+      {2, 0, R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"},
+      {7, 0, R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.playState) + "/" + std::to_string(c.flag));
+    const size_t before = Sent(6509).size();
+    info.playState = c.playState;
+    action->UpdateMediaShare(&info, c.flag);
+    // A marker after it: a data state, sent whatever the share does.
+    room->SetRoomUserDataState(kLocalUser, 1);
+    ASSERT_TRUE(WaitSent(6509, before + (c.announced[0] ? 2 : 1)));
+    const std::vector<std::string> sent = Sent(6509);
+    if (c.announced[0]) {
+      ASSERT_EQ(sent.size(), before + 2);
+      EXPECT_TRUE(Contains(sent[before], c.announced)) << sent[before];
+    } else {
+      ASSERT_EQ(sent.size(), before + 1);
+      EXPECT_FALSE(Contains(sent[before], "MediaShareState")) << sent[before];
+    }
+  }
+}
+
+TEST_F(RoomNotices, AResumedShareIsReportedAsAnUpdateWhateverItsState) {
+  MediaShareRecorder shares;
+  auto* action = dynamic_cast<meetingcore::MeetingRoom::MeetingMediaShare*>(room->GetAction(12));
+  ASSERT_NE(action, nullptr);
+  action->AddNotify(&shares);
+  const struct {
+    uint8_t state, resumed;
+  } cases[] = {{0, 1}, {2, 0}, {1, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    meetingcore::MediaShareState share;
+    share.bState = c.state;
+    share.bResumed = c.resumed;
+    action->OnUserMediaShareState(31, share);
+  }
+  action->OnUserMediaShareState(0, meetingcore::MediaShareState{});
+  EXPECT_EQ(shares.calls, (std::vector<std::string>{"Update(31,0)", "Start(31,2)", "Update(31,1)", "Stop(31)"}));
+  action->RemoveNotify(&shares);
 }
 
 // Media threads copy user records while 6609s change them.

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Sonvix/WAVDevice/IMediaGraber.h"
 #include "platform/main_loop.h"
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
@@ -22,6 +23,7 @@
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
 
@@ -205,6 +207,47 @@ bool RunHear(meetingcore::MeetingRoom* room, long user, long mediaId, long opera
   return true;
 }
 
+// share FILE, share-next FILE, share-update 0|1|2 (play, pause, stop), share-stop: the
+// local user's media-file share through the room's action; prints the kinds it plays.
+bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istream& in) {
+  static MediaShareFileInfo info;  // the share's record lives as long as the share
+  auto* action = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(room->GetAction(12));
+  meetingcore::MeetingDataContainer* data = room->GetObj();
+  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
+  if (!action) return false;
+  if (op == "share-stop") {
+    action->StopMediaShare();
+    std::printf("share stopped\n");
+    std::fflush(stdout);
+    return true;
+  }
+  if (op == "share-update") {
+    long state = 0;
+    if (!(in >> state)) return false;
+    info.playState = int32_t(state);
+    action->UpdateMediaShare(&info, 0);
+    std::printf("share state %ld\n", state);
+    std::fflush(stdout);
+    return true;
+  }
+  std::string file;
+  std::getline(in >> std::ws, file);
+  if (file.empty()) return false;
+  std::wstring path;
+  meetingcore::Utf8ToWString(file, &path);
+  bool ok = false;
+  if (op == "share") {
+    action->StartMediaShare(path.c_str(), &info);
+    ok = info.audioPresent != 0 || info.videoSource != nullptr;
+  } else {
+    ok = av && av->StartNextMediaShare(path.c_str(), &info);
+  }
+  std::printf("share %s picture %d sound %d\n", ok ? "playing" : "refused", info.videoSource ? 1 : 0,
+              info.audioPresent ? 1 : 0);
+  std::fflush(stdout);
+  return ok;
+}
+
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
@@ -252,6 +295,8 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     ok = RunRecord(room, op);
   } else if (op == "push" && (in >> op)) {
     ok = RunPush(room, op, in);
+  } else if (op == "share" || op == "share-next" || op == "share-update" || op == "share-stop") {
+    ok = RunShare(room, op, in);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
   } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {

@@ -7,6 +7,7 @@
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/MeetingRoomActions.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr uint8_t kStartReceiving = 2;
 constexpr uint8_t kStopReceiving = 0;
 constexpr int kHostWidth = 960;
 constexpr int kHostHeight = 720;
+constexpr uint8_t kShareMediaId = 240;
 
 meetingcore::AVShareComponent* AVShare(meetingcore::MeetingRoom* room) {
   meetingcore::MeetingDataContainer* data = room->GetObj();
@@ -56,8 +58,16 @@ RoomVideoViews::~RoomVideoViews() {
 }
 
 void RoomVideoViews::CloseAll() {
-  for (auto& [key, view] : m_views) Close(&view);
+  auto* share = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(m_room->GetAction(12));
+  for (auto& [key, view] : m_views) {
+    const auto audio = m_shareAudio.find(key.first);
+    if (share && key.second == kShareMediaId && audio != m_shareAudio.end())
+      share->StopRecvMediaShare(&view, audio->second);
+    else
+      Close(&view);
+  }
   m_views.clear();
+  m_shareAudio.clear();
 }
 
 bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
@@ -75,6 +85,11 @@ bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
     if (!*ok) return true;
     av->SetAllVideoBackground(uint32_t(user), value == 1);
     Print("background %u %u", unsigned(user), unsigned(value), 0);
+  } else if (op == "share-recv") {
+    *ok = bool(in >> user >> media >> value >> rect) && mediaOk() && value >= 0 &&
+          RecvShare(uint32_t(user), uint8_t(media), uint32_t(value), rect);
+  } else if (op == "share-unrecv") {
+    *ok = bool(in >> user >> media) && mediaOk() && UnrecvShare(uint32_t(user), uint8_t(media));
   } else if (op == "vpause") {
     *ok = bool(in >> user >> media >> value) && mediaOk() && (value == 0 || value == 1) &&
           Pause(uint32_t(user), uint8_t(media), value == 1);
@@ -103,6 +118,43 @@ bool RoomVideoViews::View(uint32_t user, uint8_t mediaId, uint32_t owner, const 
   av->RecvVideo(&view, kStartReceiving);
   const auto placed = m_views.emplace(Key{user, mediaId}, view);
   Print("view %u %u render %u", user, mediaId, placed.first->second.renderId);
+  return true;
+}
+
+bool RoomVideoViews::RecvShare(uint32_t user, uint8_t audioId, uint32_t owner, const std::string& rect) {
+  auto* share = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(m_room->GetAction(12));
+  meetingcore::AVShareComponent* av = AVShare(m_room);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (!share || !av || !ParseRect(rect, &x, &y, &w, &h) || m_views.count({user, kShareMediaId})) return false;
+  meetingcore::VideoViewInfo view;
+  view.userId = user;
+  view.mediaId = kShareMediaId;
+  view.ownerId = owner;
+  view.window = m_window;
+  view.left = x;
+  view.top = y;
+  view.right = x + w;
+  view.bottom = y + h;
+  const WBASE_NOTIFY target{};
+  share->RecvMediaShare(&view, audioId, &target);
+  if (view.renderId != 0) {
+    view.show = 1;
+    av->ShowVideoView(&view);
+  }
+  m_views.emplace(Key{user, kShareMediaId}, view);
+  m_shareAudio[user] = audioId;
+  Print("share-recv %u %u render %u", user, audioId, view.renderId);
+  return true;
+}
+
+bool RoomVideoViews::UnrecvShare(uint32_t user, uint8_t audioId) {
+  auto* share = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(m_room->GetAction(12));
+  const auto found = m_views.find({user, kShareMediaId});
+  if (!share || found == m_views.end()) return false;
+  share->StopRecvMediaShare(&found->second, audioId);
+  m_views.erase(found);
+  m_shareAudio.erase(user);
+  Print("share-unrecv %u %u", user, audioId, 0);
   return true;
 }
 

@@ -35,16 +35,8 @@ constexpr int kNameChars = 260;
 constexpr int kTerminalType16 = 16;
 // The meeting configuration keeps video parameters for device ids 0 to 63.
 constexpr int kConfiguredCameras = 64;
-
-std::wstring CapName(ILocalAVDevice* devices, int index, bool play) {
-  wchar_t name[kNameChars] = {};
-  if (play)
-    devices->GetPlayDeviceInfo(index, name, kNameChars);
-  else
-    devices->GetCapDeviceInfo(index, name, kNameChars);
-  name[kNameChars - 1] = 0;
-  return name;
-}
+// The microphone's stream.
+constexpr uint8_t kMicrophoneMediaId = 0;
 
 IAppComponent* AppComponents() { return KQApplication::GetInstance()->GetAppComponent(); }
 
@@ -390,8 +382,8 @@ void AVShareComponent::InitAudioDevAndUserInfo() {
   config->FreeAudioParam(stored, false);
   if (copy.nCapVolume <= 0) copy.nCapVolume = 50;
   if (copy.nPlayVolume <= 0) copy.nPlayVolume = 50;
-  // The application's devices pick both devices by their stored names and start them.
-  if (m_devices) m_devices->ApplyAudioParam(copy);
+  // The meeting's own device picks both devices by their stored names and starts them.
+  StartAudioDevice(&m_audio, &copy);
   config->WriteAudioParam(copy);
   MeetingUserManager* users = m_container->GetUserManager();
   RoomUserInfo local;
@@ -405,9 +397,9 @@ void AVShareComponent::InitAudioDevAndUserInfo() {
 bool AVShareComponent::SetAudioSource() {
   IAudioDevice* audio = m_audio.Component();
   if (!ProductEnables(false) || !audio || !AVShareUtil::HasMultiAVMP(m_util)) return true;
-  IMultiAVMP* media = m_util->MultiAVMP();
-  media->RemoveSource(kMediaAudio, "0");
-  if (media->AddSource(kMediaAudio, "0", reinterpret_cast<IUnknown*>(audio), 0) >= 0) return true;
+  AVMPCall::RemoveSource(m_util, kMediaAudio, kMicrophoneMediaId);
+  if (AVMPCall::AddSource(m_util, kMediaAudio, kMicrophoneMediaId, reinterpret_cast<IUnknown*>(audio), 0) >= 0)
+    return true;
   KQ_LOG("add audio device failed.\n");
   return false;
 }
@@ -624,8 +616,8 @@ void AVShareComponent::OnApplyAudioParam(const AudioParam& param) {
   }
   m_audioParam = param;
   if (config) config->WriteAudioParam(param);
-  if (capChanged) SaveCapDevice(param.nCapDevId, false);
-  if (playChanged) SavePlayDevice(param.nPlayDevId, false);
+  if (capChanged) OnSelectCapDevice(param.nCapDevId, false);
+  if (playChanged) OnSelectPlayDevice(param.nPlayDevId, false);
   KQ_LOG("UseAudioParam:capIndex=%d,playIndex=%d,capVolume=%d, playVolume=%d, \n \t\tis_auto_adjust=%d,"
          "is_cap_volume_auto_adjust=%d,encoder_id=%d,\n aec=%d,ans=%d,fec=%d,agc=%d,\n \t\t,vad=%d,audio_engine=%d \n",
          int(param.nCapDevId), int(param.nPlayDevId), int(param.nCapVolume), int(param.nPlayVolume),
@@ -672,57 +664,46 @@ void AVShareComponent::OnSetDefaultVideoDevice(int deviceId) {
 AudioParam AVShareComponent::MeetingAudioParam() {
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
   const AudioParam* stored = config ? config->ReadAudioParam() : nullptr;
-  if (stored) return *stored;
-  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
-  return app && app->GetAudioParamRef() ? *app->GetAudioParamRef() : AudioParam{};
+  return stored ? *stored : AudioParam{};
 }
 
 void AVShareComponent::StoreMeetingAudioParam(const AudioParam& param) {
-  MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
-  if (config) {
-    config->WriteAudioParam(param);
-  } else if (IAppConfig* app = KQApplication::GetInstance()->GetAppConfig()) {
-    app->SetAudioParam(param);
-  }
+  if (MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr) config->WriteAudioParam(param);
 }
 
-void AVShareComponent::StoreDeviceName(bool play, const std::wstring& name, bool userChoice) {
+void AVShareComponent::StoreDeviceName(bool play, const std::wstring& name, bool clearFollowSystem) {
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
-  IAppConfig* app = KQApplication::GetInstance()->GetAppConfig();
-  const AVDeviceNameRecord* stored = config ? config->ReadDefaultDevices() : app ? app->GetDefaultDevicesRef() : nullptr;
+  if (!config) return;
+  const AVDeviceNameRecord* stored = config->ReadDefaultDevices();
   AVDeviceNameRecord names = stored ? *stored : AVDeviceNameRecord{};
   if (play) {
     names.audioPlay = name;
-    if (userChoice) names.followSystemPlay = false;
+    if (clearFollowSystem) names.followSystemPlay = false;
   } else {
     names.audioCapture = name;
-    if (userChoice) names.followSystemCapture = false;
+    if (clearFollowSystem) names.followSystemCapture = false;
   }
-  if (config) {
-    config->WriteDefaultDevices(names);
-  } else if (app) {
-    app->SetDefaultDevices(names);
-  }
+  config->WriteDefaultDevices(names);
 }
 
-void AVShareComponent::SaveCapDevice(int index, bool userChoice) {
-  if (!m_devices) return;
-  const std::wstring name = CapName(m_devices, index, false);
+void AVShareComponent::OnSelectCapDevice(int32_t index, bool clearFollowSystem) {
+  std::wstring name;
+  if (!m_audio.GetCapDeviceName(index, &name)) name.clear();
   AudioParam param = MeetingAudioParam();
   param.nCapDevId = index;
   param.strCapDevName = name;
   StoreMeetingAudioParam(param);
-  StoreDeviceName(false, name, userChoice);
+  StoreDeviceName(false, name, clearFollowSystem);
 }
 
-void AVShareComponent::SavePlayDevice(int index, bool userChoice) {
-  if (!m_devices) return;
-  const std::wstring name = CapName(m_devices, index, true);
+void AVShareComponent::OnSelectPlayDevice(int32_t index, bool clearFollowSystem) {
+  std::wstring name;
+  if (!m_audio.GetPlayDeviceName(index, &name)) name.clear();
   AudioParam param = MeetingAudioParam();
   param.nPlayDevId = index;
   param.strPlayDevName = name;
   StoreMeetingAudioParam(param);
-  StoreDeviceName(true, name, userChoice);
+  StoreDeviceName(true, name, clearFollowSystem);
 }
 
 void AVShareComponent::SaveCapVolume(int volume) {

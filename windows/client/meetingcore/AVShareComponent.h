@@ -194,8 +194,10 @@ class AVShareComponent : public IAVShareComponent,
   void OnApplyAudioParam(const AudioParam& param);
   void OnApplyVideoParam(int deviceId, const VideoParam& param);
   void OnSetDefaultVideoDevice(int deviceId);
-  void SaveCapDevice(int index, bool userChoice);
-  void SavePlayDevice(int index, bool userChoice);
+  // The chosen device's index and name into the meeting's audio parameters and its
+  // device-name record; clearFollowSystem: the choice no longer follows the system's.
+  void OnSelectCapDevice(int32_t index, bool clearFollowSystem);
+  void OnSelectPlayDevice(int32_t index, bool clearFollowSystem);
   void SaveCapVolume(int volume);
   void SavePlayVolume(int volume);
 
@@ -245,13 +247,17 @@ class AVShareComponent : public IAVShareComponent,
   // Registers the opened file's picture and sound at media id 240 and tells the stream
   // manager; the kinds found are kept in the meeting's media-share record.
   void AddMediaShareSources(const MediaShareFileInfo& info);
+  // Adds or removes the grabber as the source of one kind at media id 240, telling the
+  // stream manager; nothing when the kind is already so.
+  void SetMediaShareSource(uint8_t mediaType, bool on);
+  void RemoveMediaShareSources();
   void ClearVideoWithoutBroadcast(MediaShareFileInfo* info);
   void OnLocalMediaShareState(uint8_t mediaType, bool on);
   uint32_t LocalUserId();
 
   AudioParam MeetingAudioParam();
   void StoreMeetingAudioParam(const AudioParam& param);
-  void StoreDeviceName(bool play, const std::wstring& name, bool userChoice);
+  void StoreDeviceName(bool play, const std::wstring& name, bool clearFollowSystem);
 
   void HandleLoginResult(uint64_t value);
   void HandleDeviceChange(commonutil::Message* message);
@@ -312,6 +318,8 @@ class AVShareComponent : public IAVShareComponent,
   std::shared_ptr<AVShareUtil> m_util;
   IAVMPLoginNotify* m_loginNotify = nullptr;  // not owned
   IMediaGraber* m_mediaGrabber = nullptr;     // one reference
+  bool m_shareVideoHeld = false;  // the grabber is the processor's picture at media id 240
+  bool m_shareAudioHeld = false;  // and its sound
   MediaStreamManager m_streamManager;
   IMultiAVMP* m_multiAVMP = nullptr;  // a connection the caller set; not owned
   AudioParam m_audioParam;

@@ -65,17 +65,24 @@ void AVShareComponent::ClearVideoWithoutBroadcast(MediaShareFileInfo* info) {
   if (room && room->nVideoBrdCount == 0) info->videoSource = nullptr;
 }
 
+void AVShareComponent::SetMediaShareSource(uint8_t mediaType, bool on) {
+  bool& held = mediaType == kMediaVideo ? m_shareVideoHeld : m_shareAudioHeld;
+  if (held == on) return;
+  held = on;
+  if (on) {
+    AVMPCall::AddSource(m_util, mediaType, kMediaFileShareId, m_mediaGrabber, 0);
+    if (mediaType == kMediaVideo) AVMPCall::EnableWinSizeAdaptive(m_util, kMediaVideo, kMediaFileShareId, true);
+    OnLocalMediaShareState(mediaType, true);
+    return;
+  }
+  OnLocalMediaShareState(mediaType, false);
+  AVMPCall::RemoveSource(m_util, mediaType, kMediaFileShareId);
+}
+
 void AVShareComponent::AddMediaShareSources(const MediaShareFileInfo& info) {
-  IUnknown* source = m_mediaGrabber;
-  if (info.videoSource) {
-    AVMPCall::AddSource(m_util, kMediaVideo, kMediaFileShareId, source, 0);
-    AVMPCall::EnableWinSizeAdaptive(m_util, kMediaVideo, kMediaFileShareId, true);
-    OnLocalMediaShareState(kMediaVideo, true);
-  }
-  if (info.audioPresent) {
-    AVMPCall::AddSource(m_util, kMediaAudio, kMediaFileShareId, source, 0);
-    OnLocalMediaShareState(kMediaAudio, true);
-  }
+  // A kind the previous file had too keeps its source: the grabber reopened under it.
+  SetMediaShareSource(kMediaVideo, info.videoSource != nullptr);
+  SetMediaShareSource(kMediaAudio, info.audioPresent != 0);
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
   const MediaShareEncodeParam* stored = config ? config->ReadMediaShareParam() : nullptr;
   if (!stored) return;
@@ -83,6 +90,15 @@ void AVShareComponent::AddMediaShareSources(const MediaShareFileInfo& info) {
   copy.values[kMediaShareFileAudio] = info.audioPresent;
   copy.values[kMediaShareFileVideo] = info.videoSource ? 1 : 0;
   config->WriteMediaShareParam(copy);
+}
+
+void AVShareComponent::RemoveMediaShareSources() {
+  for (uint8_t type : {kMediaVideo, kMediaAudio}) {
+    bool& held = type == kMediaVideo ? m_shareVideoHeld : m_shareAudioHeld;
+    held = false;
+    OnLocalMediaShareState(type, false);
+    AVMPCall::RemoveSource(m_util, type, kMediaFileShareId);
+  }
 }
 
 bool AVShareComponent::StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) {
@@ -111,13 +127,16 @@ bool AVShareComponent::StartNextMediaShare(const wchar_t* file, MediaShareFileIn
     KQ_LOG("AVShareComponent::StartNextMediaShare Fail!\n");
     return false;
   }
-  // The old file's sources go and the new file's kinds are registered afresh: a kind
-  // both files have must not stay removed.
-  StopMediaShare();
+  // The sources stay registered while the grabber reopens: the kinds both files have
+  // go on without a gap, the others are brought in line once the next file is open.
+  m_mediaGrabber->Close();
   info->value = 0;
   info->videoSource = nullptr;
   info->audioPresent = 0;
-  if (m_mediaGrabber->Open(file, info) < 0 || (!info->audioPresent && !info->videoSource)) return false;
+  if (m_mediaGrabber->Open(file, info) < 0 || (!info->audioPresent && !info->videoSource)) {
+    RemoveMediaShareSources();
+    return false;
+  }
   ClearVideoWithoutBroadcast(info);
   AddMediaShareSources(*info);
   return true;
@@ -126,10 +145,7 @@ bool AVShareComponent::StartNextMediaShare(const wchar_t* file, MediaShareFileIn
 void AVShareComponent::StopMediaShare() {
   LogMediaShareEntry("meetingcore::AVShareComponent::StopMediaShare");
   if (!m_mediaGrabber) return;
-  for (uint8_t type : {kMediaVideo, kMediaAudio}) {
-    OnLocalMediaShareState(type, false);
-    AVMPCall::RemoveSource(m_util, type, kMediaFileShareId);
-  }
+  RemoveMediaShareSources();
   m_mediaGrabber->Close();
 }
 

@@ -359,10 +359,10 @@ void AppAVDevice::SelectDevice(int index, bool userChoice, bool play) {
   if (m_config) m_config->SetDefaultDevices(names);
   if (play) {
     m_audio->StartPlay(index);
-    ForEachShare([&](AVShareComponent* share) { share->SavePlayDevice(index, userChoice); });
+    ForEachShare([&](AVShareComponent* share) { share->OnSelectPlayDevice(index, userChoice); });
   } else {
     m_audio->StartCapture(index);
-    ForEachShare([&](AVShareComponent* share) { share->SaveCapDevice(index, userChoice); });
+    ForEachShare([&](AVShareComponent* share) { share->OnSelectCapDevice(index, userChoice); });
   }
 }
 

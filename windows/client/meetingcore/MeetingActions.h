@@ -8,6 +8,9 @@
 #include "windows/client/meetingcore/IMeetingStateAction.h"
 #include "windows/client/meetingcore/RoomRecords.h"
 
+struct MediaShareFileInfo;
+struct WBASE_NOTIFY;
+
 namespace meetingcore {
 
 template <class Notify>
@@ -41,6 +44,22 @@ class IMeetingMediaShareNotify : public INotify {
   virtual void OnUserMediaShareStop(uint32_t /*userId*/) {}
   virtual void OnPlayVolumeChange() {}
 };
-class IMeetingMediaShareAction : public IObservedAction<IMeetingMediaShareNotify> {};
+struct MediaShareEncodeParam;
+struct VideoViewInfo;
+
+// The local user's media-file share (its state announced to the server) and the
+// reception of other users' shares (media id 240 and above).
+class IMeetingMediaShareAction : public IObservedAction<IMeetingMediaShareNotify> {
+ public:
+  // Opens the file in the AV share component and announces the share of its kinds.
+  virtual void StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) = 0;
+  // Flag 0 announces the record's play state first; the component takes both.
+  virtual void UpdateMediaShare(MediaShareFileInfo* info, int32_t flag) = 0;
+  virtual void StopMediaShare() = 0;
+  virtual void RecvMediaShare(VideoViewInfo* view, uint8_t audioId, const WBASE_NOTIFY* target) = 0;
+  virtual void PauseMediaShareVideo(VideoViewInfo* view, uint32_t unused, bool pause) = 0;
+  virtual void StopRecvMediaShare(VideoViewInfo* view, uint8_t audioId) = 0;
+  virtual void ApplyMediaShareParam(const MediaShareEncodeParam* param) = 0;
+};
 
 }  // namespace meetingcore

@@ -64,6 +64,18 @@ class MeetingRoom::MeetingMediaShare final : public RoomAction<IMeetingMediaShar
   }
   // Another user's media-share fields changed (state 2 sharing, 1 paused, 0 none).
   void OnUserMediaShareState(uint32_t userId, const MediaShareState& share);
+
+  void StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) override;
+  void UpdateMediaShare(MediaShareFileInfo* info, int32_t flag) override;
+  void StopMediaShare() override;
+  void RecvMediaShare(VideoViewInfo* view, uint8_t audioId, const WBASE_NOTIFY* target) override;
+  void PauseMediaShareVideo(VideoViewInfo* view, uint32_t unused, bool pause) override;
+  void StopRecvMediaShare(VideoViewInfo* view, uint8_t audioId) override;
+  void ApplyMediaShareParam(const MediaShareEncodeParam* param) override;
+
+ private:
+  // Announces the local user's share: 6509 with the media-share fields.
+  void SendShareState(uint8_t state, bool audio, bool video);
 };
 
 class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppShareAction>, public IVNCDataSinkNotify {

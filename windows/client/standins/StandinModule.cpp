@@ -5,6 +5,7 @@
 #include "windows/client/base/MsgPump.h"
 #include "windows/client/meetingcore/LocalSettings.h"
 #include "windows/client/standins/DatabaseManager.h"
+#include "windows/client/standins/MediaGraber.h"
 #include "windows/client/standins/MsgPumpFactory.h"
 #include "windows/client/standins/ScreenPaint.h"
 #include "windows/client/standins/ServiceStandins.h"
@@ -19,6 +20,7 @@ const ComponentClassEntry kStandinClasses[] = {
     {"MeetingManager", &meetingmanager::CLSID_MeetingManager, nullptr, &MeetingManagerStandin::CreateInstance},
     {"ServiceComponent", &meetingcore::CLSID_ServiceComponent, nullptr, &ServiceComponentStandin::CreateInstance},
     {"ScreenPaint", &meetingcore::CLSID_ScreenPaint, nullptr, &ScreenPaint::CreateInstance},
+    {"MediaGraber", &CLSID_MediaGraber, nullptr, &MediaGraber::CreateInstance},
 };
 
 using StandinClasses = FrameClassTable<kStandinClasses>;
