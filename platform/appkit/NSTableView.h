@@ -12,6 +12,7 @@
 // reordering, drag and drop, animated insertion and removal, type select.
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -168,8 +169,12 @@ class NSTableView : public NSView {
   // How many context menus this table has put on show.
   uint64_t contextMenusShown() const { return m_menusShown; }
 
-  // A press selects the row under it, a press below the rows clears the selection.
+  // A press selects the row under it, a press below the rows clears the selection; a
+  // second press of a double click then runs the double action. The clicked row is
+  // the row of the last press (-1 below the rows).
   void mouseDown(const NSEvent& event) override;
+  long clickedRow() const { return m_clickedRow; }
+  void setDoubleAction(std::function<void()> action) { m_doubleAction = std::move(action); }
   void rightMouseDown(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;
@@ -212,6 +217,8 @@ class NSTableView : public NSView {
   };
   std::vector<Pooled> m_pool;
   long m_selectedRow = -1;
+  long m_clickedRow = -1;
+  std::function<void()> m_doubleAction;
   std::vector<long> m_lastRemoved;
   unsigned m_lastRemovalAnimation = 0;
   std::shared_ptr<NSMenu> m_menu;
