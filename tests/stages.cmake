@@ -1359,6 +1359,11 @@ corva_stages(assistantlink_tests
   # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
          LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
+corva_stages(homelists_tests
+  # The web data layer's request thread and the stand-in's server threads deliver to
+  # the main loop, as in uidata_tests.
+  TSAN CloudRooms.* WeekMeetings.* CallRecords.*)
+
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
   # events from threads of its own.
