@@ -77,6 +77,8 @@ void ListsPage::SetUp() {
   startup = std::make_unique<testsupport::FakeStartupRoomWindow>(&calls);
   joins = std::make_unique<JoinRecorder>();
   CloseAlerts();
+  // The loading overlay goes on the key window, which an earlier test's alert may have taken.
+  keyWindow->makeKeyAndOrderFront();
 }
 
 void ListsPage::TearDown() {
