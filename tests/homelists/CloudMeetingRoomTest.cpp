@@ -23,7 +23,7 @@
 namespace listtest {
 namespace {
 
-constexpr char kRoute[] = "INTERFACE_QUERY_ALLMEETINGROOM";
+constexpr char kRoomRoute[] = "INTERFACE_QUERY_ALLMEETINGROOM";
 
 // Pages of 100 from the rooms, the total as given.
 testsupport::FakeHttpServer::Handler RoomRoute(std::vector<Room> rooms, int total = -1) {
@@ -53,9 +53,9 @@ class CloudRooms : public ListsPage {
   }
   // Opens the page and lets its first load arrive.
   std::shared_ptr<KQCloudMeetingRoomViewController> Loaded(size_t requests = 1) {
-    const size_t before = datatest::RequestsTo(kRoute);
+    const size_t before = datatest::RequestsTo(kRoomRoute);
     auto page = Open();
-    Arrive(kRoute, before + requests);
+    Arrive(kRoomRoute, before + requests);
     return page;
   }
   static void Type(KQCloudMeetingRoomViewController& page, const std::string& text) {
@@ -67,7 +67,7 @@ class CloudRooms : public ListsPage {
 TEST_F(CloudRooms, TwoHundredFiftyRoomsArriveSortedByParticipantsEqualCountsInTheServersOrder) {
   std::vector<Room> rooms;
   for (int64_t id = 1; id <= 250; ++id) rooms.push_back({id, "R" + std::to_string(id), id % 4});
-  server->OnRouteWith(kRoute, RoomRoute(rooms));
+  server->OnRouteWith(kRoomRoute, RoomRoute(rooms));
   auto page = Loaded(3);
   ASSERT_EQ(page->dataSources()->count(), 250u);
   std::vector<std::string> expected;
@@ -79,7 +79,7 @@ TEST_F(CloudRooms, TwoHundredFiftyRoomsArriveSortedByParticipantsEqualCountsInTh
 }
 
 TEST_F(CloudRooms, AServerThatNeverReachesItsTotalShowsWhatArrived) {
-  server->OnRouteWith(kRoute, testsupport::RoomPages({300, 100, /*emptyFrom=*/2}));
+  server->OnRouteWith(kRoomRoute, testsupport::RoomPages({300, 100, /*emptyFrom=*/2}));
   auto page = Loaded(2);
   EXPECT_EQ(page->tableBoxView()->dataSources()->count(), 100u);
   EXPECT_EQ(AlertsWithText("meeting_getListFaild"), 0u);
@@ -89,10 +89,10 @@ TEST_F(CloudRooms, AFailedPageGivesOneAlertOnTheHomeStepAndNoneInAMeeting) {
   for (int step : {2, 3}) {
     SCOPED_TRACE(step);
     homeWindow->step = step;
-    server->OnRouteWith(kRoute, testsupport::RoomPages({250, 100, 1 << 30, /*failPage=*/2}));
+    server->OnRouteWith(kRoomRoute, testsupport::RoomPages({250, 100, 1 << 30, /*failPage=*/2}));
     auto page = Loaded(2);
     page->refreshData();
-    Arrive(kRoute, datatest::RequestsTo(kRoute));
+    Arrive(kRoomRoute, datatest::RequestsTo(kRoomRoute));
     EXPECT_EQ(AlertsWithText("meeting_getListFaild"), step == 2 ? 1u : 0u);
     EXPECT_EQ(page->tableBoxView()->dataSources()->count(), 0u) << "a failure anywhere fails the load";
     EXPECT_FALSE(page->isRefresh());
@@ -106,7 +106,7 @@ TEST_F(CloudRooms, ASilentRouteTimesOutOnceAlertedAtHomeOnlyAndTheNextRefreshSho
     homeWindow->step = step;
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto rooms = Named({"Late A", "Late B"});
-    server->OnRouteWith(kRoute, [release, rooms](const testsupport::HttpRecordedRequest&) {
+    server->OnRouteWith(kRoomRoute, [release, rooms](const testsupport::HttpRecordedRequest&) {
       for (int waited = 0; !release->load() && waited < 30000; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return datatest::Json(RoomsJson(rooms, 2));
@@ -126,16 +126,16 @@ TEST_F(CloudRooms, ASilentRouteTimesOutOnceAlertedAtHomeOnlyAndTheNextRefreshSho
     Settle(800);
     EXPECT_EQ(page->tableBoxView()->dataSources()->count(), 0u);
     CloseAlerts();
-    server->OnRouteWith(kRoute, RoomRoute(rooms));
-    const size_t before = datatest::RequestsTo(kRoute);
+    server->OnRouteWith(kRoomRoute, RoomRoute(rooms));
+    const size_t before = datatest::RequestsTo(kRoomRoute);
     page->refreshData();
-    Arrive(kRoute, before + 1);
+    Arrive(kRoomRoute, before + 1);
     EXPECT_EQ(Names(*page), (std::vector<std::string>{"Late A", "Late B"}));
   }
 }
 
 TEST_F(CloudRooms, TheSearchFindsTextInAnyCaseAndNoMatchShowsTheEmptyView) {
-  server->OnRouteWith(kRoute, RoomRoute(Named({"My ABC Room", "Other", "abcdef"})));
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"My ABC Room", "Other", "abcdef"})));
   auto page = Loaded();
   struct Case {
     const char* text;
@@ -151,7 +151,7 @@ TEST_F(CloudRooms, TheSearchFindsTextInAnyCaseAndNoMatchShowsTheEmptyView) {
 }
 
 TEST_F(CloudRooms, TheSearchButtonClosesTheBarOverTheFilteredRowsTheClearButtonShowsAll) {
-  server->OnRouteWith(kRoute, RoomRoute(Named({"My ABC Room", "Other"})));
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"My ABC Room", "Other"})));
   auto page = Loaded();
   EXPECT_EQ(page->headerViewHeight(), 0);
   page->performAction("setSearchMenuDisplay", nullptr);
@@ -171,39 +171,39 @@ TEST_F(CloudRooms, TheSearchButtonClosesTheBarOverTheFilteredRowsTheClearButtonS
 }
 
 TEST_F(CloudRooms, AnAutomaticReloadKeepsTheSearchTextsFilter) {
-  server->OnRouteWith(kRoute, RoomRoute(Named({"My ABC Room", "Other"})));
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"My ABC Room", "Other"})));
   auto page = Loaded();
   page->setSearchMenuDisplay();
   Type(*page, "abc");
-  server->OnRouteWith(kRoute, RoomRoute(Named({"Other", "New abc", "My ABC Room"})));
-  const size_t before = datatest::RequestsTo(kRoute);
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"Other", "New abc", "My ABC Room"})));
+  const size_t before = datatest::RequestsTo(kRoomRoute);
   page->loadMeetingRoomList();
-  Arrive(kRoute, before + 1);
+  Arrive(kRoomRoute, before + 1);
   EXPECT_EQ(page->textField()->stringValue(), "abc");
   EXPECT_EQ(Names(*page), (std::vector<std::string>{"New abc", "My ABC Room"}));
   EXPECT_EQ(page->dataSources()->count(), 3u);
 }
 
 TEST_F(CloudRooms, ARefreshShowsTheOverlayAndASecondAutomaticLoadIsDropped) {
-  server->OnRouteWith(kRoute, [](const testsupport::HttpRecordedRequest&) {
+  server->OnRouteWith(kRoomRoute, [](const testsupport::HttpRecordedRequest&) {
     return datatest::Json(RoomsJson({{1, "Slow", 1}}, 1), 600);
   });
   auto page = Open();
   ASSERT_TRUE(WaitFor([&] { return page->dataSources()->count() == 1; }));
   Settle();
-  const size_t before = datatest::RequestsTo(kRoute);
+  const size_t before = datatest::RequestsTo(kRoomRoute);
   page->loadMeetingRoomList();
   page->loadMeetingRoomList();
-  Arrive(kRoute, before + 1);
+  Arrive(kRoomRoute, before + 1);
   Settle(900);
-  EXPECT_EQ(datatest::RequestsTo(kRoute) - before, 1u) << "the second automatic load is dropped";
+  EXPECT_EQ(datatest::RequestsTo(kRoomRoute) - before, 1u) << "the second automatic load is dropped";
   EXPECT_FALSE(BLLoadingView::shared()->isLoading());
 
   page->refreshData();
   NSRunLoop::runUntilIdle();
   EXPECT_TRUE(page->isRefresh());
   EXPECT_TRUE(BLLoadingView::shared()->isLoading());
-  Arrive(kRoute, before + 2);
+  Arrive(kRoomRoute, before + 2);
   Settle(900);
   EXPECT_FALSE(page->isRefresh());
   EXPECT_FALSE(BLLoadingView::shared()->isLoading());
@@ -213,7 +213,7 @@ TEST_F(CloudRooms, ARefreshShowsTheOverlayAndASecondAutomaticLoadIsDropped) {
 TEST_F(CloudRooms, ADoubleClickEntersTheRowsRoomAndWithTheNetworkDownShowsTheAlertAndHidesNothing) {
   auto rooms = Named({"First", "Second"});
   rooms[1].count = 9;
-  server->OnRouteWith(kRoute, RoomRoute(rooms));
+  server->OnRouteWith(kRoomRoute, RoomRoute(rooms));
   auto page = Loaded();
   // The list's own window, which a refused entry must leave on screen.
   auto window = BLWindow::make(NSMakeRect(0, 0, 600, 800));
@@ -240,14 +240,14 @@ TEST_F(CloudRooms, ADoubleClickEntersTheRowsRoomAndWithTheNetworkDownShowsTheAle
 }
 
 TEST_F(CloudRooms, RowsShowNameCountAndCodeAndTheirButtonsJoinAndOpenTheDetailPage) {
-  server->OnRouteWith(kRoute, RoomRoute({{42, "Board room", 3, "123456789"}}));
+  server->OnRouteWith(kRoomRoute, RoomRoute({{42, "Board room", 3, "123456789"}}));
   auto split = BLSplitViewController::create();
   split->view()->setFrame(NSMakeRect(0, 0, 1000, 800));
   auto page = BLViewController::create<KQCloudMeetingRoomViewController>();
   page->setSplitVC(split);
-  const size_t before = datatest::RequestsTo(kRoute);
+  const size_t before = datatest::RequestsTo(kRoomRoute);
   Show(page);
-  Arrive(kRoute, before + 1);
+  Arrive(kRoomRoute, before + 1);
   auto cell = std::dynamic_pointer_cast<KQRoomListCellView>(page->tableBoxView()->tableView()->viewAtColumn(0, 0, true));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->titleLab()->stringValue(), "Board room");
@@ -265,10 +265,10 @@ TEST_F(CloudRooms, RowsShowNameCountAndCodeAndTheirButtonsJoinAndOpenTheDetailPa
   ASSERT_TRUE(detail);
   EXPECT_EQ(detail->roomId, 42);
   // Closing the detail page reloads the list.
-  const size_t loads = datatest::RequestsTo(kRoute);
+  const size_t loads = datatest::RequestsTo(kRoomRoute);
   split->dismissViewController(detail);
-  Arrive(kRoute, loads + 1);
-  EXPECT_EQ(datatest::RequestsTo(kRoute), loads + 1);
+  Arrive(kRoomRoute, loads + 1);
+  EXPECT_EQ(datatest::RequestsTo(kRoomRoute), loads + 1);
   KQDataManager::shared().setIsLogin(false);
 }
 
