@@ -1367,7 +1367,7 @@ corva_stages(homelists_tests
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
   # events from threads of its own.
-  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript)
+  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript CallWindows.*)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.
