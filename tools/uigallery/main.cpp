@@ -60,7 +60,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|sharetabs|board|periphery|layoutset|layoutset-public|meeting-lists|calls|"
                "menu|about|exit|uploadlog|preferences [--tab audio]|home [--login public|private] [--presence yes|no]|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
                                                           {"periphery", MakePeripheryPage},
                                                           {"layoutset", MakeLayoutSetPage},
                                                           {"layoutset-public", MakeLayoutSetPublicPage},
-                                                          {"web", MakeWebPage}};
+                                                          {"web", MakeWebPage},
+                                                          {"meeting-lists", MakeMeetingListsPage},
+                                                          {"calls", MakeCallsPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home";
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();

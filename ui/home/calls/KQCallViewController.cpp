@@ -16,11 +16,11 @@
 
 namespace {
 
-std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* image, const char* colour,
-                                           const std::string& action, const std::shared_ptr<NSResponder>& target) {
+std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* colour, const std::string& action,
+                                           const std::shared_ptr<NSResponder>& target) {
   auto button = BLButton::make();
   button->setBkgdColor(kq_rgbByHexString(colour));
-  button->setTitle(NSString::from(titleKey), NSImage::imageNamed(image));
+  button->setTitle(NSString::from(titleKey), nullptr);
   button->setTextColor(NSColor::whiteColor());
   button->addAction(action, target);
   return button;
@@ -58,8 +58,8 @@ void KQCallViewController::setupUI() {
   auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
   m_nameLab = KQListLabel("42424A", 16);
   auto text = KQListLabel("9A9DA2", 12, "CallInviteYou");
-  m_acceptBtn = MakeAnswerButton("CallAccept", "call_accept", "3895FE", "acceptBtnAction", self);
-  m_refuseBtn = MakeAnswerButton("CallRefuse", "call_refuse", "FF5521", "refuseBtnAction", self);
+  m_acceptBtn = MakeAnswerButton("CallAccept", "3895FE", "acceptBtnAction", self);
+  m_refuseBtn = MakeAnswerButton("CallRefuse", "FF5521", "refuseBtnAction", self);
   for (const auto& view : std::initializer_list<std::shared_ptr<NSView>>{m_nameLab, text, m_acceptBtn, m_refuseBtn})
     root->addSubview(view);
   ConstraintMaker::make(m_nameLab, [&](ConstraintMaker& make) {

@@ -38,6 +38,7 @@ class KQCallRecordListViewController : public BLTableBoxViewController {
   const std::shared_ptr<KQXImageButton>& refreshBtn() const { return m_refreshBtn; }
   const std::shared_ptr<KQCallRecordDetailViewController>& callRecordDetailVC() const { return m_callRecordDetailVC; }
   const std::shared_ptr<TagInstantRoomListObj>& roomListObj() const { return m_roomListObj; }
+  void setRoomListObj(std::shared_ptr<TagInstantRoomListObj> list) { m_roomListObj = std::move(list); }
 
  protected:
   void viewDidLoad() override;

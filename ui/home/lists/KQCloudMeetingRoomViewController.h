@@ -19,6 +19,8 @@ class KQCloudMeetingRoomViewController : public BLTableBoxViewController, public
   void setupUI() override;
   void setupAction() override;
   void loadMeetingRoomList();
+  // A load's rooms (an array of TagRoomInfoObj): sorted, kept and shown under the search.
+  void onLoaded(const Id& result);
   void refreshData();
   void setSearchMenuDisplay();
   void cancelBtnAction(const Id& sender) override;
@@ -43,7 +45,6 @@ class KQCloudMeetingRoomViewController : public BLTableBoxViewController, public
   void viewDidLoad() override;
 
  private:
-  void onLoaded(const Id& result);
   void showRowsOrEmpty();
 
   bool m_isRefresh = false;

@@ -30,6 +30,8 @@ bool IsOnScreen(const Id& kept) {
 
 void KQListSearchBar::build(BLTableBoxViewController& controller, const std::shared_ptr<NSTextFieldDelegate>& delegate) {
   auto header = controller.headerView();
+  // A closed bar (height 0) would still draw its field over the rows.
+  header->setHidden(controller.headerViewHeight() == 0);
   BLLineView::addHorizontalLineWithSuperView(header, 0);
   auto icon = BLImageView::make();
   icon->setImage(NSImage::imageNamed("btn_search_hot"));
@@ -74,6 +76,7 @@ void KQListSearchBar::toggle(BLTableBoxViewController& controller) {
   if (textField) textField->setStringValue("");
   const float height = controller.headerViewHeight() == kOpenHeight ? 0 : kOpenHeight;
   controller.setHeaderViewHeight(height);
+  controller.headerView()->setHidden(height == 0);
   ConstraintMaker::update(controller.headerView(), [height](ConstraintMaker& make) {
     make.height().equalToConstant(height);
   });

@@ -32,6 +32,7 @@ class KQWeekMeetingListViewController : public BLTableBoxViewController, public 
   void tableViewSelectionDidChange(const NSNotification&) override {}
 
   const std::shared_ptr<TagScheduleListObj>& scheduleListObj() const { return m_scheduleListObj; }
+  void setScheduleListObj(std::shared_ptr<TagScheduleListObj> list) { m_scheduleListObj = std::move(list); }
   const std::shared_ptr<NSTextField>& textField() const { return m_searchBar.textField; }
   const std::shared_ptr<NSView>& emptyView() const { return m_emptyView; }
 
