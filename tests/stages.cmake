@@ -747,6 +747,9 @@ corva_stages(uigallery_tests
   # windows run headless under ASan in uiboardtab_tests).
          BoardGallery.ARightClickOutsideTheMenusClosesThemAndPressesTheButtonThenTheWindowEqualsItsPicture
          LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
+  # The meeting lists and call windows live likewise (they run headless in homelists_tests
+  # and home_tests).
+         MeetingListsGallery.TheLiveWindowsEqualTheirPictures
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*

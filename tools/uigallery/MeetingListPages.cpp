@@ -20,6 +20,8 @@
 #include "ui/home/calls/KQCallViewManager.h"
 #include "ui/home/lists/KQCallRecordListViewController.h"
 #include "ui/home/lists/KQCloudMeetingRoomViewController.h"
+#include "ui/home/lists/KQRoomListCellView.h"
+#include "ui/home/lists/KQWeekMeetingCellView.h"
 #include "ui/home/lists/KQWeekMeetingListViewController.h"
 
 namespace {
@@ -62,7 +64,7 @@ void Place(const std::shared_ptr<NSView>& content, const std::shared_ptr<BLViewC
 
 GalleryPage MakeMeetingListsPage() {
   GalleryScreen();
-  constexpr double kPane = 460, kHeight = 520;
+  constexpr double kPane = 420, kHeight = 520;  // on a 1280-wide screen
   auto data = ReadData("meeting-lists.json");
   GalleryPage page;
   page.window = NSWindow::make(NSMakeRect(0, 0, 3 * kPane, kHeight), NSWindowStyleMaskTitled);
@@ -114,6 +116,17 @@ GalleryPage MakeMeetingListsPage() {
 
   page.owners = {rooms, week, calls};
   page.namedViews = {{"rooms", rooms->view()}, {"schedules", week->view()}, {"calls", calls->view()}};
+  // The first rows' labels, for the picture's checks.
+  auto table = rooms->tableBoxView()->tableView();
+  for (long row = 0; row < table->numberOfRows(); ++row)
+    if (auto cell = std::dynamic_pointer_cast<KQRoomListCellView>(table->viewAtColumn(0, row, true))) {
+      const std::string name = "room" + std::to_string(row);
+      page.namedViews.emplace_back(name + "-title", cell->titleLab());
+      page.namedViews.emplace_back(name + "-count", cell->countLab());
+      page.namedViews.emplace_back(name + "-code", cell->inviteCodeLab());
+    }
+  if (auto cell = std::dynamic_pointer_cast<KQWeekMeetingCellView>(week->tableBoxView()->tableView()->viewAtColumn(0, 0, true)))
+    page.namedViews.emplace_back("schedule0-marker", cell->progress());
   return page;
 }
 

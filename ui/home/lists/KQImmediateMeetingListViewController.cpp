@@ -23,7 +23,7 @@ void KQImmediateMeetingListViewController::refreshData() {
   std::weak_ptr<KQImmediateMeetingListViewController> weak =
       std::static_pointer_cast<KQImmediateMeetingListViewController>(shared_from_this());
   BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(
-      kMeetingType, [](BLNetAttribute& attribute) { attribute.isCancelAgainReq = true; },
+      kMeetingType, nullptr,
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = std::dynamic_pointer_cast<TagInstantRoomListObj>(result);
