@@ -263,6 +263,11 @@ void NSTableView::mouseDown(const NSEvent& event) {
   if (event.clickCount() == 2 && m_doubleAction) m_doubleAction();
 }
 
+void NSTableView::doubleClick(const NSEvent& event) {
+  m_clickedRow = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  if (m_doubleAction) m_doubleAction();
+}
+
 void NSTableView::rightMouseDown(const NSEvent& event) {
   auto menu = menuForEvent(event);
   if (!menu) return;

@@ -173,6 +173,9 @@ class NSTableView : public NSView {
   // second press of a double click then runs the double action. The clicked row is
   // the row of the last press (-1 below the rows).
   void mouseDown(const NSEvent& event) override;
+  // The second press of a double click on a row view that keeps presses to itself: the
+  // clicked row from the press's place, then the double action, without selecting.
+  void doubleClick(const NSEvent& event);
   long clickedRow() const { return m_clickedRow; }
   void setDoubleAction(std::function<void()> action) { m_doubleAction = std::move(action); }
   void rightMouseDown(const NSEvent& event) override;

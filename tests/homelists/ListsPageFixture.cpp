@@ -116,9 +116,15 @@ void ListsPage::DoubleClick(BLTableBoxViewController& page, long row) {
   }
   const NSPoint inTable{rect.origin.x + 10, rect.origin.y + rect.size.height / 2};
   const NSPoint inWindow = table->convertPointToView(inTable, nullptr);
+  // As a window delivers it: to the deepest view under the press (a row's label, its row
+  // view, or the table below the rows), which passes it up its responder chain.
+  // The page's view is the root, at (0, 0): window points are its superview's.
+  auto root = page.view();
+  auto hit = root->hitTest(inWindow);
+  ASSERT_TRUE(hit);
   for (long click : {1L, 2L}) {
     auto event = NSEvent::mouseEvent(NSEventType::kLeftMouseDown, inWindow, 0, click, table->window());
-    table->mouseDown(*event);
+    hit->mouseDown(*event);
   }
 }
 

@@ -135,6 +135,7 @@ void KQCloudMeetingRoomViewController::enterMeetingRoom() {
   auto table = tableBoxView()->tableView();
   auto rows = tableBoxView()->dataSources();
   const long row = table->clickedRow();
+  UiLogLine("cloud meeting rooms: double click on row %ld of %zu", row, rows->count());
   if (row < 0 || static_cast<size_t>(row) >= rows->count()) return;
   auto room = RoomOf(rows->objectAtIndex(size_t(row)));
   // The entry hides the home window itself once it starts; a refused one keeps it.
