@@ -105,21 +105,21 @@ void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
 }
 
 // Fires the invitation on the first access connection once the home window shows.
-void InviteOnceHomeShows(testsupport::FakeComponents* kit, std::string spec, int checksLeft) {
+void InviteOnceHomeShows(testsupport::FakeComponents* kit, std::string invitation, int checksLeft) {
   auto* steps = UiServices::homeWindow();
   auto home = steps ? steps->homeWindow() : nullptr;
   auto connections = kit->JwpConnections();
   if (!(home && home->isVisible()) || connections.empty()) {
     if (checksLeft > 0)
-      NSRunLoop::postAfter(kLoginCheckMs, [kit, spec, checksLeft] { InviteOnceHomeShows(kit, spec, checksLeft - 1); });
+      NSRunLoop::postAfter(kLoginCheckMs, [kit, invitation, checksLeft] { InviteOnceHomeShows(kit, invitation, checksLeft - 1); });
     return;
   }
   std::string parts[4];
   size_t from = 0;
   for (int i = 0; i < 4; ++i) {
-    const size_t comma = i < 3 ? spec.find(',', from) : std::string::npos;
-    parts[i] = spec.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    from = comma == std::string::npos ? spec.size() : comma + 1;
+    const size_t comma = i < 3 ? invitation.find(',', from) : std::string::npos;
+    parts[i] = invitation.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    from = comma == std::string::npos ? invitation.size() : comma + 1;
   }
   onlinemanager::InviteData data;
   data.inviteCode = static_cast<uint32_t>(std::strtoul(parts[2].c_str(), nullptr, 10));
@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
   if (uploadLogs && std::strcmp(uploadLogs, "1") == 0)
     options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { UploadLogsOnceHomeShows(&windows, kLoginChecks * 4); };
   if (const char* invite = std::getenv("CORVALINKMAC_INVITE"); invite && *invite)
-    options.launched = [before = options.launched, kitPtr = &kit, spec = std::string(invite)] {
+    options.launched = [before = options.launched, kitPtr = &kit, invitation = std::string(invite)] {
       if (before) before();
-      InviteOnceHomeShows(kitPtr, spec, kLoginChecks * 4);
+      InviteOnceHomeShows(kitPtr, invitation, kLoginChecks * 4);
     };
   const char* report = std::getenv("CORVALINKMAC_REPORT_MEETING_SERVICES");
   if (report && std::strcmp(report, "1") == 0)
