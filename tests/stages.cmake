@@ -752,6 +752,9 @@ corva_stages(uigallery_tests
   # The file page live, the pointer moved with xdotool (its lists, tiles and share window
   # run headless under ASan in homefiles_tests).
          FilesGallery.ThePointerMovedOntoATileBringsItsButtonsAndTheWindowEqualsItsPicture
+  # The meeting lists and call windows live likewise (they run headless in homelists_tests
+  # and home_tests).
+         MeetingListsGallery.TheLiveWindowsEqualTheirPictures
          StartupRoomGallery.TheLiveWindowsEqualTheirPictures TabBarGallery.TheLiveWindowEqualsItsPictureAndItsClockRuns
          LoginGallery.TheAccountAndJoinPanesDrawnLive
          LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
@@ -1378,10 +1381,15 @@ corva_stages(assistantlink_tests
   # A pid asked for during a restart's 2 s end wait must come back within 300 ms.
          LinkThreads.ARestartWaitsForTheOldAssistantWithoutItsLockAndForgetsItsContext)
 
+corva_stages(homelists_tests
+  # The web data layer's request thread and the stand-in's server threads deliver to
+  # the main loop, as in uidata_tests.
+  TSAN CloudRooms.* WeekMeetings.* CallRecords.*)
+
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
   # events from threads of its own.
-  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript)
+  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript CallWindows.*)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.

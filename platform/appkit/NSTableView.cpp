@@ -269,7 +269,14 @@ void NSTableView::selectRow(long row) {
 std::shared_ptr<NSMenu> NSTableView::menuForEvent(const NSEvent&) { return m_menu; }
 
 void NSTableView::mouseDown(const NSEvent& event) {
-  selectRow(rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr)));
+  m_clickedRow = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  selectRow(m_clickedRow);
+  if (event.clickCount() == 2 && m_doubleAction) m_doubleAction();
+}
+
+void NSTableView::doubleClick(const NSEvent& event) {
+  m_clickedRow = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+  if (m_doubleAction) m_doubleAction();
 }
 
 void NSTableView::rightMouseDown(const NSEvent& event) {

@@ -175,8 +175,15 @@ class NSTableView : public NSView {
   // How many context menus this table has put on show.
   uint64_t contextMenusShown() const { return m_menusShown; }
 
-  // A press selects the row under it, a press below the rows clears the selection.
+  // A press selects the row under it, a press below the rows clears the selection; a
+  // second press of a double click then runs the double action. The clicked row is
+  // the row of the last press (-1 below the rows).
   void mouseDown(const NSEvent& event) override;
+  // The second press of a double click on a row view that keeps presses to itself: the
+  // clicked row from the press's place, then the double action, without selecting.
+  void doubleClick(const NSEvent& event);
+  long clickedRow() const { return m_clickedRow; }
+  void setDoubleAction(std::function<void()> action) { m_doubleAction = std::move(action); }
   void rightMouseDown(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;
@@ -222,6 +229,8 @@ class NSTableView : public NSView {
   std::vector<Pooled> m_pool;
   std::map<std::string, ViewBuilder> m_builders;
   long m_selectedRow = -1;
+  long m_clickedRow = -1;
+  std::function<void()> m_doubleAction;
   std::vector<long> m_lastRemoved;
   unsigned m_lastRemovalAnimation = 0;
   std::shared_ptr<NSMenu> m_menu;

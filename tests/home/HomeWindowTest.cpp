@@ -1,7 +1,8 @@
 // The home window headless over the real presence manager (its service a fake kit that
 // records what is asked of it), the front service and the login window: the reconnect
 // question, the kicked-out and reconnect-failed notices, the network-lost alert, the way
-// back to the login window, and the title bar and "me" menu per login kind.
+// back to the login window, the title bar and "me" menu per login kind, and the stacked
+// incoming-call windows with their answers.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,11 @@
 #include "ui/home/KQHomeSplitViewController.h"
 #include "ui/home/KQHomeViewController.h"
 #include "ui/home/KQHomeDetailViewController.h"
+#include "ui/home/calls/KQCallViewController.h"
+#include "ui/home/calls/KQCallViewManager.h"
+#include "clientcommon/onlinemanager/JsonSerialization.h"
+#include "platform/appkit/NSScreen.h"
+#include "tests/support/UiFakes.h"
 
 namespace {
 
@@ -816,6 +822,156 @@ TEST_F(HomeWindow, TheHomePageShowsItsThreeButtonsWithTheCreatingOnesDisabled) {
   EXPECT_EQ(master.origin.y, 0);
   EXPECT_EQ(pane.origin.y, 0);
   EXPECT_EQ(master.size.height, window->contentView()->bounds().size.height);
+}
+
+}  // namespace
+
+// Incoming calls: invitations from the fake access connection's presence business reach
+// the home window through the real online manager and open stacked call windows; the
+// answers go back through the same business, which records them.
+namespace {
+
+class CallWindows : public HomeWindowOnTheOnlineManager {
+ public:
+  void SetUp() override {
+    HomeWindowOnTheOnlineManager::SetUp();
+    BLNetDataRequest::setPresenceSource([this] { return presence->userOnlineAdaptor(); });
+    NSScreen::setHeadlessSize({1440, 900});
+    UiServices::setMeetingDataStore(&joins);
+    UiServices::setStartupRoomWindow(&startup);
+  }
+  void TearDown() override {
+    for (const auto& view : std::vector<std::shared_ptr<KQCallViewController>>(Views())) view->closeWindow();
+    KQDataManager::shared().setIsInMeeting(false);
+    UiServices::setStartupRoomWindow(nullptr);
+    UiServices::setMeetingDataStore(nullptr);
+    NSScreen::setHeadlessSize({});
+    BLNetDataRequest::setPresenceSource(nullptr);
+    HomeWindowOnTheOnlineManager::TearDown();
+  }
+  void Invite(const char* inviter, uint32_t inviteId, const std::string& name, uint32_t code = 123456789) {
+    onlinemanager::InviteData data;
+    data.inviteCode = code;
+    data.inviter.userID = static_cast<uint32_t>(std::stoul(inviter));
+    data.inviter.userName = name;
+    online.Business().FireInviteIncome(inviter, inviteId, onlinemanager::JsonSerialization().SerializeInviteUser(data).c_str());
+    Settle();
+  }
+  static std::vector<std::shared_ptr<KQCallViewController>>& Views() { return KQCallViewManager::shared().callViews(); }
+  static NSPoint Origin(size_t index) { return Views().at(index)->window()->frame().origin; }
+  std::vector<std::string> Answers() {
+    std::vector<std::string> found;
+    for (const auto& call : online.Business().Calls())
+      if (call.rfind("AcceptInvite", 0) == 0 || call.rfind("RejectInvite", 0) == 0)
+        found.push_back(call.substr(0, call.find('|', call.find('|') + 1)));
+    return found;
+  }
+
+  struct Joins final : IMeetingDataStore {
+    Id loginParamForJoin(const JoinLoginFields& fields) override {
+      joinType = fields.nJoinType;
+      return std::make_shared<NSObject>();
+    }
+    void setCurrentRoomInfo(const std::shared_ptr<RoomInfoObj>& room) override {
+      entered.push_back(std::to_string(room->dwRoomID) + "/" + std::to_string(joinType));
+    }
+    int joinType = -1;
+    std::vector<std::string> entered;
+  } joins;
+  testsupport::FakeStartupRoomWindow startup{&calls};
+};
+
+TEST_F(CallWindows, ThreeInvitersStackThreeWindowsFromTheCentredFirstAndASecondInvitationReplacesItsWindow) {
+  ASSERT_TRUE(online.user) << "the online manager did not sign in";
+  Invite("7", 55, "Bob");
+  Invite("8", 56, "Carol");
+  Invite("9", 57, "Dave");
+  ASSERT_EQ(Views().size(), 3u);
+  const NSPoint centred = NSScreen::centredOrigin({KQCallViewController::kWidth, KQCallViewController::kHeight}, {});
+  EXPECT_EQ(Origin(0).x, centred.x);
+  EXPECT_EQ(Origin(0).y, centred.y);
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(Origin(i).x, Origin(i - 1).x + 30);
+    EXPECT_EQ(Origin(i).y, Origin(i - 1).y + 40);
+  }
+  for (const auto& view : Views()) {
+    EXPECT_EQ(view->window()->level(), 25);
+    EXPECT_TRUE(view->window()->isVisible());
+    EXPECT_EQ(view->window()->frame().size.width, 400);
+    EXPECT_EQ(view->window()->frame().size.height, 140);
+  }
+  EXPECT_EQ(Views()[0]->nameLab()->stringValue(), "Bob");
+  EXPECT_EQ(Views()[2]->nameLab()->stringValue(), "Dave");
+
+  auto bobsFirst = Views()[0];
+  const NSPoint last = Origin(2);
+  Invite("7", 58, "Bob");
+  ASSERT_EQ(Views().size(), 3u);
+  EXPECT_FALSE(bobsFirst->window()->isVisible());
+  EXPECT_EQ(Views()[0]->inviteModel()->inviterUserId, 8u);
+  EXPECT_EQ(Views()[2]->inviteModel()->inviteId, 58u);
+  EXPECT_EQ(Origin(2).x, last.x + 30);
+  EXPECT_EQ(Origin(2).y, last.y + 40);
+}
+
+TEST_F(CallWindows, ALowWindowMovesUpTo230AndOnePastTheScreensRightEdgeMovesBackIn) {
+  ASSERT_TRUE(online.user);
+  NSScreen::setHeadlessSize({500, 100});  // the centred first window sits below 60
+  for (uint32_t i = 0; i < 5; ++i) Invite(std::to_string(7 + i).c_str(), 60 + i, "User");
+  ASSERT_EQ(Views().size(), 5u);
+  const std::vector<NSPoint> expected{{0, 230}, {30, 270}, {60, 310}, {90, 350}, {100, 230}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Origin(i).x, expected[i].x);
+    EXPECT_EQ(Origin(i).y, expected[i].y);
+  }
+}
+
+TEST_F(CallWindows, DuringAMeetingNothingOpensButTheCallRecordsReload) {
+  ASSERT_TRUE(online.user);
+  int reloads = 0;
+  auto token = NSNotificationCenter::defaultCenter().addObserverForName(
+      kNotificationRefreshCallRecord, nullptr, nullptr, [&](const NSNotification&) { ++reloads; });
+  KQDataManager::shared().setIsInMeeting(true);
+  Invite("7", 55, "Bob");
+  EXPECT_TRUE(Views().empty());
+  EXPECT_EQ(reloads, 1);
+  NSNotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST_F(CallWindows, AcceptingEntersWithJoinType1AndRefusesAndClosesTheOthers) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob", 123456789);
+  Invite("8", 56, "Carol", 222333444);
+  Invite("9", 57, "Dave", 555666777);
+  auto all = Views();
+  all[1]->acceptBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  Connection().WaitIdle();
+  EXPECT_TRUE(Views().empty());
+  for (const auto& view : all) EXPECT_FALSE(view->window()->isVisible());
+  EXPECT_EQ(joins.entered, std::vector<std::string>{"222333444/1"});
+  EXPECT_EQ(Answers(), (std::vector<std::string>{"AcceptInvite(8|56", "RejectInvite(7|55", "RejectInvite(9|57"}));
+}
+
+TEST_F(CallWindows, RefusingAnswersAndClosesOneTheStepOfAMeetingClosesAllAndSixtySecondsCloseTheRest) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  Invite("8", 56, "Carol");
+  Views()[0]->refuseBtn()->performClick();
+  Connection().WaitIdle();
+  ASSERT_EQ(Views().size(), 1u);
+  EXPECT_EQ(Answers(), std::vector<std::string>{"RejectInvite(7|55"});
+  manager.setCurrentStep(3);
+  EXPECT_TRUE(Views().empty());
+  manager.setCurrentStep(2);
+
+  Invite("9", 57, "Dave");
+  ASSERT_EQ(Views().size(), 1u);
+  NSRunLoop::advance(KQCallViewController::kAutoCloseMs - 1);
+  EXPECT_EQ(Views().size(), 1u);
+  NSRunLoop::advance(1);
+  EXPECT_TRUE(Views().empty());
 }
 
 }  // namespace

@@ -721,6 +721,160 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
+// With presence, the front lists the fleet's room among three cloud meeting rooms: the
+// home page's room list shows them busiest first, and a double click on the fleet's room, on screen,
+// enters it through the start-up window, where a corecli participant sees alice arrive.
+TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  // With presence the rooms come from the front's REST list (without it, from the room
+  // server's list of the conference protocol).
+  fleet.EnablePresence();
+  const std::string room = std::to_string(fleet.Room());
+  fleet.Front().OnRoute("INTERFACE_QUERY_ALLMEETINGROOM",
+                        {200, {}, R"({"resCode":1,"resMessage":"ok","totalCount":3,"roomList":[)"
+                                  R"({"roomId":5,"roomName":"Quiet corner","curUserCount":0,"maxUserCount":9,"inviteCode":"1"},)"
+                                  R"({"roomId":)" + room + R"(,"roomName":"Fleet room","curUserCount":3,"maxUserCount":50,"inviteCode":"123456789"},)"
+                                  R"({"roomId":6,"roomName":"Other","curUserCount":1,"maxUserCount":9,"inviteCode":"2"}]})"});
+  const std::string peerOut = dir / "peer.txt";
+  fs::create_directories(dir / "peer");
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
+                                  "--user", "Peer", "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
+  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
+  const auto onlineNotices = [&] {
+    const std::string text = testsupport::ReadFile(peerOut);
+    size_t count = 0;
+    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
+    return count;
+  };
+  const size_t before = onlineNotices();
+
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
+  std::string home = testsupport::ReadFile(ids);
+  home.erase(home.find_last_not_of("\n") + 1);
+  const auto asked = [&](const std::string& route) {
+    size_t n = 0;
+    for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.rfind("/api/" + route, 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked("INTERFACE_QUERY_ALLMEETINGROOM") >= 1; }, kProgramWaitMs, 20))
+      << [&] {
+           std::string paths;
+           for (const auto& request : fleet.Front().Rest().Requests()) paths += request.path + "\n";
+           return paths;
+         }() << Logs();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  const std::string shot = ::testing::TempDir() + "/cloud-rooms.png";
+  ASSERT_EQ(OnDisplay("import -window " + home + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to)
+    fs::copy_file(shot, std::string(to) + "-cloud-rooms.png", fs::copy_options::overwrite_existing);
+  // The list's pane starts 450 from the left and 100 from the top (the bar and the tool
+  // row); its first row, 72 high, is the busiest room: the fleet's.
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  int ink = 0;
+  for (int y = 102; y < 174; ++y)
+    for (int x = 460; x < 700; ++x) ink += testsupport::ChannelDistance(picture.at(x, y), 0xFFFFFF) > 64;
+  EXPECT_GT(ink, 200) << "the first row shows the room's name, count and code";
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 560 138 click --repeat 2 --delay 80 1",
+                      dir / "xdotool.txt"),
+            0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
+}
+
+// With presence, a corecli participant waits in the fleet's room and an online invitation
+// naming that room reaches alice at the home window: a call window opens on screen;
+// Accept, clicked there, enters the room through the start-up window with join type 1,
+// as the room server's copy of her room login (6501) shows, and the peer sees her arrive.
+TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  fleet.EnablePresence();
+  const std::string room = std::to_string(fleet.Room());
+  const std::string peerOut = dir / "peer.txt";
+  fs::create_directories(dir / "peer");
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
+                                  "--user", "Peer", "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
+  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
+  const auto onlineNotices = [&] {
+    const std::string text = testsupport::ReadFile(peerOut);
+    size_t count = 0;
+    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
+    return count;
+  };
+  const size_t before = onlineNotices();
+  const size_t loginsBefore = [&] {
+    const std::string text = fleet.RoomServerOutput();
+    size_t count = 0;
+    for (size_t at = text.find("<JoinType val=\"1\""); at != std::string::npos; at = text.find("<JoinType val=\"1\"", at + 1))
+      ++count;
+    return count;
+  }();
+
+  testsupport::ChildProcess running(
+      FleetCommand(fleet, {"CORVALINKMAC_INVITE=7," + std::string("55,") + room + ",Bob"}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "invitation sent", kRunMs)) << testsupport::ReadFile(output) << Logs();
+  // The call window: the one viewable window 400 wide.
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 400$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
+      << "no call window on screen\n" << Logs();
+  std::string call = testsupport::ReadFile(ids);
+  call.erase(call.find_last_not_of("\n") + 1);
+  const std::string shot = ::testing::TempDir() + "/call-window.png";
+  EXPECT_EQ(OnDisplay("import -window root '" + shot + "'", dir / "import.txt"), 0);
+  if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+    fs::copy_file(shot, std::string(to) + "-call-window.png", fs::copy_options::overwrite_existing);
+  // Accept: 88 by 30, 24 from the window's right and 20 from its bottom.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 332 105 click 1", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + call + " | grep -q IsViewable")) << "the call window closes";
+  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  size_t logins = 0;
+  const std::string server = fleet.RoomServerOutput();
+  for (size_t at = server.find("<JoinType val=\"1\""); at != std::string::npos; at = server.find("<JoinType val=\"1\"", at + 1))
+    ++logins;
+  EXPECT_EQ(logins, loginsBefore + 1) << server;
+}
+
 // In a network namespace, alice signs in on the fleet there; then its only route goes,
 // leaving loopback, and she tries to join a room from the home page's join pane: the
 // network-lost alert comes over the home window, which stays, and no room is entered.

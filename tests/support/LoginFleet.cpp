@@ -68,6 +68,7 @@ LoginFleet::LoginFleet(LoginFleetAccounts accounts) : m_room(accounts.room), m_r
   SetNetworkFeatures({{"jwp.login.enable", "False"}});
   SetUserInfo(9, 4);
   SetRoomSample(801, 4);
+  SetEmptyMeetingLists();
   ums::UMSCommonUtil::setIdentifierPath(m_bundle.path() + "/UMSAgent.UMSAgentUDID");
   ums::UMSAgentSettings agentSettings;
   agentSettings.storePath = m_bundle.path() + "/umsagent.db";
@@ -169,6 +170,15 @@ void LoginFleet::SetRoomSample(long long roomId, long long companyId, int resCod
                    Json("{\"resCode\":" + std::to_string(resCode) + ",\"resMessage\":\"room\",\"roomInfo\":{\"roomId\":" +
                         std::to_string(roomId) + ",\"companyId\":" + std::to_string(companyId) +
                         ",\"roomName\":\"R\",\"roomDesc\":\"D\",\"meetingType\":1}}"));
+}
+
+void LoginFleet::SetEmptyMeetingLists() {
+  m_front->OnRoute("INTERFACE_QUERY_ALLMEETINGROOM",
+                   Json("{\"resCode\":1,\"resMessage\":\"ok\",\"totalCount\":0,\"roomList\":[]}"));
+  m_front->OnRoute("INTERFACE_MEETING_SCHEDULE_PAGE",
+                   Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"recentDays\":7,\"pageSize\":50,"
+                        "\"totalRowsAmount\":0,\"items\":[]}}"));
+  m_front->OnRoute("INTERFACE_INSTANT_MEETING", Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}"));
 }
 
 void LoginFleet::EnablePresence() {

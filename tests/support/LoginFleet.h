@@ -92,6 +92,9 @@ class LoginFleet {
   // The front's user information and room sample replies.
   void SetUserInfo(long long userId, long long companyId, int resCode = 1);
   void SetRoomSample(long long roomId, long long companyId, int resCode = 1);
+  // The home window's lists as a front with nothing in them answers them: no rooms, no
+  // schedules, no instant meetings.
+  void SetEmptyMeetingLists();
   // Presence on: the network feature "jwp.login.enable", an access gateway in the
   // address list (which gives the front support type 3) and the front's platform
   // authorisation. The gateway's address is only stored: the programs' access

@@ -1,7 +1,7 @@
 // The home window after a public-cloud sign-in: the headless picture shows the dark title
-// bar with the home tab and the head button, and white pages all the way to the window's
-// right and bottom edges (the meeting lists' pane right of the buttons, under its search
-// and refresh buttons); with presence supported, the contacts tab and the own name; the
+// bar with the home tab and the head button, and the pages all the way to the window's
+// right and bottom edges (the buttons' white pane, right of it the meeting lists' pane:
+// its search and refresh buttons over the empty cloud room list); with presence supported, the contacts tab and the own name; the
 // live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@ using gallerycapture::CountOtherThan;
 using gallerycapture::NamedView;
 
 constexpr uint32_t kPageWhite = 0xFFFFFF;
+constexpr uint32_t kRoomListPage = 0xF9FBFF;
 constexpr uint32_t kHomeBar = 0x32374A;
 
 constexpr uint32_t kSelectedTitle = 0x3C98FE;
@@ -69,9 +70,13 @@ TEST_F(HomeGallery, ThePagesAreWhiteToTheWindowsRightAndBottomEdges) {
   const int tools = 40;
   EXPECT_GT(CountOtherThan(picture, {850, below, 110, tools}, kPageWhite), 2 * 40) << "the search and refresh buttons";
   EXPECT_EQ(CountOtherThan(picture, {450, below, 400, tools}, kPageWhite), 0);
-  EXPECT_EQ(CountOtherThan(picture, {450, below + tools, 510, height - tools}, kPageWhite), 0);
+  // Under it the cloud room list, empty: its own light page with the picture and text of
+  // the empty view, to the pane's right and bottom edges.
+  EXPECT_EQ(CountOtherThan(picture, {450, below + tools, 510, 60}, kRoomListPage), 0);
+  EXPECT_GT(CountOtherThan(picture, {660, below + tools + 100, 90, 160}, kRoomListPage), 1000) << "the empty view";
   // No strip under the pages.
-  EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 960, 40}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 450, 40}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {450, picture.height() - 40, 510, 40}, kRoomListPage), 0);
   // The three big buttons show ink on the left pane.
   EXPECT_GT(CountOtherThan(picture, {0, below, 450, height}, kPageWhite), 3 * 2000);
 }

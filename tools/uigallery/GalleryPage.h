@@ -78,6 +78,10 @@ GalleryPage MakeLoginPage();
 // The home window for a "public" or "private" login, with presence supported or not.
 GalleryPage MakeHomePage(const std::string& login, bool presence);
 GalleryPage MakeLoginSettingsPage();
+// The three meeting lists side by side, and three stacked call windows on the screen,
+// from tests/data/home.
+GalleryPage MakeMeetingListsPage();
+GalleryPage MakeCallsPage();
 // The menu bar on a window, the About window, the exit window (for a chair or a
 // participant) and the log-upload window in a state (uploading, ok, failed).
 GalleryPage MakeMenuPage();

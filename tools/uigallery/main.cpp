@@ -63,7 +63,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -201,7 +201,9 @@ int main(int argc, char** argv) {
                                                           {"language-sheet", MakeLanguageSheetPage},
                                                           {"web", MakeWebPage},
                                                           {"files", MakeFilesPage},
-                                                          {"me", MakeMePage}};
+                                                          {"me", MakeMePage},
+                                                          {"meeting-lists", MakeMeetingListsPage},
+                                                          {"calls", MakeCallsPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home" ||
                           pageName == "remote-settings";
   auto maker = pages.find(pageName);

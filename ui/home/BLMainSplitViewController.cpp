@@ -30,6 +30,7 @@
 #include "ui/home/KQHomeSplitViewController.h"
 #include "ui/home/KQHomeViewController.h"
 #include "ui/home/ViewControllerManager.h"
+#include "ui/home/calls/KQCallViewManager.h"
 #include "ui/home/contacts/KQContactSplitViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
 #include "ui/home/me/BLMeViewController.h"
@@ -270,9 +271,7 @@ void BLMainSplitViewController::setupNotifi() {
       [weak](NSObject&, const NSNotification& note) {
         auto self = weak.lock();
         if (!self || self->isWillDealloc()) return;
-        // The incoming-call windows come with the call records; the invitation is logged.
-        UiLogLine("home window: an online invitation arrived");
-        (void)note;
+        KQCallViewManager::showCallViewWithModel(ns_cast<BLInviteModel>(note.object()));
       },
       kNotificationPassUserInvite, nullptr);
 }

@@ -4,6 +4,9 @@
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
+#include "ui/home/lists/KQCloudMeetingRoomViewController.h"
+#include "ui/home/lists/KQImmediateMeetingListViewController.h"
+#include "ui/home/lists/KQWeekMeetingListViewController.h"
 
 const char kCloudMeetingRoomIdentifier[] = "kCloudMeetingRoomIdentifier";
 const char kWeekMeetingIdentifier[] = "kWeekMeetingIdentifier";
@@ -20,7 +23,10 @@ std::shared_ptr<BLButton> MakeToolButton(const char* image, const std::string& a
 
 }  // namespace
 
-std::shared_ptr<BLViewController> KQHomeDetailViewController::makePage(const std::string&) {
+std::shared_ptr<BLViewController> KQHomeDetailViewController::makePage(const std::string& identifier) {
+  if (identifier == kCloudMeetingRoomIdentifier) return BLViewController::create<KQCloudMeetingRoomViewController>();
+  if (identifier == kWeekMeetingIdentifier) return BLViewController::create<KQWeekMeetingListViewController>();
+  if (identifier == kImmediateMeetingIdentifier) return BLViewController::create<KQImmediateMeetingListViewController>();
   return BLViewController::create<BLViewController>();
 }
 

@@ -3,7 +3,7 @@
 // the week's meetings, instant meetings), each page a controller shown in this page's
 // split view, and a refresh and a search button over them. The buttons send
 // "refreshData" and "setSearchMenuDisplay" to the selected page, the two messages every
-// page answers. The pages are empty until the lists land. Main thread only.
+// page answers. Main thread only.
 #include <map>
 #include <memory>
 #include <string>

@@ -21,6 +21,7 @@ class KQMeetingTableCellView : public BLTableCellView {
   const std::shared_ptr<BLButton>& joinBtn() const { return m_joinBtn; }
   const std::shared_ptr<BLButton>& detailBtn() const { return m_detailBtn; }
   void setDetailBtnCallBack(DetailCallBack callBack) { m_detailBtnCallBack = std::move(callBack); }
+  const DetailCallBack& detailBtnCallBack() const { return m_detailBtnCallBack; }
 
  private:
   std::shared_ptr<BLButton> m_joinBtn, m_detailBtn;

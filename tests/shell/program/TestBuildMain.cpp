@@ -20,6 +20,9 @@
 // CORVALINKMAC_REPORT_MEETING_SERVICES=1 prints, once launching finished, whether the
 // meeting window would find the shell's main menu (its Quit entry) and an exit window,
 // and whether it would make the data area's three columns and recording tool item.
+// CORVALINKMAC_INVITE=INVITER,INVITE_ID,CODE,NAME has the fake access connection bring an
+// online invitation from INVITER (named NAME) to the meeting of invitation code CODE once
+// the home window shows after a presence sign-in, and prints "invitation sent".
 #include <sys/stat.h>
 
 #include <chrono>
@@ -38,6 +41,7 @@
 #include "tests/support/FakeComponents.h"
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/services/ShellServices.h"
+#include "clientcommon/onlinemanager/JsonSerialization.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/menu/KQMainMenuController.h"
 #include "ui/app/menu/UploadLogWindowController.h"
@@ -100,6 +104,33 @@ void UploadLogsOnceHomeShows(ShellPlaceholders* windows, int checksLeft) {
   PrintUploadLogWindow("", kLoginChecks);
 }
 
+// Fires the invitation on the first access connection once the home window shows.
+void InviteOnceHomeShows(testsupport::FakeComponents* kit, std::string invitation, int checksLeft) {
+  auto* steps = UiServices::homeWindow();
+  auto home = steps ? steps->homeWindow() : nullptr;
+  auto connections = kit->JwpConnections();
+  if (!(home && home->isVisible()) || connections.empty()) {
+    if (checksLeft > 0)
+      NSRunLoop::postAfter(kLoginCheckMs, [kit, invitation, checksLeft] { InviteOnceHomeShows(kit, invitation, checksLeft - 1); });
+    return;
+  }
+  std::string parts[4];
+  size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? invitation.find(',', from) : std::string::npos;
+    parts[i] = invitation.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    from = comma == std::string::npos ? invitation.size() : comma + 1;
+  }
+  onlinemanager::InviteData data;
+  data.inviteCode = static_cast<uint32_t>(std::strtoul(parts[2].c_str(), nullptr, 10));
+  data.inviter.userID = static_cast<uint32_t>(std::strtoul(parts[0].c_str(), nullptr, 10));
+  data.inviter.userName = parts[3];
+  connections[0]->Online().FireInviteIncome(parts[0].c_str(), static_cast<uint32_t>(std::strtoul(parts[1].c_str(), nullptr, 10)),
+                                            onlinemanager::JsonSerialization().SerializeInviteUser(data).c_str());
+  std::fprintf(corvalinkmac::Terminal(), "invitation sent\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 extern "C" __attribute__((noinline)) int TestBuildCrashAfterLaunch(volatile int* pointer) {
@@ -152,6 +183,11 @@ int main(int argc, char** argv) {
   const char* uploadLogs = std::getenv("CORVALINKMAC_UPLOAD_LOGS");
   if (uploadLogs && std::strcmp(uploadLogs, "1") == 0)
     options.launchedWithPlaceholders = [](ShellPlaceholders& windows) { UploadLogsOnceHomeShows(&windows, kLoginChecks * 4); };
+  if (const char* invite = std::getenv("CORVALINKMAC_INVITE"); invite && *invite)
+    options.launched = [before = options.launched, kitPtr = &kit, invitation = std::string(invite)] {
+      if (before) before();
+      InviteOnceHomeShows(kitPtr, invitation, kLoginChecks * 4);
+    };
   const char* report = std::getenv("CORVALINKMAC_REPORT_MEETING_SERVICES");
   if (report && std::strcmp(report, "1") == 0)
     options.launched = [before = options.launched] {

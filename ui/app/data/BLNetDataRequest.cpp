@@ -97,6 +97,8 @@ BLNetDataRequest& BLNetDataRequest::shared() {
   return *instance;
 }
 
+UserOnlineAdaptor* BLNetDataRequest::presenceAdaptor() { return BLNetDataRequestSteps::presence(); }
+
 void BLNetDataRequest::setPresenceSource(std::function<UserOnlineAdaptor*()> source) {
   shared().m_presenceSource = std::move(source);
 }

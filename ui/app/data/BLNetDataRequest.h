@@ -68,6 +68,8 @@ class BLNetDataRequest final : public NSObject {
   static BLNetDataRequest& shared();
   // Where invitations and status queries go; the process's presence service unless set.
   static void setPresenceSource(std::function<UserOnlineAdaptor*()> source);
+  // That presence service now (null when there is none), for answers to invitations.
+  static UserOnlineAdaptor* presenceAdaptor();
 
   static void loadRoosWithattributeMaker(BLAttributeMaker maker, BLNetSuccessBlock success, BLNetFailedBlock failed);
   static void loadMeetingScheduleRoomsWithRecentDays(int32_t days, BLAttributeMaker maker, BLNetSuccessBlock success,

@@ -152,3 +152,9 @@ void BLTableRowView::mouseExited(const NSEvent& event) {
   m_isMouseEntered = false;
   bl_mouseExited();
 }
+
+void BLTableRowView::mouseDown(const NSEvent& event) {
+  if (event.clickCount() != 2) return;
+  for (auto view = superview(); view; view = view->superview())
+    if (auto table = std::dynamic_pointer_cast<NSTableView>(view)) return table->doubleClick(event);
+}

@@ -54,7 +54,8 @@ class BLTableRowView : public NSTableRowView {
   void setSelected(bool selected) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void drawSelectionInRect(cairo_t* cr, NSRect dirtyRect) override;
-  void mouseDown(const NSEvent&) override {}
+  // A press selects nothing; the second of a double click reaches the table's double action.
+  void mouseDown(const NSEvent& event) override;
   void mouseEntered(const NSEvent& event) override;
   void mouseExited(const NSEvent& event) override;
 

@@ -1,5 +1,20 @@
 #pragma once
-// The home window's contacts page: a split page, empty until its lists land. Main thread only.
+// The home window's contacts page: a split page whose detail pane shows the call
+// records (or the participants page they opened) until the contacts lists land.
+// Main thread only.
+#include <memory>
+
 #include "ui/foundation/windows/BLSplitViewController.h"
 
-class KQContactSplitViewController : public BLSplitViewController {};
+class KQCallRecordListViewController;
+
+class KQContactSplitViewController : public BLSplitViewController {
+ public:
+  std::shared_ptr<KQCallRecordListViewController> callRecordListVC();
+
+ protected:
+  void viewDidLoad() override;
+
+ private:
+  std::shared_ptr<KQCallRecordListViewController> m_callRecordListVC;
+};

@@ -1,0 +1,164 @@
+#include "ui/home/calls/KQCallViewController.h"
+
+#include "platform/appkit/NSLayoutConstraint.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSValue.h"
+#include "ui/app/data/BLNetDataRequest.h"
+#include "ui/bridges/adaptors/UserOnlineAdaptor.h"
+#include "ui/foundation/support/ColorConversion.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/support/UiLog.h"
+#include "ui/foundation/widgets/ViewFrameAdditions.h"
+#include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "ui/home/calls/KQCallViewManager.h"
+#include "ui/home/lists/KQListPageSupport.h"
+
+namespace {
+
+std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* colour, const std::string& action,
+                                           const std::shared_ptr<NSResponder>& target) {
+  auto button = BLButton::make();
+  button->setBkgdColor(kq_rgbByHexString(colour));
+  button->setTitle(NSString::from(titleKey), nullptr);
+  button->setTextColor(NSColor::whiteColor());
+  button->addAction(action, target);
+  return button;
+}
+
+}  // namespace
+
+std::shared_ptr<KQCallViewController> KQCallViewController::showCallViewWitnFame(
+    NSRect frame, const std::shared_ptr<BLInviteModel>& inviteModel) {
+  auto controller = BLViewController::create<KQCallViewController>();
+  bl_attachNewWindow(controller, frame);
+  controller->setInviteModel(inviteModel);
+  auto window = controller->window();
+  if (window) {
+    window->setFrame(frame);
+    window->setLevel(kWindowLevel);
+    window->makeKeyAndOrderFront();
+  }
+  controller->startTimer();
+  controller->observeSteps();
+  return controller;
+}
+
+KQCallViewController::~KQCallViewController() {
+  NSNotificationCenter::defaultCenter().removeObserver(this);
+  if (m_timer) m_timer->invalidate();
+}
+
+std::shared_ptr<BLWindow> KQCallViewController::window() const { return bl_window(*this); }
+
+void KQCallViewController::setupUI() {
+  BLViewController::setupUI();
+  auto root = view();
+  setBl_backgroundColor(*root, NSColor::whiteColor());
+  auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
+  m_nameLab = KQListLabel("42424A", 16);
+  auto text = KQListLabel("9A9DA2", 12, "CallInviteYou");
+  m_acceptBtn = MakeAnswerButton("CallAccept", "3895FE", "acceptBtnAction", self);
+  m_refuseBtn = MakeAnswerButton("CallRefuse", "FF5521", "refuseBtnAction", self);
+  for (const auto& view : std::initializer_list<std::shared_ptr<NSView>>{m_nameLab, text, m_acceptBtn, m_refuseBtn})
+    root->addSubview(view);
+  ConstraintMaker::make(m_nameLab, [&](ConstraintMaker& make) {
+    make.left().equalTo(root).offset(24);
+    make.top().equalTo(root).offset(24);
+    make.right().equalTo(root).offset(-24);
+  });
+  ConstraintMaker::make(text, [&](ConstraintMaker& make) {
+    make.left().equalTo(m_nameLab);
+    make.top().equalTo(m_nameLab, NSLayoutAttribute::kBottom).offset(8);
+  });
+  ConstraintMaker::make(m_acceptBtn, [&](ConstraintMaker& make) {
+    make.right().equalTo(root).offset(-24);
+    make.bottom().equalTo(root).offset(-20);
+    make.width().equalToConstant(88);
+    make.height().equalToConstant(30);
+  });
+  ConstraintMaker::make(m_refuseBtn, [&](ConstraintMaker& make) {
+    make.right().equalTo(m_acceptBtn, NSLayoutAttribute::kLeft).offset(-16);
+    make.bottom().equalTo(m_acceptBtn);
+    make.width().equalToConstant(88);
+    make.height().equalToConstant(30);
+  });
+}
+
+void KQCallViewController::setInviteModel(const std::shared_ptr<BLInviteModel>& model) {
+  m_inviteModel = model;
+  view();  // the labels exist from here on
+  const auto& data = model ? model->inviteData : nullptr;
+  const auto& name = data && data->inviter ? data->inviter->userName : nullptr;
+  m_nameLab->setStringValue(name ? name->utf8() : std::string());
+}
+
+void KQCallViewController::startTimer() {
+  std::weak_ptr<KQCallViewController> weak = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  m_timer = NSTimer::scheduledTimer(kAutoCloseMs, false, [weak](NSTimer&) {
+    if (auto self = weak.lock()) self->closeWindow();
+  });
+}
+
+void KQCallViewController::observeSteps() {
+  std::weak_ptr<KQCallViewController> weak = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  NSNotificationCenter::defaultCenter().addObserver(
+      shared_from_this(),
+      [weak](NSObject&, const NSNotification& note) {
+        auto self = weak.lock();
+        auto step = ns_cast<NSNumber>(note.object());
+        if (!self || !step) return;
+        const long long value = step->integerValue();
+        if (value == 1 || value == 3 || value == 4) self->closeWindow();
+      },
+      kNotificationAppStepTypeChange, nullptr);
+}
+
+bool KQCallViewController::answer(bool accept) {
+  auto* presence = BLNetDataRequest::presenceAdaptor();
+  if (!presence || !m_inviteModel) {
+    UiLogLine("call window: no presence service to answer the invitation");
+    return false;
+  }
+  return presence->acceptInvite(m_inviteModel->inviterUserId, m_inviteModel->inviteId, accept);
+}
+
+void KQCallViewController::refuseInvite() { answer(false); }
+
+void KQCallViewController::acceptBtnAction() {
+  // Kept alive while the other windows and this one close.
+  auto self = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  answer(true);
+  const auto& data = m_inviteModel ? m_inviteModel->inviteData : nullptr;
+  const int64_t room = data ? int64_t(data->inviteCode) : 0;
+  closeWindow();
+  auto& manager = KQCallViewManager::shared();
+  for (const auto& other : std::vector<std::shared_ptr<KQCallViewController>>(manager.callViews())) {
+    other->refuseInvite();
+    other->closeWindow();
+  }
+  manager.callViews().clear();
+  KQTools::startMeetingWithRoomID(room, 1);
+}
+
+void KQCallViewController::refuseBtnAction() {
+  refuseInvite();
+  closeWindow();
+}
+
+void KQCallViewController::closeWindow() {
+  if (m_closed) return;
+  m_closed = true;
+  auto self = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  if (m_timer) m_timer->invalidate();
+  NSNotificationCenter::defaultCenter().removeObserver(this);
+  KQCallViewManager::shared().remove(this);
+  if (auto window = this->window()) window->close();
+}
+
+bool KQCallViewController::performAction(const std::string& action, const Id& sender) {
+  if (action == "acceptBtnAction") acceptBtnAction();
+  else if (action == "refuseBtnAction") refuseBtnAction();
+  else return BLViewController::performAction(action, sender);
+  return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// An incoming call: a window of its own at level 25 with the inviter's name, an accept
+// and a refuse button, and a closing timer. Accepting enters the invitation's meeting
+// with join type 1, answers it, and closes this and every other call window, each of
+// those answered as refused; refusing answers and closes this one. The window closes by
+// itself after kAutoCloseMs and when the application reaches step 1, 3 or 4.
+// Answers go through the presence service's UserOnlineAdaptor. Main thread only.
+#include <cstdint>
+#include <memory>
+
+#include "platform/foundation/NSRunLoop.h"
+#include "ui/bridges/objects/BLInviteModel.h"
+#include "ui/foundation/widgets/BLButton.h"
+#include "ui/foundation/widgets/BLLabel.h"
+#include "ui/foundation/windows/BLViewController.h"
+#include "ui/foundation/windows/BLWindow.h"
+
+class KQCallViewController : public BLViewController {
+ public:
+  static constexpr long kWindowLevel = 25;
+  static constexpr uint32_t kAutoCloseMs = 60000;
+  static constexpr double kWidth = 400, kHeight = 140;
+
+  static std::shared_ptr<KQCallViewController> showCallViewWitnFame(NSRect frame,
+                                                                     const std::shared_ptr<BLInviteModel>& inviteModel);
+  ~KQCallViewController() override;
+
+  void setupUI() override;
+  const std::shared_ptr<BLInviteModel>& inviteModel() const { return m_inviteModel; }
+  void setInviteModel(const std::shared_ptr<BLInviteModel>& model);
+  std::shared_ptr<BLWindow> window() const;
+  void acceptBtnAction();
+  void refuseBtnAction();
+  // Answers the invitation as refused, without closing the window.
+  void refuseInvite();
+  void closeWindow();
+  bool performAction(const std::string& action, const Id& sender) override;
+
+  const std::shared_ptr<KQLabel>& nameLab() const { return m_nameLab; }
+  const std::shared_ptr<BLButton>& acceptBtn() const { return m_acceptBtn; }
+  const std::shared_ptr<BLButton>& refuseBtn() const { return m_refuseBtn; }
+
+ private:
+  void startTimer();
+  void observeSteps();
+  bool answer(bool accept);
+
+  std::shared_ptr<BLInviteModel> m_inviteModel;
+  std::shared_ptr<NSTimer> m_timer;
+  std::shared_ptr<KQLabel> m_nameLab;
+  std::shared_ptr<BLButton> m_acceptBtn, m_refuseBtn;
+  bool m_closed = false;
+};
