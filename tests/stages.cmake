@@ -1447,6 +1447,11 @@ corva_stages(uivotes_tests
   # suite's other tests.
   NOASAN VoteLive.*)
 
+corva_stages(uiwbctrl_tests
+  # The kit's whiteboard fires the core's notices from its own thread while the main
+  # thread sends requests and runs the tasks they post.
+  TSAN BoardNoticeOrder.*)
+
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return
   # within 20 ms, where a wait for the container would last its whole bound).

@@ -258,8 +258,10 @@ bool MutiWBCtrl::isSupportPictureType(const std::string& extension) {
 }
 
 int64_t MutiWBCtrl::LocalUserId() const {
-  ISignedInUser* user = UiServices::signedInUser();
-  return user ? user->userId() : -1;
+  // A room entered without a front-service login has no signed-in user: the room's own id.
+  if (ISignedInUser* user = UiServices::signedInUser(); user && user->userId() != 0) return user->userId();
+  UserMgrAdaptor* users = BoardUsers();
+  return users ? static_cast<int64_t>(users->getLocalUserID()) : -1;
 }
 
 // Access mode and mark tool -----------------------------------------------------------------
@@ -518,8 +520,7 @@ void MutiWBCtrl::CopyPicture(KQViewWhiteBoardItemCtrl& item, const WBDocData& do
   const fs::path picture(pictureFilePath);
   std::error_code error;
   if (!fs::exists(picture.parent_path() / doc.m_file_name, error)) return;
-  const std::string target =
-      pictureCopyPath(GlobalMethods::wbFolderName(), doc.m_file_guid, picture.filename().string());
+  const std::string target = pictureCopyPath(GlobalMethods::wbFolderName(), doc.m_file_guid, doc.m_file_name);
   if (target.empty()) {
     UiLogLine("picture board: no folder for GUID \"%s\"", doc.m_file_guid.c_str());
     return;
