@@ -132,6 +132,34 @@ void KQViewMeetingDataAreaCtrl::initData() {
   emptyView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   root->addSubview(emptyView);
 
+  // The local user's page, zoom and colour choices on a board go to the core; zoom and
+  // colour only while the user holds the data right.
+  struct BoardChoice {
+    const char* name;
+    const char* key;
+    bool needsDataRight;
+    void (MutiWBCtrl::*send)(uint64_t, int32_t);
+  };
+  static const BoardChoice kBoardChoices[] = {
+      {"userSetCurPageIndexWBNotification", "nPage", false, &MutiWBCtrl::setWBCurPage},
+      {"userSetScaleForWBPageNotification", "nZoom", true, &MutiWBCtrl::setWBScale},
+      {"userSetBKColorForWBPageNotification", "nColor", true, &MutiWBCtrl::setWBColor},
+  };
+  for (const BoardChoice& choice : kBoardChoices) {
+    m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
+        choice.name, nullptr, nullptr, [weak, &choice](const NSNotification& note) {
+          auto self = weak.lock();
+          if (!self || self->m_destroyed || !self->wbCtrl) return;
+          auto info = ns_cast<NSDictionary>(note.object());
+          auto board = info ? ns_cast<NSNumber>(info->objectForKey("dwWBID")) : nullptr;
+          auto value = info ? ns_cast<NSNumber>(info->objectForKey(choice.key)) : nullptr;
+          if (!board || !value) return;
+          RoomUserInfoObj local;
+          if (choice.needsDataRight && (!LocalUser(&local) || local.bDataState != 2)) return;
+          (self->wbCtrl.get()->*choice.send)(board->unsignedLongLongValue(), static_cast<int32_t>(value->integerValue()));
+        }));
+  }
+
   m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
       kNotificationWhiteBoardChange, nullptr, nullptr, [weak](const NSNotification& note) {
         auto self = weak.lock();
