@@ -169,7 +169,8 @@ void MutiWBCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsD
   if (!mWBCtrl || !granted) return;
   const std::string name = BoardText("meetingDataArea_TabBarItem_WhiteBoard") + std::to_string(wbIndex);
   ++wbIndex;
-  mWBCtrl->openWithUserID(granted->user, granted->rights_index, NSString::from(name).get(), NSSize{0, 0}, 0);
+  const uint32_t board = mWBCtrl->openWithUserID(granted->user, granted->rights_index, NSString::from(name).get(), NSSize{0, 0}, 0);
+  if (board == 0 || board == UINT32_MAX) UiLogLine("new whiteboard \"%s\": the core opened none (%u)", name.c_str(), board);
   isCreateNew = true;
 }
 
