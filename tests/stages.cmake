@@ -1283,6 +1283,10 @@ corva_stages(uimeetingframe_tests
   # meetingui's data area beside a corecli peer in a confserver room; the close chain and
   # the chooser run in process under ASan (DataArea.*, LayoutChooser.*).
   NOASAN MeetingUiDataArea.*
+  # meetingui's whiteboards beside a wbtool doc-server, a corecli peer and a wbtool board
+  # peer in a confserver room; the controller runs in process under the sanitizers
+  # (uiwbctrl_tests).
+  NOASAN MeetingUiBoards.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

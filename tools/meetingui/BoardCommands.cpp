@@ -8,6 +8,7 @@
 #include "multiwhiteboard/WBGraphicsObj.h"
 #include "platform/appkit/NSMenu.h"
 #include "tools/common/PrintLine.h"
+#include "tools/meetingui/DataAreaCommands.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
@@ -16,6 +17,7 @@
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
+#include "ui/whiteboard/page/WBPageItemView.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
@@ -58,9 +60,12 @@ std::string Label(const std::shared_ptr<NSTextField>& label) { return label ? la
 void List(const std::shared_ptr<MutiWBCtrl>& ctrl) {
   for (const auto& item : ctrl->items()) {
     auto tab = item->item();
-    PrintLine("board %llu title=%s pages=%d page=%d zoom=%d owner=%llu tips=%s|%s|%s",
+    auto page = item->containerView ? item->containerView->view_Page : nullptr;
+    PrintLine("board %llu title=%s pages=%d page=%d scale=%g color=%ld pointer=%g,%g owner=%llu tips=%s|%s|%s",
               static_cast<unsigned long long>(item->int_UserData), tab ? tab->title().c_str() : "-", item->nPageCount,
-              item->nCurPage, item->nZoom, static_cast<unsigned long long>(item->userID), Label(item->leftTipsLab).c_str(),
+              item->nCurPage, item->containerView ? item->containerView->float_Scale : 0.0,
+              page ? WBBackgroundColorIndex(page->pageColor) : -1L, page ? page->pIndicator.x : 0.0,
+              page ? page->pIndicator.y : 0.0, static_cast<unsigned long long>(item->userID), Label(item->leftTipsLab).c_str(),
               Label(item->rightTipsLab).c_str(), Label(item->progressLab).c_str());
   }
   PrintLine("board access %u", ctrl->lastAccessMode());
@@ -89,6 +94,7 @@ void Picture(const std::string& path) {
 
 bool BoardCommand(const std::string& verb, const std::string& rest) {
   if (verb != "board") return false;
+  WatchTabs();
   auto area = BoardArea();
   if (!area || !area->wbCtrl) return PrintLine("FAIL board: no whiteboard controller"), true;
   auto ctrl = area->wbCtrl;

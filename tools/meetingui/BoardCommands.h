@@ -1,7 +1,8 @@
 #pragma once
 // meetingui's whiteboard commands, on the data area's whiteboard controller:
 //   board list     a line per board tab, in the order made:
-//                  "board ID title=TITLE pages=N page=P zoom=Z owner=USER tips=LEFT|RIGHT|PROGRESS"
+//                  "board ID title=TITLE pages=N page=P scale=S color=C pointer=X,Y owner=USER
+//                  tips=LEFT|RIGHT|PROGRESS" (the page view's scale, background index and pointer)
 //                  then "board access MODE", the access mode last sent to the core
 //   board objects ID PAGE
 //                  "board objects ID PAGE OBJ:TYPE ...": the page's objects in drawing order

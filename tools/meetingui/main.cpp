@@ -1132,6 +1132,8 @@ int main(int argc, char** argv) {
   kit.realMediaPath = media;
   kit.realVideoDevice = virtualCamera;
   kit.realScreenShare = screenShare;
+  // Boards are the real whiteboard's, at the room's document server.
+  kit.realWhiteBoard = true;
   // Outlives the core, whose video devices capture it.
   std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
   if (virtualCamera)
