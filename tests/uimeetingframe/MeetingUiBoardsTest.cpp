@@ -3,6 +3,7 @@
 // client with bob's id as his board. Boards alice shares become her tabs; bob's board, its
 // objects page by page, its zoom, colour and pointer, its close and its clearing of all
 // boards reach her window; what she draws reaches his document.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -244,6 +245,35 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
     usleep(200 * 1000);
   }
   EXPECT_EQ(after.find("title="), std::string::npos) << after;
+
+  // Alice opens a picture as a board: bob is told of it, and it is copied into her board
+  // folder under the board's GUID and drawn on page 1.
+  const std::string photo = dir / "photo.png";
+  {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, photo.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
+  ASSERT_FALSE(Ask("board picture " + photo, "board picture").empty()) << Printed();
+  std::string withPicture;
+  for (int waited = 0; waited < kWaitMs && withPicture.find("title=alice-photo") == std::string::npos; waited += 200) {
+    withPicture = AskAll("board list", "board access");
+    usleep(200 * 1000);
+  }
+  ASSERT_NE(withPicture.find("title=alice-photo"), std::string::npos) << withPicture << Printed();
+  const std::string copied =
+      testsupport::ShellOutput("ls '" + (dir / "Documents/whiteboard") + "'/*/photo.png 2>/dev/null | head -1");
+  ASSERT_FALSE(copied.empty()) << testsupport::ShellOutput("find '" + dir.path() + "' -name photo.png");
+  EXPECT_EQ(testsupport::Shell("cmp '" + photo + "' '" + copied.substr(0, copied.size() - 1) + "'"), 0);
+  const std::string pictureBoard = Line(R"(board (\d+) title=alice-photo)");
+  const std::string pictureId = pictureBoard.substr(6, pictureBoard.find(' ', 6) - 6);
+  EXPECT_NE(Ask("board objects " + pictureId + " 1", "board objects").find(":10"), std::string::npos) << Printed();
+  const std::string told = Peer("", "peer4");
+  EXPECT_NE(told.find("notify OnInitWB " + pictureId + " photo"), std::string::npos) << told;
 }
 
 }  // namespace
