@@ -65,6 +65,19 @@ TEST_F(Boards, TwoEmptyBoardsAreNumberedAndEachIsActivatedWhileAPeersBoardIsNot)
   EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.SetActive").size(), activations);
 }
 
+// The pending activation belongs to the next board announced, whoever opened it.
+TEST_F(Boards, TheNextBoardAnnouncedTakesThePendingActivationWhoeverOpenedIt) {
+  Enter(kShareMarkSave);
+  Ctrl()->newWBWithOperateRightsData(Granted(kLocal, 3));
+  Announce(9, kPeer, "plan");
+  EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.SetActive").front(), "MultiWhiteBoard.SetActive(9,1)");
+  EXPECT_EQ(Tabs(), (std::vector<std::string>{"bob-plan#9*"}));
+  EXPECT_FALSE(Ctrl()->createNewPending());
+  // The local board that follows is not activated any more.
+  Announce(7, kLocal, BoardText() + "1");
+  EXPECT_EQ(Tabs().back(), "alice-" + BoardText() + "1#7");
+}
+
 TEST_F(Boards, ObjectsTheBoardHoldsLandPageByPageInOrder) {
   Enter(kShareMarkSave);
   multiwhiteboard::WB_DATA data;
