@@ -1305,6 +1305,10 @@ corva_stages(uimeetingframe_tests
   # meetingui's data area beside a corecli peer in a confserver room; the close chain and
   # the chooser run in process under ASan (DataArea.*, LayoutChooser.*).
   NOASAN MeetingUiDataArea.*
+  # meetingui's whiteboards beside a wbtool doc-server, a corecli peer and a wbtool board
+  # peer in a confserver room; the controller runs in process under the sanitizers
+  # (uiwbctrl_tests).
+  NOASAN MeetingUiBoards.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*
@@ -1484,6 +1488,11 @@ corva_stages(uivotes_tests
   # (other processes): once, plain; the same windows run headless under ASan in the
   # suite's other tests.
   NOASAN VoteLive.*)
+
+corva_stages(uiwbctrl_tests
+  # The kit's whiteboard fires the core's notices from its own thread while the main
+  # thread sends requests and runs the tasks they post.
+  TSAN BoardNoticeOrder.*)
 
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return

@@ -15,7 +15,10 @@
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/framemodules.h"
+#include "multiwhiteboard/WBModule.h"
 #include "mac/CorvalinkMac/ClientConfigBundle.h"
 #include "mac/CorvalinkMac/DisplayWindows.h"
 #include "mac/CorvalinkMac/LaunchMessages.h"
@@ -67,6 +70,8 @@ constexpr ModuleFillEntry kClientModules[] = {
     &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,    &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
+    &filetransfer::FileMPFillModuleTable,   &filemanager::FileManagerFillModuleTable,
+    &multiwhiteboard::MultiWhiteBoardFillModuleTable,
 };
 
 // --exit-after-launch: the run ends once the login window is on screen, or with status 1

@@ -282,10 +282,36 @@ void FakeDocumentsView::renameRep(const std::string& guid, const std::string& di
 void FakeDocumentsView::closeDocumentsMenu() { Log(m_log, "Documents.closeDocumentsMenu()"); }
 void FakeDocumentsView::openDocument() { Log(m_log, "Documents.openDocument()"); }
 
+bool FakeDataTabBar::hasItemWithUserData(uint64_t userData) {
+  for (const auto& tab : tabs)
+    if (tab->dataID == userData) return true;
+  return false;
+}
+
+bool FakeDataTabBar::setItemUserData(uint64_t userData, uint64_t newUserData) {
+  for (const auto& tab : tabs)
+    if (tab->dataID == userData) {
+      tab->dataID = newUserData;
+      return true;
+    }
+  return false;
+}
+
 void FakeMarkTool::hiddenWindow() { Log(m_log, "MarkTool.hiddenWindow()"); }
 void FakeMarkTool::resetOriginRect() { Log(m_log, "MarkTool.resetOriginRect()"); }
+void FakeMarkTool::showWindow() {
+  visible = true;
+  Log(m_log, "MarkTool.showWindow()");
+}
+void FakeMarkTool::languageChanged() { Log(m_log, "MarkTool.languageChanged()"); }
+bool FakeMarkTool::runResetWBGraphicsBlock() {
+  if (!resetGraphics) return false;
+  resetGraphics();
+  return true;
+}
 void FakeMarkTool::closeWindow() {
   shown = false;
+  visible = false;
   Log(m_log, "MarkTool.closeWindow()");
 }
 

@@ -109,7 +109,11 @@ class FakeDataTabBar final : public IMeetingDataTabBar {
   uint64_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) override;
   int64_t enterMeetingTime() override { return enteredSeconds; }
   std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() override { return nullptr; }
+  int64_t selectedItemUserId() override { return selectedUserId; }
+  bool hasItemWithUserData(uint64_t userData) override;
+  bool setItemUserData(uint64_t userData, uint64_t newUserData) override;
   std::vector<std::shared_ptr<DataBlockObj>> tabs;
+  int64_t selectedUserId = -1;
   uint64_t selected = 0;
   int64_t enteredSeconds = 0;
 };
@@ -144,8 +148,10 @@ class FakeDataArea final : public IMeetingDataAreaCtrl {
   IMultipleVoteManage* voteManager() override { return &votes; }
   // The tab bar set, else the recording one.
   IMeetingDataTabBar* viewCtrl_TabBar() override { return realTabBar ? realTabBar.get() : &tabBar; }
+  int32_t getWBHeight() override { return wbHeight; }
 
   int64_t activeDataType = 0;
+  int32_t wbHeight = 0;
   int64_t selectedType = 0;
   // The last window state given.
   std::shared_ptr<RoomWndStateObj> lastState;
@@ -294,7 +300,16 @@ class FakeMarkTool final : public IMarkToolWhiteBoardCtrl {
   NSFontRef font() override { return textFont; }
   void setAddPictureObjectBlock(AddPictureObjectBlock block) override { addPicture = std::move(block); }
   void setResetWBGraphicsBlock(std::function<void()> block) override { resetGraphics = std::move(block); }
+  // The window's own visibility, apart from `shown` (bShowMarkTool).
+  bool isWindowVisible() override { return visible; }
+  void showWindow() override;
+  void setObjectType(int64_t objectType) override { type = objectType; }
+  void languageChanged() override;
+  void setMarkToolWindowBlock(std::function<void()> block) override { toggle = std::move(block); }
+  bool runResetWBGraphicsBlock() override;
   bool shown = false;
+  bool visible = false;
+  std::function<void()> toggle;
   // Settable attributes, as the user would pick them.
   int64_t type = 3;
   int64_t width = 4;

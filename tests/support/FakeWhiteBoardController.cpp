@@ -20,7 +20,7 @@ void FakeWhiteBoardController::Uninstall() { MutiWBCtrl::setMaker(nullptr); }
 void FakeWhiteBoardController::AddBoard(const std::shared_ptr<KQViewWhiteBoardItemCtrl>& tab, uint64_t wbId,
                                         const std::string& title, int32_t docType, uint64_t creatorId) {
   m_boards.insert(wbId);
-  std::weak_ptr<FakeWhiteBoardController> weak = weak_from_this();
+  std::weak_ptr<FakeWhiteBoardController> weak = std::static_pointer_cast<FakeWhiteBoardController>(shared_from_this());
   NSOperationQueue::mainQueue()->addOperation([weak, tab, wbId, title, docType, creatorId] {
     auto self = weak.lock();
     if (self && self->addWBBlock) self->addWBBlock(tab, wbId, title, docType, creatorId);
@@ -28,7 +28,7 @@ void FakeWhiteBoardController::AddBoard(const std::shared_ptr<KQViewWhiteBoardIt
 }
 
 void FakeWhiteBoardController::Activate(uint64_t wbId) {
-  std::weak_ptr<FakeWhiteBoardController> weak = weak_from_this();
+  std::weak_ptr<FakeWhiteBoardController> weak = std::static_pointer_cast<FakeWhiteBoardController>(shared_from_this());
   NSOperationQueue::mainQueue()->addOperation([weak, wbId] {
     auto self = weak.lock();
     if (self && self->activeWBBlock) self->activeWBBlock(wbId);
@@ -38,7 +38,7 @@ void FakeWhiteBoardController::Activate(uint64_t wbId) {
 void FakeWhiteBoardController::closeWB(uint64_t wbId) {
   Log("closeWB(" + std::to_string(wbId) + ")");
   if (!m_boards.erase(wbId)) return;
-  std::weak_ptr<FakeWhiteBoardController> weak = weak_from_this();
+  std::weak_ptr<FakeWhiteBoardController> weak = std::static_pointer_cast<FakeWhiteBoardController>(shared_from_this());
   NSOperationQueue::mainQueue()->addOperation([weak, wbId] {
     auto self = weak.lock();
     if (self && self->closeWBBlock) self->closeWBBlock(wbId);

@@ -17,7 +17,7 @@
 
 namespace testsupport {
 
-class FakeWhiteBoardController final : public MutiWBCtrl, public std::enable_shared_from_this<FakeWhiteBoardController> {
+class FakeWhiteBoardController final : public MutiWBCtrl {
  public:
   using Sink = std::function<void(const std::string& line)>;
   explicit FakeWhiteBoardController(Sink sink) : m_sink(std::move(sink)) {}

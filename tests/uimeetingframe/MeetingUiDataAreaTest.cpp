@@ -92,8 +92,9 @@ TEST_F(MeetingUiDataArea, TheChairsChosenLayoutReachesThePeerAndTheClockRuns) {
   ASSERT_TRUE(peers.Join(kPeer)) << peers.Printed(kPeer) << Room();
   Send("share whiteboard");
   ASSERT_TRUE(Shows("layout right 1")) << Printed() << Room();
-  const size_t toldBefore = peers.Printed(kPeer).find("layout screen 0 ");
-  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told no layout before";
+  // The shared board's tab may already be broadcast, in the data layout; no split yet.
+  const size_t toldBefore = peers.Printed(kPeer).find("layout screen 0 mode 3 ");
+  EXPECT_EQ(toldBefore, std::string::npos) << "the peer was told no split layout before";
   // Nine first: four is also the split a fresh state holds, so only a change shows it is sent.
   Send("layoutset 9");
   ASSERT_TRUE(Shows("layoutset split 9")) << Printed();

@@ -80,7 +80,7 @@
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
-// window's (remoteset) in RemoteSetCommands.h. --private-server enters as after
+// window's (remoteset) in RemoteSetCommands.h, the whiteboards' (board) in BoardCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
 //                    limit) and sends it to everybody; prints "chat sent BYTES to 0"
@@ -148,8 +148,11 @@
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "gantrel/framework/framemodules.h"
+#include "multiwhiteboard/WBModule.h"
 #include "platform/appkit/NSMenu.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/appkit/Renderer.h"
@@ -164,6 +167,7 @@
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
 #include "tools/meetingui/AudioPaneCommands.h"
+#include "tools/meetingui/BoardCommands.h"
 #include "tools/meetingui/LanguageSheetCommands.h"
 #include "tools/meetingui/RemoteSetCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
@@ -214,6 +218,8 @@ constexpr ModuleFillEntry kClientModules[] = {
     &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,    &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,    &vnchost::VncMPFillModuleTable,
+    &filetransfer::FileMPFillModuleTable,   &filemanager::FileManagerFillModuleTable,
+    &multiwhiteboard::MultiWhiteBoardFillModuleTable,
 };
 
 volatile std::sig_atomic_t g_stop = 0;
@@ -334,6 +340,7 @@ class MeetingUi {
     } else if (meetingui::VoteCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::ShareCommand(verb, rest, m_pngDir)) {
     } else if (meetingui::DataAreaCommand(verb, rest)) {
+    } else if (meetingui::BoardCommand(verb, rest)) {
     } else if (meetingui::ShareWindowCommand(verb, rest)) {
     } else if (verb == "chat") {
       ChatCommand(rest);
@@ -1138,6 +1145,8 @@ int main(int argc, char** argv) {
   kit.realMediaPath = media;
   kit.realVideoDevice = virtualCamera;
   kit.realScreenShare = screenShare;
+  // Boards are the real whiteboard's, at the room's document server.
+  kit.realWhiteBoard = true;
   // Outlives the core, whose video devices capture it.
   std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
   if (virtualCamera)

@@ -156,11 +156,19 @@ bool ApplyEdit(IWMultiWhiteBoard* board, uint32_t userId, const std::string& lin
     *current = id;
     return notify->WaitFor("OnWBReady " + std::to_string(id), kWaitMs) == "OnWBReady " + std::to_string(id);
   }
+  if (verb == "clear") return board->Clear() == S_OK;
   if (*current == 0) return false;
   int32_t page = 0;
   if (verb == "close") return board->Close(*current) == S_OK;
+  if (verb == "pointer") {
+    int32_t x = 0, y = 0;
+    if (!(in >> x >> y)) return false;
+    return board->SetIndicator(*current, WBPoint{x, y}) == S_OK;
+  }
   if (!(in >> page)) return false;
   if (verb == "page") return board->SetCurPage(*current, page) == S_OK;
+  if (verb == "zoom") return board->SetCurZoom(*current, page) == S_OK;
+  if (verb == "color") return board->SetBkColorIndex(*current, page) == S_OK;
   if (verb == "delete") {
     if (added->empty()) return false;
     const uint32_t id = added->back();

@@ -9,7 +9,8 @@
 // the file-list server, opens a PNG picture (uploaded for the others) or a document of
 // the list, applies the edit script (one edit a line: "blank NAME", "page N",
 // "pencil PAGE X Y X Y ...", "hand PAGE X Y ...", "rect PAGE X1 Y1 X2 Y2", "text PAGE X1 Y1 X2 Y2 TEXT",
-// "delete PAGE" for the last object added, "close"; "#" starts a comment) and, once
+// "delete PAGE" for the last object added, "close", "clear" for every board, "zoom N"
+// (percent), "color N" (background index 0-5), "pointer X Y"; "#" starts a comment) and, once
 // nothing arrives and no file is in transit, writes its boards to doc.xml and prints the
 // notifies and received pictures, then "done".
 #include <atomic>

@@ -6,6 +6,7 @@
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
+#include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr double kItemWidth = 70, kItemHeight = 58;
 
 void InstallDataAreaServices() {
   MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+  MutiWBCtrl::installMaker();
   MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setShareWindowMaker([] { return KQShareController::make(); });

@@ -13,6 +13,7 @@
 #include "ui/dataarea/votes/MultipleVoteManage.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/dataarea/KQViewVNCCtrl.h"
+#include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
@@ -93,6 +94,17 @@ void KQViewMeetingDataAreaCtrl::initData() {
   wbCtrl = MutiWBCtrl::make();
   if (wbCtrl) {
     wbCtrl->init();
+    // A board the core announced gets a whiteboard tab keyed by its id.
+    wbCtrl->addWBBlock = [weak](const std::shared_ptr<KQViewWhiteBoardItemCtrl>& tab, uint64_t wbId,
+                                const std::string& title, int32_t, uint64_t creatorId) {
+      auto self = weak.lock();
+      if (!self || self->m_destroyed) return;
+      self->addMeetingDataItem(tab, title, kDataTypeWhiteBoard, wbId, static_cast<int32_t>(creatorId));
+    };
+    wbCtrl->activeWBBlock = [weak](uint64_t wbId) {
+      auto self = weak.lock();
+      if (self && !self->m_destroyed && self->m_tabBar) self->m_tabBar->selectItemByUserData(wbId);
+    };
     // A board the controller closed leaves the strip by its whiteboard id.
     wbCtrl->closeWBBlock = [weak](uint64_t wbId) {
       auto self = weak.lock();
@@ -119,6 +131,34 @@ void KQViewMeetingDataAreaCtrl::initData() {
   emptyView = KQEmptyDataView::make(NSMakeRect(0, 0, kAreaWidth, kAreaHeight - kTabBarHeight));
   emptyView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   root->addSubview(emptyView);
+
+  // The local user's page, zoom and colour choices on a board go to the core; zoom and
+  // colour only while the user holds the data right.
+  struct BoardChoice {
+    const char* name;
+    const char* key;
+    bool needsDataRight;
+    void (MutiWBCtrl::*send)(uint64_t, int32_t);
+  };
+  static const BoardChoice kBoardChoices[] = {
+      {"userSetCurPageIndexWBNotification", "nPage", false, &MutiWBCtrl::setWBCurPage},
+      {"userSetScaleForWBPageNotification", "nZoom", true, &MutiWBCtrl::setWBScale},
+      {"userSetBKColorForWBPageNotification", "nColor", true, &MutiWBCtrl::setWBColor},
+  };
+  for (const BoardChoice& choice : kBoardChoices) {
+    m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
+        choice.name, nullptr, nullptr, [weak, &choice](const NSNotification& note) {
+          auto self = weak.lock();
+          if (!self || self->m_destroyed || !self->wbCtrl) return;
+          auto info = ns_cast<NSDictionary>(note.object());
+          auto board = info ? ns_cast<NSNumber>(info->objectForKey("dwWBID")) : nullptr;
+          auto value = info ? ns_cast<NSNumber>(info->objectForKey(choice.key)) : nullptr;
+          if (!board || !value) return;
+          RoomUserInfoObj local;
+          if (choice.needsDataRight && (!LocalUser(&local) || local.bDataState != 2)) return;
+          (self->wbCtrl.get()->*choice.send)(board->unsignedLongLongValue(), static_cast<int32_t>(value->integerValue()));
+        }));
+  }
 
   m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
       kNotificationWhiteBoardChange, nullptr, nullptr, [weak](const NSNotification& note) {
@@ -516,12 +556,21 @@ void KQViewMeetingDataAreaCtrl::resetWBTopLeft() {
 
 void KQViewMeetingDataAreaCtrl::UpdateWBBtnPage(bool) {}
 
-void KQViewMeetingDataAreaCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>&) {
+void KQViewMeetingDataAreaCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
   if (!wbCtrl) UiLogLine("new whiteboard: no whiteboard controller");
+  else wbCtrl->newWBWithOperateRightsData(granted);
 }
 
-void KQViewMeetingDataAreaCtrl::newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>&, const std::string&) {
+void KQViewMeetingDataAreaCtrl::newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
+                                                                const std::string& filePath) {
   if (!wbCtrl) UiLogLine("new picture: no whiteboard controller");
+  else if (granted) wbCtrl->newPictureWithUserID(granted->user, granted->rights_index, filePath);
+}
+
+int32_t KQViewMeetingDataAreaCtrl::getWBHeight() { return wbCtrl ? wbCtrl->getWBHeight() : 0; }
+
+void KQViewMeetingDataAreaCtrl::OnUserWBMarkState(uint64_t userId, uint8_t markState) {
+  if (wbCtrl) wbCtrl->OnUserWBMarkState(userId, markState != 0);
 }
 
 void KQViewMeetingDataAreaCtrl::convertWithFilePath(const std::string&, const std::shared_ptr<OperateRightsDataObj>&) {

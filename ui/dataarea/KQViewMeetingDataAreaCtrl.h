@@ -101,7 +101,8 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void OnUserVNCAudioState(uint64_t userId, uint8_t audioShareId) override;
   void OnUserMediaShare(uint64_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) override;
   void OnUserDataState(uint64_t userId, uint8_t dataState) override;
-  void OnUserWBMarkState(uint64_t /*userId*/, uint8_t /*markState*/) override {}
+  void OnUserWBMarkState(uint64_t userId, uint8_t markState) override;
+  int32_t getWBHeight() override;
   void closeUserVNC(uint64_t userId) override;
   void closeUserMediaShare(uint64_t userId) override;
   void removeVNVViewOrMSView(const ItemRef& ctrl);

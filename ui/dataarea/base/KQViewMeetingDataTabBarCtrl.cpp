@@ -238,6 +238,18 @@ std::shared_ptr<KQTabBarItemButton> KQViewMeetingDataTabBarCtrl::findButtonItemB
   return AsTab(buttonArrayBar()->findItemByUserData(static_cast<int64_t>(userData)));
 }
 
+int64_t KQViewMeetingDataTabBarCtrl::selectedItemUserId() {
+  auto selected = buttonArrayBar()->selectedItem();
+  return selected ? selected->userId() : -1;
+}
+
+bool KQViewMeetingDataTabBarCtrl::setItemUserData(uint64_t userData, uint64_t newUserData) {
+  auto tab = findButtonItemByUserData(userData);
+  if (!tab) return false;
+  tab->setUserData(static_cast<int64_t>(newUserData));
+  return true;
+}
+
 int64_t KQViewMeetingDataTabBarCtrl::getSelectedItemID() {
   auto selected = buttonArrayBar()->selectedItem();
   return selected ? selected->itemID() : -1;

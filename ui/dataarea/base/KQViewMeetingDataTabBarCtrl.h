@@ -78,6 +78,9 @@ class KQViewMeetingDataTabBarCtrl final : public KQViewController,
 
   // IMeetingDataTabBar.
   uint64_t getTabAreaDataBlockListAndSelectItemPos(std::vector<std::shared_ptr<DataBlockObj>>* blocks) override;
+  int64_t selectedItemUserId() override;
+  bool hasItemWithUserData(uint64_t userData) override { return findButtonItemByUserData(userData) != nullptr; }
+  bool setItemUserData(uint64_t userData, uint64_t newUserData) override;
   // Whole seconds since the view loaded; 0 before.
   int64_t enterMeetingTime() override;
   std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() override;

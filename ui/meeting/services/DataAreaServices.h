@@ -46,6 +46,12 @@ class IMeetingDataTabBar {
   virtual int64_t enterMeetingTime() = 0;
   // The strip of tabs, for the share switcher and the toolbars; nil where there is none.
   virtual std::shared_ptr<KQWidgetButtonArrayBar> buttonArrayBar() = 0;
+  // The user id of the selected tab; -1 when none is selected.
+  virtual int64_t selectedItemUserId() { return -1; }
+  // Whether a tab carries this user data, and the move of a tab to new user data (NO,
+  // and nothing changed, when none carries it).
+  virtual bool hasItemWithUserData(uint64_t /*userData*/) { return false; }
+  virtual bool setItemUserData(uint64_t /*userData*/, uint64_t /*newUserData*/) { return false; }
 };
 
 // KQViewMeetingDataAreaCtrl: the meeting window's viewCtrl_MeetingDataArea.
@@ -82,6 +88,8 @@ class IMeetingDataAreaCtrl {
   // The file GUID text of the whiteboard controller that runs the tab; NO when no
   // whiteboard controller runs it. The share switcher tells documents from boards so.
   virtual bool whiteBoardFileGuid(int64_t /*itemId*/, std::string* /*guid*/) { return false; }
+  // The height of the first whiteboard's bottom area; 0 without one.
+  virtual int32_t getWBHeight() { return 0; }
 };
 
 // KQViewMeetingLayoutForLCRCtrl: the three-column container.

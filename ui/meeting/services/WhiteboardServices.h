@@ -59,4 +59,14 @@ class IMarkToolWhiteBoardCtrl {
   virtual void setAddPictureObjectBlock(AddPictureObjectBlock block) = 0;
   // Run whenever the user picks a tool.
   virtual void setResetWBGraphicsBlock(std::function<void()> block) = 0;
+
+  // What the whiteboard controller shows, hides and re-texts: the window itself (apart
+  // from bShowMarkTool, the user's wish to see it), the tool chosen in it, the toggle it
+  // calls back, and the tool block the user's pick runs (NO when none is set).
+  virtual bool isWindowVisible() { return false; }
+  virtual void showWindow() {}
+  virtual void setObjectType(int64_t /*type*/) {}
+  virtual void languageChanged() {}
+  virtual void setMarkToolWindowBlock(std::function<void()> /*block*/) {}
+  virtual bool runResetWBGraphicsBlock() { return false; }
 };

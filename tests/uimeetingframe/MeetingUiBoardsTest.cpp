@@ -1,0 +1,280 @@
+// meetingui's whiteboards end to end: a confserver room whose login names a wbtool
+// doc-server and the room's file servers, meetingui as alice, corecli as bob and a wbtool
+// client with bob's id as his board. Boards alice shares become her tabs; bob's board, its
+// objects page by page, its zoom, colour and pointer, its close and its clearing of all
+// boards reach her window; what she draws reaches his document.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeFileListServer.h"
+#include "tests/support/FakeTransferServer.h"
+#include "tests/support/MeetingRoomClients.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/RoomFileServers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
+
+namespace meetingui_boards {
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr size_t kBob = 1;  // corecli client 5002
+constexpr uint16_t kDocApp = 0x5B41, kListApp = 0x5B42, kTransferApp = 0x5B43;
+
+std::string Permissions(std::initializer_list<const char*> names) {
+  std::string xml = "<Permissions>";
+  for (const char* name : names) xml += std::string("<") + name + " val=\"1\"/>";
+  return xml + "</Permissions>";
+}
+
+class MeetingUiBoards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    docServer = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{WBTOOL_PATH, "doc-server", "--port", "0", "--app", std::to_string(kDocApp)},
+        dir / "doc.out");
+    docPort = testsupport::WaitForListeningPort(dir / "doc.out", 10000);
+    ASSERT_NE(docPort, 0) << testsupport::ReadFile(dir / "doc.out");
+    ASSERT_EQ(testsupport::Shell("mkdir -p '" + (dir / "server") + "' '" + (dir / "peer") + "'"), 0);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
+    const std::string room = "<Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo><WBDoc><AppID val=\"" +
+                             std::to_string(kDocApp) + "\"/><Addr val=\"" + DocLink() + "\"/></WBDoc><FilesServer><AppID val=\"" +
+                             std::to_string(kListApp) + "\"/><Addr val=\"" + list->AddrLink() + "\"/></FilesServer>";
+    const std::string login =
+        "6501 compressed,if=UserID:5001 <cmd id=\"6601\" ver=\"3.0\">" + room +
+        "<UserInfo><Right val=\"3\"/><Role val=\"chair\"/><DisplayName val=\"alice\"/><DataState val=\"2\"/></UserInfo></cmd>\n"
+        "6501 compressed,unless=UserID:5001 <cmd id=\"6601\" ver=\"3.0\">" + room +
+        "<UserInfo><Right val=\"1\"/><Role val=\"attendee\"/><DisplayName val=\"bob\"/></UserInfo></cmd>\n"
+        "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"chair\"/>" +
+        Permissions({"Audio", "Video", "ViewOthersVideo", "Whiteboard", "CreateWhiteboard", "MarkWhiteboard",
+                     "SaveWhiteboard", "ViewParticipant"}) +
+        "</Role><Role><RoleCode val=\"attendee\"/>" + Permissions({"Whiteboard", "ViewParticipant"}) +
+        "</Role><RoleEnd/></cmd>\n";
+    // Alice, the chair, holds the data right; bob is a plain attendee.
+    const std::string users =
+        "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
+        "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"2\"/><VNCState val=\"0\"/></User>\n"
+        "user <User><UserID val=\"5002\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"bob\"/>"
+        "<DisplayName val=\"bob\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/></User>\n";
+    servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, users, 2, std::vector<std::string>{}, login);
+    ASSERT_TRUE(servers->Listening());
+    peers = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
+    testsupport::WriteFile(dir / "config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+    tool = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
+                                 "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
+                                 "--config", dir / "config.xml", "--data", dir / "data", "--link",
+                                 "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
+                                 "--user", "alice", "--png-dir", dir.path()},
+        testsupport::ChildOptions{dir / "tool.out", false, true});
+    ASSERT_TRUE(tool->Started());
+    ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
+  }
+  void TearDown() override {
+    if (tool) {
+      Send("leave");
+      if (tool->Wait(kWaitMs) == -1) tool->Signal(SIGKILL);
+    }
+    if (docServer) docServer->Signal(SIGTERM);
+    if (std::getenv("CORVA_KEEP_BOARDS_RUN"))
+      testsupport::Shell("rm -rf '" + std::string(std::getenv("CORVA_KEEP_BOARDS_RUN")) + "' && cp -r '" + dir.path() + "' '" +
+                         std::getenv("CORVA_KEEP_BOARDS_RUN") + "'");
+  }
+  std::string DocLink() const { return "TCP:127.0.0.1:" + std::to_string(docPort) + ";"; }
+  std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
+  std::string Room() const { return testsupport::ReadFile(dir / "room.out"); }
+  bool Shows(const std::string& text) const { return testsupport::WaitForFileText(dir / "tool.out", text, kWaitMs); }
+  // The first line after `from` that matches, or "".
+  std::string Line(const std::string& pattern, size_t from = 0) const {
+    const std::string printed = Printed().substr(from);
+    std::smatch match;
+    return std::regex_search(printed, match, std::regex(pattern)) ? match.str(0) : "";
+  }
+  // Sends the line and waits for the answer that begins with `answer`; the answer line.
+  std::string Ask(const std::string& line, const std::string& answer) {
+    const size_t from = Printed().size();
+    Send(line);
+    for (int waited = 0; waited < kWaitMs; waited += 50) {
+      const std::string printed = Printed();
+      const size_t at = printed.find(answer, from);
+      if (at != std::string::npos && printed.find('\n', at) != std::string::npos)
+        return printed.substr(at, printed.find('\n', at) - at);
+      usleep(50 * 1000);
+    }
+    return "";
+  }
+  // Every line of the answers to `line` until the one that begins with `last`.
+  std::string AskAll(const std::string& line, const std::string& last) {
+    const size_t from = Printed().size();
+    if (Ask(line, last).empty()) return "";
+    const std::string printed = Printed().substr(from);
+    return printed.substr(0, printed.find('\n', printed.find(last)) + 1);
+  }
+  void Send(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(tool->in(), text.data(), text.size()), ssize_t(text.size()));
+  }
+  // Runs bob's board with the script until it is done; what it printed.
+  std::string Peer(const std::string& script, const std::string& name) {
+    testsupport::WriteFile(dir / (name + ".txt"), script);
+    return testsupport::ShellOutput("HOME='" + (dir / "peer") + "' timeout 90 " + WBTOOL_PATH + " client --doc '" +
+                                    DocLink() + "' --doc-app " + std::to_string(kDocApp) + " --files '" + list->AddrLink() +
+                                    "' --files-app " + std::to_string(kListApp) + " --user 5002 --folder '" +
+                                    (dir / "peer/wb") + "' --dump '" + (dir / (name + ".xml")) + "' --script '" +
+                                    (dir / (name + ".txt")) + "' 2>&1");
+  }
+  std::string XPath(const std::string& file, const std::string& expression) {
+    std::string value = testsupport::ShellOutput("xmllint --xpath '" + expression + "' '" + file + "' 2>&1");
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::ChildProcess> docServer;
+  uint16_t docPort = 0;
+  std::unique_ptr<testsupport::FakeTransferServer> transfer;
+  std::unique_ptr<testsupport::FakeFileListServer> list;
+  std::unique_ptr<testsupport::RoomWithTwoFronts> servers;
+  std::unique_ptr<testsupport::MeetingClients> peers;
+  std::unique_ptr<testsupport::ChildProcess> tool;
+};
+
+TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  // Two shares, two numbered tabs, each selected when it comes.
+  // The window's board logs in to the document server meanwhile.
+  sleep(5);
+  Send("share whiteboard");
+  ASSERT_FALSE(Ask("board list", "board access").empty()) << Printed();
+  for (int n : {1, 2}) {
+    if (n == 2) Send("share whiteboard");
+    const std::string title = "alice-Whiteboard" + std::to_string(n);
+    std::string listed;
+    for (int waited = 0; waited < kWaitMs && listed.find(title) == std::string::npos; waited += 200) {
+      listed = AskAll("board list", "board access");
+      usleep(200 * 1000);
+    }
+    ASSERT_NE(listed.find("title=" + title + " "), std::string::npos) << listed << "DOC:" << testsupport::ReadFile(dir / "doc.out");
+  }
+  const std::string second = Line(R"(board (\d+) title=alice-Whiteboard2 )");
+  const std::string secondId = second.substr(6, second.find(' ', 6) - 6);
+  // The second share's tab was selected when it came.
+  const std::string added = Line("tab added (\\d+) 1 " + secondId + " 5001");
+  ASSERT_FALSE(added.empty()) << Printed();
+  const std::string tabId = added.substr(10, added.find(' ', 10) - 10);
+
+  // Bob's board with three objects, then his zoom, colour and pointer.
+  const std::string first = Peer(
+      "blank Plan\npencil 1 10 10 60 60\npencil 1 20 20 80 90\nrect 1 100 100 200 160\nzoom 150\ncolor 2\n"
+      "pointer 120 140\n",
+      "peer1");
+  ASSERT_NE(first.find("\ndone\n"), std::string::npos) << first;
+  std::string listed;
+  for (int waited = 0; waited < kWaitMs && listed.find("title=bob-Plan") == std::string::npos; waited += 200) {
+    listed = AskAll("board list", "board access");
+    usleep(200 * 1000);
+  }
+  ASSERT_NE(listed.find("title=bob-Plan "), std::string::npos) << listed << Printed();
+  // The strip prints a selection with its next change: alice's second tab was selected.
+  EXPECT_NE(Printed().find("tab selected " + tabId + "\n", Printed().find(added)), std::string::npos) << Printed();
+  const std::string plan = Line(R"(board (\d+) title=bob-Plan )");
+  const std::string planId = plan.substr(6, plan.find(' ', 6) - 6);
+  // His objects in his order, each under the id his document gives it.
+  const std::string objects = Ask("board objects " + planId + " 1", "board objects");
+  std::vector<std::string> kinds;
+  const std::regex entry(R"((\d+):(\d+))");
+  for (std::sregex_iterator it(objects.begin(), objects.end(), entry), end; it != end; ++it)
+    kinds.push_back((*it)[2]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"3", "3", "5"})) << objects;
+  const std::string shown = AskAll("board list", "board access");
+  const std::string planLine = shown.substr(shown.find("board " + planId + " "));
+  EXPECT_NE(planLine.substr(0, planLine.find('\n')).find("scale=1.5 color=2 pointer=120,140"), std::string::npos)
+      << shown;
+
+  // Bob's board shown: its picture holds his strokes, the tab titles and the name label.
+  const std::string planTab = Line("tab added (\\d+) 1 " + planId + " 5002");
+  ASSERT_FALSE(planTab.empty()) << Printed();
+  Send("tab " + planTab.substr(10, planTab.find(' ', 10) - 10));
+  ASSERT_FALSE(Ask("png boards", "png ").empty()) << Printed();
+  testsupport::PngPicture picture(dir / "boards.png");
+  ASSERT_TRUE(picture.ok()) << Printed();
+  // The page in bob's background (index 2), his strokes in the core's green.
+  EXPECT_EQ(picture.at(600, 500), 0xFAFAEBu);
+  int green = 0;
+  for (int y = 60; y < 400; y += 2)
+    for (int x = 0; x < 700; x += 2) green += picture.at(x, y) == 0x00FF00u;
+  EXPECT_GT(green, 200);
+
+  // Alice draws on bob's board; his document holds it under the id her window printed.
+  const std::string drew = Ask("board draw " + planId + " 1 rect 300 300 400 380", "board drew");
+  ASSERT_FALSE(drew.empty()) << Printed();
+  const std::string objId = drew.substr(drew.rfind(' ') + 1);
+  // Bob opens and closes another board: its tab comes and goes.
+  const std::string secondRun = Peer("blank Two\nclose\n", "peer2");
+  ASSERT_NE(secondRun.find("\ndone\n"), std::string::npos) << secondRun;
+  std::string afterClose;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    afterClose = AskAll("board list", "board access");
+    if (afterClose.find("title=bob-Two") == std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_EQ(afterClose.find("title=bob-Two"), std::string::npos) << afterClose;
+  EXPECT_NE(afterClose.find("title=bob-Plan"), std::string::npos) << afterClose;
+  EXPECT_EQ(XPath(dir / "peer2.xml", "count(//WBItem[@Name=\"Plan\"]//Obj[@Type=\"5\"])"), "2")
+      << testsupport::ReadFile(dir / "peer2.xml");
+  EXPECT_EQ(XPath(dir / "peer2.xml", "count(//WBItem[@Name=\"Plan\"]//Obj[@ID=\"" + std::to_string(int32_t(std::stoul(objId))) + "\"])"), "1")
+      << testsupport::ReadFile(dir / "peer2.xml");
+
+  // Bob clears all boards: every tab goes.
+  const std::string cleared = Peer("clear\n", "peer3");
+  ASSERT_NE(cleared.find("\ndone\n"), std::string::npos) << cleared;
+  std::string after;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    after = AskAll("board list", "board access");
+    if (after.find("title=") == std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_EQ(after.find("title="), std::string::npos) << after;
+
+  // Alice opens a picture as a board: bob is told of it, and it is copied into her board
+  // folder under the board's GUID and drawn on page 1.
+  const std::string photo = dir / "photo.png";
+  {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, photo.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
+  ASSERT_FALSE(Ask("board picture " + photo, "board picture").empty()) << Printed();
+  std::string withPicture;
+  for (int waited = 0; waited < kWaitMs && withPicture.find("title=alice-photo") == std::string::npos; waited += 200) {
+    withPicture = AskAll("board list", "board access");
+    usleep(200 * 1000);
+  }
+  ASSERT_NE(withPicture.find("title=alice-photo"), std::string::npos) << withPicture << Printed();
+  const std::string copied =
+      testsupport::ShellOutput("ls '" + (dir / "Documents/whiteboard") + "'/*/photo.png 2>/dev/null | head -1");
+  ASSERT_FALSE(copied.empty()) << testsupport::ShellOutput("find '" + dir.path() + "' -name photo.png");
+  EXPECT_EQ(testsupport::Shell("cmp '" + photo + "' '" + copied.substr(0, copied.size() - 1) + "'"), 0);
+  const std::string pictureBoard = Line(R"(board (\d+) title=alice-photo)");
+  const std::string pictureId = pictureBoard.substr(6, pictureBoard.find(' ', 6) - 6);
+  EXPECT_NE(Ask("board objects " + pictureId + " 1", "board objects").find(":10"), std::string::npos) << Printed();
+  const std::string told = Peer("", "peer4");
+  EXPECT_NE(told.find("notify OnInitWB " + pictureId + " photo"), std::string::npos) << told;
+}
+
+}  // namespace
+}  // namespace meetingui_boards
