@@ -173,6 +173,7 @@
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
 #include "platform/audio/AlsaBackend.h"
+#include "platform/camera/VirtualCameras.h"
 #include "platform/audio/AudioBackend.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/net/FeatureManager.h"
@@ -1145,6 +1146,21 @@ int main(int argc, char** argv) {
         std::vector<testsupport::VirtualCamera>{{"camera0", uint8_t(cameraColour >> 16), uint8_t(cameraColour >> 8),
                                                  uint8_t(cameraColour)}},
         kCameraWidth, kCameraHeight);
+  // The system lists the kit's cameras too: with none listed the meeting window takes the
+  // local camera's channel away, and a chair's video setting then finds no camera to use.
+  platform::camera::VirtualCameras listedCameras;
+  struct ListedCameras {
+    bool installed = false;
+    ~ListedCameras() {
+      if (installed) platform::camera::SetCameraBackend(nullptr);
+    }
+  } listed;
+  if (!virtualCamera && cameraCount > 0) {
+    for (int i = 0; i < cameraCount; ++i)
+      listedCameras.Add({"camera" + std::to_string(i), "Camera " + std::to_string(i), ""}, {});
+    platform::camera::SetCameraBackend(&listedCameras);
+    listed.installed = true;
+  }
   // Live, a local recording records the display into an MP4.
   kit.realScreenRecorder = live;
   // The render manager's and the camera preview's pictures go to the tiles' native windows.
