@@ -14,9 +14,10 @@
 // bar reads and moves (and follows, through the volume watcher); otherwise there are
 // none. --audio-devices gives the fake kit's audio device M microphones and S speakers
 // ("Microphone 0", "Speaker 0", ...; one of each otherwise), --cameras N its video device N
-// cameras ("Camera 0", ...; one otherwise). With --virtual-camera the local camera
-// is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
-// previewed in the local tile's native window; otherwise it is the fake kit's.
+// cameras ("Camera 0", ...; one otherwise), which the system's camera list names too.
+// With --virtual-camera the local camera is the real "VideoDevice" capturing a virtual
+// camera that serves the colour RRGGBB, previewed in the local tile's native window;
+// otherwise it is the fake kit's.
 // With --screen-share desktop shares take the real host and viewer (the room's screen-share
 // server); otherwise they are the fake kit's.
 // --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
