@@ -167,16 +167,21 @@ TEST_F(RemoteSetEndToEnd, TheChairReadsAndSetsAParticipantsCameraAndAPeerWithout
       << look;
   EXPECT_NE(look.find("control resolutionPopBtn popup value=4 "), std::string::npos) << look;
 
+  // The member menu's entry asked B's client for both halves.
+  EXPECT_TRUE(testsupport::WaitForFileText(Out(1), "ParseTransData MsgID:6718.", kWaitMs)) << Printed(1);
+  EXPECT_TRUE(testsupport::WaitForFileText(Out(1), "ParseTransData MsgID:6737.", kWaitMs)) << Printed(1);
+
   // The chair's bit-rate slider goes out as a set command, which B's core hands to B's
-  // meeting window and on to its system settings controller for camera 0. (This room's
-  // record of B carries no video channel of B's own, so B's core does not capture with
-  // it and the controller says so.)
-  const std::string before = StoredCamera("Bitrate");
+  // meeting window and on to its system settings controller for camera 0: B's camera
+  // captures with it and B's stored record of camera 0 takes the new bit rate.
+  ASSERT_NE(StoredCamera("Bitrate"), "300000");
   Send(0, "remoteset videoTab 1");
   Send(0, "remoteset bitRateSlider 300");
   EXPECT_TRUE(testsupport::WaitForFileText(Out(1), "OnSetVideoParam(), allow=1", kWaitMs)) << Printed(1);
-  EXPECT_TRUE(testsupport::WaitForFileText(Out(1), "system settings: camera 0 ", kWaitMs))
+  EXPECT_EQ(StoredCameraBecomes("Bitrate", "300000"), "300000")
       << Lines(Printed(1), {"6705", "SetVideoParam", "system settings"});
+  EXPECT_EQ(Printed(1).find("system settings: camera"), std::string::npos)
+      << Lines(Printed(1), {"system settings"});
 
   // C holds no right to set others' devices: B's core turns the request away.
   m_peers->Request(2, "setv " + std::to_string(kTarget) + " 1280");
@@ -184,7 +189,7 @@ TEST_F(RemoteSetEndToEnd, TheChairReadsAndSetsAParticipantsCameraAndAPeerWithout
       Out(1), "OnSetVideoParam from user 5003 without the right to change devices", kWaitMs))
       << Lines(Printed(1), {"6705", "SetVideoParam"});
   EXPECT_EQ(StoredCamera("VideoWidth"), "640");
-  EXPECT_EQ(StoredCamera("Bitrate"), before);
+  EXPECT_EQ(StoredCamera("Bitrate"), "300000");
 }
 
 }  // namespace

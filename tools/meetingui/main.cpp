@@ -14,9 +14,10 @@
 // bar reads and moves (and follows, through the volume watcher); otherwise there are
 // none. --audio-devices gives the fake kit's audio device M microphones and S speakers
 // ("Microphone 0", "Speaker 0", ...; one of each otherwise), --cameras N its video device N
-// cameras ("Camera 0", ...; one otherwise). With --virtual-camera the local camera
-// is the real "VideoDevice" capturing a virtual camera that serves the colour RRGGBB,
-// previewed in the local tile's native window; otherwise it is the fake kit's.
+// cameras ("Camera 0", ...; one otherwise), which the system's camera list names too.
+// With --virtual-camera the local camera is the real "VideoDevice" capturing a virtual
+// camera that serves the colour RRGGBB, previewed in the local tile's native window;
+// otherwise it is the fake kit's.
 // With --screen-share desktop shares take the real host and viewer (the room's screen-share
 // server); otherwise they are the fake kit's.
 // --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
@@ -177,6 +178,7 @@
 #include "tests/support/StartupFrontPeers.h"
 #include "platform/appkit/NSOpenPanel.h"
 #include "platform/audio/AlsaBackend.h"
+#include "platform/camera/VirtualCameras.h"
 #include "platform/audio/AudioBackend.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/net/FeatureManager.h"
@@ -1154,6 +1156,21 @@ int main(int argc, char** argv) {
         std::vector<testsupport::VirtualCamera>{{"camera0", uint8_t(cameraColour >> 16), uint8_t(cameraColour >> 8),
                                                  uint8_t(cameraColour)}},
         kCameraWidth, kCameraHeight);
+  // The system lists the kit's cameras too: with none listed the meeting window takes the
+  // local camera's channel away, and a chair's video setting then finds no camera to use.
+  platform::camera::VirtualCameras listedCameras;
+  struct ListedCameras {
+    bool installed = false;
+    ~ListedCameras() {
+      if (installed) platform::camera::SetCameraBackend(nullptr);
+    }
+  } listed;
+  if (!virtualCamera && cameraCount > 0) {
+    for (int i = 0; i < cameraCount; ++i)
+      listedCameras.Add({"camera" + std::to_string(i), "Camera " + std::to_string(i), ""}, {});
+    platform::camera::SetCameraBackend(&listedCameras);
+    listed.installed = true;
+  }
   // Live, a local recording records the display into an MP4.
   kit.realScreenRecorder = live;
   // The render manager's and the camera preview's pictures go to the tiles' native windows.
