@@ -61,6 +61,13 @@ class FrontClientFleet : public ::testing::Environment {
   std::string m_confserver;
 };
 
+// Adds the fleet to the test program once, from whichever of its files is built into it:
+// a stage may build only some of a suite's files.
+inline bool RegisterFrontClientFleet(const std::string& confserverPath) {
+  static const bool registered = (::testing::AddGlobalTestEnvironment(new FrontClientFleet(confserverPath)), true);
+  return registered;
+}
+
 // The join answers (code, text) of a room start-up.
 using JoinAnswers = std::vector<std::pair<NSInteger, std::string>>;
 

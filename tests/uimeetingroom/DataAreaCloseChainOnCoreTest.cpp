@@ -40,6 +40,9 @@
 
 namespace data_area_on_core_test {
 
+// The fleet this file's tests enter, in whatever stage builds it.
+const bool g_closeChainFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+
 using Lines = std::vector<std::string>;
 using ItemRef = KQViewMeetingDataAreaCtrl::ItemRef;
 

@@ -42,6 +42,9 @@
 
 namespace {
 
+// The fleet this file's tests enter, in whatever stage builds it.
+const bool g_invitationFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+
 constexpr uint32_t kInviteWaitMs = 20000;
 
 std::string DeptJson(int64_t id, const std::string& name, int64_t parent, const std::string& children = "") {

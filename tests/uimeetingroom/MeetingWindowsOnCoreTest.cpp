@@ -22,6 +22,9 @@
 
 namespace {
 
+// The fleet this file's tests enter, in whatever stage builds it.
+const bool g_windowsFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+
 constexpr uint32_t kEnterWaitMs = 20000;
 
 std::string RunInfoValue(const char* key) {

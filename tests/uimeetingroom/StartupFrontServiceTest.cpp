@@ -33,8 +33,7 @@ using testsupport::InterfaceText;
 using testsupport::JoinCodesBut0;
 
 // One core for the program, as the application starts it once.
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new testsupport::FrontClientFleet(CONFSERVER_PATH));
+const bool g_startupFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
 testsupport::LoginFleet& fleet() { return *testsupport::FrontClientFleet::fleet; }
 testsupport::FrontClient& client() { return *testsupport::FrontClientFleet::client; }
 
