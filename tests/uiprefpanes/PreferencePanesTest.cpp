@@ -446,6 +446,22 @@ TEST_F(MeetingPaneBrowser, OnlyAnAbsoluteHttpsDownloadAddressReachesXdgOpenAsOne
   EXPECT_EQ(Calls(), "");
 }
 
+TEST_F(MeetingPaneBrowser, WithNoBrowserToStartDownloadSaysItFailed) {
+  // A PATH without xdg-open: the address passes but nothing can open it.
+  testsupport::TempDir empty;
+  setenv("PATH", empty.path().c_str(), 1);
+  SwitchOn(true);
+  Ok("old.example", "5000");
+  AnswerEntrance("private", "4.8");
+  ASSERT_EQ(AlertText(), Text("DownloadInstallSpecificVersion"));
+  Service().configAddresses.clear();
+  Service().configUrl = "https://download.example/client";
+  Press(Text("Download"));
+  ASSERT_TRUE(PollUntil([&] { return pane->alert() != nullptr; })) << "a silent Download";
+  EXPECT_EQ(AlertText(), Text("FailedObtainDownload"));
+  EXPECT_EQ(Calls(), "");
+}
+
 // On the login fleet: the real core's entrance request to confserver.
 TEST_F(MeetingPane, OkAtTheLoginStepAsksTheEntranceAndTakesItsCentresAndVersion) {
   SwitchOn(true);
