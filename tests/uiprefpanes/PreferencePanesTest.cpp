@@ -488,11 +488,13 @@ class GeneralPane : public ::testing::Test {
     SetStored(0);
     adaptor->setStr_appLanCodeString("en");
     KQCommonString::instance().languageChanged();
-    // The shell's observer first, as the application delegate registers it at launch.
+    // The shell's observer first, as the application delegate registers it at launch:
+    // its own handler, which switches the strings before any window reads them.
+    shell = std::make_shared<AppDelegate>();
     shellObserver = NSNotificationCenter::defaultCenter().addObserverForName(
         kAppLanguageChanged, nullptr, nullptr, [this](const NSNotification&) {
           heard.push_back("shell:" + Text("LanguageSettings"));
-          KQCommonString::instance().languageChanged();
+          shell->onLanguageChanged();
         });
     pane = PreferenceGeneralViewController::init();
     window = NSWindow::make(NSMakeRect(0, 0, PreferenceGeneralViewController::kWidth,
@@ -541,6 +543,7 @@ class GeneralPane : public ::testing::Test {
   }
 
   ConfDataContainerAdaptor* adaptor = nullptr;
+  std::shared_ptr<AppDelegate> shell;
   Id shellObserver;
   std::vector<std::string> heard;
   std::shared_ptr<PreferenceGeneralViewController> pane;
