@@ -34,6 +34,7 @@
 #include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "ui/settings/LanguageViewController.h"
 
 namespace {
 
@@ -58,11 +59,8 @@ bool Accepts(const std::string& hostPort) {
 // localmeeting in a home of the test's own, and its "ready" line's fields.
 class Meeting {
  public:
-  explicit Meeting(const testsupport::TempDir& dir)
-      : m_out(dir / "localmeeting.out"),
-        m_tool(std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH,
-                                        "--config", dir / "client.conf"},
-               m_out) {
+  explicit Meeting(const testsupport::TempDir& dir, const std::vector<std::string>& options = {})
+      : m_out(dir / "localmeeting.out"), m_tool(Argv(dir, options), m_out) {
     if (!testsupport::WaitForFileText(m_out, "localmeeting ready ", kStartMs)) return;
     std::istringstream lines(testsupport::ReadFile(m_out));
     for (std::string line; std::getline(lines, line);) {
@@ -87,6 +85,12 @@ class Meeting {
   std::map<std::string, std::string> fields;
 
  private:
+  static std::vector<std::string> Argv(const testsupport::TempDir& dir, const std::vector<std::string>& options) {
+    std::vector<std::string> argv{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "servers"), LOCALMEETING_PATH, "--config",
+                                  dir / "client.conf"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return argv;
+  }
   std::string m_out;
   testsupport::ChildProcess m_tool;
 };
@@ -969,6 +973,39 @@ TEST_F(ProgramOnLocalMeeting, TwoMembersSendTheirCameraAtTheRooms640x360UntilATi
       }
     }
   }
+}
+
+// A room with interpretation: the program's start-up window holds the room behind its
+// language sheet until the person presses OK, then the room server gets one
+// receive-language command, for the entry shown (the first), and the room is entered.
+TEST_F(ProgramOnLocalMeeting, AListenersStartupWindowAsksWhatToHearAndEntersWithTheOneChosen) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir, {"--interpretation"});
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  testsupport::ChildProcess nora(Command("Nora", {"--config", meeting.fields["config"], "--join", "801", "--name", "Nora"}),
+                                 dir / "Nora.out");
+  const int sheetWidth = int(LanguageViewController::kWidth), sheetHeight = int(LanguageViewController::kHeight);
+  const std::string sheet = WindowOfSize(xvfb.display(), sheetWidth, sheetHeight, dir / "windows.txt");
+  ASSERT_FALSE(sheet.empty()) << testsupport::ReadFile(dir / "windows.txt") << Said("Nora").substr(0, 4000);
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  EXPECT_EQ(Said("Nora").find("joined room 801 with "), std::string::npos) << "the room waits for the sheet";
+  EXPECT_EQ(meeting.Count("hears language"), 0u) << meeting.Printed();
+  // The sheet's OK: 100 x 30, 20 points from its right and bottom edges.
+  const int okX = sheetWidth - 20 - 50, okY = sheetHeight - 20 - 15;
+  ASSERT_EQ(OnDisplay(xvfb.display(),
+                      "xdotool mousemove --window " + sheet + " " + std::to_string(okX) + " " + std::to_string(okY) +
+                          " click 1 && sleep 0.3",
+                      dir / "xdotool.txt"),
+            0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitUntilSaid("Nora", "joined room 801 with ")) << Said("Nora").substr(0, 4000);
+  ASSERT_TRUE(meeting.Shows("hears language", kJoinMs)) << meeting.Printed();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  const std::vector<std::string> users = EnteredUsers(meeting.Printed());
+  ASSERT_EQ(users.size(), 1u) << meeting.Printed();
+  EXPECT_EQ(meeting.Count("hears language"), 1u) << meeting.Printed();
+  EXPECT_EQ(meeting.Count("localmeeting: user " + users[0] + " hears language zh"), 1u) << meeting.Printed();
+  EXPECT_EQ(nora.Wait(0), -1) << "still in the meeting";
 }
 
 }  // namespace

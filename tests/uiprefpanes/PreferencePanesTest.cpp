@@ -446,6 +446,22 @@ TEST_F(MeetingPaneBrowser, OnlyAnAbsoluteHttpsDownloadAddressReachesXdgOpenAsOne
   EXPECT_EQ(Calls(), "");
 }
 
+TEST_F(MeetingPaneBrowser, WithNoBrowserToStartDownloadSaysItFailed) {
+  // A PATH without xdg-open: the address passes but nothing can open it.
+  testsupport::TempDir empty;
+  setenv("PATH", empty.path().c_str(), 1);
+  SwitchOn(true);
+  Ok("old.example", "5000");
+  AnswerEntrance("private", "4.8");
+  ASSERT_EQ(AlertText(), Text("DownloadInstallSpecificVersion"));
+  Service().configAddresses.clear();
+  Service().configUrl = "https://download.example/client";
+  Press(Text("Download"));
+  ASSERT_TRUE(PollUntil([&] { return pane->alert() != nullptr; })) << "a silent Download";
+  EXPECT_EQ(AlertText(), Text("FailedObtainDownload"));
+  EXPECT_EQ(Calls(), "");
+}
+
 // On the login fleet: the real core's entrance request to confserver.
 TEST_F(MeetingPane, OkAtTheLoginStepAsksTheEntranceAndTakesItsCentresAndVersion) {
   SwitchOn(true);
@@ -472,11 +488,13 @@ class GeneralPane : public ::testing::Test {
     SetStored(0);
     adaptor->setStr_appLanCodeString("en");
     KQCommonString::instance().languageChanged();
-    // The shell's observer first, as the application delegate registers it at launch.
+    // The shell's observer first, as the application delegate registers it at launch:
+    // its own handler, which switches the strings before any window reads them.
+    shell = std::make_shared<AppDelegate>();
     shellObserver = NSNotificationCenter::defaultCenter().addObserverForName(
         kAppLanguageChanged, nullptr, nullptr, [this](const NSNotification&) {
           heard.push_back("shell:" + Text("LanguageSettings"));
-          KQCommonString::instance().languageChanged();
+          shell->onLanguageChanged();
         });
     pane = PreferenceGeneralViewController::init();
     window = NSWindow::make(NSMakeRect(0, 0, PreferenceGeneralViewController::kWidth,
@@ -525,6 +543,7 @@ class GeneralPane : public ::testing::Test {
   }
 
   ConfDataContainerAdaptor* adaptor = nullptr;
+  std::shared_ptr<AppDelegate> shell;
   Id shellObserver;
   std::vector<std::string> heard;
   std::shared_ptr<PreferenceGeneralViewController> pane;

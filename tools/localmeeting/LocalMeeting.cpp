@@ -1,5 +1,7 @@
 #include "tools/localmeeting/LocalMeeting.h"
 
+#include <sstream>
+
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FrontDataRoutes.h"
 
@@ -16,6 +18,22 @@ const char kAttendeeRole[] =
     "<VideoCanBeBroadcasted val=\"1\"/><ViewOthersVideo val=\"1\"/><ApplyBroadcastOwnVideo val=\"1\"/>"
     "<BroadcastOwnVideo val=\"1\"/><StopBroadcastOwnVideo val=\"1\"/></Permissions></Role><RoleEnd/></cmd>";
 
+// The room's interpreters, who are not members: what a listener may choose to hear.
+const char kInterpreters[] =
+    "6501 stored <cmd id=\"6641\"><Language><UserID val=\"5990\"/><SrcCode val=\"zh\"/><SrcDesc val=\"中文\"/>"
+    "<DstCode val=\"en\"/><DstDesc val=\"English\"/></Language><Language><UserID val=\"5991\"/>"
+    "<SrcCode val=\"zh\"/><SrcDesc val=\"中文\"/><DstCode val=\"fr\"/><DstDesc val=\"Français\"/></Language>"
+    "<End/></cmd>\n";
+
+// The value of the first `name val="..."` in an XML text; "" when none.
+std::string ValueOf(const std::string& xml, const std::string& name) {
+  const std::string field = "<" + name + " val=\"";
+  const size_t at = xml.find(field);
+  if (at == std::string::npos) return {};
+  const size_t end = xml.find('"', at + field.size());
+  return end == std::string::npos ? std::string() : xml.substr(at + field.size(), end - at - field.size());
+}
+
 void Replace(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size()))
     text->replace(at, from.size(), to);
@@ -31,8 +49,8 @@ std::string HostPort(std::string link) {
 }  // namespace
 
 LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video,
-                           bool askOnce, uint16_t streamVia)
-    : m_video(video), m_streamVia(streamVia) {
+                           bool askOnce, uint16_t streamVia, bool interpretation)
+    : m_video(video), m_streamVia(streamVia), m_interpretation(interpretation) {
   testsupport::LoginFleetAccounts accounts;
   accounts.roomPassword.clear();  // a guest joins by the number alone
   m_fleet = std::make_unique<testsupport::LoginFleet>(accounts);
@@ -77,6 +95,11 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   Replace(&script, "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
           "<UserInfo><DisplayName val=\"{UserName}\"/><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
   Replace(&script, "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>", kAttendeeRole);
+  if (m_interpretation) {
+    // The table comes before the roles, as a room login's answer sends it.
+    Replace(&script, "<RoomInfo><Name val=\"Blue\"/>", "<RoomInfo><Name val=\"Blue\"/><EnableMultiLanguage val=\"1\"/>");
+    Replace(&script, kAttendeeRole, std::string(kInterpreters) + kAttendeeRole);
+  }
   // Only the meeting's room exists: the front refuses any other number.
   const std::string room = std::to_string(Room());
   Replace(&script, "30004 stored <cmd id=\"30005\"><Result val=\"0\"/>",
@@ -87,6 +110,17 @@ std::string LocalMeeting::RoomScript(std::string script) const {
     Replace(&script, "<VideoHeight val=\"720\"/>", "<VideoHeight val=\"" + m_video.substr(x + 1) + "\"/>");
   }
   return script;
+}
+
+std::vector<std::pair<std::string, std::string>> LocalMeeting::ReceiveLanguages() const {
+  std::vector<std::pair<std::string, std::string>> chosen;
+  std::istringstream lines(m_fleet->RoomServerOutput());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t xml = line.find("<cmd");
+    if (line.find(" id 6540 ") == std::string::npos || xml == std::string::npos) continue;
+    chosen.emplace_back(ValueOf(line.substr(xml), "UserID"), ValueOf(line.substr(xml), "Language"));
+  }
+  return chosen;
 }
 
 void LocalMeeting::OnMemberEntered(std::function<void(const std::string& userId)> entered) {

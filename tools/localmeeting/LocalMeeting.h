@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gantrel/framework/componentfactory.h"
 #include "tests/support/LoginFleet.h"
@@ -28,8 +30,10 @@ class LocalMeeting {
   // The stream server takes the clients' UDP media sessions (and TCP ones on the same
   // port). `streamVia`: the first member to enter is handed 127.0.0.1:streamVia over UDP
   // for its streams instead (a relay in front of the stream server); 0: none.
+  // `interpretation`: the room offers simultaneous interpretation by two interpreters who
+  // are not members (zh to en, zh to fr), so each member chooses what to hear on entering.
   LocalMeeting(IComponentFactory* factory, const std::string& confserverPath, const std::string& video = "",
-               bool askOnce = false, uint16_t streamVia = 0);
+               bool askOnce = false, uint16_t streamVia = 0, bool interpretation = false);
   ~LocalMeeting();
   LocalMeeting(const LocalMeeting&) = delete;
   LocalMeeting& operator=(const LocalMeeting&) = delete;
@@ -44,6 +48,9 @@ class LocalMeeting {
   // Called (on a server's thread) with the room user id of each client whose media login
   // reached the access point: the client entered the room.
   void OnMemberEntered(std::function<void(const std::string& userId)> entered);
+  // The (user id, language code) of each receive-language command the room server got
+  // (what each member chose to hear), in the order received.
+  std::vector<std::pair<std::string, std::string>> ReceiveLanguages() const;
 
  private:
   std::string RoomScript(std::string script) const;
@@ -53,6 +60,7 @@ class LocalMeeting {
   std::string m_failure;
   std::string m_video;
   uint16_t m_streamVia = 0;
+  bool m_interpretation = false;
 };
 
 }  // namespace localmeeting

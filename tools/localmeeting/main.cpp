@@ -1,5 +1,5 @@
 // localmeeting: every server a meeting needs, on loopback, until SIGINT or SIGTERM.
-//   localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT]
+//   localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT] [--interpretation]
 //     starts the local stand-ins (LocalMeeting.h), writes the client configuration that
 //     names them to FILE (default: client.conf in its own folder, removed at the end),
 //     prints one line "localmeeting ready entrance=... config=FILE", and stops everything
@@ -7,7 +7,8 @@
 //     1280x720). --ask-once: the access point tells each client to publish only in its
 //     login's answer, as a real one does. --stream-via: the first member to enter the
 //     room reaches the stream server through UDP port PORT of 127.0.0.1 (an impairment
-//     relay the caller runs in front of it).
+//     relay the caller runs in front of it). --interpretation: the room offers
+//     interpretation (LocalMeeting.h); each language a member chooses to hear is printed.
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -27,13 +28,14 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT]\n");
+  std::fprintf(stderr, "usage: localmeeting [--config FILE] [--video WIDTHxHEIGHT] [--ask-once] [--stream-via PORT] "
+                       "[--interpretation]\n");
   return 2;
 }
 
 int Serve(IComponentFactory* factory, const std::string& configPath, const std::string& video, bool askOnce,
-          uint16_t streamVia) {
-  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce, streamVia);
+          uint16_t streamVia, bool interpretation) {
+  localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce, streamVia, interpretation);
   if (!meeting.Failure().empty()) {
     std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
     return 1;
@@ -53,7 +55,16 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
   });
   std::printf("localmeeting ready %s config=%s\n", meeting.AddressLine().c_str(), configPath.c_str());
   std::fflush(stdout);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  size_t told = 0;
+  for (unsigned tick = 1; !g_stop; ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The room server's whole log is read: twice a second is soon enough.
+    if (!interpretation || tick % 10 != 0) continue;
+    const auto chosen = meeting.ReceiveLanguages();
+    for (; told < chosen.size(); ++told)
+      std::printf("localmeeting: user %s hears language %s\n", chosen[told].first.c_str(), chosen[told].second.c_str());
+    std::fflush(stdout);
+  }
   std::printf("localmeeting stopping\n");
   std::fflush(stdout);
   return 0;
@@ -63,7 +74,7 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
 
 int main(int argc, char** argv) {
   std::string configPath, video;
-  bool askOnce = false;
+  bool askOnce = false, interpretation = false;
   uint16_t streamVia = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc) {
@@ -77,6 +88,8 @@ int main(int argc, char** argv) {
         return Usage();
     } else if (std::strcmp(argv[i], "--ask-once") == 0) {
       askOnce = true;
+    } else if (std::strcmp(argv[i], "--interpretation") == 0) {
+      interpretation = true;
     } else if (std::strcmp(argv[i], "--stream-via") == 0 && i + 1 < argc) {
       unsigned port = 0;
       char end = 0;
@@ -98,7 +111,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "localmeeting: the framework did not start\n");
     return 1;
   }
-  const int result = Serve(factory, configPath, video, askOnce, streamVia);
+  const int result = Serve(factory, configPath, video, askOnce, streamVia, interpretation);
   factory->Release();
   UnloadFrameWork();
   return result;

@@ -274,7 +274,10 @@ void PreferenceMeetingViewController::openDownloadAddress() {
     return;
   }
   std::string reason;
-  if (!platform::OpenUrl(url, &reason)) UiLogLine("PreferenceMeeting: the download page could not be opened: %s", reason.c_str());
+  if (platform::OpenUrl(url, &reason)) return;
+  UiLogLine("PreferenceMeeting: the download page could not be opened: %s", reason.c_str());
+  // Pressing Download with no browser to start must not look like it worked.
+  showMsg(text("FailedObtainDownload"), view()->window());
 }
 
 void PreferenceMeetingViewController::showMsg(const std::string& message, const std::shared_ptr<NSWindow>&) {

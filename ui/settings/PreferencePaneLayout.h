@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the preference panes share: their labels, the group boxes, the white
+// What the preference panes share: their labels, the group boxes, the white
 // background and placing a view by its distance from the top left of its parent (the
 // panes' views are not flipped). Main thread only.
 #include <memory>
