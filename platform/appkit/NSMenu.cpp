@@ -279,7 +279,9 @@ bool NSMenu::track(const std::shared_ptr<NSWindow>& window, NSPoint location, co
   ShownMenu() = previous;
   const NSMenuItemRef chosen = std::move(m_chosen);
   m_chosen.reset();
+  m_lastChosen.reset();
   if (!chosen || chosen->isSeparatorItem() || chosen->isHidden() || !chosen->isEnabled()) return false;
+  m_lastChosen = chosen;
   SendItemAction(chosen);
   return true;
 }

@@ -122,6 +122,9 @@ class NSMenu : public NSResponder {
   // the screen without a view (drawn over the key window), the item highlighted; returns
   // once it closed, true when an item was chosen.
   bool popUpMenuPositioningItem(const NSMenuItemRef& item, NSPoint location, const std::shared_ptr<NSView>& view);
+  // The item the last pop-up of this menu ended with (its action sent); nil when it ended
+  // with none.
+  NSMenuItemRef lastChosenItem() const { return m_lastChosen.lock(); }
   // The pop-up menu on show (the outermost one), nil when none.
   static std::shared_ptr<NSMenu> shownContextMenu();
   // The window the pop-up shows over, and the location of its positioned item (its top
@@ -154,6 +157,7 @@ class NSMenu : public NSResponder {
   bool m_tracking = false;
   bool m_pressedInside = false;
   NSMenuItemRef m_chosen;
+  std::weak_ptr<NSMenuItem> m_lastChosen;
   std::weak_ptr<NSMenuItem> m_highlighted;
   std::weak_ptr<NSMenu> m_openSubmenu;
   std::weak_ptr<NSMenu> m_openedFrom;

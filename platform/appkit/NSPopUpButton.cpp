@@ -32,6 +32,23 @@ bool NSPopUpButton::selectItemWithTag(long tag) {
   return item != nullptr;
 }
 
+void NSPopUpButton::mouseDown(const NSEvent&) {
+  if (!isEnabled() || !m_menu || m_menu->numberOfItems() == 0) return;
+  auto self = std::static_pointer_cast<NSView>(shared_from_this());
+  const NSRect box = bounds();
+  const NSPoint topLeft{box.origin.x, isFlipped() ? box.origin.y : box.origin.y + box.size.height};
+  // The menu may be changed by an action sent while it shows: it is held for the pop-up.
+  const auto menu = m_menu;
+  highlight(true);
+  const bool chosen = menu->popUpMenuPositioningItem(selectedItem(), topLeft, self);
+  highlight(false);
+  if (!chosen || menu != m_menu) return;
+  const auto item = menu->lastChosenItem();
+  if (!item) return;
+  selectItem(item);
+  sendAction();
+}
+
 void NSPopUpButton::selectItemWithTitle(const std::string& text) { selectItem(itemWithTitle(text)); }
 
 NSMenuItemRef NSPopUpButton::itemWithTitle(const std::string& text) const {

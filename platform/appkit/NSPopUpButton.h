@@ -1,7 +1,9 @@
 #pragma once
 // A button that shows a text and holds the menu to pick it from; the preferred edge is
 // where that menu would open (0 left ... 3 bottom).
-// Leaves out: opening the menu on a press, pull-down mode, the arrow artwork.
+// A press opens the menu over the button with the selected item where the title is; the
+// item chosen becomes the selected one and the button sends its action.
+// Leaves out: pull-down mode, the arrow artwork.
 #include <memory>
 #include <string>
 
@@ -31,6 +33,11 @@ class NSPopUpButton : public NSButton {
   void selectItemWithTitle(const std::string& title);
   // The first item with that title; nil when none.
   NSMenuItemRef itemWithTitle(const std::string& title) const;
+
+  // Opens the menu and returns once it closed.
+  void mouseDown(const NSEvent& event) override;
+  // The menu took the press: its release clicks nothing.
+  void mouseUp(const NSEvent&) override {}
 
  private:
   std::shared_ptr<NSMenu> m_menu;
