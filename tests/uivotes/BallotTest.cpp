@@ -32,13 +32,13 @@
 namespace votetest {
 namespace {
 
-struct QuestionSpec {
+struct QuestionRows {
   int32_t type;  // 1 single, 2 multiple
   std::string content;
   std::vector<std::string> options;
 };
 
-std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<QuestionSpec> questions, int64_t asked,
+std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<QuestionRows> questions, int64_t asked,
                                   int64_t dura = 15) {
   auto vote = std::make_shared<VoteInfoObj>();
   vote->voteID = id;
@@ -47,11 +47,11 @@ std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<Que
   vote->desc->setString("where we eat");
   vote->dura = dura;
   vote->allUserCount = asked;
-  for (const auto& spec : questions) {
+  for (const auto& question : questions) {
     auto item = std::make_shared<VoteItemObj>();
-    item->type = spec.type;
-    item->content->setString(spec.content);
-    for (const auto& text : spec.options) {
+    item->type = question.type;
+    item->content->setString(question.content);
+    for (const auto& text : question.options) {
       auto option = std::make_shared<VoteOptionObj>();
       option->text->setString(text);
       item->optionList->addObject(option);
@@ -61,8 +61,8 @@ std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<Que
   return vote;
 }
 
-const QuestionSpec kSingle{1, "Where", {"Yes", "No", "Maybe"}};
-const QuestionSpec kMultiple{2, "What", {"Soup", "Rice", "Tea"}};
+const QuestionRows kSingle{1, "Where", {"Yes", "No", "Maybe"}};
+const QuestionRows kMultiple{2, "What", {"Soup", "Rice", "Tea"}};
 
 // An answer as the room relays it: question index and the chosen options.
 std::shared_ptr<NSMutableArray> Answer(std::vector<std::pair<int64_t, std::vector<int64_t>>> items) {
