@@ -454,7 +454,7 @@ TEST_F(VoteStartOnCore, TheCreatorsBallotTalliesTheRelayedAnswersOncePerChosenVo
   ballot->cancelButton->performClick();
 }
 
-TEST_F(VoteStartOnCore, AfterTheCreatorsStopAVotersFirstAnswerAndTheRoomsStopNoticeLeaveTheVoteEnded) {
+TEST_F(VoteStartOnCore, AVotersAnswerCountsOnceAndAfterTheCreatorsStopAFirstAnswerAndTheStopNoticeLeaveTheVoteEnded) {
   Compose();
   const uint64_t voteId = editor->int_UserData;
   StartWith([&] { editor->userListVC->okButton->performClick(); });
@@ -467,10 +467,12 @@ TEST_F(VoteStartOnCore, AfterTheCreatorsStopAVotersFirstAnswerAndTheRoomsStopNot
     auto item = ns_cast<VoteItemObj>(info.itemList->objectAtIndex(question));
     return ns_cast<VoteOptionObj>(item->optionList->objectAtIndex(index))->selectUserCount;
   };
-  RelayAnswer(4002, voteId, false, R"(<Ret><Item val="0"/><Sel val="0"/></Ret>)");
+  // One voter's answer naming the single choice twice counts once.
+  RelayAnswer(4002, voteId, false, R"(<Ret><Item val="0"/><Sel val="0"/></Ret><Ret><Item val="0"/><Sel val="0"/></Ret>)");
   ASSERT_TRUE(Mark());
   ASSERT_EQ(info.votedUserCount, 1);
   ASSERT_EQ(ballot->type(), KQReceiveVoteVC::kStateArriving);
+  EXPECT_EQ(count(0, 0), 1);
 
   // The creator stops the vote while he and the third voter have not answered.
   ballot->resultButton->performClick();

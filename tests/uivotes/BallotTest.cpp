@@ -296,6 +296,43 @@ TEST_F(Ballot, TheCreatorCountsOneAnswerPerChosenVoterAndDropsTheRest) {
   EXPECT_NE(ballot->type(), KQReceiveVoteVC::kStateEnded);
 }
 
+// A chosen voter's one answer may name a question or an option more than once, or several
+// options of a single choice: it still counts as one voter's choice.
+TEST_F(Ballot, OneAnswerCountsEachQuestionOnceAndASingleChoiceOnlyWithOneOption) {
+  Enter();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, std::vector<int64_t>>> answer;
+    std::vector<int64_t> single, multiple;
+  } cases[] = {
+      {"a plain answer", {{0, {1}}, {1, {0, 2}}}, {0, 1, 0}, {1, 0, 1}},
+      {"the single choice named three times", {{0, {1}}, {0, {1}}, {0, {1}}}, {0, 1, 0}, {0, 0, 0}},
+      {"the multiple choice named twice", {{1, {0, 1}}, {1, {0, 2}}}, {0, 0, 0}, {1, 1, 0}},
+      {"one option named twice", {{1, {2, 2}}}, {0, 0, 0}, {0, 0, 1}},
+      {"two options of the single choice", {{0, {0, 1}}, {1, {1}}}, {0, 0, 0}, {0, 1, 0}},
+      {"the single choice's one option and one beyond its options", {{0, {2, 7}}}, {0, 0, 1}, {0, 0, 0}},
+  };
+  uint64_t id = 760;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto ballot = OpenOwn(Vote(++id, kLocal, {kSingle, kMultiple}, 2), false, {kGuest, kThird});
+    ASSERT_TRUE(ballot);
+    votes().OnVoteResult(kGuest, id, false, Answer(c.answer));
+    EXPECT_EQ(ballot->voteInfo()->votedUserCount, 1);
+    std::vector<int64_t> single, multiple;
+    for (size_t option = 0; option < 3; ++option) {
+      single.push_back(OptionOf(*ballot->voteInfo(), 0, option)->selectUserCount);
+      multiple.push_back(OptionOf(*ballot->voteInfo(), 1, option)->selectUserCount);
+    }
+    EXPECT_EQ(single, c.single);
+    EXPECT_EQ(multiple, c.multiple);
+    for (size_t option = 0; option < 3; ++option)
+      EXPECT_LE(OptionOf(*ballot->voteInfo(), 0, option)->percentage, 1.0);
+    area->onTabBarItemWillClosed(ballot->item());
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+}
+
 TEST_F(Ballot, AnEndedVoteStaysEndedAndItsButtonExportsAtOnce) {
   Enter();
   auto ballot = OpenOwn(Vote(760, kLocal, {kSingle}, 3), false, {kGuest, kThird, 4005});
