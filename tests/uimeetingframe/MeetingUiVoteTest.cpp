@@ -254,9 +254,17 @@ TEST_F(MeetingUiBallot, TheChairsBallotTalliesThreeVotersShowsTwoThirdsAndExport
   Send("vote stop");
   ASSERT_TRUE(WaitFor("ballot " + voteId + " state 3 voted 3 gaveup 0")) << Printed();
   for (size_t peer : {1u, 2u}) EXPECT_TRUE(peers->Shows(peer, "OnStopVote(5001," + voteId + ")", kWaitMs)) << peers->Printed(peer);
-  Send("vote export");
+  Send("vote export exported");
   ASSERT_TRUE(WaitFor("export ")) << Printed();
   printed = Printed();
+  // The export-complete window was on screen: its picture, then its cancel.
+  ASSERT_NE(printed.find("png " + (dir / "exported.png")), std::string::npos) << printed;
+  if (const char* keep = std::getenv("CORVA_PICTURE_DIR"))
+    std::system(("cp '" + (dir / "exported.png") + "' '" + std::string(keep) + "/meetingui-exported.png'").c_str());
+  testsupport::PngPicture window(dir / "exported.png");
+  ASSERT_TRUE(window.ok());
+  EXPECT_EQ(window.width(), 420);
+  EXPECT_GE(window.height(), 150) << "its content under the title bar";
   const size_t path = printed.find("export ") + 7;
   const std::string file = printed.substr(path, printed.find('\n', path) - path);
   EXPECT_EQ(file.rfind(dir.path() + "/Documents/Corvalink Vote/Vote Results-", 0), 0u) << file;

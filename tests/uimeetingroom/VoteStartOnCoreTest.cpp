@@ -454,4 +454,48 @@ TEST_F(VoteStartOnCore, TheCreatorsBallotTalliesTheRelayedAnswersOncePerChosenVo
   ballot->cancelButton->performClick();
 }
 
+TEST_F(VoteStartOnCore, AVotersAnswerCountsOnceAndAfterTheCreatorsStopAFirstAnswerAndTheStopNoticeLeaveTheVoteEnded) {
+  Compose();
+  const uint64_t voteId = editor->int_UserData;
+  StartWith([&] { editor->userListVC->okButton->performClick(); });
+  auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(area->multipleVoteManage()->findItemCtrl(voteId));
+  ASSERT_TRUE(ballot);
+  ASSERT_TRUE(server->WaitForCommand([](const testsupport::FakeConfCommand& c) { return c.text.find("id=\"6739\"") != std::string::npos; },
+                                     kWaitMs));
+  const auto& info = *ballot->voteInfo();
+  const auto count = [&](size_t question, size_t index) {
+    auto item = ns_cast<VoteItemObj>(info.itemList->objectAtIndex(question));
+    return ns_cast<VoteOptionObj>(item->optionList->objectAtIndex(index))->selectUserCount;
+  };
+  // One voter's answer naming the single choice twice counts once.
+  RelayAnswer(4002, voteId, false, R"(<Ret><Item val="0"/><Sel val="0"/></Ret><Ret><Item val="0"/><Sel val="0"/></Ret>)");
+  ASSERT_TRUE(Mark());
+  ASSERT_EQ(info.votedUserCount, 1);
+  ASSERT_EQ(ballot->type(), KQReceiveVoteVC::kStateArriving);
+  EXPECT_EQ(count(0, 0), 1);
+
+  // The creator stops the vote while he and the third voter have not answered.
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(Sync());
+  ASSERT_EQ(Stops().size(), 1u);
+  ASSERT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  // The third voter's first answer arrives late, then the room's notice of the stop.
+  RelayAnswer(4003, voteId, false, R"(<Ret><Item val="0"/><Sel val="1"/></Ret><Ret><Item val="1"/><Sel val="2"/></Ret>)");
+  Relay(kLocal, "<msg id=\"6740\"><ID val=\"" + std::to_string(static_cast<int32_t>(voteId)) + "\"/></msg>");
+  ASSERT_TRUE(Mark());
+  EXPECT_EQ(ballot->type(), KQReceiveVoteVC::kStateEnded);
+  EXPECT_EQ(info.votedUserCount, 1) << "the late answer is not counted";
+  EXPECT_EQ(count(0, 0), 1);
+  EXPECT_EQ(count(0, 1), 0);
+  EXPECT_EQ(count(1, 2), 0);
+  EXPECT_EQ(ballot->numberContentLabel->stringValue(), "3 asked, 1 answered, 0 abstained");
+  EXPECT_EQ(ballot->resultButton->title(), "Export Results");
+  testsupport::TempHome exportHome;
+  ballot->resultButton->performClick();
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Stops().size(), 1u) << "the next press exported and sent no second stop";
+  EXPECT_FALSE(ballot->exportedFile().empty());
+  ballot->cancelButton->performClick();
+}
+
 }  // namespace vote_start_on_core_test

@@ -32,13 +32,13 @@
 namespace votetest {
 namespace {
 
-struct QuestionSpec {
+struct QuestionRows {
   int32_t type;  // 1 single, 2 multiple
   std::string content;
   std::vector<std::string> options;
 };
 
-std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<QuestionSpec> questions, int64_t asked,
+std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<QuestionRows> questions, int64_t asked,
                                   int64_t dura = 15) {
   auto vote = std::make_shared<VoteInfoObj>();
   vote->voteID = id;
@@ -47,11 +47,11 @@ std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<Que
   vote->desc->setString("where we eat");
   vote->dura = dura;
   vote->allUserCount = asked;
-  for (const auto& spec : questions) {
+  for (const auto& question : questions) {
     auto item = std::make_shared<VoteItemObj>();
-    item->type = spec.type;
-    item->content->setString(spec.content);
-    for (const auto& text : spec.options) {
+    item->type = question.type;
+    item->content->setString(question.content);
+    for (const auto& text : question.options) {
       auto option = std::make_shared<VoteOptionObj>();
       option->text->setString(text);
       item->optionList->addObject(option);
@@ -61,8 +61,8 @@ std::shared_ptr<VoteInfoObj> Vote(uint64_t id, uint64_t creator, std::vector<Que
   return vote;
 }
 
-const QuestionSpec kSingle{1, "Where", {"Yes", "No", "Maybe"}};
-const QuestionSpec kMultiple{2, "What", {"Soup", "Rice", "Tea"}};
+const QuestionRows kSingle{1, "Where", {"Yes", "No", "Maybe"}};
+const QuestionRows kMultiple{2, "What", {"Soup", "Rice", "Tea"}};
 
 // An answer as the room relays it: question index and the chosen options.
 std::shared_ptr<NSMutableArray> Answer(std::vector<std::pair<int64_t, std::vector<int64_t>>> items) {
@@ -294,6 +294,43 @@ TEST_F(Ballot, TheCreatorCountsOneAnswerPerChosenVoterAndDropsTheRest) {
   EXPECT_EQ(OptionOf(*ballot->voteInfo(), 0, 0)->selectUserCount, 1);
   EXPECT_TRUE(ballot->isCountingDown()) << "the vote did not end early";
   EXPECT_NE(ballot->type(), KQReceiveVoteVC::kStateEnded);
+}
+
+// A chosen voter's one answer may name a question or an option more than once, or several
+// options of a single choice: it still counts as one voter's choice.
+TEST_F(Ballot, OneAnswerCountsEachQuestionOnceAndASingleChoiceOnlyWithOneOption) {
+  Enter();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, std::vector<int64_t>>> answer;
+    std::vector<int64_t> single, multiple;
+  } cases[] = {
+      {"a plain answer", {{0, {1}}, {1, {0, 2}}}, {0, 1, 0}, {1, 0, 1}},
+      {"the single choice named three times", {{0, {1}}, {0, {1}}, {0, {1}}}, {0, 1, 0}, {0, 0, 0}},
+      {"the multiple choice named twice", {{1, {0, 1}}, {1, {0, 2}}}, {0, 0, 0}, {1, 1, 0}},
+      {"one option named twice", {{1, {2, 2}}}, {0, 0, 0}, {0, 0, 1}},
+      {"two options of the single choice", {{0, {0, 1}}, {1, {1}}}, {0, 0, 0}, {0, 1, 0}},
+      {"the single choice's one option and one beyond its options", {{0, {2, 7}}}, {0, 0, 1}, {0, 0, 0}},
+  };
+  uint64_t id = 760;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto ballot = OpenOwn(Vote(++id, kLocal, {kSingle, kMultiple}, 2), false, {kGuest, kThird});
+    ASSERT_TRUE(ballot);
+    votes().OnVoteResult(kGuest, id, false, Answer(c.answer));
+    EXPECT_EQ(ballot->voteInfo()->votedUserCount, 1);
+    std::vector<int64_t> single, multiple;
+    for (size_t option = 0; option < 3; ++option) {
+      single.push_back(OptionOf(*ballot->voteInfo(), 0, option)->selectUserCount);
+      multiple.push_back(OptionOf(*ballot->voteInfo(), 1, option)->selectUserCount);
+    }
+    EXPECT_EQ(single, c.single);
+    EXPECT_EQ(multiple, c.multiple);
+    for (size_t option = 0; option < 3; ++option)
+      EXPECT_LE(OptionOf(*ballot->voteInfo(), 0, option)->percentage, 1.0);
+    area->onTabBarItemWillClosed(ballot->item());
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
 }
 
 TEST_F(Ballot, AnEndedVoteStaysEndedAndItsButtonExportsAtOnce) {

@@ -223,7 +223,8 @@ void Answer(KQWndMainFrameCtrl& ctrl, const std::string& rest) {
   PrintLine("answer sent %llu", static_cast<unsigned long long>(ballot->int_UserData));
 }
 
-void BallotCommand(KQWndMainFrameCtrl& ctrl, const std::string& what) {
+// `picture`, when not empty, is where the export window's picture goes before it is cancelled.
+void BallotCommand(KQWndMainFrameCtrl& ctrl, const std::string& what, const std::string& picture = {}) {
   auto ballot = SelectedBallot(ctrl);
   if (!ballot) return PrintLine("FAIL vote %s: the selected tab is no ballot", what.c_str());
   const auto id = static_cast<unsigned long long>(ballot->int_UserData);
@@ -251,7 +252,15 @@ void BallotCommand(KQWndMainFrameCtrl& ctrl, const std::string& what) {
     return;
   }
   // The export window is answered at once: nothing is opened from a tool.
-  if (ballot->saveCompleteWindow->isVisible()) ballot->cancelButton->performClick();
+  if (ballot->saveCompleteWindow->isVisible()) {
+    if (!picture.empty()) {
+      ballot->saveCompleteWindow->displayIfNeeded();
+      PrintLine(Renderer::writePNG(*ballot->saveCompleteWindow, picture) ? "png %s" : "FAIL png %s", picture.c_str());
+    }
+    ballot->cancelButton->performClick();
+  } else if (!picture.empty()) {
+    PrintLine("FAIL png %s: the export window was open already", picture.c_str());
+  }
   PrintLine("export %s", ballot->exportedFile().c_str());
 }
 
@@ -313,6 +322,10 @@ bool VoteCommand(const std::string& verb, const std::string& rest, const std::st
     window->displayIfNeeded();
     const std::string path = pngDir + "/" + tail + ".png";
     return PrintLine(Renderer::writePNG(*window, path) ? "png %s" : "FAIL png %s", path.c_str()), true;
+  }
+  if (what == "export" && !tail.empty()) {
+    if (pngDir.empty() || !SafeName(tail)) return PrintLine("FAIL vote export NAME needs a file name and --png-dir"), true;
+    return BallotCommand(*ctrl, what, pngDir + "/" + tail + ".png"), WatchBallots(), true;
   }
   if (what == "stop" || what == "export" || what == "close") return BallotCommand(*ctrl, what), WatchBallots(), true;
   auto editor = NewestEditor(*ctrl);

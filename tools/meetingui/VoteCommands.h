@@ -22,8 +22,9 @@
 //                              and presses the vote button: "answer sent ID"
 //   abstain                    the abstain button: "abstain sent ID"
 //   vote stop                  the creator's stop button: "vote stop ID"
-//   vote export                the creator's button once the vote ended: "export PATH" (the
-//                              export window is cancelled), or "vote alert TEXT"
+//   vote export [NAME]         the creator's button once the vote ended: "export PATH" (the
+//                              export window is cancelled; with NAME its picture is first
+//                              written as DIR/NAME.png: "png PATH"), or "vote alert TEXT"
 //   vote close                 the tab's close: "vote close ID"
 // Every ballot prints "ballot ID state S voted N gaveup M" at each change (WatchBallots).
 #include <string>

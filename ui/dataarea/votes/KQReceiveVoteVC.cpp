@@ -478,17 +478,31 @@ void KQReceiveVoteVC::updateVoteResult(uint64_t userId, bool giveUp, const std::
     m_type = kStateArriving;
     ++m_voteInfo->votedUserCount;
     auto questions = Questions(*m_voteInfo);
+    // Each question once per answer and each option once per question, however often
+    // the answer names them; a single choice with more than one option counts for none.
+    std::set<int64_t> answered;
     if (result)
       for (const Id& element : result->items()) {
         auto answer = ns_cast<VoteResultItemObj>(element);
         if (!answer || answer->itemIndex < 0 || static_cast<size_t>(answer->itemIndex) >= questions.size()) continue;
-        auto options = Options(*questions[size_t(answer->itemIndex)]);
-        // Each option once per answer, however often the list names it.
+        if (!answered.insert(answer->itemIndex).second) {
+          UiLogLine("KQReceiveVoteVC: question %" PRId64 " of vote %" PRIu64 " answered twice by %" PRIu64 ", once counted",
+                    answer->itemIndex, voteId, userId);
+          continue;
+        }
+        const auto& question = questions[size_t(answer->itemIndex)];
+        auto options = Options(*question);
         std::set<int64_t> chosen;
         for (const Id& number : answer->itemSelectList->items())
-          if (auto n = ns_cast<NSNumber>(number)) chosen.insert(n->integerValue());
-        for (int64_t n : chosen)
-          if (n >= 0 && static_cast<size_t>(n) < options.size()) ++options[size_t(n)]->selectUserCount;
+          if (auto n = ns_cast<NSNumber>(number); n && n->integerValue() >= 0 && static_cast<size_t>(n->integerValue()) < options.size())
+            chosen.insert(n->integerValue());
+        if (question->type == 1 && chosen.size() > 1) {
+          UiLogLine("KQReceiveVoteVC: %zu options of the single choice %" PRId64 " of vote %" PRIu64 " from %" PRIu64
+                    ", none counted",
+                    chosen.size(), answer->itemIndex, voteId, userId);
+          continue;
+        }
+        for (int64_t n : chosen) ++options[size_t(n)]->selectUserCount;
       }
     const double voted = double(m_voteInfo->votedUserCount);
     for (const auto& question : questions)
