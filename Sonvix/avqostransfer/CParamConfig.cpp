@@ -13,6 +13,7 @@
 #include "base/XmlChild.h"
 #include "base/folders.h"
 #include "platform/atomic_file.h"
+#include "base/XmlFile.h"
 
 namespace avqos_transfer {
 
@@ -102,7 +103,7 @@ void CParamConfig::LoadParam() {
   std::lock_guard<std::mutex> hold(g_paramLock);
   g_param = QosParamRecord{};
   TiXmlDocument document;
-  if (!document.LoadFile(FilePath().c_str())) return;
+  if (!LoadXmlFile(&document, FilePath())) return;
   TiXmlElement* root = document.FirstChildElement("root");
   if (!root) return;
   ReadParamInt(root, "ALostDuration", &g_param.ALostDuration);
@@ -195,7 +196,7 @@ void CAVAutoAdjustParam::InitParam() {
 void CAVAutoAdjustParam::LoadParam() {
   std::lock_guard<std::mutex> hold(g_autoLock);
   TiXmlDocument document;
-  if (!document.LoadFile(FilePath().c_str())) return;
+  if (!LoadXmlFile(&document, FilePath())) return;
   TiXmlElement* root = document.FirstChildElement("root");
   if (!root) return;
   ReadAutoAdjust(root, "audio", &g_audio);

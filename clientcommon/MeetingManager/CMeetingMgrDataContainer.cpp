@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "clientcommon/MeetingManager/MeetingMgrLog.h"
+#include "base/XmlFile.h"
 
 namespace meetingmanager {
 
@@ -58,7 +59,7 @@ bool CMeetingMgrDataContainer::LoadConfig(const std::string& path) {
   std::lock_guard<std::mutex> guard(m_mutex);
   m_configPath = path;
   TiXmlDocument document;
-  if (!document.LoadFile(path.c_str())) {
+  if (!LoadXmlFile(&document, path)) {
     MgrLog(kContainerSource, "Init Failed :cannot read %s\n", path.c_str());
     return false;
   }
@@ -119,7 +120,7 @@ bool CMeetingMgrDataContainer::LoadConfig(const std::string& path) {
 bool CMeetingMgrDataContainer::UpdateCloudType(bool publicCloud) {
   std::lock_guard<std::mutex> guard(m_mutex);
   TiXmlDocument document;
-  if (m_configPath.empty() || !document.LoadFile(m_configPath.c_str())) return false;
+  if (m_configPath.empty() || !LoadXmlFile(&document, m_configPath)) return false;
   const TiXmlElement* root = document.FirstChildElement("root");
   if (!root) return false;
   const std::string wanted = publicCloud ? "public" : "private";

@@ -12,6 +12,7 @@
 #include "base/XmlChild.h"
 #include "base/folders.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "base/XmlFile.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ bool CConfConfig::LoadConfigXml() {
   if (m_strConfigPath.empty()) return false;
   std::printf("config.xml:%s\n", m_strConfigPath.c_str());
   TiXmlDocument doc;
-  if (!doc.LoadFile(m_strConfigPath.c_str(), TIXML_ENCODING_UTF8)) {
+  if (!LoadXmlFile(&doc, m_strConfigPath, TIXML_ENCODING_UTF8)) {
     std::printf("config.xml ErrorId:%d ErrorCol:%d ErrorRow:%d.\nErrorDesc:%s\n", doc.ErrorId(), doc.ErrorCol(),
                 doc.ErrorRow(), doc.ErrorDesc());
     return false;

@@ -8,6 +8,7 @@
 #include "base/XmlChild.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "platform/atomic_file.h"
+#include "base/XmlFile.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool CXmlPersist::Open(const char* path) {
     return false;
   }
   m_path = path;
-  if (!m_doc.LoadFile(path, TIXML_ENCODING_UTF8)) {
+  if (!LoadXmlFile(&m_doc, path, TIXML_ENCODING_UTF8)) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(m_path, ec);
     if (exists && m_doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {

@@ -27,6 +27,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/ReplyPrinter.h"
+#include "base/XmlFile.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ bool ParseFront(int argc, char** argv, FrontArguments* out) {
 // The ConfigVersion text of a meetingMgrCfg.xml; false when it cannot be read.
 bool ConfigVersion(const std::string& path, std::string* version) {
   TiXmlDocument document;
-  if (!document.LoadFile(path.c_str())) return false;
+  if (!LoadXmlFile(&document, path)) return false;
   const TiXmlElement* root = document.FirstChildElement("root");
   if (!root) return false;
   const TiXmlElement* element = root->FirstChildElement("ConfigVersion");

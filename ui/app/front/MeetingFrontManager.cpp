@@ -20,6 +20,7 @@
 #include "ui/app/KQMediaAuthorizationManager.h"
 #include "ui/foundation/support/DispatchTimerManager.h"
 #include "ui/foundation/support/UiLog.h"
+#include "base/XmlFile.h"
 
 namespace mm = meetingmanager;
 
@@ -178,7 +179,7 @@ void MeetingFrontManager::getErrorInfo(int32_t taskId, TagRespondErrorInfoObj* i
 
 std::string MeetingFrontManager::getConfigXMLVersion(const std::string& path) {
   TiXmlDocument document;
-  if (path.empty() || !document.LoadFile(path.c_str(), TIXML_ENCODING_UTF8)) return {};
+  if (path.empty() || !LoadXmlFile(&document, path, TIXML_ENCODING_UTF8)) return {};
   TiXmlElement* root = document.FirstChildElement("root");
   const char* version = root ? WBASELIB::XmlGetChildText(root, "ConfigVersion") : nullptr;
   return version ? version : "";

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/url/UrlSplit.h"
 #include "ui/foundation/support/UiLog.h"
+#include "base/XmlFile.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ bool RewriteMeetingMgrCfg(const std::string& path, const MeetingMgrCfgValues& va
                           const std::vector<std::pair<std::string, std::string>>& newUrls) {
   TiXmlDocument document;
   TiXmlElement* root = nullptr;
-  if (document.LoadFile(path.c_str(), TIXML_ENCODING_UTF8)) root = document.FirstChildElement("root");
+  if (LoadXmlFile(&document, path, TIXML_ENCODING_UTF8)) root = document.FirstChildElement("root");
   TiXmlElement* interfaces = root ? root->FirstChildElement("InterfaceUrl") : nullptr;
   if (!interfaces) {
     UiLogLine("MeetingMgrCfg.xml pRoot对象获取失败");
