@@ -9,6 +9,7 @@
 // Threads: the test's main thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +26,13 @@ namespace testsupport {
 
 class FrontClientFleet : public ::testing::Environment {
  public:
-  explicit FrontClientFleet(std::string confserverPath) : m_confserver(std::move(confserverPath)) {}
+  // `edit`, when given, changes the room script as LoginFleet::StartRoomServer's does.
+  explicit FrontClientFleet(std::string confserverPath, std::function<std::string(const std::string&)> edit = {})
+      : m_confserver(std::move(confserverPath)), m_edit(std::move(edit)) {}
   void SetUp() override {
     fleet = new LoginFleet();
     ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(m_confserver)) << fleet->RoomServerOutput();
+    ASSERT_TRUE(fleet->StartRoomServer(m_confserver, false, m_edit)) << fleet->RoomServerOutput();
     client = new FrontClient();
     ASSERT_TRUE(client->ok());
   }
@@ -59,6 +62,7 @@ class FrontClientFleet : public ::testing::Environment {
 
  private:
   std::string m_confserver;
+  std::function<std::string(const std::string&)> m_edit;
 };
 
 // The join answers (code, text) of a room start-up.

@@ -167,8 +167,8 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
   ASSERT_TRUE(invitation) << "the meeting window made the program's invitation window";
   auto item = meeting->toolbarItem_Invitation.lock();
   ASSERT_TRUE(item);
-  // The fleet's room script sends no invitation right; the item is enabled as that right would.
-  item->setEnable(true);
+  // The room grants its attendees the online invitation.
+  ASSERT_TRUE(item->enable()) << "the room's right enables the invitation item";
   meeting->onToolBarItemChange(item);
   NSRunLoop::runUntilIdle();
   ASSERT_TRUE(invitation->isWindowVisible()) << "the invitation item opens the window";
