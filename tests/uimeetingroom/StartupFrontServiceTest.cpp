@@ -32,24 +32,26 @@ using Answers = testsupport::JoinAnswers;
 using testsupport::InterfaceText;
 using testsupport::JoinCodesBut0;
 
-// The room's members are attendees, and an attendee may invite online: the meeting
-// window's invitation item is enabled by the room, as in a company's room.
-std::string AttendeesInviteOnline(std::string script) {
+// A company's room: its members are attendees, and an attendee may invite online (the
+// meeting window's invitation item is enabled by the room); it names its company and
+// answers the window's request for its invitation code.
+std::string CompanyRoom(std::string script) {
   const auto replace = [&script](const std::string& from, const std::string& to) {
     const size_t at = script.find(from);
     if (at != std::string::npos) script.replace(at, from.size(), to);
   };
   replace("<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
           "<UserInfo><DisplayName val=\"Alice\"/><Role val=\"attendee\"/></UserInfo>");
+  replace("<RoomInfo><Name val=\"Blue\"/>", "<RoomInfo><Name val=\"Blue\"/><CompanyID val=\"3100\"/>");
   replace("<cmd id=\"6631\"><RoleEnd/></cmd>",
           "<cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><OnlineInvitation val=\"1\"/>"
           "</Permissions></Role><RoleEnd/></cmd>");
-  return script;
+  return script + "6534 stored <cmd id=\"6634\"><InviteCode val=\"88123456\"/></cmd>\n";
 }
 
 // One core for the program, as the application starts it once.
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(
-    new testsupport::FrontClientFleet(CONFSERVER_PATH, [](const std::string& script) { return AttendeesInviteOnline(script); }));
+    new testsupport::FrontClientFleet(CONFSERVER_PATH, [](const std::string& script) { return CompanyRoom(script); }));
 testsupport::LoginFleet& fleet() { return *testsupport::FrontClientFleet::fleet; }
 testsupport::FrontClient& client() { return *testsupport::FrontClientFleet::client; }
 
