@@ -168,8 +168,9 @@ TEST_F(Invitation, TypingFiltersTheMemberListAndATickEmptiesTheField) {
   AnswerTree({1, "Corp", {}});
   WriteContacts({{11, 1, "Ann"}, {12, 1, "Bob"}, {13, 1, "bobby"}});
   Open(3);
+  // Typed: the field editor tells the field of each change.
   page->searchField->setStringValue("BOB");
-  page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->searchField, nullptr));
+  page->searchField->textDidChange(NSNotification("NSTextDidChangeNotification", nullptr, nullptr));
   ASSERT_EQ(page->searchedDeptUserList.size(), 2u);
   EXPECT_EQ(page->deptTableView->numberOfRows(), 2);
   Click("bobby");
