@@ -216,6 +216,31 @@ TEST_F(Invitation, ARefusedInvitationShowsTheAlertAndKeepsTheChoice) {
   EXPECT_EQ(Chosen(), std::vector<std::string>{"Ann"});
 }
 
+TEST_F(Invitation, ASecondOkWhileTheFirstRunsAddsAndInvitesNobodyAgain) {
+  AnswerTree({1, "Corp", {}});
+  WriteContacts({{11, 1, "Ann"}});
+  testsupport::FakeMeetingWindow meeting([](const std::string&) {});
+  meeting.runningInviteCode = 4242;
+  meeting.runningRoom = std::make_shared<RoomInfoObj>();
+  meeting.runningRoom->dwRealRoomID = 77;
+  server->OnRoute("INTERFACE_ADD_INSTANT_MEETING_USER", datatest::Json("{\"resCode\":1,\"resMessage\":\"ok\"}"));
+  Open(1);
+  Click("Ann");
+  const size_t before = server->Rest().Requests().size();
+  // A double click on OK: the second press comes before the front answered the first.
+  page->confirmBtnAction();
+  page->confirmBtnAction();
+  ASSERT_TRUE(WaitFor([&] { return !presence->invitations.empty(); }));
+  Settle();
+  size_t adds = 0;
+  const auto requests = server->Rest().Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    if (requests[i].path.find("INTERFACE_ADD_INSTANT_MEETING_USER") != std::string::npos) ++adds;
+  EXPECT_EQ(adds, 1u);
+  EXPECT_EQ(presence->invitations.size(), 1u) << "Ann is invited once";
+  EXPECT_TRUE(Chosen().empty());
+}
+
 TEST_F(Invitation, AChosenNicknameThatIsATextKeyShowsAsStored) {
   auto cell = BLTableCellView::create<KQInvitationResultCellView>();
   auto contact = std::make_shared<TagOnlineUserInfoObj>();

@@ -278,9 +278,14 @@ void KQContactsInvitation::confirmBtnAction() {
   auto users = NSMutableArray::make();
   for (const auto& contact : selectedUserList) users->addObject(NSNumber::numberWithInteger(contact->userID));
   std::weak_ptr<KQContactsInvitation> weak = std::dynamic_pointer_cast<KQContactsInvitation>(shared_from_this());
-  // With the request's alerts: a refused invitation is shown and the window stays.
+  // With the request's alerts: a refused invitation is shown and the window stays. A
+  // second press while the first runs sends nothing, so nobody is invited twice.
   BLNetDataRequest::inviteUsers(
-      users, [](BLNetAttribute& attribute) { attribute.isShowErrTips = true; },
+      users,
+      [](BLNetAttribute& attribute) {
+        attribute.isShowErrTips = true;
+        attribute.isCancelAgainReq = true;
+      },
       [weak](const Id&, bool, const RespondRef&) {
         if (auto self = weak.lock()) self->cancelBtnAction(nullptr);
       },
