@@ -177,6 +177,9 @@ class NSTableView : public NSView {
 
   // A press selects the row under it, a press below the rows clears the selection.
   void mouseDown(const NSEvent& event) override;
+  // A press on a row, its cells included, is the table's: it never drags a window that
+  // moves by its background.
+  bool mouseDownCanMoveWindow() const override { return false; }
   void rightMouseDown(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/invite/InviteFixture.h"
@@ -335,6 +336,36 @@ TEST_F(InvitationWindow, TheTabButtonsFollowTheLoginKind) {
     controller->close();
     controller.reset();
   }
+}
+
+TEST_F(InvitationWindow, APressOnADepartmentRowChoosesItAndLeavesTheWindowInPlace) {
+  AnswerTree({1, "Corp", {{2, "Sales", {}}, {3, "Labs", {}}}});
+  WriteContacts({{11, 2, "Ann"}, {12, 3, "Bob"}});
+  NSUserDefaults::standardUserDefaults().setInteger(1, MeetingFrontService::kLoginTypeKey);
+  front->supportOnline = true;
+  controller = KQInvitationController::make();
+  controller->showKQWindow();
+  NSRunLoop::runUntilIdle();
+  auto page = controller->contactsVC;
+  ASSERT_TRUE(WaitFor([&] { return page->deptUserList.size() == 2; }));
+  auto window = controller->window();
+  ASSERT_TRUE(window->isMovableByWindowBackground()) << "the press must not be taken for a drag of the window";
+  window->displayIfNeeded();
+  auto outline = page->contactsTreeView->outlineView();
+  ASSERT_EQ(ns_cast<BLTreeNodeModel>(outline->itemAtRow(2))->name->utf8(), "Labs");
+  const NSRect row = outline->rectOfRow(2);
+  // On the department's name, as a person clicks it.
+  const NSPoint at = outline->convertPointToView({row.origin.x + 120, row.origin.y + row.size.height / 2}, nullptr);
+  const NSRect before = window->frame();
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, at, 0, 1, window));
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, at, 0, 1, window));
+  EXPECT_EQ(outline->selectedRow(), 2);
+  ASSERT_TRUE(page->treeNodeModel);
+  EXPECT_EQ(page->treeNodeModel->name->utf8(), "Labs");
+  ASSERT_TRUE(WaitFor([&] { return page->deptUserList.size() == 1; }));
+  EXPECT_EQ(page->deptUserList[0]->nickname->utf8(), "Bob");
+  EXPECT_EQ(window->frame().origin.x, before.origin.x);
+  EXPECT_EQ(window->frame().origin.y, before.origin.y);
 }
 
 TEST_F(InvitationWindow, ALanguageSwitchRetitlesTheWindow) {
