@@ -184,6 +184,9 @@ class NSTableView : public NSView {
   void doubleClick(const NSEvent& event);
   long clickedRow() const { return m_clickedRow; }
   void setDoubleAction(std::function<void()> action) { m_doubleAction = std::move(action); }
+  // A press on a row, its cells included, is the table's: it never drags a window that
+  // moves by its background.
+  bool mouseDownCanMoveWindow() const override { return false; }
   void rightMouseDown(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;

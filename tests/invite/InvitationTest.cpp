@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/invite/InviteFixture.h"
@@ -168,8 +169,9 @@ TEST_F(Invitation, TypingFiltersTheMemberListAndATickEmptiesTheField) {
   AnswerTree({1, "Corp", {}});
   WriteContacts({{11, 1, "Ann"}, {12, 1, "Bob"}, {13, 1, "bobby"}});
   Open(3);
+  // Typed: the field editor tells the field of each change.
   page->searchField->setStringValue("BOB");
-  page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->searchField, nullptr));
+  page->searchField->textDidChange(NSNotification("NSTextDidChangeNotification", nullptr, nullptr));
   ASSERT_EQ(page->searchedDeptUserList.size(), 2u);
   EXPECT_EQ(page->deptTableView->numberOfRows(), 2);
   Click("bobby");
@@ -213,6 +215,31 @@ TEST_F(Invitation, ARefusedInvitationShowsTheAlertAndKeepsTheChoice) {
   EXPECT_EQ(BLDataSingleton::shared().allAlert()[0]->informativeText(), "the room is closed");
   EXPECT_TRUE(presence->invitations.empty()) << "nobody is invited to a room that refused them";
   EXPECT_EQ(Chosen(), std::vector<std::string>{"Ann"});
+}
+
+TEST_F(Invitation, ASecondOkWhileTheFirstRunsAddsAndInvitesNobodyAgain) {
+  AnswerTree({1, "Corp", {}});
+  WriteContacts({{11, 1, "Ann"}});
+  testsupport::FakeMeetingWindow meeting([](const std::string&) {});
+  meeting.runningInviteCode = 4242;
+  meeting.runningRoom = std::make_shared<RoomInfoObj>();
+  meeting.runningRoom->dwRealRoomID = 77;
+  server->OnRoute("INTERFACE_ADD_INSTANT_MEETING_USER", datatest::Json("{\"resCode\":1,\"resMessage\":\"ok\"}"));
+  Open(1);
+  Click("Ann");
+  const size_t before = server->Rest().Requests().size();
+  // A double click on OK: the second press comes before the front answered the first.
+  page->confirmBtnAction();
+  page->confirmBtnAction();
+  ASSERT_TRUE(WaitFor([&] { return !presence->invitations.empty(); }));
+  Settle();
+  size_t adds = 0;
+  const auto requests = server->Rest().Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    if (requests[i].path.find("INTERFACE_ADD_INSTANT_MEETING_USER") != std::string::npos) ++adds;
+  EXPECT_EQ(adds, 1u);
+  EXPECT_EQ(presence->invitations.size(), 1u) << "Ann is invited once";
+  EXPECT_TRUE(Chosen().empty());
 }
 
 TEST_F(Invitation, AChosenNicknameThatIsATextKeyShowsAsStored) {
@@ -309,6 +336,36 @@ TEST_F(InvitationWindow, TheTabButtonsFollowTheLoginKind) {
     controller->close();
     controller.reset();
   }
+}
+
+TEST_F(InvitationWindow, APressOnADepartmentRowChoosesItAndLeavesTheWindowInPlace) {
+  AnswerTree({1, "Corp", {{2, "Sales", {}}, {3, "Labs", {}}}});
+  WriteContacts({{11, 2, "Ann"}, {12, 3, "Bob"}});
+  NSUserDefaults::standardUserDefaults().setInteger(1, MeetingFrontService::kLoginTypeKey);
+  front->supportOnline = true;
+  controller = KQInvitationController::make();
+  controller->showKQWindow();
+  NSRunLoop::runUntilIdle();
+  auto page = controller->contactsVC;
+  ASSERT_TRUE(WaitFor([&] { return page->deptUserList.size() == 2; }));
+  auto window = controller->window();
+  ASSERT_TRUE(window->isMovableByWindowBackground()) << "the press must not be taken for a drag of the window";
+  window->displayIfNeeded();
+  auto outline = page->contactsTreeView->outlineView();
+  ASSERT_EQ(ns_cast<BLTreeNodeModel>(outline->itemAtRow(2))->name->utf8(), "Labs");
+  const NSRect row = outline->rectOfRow(2);
+  // On the department's name, as a person clicks it.
+  const NSPoint at = outline->convertPointToView({row.origin.x + 120, row.origin.y + row.size.height / 2}, nullptr);
+  const NSRect before = window->frame();
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, at, 0, 1, window));
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, at, 0, 1, window));
+  EXPECT_EQ(outline->selectedRow(), 2);
+  ASSERT_TRUE(page->treeNodeModel);
+  EXPECT_EQ(page->treeNodeModel->name->utf8(), "Labs");
+  ASSERT_TRUE(WaitFor([&] { return page->deptUserList.size() == 1; }));
+  EXPECT_EQ(page->deptUserList[0]->nickname->utf8(), "Bob");
+  EXPECT_EQ(window->frame().origin.x, before.origin.x);
+  EXPECT_EQ(window->frame().origin.y, before.origin.y);
 }
 
 TEST_F(InvitationWindow, ALanguageSwitchRetitlesTheWindow) {

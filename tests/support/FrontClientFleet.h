@@ -9,6 +9,7 @@
 // Threads: the test's main thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +26,13 @@ namespace testsupport {
 
 class FrontClientFleet : public ::testing::Environment {
  public:
-  explicit FrontClientFleet(std::string confserverPath) : m_confserver(std::move(confserverPath)) {}
+  // `edit`, when given, changes the room script as LoginFleet::StartRoomServer's does.
+  explicit FrontClientFleet(std::string confserverPath, std::function<std::string(const std::string&)> edit = {})
+      : m_confserver(std::move(confserverPath)), m_edit(std::move(edit)) {}
   void SetUp() override {
     fleet = new LoginFleet();
     ASSERT_TRUE(fleet->Started());
-    ASSERT_TRUE(fleet->StartRoomServer(m_confserver)) << fleet->RoomServerOutput();
+    ASSERT_TRUE(fleet->StartRoomServer(m_confserver, false, m_edit)) << fleet->RoomServerOutput();
     client = new FrontClient();
     ASSERT_TRUE(client->ok());
   }
@@ -59,12 +62,15 @@ class FrontClientFleet : public ::testing::Environment {
 
  private:
   std::string m_confserver;
+  std::function<std::string(const std::string&)> m_edit;
 };
 
 // Adds the fleet to the test program once, from whichever of its files is built into it:
 // a stage may build only some of a suite's files.
-inline bool RegisterFrontClientFleet(const std::string& confserverPath) {
-  static const bool registered = (::testing::AddGlobalTestEnvironment(new FrontClientFleet(confserverPath)), true);
+inline bool RegisterFrontClientFleet(const std::string& confserverPath,
+                                     std::function<std::string(const std::string&)> edit = {}) {
+  static const bool registered =
+      (::testing::AddGlobalTestEnvironment(new FrontClientFleet(confserverPath, std::move(edit))), true);
   return registered;
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/FakeUserOnline.h"
 #include "tests/support/FrontDataRoutes.h"
 #include "tests/support/FrontClientFleet.h"
+#include "tests/uimeetingroom/OnCoreRoom.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "tests/support/StartupFrontService.h"
 #include "tests/support/TempDir.h"
@@ -43,9 +44,12 @@
 namespace {
 
 // The fleet this file's tests enter, in whatever stage builds it.
-const bool g_invitationFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+const bool g_invitationFleet = oncore::RegisterCompanyRoomFleet();
 
 constexpr uint32_t kInviteWaitMs = 20000;
+// What the fleet's room tells of itself (StartupFrontServiceTest.cpp).
+constexpr int64_t kRoomInviteCode = 88123456;
+constexpr uint64_t kRoomCompany = 3100;
 
 std::string DeptJson(int64_t id, const std::string& name, int64_t parent, const std::string& children = "") {
   return "{\"depId\":" + std::to_string(id) + ",\"depName\":\"" + name + "\",\"parentDepId\":" + std::to_string(parent) +
@@ -128,6 +132,17 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
                                  testsupport::ChildOptions{peerOut, false, true});
   EXPECT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kInviteWaitMs)) << testsupport::ReadFile(peerOut);
 
+  // The servers support online presence (the contacts tab, the tree, and the meeting
+  // window asks the room for its invitation code).
+  IFrontServices* services = UiServices::frontServices();
+  auto online = std::make_unique<testsupport::FakeFrontServices>();
+  online->supportOnline = true;
+  online->featureType = 2;
+  std::unique_ptr<void, std::function<void(void*)>> backToTheClients(
+      online.get(), [services, &online](void*) {
+        online.reset();
+        UiServices::setFrontServices(services);
+      });
   // The meeting window, as the program makes it, with the invitation window behind its item.
   MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
   MainFrameClass frames;
@@ -147,31 +162,24 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
       },
       kInviteWaitMs))
       << fleet->RoomServerOutput();
-  // The servers support online presence from here on (the contacts tab and the tree).
-  IFrontServices* services = UiServices::frontServices();
-  auto online = std::make_unique<testsupport::FakeFrontServices>();
-  online->supportOnline = true;
-  online->featureType = 2;
-  std::unique_ptr<void, std::function<void(void*)>> backToTheClients(
-      online.get(), [services, &online](void*) {
-        online.reset();
-        UiServices::setFrontServices(services);
-      });
   // A private deployment's login: the window shows the contacts page alone (the meeting
   // information page is the public cloud's web page).
   NSUserDefaults::standardUserDefaults().setInteger(1, MeetingFrontService::kLoginTypeKey);
 
   auto meeting = KQWndMainFrameCtrl::instance();
-  meeting->setInviteCode(int64_t(fleet->Room()));
+  // The room's code, in answer to the window's request, and its company.
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return meeting->inviteCode() != 0; }, kInviteWaitMs));
+  EXPECT_EQ(meeting->inviteCode(), kRoomInviteCode);
   RoomInfoObj room;
   ASSERT_TRUE(ConfDataContainerAdaptor::getInstance()->getCurrentRoomInfo(&room));
+  EXPECT_EQ(room.dwCompanyID, kRoomCompany);
   ASSERT_TRUE(meeting->currentRoomInfo());
   auto invitation = std::dynamic_pointer_cast<KQInvitationController>(meeting->wndCtrl_Invitation);
   ASSERT_TRUE(invitation) << "the meeting window made the program's invitation window";
   auto item = meeting->toolbarItem_Invitation.lock();
   ASSERT_TRUE(item);
-  // The fleet's room script sends no invitation right; the item is enabled as that right would.
-  item->setEnable(true);
+  // The room grants its attendees the online invitation.
+  ASSERT_TRUE(item->enable()) << "the room's right enables the invitation item";
   meeting->onToolBarItemChange(item);
   NSRunLoop::runUntilIdle();
   ASSERT_TRUE(invitation->isWindowVisible()) << "the invitation item opens the window";
@@ -199,8 +207,8 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
   ASSERT_EQ(presence.invitations.size(), 1u);
   const auto& sent = presence.invitations[0];
   EXPECT_EQ(sent.userIds, (std::vector<uint32_t>{24, 21, 23}));
-  EXPECT_EQ(sent.data.inviteCode, fleet->Room());
-  EXPECT_EQ(sent.data.companyID, uint32_t(room.dwCompanyID));
+  EXPECT_EQ(sent.data.inviteCode, uint32_t(kRoomInviteCode));
+  EXPECT_EQ(sent.data.companyID, uint32_t(kRoomCompany));
   EXPECT_EQ(sent.data.inviter.userID, 1234u);
   // alice's display name as the room reports it.
   EXPECT_EQ(sent.data.inviter.userName, KQDataManager::shared().displayName());

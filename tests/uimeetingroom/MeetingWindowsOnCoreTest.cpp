@@ -13,6 +13,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/FrontClientFleet.h"
+#include "tests/uimeetingroom/OnCoreRoom.h"
 #include "tests/support/StartupFrontPeers.h"
 #include "tests/support/StartupFrontService.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -23,7 +24,7 @@
 namespace {
 
 // The fleet this file's tests enter, in whatever stage builds it.
-const bool g_windowsFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+const bool g_windowsFleet = oncore::RegisterCompanyRoomFleet();
 
 constexpr uint32_t kEnterWaitMs = 20000;
 

@@ -19,6 +19,28 @@
 
 namespace oncore {
 
+// A company's room: its members are attendees, and an attendee may invite online (the
+// meeting window's invitation item is enabled by the room); it names its company and
+// answers the window's request for its invitation code.
+inline std::string CompanyRoom(std::string script) {
+  const auto replace = [&script](const std::string& from, const std::string& to) {
+    const size_t at = script.find(from);
+    if (at != std::string::npos) script.replace(at, from.size(), to);
+  };
+  replace("<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
+          "<UserInfo><DisplayName val=\"Alice\"/><Role val=\"attendee\"/></UserInfo>");
+  replace("<RoomInfo><Name val=\"Blue\"/>", "<RoomInfo><Name val=\"Blue\"/><CompanyID val=\"3100\"/>");
+  replace("<cmd id=\"6631\"><RoleEnd/></cmd>",
+          "<cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><OnlineInvitation val=\"1\"/>"
+          "</Permissions></Role><RoleEnd/></cmd>");
+  return script + "6534 stored <cmd id=\"6634\"><InviteCode val=\"88123456\"/></cmd>\n";
+}
+
+// The fleet of the room tests, added once from whichever file of them a stage builds.
+inline bool RegisterCompanyRoomFleet() {
+  return testsupport::RegisterFrontClientFleet(CONFSERVER_PATH, [](const std::string& script) { return CompanyRoom(script); });
+}
+
 // The login lines of the join script (30000, 30004); empty when it cannot be read.
 inline std::string JoinScriptLogin() {
   std::ifstream join(std::string(CORVA_TEST_DATA) + "/confserver/join.script");

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FrontClientFleet.h"
+#include "tests/uimeetingroom/OnCoreRoom.h"
 #include "tests/support/FrontClient.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/StartupFrontService.h"
@@ -33,7 +34,7 @@ using testsupport::InterfaceText;
 using testsupport::JoinCodesBut0;
 
 // One core for the program, as the application starts it once.
-const bool g_startupFleet = testsupport::RegisterFrontClientFleet(CONFSERVER_PATH);
+const bool g_startupFleet = oncore::RegisterCompanyRoomFleet();
 testsupport::LoginFleet& fleet() { return *testsupport::FrontClientFleet::fleet; }
 testsupport::FrontClient& client() { return *testsupport::FrontClientFleet::client; }
 

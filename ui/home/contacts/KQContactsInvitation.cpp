@@ -9,6 +9,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/strings/TextFormat.h"
 #include "ui/foundation/support/ColorConversion.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/foundation/widgets/BLTableRowView.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/home/contacts/KQInvitationCellView.h"
@@ -115,7 +116,11 @@ void KQContactsInvitation::setupUI() {
   list->addSubview(contactsTreeView);
   searchField = BLSearchField::make(FromTop(kListHeight, kStripWidth - 5 - 218, 5, 218, 32));
   searchField->setPlaceholderKey("contacts_searchNickName");
-  searchField->setDelegate(std::dynamic_pointer_cast<NSTextFieldDelegate>(shared_from_this()));
+  // The search field tells its text changes as an invocation, not to a delegate.
+  std::weak_ptr<KQContactsInvitation> weak = std::dynamic_pointer_cast<KQContactsInvitation>(shared_from_this());
+  bl_delegateForSelector(searchField, "textDidChange:", [weak](const Id&, const Id&, const Id&, const std::shared_ptr<NSArray>&) {
+    if (auto page = weak.lock()) page->serarchTextDidChange();
+  });
   list->addSubview(searchField);
   const double membersTop = 5 + 32 + 5;
   deptTableView = MakeTable(kMemberColumn, list,
@@ -273,9 +278,14 @@ void KQContactsInvitation::confirmBtnAction() {
   auto users = NSMutableArray::make();
   for (const auto& contact : selectedUserList) users->addObject(NSNumber::numberWithInteger(contact->userID));
   std::weak_ptr<KQContactsInvitation> weak = std::dynamic_pointer_cast<KQContactsInvitation>(shared_from_this());
-  // With the request's alerts: a refused invitation is shown and the window stays.
+  // With the request's alerts: a refused invitation is shown and the window stays. A
+  // second press while the first runs sends nothing, so nobody is invited twice.
   BLNetDataRequest::inviteUsers(
-      users, [](BLNetAttribute& attribute) { attribute.isShowErrTips = true; },
+      users,
+      [](BLNetAttribute& attribute) {
+        attribute.isShowErrTips = true;
+        attribute.isCancelAgainReq = true;
+      },
       [weak](const Id&, bool, const RespondRef&) {
         if (auto self = weak.lock()) self->cancelBtnAction(nullptr);
       },

@@ -13,7 +13,6 @@
 
 #include "platform/appkit/NSScrollView.h"
 #include "platform/appkit/NSTableView.h"
-#include "platform/appkit/NSTextField.h"
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLSearchField.h"
@@ -24,8 +23,7 @@
 class KQContactsInvitation final : public BLViewController,
                                    public ContactsTreeViewDelegate,
                                    public NSTableViewDelegate,
-                                   public NSTableViewDataSource,
-                                   public NSTextFieldDelegate {
+                                   public NSTableViewDataSource {
  public:
   static constexpr int64_t kMaxInvitationCount = 100;
   static constexpr NSSize kPageSize{780, 515};
@@ -56,7 +54,6 @@ class KQContactsInvitation final : public BLViewController,
   double tableViewHeightOfRow(NSTableView&, long) override { return 40; }
   std::shared_ptr<NSTableRowView> tableViewRowViewForRow(NSTableView& table, long row) override;
   void tableViewSelectionDidChange(const NSNotification& note) override;
-  void controlTextDidChange(const NSNotification&) override { serarchTextDidChange(); }
 
   std::shared_ptr<KQContactsTreeView> contactsTreeView;
   std::shared_ptr<BLSearchField> searchField;
