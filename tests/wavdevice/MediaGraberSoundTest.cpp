@@ -132,4 +132,27 @@ TEST_F(MediaGraberSound, TheDefaultEncoderSendsCompressedFrames) {
   for (uint32_t length : m_sink.lengths) EXPECT_LT(length, 960u) << "Opus, not PCM";
 }
 
+// A stream whose channels change mid-file (stereo, then mono, joined as one transport
+// stream): the second half is resampled from what its frames hold, not read as stereo.
+TEST_F(MediaGraberSound, SoundWhoseChannelsChangeMidFileKeepsItsTone) {
+  const std::string stereo = m_dir.path() + "/stereo.ts", mono = m_dir.path() + "/mono.ts",
+                    joined = m_dir.path() + "/joined.ts";
+  const std::string tone = "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 ";
+  ASSERT_EQ(testsupport::Shell(tone + "-ac 2 -c:a mp2 -f mpegts " + stereo), 0);
+  ASSERT_EQ(testsupport::Shell(tone + "-ac 1 -c:a mp2 -output_ts_offset 1 -f mpegts " + mono), 0);
+  ASSERT_EQ(testsupport::Shell("cat " + stereo + " " + mono + " > " + joined), 0);
+  const int32_t pcm = 0;
+  ASSERT_EQ(m_audio->SetParam(4102, &pcm, sizeof pcm), S_OK);
+  MediaShareFileInfo info;
+  const std::wstring file(joined.begin(), joined.end());
+  ASSERT_EQ(m_grabber->Open(file.c_str(), &info), S_OK);
+  EXPECT_EQ(info.audioPresent, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  m_grabber->Close();
+  std::lock_guard<std::mutex> hold(m_sink.m_lock);
+  ASSERT_GE(m_sink.pcm.size(), size_t(48000) * 19 / 10);
+  const std::vector<int16_t> second(m_sink.pcm.begin() + 48000 + 9600, m_sink.pcm.begin() + 48000 + 9600 + 24000);
+  EXPECT_EQ(StrongestTone(second), 440);
+}
+
 }  // namespace

@@ -321,6 +321,26 @@ TEST(AVShareComponent, DefaultDeviceChangeResyncsButOnlyADeviceChangeReAddsTheSo
   m.av->SetAudioDeviceChangeListener(nullptr);
 }
 
+// A microphone change before any login takes the new lists, registers nothing with a
+// processor that is not there yet and reports no failure.
+TEST(AVShareComponent, AMicrophoneChangeBeforeTheLoginRegistersNothingAndFailsNothing) {
+  Meeting m;
+  ASSERT_NE(m.av, nullptr);
+  meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+  Kit().Trace().Clear();
+  const size_t failures = Log().CountContaining("add audio device failed.");
+  AppAudio()->SetMicrophones({L"Desk Mic", L"USB Mic", L"Headset Mic"});
+  devices->OnDeviceChange(false);
+  Pump();
+  EXPECT_EQ(m.av->CapDeviceNames().size(), 3u) << "the change reached the meeting";
+  EXPECT_FALSE(Traced("MultiAVMP.AddSource(1")) << "no processor to register with";
+  EXPECT_FALSE(Traced("MultiAVMP.RemoveSource(1")) << "no processor to register with";
+  EXPECT_EQ(Log().CountContaining("add audio device failed."), failures);
+  AppAudio()->SetMicrophones({L"Desk Mic", L"USB Mic"});
+  devices->OnDeviceChange(false);
+  Pump();
+}
+
 TEST(AVShareComponent, AddedCamerasMatchingTheStoredDefaultPickOnlyTheFirst) {
   struct Case {
     const char* behaviour;

@@ -135,6 +135,66 @@ TEST(AVShareVideoSetUp, EachCameraBecomesASourceAndGetsItsChannelAsTheRoomAllows
   }
 }
 
+// Three cameras whose default is not the first in container order: without multi-video
+// the default alone gets the channel, whichever camera comes first.
+TEST(AVShareVideoSetUp, ThreeCamerasGetTheirChannelsByTheDefaultNotByTheirOrder) {
+  // Cameras of their own, the program's two given back when the test ends.
+  struct ThreeCameras {
+    ThreeCameras() { Set({L"Left Camera", L"Middle Camera", L"Right Camera"}, {21, 22, 23}); }
+    ~ThreeCameras() {
+      Set({L"Front Camera", L"Side Camera"}, {3, 7});
+      devices->SetDefaultVideoDevice(before);
+    }
+    void Set(const std::vector<std::wstring>& names, const std::vector<int32_t>& ids) {
+      lister->SetCameras(names);
+      lister->SetCameraIds(ids);
+      devices->OnDeviceChange(true);
+      Pump();
+    }
+    testsupport::FakeVideoDevice* lister = Kit().Videos().front();
+    meetingcore::AppAVDevice* devices = Components().GetAppAVDevice();
+    int before = devices->GetDefaultVideoDevice();
+  } cameras;
+  meetingcore::AppAVDevice* devices = cameras.devices;
+  struct Case {
+    int32_t defaultId;
+    bool multiVideo;
+  };
+  const Case cases[] = {{22, false}, {23, false}, {22, true}, {23, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.defaultId) + (c.multiVideo ? " multi-video on" : " multi-video off"));
+    ASSERT_TRUE(devices->SetDefaultVideoDevice(c.defaultId));
+    Meeting m;
+    ASSERT_NE(m.av, nullptr);
+    meetingcore::MeetingConfig* config = m.application->GetDataContainer()->GetMeetingConfig();
+    meetingcore::MeetingUserManager* users = m.application->GetDataContainer()->GetUserManager();
+    meetingcore::RoomConfig room = config->ReadRoomConfig() ? *config->ReadRoomConfig() : meetingcore::RoomConfig{};
+    room.bEnableMultiVideo = c.multiVideo ? 1 : 0;
+    room.bEnableVideo = 1;
+    config->WriteRoomConfig(room);
+    config->ClearVideoParams();
+    meetingcore::RoomUserInfo local;
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    local.mapVideoChannel.clear();
+    users->SetLocalUser(local);
+    users->UpdateUser(local);
+
+    LoginRecorder login;
+    m.LogIn(&login, 1);
+    ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+    ASSERT_EQ(m.av->GetCurrentVideoDevice(), c.defaultId);
+    ASSERT_TRUE(users->CopyUser(0, &local));
+    std::vector<uint32_t> channels;
+    for (const auto& entry : local.mapVideoChannel) channels.push_back(entry.first);
+    EXPECT_EQ(channels, c.multiVideo ? (std::vector<uint32_t>{21, 22, 23}) : (std::vector<uint32_t>{uint32_t(c.defaultId)}));
+    for (int32_t id : {21, 22, 23}) {
+      if (!c.multiVideo && id != c.defaultId) continue;
+      ASSERT_NE(config->ReadVideoParam(uint8_t(id)), nullptr) << id;
+      EXPECT_EQ(config->ReadVideoParam(uint8_t(id))->nDefCamera, id == c.defaultId ? 1 : 0) << id;
+    }
+  }
+}
+
 TEST(AVShareVideoSetUp, TheVideoShareReadsTheRoomsLimitsAndEachCameraInOrder) {
   Meeting m;
   ASSERT_NE(m.av, nullptr);

@@ -75,7 +75,10 @@ using namespace graber;
 class MediaFilePlayer {
  public:
   MediaFilePlayer(MediaGraber* owner, IComponentFactory* factory) : m_owner(owner), m_factory(factory) {}
-  ~MediaFilePlayer() { Stop(); }
+  ~MediaFilePlayer() {
+    Stop();
+    av_channel_layout_uninit(&m_inLayout);
+  }
 
   bool Open(const std::string& path, int32_t audioEncoder, bool* hasVideo, bool* hasAudio) {
     AVFormatContext* raw = nullptr;
@@ -160,15 +163,7 @@ class MediaFilePlayer {
   bool OpenAudio(AVStream* stream, int32_t encoder) {
     m_audio = OpenDecoder(stream);
     if (!m_audio || !m_factory) return false;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kAudioRate, &m_audio->ch_layout, m_audio->sample_fmt,
-                            m_audio->sample_rate, 0, nullptr) < 0 ||
-        swr_init(swr) < 0) {
-      swr_free(&swr);
-      return false;
-    }
-    m_resampler.reset(swr);
+    if (!Resample(m_audio->ch_layout, m_audio->sample_fmt, m_audio->sample_rate)) return false;
     void* made = nullptr;
     if (FAILED(m_factory->CreateComponent(CLSID_AudioProcessor, IID_IAudioProcessor, nullptr, &made)) || !made)
       return false;
@@ -183,6 +178,26 @@ class MediaFilePlayer {
     m_converted.resize(size_t(kAudioRate) * 2);
     m_encoded.resize(kAudioPacketBytes);
     m_audioBase = stream->time_base;
+    return true;
+  }
+
+  // The resampler for sound of this layout, format and rate; false when there is none.
+  bool Resample(const AVChannelLayout& layout, int format, int rate) {
+    if (m_resampler && format == m_inFormat && rate == m_inRate && av_channel_layout_compare(&layout, &m_inLayout) == 0)
+      return true;
+    m_resampler.reset();
+    if (av_channel_layout_copy(&m_inLayout, &layout) < 0) return false;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    SwrContext* swr = nullptr;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kAudioRate, &m_inLayout, AVSampleFormat(format), rate, 0,
+                            nullptr) < 0 ||
+        swr_init(swr) < 0) {
+      swr_free(&swr);
+      return false;
+    }
+    m_resampler.reset(swr);
+    m_inFormat = format;
+    m_inRate = rate;
     return true;
   }
 
@@ -201,7 +216,7 @@ class MediaFilePlayer {
       if (m_video) avcodec_flush_buffers(m_video.get());
       if (m_audio) avcodec_flush_buffers(m_audio.get());
       m_start = Clock::now();
-      m_firstPts = -1;
+      m_haveFirstPts = false;
     }
     return true;
   }
@@ -209,7 +224,10 @@ class MediaFilePlayer {
   // Sleeps until the media time (seconds from the file's start) is due.
   bool WaitUntil(double seconds) {
     std::unique_lock<std::mutex> hold(m_stateLock);
-    const Clock::time_point due = m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // A file's timestamps are its own: a far one waits a day at most, never overflowing.
+    const double bounded = std::min(seconds, 86400.0);
+    const Clock::time_point due =
+        m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(bounded));
     m_wake.wait_until(hold, due, [this] { return m_quit || m_state != kPlay; });
     return !m_quit;
   }
@@ -217,7 +235,7 @@ class MediaFilePlayer {
   double Seconds(int64_t pts, AVRational base) {
     if (pts == AV_NOPTS_VALUE) return -1;
     const double t = double(pts) * av_q2d(base);
-    if (m_firstPts < 0) m_firstPts = t;
+    if (!m_haveFirstPts) m_firstPts = t, m_haveFirstPts = true;
     return std::max(0.0, t - m_firstPts);
   }
 
@@ -275,6 +293,12 @@ class MediaFilePlayer {
     while (avcodec_receive_frame(m_audio.get(), m_frame.get()) == 0) {
       const double at = Seconds(m_frame->best_effort_timestamp, m_audioBase);
       if (at >= 0 && !WaitUntil(at)) return;
+      // A file's sound may change its channels, format or rate between frames: the
+      // resampler reads a frame only as what it holds.
+      if (!Resample(m_frame->ch_layout, m_frame->format, m_frame->sample_rate)) {
+        av_frame_unref(m_frame.get());
+        continue;
+      }
       uint8_t* out[1] = {m_converted.data()};
       const int capacity = int(m_converted.size() / 2);
       const int samples = swr_convert(m_resampler.get(), out, capacity, const_cast<const uint8_t**>(m_frame->extended_data),
@@ -307,6 +331,8 @@ class MediaFilePlayer {
   std::unique_ptr<AVFrame, FrameFree> m_frame;
   std::unique_ptr<AVPacket, PacketFree> m_packet;
   std::unique_ptr<SwrContext, SwrFree> m_resampler;
+  AVChannelLayout m_inLayout{};  // what m_resampler reads
+  int m_inFormat = -1, m_inRate = 0;
   std::unique_ptr<SwsContext, SwsFree> m_scaler;
   int m_videoIndex = -1, m_audioIndex = -1;
   int m_width = 0, m_height = 0;
@@ -315,7 +341,8 @@ class MediaFilePlayer {
   IAudioProcessor* m_processor = nullptr;  // one reference
   uint32_t m_audioFrameBytes = 0;
   std::vector<uint8_t> m_picture, m_pcm, m_converted, m_encoded;
-  double m_firstPts = -1;
+  double m_firstPts = 0;
+  bool m_haveFirstPts = false;  // a file may start before 0
   Clock::time_point m_start;
   std::mutex m_stateLock;
   std::condition_variable m_wake;
