@@ -1,7 +1,7 @@
 // Sharing a recording: the modal share window titled "Share" with the front server's
 // share page (the scriptable web view) answered with the recording, the page's success
 // sending the share to the stand-in and ending the window's modal run, the window closed
-// by hand, and a second share in a new window.
+// by hand, a second share in a new window, and a late reply that leaves the next share alone.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -220,6 +220,45 @@ TEST_F(ShareRecordFile, ClosingTheWindowByHandPostsTheNoticeEndsTheRunAndASecond
   });
   EXPECT_EQ(finished.count, 2) << "a window closed by another path posts it too";
   EXPECT_EQ(Running(), nullptr);
+}
+
+// The first share's reply comes after its window was closed by hand and a second share's
+// window opened: the second window stays open and modal.
+TEST_F(ShareRecordFile, AReplyAfterItsWindowClosedLeavesTheNextSharesWindowOpen) {
+  server->OnRoute(kShare, datatest::Json(datatest::kOk, 1500));
+  const size_t shares = datatest::RequestsTo(kShare);
+  datatest::PostCounter finished(kNotificationFileShareFinish);
+  ShareInModal(0, {
+      PageLoaded(),
+      Always("the page's success, then closed by hand",
+             [&] {
+               auto window = Running();
+               ASSERT_TRUE(window);
+               Page(*window)->postMessage(
+                   "NativeMessageHandle",
+                   Envelope("shareFinished", R"({"result":0,"type":"serverRecordFile","viewer":[7]})"));
+             }),
+      {"the share is sent", [&] { return datatest::RequestsTo(kShare) == shares + 1; },
+       [&] { Running()->window()->performAction("performClose:", nullptr); }},
+  });
+  EXPECT_EQ(finished.count, 1);
+  std::weak_ptr<KQShareRecordFileWindowController> second;
+  bool stillOpen = false;
+  const auto replied = finished.count;
+  ShareInModal(1, {
+      PageLoaded(),
+      Always("the second window", [&] { second = Running(); }),
+      {"the first share's reply", [] { return true; }, [] { DataTest::Settle(2500); }},
+      Always("still open",
+             [&] {
+               auto window = second.lock();
+               stillOpen = window && Running() == window && window->window()->isVisible() &&
+                           NSApplication::shared()->modalWindow() == window->window();
+               if (window) window->window()->performAction("performClose:", nullptr);
+             }),
+  });
+  EXPECT_TRUE(stillOpen) << "the late reply ended the second share";
+  EXPECT_EQ(finished.count, replied + 1) << "only the second window's closing";
 }
 
 }  // namespace

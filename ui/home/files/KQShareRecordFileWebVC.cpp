@@ -92,13 +92,16 @@ void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
   files->addObject(NSNumber::numberWithInteger(rescID));
   auto users = NSMutableArray::make();
   for (int64_t id : viewers) users->addObject(NSNumber::numberWithInteger(id));
+  // A reply that comes after its window was closed must not end a later share's window.
+  std::weak_ptr<void> page = shared_from_this();
   MeetingFrontManager::instance()->shareRecordFile(
-      int32_t(me), files.get(), users.get(), [](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
+      int32_t(me), files.get(), users.get(), [page](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
         if (!reply || reply->nCode != kReplySuccess) {
           UiLogLine("KQShareRecordFileWebVC: 失败");
           return;
         }
         UiLogLine("KQShareRecordFileWebVC: 成功");
+        if (page.expired()) return;
         NSNotificationCenter::defaultCenter().postNotification(kNotificationFileShareFinish);
       });
 }
