@@ -578,6 +578,8 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScree
   ASSERT_EQ(click(402, 155), 0);
   EXPECT_TRUE(WaitForLogText("files: not playing recording 72")) << Logs();
   EXPECT_EQ(testsupport::ReadFile(opened), handed) << "nothing else opened";
+  const std::string token = handed.substr(handed.find("jwToken=") + 8, 40);
+  EXPECT_EQ(Logs().find(token), std::string::npos) << "the token is not logged";
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
