@@ -9,6 +9,7 @@
 #include "platform/appkit/WKFakeWebBackend.h"
 #include "tests/homefiles/HomeFilesFixture.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/files/BLFileViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
@@ -93,6 +94,21 @@ class ShareRecordFile : public HomeFilesTest {
             },
             nullptr};
   }
+  // The "分享失败" alert in its modal run, dismissed with its OK button.
+  static ModalScript::Step Alert() {
+    return {"the share failure alert",
+            [] {
+              auto alert = KQAlertWindowController::running();
+              return alert && alert->window() && alert->window()->isVisible() &&
+                     NSApplication::shared()->modalWindow() == alert->window();
+            },
+            [] {
+              auto alert = KQAlertWindowController::running();
+              EXPECT_EQ(alert->messageLab()->stringValue(), Text("分享失败"));
+              EXPECT_EQ(alert->okBtn()->titleLab()->stringValue(), Text("Common_String_Ok"));
+              alert->okBtn()->performClick();
+            }};
+  }
   static ModalScript::Step Closed(const std::shared_ptr<KQShareRecordFileWindowController>& window) {
     return {"the window closes", [&window] { return window && !window->window()->isVisible(); }, nullptr};
   }
@@ -154,7 +170,7 @@ TEST_F(ShareRecordFile, ThePageGetsTheRecordingAndItsSuccessSharesItClosesTheWin
   EXPECT_EQ(body["toUserIds"][1].GetInt64(), 8);
 }
 
-TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothing) {
+TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothingAndAPageFailureShowsItsAlert) {
   server->OnRoute(kShare, datatest::Json(R"({"resCode":0,"resMessage":"no"})"));
   const size_t shares = datatest::RequestsTo(kShare);
   datatest::PostCounter finished(kNotificationFileShareFinish);
@@ -171,6 +187,8 @@ TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothing) 
                Page(*window)->postMessage("NativeMessageHandle",
                                           Envelope("shareFinished", R"({"result":0,"type":"serverRecordFile","viewer":[9]})"));
              }),
+      // The page's failure and its message without data: one alert each, over the window.
+      Alert(), Alert(),
       {"the refusal", [&] { return datatest::RequestsTo(kShare) == shares + 1; }, nullptr},
       {"its reply", [] { return true; }, [] { DataTest::Settle(300); }},
       Always("still open", [&] {

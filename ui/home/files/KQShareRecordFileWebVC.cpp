@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSValue.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
@@ -11,6 +12,7 @@
 #include "ui/app/models/UserObjects.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiLog.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
 #include "ui/home/web/KQH5AnswerModels.h"
 
 namespace {
@@ -70,12 +72,14 @@ void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
   auto data = message.dataDictionary();
   if (!data) {
     UiLogLine("KQShareRecordFileWebVC: 分享返回数据异常");
+    showShareFailure();
     return;
   }
   auto result = ns_cast<NSNumber>(data->objectForKey("result"));
   const auto type = message.dataText("type");
   if (!result || result->integerValue() != 0 || type != kShareType) {
     UiLogLine("KQShareRecordFileWebVC: the page reported no share");
+    showShareFailure();
     return;
   }
   const auto viewers = viewersOfMessage(message);
@@ -104,4 +108,14 @@ void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
         if (page.expired()) return;
         NSNotificationCenter::defaultCenter().postNotification(kNotificationFileShareFinish);
       });
+}
+
+void KQShareRecordFileWebVC::showShareFailure() {
+  std::weak_ptr<void> page = shared_from_this();
+  // Not inside the page's message: the alert runs a modal session of its own.
+  NSRunLoop::post([page] {
+    if (page.expired()) return;
+    KQAlertWindowController::modalAlertWindowWithMessage("分享失败", "Common_String_Cancel", "Common_String_Ok", nullptr,
+                                                         nullptr);
+  });
 }
