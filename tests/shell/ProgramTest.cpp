@@ -580,6 +580,16 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScree
   EXPECT_EQ(testsupport::ReadFile(opened), handed) << "nothing else opened";
   const std::string token = handed.substr(handed.find("jwToken=") + 8, 40);
   EXPECT_EQ(Logs().find(token), std::string::npos) << "the token is not logged";
+  // The first tile's share button opens the modal share window.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 240 130", dir / "xdotool.txt"), 0);
+  ASSERT_EQ(click(268, 155), 0);
+  const std::string share = dir / "share.txt";
+  EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '^Share$' > '" + share + "'"))
+      << Logs();
+  const std::string shareShot = ::testing::TempDir() + "/file-share.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window root '" + shareShot + "'", dir / "import.txt"), 0);
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shareShot, std::string(keep) + "-share", fs::copy_options::overwrite_existing);
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
