@@ -482,9 +482,11 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
 
 // Signed in on the fleet to a private deployment whose address list names its front
 // server's user route by its absolute address: the home window's file button shows the
-// recordings as tiles, and a tile's play button under the pointer hands the browser (an
-// xdg-open of the test's own, first on PATH) the recording's address with the token.
-TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScreen) {
+// recordings as tiles, a tile's play button under the pointer hands the browser (an
+// xdg-open of the test's own, first on PATH) the recording's address with the token, and
+// its share button opens the share window, whose page (WebKitGTK) gets the recording and,
+// clicked, has it shared through the front server, which closes the window.
+TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   testsupport::LoginFleet fleet;
   ASSERT_TRUE(fleet.Started());
   // The private kinds of the centre's own services, named absolutely too.
@@ -492,6 +494,22 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScree
                       {"PRIVATE_CONFIG_LOCALFEATURES", fleet.CentreUrl() + "/features/local"},
                       {"PRIVATE_CONFIG_CHECKUPDATE", fleet.CentreUrl() + "/update"},
                       {"INTERFACE_QUERY_USERINFO", fleet.Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO")}});
+  // The share page: it shows the recording initPage names, and a click anywhere on it
+  // reports the share to user 7 as done.
+  fleet.SetAddressEntry("MEETING_H5_PAGE",
+                        {{fleet.CentreUrl() + "/pages/share", {{"terminal", "PC"}, {"page", "fileShare"}}}});
+  fleet.Centre().OnPath("/pages/share",
+                        {{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                          "<!doctype html><html><body style='margin:0;background:#f4f6fa;font:20px sans-serif'>"
+                          "<button id='t' style='width:100%;height:400px;font:20px sans-serif'>waiting</button><script>"
+                          "const post=m=>window.webkit.messageHandlers.NativeMessageHandle.postMessage(m);"
+                          "function PageMessageHandle(m){const r=m.data.resource[0];"
+                          "document.getElementById('t').textContent='share '+r.fileName+' #'+r.rescId;}"
+                          "document.getElementById('t').onclick=()=>post({identity:'shareFinished',page:'fileShare',"
+                          "type:1,data:{result:0,type:'serverRecordFile',viewer:[7]}});"
+                          "post({identity:'initPage',page:'fileShare',type:1,data:{}});"
+                          "</script></body></html>"}});
+  fleet.Front().OnRoute("INTERFACE_RECORD_SHARE", {200, {}, "{\"resCode\":1,\"resMessage\":\"ok\"}"});
   const std::string play = fleet.Front().Rest().Url("/play/71");
   fleet.Front().OnRoute("INTERFACE_RECORD_TASK_LIST",
                         {200,
@@ -510,7 +528,10 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScree
   const std::string opened = dir / "opened.txt";
   testsupport::WriteFile(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
   fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
-  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  // WebKit's processes read GLib's settings schemas from the system's data folder.
+  std::vector<std::string> env = {"XDG_DATA_DIRS=" + (dir / "data") + ":/usr/share"};
+  if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+  testsupport::ChildProcess running(FleetCommand(fleet, env, {AccountLink(fleet)}), output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
   const std::string where = dir / "where.txt";
   ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
@@ -584,12 +605,30 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilePlaysInTheBrowserOnScree
   ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 240 130", dir / "xdotool.txt"), 0);
   ASSERT_EQ(click(268, 155), 0);
   const std::string share = dir / "share.txt";
-  EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '^Share$' > '" + share + "'"))
-      << Logs();
+  ASSERT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '^Share$' > '" + share + "'")) << Logs();
+  std::string shareId = testsupport::ReadFile(share);
+  shareId.erase(shareId.find_last_not_of("\n") + 1);
+  ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
   const std::string shareShot = ::testing::TempDir() + "/file-share.png";
   ASSERT_EQ(OnDisplay("sleep 1; import -window root '" + shareShot + "'", dir / "import.txt"), 0);
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(shareShot, std::string(keep) + "-share", fs::copy_options::overwrite_existing);
+  auto sharesSent = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path.find("INTERFACE_RECORD_SHARE") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(sharesSent(), 0u);
+  // The page's click: the share goes to the front server and its window closes.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + shareId + " 200 150 click 1", dir / "xdotool.txt"), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sharesSent() == 1; }, kProgramWaitMs)) << Logs();
+  EXPECT_TRUE(WaitOnDisplay("! xdotool search --onlyvisible --name '^Share$'")) << "the share window closes";
+  for (const auto& request : fleet.Front().Rest().Requests())
+    if (request.path.find("INTERFACE_RECORD_SHARE") != std::string::npos) {
+      EXPECT_NE(request.body.find("\"rescIds\":[71]"), std::string::npos) << request.body;
+      EXPECT_NE(request.body.find("\"toUserIds\":[7]"), std::string::npos) << request.body;
+    }
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
