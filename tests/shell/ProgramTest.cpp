@@ -516,7 +516,7 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
                          {{"Content-Type", "application/json"}},
                          "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"page\":1,\"pageSize\":10,\"rowCount\":2,"
                          "\"rescList\":[{\"rescId\":71,\"roomId\":3,\"rescTitle\":\"Weekly\",\"startTime\":\"2027-01-02 "
-                         "10:00\",\"rescPath\":\"" + play + "\"},{\"rescId\":72,\"roomId\":3,\"rescTitle\":\"Review\","
+                         "10:00\",\"rescPath\":\"" + play + "\"},{\"rescId\":72,\"roomId\":3,\"rescTitle\":\"Planning\","
                          "\"startTime\":\"2027-01-02 11:00\",\"rescPath\":\"https://elsewhere.test/72\"}]}}"});
   const std::string publicEntrance = "<PlatformType val=\"public\"/>";
   ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, false, [&](std::string script) {
