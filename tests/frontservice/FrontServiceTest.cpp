@@ -312,6 +312,33 @@ TEST_F(FrontService, APrivateDeploymentStoresItsPathsAfterTheCentresAddress) {
   EXPECT_EQ(std::dynamic_pointer_cast<NSString>(page->objectForKey("url"))->utf8(), centreUrl + "/pages/help");
 }
 
+// Absolute addresses in a private deployment's list are reached as they stand: only
+// paths are joined to the centre's address.
+TEST_F(FrontService, APrivateDeploymentKeepsItsAbsoluteAddressesAsTheyStand) {
+  service->setLoginType(1);
+  const std::string user = fleet->Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO");
+  fleet->SetAddresses({{"INTERFACE_QUERY_USERINFO", user},
+                       {"INTERFACE_QUERY_ROOMS", "/kqapi/rooms"},
+                       {"PRIVATE_CONFIG_LOCALFEATURES", fleet->CentreUrl() + "/features/local"}});
+  fleet->SetAddressEntry("MEETING_H5_PAGE", {{"https://pages.example/help", {{"terminal", "PC"}, {"page", "help"}}}});
+  FetchAddresses();
+  EXPECT_EQ(StoredUrl("INTERFACE_QUERY_USERINFO"), user);
+  EXPECT_EQ(XPath(ConfigPath(), "string(/root/InterfaceUrl/Url[@key=\"INTERFACE_QUERY_USERINFO\"])"), user);
+  EXPECT_EQ(StoredUrl("INTERFACE_QUERY_ROOMS"), fleet->CentreUrl() + "/kqapi/rooms");
+  auto page = std::dynamic_pointer_cast<NSDictionary>(service->H5AddressDict->objectForKey("help"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(std::dynamic_pointer_cast<NSString>(page->objectForKey("url"))->utf8(), "https://pages.example/help");
+  const size_t before = fleet->Centre().Requests().size();
+  EXPECT_TRUE(service->kq_fetchLocalFeature());
+  auto asked = [&] {
+    const auto requests = fleet->Centre().Requests();
+    for (size_t i = before; i < requests.size(); ++i)
+      if (requests[i].path == "/features/local") return true;
+    return false;
+  };
+  EXPECT_TRUE(NSRunLoop::runUntil(asked, kWaitMs)) << "the local features at the centre's absolute address";
+}
+
 TEST_F(FrontService, AServersTextsCannotForgeLogLines) {
   std::mutex logMutex;
   std::vector<std::string> logged;

@@ -10,6 +10,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/homefiles/HomeFilesFixture.h"
+#include "ui/app/data/BLNetDataRequest.h"
 #include "ui/foundation/windows/BLNilDetailViewController.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "platform/appkit/NSTabView.h"
@@ -108,6 +109,31 @@ TEST_F(RecordFiles, AnEmptyListShowsItsNoticeSwitchingReloadsAndTheChosenButtonD
   EXPECT_EQ(Detail(*page), master->myFileVC()) << "the list shows again";
   ASSERT_TRUE(WaitFor([&] { return datatest::RequestsTo(kMyFiles) == mine + 1; }));
   ASSERT_TRUE(WaitFor([&] { return Detail(*page) == empty; })) << "still empty after its reload";
+}
+
+// My files come back empty after the user has gone to the shared files: the shared list
+// stays, without my files' empty notice over it.
+TEST_F(RecordFiles, ALateEmptyListLeavesTheOtherListShown) {
+  server->OnRouteWith(kMyFiles, [pages = RecordingPages({})](const testsupport::HttpRecordedRequest& request) {
+    auto reply = pages(request);
+    reply.delayMs = 800;
+    return reply;
+  });
+  server->OnRouteWith(kSharedFiles, RecordingPages(Numbered(3)));
+  const size_t mine = datatest::RequestsTo(kMyFiles);
+  auto page = OpenPage();
+  auto master = page->fileVC();
+  ASSERT_TRUE(WaitFor([&] { return datatest::RequestsTo(kMyFiles) == mine + 1; }));
+  master->shareFileBtnAction();
+  ASSERT_TRUE(WaitFor([&] { return master->shareFileVC()->collectionView()->numberOfItemsInSection(0) == 3; }));
+  datatest::PostCounter loaded(kBLNetFileListChangeNotifi);
+  ASSERT_TRUE(WaitFor([&] { return loaded.count == 1; }, 3000)) << "my files' late reply";
+  Settle();
+  EXPECT_EQ(Detail(*page), master->shareFileVC());
+  EXPECT_TRUE(master->shareFileBtn()->isSelected());
+  // Back at my files, their empty list shows its notice again on its reload.
+  master->myFileBtnAction();
+  ASSERT_TRUE(WaitFor([&] { return Detail(*page) == master->nilDetailVC(); }, 3000));
 }
 
 TEST_F(RecordFiles, ASharedTileOnlyPlaysAndATileOfMyFilesPlaysAndShares) {

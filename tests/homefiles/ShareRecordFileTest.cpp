@@ -1,7 +1,7 @@
 // Sharing a recording: the modal share window titled "Share" with the front server's
 // share page (the scriptable web view) answered with the recording, the page's success
 // sending the share to the stand-in and ending the window's modal run, the window closed
-// by hand, and a second share in a new window.
+// by hand, a second share in a new window, and a late reply that leaves the next share alone.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -9,6 +9,7 @@
 #include "platform/appkit/WKFakeWebBackend.h"
 #include "tests/homefiles/HomeFilesFixture.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/files/BLFileViewController.h"
 #include "ui/home/files/KQFileSplitViewContoller.h"
@@ -93,6 +94,21 @@ class ShareRecordFile : public HomeFilesTest {
             },
             nullptr};
   }
+  // The "分享失败" alert in its modal run, dismissed with its OK button.
+  static ModalScript::Step Alert() {
+    return {"the share failure alert",
+            [] {
+              auto alert = KQAlertWindowController::running();
+              return alert && alert->window() && alert->window()->isVisible() &&
+                     NSApplication::shared()->modalWindow() == alert->window();
+            },
+            [] {
+              auto alert = KQAlertWindowController::running();
+              EXPECT_EQ(alert->messageLab()->stringValue(), Text("分享失败"));
+              EXPECT_EQ(alert->okBtn()->titleLab()->stringValue(), Text("Common_String_Ok"));
+              alert->okBtn()->performClick();
+            }};
+  }
   static ModalScript::Step Closed(const std::shared_ptr<KQShareRecordFileWindowController>& window) {
     return {"the window closes", [&window] { return window && !window->window()->isVisible(); }, nullptr};
   }
@@ -154,7 +170,7 @@ TEST_F(ShareRecordFile, ThePageGetsTheRecordingAndItsSuccessSharesItClosesTheWin
   EXPECT_EQ(body["toUserIds"][1].GetInt64(), 8);
 }
 
-TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothing) {
+TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothingAndAPageFailureShowsItsAlert) {
   server->OnRoute(kShare, datatest::Json(R"({"resCode":0,"resMessage":"no"})"));
   const size_t shares = datatest::RequestsTo(kShare);
   datatest::PostCounter finished(kNotificationFileShareFinish);
@@ -171,6 +187,8 @@ TEST_F(ShareRecordFile, AFailedOrRefusedShareKeepsTheWindowOpenAndPostsNothing) 
                Page(*window)->postMessage("NativeMessageHandle",
                                           Envelope("shareFinished", R"({"result":0,"type":"serverRecordFile","viewer":[9]})"));
              }),
+      // The page's failure and its message without data: one alert each, over the window.
+      Alert(), Alert(),
       {"the refusal", [&] { return datatest::RequestsTo(kShare) == shares + 1; }, nullptr},
       {"its reply", [] { return true; }, [] { DataTest::Settle(300); }},
       Always("still open", [&] {
@@ -220,6 +238,45 @@ TEST_F(ShareRecordFile, ClosingTheWindowByHandPostsTheNoticeEndsTheRunAndASecond
   });
   EXPECT_EQ(finished.count, 2) << "a window closed by another path posts it too";
   EXPECT_EQ(Running(), nullptr);
+}
+
+// The first share's reply comes after its window was closed by hand and a second share's
+// window opened: the second window stays open and modal.
+TEST_F(ShareRecordFile, AReplyAfterItsWindowClosedLeavesTheNextSharesWindowOpen) {
+  server->OnRoute(kShare, datatest::Json(datatest::kOk, 1500));
+  const size_t shares = datatest::RequestsTo(kShare);
+  datatest::PostCounter finished(kNotificationFileShareFinish);
+  ShareInModal(0, {
+      PageLoaded(),
+      Always("the page's success, then closed by hand",
+             [&] {
+               auto window = Running();
+               ASSERT_TRUE(window);
+               Page(*window)->postMessage(
+                   "NativeMessageHandle",
+                   Envelope("shareFinished", R"({"result":0,"type":"serverRecordFile","viewer":[7]})"));
+             }),
+      {"the share is sent", [&] { return datatest::RequestsTo(kShare) == shares + 1; },
+       [&] { Running()->window()->performAction("performClose:", nullptr); }},
+  });
+  EXPECT_EQ(finished.count, 1);
+  std::weak_ptr<KQShareRecordFileWindowController> second;
+  bool stillOpen = false;
+  const auto replied = finished.count;
+  ShareInModal(1, {
+      PageLoaded(),
+      Always("the second window", [&] { second = Running(); }),
+      {"the first share's reply", [] { return true; }, [] { DataTest::Settle(2500); }},
+      Always("still open",
+             [&] {
+               auto window = second.lock();
+               stillOpen = window && Running() == window && window->window()->isVisible() &&
+                           NSApplication::shared()->modalWindow() == window->window();
+               if (window) window->window()->performAction("performClose:", nullptr);
+             }),
+  });
+  EXPECT_TRUE(stillOpen) << "the late reply ended the second share";
+  EXPECT_EQ(finished.count, replied + 1) << "only the second window's closing";
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRunMs = 60000;
 constexpr int kProgramWaitMs = 20000;
+// The home window's bar: its vertical middle, and the file button's middle on a
+// private deployment's offline sign-in (after the logo and the meeting button).
+constexpr int kBarY = 30;
+constexpr int kFileButtonX = 375;
 
 class Program : public ::testing::Test {
  protected:
@@ -474,6 +478,158 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   for (int y = 0; y < picture.height(); y += 4)
     for (int x = 0; x < picture.width(); x += 4) pageBackground += picture.at(x, y) == 0xF4F6FAu;
   EXPECT_GT(pageBackground, 1000u) << "the page is on screen";
+}
+
+// Signed in on the fleet to a private deployment whose address list names its front
+// server's user route by its absolute address: the home window's file button shows the
+// recordings as tiles, a tile's play button under the pointer hands the browser (an
+// xdg-open of the test's own, first on PATH) the recording's address with the token, and
+// its share button opens the share window, whose page (WebKitGTK) gets the recording and,
+// clicked, has it shared through the front server, which closes the window.
+TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_TRUE(fleet.Started());
+  // The private kinds of the centre's own services, named absolutely too.
+  fleet.SetAddresses({{"PRIVATE_CONFIG_NETFEATURES", fleet.CentreUrl() + "/features/network"},
+                      {"PRIVATE_CONFIG_LOCALFEATURES", fleet.CentreUrl() + "/features/local"},
+                      {"PRIVATE_CONFIG_CHECKUPDATE", fleet.CentreUrl() + "/update"},
+                      {"INTERFACE_QUERY_USERINFO", fleet.Front().Rest().Url("/api/INTERFACE_QUERY_USERINFO")}});
+  // The share page: it shows the recording initPage names, and a click anywhere on it
+  // reports the share to user 7 as done.
+  fleet.SetAddressEntry("MEETING_H5_PAGE",
+                        {{fleet.CentreUrl() + "/pages/share", {{"terminal", "PC"}, {"page", "fileShare"}}}});
+  fleet.Centre().OnPath("/pages/share",
+                        {{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                          "<!doctype html><html><body style='margin:0;background:#f4f6fa;font:20px sans-serif'>"
+                          "<button id='t' style='width:100%;height:400px;font:20px sans-serif'>waiting</button><script>"
+                          "const post=m=>window.webkit.messageHandlers.NativeMessageHandle.postMessage(m);"
+                          "function PageMessageHandle(m){const r=m.data.resource[0];"
+                          "document.getElementById('t').textContent='share '+r.fileName+' #'+r.rescId;}"
+                          "document.getElementById('t').onclick=()=>post({identity:'shareFinished',page:'fileShare',"
+                          "type:1,data:{result:0,type:'serverRecordFile',viewer:[7]}});"
+                          "post({identity:'initPage',page:'fileShare',type:1,data:{}});"
+                          "</script></body></html>"}});
+  fleet.Front().OnRoute("INTERFACE_RECORD_SHARE", {200, {}, "{\"resCode\":1,\"resMessage\":\"ok\"}"});
+  const std::string play = fleet.Front().Rest().Url("/play/71");
+  fleet.Front().OnRoute("INTERFACE_RECORD_TASK_LIST",
+                        {200,
+                         {{"Content-Type", "application/json"}},
+                         "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"page\":1,\"pageSize\":10,\"rowCount\":2,"
+                         "\"rescList\":[{\"rescId\":71,\"roomId\":3,\"rescTitle\":\"Weekly\",\"startTime\":\"2027-01-02 "
+                         "10:00\",\"rescPath\":\"" + play + "\"},{\"rescId\":72,\"roomId\":3,\"rescTitle\":\"Planning\","
+                         "\"startTime\":\"2027-01-02 11:00\",\"rescPath\":\"https://elsewhere.test/72\"}]}}"});
+  const std::string publicEntrance = "<PlatformType val=\"public\"/>";
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, false, [&](std::string script) {
+    const size_t at = script.find(publicEntrance);
+    if (at != std::string::npos) script.replace(at, publicEntrance.size(), "<PlatformType val=\"private\"/>");
+    return script;
+  })) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  const std::string opened = dir / "opened.txt";
+  testsupport::WriteFile(dir / "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
+  fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
+  // WebKit's processes read GLib's settings schemas from the system's data folder.
+  std::vector<std::string> env = {"XDG_DATA_DIRS=" + (dir / "data") + ":/usr/share"};
+  if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+  testsupport::ChildProcess running(FleetCommand(fleet, env, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id.erase(id.find_last_not_of("\n") + 1);
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  auto click = [&](int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  auto asked = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path.find("INTERFACE_RECORD_TASK_LIST") != std::string::npos;
+    for (const auto& request : fleet.Centre().Requests())
+      count += request.path.find("INTERFACE_RECORD_TASK_LIST") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(asked(), 0u) << "nothing loads before the tab is chosen";
+  ASSERT_EQ(click(kFileButtonX, kBarY), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() > 0; }, kProgramWaitMs)) << Logs();
+  const std::string shot = ::testing::TempDir() + "/file-tab.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, std::string(keep) + "-files", fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  size_t tiles = 0, master = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      tiles += picture.at(x, y) == 0xDDE3EAu;
+      master += picture.at(x, y) == 0xF4F5F6u;
+    }
+  EXPECT_GT(tiles, 2000u) << "two tiles' grey pictures";
+  EXPECT_GT(master, 5000u) << "the lists' master";
+
+  // The first tile's picture spans x 160..320 and y 110..200 of the window: under the
+  // pointer its play button (left of the middle) and share button (right of it) show.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 240 130", dir / "xdotool.txt"), 0);
+  const std::string hover = ::testing::TempDir() + "/file-tab-hover.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + hover + "'", dir / "import.txt"), 0);
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(hover, std::string(keep) + "-hover", fs::copy_options::overwrite_existing);
+  testsupport::PngPicture hovered(hover);
+  ASSERT_TRUE(hovered.ok());
+  auto whiteIn = [&](int left, int right) {
+    size_t white = 0;
+    for (int y = 137; y < 173; ++y)
+      for (int x = left; x < right; ++x) white += hovered.at(x, y) == 0xFFFFFFu;
+    return white;
+  };
+  EXPECT_GT(whiteIn(194, 230), 20u) << "the play button's triangle";
+  EXPECT_GT(whiteIn(250, 286), 20u) << "the share button's arrow";
+  EXPECT_EQ(whiteIn(384, 476), 0u) << "no buttons on the tile off the pointer";
+  ASSERT_EQ(click(212, 155), 0);
+  ASSERT_TRUE(testsupport::WaitForFileText(opened, "\n", kProgramWaitMs)) << Logs();
+  const std::string handed = testsupport::ReadFile(opened);
+  EXPECT_EQ(handed.rfind(play + "?jwToken=", 0), 0u) << handed;
+  EXPECT_NE(handed.find("-71\n"), std::string::npos) << handed;
+  // The second tile names another host: its play opens nothing.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 430 130", dir / "xdotool.txt"), 0);
+  ASSERT_EQ(click(402, 155), 0);
+  EXPECT_TRUE(WaitForLogText("files: not playing recording 72")) << Logs();
+  EXPECT_EQ(testsupport::ReadFile(opened), handed) << "nothing else opened";
+  const std::string token = handed.substr(handed.find("jwToken=") + 8, 40);
+  EXPECT_EQ(Logs().find(token), std::string::npos) << "the token is not logged";
+  // The first tile's share button opens the modal share window.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 240 130", dir / "xdotool.txt"), 0);
+  ASSERT_EQ(click(268, 155), 0);
+  const std::string share = dir / "share.txt";
+  ASSERT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '^Share$' > '" + share + "'")) << Logs();
+  std::string shareId = testsupport::ReadFile(share);
+  shareId.erase(shareId.find_last_not_of("\n") + 1);
+  ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
+  const std::string shareShot = ::testing::TempDir() + "/file-share.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window root '" + shareShot + "'", dir / "import.txt"), 0);
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shareShot, std::string(keep) + "-share", fs::copy_options::overwrite_existing);
+  auto sharesSent = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path.find("INTERFACE_RECORD_SHARE") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(sharesSent(), 0u);
+  // The page's click: the share goes to the front server and its window closes.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + shareId + " 200 150 click 1", dir / "xdotool.txt"), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sharesSent() == 1; }, kProgramWaitMs)) << Logs();
+  EXPECT_TRUE(WaitOnDisplay("! xdotool search --onlyvisible --name '^Share$'")) << "the share window closes";
+  for (const auto& request : fleet.Front().Rest().Requests())
+    if (request.path.find("INTERFACE_RECORD_SHARE") != std::string::npos) {
+      EXPECT_NE(request.body.find("\"rescIds\":[71]"), std::string::npos) << request.body;
+      EXPECT_NE(request.body.find("\"toUserIds\":[7]"), std::string::npos) << request.body;
+    }
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
 // With presence on the fleet the "me" menu's first row opens the own information window

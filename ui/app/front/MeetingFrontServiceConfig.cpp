@@ -174,7 +174,7 @@ bool MeetingFrontService::kq_updateLocalURL() {
     for (auto& entry : serverAddresses) {
       if (entry.addresses.empty()) continue;
       if (entry.type.find("INTERFACE") != std::string::npos || entry.type == "OAUTH_GET_TOKEN")
-        entry.addresses.front().url = configUrl + entry.addresses.front().url;
+        entry.addresses.front().url = OnCentre(configUrl, entry.addresses.front().url);
     }
   }
   const std::map<std::string, std::string> table = StoredUrlTable();
@@ -208,7 +208,7 @@ bool MeetingFrontService::kq_updateLocalURL() {
     for (const auto& address : entry.addresses) {
       if (AttributeOf(address, "terminal") != "PC") continue;
       const std::string page = AttributeOf(address, "page");
-      const std::string pageUrl = publicLogin ? address.url : configUrl + address.url;
+      const std::string pageUrl = publicLogin ? address.url : OnCentre(configUrl, address.url);
       if (!AcceptServiceUrl(entry.type, pageUrl, publicLogin, configUrl)) continue;
       UiLogLine("page = %s, url = %s", WBASELIB::LogSafeText(page).c_str(), WBASELIB::LogSafeText(pageUrl).c_str());
       auto record = NSMutableDictionary::make();
@@ -238,7 +238,7 @@ std::string MeetingFrontService::urlOf(const char* publicKey, const char* privat
   const bool publicLogin = isPublicLoginType();
   const std::string text = Lookup(StoredUrlTable(), publicLogin ? publicKey : privateKey);
   if (text.empty()) return {};
-  return publicLogin ? text : configUrl + text;
+  return publicLogin ? text : OnCentre(configUrl, text);
 }
 
 bool MeetingFrontService::kq_fetchLocalFeature() {

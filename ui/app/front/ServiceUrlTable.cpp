@@ -107,6 +107,10 @@ bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publ
   return false;
 }
 
+std::string OnCentre(const std::string& configUrl, const std::string& url) {
+  return !url.empty() && url[0] == '/' ? configUrl + url : url;
+}
+
 bool RewriteMeetingMgrCfg(const std::string& path, const MeetingMgrCfgValues& values,
                           const std::vector<std::pair<std::string, std::string>>& newUrls) {
   TiXmlDocument document;

@@ -18,6 +18,9 @@ bool IsServiceKind(const std::string& kind);
 // URL as IsAcceptableTokenUrl.
 bool AcceptServiceUrl(const std::string& kind, const std::string& url, bool publicLogin,
                       const std::string& configUrl);
+// A private deployment's address as it is reached: a path ("/...") joined to the centre's
+// address; any other text (an absolute URL) as it stands.
+std::string OnCentre(const std::string& configUrl, const std::string& url);
 
 struct MeetingMgrCfgValues {
   std::string appKey, oauthKey, oauthSecret;

@@ -59,11 +59,15 @@ void BLFileViewController::setupNotifi() {
   std::weak_ptr<BLFileViewController> weak = std::static_pointer_cast<BLFileViewController>(shared_from_this());
   bl_addNotificationWithName(shared_from_this(), kBLNetFileListChangeNotifi, nullptr, [weak](const NSNotification&) {
     auto self = weak.lock();
-    if (self && IsEmpty(self->myFileVC()->dataSource())) self->showDefNilDetailTips("FileListEmpty");
+    // A late reply of the list not chosen leaves the chosen one shown.
+    if (self && self->m_myFileBtn && self->m_myFileBtn->isSelected() && IsEmpty(self->myFileVC()->dataSource()))
+      self->showDefNilDetailTips("FileListEmpty");
   });
   bl_addNotificationWithName(shared_from_this(), kBLNetShareFileListChangeNotifi, nullptr, [weak](const NSNotification&) {
     auto self = weak.lock();
-    if (self && IsEmpty(self->shareFileVC()->dataSource())) self->showDefNilDetailTips("ShareFileListEmpty");
+    if (self && self->m_shareFileBtn && self->m_shareFileBtn->isSelected() &&
+        IsEmpty(self->shareFileVC()->dataSource()))
+      self->showDefNilDetailTips("ShareFileListEmpty");
   });
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSValue.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
@@ -11,6 +12,7 @@
 #include "ui/app/models/UserObjects.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiLog.h"
+#include "ui/foundation/windows/AlertWindowControllers.h"
 #include "ui/home/web/KQH5AnswerModels.h"
 
 namespace {
@@ -70,12 +72,14 @@ void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
   auto data = message.dataDictionary();
   if (!data) {
     UiLogLine("KQShareRecordFileWebVC: 分享返回数据异常");
+    showShareFailure();
     return;
   }
   auto result = ns_cast<NSNumber>(data->objectForKey("result"));
   const auto type = message.dataText("type");
   if (!result || result->integerValue() != 0 || type != kShareType) {
     UiLogLine("KQShareRecordFileWebVC: the page reported no share");
+    showShareFailure();
     return;
   }
   const auto viewers = viewersOfMessage(message);
@@ -92,13 +96,26 @@ void KQShareRecordFileWebVC::shareFinished(const KQH5ToAppModel& message) {
   files->addObject(NSNumber::numberWithInteger(rescID));
   auto users = NSMutableArray::make();
   for (int64_t id : viewers) users->addObject(NSNumber::numberWithInteger(id));
+  // A reply that comes after its window was closed must not end a later share's window.
+  std::weak_ptr<void> page = shared_from_this();
   MeetingFrontManager::instance()->shareRecordFile(
-      int32_t(me), files.get(), users.get(), [](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
+      int32_t(me), files.get(), users.get(), [page](NSInteger, const std::shared_ptr<TagRespondInfoObj>& reply) {
         if (!reply || reply->nCode != kReplySuccess) {
           UiLogLine("KQShareRecordFileWebVC: 失败");
           return;
         }
         UiLogLine("KQShareRecordFileWebVC: 成功");
+        if (page.expired()) return;
         NSNotificationCenter::defaultCenter().postNotification(kNotificationFileShareFinish);
       });
+}
+
+void KQShareRecordFileWebVC::showShareFailure() {
+  std::weak_ptr<void> page = shared_from_this();
+  // Not inside the page's message: the alert runs a modal session of its own.
+  NSRunLoop::post([page] {
+    if (page.expired()) return;
+    KQAlertWindowController::modalAlertWindowWithMessage("分享失败", "Common_String_Cancel", "Common_String_Ok", nullptr,
+                                                         nullptr);
+  });
 }

@@ -4,7 +4,8 @@
 // recording {"fileName", "rescId"}; a "shareFinished" with result 0 and type
 // "serverRecordFile" shares the recording with the page's viewers (user ids) from the
 // signed-in user through the front manager, and posts kNotificationFileShareFinish when
-// the server takes it. Other outcomes are logged and post nothing. Main thread only.
+// the server takes it. A message without data, another result or another type shows the
+// "分享失败" alert; a refused share is logged. Neither posts anything. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,4 +29,7 @@ class KQShareRecordFileWebVC : public KQWebViewController {
 
  protected:
   void addPageHandlers() override;
+
+ private:
+  void showShareFailure();
 };

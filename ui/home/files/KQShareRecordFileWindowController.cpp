@@ -89,14 +89,23 @@ void KQShareRecordFileWindowController::closeWindow() {
   if (isWindowLoaded()) window()->close();
 }
 
+void KQShareRecordFileWindowController::DetachPage() {
+  if (!m_shareWebVC) return;
+  if (auto web = m_shareWebVC->webView())
+    web->configuration().userContentController->removeScriptMessageHandlerForName(
+        KQWebViewController::kMessageHandlerName);
+}
+
 void KQShareRecordFileWindowController::finishShare(long code) {
   m_ended = true;
+  DetachPage();
   if (isWindowLoaded()) NSApplication::shared()->stopModalForWindow(*window(), code);
 }
 
 void KQShareRecordFileWindowController::EndFromWindow() {
   if (m_ended) return;
   m_ended = true;
+  DetachPage();
   NSApplication::shared()->stopModalForWindow(*window(), NSApplication::kModalResponseStop);
   NSNotificationCenter::defaultCenter().postNotification(kNotificationFileShareFinish);
 }

@@ -46,6 +46,8 @@ class KQShareRecordFileWindowController : public KQWindowController {
  private:
   void setupUI();
   void EndFromWindow();
+  // The page's messages stop with its share; the web view then no longer holds the page.
+  void DetachPage();
 
   std::string m_fileName;
   int64_t m_rescID = 0;
