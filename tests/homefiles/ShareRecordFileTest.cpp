@@ -38,7 +38,7 @@ class ShareRecordFile : public HomeFilesTest {
  protected:
   void SetUp() override {
     HomeFilesTest::SetUp();
-    server->OnRouteWith(kMyFiles, RecordingPages({{42, "Weekly review", "2027-01-02 10:00", "https://front.test/p/42"},
+    server->OnRouteWith(kMyFiles, RecordingPages({{42, "Weekly sync", "2027-01-02 10:00", "https://front.test/p/42"},
                                                   {43, "Design sync", "2027-01-02 11:00", "https://front.test/p/43"}}));
     server->OnRoute(kShare, datatest::Json(datatest::kOk));
     m_page = BLSplitViewController::create<KQFileSplitViewContoller>();
@@ -142,7 +142,7 @@ TEST_F(ShareRecordFile, ThePageGetsTheRecordingAndItsSuccessSharesItClosesTheWin
          EXPECT_EQ(Member(data, "returnViewer"), "0");
          ASSERT_TRUE(data["resource"].IsArray());
          ASSERT_EQ(data["resource"].Size(), 1u);
-         EXPECT_EQ(Member(data["resource"][0], "fileName"), "Weekly review");
+         EXPECT_EQ(Member(data["resource"][0], "fileName"), "Weekly sync");
          EXPECT_EQ(Member(data["resource"][0], "rescId"), "42");
          Page(*window)->postMessage(
              "NativeMessageHandle",

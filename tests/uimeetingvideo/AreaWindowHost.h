@@ -123,7 +123,7 @@ class AreaWithWindow : public ::testing::Test {
     return calls;
   }
   // The room's name the next Load shows.
-  std::string roomName = "Weekly review";
+  std::string roomName = "Weekly sync";
   std::shared_ptr<NSMenuItem> Item(long tag) const { return area->menu_More->itemWithTag(tag); }
 
   AreaConfiguration config;

@@ -33,7 +33,7 @@ TEST_F(VideoAreaStrip, TheNameButtonIsAtMost350PointsAndTheDetailsButtonSits5Poi
     std::string name;
     double width;
   };
-  for (const Row& row : {Row{"", 6}, Row{"Weekly review", width("Weekly review") + 6}, Row{longName, 356}}) {
+  for (const Row& row : {Row{"", 6}, Row{"Weekly sync", width("Weekly sync") + 6}, Row{longName, 356}}) {
     SCOPED_TRACE(row.name);
     roomName = row.name;
     Load(rights);

@@ -35,7 +35,7 @@ GalleryPage MakeFilesPage() {
   page.shown = [split, mine] {
     bl_showWindow(*split);
     auto entries = NSMutableArray::make();
-    const char* titles[] = {"Weekly review", "Design sync", "All hands", "Customer call", "Sprint demo",
+    const char* titles[] = {"Weekly sync", "Design sync", "All hands", "Customer call", "Sprint demo",
                             "Board meeting", "Training"};
     for (int i = 0; i < 7; ++i) {
       auto entry = std::make_shared<TagRecordFileInfoObj>();

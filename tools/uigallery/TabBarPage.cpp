@@ -19,7 +19,7 @@ GalleryPage MakeTabBarPage() {
   if (auto* container = ConfDataContainerAdaptor::getInstance()->container()) {
     RoomInfo info;
     container->GetRoomInfo(&info);
-    info.strRoomName = "Weekly review";
+    info.strRoomName = "Weekly sync";
     container->SetRoomInfo(info);
   }
   page.window = NSWindow::make(NSMakeRect(40, 40, kWidth, kBarHeight + kAreaHeight));
