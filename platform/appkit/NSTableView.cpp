@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSScrollView.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
@@ -290,4 +291,12 @@ void NSTableView::drawRect(cairo_t* cr, NSRect dirtyRect) {
   NSView::drawRect(cr, dirtyRect);
   if (!m_background) return;
   NSRectFillUsingOperation(cr, rectForDrawing(dirtyRect), *m_background, NSCompositingOperation::kSourceOver);
+}
+
+std::shared_ptr<NSView> NSTableView::hitTestImpl(NSPoint point) {
+  auto hit = NSView::hitTestImpl(point);
+  if (!hit || hit.get() == this) return hit;
+  for (auto view = hit; view && view.get() != this; view = view->superview())
+    if (!view->mouseDownCanMoveWindow() && !std::dynamic_pointer_cast<NSImageView>(view)) return hit;
+  return std::static_pointer_cast<NSView>(shared_from_this());
 }

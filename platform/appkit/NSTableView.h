@@ -187,6 +187,10 @@ class NSTableView : public NSView {
   // A press on a row, its cells included, is the table's: it never drags a window that
   // moves by its background.
   bool mouseDownCanMoveWindow() const override { return false; }
+  // A press on a row's plain parts (its row view, cell views, labels, pictures) is the
+  // table's, which selects the row; a control in a row (a button, an editable field, a
+  // slider) keeps its own.
+  std::shared_ptr<NSView> hitTestImpl(NSPoint point) override;
   void rightMouseDown(const NSEvent& event) override;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;

@@ -1,5 +1,6 @@
 // View-based tables and outlines: rows made only in sight, views reused, geometry,
-// selection through the delegate, context menus and scroll-wheel scrolling.
+// selection through the delegate, context menus and scroll-wheel scrolling; a press on a
+// row's plain parts is the table's, one on a control in a row the control's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSOutlineView.h"
 #include "platform/appkit/NSScrollView.h"
+#include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -396,6 +399,73 @@ TEST(Tracking, AViewScrolledOrMovedFromUnderAStillPointerLosesItsHover) {
   row->setFrame(NSMakeRect(0, 90, 200, 40));  // reaching out above the clip view's top
   NSRunLoop::runUntilIdle();
   EXPECT_FALSE(row->hovered) << "outside the clip view";
+}
+
+}  // namespace
+
+namespace {
+
+// A row view that keeps presses to itself, as a list's own row views may.
+class SilentRowView final : public NSTableRowView {
+ public:
+  void mouseDown(const NSEvent&) override {}
+};
+
+class PressSink final : public NSResponder {
+ public:
+  bool performAction(const std::string& action, const Id&) override {
+    if (action != "hit:") return false;
+    ++hits;
+    return true;
+  }
+  int hits = 0;
+};
+
+// Three rows, each a label from x 0 to 100 and a button from 150 to 190.
+class ControlRowsSource final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long numberOfRowsInTableView(NSTableView&) override { return 3; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return 20; }
+  std::shared_ptr<NSTableRowView> tableViewRowViewForRow(NSTableView&, long) override {
+    return std::make_shared<SilentRowView>();
+  }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView&, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    auto cell = std::make_shared<NSTableCellView>();
+    auto label = NSTextField::make(NSMakeRect(0, 0, 100, 20));
+    label->setEditable(false);
+    label->setSelectable(false);
+    label->setStringValue("member");
+    cell->addSubview(label);
+    auto button = NSButton::make(NSMakeRect(150, 0, 40, 20));
+    button->setTarget(sink);
+    button->setAction("hit:");
+    cell->addSubview(button);
+    return cell;
+  }
+  std::shared_ptr<PressSink> sink = std::make_shared<PressSink>();
+};
+
+TEST(TableView, APressOnARowsLabelSelectsItAndAPressOnItsButtonClicksTheButton) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto table = NSTableView::make();
+  auto source = std::make_shared<ControlRowsSource>();
+  scroll->setDocumentView(table);
+  table->addTableColumn(NSTableColumn::make("only"));
+  table->setFrame(NSMakeRect(0, 0, 200, 0));
+  table->setDelegate(source);
+  table->setDataSource(source);
+  table->reloadData();
+  window->contentView()->addSubview(scroll);
+  // Window y 75 is the second row (the table is flipped inside the clip view).
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {10, 75}, 0, 1, window));
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, {10, 75}, 0, 1, window));
+  EXPECT_EQ(table->selectedRow(), 1) << "the row view keeps presses to itself, yet the table selects";
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {170, 55}, 0, 1, window));
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, {170, 55}, 0, 1, window));
+  EXPECT_EQ(source->sink->hits, 1) << "the third row's button";
+  EXPECT_EQ(table->selectedRow(), 1) << "a press on a control selects nothing";
 }
 
 }  // namespace
