@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "gantrel/framework/componentfactory.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FrontClientFleet.h"
