@@ -16,13 +16,19 @@ bool LoadXmlFile(TiXmlDocument* document, const std::string& path, TiXmlEncoding
   if (!document) return false;
   document->Clear();
   document->SetValue(path);
+  // As LoadFile, a file that cannot be read is an opening error, which callers tell from
+  // one that does not parse; a file too large to hold is left alone the same way.
+  const auto fail = [document](int error) {
+    document->SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+  };
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
+  if (!in) return fail(TiXmlBase::TIXML_ERROR_OPENING_FILE);
   const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxXmlFileBytes) return false;
+  if (size < 0 || size > kMaxXmlFileBytes) return fail(TiXmlBase::TIXML_ERROR_OPENING_FILE);
   in.seekg(0);
   std::string raw(static_cast<size_t>(size), '\0');
-  if (size > 0 && !in.read(raw.data(), size)) return false;
+  if (size > 0 && !in.read(raw.data(), size)) return fail(TiXmlBase::TIXML_ERROR_OPENING_FILE);
   // As LoadFile: CR LF and a lone CR become LF.
   std::string text;
   text.reserve(raw.size() + kFilePadding);
@@ -36,9 +42,10 @@ bool LoadXmlFile(TiXmlDocument* document, const std::string& path, TiXmlEncoding
   }
   // The parse reads up to the first zero byte, as LoadFile's does.
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  if (text.empty() || !WXmlParser_NestingWithin(text.c_str(), kMaxFileNesting) ||
+  if (text.empty()) return fail(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+  if (!WXmlParser_NestingWithin(text.c_str(), kMaxFileNesting) ||
       WXmlParser_EndsInOpenTag(text.c_str(), static_cast<uint32_t>(text.size())))
-    return false;
+    return fail(TiXmlBase::TIXML_ERROR);
   text.append(kFilePadding, '\0');
   document->Parse(text.c_str(), nullptr, encoding);
   return !document->Error();

@@ -70,6 +70,7 @@ TEST_F(XmlFile, FilesTinyXmlWouldReadPastOrAbortOnAreRefused) {
   TiXmlDocument document;
   std::remove(Path().c_str());
   EXPECT_FALSE(LoadXmlFile(&document, Path())) << "no file";
+  EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE) << "told from a file that does not parse";
 }
 
 }  // namespace
