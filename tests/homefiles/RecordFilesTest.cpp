@@ -4,6 +4,8 @@
 // addresses made, and those refused).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "platform/appkit/NSEvent.h"
@@ -199,9 +201,14 @@ TEST_F(RecordFiles, PlayHandsTheBrowserTheAddressWithTheTokenAndRefusesOtherHost
       "https://front.test/play?clip=7&jwToken=" + value + "-42",
       "http://media.test:8080/v/43?jwToken=" + value + "-43",
   };
-  EXPECT_EQ(browser.Opened(want.size()), want);
+  // Each play starts a browser of its own: they may write in any order.
+  const auto sorted = [](std::vector<std::string> opened) {
+    std::sort(opened.begin(), opened.end());
+    return opened;
+  };
+  EXPECT_EQ(sorted(browser.Opened(want.size())), sorted(want));
   ::usleep(200'000);
-  EXPECT_EQ(browser.Opened(want.size()), want) << "nothing else opened";
+  EXPECT_EQ(sorted(browser.Opened(want.size())), sorted(want)) << "nothing else opened";
 }
 
 // The home window of a private deployment's login: its file button shows the file page,

@@ -41,7 +41,7 @@
 namespace data_area_on_core_test {
 
 // The fleet this file's tests enter, in whatever stage builds it.
-const bool g_closeChainFleet = oncore::RegisterCompanyRoomFleet();
+const bool g_closeChainFleet = oncore::RegisterCompanyRoomFleet(CONFSERVER_PATH);
 
 using Lines = std::vector<std::string>;
 using ItemRef = KQViewMeetingDataAreaCtrl::ItemRef;

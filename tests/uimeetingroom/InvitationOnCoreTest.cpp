@@ -44,7 +44,7 @@
 namespace {
 
 // The fleet this file's tests enter, in whatever stage builds it.
-const bool g_invitationFleet = oncore::RegisterCompanyRoomFleet();
+const bool g_invitationFleet = oncore::RegisterCompanyRoomFleet(CONFSERVER_PATH);
 
 constexpr uint32_t kInviteWaitMs = 20000;
 // What the fleet's room tells of itself (StartupFrontServiceTest.cpp).

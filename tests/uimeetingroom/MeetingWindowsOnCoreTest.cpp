@@ -24,7 +24,7 @@
 namespace {
 
 // The fleet this file's tests enter, in whatever stage builds it.
-const bool g_windowsFleet = oncore::RegisterCompanyRoomFleet();
+const bool g_windowsFleet = oncore::RegisterCompanyRoomFleet(CONFSERVER_PATH);
 
 constexpr uint32_t kEnterWaitMs = 20000;
 

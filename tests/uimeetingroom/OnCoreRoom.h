@@ -39,8 +39,9 @@ inline std::string CompanyRoom(std::string script) {
 }
 
 // The fleet of the room tests, added once from whichever file of them a stage builds.
-inline bool RegisterCompanyRoomFleet() {
-  return testsupport::RegisterFrontClientFleet(CONFSERVER_PATH, [](const std::string& script) { return CompanyRoom(script); });
+// The path is named by each file that calls it: a stage builds the tool a file names.
+inline bool RegisterCompanyRoomFleet(const std::string& confserverPath) {
+  return testsupport::RegisterFrontClientFleet(confserverPath, [](const std::string& script) { return CompanyRoom(script); });
 }
 
 // The login lines of the join script (30000, 30004); empty when it cannot be read.

@@ -34,7 +34,7 @@ using testsupport::InterfaceText;
 using testsupport::JoinCodesBut0;
 
 // One core for the program, as the application starts it once.
-const bool g_startupFleet = oncore::RegisterCompanyRoomFleet();
+const bool g_startupFleet = oncore::RegisterCompanyRoomFleet(CONFSERVER_PATH);
 testsupport::LoginFleet& fleet() { return *testsupport::FrontClientFleet::fleet; }
 testsupport::FrontClient& client() { return *testsupport::FrontClientFleet::client; }
 
