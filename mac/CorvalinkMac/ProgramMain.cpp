@@ -198,7 +198,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // three columns and recording tool item.
   InstallShellMenuServices();
   InstallDataAreaServices();
-  // The remote participant settings window and the system settings controller.
+  // The remote member settings window and the system settings controller.
   InstallSystemSetWindows();
   // The toolbar's invitation item opens the invitation window.
   MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });

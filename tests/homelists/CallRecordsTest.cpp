@@ -1,5 +1,5 @@
 // The call record list: the type-1 request, the empty state with the refresh button
-// still there, a row's texts, joining, the participants page and back, and the alerts of
+// still there, a row's texts, joining, the members page and back, and the alerts of
 // a failed or timed-out load per step.
 #include <atomic>
 #include <chrono>

@@ -879,7 +879,7 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
 
 // With presence, the front lists the fleet's room among three cloud meeting rooms: the
 // home page's room list shows them busiest first, and a double click on the fleet's room, on screen,
-// enters it through the start-up window, where a corecli participant sees alice arrive.
+// enters it through the start-up window, where a corecli member sees alice arrive.
 TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
@@ -961,7 +961,7 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
 }
 
-// With presence, a corecli participant waits in the fleet's room and an online invitation
+// With presence, a corecli member waits in the fleet's room and an online invitation
 // naming that room reaches alice at the home window: a call window opens on screen;
 // Accept, clicked there, enters the room through the start-up window with join type 1,
 // as the room server's copy of her room login (6501) shows, and the peer sees her arrive.

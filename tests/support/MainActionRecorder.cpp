@@ -53,7 +53,7 @@ template <class K, class V>
 std::string CallText(const std::map<K, V>& items) {
   return "[" + std::to_string(items.size()) + "]";
 }
-// A participant's audio setting: cap,play devices, codec, cap,play volumes, then
+// A member's audio setting: cap,play devices, codec, cap,play volumes, then
 // auto-adjust, AEC, ANS, AGC, VAD.
 std::string CallText(const AudioParam& p) {
   auto n = [](auto v) { return std::to_string(int64_t(v)); };

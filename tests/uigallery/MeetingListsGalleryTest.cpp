@@ -53,7 +53,7 @@ TEST_F(MeetingListsGallery, TheListsShowNamesCountsCodesAndTheRunningMarker) {
               code = NamedView(out, name + "-code");
     ASSERT_GT(title.w, 0) << out;
     EXPECT_GT(gallerycapture::CountOtherThan(picture, title, 0xFFFFFF), 60) << "the room's name";
-    EXPECT_GT(gallerycapture::CountOtherThan(picture, count, 0xFFFFFF), 20) << "the participants";
+    EXPECT_GT(gallerycapture::CountOtherThan(picture, count, 0xFFFFFF), 20) << "the members";
     EXPECT_GT(gallerycapture::CountOtherThan(picture, code, 0xFFFFFF), 100) << "the invitation code";
   }
   // The busiest room comes first: "12/100" is wider than "3/50", which is wider than "0/9".

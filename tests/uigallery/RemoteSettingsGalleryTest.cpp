@@ -1,4 +1,4 @@
-// The remote participant settings window (uigallery --page remote-settings), filled from
+// The remote member settings window (uigallery --page remote-settings), filled from
 // scripted replies: each tab's picture shows the selected tab's title in its blue and
 // the other's in grey, the audio tab its three pop-ups and two sliders, the video tab its
 // camera and resolution; the live window on Xvfb equals the picture.

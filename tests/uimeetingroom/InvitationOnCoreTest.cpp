@@ -1,5 +1,5 @@
 // The invitation window from the meeting window on the real meeting core: alice signed
-// in on the fleet's front, in the fleet's room beside a participant (corecli join
+// in on the fleet's front, in the fleet's room beside a member (corecli join
 // --meeting), opens it from the toolbar's invitation item, chooses three colleagues and
 // presses OK: the front adds them to the room, the presence service invites them with
 // the meeting's code, the room's company and alice as the inviter, and the window closes.
@@ -123,7 +123,7 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
     }
   } restore;
 
-  // A participant already in the room.
+  // A member already in the room.
   const std::string peerOut = dir.path() + "/peer.txt";
   testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), CORECLI_PATH, "join", "--link",
                                   "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", "--room",

@@ -208,7 +208,7 @@ class VoteStartOnCore : public ::testing::Test {
     *alive = false;
   }
 
-  // What the room relays to the local user: a participant's 6700 of that message.
+  // What the room relays to the local user: a member's 6700 of that message.
   void Relay(uint32_t from, const std::string& msg) {
     const std::string cmd = "<cmd id=\"6700\"><SrcUserID val=\"" + std::to_string(from) + "\"/><DstUserID val=\"" +
                             std::to_string(kLocal) + "\"/>" + msg + "</cmd>";

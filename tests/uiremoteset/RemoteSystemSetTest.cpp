@@ -1,4 +1,4 @@
-// The remote participant settings window in a scripted room, driven through its controls
+// The remote member settings window in a scripted room, driven through its controls
 // as a chair does; what it asks and sends is read from the room's recorded action.
 #include <gtest/gtest.h>
 

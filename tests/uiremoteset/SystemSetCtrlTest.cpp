@@ -68,7 +68,7 @@ class SystemSetCtrl : public ::testing::Test {
     if (container) container->Release();
     unsetenv("CORVALINK_HOME");
   }
-  // The local participant, with a channel per camera when `video`.
+  // The local member, with a channel per camera when `video`.
   void LocalUser(bool video) {
     RoomUserInfo user;
     user.dwUserID = kLocal;

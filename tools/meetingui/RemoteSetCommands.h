@@ -1,5 +1,5 @@
 #pragma once
-// meetingui's commands on the remote participant settings window, which the member menu's
+// meetingui's commands on the remote member settings window, which the member menu's
 // entry 3 opens ("userpick USER 3"):
 //   remoteset                 "remoteset target USER tab audio|video visible=0|1", then a line
 //                             per control: "control NAME KIND value=V shown=0|1 enabled=0|1"

@@ -1203,7 +1203,7 @@ int main(int argc, char** argv) {
     frames.install();
     // The three columns and the recording tool item, as in the program.
     InstallDataAreaServices();
-    // The remote participant settings window and the system settings controller.
+    // The remote member settings window and the system settings controller.
     InstallSystemSetWindows();
     // The live picker is zenity; headless, share file answers the picker itself.
     NSOpenPanel::useZenity(live);

@@ -128,6 +128,6 @@ GalleryPage MakePreferencesPage(const std::string& tab);
 void SetPreferencesStep(int step);
 // The start-up window with the interpretation-language sheet.
 GalleryPage MakeLanguageSheetPage();
-// The remote participant settings window on its "audio" or "video" tab, filled from
+// The remote member settings window on its "audio" or "video" tab, filled from
 // scripted replies; no window for another tab.
 GalleryPage MakeRemoteSettingsPage(const std::string& tab);

@@ -1,4 +1,4 @@
-// The remote participant settings window filled from a scripted pair of replies (two
+// The remote member settings window filled from a scripted pair of replies (two
 // microphones, two speakers, two cameras, the second of them 1280 x 720 in custom mode),
 // showing the audio or the video tab. No meeting: nothing is sent.
 #include <memory>

@@ -11,7 +11,7 @@
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
 // (preferences --tab audio|meeting|general, the meeting pane at --step N), the
-// interpretation-language sheet (language-sheet), the remote participant settings window
+// interpretation-language sheet (language-sheet), the remote member settings window
 // filled from scripted replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
 // whiteboard page in its container (wbpage [--scene FILE] [--events FILE] [--export OUT.png]: events replayed

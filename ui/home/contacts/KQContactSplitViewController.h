@@ -1,6 +1,6 @@
 #pragma once
 // The home window's contacts page: a split page whose detail pane shows the call
-// records (or the participants page they opened) until the contacts lists land.
+// records (or the members page they opened) until the contacts lists land.
 // Main thread only.
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// A row of a call's participants page: the participant's nickname over a bottom line.
+// A row of a call's members page: the member's nickname over a bottom line.
 // Main thread only.
 #include <memory>
 

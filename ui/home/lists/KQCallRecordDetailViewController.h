@@ -1,6 +1,6 @@
 #pragma once
-// The participants page of a call record, shown in the split view's detail pane: one
-// row per participant, a join button that enters the call's room with join type 0,
+// The members page of a call record, shown in the split view's detail pane: one
+// row per member, a join button that enters the call's room with join type 0,
 // and a back button that shows the list that opened it again and tells it so.
 // Main thread only.
 #include <memory>

@@ -2,7 +2,7 @@
 // The call records of the contacts page: the instant meetings of type 1 the front
 // server lists for the user, in its order, loaded on view load, on refresh and on
 // kNotificationRefreshCallRecord. The header ("RecentCall") shows only over rows; the
-// refresh button stays. A row's details open the call's participants page in the
+// refresh button stays. A row's details open the call's members page in the
 // split view's detail pane, kept as callRecordDetailVC until it goes back.
 // Main thread only.
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The cloud meeting rooms the signed-in user may enter, under the home page's first
 // tab: loaded in full on view load, on refresh and on kNotificationRefreshScheduleMeeting,
-// sorted by participants (most first, equal counts in the server's order), filtered by
+// sorted by members (most first, equal counts in the server's order), filtered by
 // the search bar's text (also after every load), entered by double-click or a row's
 // join button with join type 0. A row's details open the room's detail page.
 // dataSources holds the last load; the table box's rows are what the search shows.

@@ -1,5 +1,5 @@
 #pragma once
-// A row of the cloud meeting room list: the room's name, its participants against its
+// A row of the cloud meeting room list: the room's name, its members against its
 // capacity, its invitation code, and the join and details buttons of the meeting rows.
 // Join enters the room with join type 0; details hands the room to the callback.
 // Main thread only.

@@ -1,7 +1,7 @@
 #pragma once
-// The window with which a chair reads and sets another participant's microphone, speaker,
+// The window with which a chair reads and sets another member's microphone, speaker,
 // audio processing and, per camera, size, input, codec, mode, frame rate, bit rate and
-// picture options. Choosing a target asks that participant's client for its parameters
+// picture options. Choosing a target asks that member's client for its parameters
 // through the meeting core; each reply fills its half; every control change is sent back
 // at once as a set command. A reply whose source is not the current target is dropped.
 // The meeting window owns one for the meeting (MeetingServices::makeRemoteSystemSetWindow).
