@@ -274,11 +274,10 @@ TEST(NotificationCenter, AfterTheStopAPostTakesAndReturnsARecord) {
   Recorder observer;
   iface->AddObserver(&observer, L"n");
   center.Stop();
-  // The interfaces are gone with the stop; post through the centre itself.
-  KQAppNotificationCenter::ModuleNotificationInterface sender(&center, 99, KQAppNotificationCenter::kShell);
+  // A worker that still holds a module's interface posts through it after the stop.
   const uint64_t total = center.PoolCounts().held;
   uiframework::IntParam param(1);
-  center.PostNotification(&sender, L"n", &param);
+  iface->PostNotification(L"n", &param);
   EXPECT_EQ(center.PoolCounts().held, std::max<uint64_t>(total, KQAppNotificationCenter::kPoolStep));
   EXPECT_EQ(center.PoolCounts().inUse, 0u);
   EXPECT_EQ(center.PendingNotices(), 0u);

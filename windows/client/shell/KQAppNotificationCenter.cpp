@@ -157,9 +157,6 @@ void KQAppNotificationCenter::Stop() {
   m_queue.Stop();
   if (m_thread.joinable()) m_thread.join();
   while (KQNotice* notice = m_queue.TakeMsg()) Recycle(notice);
-  std::vector<std::shared_ptr<ModuleNotificationInterface>> interfaces;
-  {
-    WBASELIB::WAutoLock hold(&m_lock);
-    interfaces.swap(m_interfaces);
-  }
+  // The modules' interfaces stay until the center goes: a worker still holding one may
+  // post through it after the stop, which the stopped queue then refuses.
 }
