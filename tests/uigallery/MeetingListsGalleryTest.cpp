@@ -101,7 +101,15 @@ TEST_F(MeetingListsGallery, TheLiveWindowsEqualTheirPictures) {
     const std::string text = testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("window 0x")));
     ASSERT_FALSE(id.empty());
-    EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
+    int worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path());
+    if (worst > 2) {
+      // The schedules' times follow the hour, which may have turned between the two.
+      Picture(page, png);
+      testsupport::PngPicture again(png);
+      ASSERT_TRUE(again.ok());
+      worst = gallerycapture::WorstLiveDistance(xvfb.display(), id, again, m_dir.path());
+    }
+    EXPECT_LE(worst, 2);
   }
 }
 

@@ -1,7 +1,7 @@
 // The home window's meeting lists side by side (cloud rooms, the week's schedules, the
 // call records) and three stacked incoming-call windows over a screen-sized backdrop,
 // from tests/data/home/meeting-lists.json and calls.json. The schedules start at minutes
-// from now, so the first one is under way.
+// from the current hour's start, so the first one is under way.
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -86,7 +86,8 @@ GalleryPage MakeMeetingListsPage() {
 
   auto week = BLViewController::create<KQWeekMeetingListViewController>();
   auto schedules = std::make_shared<TagScheduleListObj>();
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  // The hour's start: two drawings of the page a few seconds apart show the same times.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr)) / 3600 * 3600;
   for (const auto& item : Items(data, "schedules")) {
     auto schedule = std::make_shared<TagScheduleInfoObj>();
     schedule->roomId = NumberOf(*item, "roomId");
