@@ -781,6 +781,8 @@ TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
     (p.refresh ? detail->refreshBtn() : detail->searchBtn())->performClick();
     NSRunLoop::runUntilIdle();
     EXPECT_EQ(detail->heard, std::vector<std::string>{p.heard}) << p.tab;
+    // The instant meeting list has no search to open.
+    EXPECT_EQ(detail->searchBtn()->isHidden(), std::string(p.tab) == kImmediateMeetingIdentifier) << p.tab;
   }
   // The home page's own detail: its empty pages answer nothing yet, and nothing breaks.
   auto own = home->homePage()->homeVC()->homeDetailVC();
