@@ -162,6 +162,9 @@ TEST_F(WeekMeetings, ALongTitleEndsBeforeTheDetailsButton) {
   auto cell =
       std::dynamic_pointer_cast<KQWeekMeetingCellView>(page->tableBoxView()->tableView()->viewAtColumn(0, 0, true));
   ASSERT_TRUE(cell);
+  // The marker's text is short in some languages: the title must not reach the
+  // details button through the room the marker leaves.
+  cell->progress()->setStringValue("");
   cell->layoutSubtreeIfNeeded();
   EXPECT_EQ(cell->titleLab()->stringValue(), longName);
   const NSRect title = cell->titleLab()->frame();
