@@ -179,9 +179,10 @@ void KQCallViewController::refuseAcceptance(KQTools::RoomEntryRefusal refusal) {
       KQTools::disconnectNetAlert(false);
       return;  // the window stays: accept again once the network is back
     case KQTools::RoomEntryRefusal::kNoRoom:
-      // No room to enter, ever: the inviter hears a refusal.
-      NSAlertBLAdd::showAlertWithMessage(CallText("CallNoMeetingToJoin"));
+      // No room to enter, ever: the inviter hears a refusal. The alert comes after the
+      // window closes, so that it is not a sheet of the closed window.
       refuseBtnAction();
+      NSAlertBLAdd::showAlertWithMessage(CallText("CallNoMeetingToJoin"));
       return;
     default:
       NSAlertBLAdd::showAlertWithMessage(CallText("CallCannotJoinNow"));
