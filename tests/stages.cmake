@@ -1388,12 +1388,13 @@ corva_stages(assistantlink_tests
 corva_stages(homelists_tests
   # The web data layer's request thread and the stand-in's server threads deliver to
   # the main loop, as in uidata_tests.
-  TSAN CloudRooms.* WeekMeetings.* CallRecords.*)
+  TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.*)
 
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
   # events from threads of its own.
-  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript CallWindows.*)
+  TSAN HomeWindowOnTheOnlineManager.* HomeWindowRigPresence.LeavesTheBookkeepingAndAlertsOfTheScript CallWindows.*
+       CallWindowsRefusedAccept.TellsTheUserAndAnswersNothingAsAccepted)
 
 corva_stages(shell_tests
   # The listener's own thread accepts later starts and posts their messages to the main loop.

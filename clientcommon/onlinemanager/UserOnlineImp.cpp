@@ -352,11 +352,13 @@ void UserOnlineImp::OnInviteIncome(const char* inviterId, uint32_t inviteId, con
     m_incoming_invites.emplace(inviteId, inviter);
   }
   InviteData data = m_serialization->ParseInviteUser(message);
-  // The message body is the sender's to write; the connection's id is the one to trust.
+  // The message body is the sender's to write; the connection's id is the one to trust,
+  // and a name written for another id is not the sender's.
   if (data.inviter.userID != inviter) {
     OnlineLog("UserOnlineImp::OnInviteIncome, message names inviter %u, corrected to %u.\n", data.inviter.userID,
               inviter);
     data.inviter.userID = inviter;
+    data.inviter.userName.clear();
   }
   m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnInviteIncome(inviter, inviteId, data); });
 }

@@ -24,6 +24,7 @@
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "tests/support/FakeAppWindows.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/app/cache/KQDBManager.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
@@ -780,6 +781,8 @@ TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
     (p.refresh ? detail->refreshBtn() : detail->searchBtn())->performClick();
     NSRunLoop::runUntilIdle();
     EXPECT_EQ(detail->heard, std::vector<std::string>{p.heard}) << p.tab;
+    // The instant meeting list has no search to open.
+    EXPECT_EQ(detail->searchBtn()->isHidden(), std::string(p.tab) == kImmediateMeetingIdentifier) << p.tab;
   }
   // The home page's own detail: its empty pages answer nothing yet, and nothing breaks.
   auto own = home->homePage()->homeVC()->homeDetailVC();
@@ -843,6 +846,9 @@ class CallWindows : public HomeWindowOnTheOnlineManager {
   void TearDown() override {
     for (const auto& view : std::vector<std::shared_ptr<KQCallViewController>>(Views())) view->closeWindow();
     KQDataManager::shared().setIsInMeeting(false);
+    KQDBManager::shared().setAllContacts({});
+    SetNetwork(true);
+    NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000);
     UiServices::setStartupRoomWindow(nullptr);
     UiServices::setMeetingDataStore(nullptr);
     NSScreen::setHeadlessSize({});
@@ -856,6 +862,20 @@ class CallWindows : public HomeWindowOnTheOnlineManager {
     data.inviter.userName = name;
     online.Business().FireInviteIncome(inviter, inviteId, onlinemanager::JsonSerialization().SerializeInviteUser(data).c_str());
     Settle();
+  }
+  // An invitation whose payload names an inviter of its own, beside the presence id.
+  void InviteClaiming(const char* inviter, uint32_t inviteId, uint32_t claimedId, const std::string& name) {
+    onlinemanager::InviteData data;
+    data.inviteCode = 123456789;
+    data.inviter.userID = claimedId;
+    data.inviter.userName = name;
+    online.Business().FireInviteIncome(inviter, inviteId, onlinemanager::JsonSerialization().SerializeInviteUser(data).c_str());
+    Settle();
+  }
+  static bool AlertSays(const std::string& text) {
+    for (const auto& alert : BLDataSingleton::shared().allAlert())
+      if (alert && (alert->messageText() == text || alert->informativeText() == text)) return true;
+    return false;
   }
   static std::vector<std::shared_ptr<KQCallViewController>>& Views() { return KQCallViewManager::shared().callViews(); }
   static NSPoint Origin(size_t index) { return Views().at(index)->window()->frame().origin; }
@@ -914,17 +934,24 @@ TEST_F(CallWindows, ThreeInvitersStackThreeWindowsFromTheCentredFirstAndASecondI
   EXPECT_EQ(Origin(2).y, last.y + 40);
 }
 
-TEST_F(CallWindows, ALowWindowMovesUpTo230AndOnePastTheScreensRightEdgeMovesBackIn) {
+TEST_F(CallWindows, ALowWindowMovesUpAndOnePastTheScreensRightEdgeMovesBackToABottomOf230) {
   ASSERT_TRUE(online.user);
-  NSScreen::setHeadlessSize({500, 100});  // the centred first window sits below 60
+  NSScreen::setHeadlessSize({500, 400});
   for (uint32_t i = 0; i < 5; ++i) Invite(std::to_string(7 + i).c_str(), 60 + i, "User");
   ASSERT_EQ(Views().size(), 5u);
-  const std::vector<NSPoint> expected{{0, 230}, {30, 270}, {60, 310}, {90, 350}, {100, 230}};
+  const std::vector<NSPoint> expected{{50, 130}, {80, 170}, {100, 230}, {100, 230}, {100, 230}};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(Origin(i).x, expected[i].x);
     EXPECT_EQ(Origin(i).y, expected[i].y);
   }
+  for (const auto& view : std::vector<std::shared_ptr<KQCallViewController>>(Views())) view->closeWindow();
+  // The centred first window sits below 60; moved up to 230 it would leave the screen's
+  // top, so it ends whole at the top (at the stack's x, 0 for the first).
+  NSScreen::setHeadlessSize({500, 250});
+  Invite("7", 70, "User");
+  EXPECT_EQ(Origin(0).x, 0);
+  EXPECT_EQ(Origin(0).y, 110);
 }
 
 TEST_F(CallWindows, DuringAMeetingNothingOpensButTheCallRecordsReload) {
@@ -972,6 +999,161 @@ TEST_F(CallWindows, RefusingAnswersAndClosesOneTheStepOfAMeetingClosesAllAndSixt
   EXPECT_EQ(Views().size(), 1u);
   NSRunLoop::advance(1);
   EXPECT_TRUE(Views().empty());
+}
+
+
+// Accepting when no room can be entered: the user is told, the inviter hears no
+// acceptance, nobody else is refused and no room is entered.
+struct RefusedAcceptCase {
+  const char* what;
+  std::function<void(CallWindows&)> before;  // run before the invitations
+  uint32_t code;
+  const char* alertKey;                      // nullptr: the network-lost alert
+  std::vector<std::string> answers;
+  size_t windowsLeft;
+};
+
+void PrintTo(const RefusedAcceptCase& c, std::ostream* os) { *os << c.what; }
+
+class CallWindowsRefusedAccept : public CallWindows, public ::testing::WithParamInterface<RefusedAcceptCase> {};
+
+TEST_P(CallWindowsRefusedAccept, TellsTheUserAndAnswersNothingAsAccepted) {
+  ASSERT_TRUE(online.user);
+  const RefusedAcceptCase& c = GetParam();
+  c.before(*this);
+  Invite("7", 55, "Bob", c.code);
+  Invite("8", 56, "Carol", 222333444);
+  ASSERT_EQ(Views().size(), 2u);
+  auto bob = Views()[0];
+  bob->acceptBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  Connection().WaitIdle();
+  EXPECT_EQ(Answers(), c.answers);
+  EXPECT_TRUE(joins.entered.empty());
+  EXPECT_EQ(Views().size(), c.windowsLeft);
+  EXPECT_EQ(bob->window()->isVisible(), c.windowsLeft == 2);
+  if (c.alertKey) {
+    EXPECT_TRUE(AlertSays(Text(c.alertKey))) << Text(c.alertKey);
+  } else {
+    auto lost = KQTools::shared().disconnectNetAlertObject();
+    ASSERT_TRUE(lost && lost->window());
+    EXPECT_TRUE(lost->window()->isVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoRoom, CallWindowsRefusedAccept,
+    ::testing::Values(
+        RefusedAcceptCase{"the start-up window is open", [](CallWindows& w) { w.manager.setCurrentStep(4); },
+                          123456789, "CallCannotJoinNow", {}, 2},
+        RefusedAcceptCase{"the network is down",
+                          [](CallWindows&) {
+                            HomeWindow::SetNetwork(false);
+                            NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000);
+                          },
+                          123456789, nullptr, {}, 2},
+        // No room, ever: the inviter hears a refusal and that window closes.
+        RefusedAcceptCase{"the invitation's code is 0", [](CallWindows&) {}, 0, "CallNoMeetingToJoin",
+                          {"RejectInvite(7|55"}, 1}),
+    [](const ::testing::TestParamInfo<RefusedAcceptCase>& param) {
+      std::string name;
+      for (const char* p = param.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
+
+TEST_F(CallWindows, AnAcceptRefusedWhileTheNetworkWasDownSucceedsOnceItIsBack) {
+  ASSERT_TRUE(online.user);
+  SetNetwork(false);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return !BLNetManager::isEnableNetwork(); }, 5000));
+  Invite("7", 55, "Bob", 123456789);
+  auto bob = Views().at(0);
+  bob->acceptBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(joins.entered.empty());
+  SetNetwork(true);
+  ASSERT_TRUE(NSRunLoop::runUntil([] { return BLNetManager::isEnableNetwork(); }, 5000));
+  NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+  bob->acceptBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  Connection().WaitIdle();
+  EXPECT_EQ(joins.entered, std::vector<std::string>{"123456789/1"});
+  EXPECT_EQ(Answers(), std::vector<std::string>{"AcceptInvite(7|55"});
+  EXPECT_TRUE(Views().empty());
+}
+
+TEST_F(CallWindows, TheNameShownIsTheOneKnownForThePresenceServersInviterId) {
+  ASSERT_TRUE(online.user);
+  auto carol = std::make_shared<TagOnlineUserInfoObj>();
+  carol->userID = 8;
+  carol->nickname->setString(*NSString::from("Carol"));
+  KQDBManager::shared().setAllContacts({carol});
+  struct Case {
+    const char* what;
+    const char* inviter;  // the presence server's id
+    uint32_t claimedId;   // the payload's
+    const char* claimedName;
+    std::string shown;
+  } const cases[] = {
+      {"an honest unknown inviter", "7", 7, "Bob", "Bob"},
+      {"a known inviter claiming another name", "8", 8, "The Boss", "Carol"},
+      {"an unknown inviter claiming a known user", "9", 8, "Carol", "9"},
+      {"a known inviter claiming another id", "8", 12, "Dave", "Carol"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InviteClaiming(c.inviter, 70, c.claimedId, c.claimedName);
+    ASSERT_FALSE(Views().empty());
+    EXPECT_EQ(Views().back()->nameLab()->stringValue(), c.shown);
+    Views().back()->closeWindow();
+  }
+}
+
+TEST_F(CallWindows, NoMoreThanTheBoundOpenEachWholeOnTheScreenAndFurtherInvitationsAreRefused) {
+  ASSERT_TRUE(online.user);
+  struct Screen {
+    NSSize size;
+  } const screens[] = {{{1440, 900}}, {{1024, 600}}, {{800, 420}}};
+  uint32_t invite = 100;
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.size.height);
+    NSScreen::setHeadlessSize(screen.size);
+    const size_t answersBefore = Answers().size();
+    for (uint32_t i = 0; i < KQCallViewManager::kMaxCallViews + 3; ++i, ++invite)
+      Invite(std::to_string(20 + i).c_str(), invite, "User");
+    ASSERT_EQ(Views().size(), KQCallViewManager::kMaxCallViews);
+    for (size_t i = 0; i < Views().size(); ++i) {
+      SCOPED_TRACE(i);
+      const NSRect frame = Views()[i]->window()->frame();
+      EXPECT_GE(frame.origin.x, 0);
+      EXPECT_GE(frame.origin.y, 0);
+      EXPECT_LE(frame.origin.x + frame.size.width, screen.size.width);
+      EXPECT_LE(frame.origin.y + frame.size.height, screen.size.height);
+    }
+    Connection().WaitIdle();
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size() - answersBefore, 3u) << "the three over the bound are refused at once";
+    for (size_t i = answersBefore; i < answers.size(); ++i) EXPECT_EQ(answers[i].rfind("RejectInvite(", 0), 0u);
+    // A second invitation of an open window's inviter still replaces it.
+    Invite("20", invite++, "User again");
+    EXPECT_EQ(Views().size(), KQCallViewManager::kMaxCallViews);
+    EXPECT_EQ(Views().back()->nameLab()->stringValue(), "User again");
+    for (const auto& view : std::vector<std::shared_ptr<KQCallViewController>>(Views())) view->closeWindow();
+  }
+}
+
+TEST_F(CallWindows, SixtySecondsOrTheCloseButtonRefuseTheInvitation) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  NSRunLoop::advance(KQCallViewController::kAutoCloseMs);
+  Connection().WaitIdle();
+  EXPECT_TRUE(Views().empty());
+  EXPECT_EQ(Answers(), std::vector<std::string>{"RejectInvite(7|55"});
+  Invite("8", 56, "Carol");
+  Views().at(0)->performAction("windowCloseAction", nullptr);
+  Connection().WaitIdle();
+  EXPECT_TRUE(Views().empty());
+  EXPECT_EQ(Answers(), (std::vector<std::string>{"RejectInvite(7|55", "RejectInvite(8|56"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // search and its two ways out, a search text kept across a reload, the loading overlay,
 // entering by double click, and the reload when a detail page closes.
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <thread>
 
@@ -270,6 +271,41 @@ TEST_F(CloudRooms, RowsShowNameCountAndCodeAndTheirButtonsJoinAndOpenTheDetailPa
   Arrive(kRoomRoute, loads + 1);
   EXPECT_EQ(datatest::RequestsTo(kRoomRoute), loads + 1);
   KQDataManager::shared().setIsLogin(false);
+}
+
+
+TEST_F(CloudRooms, TheScheduleNoticeReloadsAndKeepsTheSearchTextsFilter) {
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"My ABC Room", "Other"})));
+  auto page = Loaded();
+  page->setSearchMenuDisplay();
+  Type(*page, "abc");
+  server->OnRouteWith(kRoomRoute, RoomRoute(Named({"Other", "New abc", "My ABC Room"})));
+  const size_t before = datatest::RequestsTo(kRoomRoute);
+  NSNotificationCenter::defaultCenter().postNotification(kNotificationRefreshScheduleMeeting);
+  Arrive(kRoomRoute, before + 1);
+  EXPECT_EQ(datatest::RequestsTo(kRoomRoute), before + 1);
+  EXPECT_EQ(page->textField()->stringValue(), "abc");
+  EXPECT_EQ(Names(*page), (std::vector<std::string>{"New abc", "My ABC Room"}));
+  EXPECT_EQ(page->dataSources()->count(), 3u);
+}
+
+// A room id from a server that is 0 or negative names no room: nothing is entered, and
+// the check says so without showing anything.
+TEST_F(CloudRooms, ARoomIdOfZeroOrLessEntersNothing) {
+  struct Case {
+    int64_t room;
+    bool entered;
+  } const cases[] = {{-1, false}, {INT64_MIN, false}, {-123456789, false}, {0, false}, {42, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    joins->joins.clear();
+    EXPECT_EQ(KQTools::roomEntryRefusal(c.room) == KQTools::RoomEntryRefusal::kNone, c.entered);
+    KQTools::startMeetingWithRoomID(c.room, 0);
+    EXPECT_EQ(joins->joins.size(), c.entered ? 1u : 0u);
+    if (c.entered) {
+      EXPECT_EQ(joins->joins[0], std::to_string(c.room) + "/0");
+    }
+  }
 }
 
 }  // namespace

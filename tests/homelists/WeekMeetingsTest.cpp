@@ -2,9 +2,11 @@
 // bar's heights, the clear button's reload from the server, and a row's details.
 #include <ctime>
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homelists/ListsPageFixture.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/models/ScheduleObjects.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/home/lists/KQWeekMeetingCellView.h"
 #include "ui/home/lists/KQWeekMeetingListViewController.h"
@@ -131,6 +133,45 @@ TEST_F(WeekMeetings, DetailsOpensTheDetailPageOfTheRowsRoomAndJoinEntersIt) {
   EXPECT_EQ(detail->roomId, 32);
   cell->joinBtn()->performClick();
   EXPECT_EQ(joins->joins, std::vector<std::string>{"32/0"});
+}
+
+
+TEST_F(WeekMeetings, AReloadByTheScheduleNoticeKeepsTheSearchTextsFilter) {
+  auto page = Loaded({{1, "Design review", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
+                      {2, "Weekly", "2026-03-11 09:00:00", "2026-03-11 10:00:00"}});
+  page->setSearchMenuDisplay();
+  page->textField()->setStringValue("review");
+  page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->textField(), nullptr));
+  ASSERT_EQ(Names(*page), std::vector<std::string>{"Design review"});
+  server->OnRoute(kScheduleRoute, datatest::Json(SchedulesJson({{1, "Design review", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
+                                                                 {2, "Weekly", "2026-03-11 09:00:00", "2026-03-11 10:00:00"},
+                                                                 {3, "Code REVIEW", "2026-03-12 09:00:00", "2026-03-12 10:00:00"}})));
+  const size_t before = datatest::RequestsTo(kScheduleRoute);
+  NSNotificationCenter::defaultCenter().postNotification(kNotificationRefreshScheduleMeeting);
+  Arrive(kScheduleRoute, before + 1);
+  EXPECT_EQ(datatest::RequestsTo(kScheduleRoute), before + 1);
+  EXPECT_EQ(page->scheduleListObj()->scheduleList->count(), 3u);
+  EXPECT_EQ(page->textField()->stringValue(), "review");
+  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design review", "Code REVIEW"}));
+  EXPECT_TRUE(page->emptyView()->isHidden());
+}
+
+TEST_F(WeekMeetings, ALongTitleEndsBeforeTheDetailsButton) {
+  const std::string longName(120, 'W');
+  auto page = Loaded({{1, longName, "2026-03-10 09:00:00", "2026-03-10 10:00:00"}});
+  auto cell =
+      std::dynamic_pointer_cast<KQWeekMeetingCellView>(page->tableBoxView()->tableView()->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(cell);
+  // The marker's text is short in some languages: the title must not reach the
+  // details button through the room the marker leaves.
+  cell->progress()->setStringValue("");
+  cell->layoutSubtreeIfNeeded();
+  EXPECT_EQ(cell->titleLab()->stringValue(), longName);
+  const NSRect title = cell->titleLab()->frame();
+  const NSRect details = cell->detailBtn()->frame();
+  EXPECT_GT(title.size.width, 100);
+  EXPECT_LE(title.origin.x + title.size.width, details.origin.x - 8);
+  EXPECT_EQ(cell->titleLab()->lineBreakMode(), NSLineBreakMode::kByTruncatingTail);
 }
 
 }  // namespace

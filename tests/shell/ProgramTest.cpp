@@ -1031,6 +1031,46 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
   EXPECT_EQ(logins, loginsBefore + 1) << server;
 }
 
+// An invitation naming no room (code 0) reaches alice at the home window: Accept,
+// clicked on screen, enters nothing; an alert says so over the home window and the call
+// window closes, its invitation answered as refused.
+TEST_F(Program, AcceptingACallThatNamesNoRoomShowsTheAlertAndEntersNothing) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  fleet.EnablePresence();
+  testsupport::ChildProcess running(FleetCommand(fleet, {"CORVALINKMAC_INVITE=7,55,0,Bob"}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "invitation sent", kRunMs)) << testsupport::ReadFile(output) << Logs();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 400$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
+      << "no call window on screen\n" << Logs();
+  std::string call = testsupport::ReadFile(ids);
+  call.erase(call.find_last_not_of("\n") + 1);
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 332 105 click 1", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  EXPECT_TRUE(WaitForLogText("call window: invitation 55 not accepted")) << Logs();
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + call + " | grep -q IsViewable")) << "the call window closes";
+  // The alert stays on screen beside the home window (not a sheet of the closed window).
+  const std::string shown = dir / "shown.txt";
+  // The alert: the one viewable window 420 wide.
+  EXPECT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 420$' && echo $w; done > '" + shown + "'; test $(wc -l < '" + shown + "') = 1"))
+      << "no alert on screen";
+  const std::string shot = ::testing::TempDir() + "/call-no-room.png";
+  EXPECT_EQ(OnDisplay("import -window root '" + shot + "'", dir / "import.txt"), 0);
+  if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+    fs::copy_file(shot, std::string(to) + "-call-no-room.png", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(testsupport::ReadFile(output).find("joined room"), std::string::npos) << testsupport::ReadFile(output);
+}
+
 // In a network namespace, alice signs in on the fleet there; then its only route goes,
 // leaving loopback, and she tries to join a room from the home page's join pane: the
 // network-lost alert comes over the home window, which stays, and no room is entered.

@@ -141,6 +141,8 @@ GalleryPage MakeCallsPage() {
     model->inviteId = static_cast<uint32_t>(NumberOf(*item, "inviteId"));
     model->inviteData = std::make_shared<InviteDataObj>();
     model->inviteData->inviteCode = static_cast<uint32_t>(NumberOf(*item, "inviteCode"));
+    // As the online manager hands it on: the payload's inviter is the presence id.
+    model->inviteData->inviter->userID = model->inviterUserId;
     model->inviteData->inviter->userName->setString(*NSString::from(TextOf(*item, "userName")));
     KQCallViewManager::showCallViewWithModel(model);
   }

@@ -81,6 +81,8 @@ std::shared_ptr<BLViewController> KQHomeDetailViewController::page(const std::st
 
 void KQHomeDetailViewController::selectTab(const std::string& identifier) {
   if (m_tabView) m_tabView->selectTabViewItemWithIdentifier(identifier);
+  // The instant meeting list has no search.
+  if (m_searchBtn) m_searchBtn->setHidden(identifier == kImmediateMeetingIdentifier);
 }
 
 void KQHomeDetailViewController::SendToSelectedPage(const std::string& message) {

@@ -95,7 +95,24 @@ KQTools& KQTools::shared() {
   return *tools;
 }
 
+KQTools::RoomEntryRefusal KQTools::roomEntryRefusal(int64_t roomId) {
+  if (roomId <= 0) return RoomEntryRefusal::kNoRoom;
+  if (auto* home = UiServices::homeWindow()) {
+    const int step = home->applicationStep();
+    if (step == IHomeWindow::kStepInMeeting || step == IHomeWindow::kStepStartupRoom)
+      return RoomEntryRefusal::kMeetingOpen;
+  }
+  auto* front = UiServices::frontServices();
+  if (!front || !front->isEnableNetwork()) return front ? RoomEntryRefusal::kNetworkDown : RoomEntryRefusal::kNoServices;
+  if (!UiServices::meetingDataStore() || !UiServices::startupRoomWindow()) return RoomEntryRefusal::kNoServices;
+  return RoomEntryRefusal::kNone;
+}
+
 void KQTools::startMeetingWithRoomID(int64_t roomId, int joinType) {
+  if (roomId <= 0) {
+    UiLogLine("KQTools: not joining room %lld, no such room", static_cast<long long>(roomId));
+    return;
+  }
   auto room = std::make_shared<RoomInfoObj>();
   room->dwRoomID = static_cast<uint64_t>(roomId);
   startMeetingWithRoomInfo(room, joinType);

@@ -44,6 +44,13 @@ class KQTools final {
 
   static KQTools& shared();
 
+  // Why a room cannot be entered now: a room id of 0 or less, a meeting or the start-up
+  // window open, the network down, or the front services missing.
+  enum class RoomEntryRefusal { kNone, kNoRoom, kMeetingOpen, kNetworkDown, kNoServices };
+  // Checks without showing or logging anything.
+  static RoomEntryRefusal roomEntryRefusal(int64_t roomId);
+
+  // A room id of 0 or less (a negative one from a server included) enters nothing.
   static void startMeetingWithRoomID(int64_t roomId, int joinType);
   // Does nothing (and logs why) while a meeting or the start-up window is open.
   static void startMeetingWithRoomInfo(const std::shared_ptr<RoomInfoObj>& room, int joinType);

@@ -3,12 +3,15 @@
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSValue.h"
+#include "ui/app/cache/KQDBManager.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/bridges/adaptors/UserOnlineAdaptor.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/UiLog.h"
+#include "ui/foundation/windows/NSAlertAdditions.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
 #include "ui/home/calls/KQCallViewManager.h"
@@ -24,6 +27,28 @@ std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* col
   button->setTextColor(NSColor::whiteColor());
   button->addAction(action, target);
   return button;
+}
+
+// The inviter's name as this client knows it: the contact's nickname for the presence
+// server's inviter id; else the payload's own name, but only when the payload names
+// that same id; else (no name, or one written for another id) the id. A peer cannot
+// show another user's name this way.
+std::string InviterName(const BLInviteModel& model) {
+  for (const auto& contact : KQDBManager::shared().allContacts()) {
+    if (!contact || contact->userID != int64_t(model.inviterUserId)) continue;
+    const std::string known = contact->contactNickname();
+    if (!known.empty()) return known;
+    break;
+  }
+  const auto& inviter = model.inviteData ? model.inviteData->inviter : nullptr;
+  if (inviter && inviter->userID == model.inviterUserId && inviter->userName && inviter->userName->length() > 0)
+    return inviter->userName->utf8();
+  return std::to_string(model.inviterUserId);
+}
+
+std::string CallText(const char* key) {
+  auto text = KQCommonString::getCommonStringByKey(key);
+  return text ? text->utf8() : key;
 }
 
 }  // namespace
@@ -88,15 +113,14 @@ void KQCallViewController::setupUI() {
 void KQCallViewController::setInviteModel(const std::shared_ptr<BLInviteModel>& model) {
   m_inviteModel = model;
   view();  // the labels exist from here on
-  const auto& data = model ? model->inviteData : nullptr;
-  const auto& name = data && data->inviter ? data->inviter->userName : nullptr;
-  m_nameLab->setStringValue(name ? name->utf8() : std::string());
+  m_nameLab->setStringValue(model ? InviterName(*model) : std::string());
 }
 
 void KQCallViewController::startTimer() {
   std::weak_ptr<KQCallViewController> weak = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  // Unanswered, the invitation is refused when the time is up, as the close button does.
   m_timer = NSTimer::scheduledTimer(kAutoCloseMs, false, [weak](NSTimer&) {
-    if (auto self = weak.lock()) self->closeWindow();
+    if (auto self = weak.lock()) self->windowCloseAction();
   });
 }
 
@@ -128,9 +152,15 @@ void KQCallViewController::refuseInvite() { answer(false); }
 void KQCallViewController::acceptBtnAction() {
   // Kept alive while the other windows and this one close.
   auto self = std::static_pointer_cast<KQCallViewController>(shared_from_this());
-  answer(true);
   const auto& data = m_inviteModel ? m_inviteModel->inviteData : nullptr;
   const int64_t room = data ? int64_t(data->inviteCode) : 0;
+  // The inviter hears "accepted" and the others "refused" only when the room can be
+  // entered now.
+  if (const auto refusal = KQTools::roomEntryRefusal(room); refusal != KQTools::RoomEntryRefusal::kNone) {
+    refuseAcceptance(refusal);
+    return;
+  }
+  answer(true);
   closeWindow();
   auto& manager = KQCallViewManager::shared();
   for (const auto& other : std::vector<std::shared_ptr<KQCallViewController>>(manager.callViews())) {
@@ -140,6 +170,27 @@ void KQCallViewController::acceptBtnAction() {
   manager.callViews().clear();
   KQTools::startMeetingWithRoomID(room, 1);
 }
+
+void KQCallViewController::refuseAcceptance(KQTools::RoomEntryRefusal refusal) {
+  UiLogLine("call window: invitation %u not accepted, its room cannot be entered now (%d)",
+            m_inviteModel ? m_inviteModel->inviteId : 0u, static_cast<int>(refusal));
+  switch (refusal) {
+    case KQTools::RoomEntryRefusal::kNetworkDown:
+      KQTools::disconnectNetAlert(false);
+      return;  // the window stays: accept again once the network is back
+    case KQTools::RoomEntryRefusal::kNoRoom:
+      // No room to enter, ever: the inviter hears a refusal. The alert comes after the
+      // window closes, so that it is not a sheet of the closed window.
+      refuseBtnAction();
+      NSAlertBLAdd::showAlertWithMessage(CallText("CallNoMeetingToJoin"));
+      return;
+    default:
+      NSAlertBLAdd::showAlertWithMessage(CallText("CallCannotJoinNow"));
+      return;  // the window stays until refused, closed or timed out
+  }
+}
+
+void KQCallViewController::windowCloseAction() { refuseBtnAction(); }
 
 void KQCallViewController::refuseBtnAction() {
   refuseInvite();

@@ -3,13 +3,18 @@
 // and a refuse button, and a closing timer. Accepting enters the invitation's meeting
 // with join type 1, answers it, and closes this and every other call window, each of
 // those answered as refused; refusing answers and closes this one. The window closes by
-// itself after kAutoCloseMs and when the application reaches step 1, 3 or 4.
+// itself after kAutoCloseMs (answered as refused, as its close button does) and, without
+// an answer, when the application reaches step 1, 3 or 4. Accepting when no room can be
+// entered (no room in the invitation, a meeting or the start-up window open, the network
+// down) tells the user and answers nothing as accepted. The name shown is the one this
+// client knows for the presence server's inviter id, never another id's payload name.
 // Answers go through the presence service's UserOnlineAdaptor. Main thread only.
 #include <cstdint>
 #include <memory>
 
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/bridges/objects/BLInviteModel.h"
+#include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/widgets/BLButton.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/windows/BLViewController.h"
@@ -34,6 +39,7 @@ class KQCallViewController : public BLViewController {
   // Answers the invitation as refused, without closing the window.
   void refuseInvite();
   void closeWindow();
+  void windowCloseAction() override;
   bool performAction(const std::string& action, const Id& sender) override;
 
   const std::shared_ptr<KQLabel>& nameLab() const { return m_nameLab; }
@@ -44,6 +50,7 @@ class KQCallViewController : public BLViewController {
   void startTimer();
   void observeSteps();
   bool answer(bool accept);
+  void refuseAcceptance(KQTools::RoomEntryRefusal refusal);
 
   std::shared_ptr<BLInviteModel> m_inviteModel;
   std::shared_ptr<NSTimer> m_timer;

@@ -4,6 +4,8 @@
 
 #include "platform/appkit/NSScreen.h"
 #include "ui/app/cache/KQDataManager.h"
+#include "ui/app/data/BLNetDataRequest.h"
+#include "ui/bridges/adaptors/UserOnlineAdaptor.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/home/calls/KQCallViewController.h"
 
@@ -28,6 +30,14 @@ void KQCallViewManager::showCallViewWithModel(const std::shared_ptr<BLInviteMode
       break;
     }
   }
+  if (manager.m_callViews.size() >= kMaxCallViews) {
+    // The inviter hears a refusal at once rather than waiting on a window no one sees.
+    UiLogLine("call windows: %zu open, invitation %u of user %u refused", manager.m_callViews.size(), model->inviteId,
+              model->inviterUserId);
+    auto* presence = BLNetDataRequest::presenceAdaptor();
+    if (presence) presence->acceptInvite(model->inviterUserId, model->inviteId, false);
+    return;
+  }
   const bool first = manager.m_callViews.empty();
   NSPoint origin{0, 0};
   if (!first) {
@@ -45,7 +55,14 @@ void KQCallViewManager::showCallViewWithModel(const std::shared_ptr<BLInviteMode
   if (!window) return;
   const NSSize size{KQCallViewController::kWidth, KQCallViewController::kHeight};
   if (frame.origin.y < kLowestBottom) window->setFrame({{x, kMovedBottom}, size});
-  const double screenWidth = NSScreen::mainScreenSize().width;
-  if (window->frame().origin.x + window->frame().size.width > screenWidth)
-    window->setFrame({{screenWidth - window->frame().size.width, kMovedBottom}, size});
+  const NSSize screen = NSScreen::mainScreenSize();
+  if (window->frame().origin.x + window->frame().size.width > screen.width)
+    window->setFrame({{screen.width - window->frame().size.width, kMovedBottom}, size});
+  if (screen.width <= 0 || screen.height <= 0) return;
+  // Each window stays whole on the screen: past the top the stack starts again at 230.
+  NSPoint placed = window->frame().origin;
+  if (placed.y + size.height > screen.height) placed.y = kMovedBottom;
+  placed.x = std::clamp(placed.x, 0.0, std::max(0.0, screen.width - size.width));
+  placed.y = std::clamp(placed.y, 0.0, std::max(0.0, screen.height - size.height));
+  if (placed.x != window->frame().origin.x || placed.y != window->frame().origin.y) window->setFrame({placed, size});
 }

@@ -39,7 +39,8 @@ void KQCloudMeetingRoomViewController::viewDidLoad() {
   NSNotificationCenter::defaultCenter().addObserver(
       shared_from_this(),
       [weak](NSObject&, const NSNotification&) {
-        if (auto self = weak.lock()) self->refreshData();
+        // Reloaded without being asked: a search the user typed still stands.
+        if (auto self = weak.lock()) self->reload(false);
       },
       kNotificationRefreshScheduleMeeting, nullptr);
 }
@@ -96,10 +97,12 @@ void KQCloudMeetingRoomViewController::onLoaded(const Id& result) {
   filterWithText(textField() ? textField()->stringValue() : std::string());
 }
 
-void KQCloudMeetingRoomViewController::refreshData() {
+void KQCloudMeetingRoomViewController::refreshData() { reload(true); }
+
+void KQCloudMeetingRoomViewController::reload(bool clearSearch) {
   if (KQTools::disconnectNetAlert(true)) return;
   m_isRefresh = true;
-  if (textField()) textField()->setStringValue("");
+  if (clearSearch && textField()) textField()->setStringValue("");
   BLNetDataRequest::getMyUserInfoSuccessBlock(nullptr, nullptr);
   loadMeetingRoomList();
 }

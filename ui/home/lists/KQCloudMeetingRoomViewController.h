@@ -45,6 +45,8 @@ class KQCloudMeetingRoomViewController : public BLTableBoxViewController, public
   void viewDidLoad() override;
 
  private:
+  // A refresh; `clearSearch` empties the search field first (the refresh button does).
+  void reload(bool clearSearch);
   void showRowsOrEmpty();
 
   bool m_isRefresh = false;

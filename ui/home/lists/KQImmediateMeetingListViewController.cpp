@@ -1,15 +1,29 @@
 #include "ui/home/lists/KQImmediateMeetingListViewController.h"
 
+#include "platform/foundation/NSNotificationCenter.h"
 #include "ui/app/data/BLNetDataRequest.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/home/lists/KQImmediateMeetingCellView.h"
 #include "ui/home/lists/KQListPageSupport.h"
 
+KQImmediateMeetingListViewController::~KQImmediateMeetingListViewController() {
+  NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void KQImmediateMeetingListViewController::viewDidLoad() {
   BLTableBoxViewController::viewDidLoad();
   refreshData();
+  std::weak_ptr<KQImmediateMeetingListViewController> weak =
+      std::static_pointer_cast<KQImmediateMeetingListViewController>(shared_from_this());
+  NSNotificationCenter::defaultCenter().addObserver(
+      shared_from_this(),
+      [weak](NSObject&, const NSNotification&) {
+        if (auto self = weak.lock()) self->refreshData();
+      },
+      kNotificationRefreshInstantMeeting, nullptr);
 }
 
 void KQImmediateMeetingListViewController::setupUI() {
@@ -23,7 +37,12 @@ void KQImmediateMeetingListViewController::refreshData() {
   std::weak_ptr<KQImmediateMeetingListViewController> weak =
       std::static_pointer_cast<KQImmediateMeetingListViewController>(shared_from_this());
   BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(
-      kMeetingType, nullptr,
+      kMeetingType,
+      [](BLNetAttribute& attribute) {
+        attribute.showLoadingString = NSString::from("");
+        attribute.isShowErrTips = true;
+        attribute.delayShowLoadingSec = 1;
+      },
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = std::dynamic_pointer_cast<TagInstantRoomListObj>(result);
@@ -31,8 +50,10 @@ void KQImmediateMeetingListViewController::refreshData() {
         self->m_roomListObj = list;
         self->reloadData();
       },
-      [](const Id&, int64_t code, const RespondRef&) {
+      [weak](const Id&, int64_t code, const RespondRef&) {
         UiLogLine("instant meetings: the list did not load (%lld)", static_cast<long long>(code));
+        if (auto self = weak.lock())
+          KQShowListFailure(*self, code, "InstantMeetingListRequestTimeOut", "FailedObtainInstantMeetingList");
       });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The instant meetings (type 2) under the home page's "kImmediateMeetingIdentifier"
-// tab, in the server's order, each with a join button; loaded on view load and on
-// refresh. Main thread only.
+// tab, in the server's order, each with a join button; loaded on view load, on refresh
+// and on kNotificationRefreshInstantMeeting. A failed load shows one alert per kind, on
+// the home step only. It has no search. Main thread only.
 #include <memory>
 
 #include "ui/app/models/InstantRoomObjects.h"
@@ -11,6 +12,7 @@ class KQImmediateMeetingListViewController : public BLTableBoxViewController {
  public:
   static constexpr uint64_t kMeetingType = 2;
   static constexpr double kRowHeight = 72;
+  ~KQImmediateMeetingListViewController() override;
 
   void setupUI() override;
   void refreshData();

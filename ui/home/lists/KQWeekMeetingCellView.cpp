@@ -19,11 +19,13 @@ void KQWeekMeetingCellView::setupUI() {
   ConstraintMaker::make(m_titleLab, [&](ConstraintMaker& make) {
     make.left().equalTo(row).offset(14);
     make.top().equalTo(row).offset(14);
+    // A long title ends (truncated) before the details button, not under it.
+    make.right().lessThanOrEqualTo(detailBtn(), NSLayoutAttribute::kLeft).offset(-8);
   });
   ConstraintMaker::make(m_progress, [&](ConstraintMaker& make) {
     make.centerY().equalTo(m_titleLab);
     make.left().equalTo(m_titleLab, NSLayoutAttribute::kRight).offset(8);
-    make.right().lessThanOrEqualTo(joinBtn(), NSLayoutAttribute::kLeft).offset(-8);
+    make.right().lessThanOrEqualTo(detailBtn(), NSLayoutAttribute::kLeft).offset(-8);
   });
   ConstraintMaker::make(m_dateLab, [&](ConstraintMaker& make) {
     make.top().equalTo(m_titleLab, NSLayoutAttribute::kBottom).offset(10);

@@ -68,7 +68,10 @@ void KQWeekMeetingListViewController::loadScheduleMeetingRoomList() {
       });
 }
 
-void KQWeekMeetingListViewController::reloadData() { filterWithText(""); }
+// A reload keeps the search the field still shows.
+void KQWeekMeetingListViewController::reloadData() {
+  filterWithText(textField() ? textField()->stringValue() : std::string());
+}
 
 void KQWeekMeetingListViewController::setSearchMenuDisplay() { m_searchBar.toggle(*this); }
 
