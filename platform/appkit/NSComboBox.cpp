@@ -1,11 +1,18 @@
 #include "platform/appkit/NSComboBox.h"
 
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
 NSComboBox::KeyEquivalentHandler& ComboKeyHandler() {
   static NSComboBox::KeyEquivalentHandler handler;
   return handler;
+}
+
+std::weak_ptr<NSComboBox>& OpenBox() {
+  static std::weak_ptr<NSComboBox> box;
+  return box;
 }
 }  // namespace
 
@@ -70,16 +77,31 @@ void NSComboBox::highlightItemAtIndex(long index) {
 
 void NSComboBox::popUp() {
   if (m_poppedUp) return;
+  if (auto other = OpenBox().lock()) other->dismissPopUp();
   Tell(&NSComboBoxDelegate::comboBoxWillPopUp);
   m_poppedUp = true;
+  OpenBox() = std::static_pointer_cast<NSComboBox>(shared_from_this());
   setNeedsDisplay();
+  if (auto window = this->window()) window->setViewsNeedDisplay();
 }
 
 void NSComboBox::dismissPopUp() {
   if (!m_poppedUp) return;
   Tell(&NSComboBoxDelegate::comboBoxWillDismiss);
   m_poppedUp = false;
+  if (OpenBox().lock().get() == this) OpenBox().reset();
   setNeedsDisplay();
+  // The list lay over other views.
+  if (auto window = this->window()) window->setViewsNeedDisplay();
+}
+
+std::shared_ptr<NSComboBox> NSComboBox::poppedUpBox() { return OpenBox().lock(); }
+
+void NSComboBox::mouseDown(const NSEvent& event) {
+  const NSPoint at = convertPointFromView(event.locationInWindow(), nullptr);
+  if (at.x < bounds().maxX() - kArrowWidth) return NSTextField::mouseDown(event);
+  if (m_poppedUp) dismissPopUp();
+  else popUp();
 }
 
 bool NSComboBox::performKeyEquivalent(const NSEvent& event) {
