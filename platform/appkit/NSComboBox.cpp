@@ -1,5 +1,7 @@
 #include "platform/appkit/NSComboBox.h"
 
+#include <algorithm>
+
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -15,6 +17,27 @@ std::weak_ptr<NSComboBox>& OpenBox() {
   return box;
 }
 }  // namespace
+
+NSRect NSComboBoxCell::titleRectForBounds(NSRect bounds) const {
+  NSRect r = NSTextFieldCell::titleRectForBounds(bounds);
+  r.size.width = std::max(0.0, r.size.width - kArrowWidth);
+  return r;
+}
+
+void NSComboBoxCell::drawWithFrame(cairo_t* cr, NSRect frame, NSTextField& view) {
+  NSTextFieldCell::drawWithFrame(cr, frame, view);
+  const NSRect r = view.rectForDrawing(NSMakeRect(frame.maxX() - kArrowWidth, frame.origin.y, kArrowWidth, frame.size.height));
+  const double cx = r.origin.x + r.size.width / 2, cy = r.origin.y + r.size.height / 2;
+  const double grey = view.isEnabled() ? 0.3 : NSTextField::kDisabledGrey;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, grey, grey, grey);
+  cairo_move_to(cr, cx - 4, cy - 2);
+  cairo_line_to(cr, cx + 4, cy - 2);
+  cairo_line_to(cr, cx, cy + 3);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
 
 std::shared_ptr<NSComboBox> NSComboBox::make(NSRect frame) { return std::make_shared<NSComboBox>(frame); }
 
@@ -99,7 +122,7 @@ std::shared_ptr<NSComboBox> NSComboBox::poppedUpBox() { return OpenBox().lock();
 
 void NSComboBox::mouseDown(const NSEvent& event) {
   const NSPoint at = convertPointFromView(event.locationInWindow(), nullptr);
-  if (at.x < bounds().maxX() - kArrowWidth) return NSTextField::mouseDown(event);
+  if (!isEnabled() || at.x < bounds().maxX() - kArrowWidth) return NSTextField::mouseDown(event);
   if (m_poppedUp) dismissPopUp();
   else popUp();
 }

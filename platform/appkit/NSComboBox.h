@@ -37,7 +37,13 @@ class NSComboBoxDelegate : public NSTextFieldDelegate {
   virtual void comboBoxSelectionIsChanging(const NSNotification&) {}
 };
 
-class NSComboBoxCell : public NSTextFieldCell {};
+// The text keeps clear of the arrow, drawn as a small triangle at the right end.
+class NSComboBoxCell : public NSTextFieldCell {
+ public:
+  static constexpr double kArrowWidth = 20;
+  NSRect titleRectForBounds(NSRect bounds) const override;
+  void drawWithFrame(cairo_t* cr, NSRect frame, NSTextField& view) override;
+};
 
 class NSComboBox : public NSTextField {
  public:
@@ -72,7 +78,7 @@ class NSComboBox : public NSTextField {
   // The box whose list is open; nil when none.
   static std::shared_ptr<NSComboBox> poppedUpBox();
 
-  static constexpr double kArrowWidth = 20;
+  static constexpr double kArrowWidth = NSComboBoxCell::kArrowWidth;
   void mouseDown(const NSEvent& event) override;
 
   bool performKeyEquivalent(const NSEvent& event) override;

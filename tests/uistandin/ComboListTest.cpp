@@ -118,6 +118,16 @@ TEST(ComboList, APressBesideTheListOrOnTheArrowAgainClosesIt) {
   }
 }
 
+TEST(ComboList, WhileItsTextIsEditedAPressOnTheArrowStillOpensTheList) {
+  ComboInWindow c;
+  c.Press({60, 152});
+  ASSERT_TRUE(c.box->currentEditor()) << "a press on the text edits it";
+  EXPECT_LE(c.box->currentEditor()->frame().maxX(), 180 - NSComboBox::kArrowWidth) << "the editor leaves the arrow free";
+  c.Press(c.Arrow());
+  EXPECT_TRUE(c.box->isPoppedUp());
+  c.box->dismissPopUp();
+}
+
 TEST(ComboList, OneBoxShowsItsListAtATimeAndABoxFarDownOpensItsListAbove) {
   ComboInWindow c;
   auto low = NSComboBox::make(NSMakeRect(20, 10, 160, 24));
