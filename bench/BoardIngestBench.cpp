@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/BoardStrokes.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSRunLoop.h"
@@ -24,35 +24,13 @@
 #include "ui/meeting/services/WhiteboardServices.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
-#include "tools/common/FixedMarkTool.h"
 
 namespace {
 
-constexpr NSSize kPage{1600, 1200};
-constexpr size_t kPoints = 16;
-
-std::vector<std::shared_ptr<WBPencilGraphics>> MakeStrokes(size_t count, uint32_t firstId, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> x(0, kPage.width), y(0, kPage.height), step(-8, 8);
-  std::vector<std::shared_ptr<WBPencilGraphics>> strokes;
-  for (size_t i = 0; i < count; ++i) {
-    auto pencil = std::make_shared<WBPencilGraphics>();
-    pencil->m_id = firstId + uint32_t(i);
-    pencil->m_point_width = 3;
-    pencil->m_point_color = NSColor::colorWithRGBA(0, 0, 0.6, 1);
-    NSPoint p{x(random), y(random)};
-    for (size_t k = 0; k < kPoints; ++k) {
-      pencil->m_point.push_back(p);
-      p = {std::clamp(p.x + step(random), 0.0, kPage.width), std::clamp(p.y + step(random), 0.0, kPage.height)};
-    }
-    strokes.push_back(pencil);
-  }
-  return strokes;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using boardbench::kPage;
+using boardbench::kPoints;
+using boardbench::MakeStrokes;
+using boardbench::Seconds;
 
 struct Board {
   std::shared_ptr<NSWindow> window;
@@ -82,30 +60,17 @@ void DrawPage(Board& board, cairo_surface_t* surface) {
 
 template <class Strokes>
 void DrawWithCairo(const Strokes& strokes, cairo_surface_t* surface) {
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const auto& s : strokes) {
-    cairo_set_source_rgb(cr, s->m_point_color->red, s->m_point_color->green, s->m_point_color->blue);
-    cairo_set_line_width(cr, s->m_point_width);
-    cairo_move_to(cr, s->m_point[0].x, s->m_point[0].y);
-    for (size_t k = 1; k < s->m_point.size(); ++k) cairo_line_to(cr, s->m_point[k].x, s->m_point[k].y);
-    cairo_stroke(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  cairo_t* cr = boardbench::CairoFor(surface);
+  boardbench::PaintWithCairo(cr, strokes);
+  boardbench::FinishCairo(cr, surface);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  tools::FixedMarkTool tool;
-  tool.shown = false;
-  MeetingServices::setMarkToolWhiteBoard(&tool);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kPage.width), int(kPage.height));
+  const boardbench::Run run(argc, argv);
+  const int rounds = run.rounds;
+  cairo_surface_t* surface = run.surface;
 
   for (size_t count : {size_t(1000), size_t(10000)}) {
     const auto strokes = MakeStrokes(count, 1, 7);
@@ -150,7 +115,5 @@ int main(int argc, char** argv) {
                 ours * 1e3, ours * 1e3 <= 16.7 ? "fits" : "over", peer * 1e3, ours / peer, handed * 1e3,
                 handed * 1e3 <= 16.7 ? "fits" : "over");
   }
-  cairo_surface_destroy(surface);
-  MeetingServices::setMarkToolWhiteBoard(nullptr);
   return 0;
 }

@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/BoardStrokes.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSRunLoop.h"
-#include "tools/common/FixedMarkTool.h"
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/whiteboard/objects/WBRecords.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
@@ -28,14 +27,14 @@
 
 namespace {
 
-constexpr NSSize kPage{1600, 1200};
-constexpr size_t kPoints = 16;
+using boardbench::kPage;
+using boardbench::kPoints;
+using boardbench::Seconds;
 constexpr int32_t kPages = 5;
 constexpr double kBudgetMs = 200;
 
+// The strokes a fifth on each page.
 std::shared_ptr<WBData> MakeBoard(size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> x(0, kPage.width), y(0, kPage.height), step(-8, 8);
   auto data = std::make_shared<WBData>();
   data->m_status->m_name = "Plan";
   data->m_status->m_zoom = 100;
@@ -48,53 +47,24 @@ std::shared_ptr<WBData> MakeBoard(size_t count, unsigned seed) {
     page->m_page_size = kPage;
     data->m_document->m_page_vector.push_back(page);
   }
-  for (size_t i = 0; i < count; ++i) {
-    auto pencil = std::make_shared<WBPencilGraphics>();
-    pencil->m_id = uint32_t(i + 1);
-    pencil->m_point_width = 3;
-    pencil->m_point_color = NSColor::colorWithRGBA(0, 0, 0.6, 1);
-    NSPoint p{x(random), y(random)};
-    for (size_t k = 0; k < kPoints; ++k) {
-      pencil->m_point.push_back(p);
-      p = {std::clamp(p.x + step(random), 0.0, kPage.width), std::clamp(p.y + step(random), 0.0, kPage.height)};
-    }
-    data->m_document->m_page_vector[i % kPages]->m_graphicsobj_list.push_back(pencil);
-  }
+  const auto strokes = boardbench::MakeStrokes(count, 1, seed);
+  for (size_t i = 0; i < strokes.size(); ++i)
+    data->m_document->m_page_vector[i % kPages]->m_graphicsobj_list.push_back(strokes[i]);
   return data;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 void DrawWithCairo(const WBData& data, cairo_surface_t* surface) {
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (const auto& page : data.m_document->m_page_vector) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    for (const auto& obj : page->m_graphicsobj_list) {
-      const auto& s = static_cast<const WBPencilGraphics&>(*obj);
-      cairo_set_source_rgb(cr, s.m_point_color->red, s.m_point_color->green, s.m_point_color->blue);
-      cairo_set_line_width(cr, s.m_point_width);
-      cairo_move_to(cr, s.m_point[0].x, s.m_point[0].y);
-      for (size_t k = 1; k < s.m_point.size(); ++k) cairo_line_to(cr, s.m_point[k].x, s.m_point[k].y);
-      cairo_stroke(cr);
-    }
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
+  cairo_t* cr = boardbench::CairoFor(surface);
+  for (const auto& page : data.m_document->m_page_vector) boardbench::PaintWithCairo(cr, page->m_graphicsobj_list);
+  boardbench::FinishCairo(cr, surface);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  tools::FixedMarkTool tool;
-  tool.shown = false;
-  MeetingServices::setMarkToolWhiteBoard(&tool);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kPage.width), int(kPage.height));
+  const boardbench::Run run(argc, argv);
+  const int rounds = run.rounds;
+  cairo_surface_t* surface = run.surface;
   // No core behind the controller: only its own work and the tab's count.
   MutiWBCtrl::Sources none;
   none.board = [](multiwhiteboard::IMultiWhiteBoardNotify*) -> IWMultiWhiteBoard* { return nullptr; };
@@ -138,7 +108,5 @@ int main(int argc, char** argv) {
                 count, kPoints, kPages, held, ours * 1e3, kBudgetMs, ours * 1e3 <= kBudgetMs ? "fits" : "over",
                 peer * 1e3, ours / peer);
   }
-  cairo_surface_destroy(surface);
-  MeetingServices::setMarkToolWhiteBoard(nullptr);
   return 0;
 }

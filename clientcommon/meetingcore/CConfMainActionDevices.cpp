@@ -56,8 +56,16 @@ std::vector<std::wstring> DeviceNames(Device* device, int32_t (Device::*count)()
 
 bool CConfMainAction::MayAskDeviceParams(uint32_t srcUserId, const char* message) const {
   RoomUserInfo sender;
-  if (Users() && Users()->GetUser(srcUserId, &sender)) return true;
-  meetingcore::CoreLog("%s from user %u, who is not in the room: not answered.\n", message, srcUserId);
+  if (!Users() || !Users()->GetUser(srcUserId, &sender)) {
+    meetingcore::CoreLog("%s from user %u, who is not in the room: not answered.\n", message, srcUserId);
+    return false;
+  }
+  // The device names and settings are the owner's: only the owner and a member who may
+  // change them (the chair's remote settings) read them.
+  if (srcUserId == Users()->GetLocalUserID() || sender.bUserRight == kAdministratorRight || sender.bManager)
+    return true;
+  meetingcore::CoreLog("%s from user %u without the right to read devices (right %u): not answered.\n", message,
+                       srcUserId, unsigned(sender.bUserRight));
   return false;
 }
 

@@ -3,9 +3,11 @@
 // of a data source. popUp shows the list (the delegate hears comboBoxWillPopUp first),
 // dismissPopUp hides it (comboBoxWillDismiss first); picking an item puts its text in
 // the field, tells the delegate comboBoxSelectionDidChange and closes the list.
-// Key equivalents go to the one process-wide handler when one is set (the client's
-// editing shortcuts for every combo box), else as for any view.
-// Leaves out: drawing the open list, completion, the list's scrolling and row height.
+// A press on the arrow at its right end (kArrowWidth wide) opens or closes the list; the
+// open list is drawn over the window (ComboListDrawing), and one box of the process shows
+// its list at a time. Key equivalents go to the one process-wide handler when one is set
+// (the client's editing shortcuts for every combo box), else as for any view.
+// Leaves out: completion, the list's scrolling and row height.
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +37,13 @@ class NSComboBoxDelegate : public NSTextFieldDelegate {
   virtual void comboBoxSelectionIsChanging(const NSNotification&) {}
 };
 
-class NSComboBoxCell : public NSTextFieldCell {};
+// The text keeps clear of the arrow, drawn as a small triangle at the right end.
+class NSComboBoxCell : public NSTextFieldCell {
+ public:
+  static constexpr double kArrowWidth = 20;
+  NSRect titleRectForBounds(NSRect bounds) const override;
+  void drawWithFrame(cairo_t* cr, NSRect frame, NSTextField& view) override;
+};
 
 class NSComboBox : public NSTextField {
  public:
@@ -64,8 +72,14 @@ class NSComboBox : public NSTextField {
   void highlightItemAtIndex(long index);
 
   bool isPoppedUp() const { return m_poppedUp; }
+  // Closes the list another box shows first.
   void popUp();
   void dismissPopUp();
+  // The box whose list is open; nil when none.
+  static std::shared_ptr<NSComboBox> poppedUpBox();
+
+  static constexpr double kArrowWidth = NSComboBoxCell::kArrowWidth;
+  void mouseDown(const NSEvent& event) override;
 
   bool performKeyEquivalent(const NSEvent& event) override;
   using KeyEquivalentHandler = std::function<bool(NSComboBox& box, const NSEvent& event)>;

@@ -23,24 +23,28 @@ void NSTextFieldCell::drawInteriorWithFrame(cairo_t* cr, NSRect frame, NSTextFie
   if (view.currentEditor()) return;  // the field editor shows the text meanwhile
   const NSRect area = view.rectForDrawing(frame);
   auto& measurer = TextSystem::current();
+  const auto disabled = view.isEnabled() ? nullptr
+                                          : NSColor::colorWithRGBA(NSTextField::kDisabledGrey, NSTextField::kDisabledGrey,
+                                                                   NSTextField::kDisabledGrey, 1);
   if (view.string().length() == 0) {
     if (view.placeholderString().empty()) return;
-    const auto grey = NSColor::colorWithRGBA(0.6, 0.6, 0.6, 1);
+    const auto grey = disabled ? disabled : NSColor::colorWithRGBA(0.6, 0.6, 0.6, 1);
     measurer.drawText(cr, *NSString::from(view.placeholderString()), *view.font(), *grey, area, view.alignment());
     return;
   }
+  const NSColor& colour = disabled ? *disabled : *view.textColor();
   if (view.isSecure()) {
     std::string bullets;
     view.string().enumerateComposedCharacterSequences([&](NSRange) { bullets += "\u2022"; });
-    measurer.drawText(cr, *NSString::from(bullets), *view.font(), *view.textColor(), area, view.alignment());
+    measurer.drawText(cr, *NSString::from(bullets), *view.font(), colour, area, view.alignment());
     return;
   }
   const bool wraps = view.maximumNumberOfLines() != 1 && (view.lineBreakMode() == NSLineBreakMode::kByWordWrapping ||
                                                           view.lineBreakMode() == NSLineBreakMode::kByCharWrapping);
   if (wraps)
-    view.wrappedLayout(area.size.width).draw(cr, *view.textColor(), area);
+    view.wrappedLayout(area.size.width).draw(cr, colour, area);
   else
-    measurer.drawText(cr, view.string(), *view.font(), *view.textColor(), area, view.alignment());
+    measurer.drawText(cr, view.string(), *view.font(), colour, area, view.alignment());
 }
 
 std::shared_ptr<NSTextField> NSTextField::make(NSRect frame) { return std::make_shared<NSTextField>(frame); }
@@ -124,8 +128,16 @@ bool NSTextField::becomeFirstResponder() {
   return true;
 }
 
+void NSTextField::setEnabled(bool on) {
+  if (m_enabled == on) return;
+  m_enabled = on;
+  if (!on && currentEditor())
+    if (auto window = this->window()) window->makeFirstResponder(nullptr);
+  setNeedsDisplay();
+}
+
 void NSTextField::mouseDown(const NSEvent& event) {
-  if (!m_editable) return NSView::mouseDown(event);
+  if (!m_enabled || !m_editable) return NSView::mouseDown(event);
   auto window = this->window();
   if (!window) return;
   if (!currentEditor()) window->makeFirstResponder(std::static_pointer_cast<NSResponder>(shared_from_this()));

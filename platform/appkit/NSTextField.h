@@ -11,6 +11,9 @@
 // editing rectangle and hands it the focus; the field follows the editor's text, checks
 // each edit with its formatter, and tells its delegate that editing began, that the text
 // changed and that editing ended (when the editor gives up the focus).
+// A disabled field (enabled NO) takes no focus, press or editing and draws its text and
+// placeholder in the disabled grey of the stand-in's controls (kDisabledGrey, as a
+// disabled button's title); setting it disabled ends its editing.
 // Leaves out: bezel artwork, actions on Return, tab order.
 #include <memory>
 #include <string>
@@ -82,7 +85,7 @@ class NSTextField : public NSView, public NSTextDelegate {
   // Secure fields edit in a secure field editor.
   virtual bool isSecure() const { return false; }
 
-  bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
+  bool acceptsFirstResponder() const override { return m_enabled && (m_editable || m_selectable); }
   bool becomeFirstResponder() override;
   // A press focuses the field and places the caret; a drag selects. So a press on a
   // field that takes the keyboard never moves a window movable by its background.
@@ -109,6 +112,9 @@ class NSTextField : public NSView, public NSTextDelegate {
 
   bool isEditable() const { return m_editable; }
   void setEditable(bool on) { m_editable = on; }
+  bool isEnabled() const { return m_enabled; }
+  void setEnabled(bool on);
+  static constexpr double kDisabledGrey = 0.5;
   bool isSelectable() const { return m_selectable; }
   void setSelectable(bool on) { m_selectable = on; }
   bool isBordered() const { return m_bordered; }
@@ -148,7 +154,7 @@ class NSTextField : public NSView, public NSTextDelegate {
   bool m_drawsBackground = false;
   NSTextAlignment m_alignment = NSTextAlignment::kLeft;
   NSLineBreakMode m_lineBreakMode = NSLineBreakMode::kByClipping;
-  bool m_editable = true, m_selectable = true, m_bordered = false, m_bezeled = true;
+  bool m_editable = true, m_selectable = true, m_bordered = false, m_bezeled = true, m_enabled = true;
   bool m_allowsEditingTextAttributes = false;
   long m_maxLines = 0;
   // What the kept measures were taken of; held, so a new text never passes for the old.

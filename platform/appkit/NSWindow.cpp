@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/appkit/ComboListDrawing.h"
 #include "platform/appkit/MenuBarStrip.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSCursor.h"
@@ -524,6 +525,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
     case NSEventType::kLeftMouseDown: {
       // The main menu's strip lies over the bar: a press on a title is the strip's.
       if (MenuBarStrip::pressAt(*this, at)) break;
+      if (ComboListDrawing::pressAt(*this, at)) break;
       auto hit = root ? root->hitTest(at) : nullptr;
       if (hit && m_movableByBackground && PressCanMoveWindow(*hit)) {
         m_draggingWindow = true;

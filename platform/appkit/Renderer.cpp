@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
+#include "platform/appkit/ComboListDrawing.h"
 #include "platform/appkit/PopUpMenuDrawing.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
@@ -278,6 +279,7 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
   }
   if (MenuBarStrip::showsOn(window)) MenuBarStrip::draw(cr, window);
   PopUpMenuDrawing::draw(cr, window);
+  ComboListDrawing::draw(cr, window);
   if (!window.visibleToolTip().empty()) {
     // A pale box below and right of the mouse, as the platform's tip window.
     const auto tip = NSString::from(window.visibleToolTip());

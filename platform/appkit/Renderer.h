@@ -3,7 +3,7 @@
 // back to front (layer background with its corner radius, drawRect:, the layer's
 // sublayers such as gradients, subviews, layer border), with alpha and clipping, then the
 // main menu's strip on the key window (MenuBarStrip), an open pop-up menu
-// (PopUpMenuDrawing), then the tool tip on show. One pixel per point.
+// (PopUpMenuDrawing), a combo box's open list (ComboListDrawing), then the tool tip on show. One pixel per point.
 // A layer-backed view's drawRect: draws into a group of its own (its layer's contents).
 // A drawing pass that moved views (constraints changed while drawing) is drawn again.
 // A rasterized layer's view (CALayer shouldRasterize) is drawn into pictures of at most

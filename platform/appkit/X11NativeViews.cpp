@@ -8,6 +8,7 @@
 
 #include "platform/appkit/NSVideoView.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/ComboListDrawing.h"
 #include "platform/appkit/PopUpMenuDrawing.h"
 
 namespace {
@@ -114,6 +115,8 @@ void X11NativeViews::sync(NSWindow& window, Window top, cairo_surface_t* picture
   // An open pop-up menu is drawn over every view, pictures included.
   if (!pictures.empty())
     for (const NSRect& area : PopUpMenuDrawing::areas(window)) placed.push_back({nullptr, area});
+  if (!pictures.empty())
+    for (const NSRect& area : ComboListDrawing::areas(window)) placed.push_back({nullptr, area});
 
   std::vector<NSVideoView*> awaiting;
   if (auto root = window.rootView()) CollectAwaiting(*root, awaiting);

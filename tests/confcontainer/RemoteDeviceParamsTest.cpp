@@ -376,17 +376,27 @@ TEST_F(RemoteDeviceParams, AVideoChangeForACameraNotKeptIsDropped) {
   EXPECT_EQ(log.CountContaining("for camera 256, which is not kept: dropped."), 1u);
 }
 
-TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToParticipantsInTheTable) {
+// A member's device names and settings go only to those who may change them (the chair,
+// a manager) and to the owner itself; an attendee and a stranger get no answer.
+TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToTheOwnerAndMembersWithTheRight) {
   Enter();
-  for (const uint32_t sender : {kAttendee, kStranger}) {
-    SCOPED_TRACE(sender);
-    const size_t answers = sender == kStranger ? 0u : 1u;
-    EXPECT_EQ(Sent(6719, [&] { action.OnAudioParamReq(sender, kAnswerer); }).size(), answers);
-    EXPECT_EQ(Sent(6720, [&] { action.OnVideoParamReq(sender, kAnswerer, 4); }).size(), answers);
-    EXPECT_EQ(Sent(6709, [&] { action.OnCameraParamReq(sender, kAnswerer); }).size(), answers);
+  const struct {
+    uint32_t sender;
+    size_t answers;
+  } cases[] = {{kChair, 1}, {kManager, 1}, {kAnswerer, 1}, {kAttendee, 0}, {kStranger, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender);
+    EXPECT_EQ(Sent(6719, [&] { action.OnAudioParamReq(c.sender, kAnswerer); }).size(), c.answers);
+    EXPECT_EQ(Sent(6720, [&] { action.OnVideoParamReq(c.sender, kAnswerer, 4); }).size(), c.answers);
+    EXPECT_EQ(Sent(6709, [&] { action.OnCameraParamReq(c.sender, kAnswerer); }).size(), c.answers);
   }
-  EXPECT_TRUE(container->GetVideoSupportFlag(kAttendee));
+  EXPECT_TRUE(container->GetVideoSupportFlag(kManager));
+  EXPECT_EQ(container->m_mapUserVideoParamReq.count(kAttendee), 0u) << "nothing kept of a refused request";
   EXPECT_EQ(container->m_mapUserVideoParamReq.count(kStranger), 0u);
+  log.Clear();
+  action.OnAudioParamReq(kAttendee, kAnswerer);
+  EXPECT_EQ(log.CountContaining("OnAudioParamReq from user 4003 without the right to read devices (right 1): not answered."),
+            1u);
 }
 
 // The container keeps no camera settings of its own, so a change that passes is seen

@@ -25,6 +25,7 @@
 #include "ui/home/contacts/KQContactsOutlineView.h"
 #include "ui/home/contacts/KQInvitationCellView.h"
 #include "ui/home/invite/KQInvitationController.h"
+#include "ui/home/invite/KQMeetingInfoController.h"
 #include "ui/home/invite/KQInvitationResultCellView.h"
 
 namespace invitetest {
@@ -336,6 +337,25 @@ TEST_F(InvitationWindow, TheTabButtonsFollowTheLoginKind) {
     controller->close();
     controller.reset();
   }
+}
+
+// The meeting information page's handler holds its controller: closing the window lets
+// go of both, so a page message after the close reaches no one.
+TEST_F(InvitationWindow, ClosingTheWindowLetsGoOfTheMeetingInformationPage) {
+  AnswerTree({1, "Corp", {}});
+  NSUserDefaults::standardUserDefaults().setInteger(0, MeetingFrontService::kLoginTypeKey);
+  controller = KQInvitationController::make();
+  controller->showKQWindow();
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(controller->meetingInfoVC);
+  auto contents = controller->meetingInfoVC->webView()->configuration().userContentController;
+  ASSERT_EQ(contents->handlerNames(), std::vector<std::string>{KQWebViewController::kMessageHandlerName});
+  std::weak_ptr<KQMeetingInfoController> page = controller->meetingInfoVC;
+  controller->window()->close();
+  EXPECT_TRUE(contents->handlerNames().empty());
+  controller.reset();
+  NSRunLoop::runUntilIdle();
+  EXPECT_TRUE(page.expired()) << "nothing holds the closed page";
 }
 
 TEST_F(InvitationWindow, APressOnADepartmentRowChoosesItAndLeavesTheWindowInPlace) {

@@ -126,7 +126,14 @@ TEST_F(PanePictures, TheInterpretationSheetWithItsPictureAndPopUp) {
   EXPECT_EQ(content->languagePopBtn->title(), "中文");
   auto png = Picture(*panel, "sheet");
   ASSERT_TRUE(png);
+  // The content fills the sheet: no band above it, the picture 30 from the sheet's top.
+  EXPECT_EQ(panel->contentView()->frame(), NSMakeRect(0, 0, LanguagePanel::kWidth, LanguagePanel::kHeight));
   const auto info = BoxOf(*content->infoImage);
+  EXPECT_EQ(info.y, 30);
+  EXPECT_EQ(info.x, 30);
+  EXPECT_EQ(BoxOf(*content->confirmBtn).y + 30, int(LanguagePanel::kHeight) - 20) << "OK 20 from the bottom";
+  EXPECT_EQ(gallerycapture::CountOtherThan(*png, {0, 0, int(LanguagePanel::kWidth), 30}, kWhite), 0)
+      << "the sheet's top is the content's white";
   EXPECT_GT(Count(*png, info, kOkBlue), 300) << "the info picture";
   EXPECT_GT(Count(*png, info, kWhite), 40) << "its letter";
   EXPECT_GT(gallerycapture::CountOtherThan(*png, BoxOf(*content->languagePopBtn), kWhite), 100);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "ui/foundation/support/KQTools.h"
 #include "ui/home/web/KQScheduleMeetingDetailViewController.h"
 #include "ui/home/web/KQScheduleMeetingViewController.h"
+#include "ui/foundation/windows/ViewControllerAdditions.h"
 
 namespace webtest {
 namespace {
@@ -227,6 +229,41 @@ TEST_F(WebBridge, ClosingASchedulePagePostsTheRefreshOnlyWhileSignedIn) {
     create->back();
     detail->back();
   }
+}
+
+// A page pushed over another lets go of its handler (which holds it) however it is
+// dismissed: its Back button, a dismissal from code, or back.
+TEST_F(WebBridge, EveryPushedPageLetsGoOfItsHandlerWhenItCloses) {
+  const std::vector<std::pair<const char*, std::function<std::shared_ptr<KQWebViewController>()>>> pages = {
+      {"create", [] { return std::make_shared<KQScheduleMeetingViewController>(); }},
+      {"detail", [] { return std::make_shared<Detail>(); }},
+  };
+  const std::vector<std::pair<const char*, std::function<void(KQWebViewController&)>>> closes = {
+      {"Back button", [](KQWebViewController& page) { page.backBtnAction(nullptr); }},
+      {"dismissal", [](KQWebViewController& page) { page.dismissController(); }},
+      {"back", [](KQWebViewController& page) { page.back(); }},
+  };
+  for (const auto& [kind, make] : pages)
+    for (const auto& [how, close] : closes) {
+      SCOPED_TRACE(std::string(kind) + ", " + how);
+      auto window = NSWindow::make(NSMakeRect(0, 0, 640, 480), NSWindowStyleMaskTitled);
+      auto below = std::make_shared<KQViewController>();
+      window->setContentViewController(below);
+      auto page = make();
+      pushViewController(*below, page);
+      Pump();
+      auto contents = page->webView()->configuration().userContentController;
+      ASSERT_EQ(contents->handlerNames(), std::vector<std::string>{KQWebViewController::kMessageHandlerName});
+      close(*page);
+      Pump();
+      EXPECT_FALSE(page->presentingViewController());
+      EXPECT_TRUE(contents->handlerNames().empty());
+      std::weak_ptr<KQWebViewController> gone = page;
+      page.reset();
+      Pump();
+      EXPECT_TRUE(gone.expired()) << "nothing holds the closed page";
+      window->close();
+    }
 }
 
 TEST_F(WebBridge, TheOverlayShowsUntilTheFirstNavigationEnds) {

@@ -180,6 +180,7 @@ void PreferenceMeetingViewController::setServerFieldsEnabled() {
   for (NSTextField* field : {static_cast<NSTextField*>(addressPopBtn.get()), static_cast<NSTextField*>(portField.get())}) {
     field->setEditable(on);
     field->setSelectable(on);
+    field->setEnabled(on);
   }
 }
 

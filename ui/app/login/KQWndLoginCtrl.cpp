@@ -794,6 +794,7 @@ void KQWndLoginCtrl::setServerFieldsEnabled(bool enabled) {
   for (NSTextField* field : {static_cast<NSTextField*>(m_cmbAddress.get()), static_cast<NSTextField*>(m_editPort.get())}) {
     field->setEditable(enabled);
     field->setSelectable(enabled);
+    field->setEnabled(enabled);
   }
 }
 

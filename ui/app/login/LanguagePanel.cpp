@@ -6,7 +6,8 @@
 std::shared_ptr<LanguagePanel> LanguagePanel::make() {
   const NSRect frame = NSMakeRect(0, 0, kWidth, kHeight);
   auto panel = std::make_shared<LanguagePanel>(frame);
-  panel->initWithContentRect(frame, NSWindowStyleMaskTitled);
+  // A sheet shows no title bar: the content fills the whole 360 x 200, its top the sheet's.
+  panel->initWithContentRect(frame, NSWindowStyleMaskTitled | NSWindowStyleMaskFullSizeContentView);
   panel->setReleasedWhenClosed(false);
   panel->setupUI();
   return panel;

@@ -1,7 +1,8 @@
 #pragma once
 // The sheet panel in which a participant entering a room with simultaneous
 // interpretation picks the language to listen to: 360 x 200, its content the
-// preferences' language view (LanguageViewController). The caller sets parent to its
+// preferences' language view (LanguageViewController), which fills the whole panel (a
+// sheet shows no title bar). The caller sets parent to its
 // window and begins the panel as that window's sheet; the content ends the sheet on
 // parent when the user confirms. Main thread only.
 #include <memory>

@@ -142,7 +142,10 @@ void KQInvitationController::showKQWindow() { KQWindowController::showKQWindow()
 
 void KQInvitationController::onAfterShowWindow() { SetContactsShown(ContactsShown()); }
 
-void KQInvitationController::windowWillClose() { SetContactsShown(false); }
+void KQInvitationController::windowWillClose() {
+  SetContactsShown(false);
+  if (meetingInfoVC) meetingInfoVC->detachPage();
+}
 
 void KQInvitationController::languageChanged() {
   if (!isWindowLoaded()) return;

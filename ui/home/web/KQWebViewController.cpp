@@ -300,8 +300,17 @@ void KQWebViewController::openUrl(const KQH5ToAppModel& message) {
 }
 
 void KQWebViewController::back() {
-  if (m_webView) m_webView->configuration().userContentController->removeScriptMessageHandlerForName(kMessageHandlerName);
+  detachPage();
   popViewController(*this);
+}
+
+void KQWebViewController::detachPage() {
+  if (m_webView) m_webView->configuration().userContentController->removeScriptMessageHandlerForName(kMessageHandlerName);
+}
+
+void KQWebViewController::viewDidDisappear() {
+  KQXViewController::viewDidDisappear();
+  detachPage();
 }
 
 void KQWebViewController::showMsg(const std::string& text, const std::shared_ptr<NSWindow>& window) {

@@ -13,7 +13,9 @@
 // Retry. Log lines mask passwords, tokens and the OAuth text.
 //
 // The content controller holds this controller as its message handler until the page is
-// left (back, or an alert that leaves). Main thread only.
+// left or closed: back, an alert that leaves, its Back button or any other dismissal
+// (viewDidDisappear), or the close of the window it is a tab of (detachPage, called by
+// that window's controller). Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +58,10 @@ class KQWebViewController : public KQXViewController,
   void openUrl(const KQH5ToAppModel& message);
   // Unregisters the message handler and leaves the page.
   void back();
+  // Unregisters the message handler: the page's messages reach no one after its close.
+  void detachPage();
+  // A page dismissed in any way lets go of its handler.
+  void viewDidDisappear() override;
   // A sheet with one OK button on the window (alone without one); dismissing it leaves
   // the page.
   void showMsg(const std::string& text, const std::shared_ptr<NSWindow>& window);

@@ -40,11 +40,9 @@ bool emailUnit(char16_t c) {
 }
 
 void setFieldEnabled(const std::shared_ptr<KQTextField>& field, bool enabled) {
-  // The stand-in's text field has no enabled flag: a disabled field takes no editing or
-  // selection and shows its text in grey.
   field->setEditable(enabled);
   field->setSelectable(enabled);
-  field->setTextColor(enabled ? NSColor::blackColor() : NSColor::colorWithRGBA(0.5, 0.5, 0.5, 1));
+  field->setEnabled(enabled);
 }
 
 bool mayChangeUserInfo(const RoomUserInfoObj& user) {
