@@ -8,7 +8,9 @@
 // User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
 // user 2 correlates with the speech, and after it stopped hearing it stays silent.
 // A meeting publishes its own camera and microphone: a `kqcore room --camera --mic`
-// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker.
+// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker,
+// the stream server's subscribers, and a tile of `meetingui --media` (the macOS client)
+// in the same room.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -711,8 +713,15 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
   const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
   EXPECT_GE(correlation, 0.5);
-  std::printf("subscribed speech envelope correlation %.3f (waveform %.3f)\n", correlation,
-              HeardCorrelation(heard.samples, m_loop));
+  // The waveform too, once the sender's echo canceller has settled: in its first seconds
+  // the microphone's timeline steps forward by tens of milliseconds (a 50 ms stretch still
+  // matches the file, one lag over a whole second no longer does).
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 5));
+  const std::vector<int16_t> settled(heard.samples.begin() + 48000 * 3, heard.samples.end());
+  const double waveform = HeardCorrelation(settled, m_loop);
+  EXPECT_GE(waveform, 0.5);
+  std::printf("subscribed speech envelope correlation %.3f, waveform %.3f (%.3f from the start)\n", correlation,
+              waveform, HeardCorrelation(heard.samples, m_loop));
 }
 
 // The 6509s the room server received from a user, in order.
