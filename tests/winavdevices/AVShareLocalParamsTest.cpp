@@ -447,11 +447,26 @@ TEST(AVShareMediaFile, WithoutAProcessorOrAGrabberNothingIsShared) {
   Meeting m;  // not logged in: no media processor
   ASSERT_NE(m.av, nullptr);
   Kit().Trace().Clear();
-  MediaShareFileInfo info;
+  // A record still holding an earlier file's kinds: a refused start leaves none of them,
+  // since the caller reads what plays from it.
+  const auto stale = [] {
+    MediaShareFileInfo old;
+    old.value = 7;
+    old.audioPresent = 1;
+    old.videoSource = reinterpret_cast<IVideoEncSource*>(&old);
+    return old;
+  };
+  MediaShareFileInfo info = stale();
   EXPECT_FALSE(m.av->StartMediaShare(L"a-picture-sound", &info));
   EXPECT_LT(LogIndexOf("AVShareComponent::StartMediaShare Fail!"), Log().Lines().size());
+  EXPECT_EQ(info.videoSource, nullptr);
+  EXPECT_EQ(info.audioPresent, 0);
+  EXPECT_EQ(info.value, 0);
+  info = stale();
   EXPECT_FALSE(m.av->StartNextMediaShare(L"a-picture-sound", &info));
   EXPECT_LT(LogIndexOf("AVShareComponent::StartNextMediaShare Fail!"), Log().Lines().size());
+  EXPECT_EQ(info.videoSource, nullptr);
+  EXPECT_EQ(info.audioPresent, 0);
   EXPECT_FALSE(m.av->UpdateMediaShare(&info, 3));
   m.av->StopMediaShare();
   m.av->ApplyMediaShareParam(meetingcore::MediaShareEncodeParam{});

@@ -8,7 +8,9 @@
 // User 2 also speaks (espeak-ng): what kqcore's speaker played (--speaker) while it heard
 // user 2 correlates with the speech, and after it stopped hearing it stays silent.
 // A meeting publishes its own camera and microphone: a `kqcore room --camera --mic`
-// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker.
+// member's SMPTE bars and speech reach a second `kqcore room` member's view and speaker,
+// the stream server's subscribers, and a tile of `meetingui --media` (the macOS client)
+// in the same room.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -511,7 +513,54 @@ class KqcoreRoomMembers : public KqcoreRoomWindow {
     EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
   }
 
+  // meetingui --media --live (the macOS client) in the same room on the fixture's display,
+  // through a front of its own, once its meeting window is up.
+  void StartMacClient() {
+    m_room.SetRoomUser(kMacClient, RoomUserXml(kMacClient, "ui"));
+    ASSERT_TRUE(m_macFront.Start(20, SESSION_SECURITY_NONE));
+    ScriptFront(m_macFront, kMacClient, m_room.AddrLink());
+    const std::string home = m_dir / "home-ui";
+    testsupport::Shell("mkdir -p '" + home + "'");
+    testsupport::WriteFile(home + "/config.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
+                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
+    m_macOut = m_dir / "ui.out";
+    m_mac = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + m_xvfb.display(), "CORVALINK_HOME=" + home,
+                                 "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/xdg", "LANGUAGE=en", "LANG=C.UTF-8",
+                                 MEETINGUI_PATH, "--config", home + "/config.xml", "--data", home + "/data", "--link",
+                                 m_macFront.AddrLink(), "--room", "801", "--user", "ui", "--media", "--live",
+                                 "--png-dir", home},
+        testsupport::ChildOptions{m_macOut, false, true});
+    ASSERT_TRUE(testsupport::WaitForFileText(m_macOut, "meeting shown", kWaitMs)) << testsupport::ReadFile(m_macOut);
+    std::istringstream lines(testsupport::ReadFile(m_macOut));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("meeting window ", 0) == 0) m_macWindow = line.substr(15);
+  }
+
+  // What meetingui printed after `prefix` on the first such line that follows the command.
+  std::string AskMac(const std::string& line, const std::string& prefix) {
+    const auto count = [&] {
+      std::istringstream in(testsupport::ReadFile(m_macOut));
+      size_t n = 0;
+      for (std::string seen; std::getline(in, seen);) n += seen.rfind(prefix, 0) == 0;
+      return n;
+    };
+    const size_t before = count();
+    Say(*m_mac, line);
+    WaitUntil([&] { return count() > before; }, kWaitMs);
+    std::istringstream in(testsupport::ReadFile(m_macOut));
+    std::string found;
+    for (std::string seen; std::getline(in, seen);)
+      if (seen.rfind(prefix, 0) == 0) found = seen.substr(prefix.size());
+    return found;
+  }
+
   FakeConfServer m_room{Framework()}, m_senderFront{Framework()}, m_receiverFront{Framework()};
+  FakeConfServer m_macFront{Framework()};
+  static constexpr uint32_t kMacClient = 5044;
+  std::unique_ptr<testsupport::ChildProcess> m_mac;
+  std::string m_macOut, m_macWindow;
   std::string m_speech, m_senderOut;
   std::vector<int16_t> m_loop;
   std::unique_ptr<testsupport::ChildProcess> m_sender;
@@ -571,6 +620,72 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   auto pictures = m_platform.Subscribe(AVMPTOOL_PATH, "v" + sven, "video", "0", m_dir / "camera.h264", 3);
   auto sound = m_platform.Subscribe(AVMPTOOL_PATH, "a" + sven, "audio", "0", m_dir / "mic.wav", 8,
                                     {"--device", "virtual"});
+
+  // The macOS client in the same room receives the camera into a tile, which plays the
+  // bars: their colours side by side across it.
+  ASSERT_NO_FATAL_FAILURE(StartMacClient());
+  const std::string tiles = AskMac("recv " + sven + " 0", "tiles ");
+  const size_t word = tiles.find(":" + sven + "/0/");
+  ASSERT_NE(word, std::string::npos) << tiles << "\n" << testsupport::ReadFile(m_macOut);
+  const std::string position = tiles.substr(tiles.rfind(' ', word) + 1, word - tiles.rfind(' ', word) - 1);
+  int state = -1, tx = 0, ty = 0, tw = 0, th = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return std::sscanf(AskMac("info " + position, "info " + position + " ").c_str(), "%d %d %d %d %d", &state, &tx,
+                           &ty, &tw, &th) == 5 &&
+               state == 2;
+      },
+      kWaitMs))
+      << "tile " << position << " state " << state << "\n" << testsupport::ReadFile(m_macOut) << m_platform.Trace();
+  ASSERT_GT(tw, 70);
+  // 75 % bars: grey, yellow, cyan, green, magenta, red, blue.
+  static constexpr int kBars[7][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                      {191, 0, 191},   {191, 0, 0},   {0, 0, 191}};
+  std::string seen;
+  const auto barsShown = [&] {
+    // The tile's pixels on the screen (the window may reach past its edge).
+    Geometry(m_macWindow);
+    const auto [ax, ay] = m_absolute[m_macWindow];
+    const std::string xwd = m_dir / "mac.xwd", raw = m_dir / "mac-tile.rgb";
+    const std::string crop = std::to_string(tw) + "x" + std::to_string(th) + "+" + std::to_string(ax + tx) + "+" +
+                             std::to_string(ay + ty);
+    seen.clear();
+    if (testsupport::Shell("xwd -display " + m_xvfb.display() + " -root -silent -out " + xwd + " && convert xwd:" +
+                           xwd + " -crop " + crop + " +repage -depth 8 rgb:" + raw + " && convert xwd:" + xwd +
+                           " -crop " + crop + " +repage png:" + (m_dir / "mac-tile.png")) != 0)
+      return false;
+    const std::string bytes = testsupport::ReadFile(raw);
+    if (bytes.size() != size_t(tw) * size_t(th) * 3) return false;
+    const auto at = [&](int x, int y, int c) { return int(uint8_t(bytes[(size_t(y) * size_t(tw) + size_t(x)) * 3 + size_t(c)])); };
+    // Along a row through the bars, the runs of bar colours (the tile may crop the
+    // picture's sides to fill): yellow, cyan, green, magenta and red side by side, each a
+    // tenth of the tile wide at least.
+    const int y = th * 2 / 5;
+    std::vector<std::pair<int, int>> runs;  // colour (-1 none), width
+    for (int x = 0; x < tw; ++x) {
+      int colour = -1;
+      for (int k = 0; k < 7 && colour < 0; ++k) {
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near = near && std::abs(at(x, y, c) - kBars[k][c]) <= 40;
+        if (near) colour = k;
+      }
+      if (runs.empty() || runs.back().first != colour) runs.push_back({colour, 0});
+      ++runs.back().second;
+    }
+    for (const auto& [colour, width] : runs) seen += std::to_string(colour) + "x" + std::to_string(width) + " ";
+    std::vector<int> wide;
+    for (const auto& [colour, width] : runs)
+      if (width >= tw / 10) wide.push_back(colour);
+    for (size_t i = 0; i + 5 <= wide.size(); ++i)
+      if (std::equal(wide.begin() + long(i), wide.begin() + long(i) + 5, std::vector<int>{1, 2, 3, 4, 5}.begin()))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil(barsShown, 10000)) << "colour runs " << seen << "in tile " << tx << "," << ty << " " << tw << "x"
+                                           << th << "; see " << (m_dir / "mac-tile.png");
+  std::printf("meetingui tile %s colour runs %s\n", position.c_str(), seen.c_str());
+  Say(*m_mac, "leave");
+  EXPECT_EQ(m_mac->Wait(kWaitMs), 0) << testsupport::ReadFile(m_macOut);
   EXPECT_EQ(pictures->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "camera.h264.txt");
   EXPECT_EQ(sound->Wait(kWaitMs), 0) << testsupport::ReadFile(m_dir / "mic.wav.txt");
   Say(*m_sender, "logout");
@@ -598,8 +713,15 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
   const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
   EXPECT_GE(correlation, 0.5);
-  std::printf("subscribed speech envelope correlation %.3f (waveform %.3f)\n", correlation,
-              HeardCorrelation(heard.samples, m_loop));
+  // The waveform too, once the sender's echo canceller has settled: in its first seconds
+  // the microphone's timeline steps forward by tens of milliseconds (a 50 ms stretch still
+  // matches the file, one lag over a whole second no longer does).
+  ASSERT_GT(heard.samples.size(), size_t(48000 * 5));
+  const std::vector<int16_t> settled(heard.samples.begin() + 48000 * 3, heard.samples.end());
+  const double waveform = HeardCorrelation(settled, m_loop);
+  EXPECT_GE(waveform, 0.5);
+  std::printf("subscribed speech envelope correlation %.3f, waveform %.3f (%.3f from the start)\n", correlation,
+              waveform, HeardCorrelation(heard.samples, m_loop));
 }
 
 // The 6509s the room server received from a user, in order.

@@ -452,7 +452,12 @@ TEST_F(RoomNotices, AShareThatCannotPlayIsNeverAnnouncedAndAStopIs) {
   data->ReleaseShareComponents();
   ASSERT_EQ(data->GetAVShareComponent(), nullptr);
   action->StartMediaShare(L"clip.mp4", &info);
+  // What plays is read from the record: a refused start leaves no kinds in it.
+  EXPECT_EQ(info.audioPresent, 0);
+  EXPECT_EQ(info.videoSource, nullptr);
+  info.audioPresent = 1;
   action->StartMediaShare(nullptr, &info);
+  EXPECT_EQ(info.audioPresent, 0);
   action->StartMediaShare(L"clip.mp4", nullptr);
   // The stop is sent, after whatever the starts might have sent.
   action->StopMediaShare();

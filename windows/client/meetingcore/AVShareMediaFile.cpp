@@ -101,18 +101,30 @@ void AVShareComponent::RemoveMediaShareSources() {
   }
 }
 
+namespace {
+
+// The caller's record says what plays: a share that fails at any step must not leave
+// the kinds of an earlier file in it.
+void ClearMediaShareKinds(MediaShareFileInfo* info) {
+  if (!info) return;
+  info->value = 0;
+  info->videoSource = nullptr;
+  info->audioPresent = 0;
+}
+
+}  // namespace
+
 bool AVShareComponent::StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) {
   LogMediaShareEntry("meetingcore::AVShareComponent::StartMediaShare");
+  ClearMediaShareKinds(info);
   if (!info || !AVShareUtil::HasMultiAVMP(m_util) || (!m_mediaGrabber && CreateMediaGrabelComponent() < 0)) {
     KQ_LOG("AVShareComponent::StartMediaShare Fail!\n");
     return false;
   }
   StopMediaShare();
-  info->value = 0;
-  info->videoSource = nullptr;
-  info->audioPresent = 0;
   if (m_mediaGrabber->Open(file, info) < 0 || (!info->audioPresent && !info->videoSource)) {
     KQ_LOG("AVShareComponent::StartMediaShare MediaOpen Fail!\n");
+    ClearMediaShareKinds(info);
     StopMediaShare();
     return false;
   }
@@ -123,6 +135,7 @@ bool AVShareComponent::StartMediaShare(const wchar_t* file, MediaShareFileInfo* 
 
 bool AVShareComponent::StartNextMediaShare(const wchar_t* file, MediaShareFileInfo* info) {
   LogMediaShareEntry("meetingcore::AVShareComponent::StartNextMediaShare");
+  ClearMediaShareKinds(info);
   if (!info || !AVShareUtil::HasMultiAVMP(m_util) || (!m_mediaGrabber && CreateMediaGrabelComponent() < 0)) {
     KQ_LOG("AVShareComponent::StartNextMediaShare Fail!\n");
     return false;
@@ -130,10 +143,8 @@ bool AVShareComponent::StartNextMediaShare(const wchar_t* file, MediaShareFileIn
   // The sources stay registered while the grabber reopens: the kinds both files have
   // go on without a gap, the others are brought in line once the next file is open.
   m_mediaGrabber->Close();
-  info->value = 0;
-  info->videoSource = nullptr;
-  info->audioPresent = 0;
   if (m_mediaGrabber->Open(file, info) < 0 || (!info->audioPresent && !info->videoSource)) {
+    ClearMediaShareKinds(info);
     RemoveMediaShareSources();
     return false;
   }

@@ -40,12 +40,19 @@ void MeetingRoom::MeetingMediaShare::SendShareState(uint8_t state, bool audio, b
 }
 
 void MeetingRoom::MeetingMediaShare::StartMediaShare(const wchar_t* file, MediaShareFileInfo* info) {
+  if (!info) return;
   MeetingDataContainer* data = GetObj();
-  if (!file || !info || !data) return;
+  AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
   // Without the component no file plays: announcing a share no one can receive would
-  // show the others a stream that never comes.
-  AVShareComponent* av = data->GetAVShareComponent();
-  if (!av || !av->StartMediaShare(file, info)) return;
+  // show the others a stream that never comes. The caller reads what plays from the
+  // record, so a refused start leaves no earlier kinds in it.
+  if (!file || !av) {
+    info->value = 0;
+    info->videoSource = nullptr;
+    info->audioPresent = 0;
+    return;
+  }
+  if (!av->StartMediaShare(file, info)) return;
   SendShareState(kSharing, info->audioPresent != 0, info->videoSource != nullptr);
 }
 
