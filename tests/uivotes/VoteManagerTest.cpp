@@ -357,5 +357,30 @@ TEST_F(VoteManagerInWindow, AStartInLayoutModeThreeSendsModeOneAndModesOneAndTwo
   }
 }
 
+// A vote tab names no participant. With the vote id's low 32 bits (here the local user's
+// id) or the creator's id as its user id, the local user's losing the sharer role would
+// close it and send the vote's close to the room, and it would keep the layout right.
+TEST_F(VoteManagerInWindow, VoteTabsCarryNoUserAndOutliveTheLossOfTheSharerRole) {
+  Enter(0);
+  RolePermissionManager::shared().isCanAutoLayout = true;
+  const uint64_t lookalike = (uint64_t{1} << 32) | kLocal;
+  window->createNewVote();
+  votes().OnStartVote(kGuest, MakeVote(lookalike, kGuest));
+  platform::ProcessMainLoop().RunUntilIdle();
+  ASSERT_EQ(votes().voteItems.size(), 2u);
+  const auto strip = [&] { return area->tabBar()->buttonArrayBar()->array_Items(); };
+  ASSERT_EQ(strip().size(), 2u);
+  for (const auto& tab : strip()) EXPECT_EQ(tab->userId(), 0) << tab->userData();
+  room->ClearCalls();
+  window->OnUserSharerState(static_cast<int32_t>(kLocal), 0);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(strip().size(), 2u) << "no vote tab is one of the user's own shares";
+  EXPECT_EQ(votes().voteItems.size(), 2u);
+  EXPECT_TRUE(RoomCalls("Room.CloseVote").empty());
+  area->releaseAutoLayout();
+  EXPECT_EQ(RoomCalls("Room.QueryOperateRights"), std::vector<std::string>{"Room.QueryOperateRights(0,1,4001,0)"})
+      << "open vote tabs keep nobody's layout right";
+}
+
 }  // namespace
 }  // namespace votetest
