@@ -342,6 +342,21 @@ TEST_F(BoardHooks, TheUnsupportedPictureAlertIsASheetOnTheWindowShownOnceWhileVi
   NSNotificationCenter::defaultCenter().postNotification("DontSupportPictureType", nullptr);
   platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_TRUE(alert->isSheetRunning());
+  // An opening's error while it is up replaces the text and runs nothing more.
+  auto info = NSMutableDictionary::make();
+  info->setObject(NSString::from("no board"), NSString::from("errorInfo"));
+  wb->openingError = NSError::errorWithDomain("whiteboard", 1, info);
+  bool ranModal = false;
+  NSRunLoop::post([&] {
+    if (!alert->isRunningModal()) return;
+    ranModal = true;
+    alert->buttons().at(0)->performClick();
+  });
+  area->newWBWithOperateRightsData(std::make_shared<OperateRightsDataObj>());
+  EXPECT_FALSE(ranModal);
+  EXPECT_EQ(alert->messageText(), "no board");
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(alert->isSheetRunning());
   alert->buttons().at(0)->performClick();
   platform::ProcessMainLoop().RunUntilIdle();
   EXPECT_FALSE(alert->isSheetRunning());
