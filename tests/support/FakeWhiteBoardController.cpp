@@ -55,6 +55,7 @@ std::string Rights(const std::shared_ptr<OperateRightsDataObj>& granted) {
 
 std::shared_ptr<NSError> FakeWhiteBoardController::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
   Log("newWBWithOperateRightsData(" + Rights(granted) + ")");
+  if (onNewBoard) onNewBoard(granted);
   return openingError;
 }
 

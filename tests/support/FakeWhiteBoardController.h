@@ -54,6 +54,8 @@ class FakeWhiteBoardController final : public MutiWBCtrl {
 
   int accessModeUpdates = 0;
   std::shared_ptr<NSError> openingError;
+  // Called by newWBWithOperateRightsData after it is logged: where a test opens the board.
+  std::function<void(const std::shared_ptr<OperateRightsDataObj>& granted)> onNewBoard;
 
  private:
   void Log(const std::string& call) { m_sink("WB." + call); }

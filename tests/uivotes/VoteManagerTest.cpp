@@ -382,5 +382,24 @@ TEST_F(VoteManagerInWindow, VoteTabsCarryNoUserAndOutliveTheLossOfTheSharerRole)
       << "open vote tabs keep nobody's layout right";
 }
 
+// The editor's tab went (closed by the user) before its start was swapped in: its view
+// leaves the data area and the ballot gets no tab and no registry entry.
+TEST_F(VoteManagerInWindow, ASwapWhoseEditorIsGoneRemovesTheEditorsViewAndRegistersNothing) {
+  Enter();
+  auto editor = KQViewMeetingDataItemCtrl::initWithNibName<KQEditVoteContentVC>(KQEditVoteContentVC::kNibName, nullptr);
+  area->view_BottomArea->addSubview(editor->view());
+  auto ballot = KQViewMeetingDataItemCtrl::initWithNibName<KQReceiveVoteVC>(KQReceiveVoteVC::kNibName, nullptr);
+  ballot->itemType = kItemTypeVote;
+  ballot->int_UserData = 830;
+  const auto registry = area->dic_MeetingDataCtrls();
+  const size_t tabs = area->tabBar()->buttonArrayBar()->array_Items().size();
+  ASSERT_TRUE(votes().startVote);
+  votes().startVote(editor, ballot, 830, true, "Vote 1");
+  EXPECT_EQ(editor->view()->superview(), nullptr);
+  EXPECT_EQ(area->dic_MeetingDataCtrls(), registry);
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), tabs);
+  EXPECT_FALSE(ballot->isViewLoaded() && ballot->view()->superview());
+}
+
 }  // namespace
 }  // namespace votetest
