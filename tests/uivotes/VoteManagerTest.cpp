@@ -401,5 +401,24 @@ TEST_F(VoteManagerInWindow, ASwapWhoseEditorIsGoneRemovesTheEditorsViewAndRegist
   EXPECT_FALSE(ballot->isViewLoaded() && ballot->view()->superview());
 }
 
+// A new editor in a layout that hides the data area switches it to mode 1 first: the
+// first window state the room hears, the new tab's own included, is already in mode 1.
+TEST_F(VoteManagerInWindow, ANewEditorInASplitLayoutSwitchesToModeOneBeforeItsTabAppears) {
+  Enter();
+  RolePermissionManager::shared().isCanAutoLayout = true;
+  for (int32_t mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    window->MainframeWndState->layoutMode = mode;
+    room->ClearCalls();
+    window->createNewVote();
+    platform::ProcessMainLoop().RunUntilIdle();
+    const auto sent = RoomCalls("Room.WndState");
+    ASSERT_FALSE(sent.empty()) << "the new tab's selection is told";
+    const int32_t shown = mode == 3 ? 1 : mode;
+    EXPECT_NE(sent.front().find("mode " + std::to_string(shown) + ","), std::string::npos) << sent.front();
+    EXPECT_EQ(window->MainframeWndState->layoutMode, shown);
+  }
+}
+
 }  // namespace
 }  // namespace votetest
