@@ -1269,6 +1269,8 @@ corva_stages(uimeetingframe_tests
   # ballot live on an Xvfb of the test's own tallying two corecli voters; the editor, the
   # voter list, the manager and the ballot run in process under ASan (uivotes_tests).
          MeetingUiVote.* MeetingUiBallot.*
+  # two meetingui and a corecli meeting peer in one confserver room: a vote's whole road.
+         MeetingUiVoteRoad.*
   # meetingui entering confserver rooms with and without interpretation (two programs of
   # their own); the start-up window's choice runs in process under ASan (startuproom_tests).
          MeetingUiLanguageSheet.*

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
 
 namespace testsupport {
@@ -43,6 +45,54 @@ void FakeWhiteBoardController::closeWB(uint64_t wbId) {
     auto self = weak.lock();
     if (self && self->closeWBBlock) self->closeWBBlock(wbId);
   });
+}
+
+namespace {
+std::string Rights(const std::shared_ptr<OperateRightsDataObj>& granted) {
+  return granted ? std::to_string(granted->user) + "," + std::to_string(granted->rights_index) : "nil";
+}
+}  // namespace
+
+std::shared_ptr<NSError> FakeWhiteBoardController::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
+  Log("newWBWithOperateRightsData(" + Rights(granted) + ")");
+  if (onNewBoard) onNewBoard(granted);
+  return openingError;
+}
+
+std::shared_ptr<NSError> FakeWhiteBoardController::newPictureWithUserID(int32_t userId, int32_t rightsIndex,
+                                                                        const std::string& filePath) {
+  Log("newPictureWithUserID(" + std::to_string(userId) + "," + std::to_string(rightsIndex) + "," + filePath + ")");
+  return openingError;
+}
+
+std::shared_ptr<NSError> FakeWhiteBoardController::newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item,
+                                                                              bool isLocalDocConvert,
+                                                                              const std::shared_ptr<OperateRightsDataObj>& granted) {
+  Log("newDocumentWithFileListObj(" + (item ? item->guidFile->utf8() : std::string("nil")) + "," +
+      (isLocalDocConvert ? "YES" : "NO") + "," + Rights(granted) + ")");
+  return openingError;
+}
+
+std::shared_ptr<NSError> FakeWhiteBoardController::convertWithFilePath(const std::string& filePath,
+                                                                       const std::shared_ptr<OperateRightsDataObj>& granted) {
+  Log("convertWithFilePath(" + filePath + "," + Rights(granted) + ")");
+  return openingError;
+}
+
+void FakeWhiteBoardController::setWBScale(uint64_t wbId, int32_t zoom) {
+  Log("setWBScale(" + std::to_string(wbId) + "," + std::to_string(zoom) + ")");
+}
+
+void FakeWhiteBoardController::setWBColor(uint64_t wbId, int32_t colorIndex) {
+  Log("setWBColor(" + std::to_string(wbId) + "," + std::to_string(colorIndex) + ")");
+}
+
+void FakeWhiteBoardController::setWBCurPage(uint64_t wbId, int32_t page) {
+  Log("setWBCurPage(" + std::to_string(wbId) + "," + std::to_string(page) + ")");
+}
+
+void FakeWhiteBoardController::OnUserWBMarkState(uint64_t userId, bool markState) {
+  Log("OnUserWBMarkState(" + std::to_string(userId) + "," + (markState ? "1" : "0") + ")");
 }
 
 void FakeWhiteBoardTab::Join(Redraw redraw) {

@@ -40,8 +40,22 @@ class FakeWhiteBoardController final : public MutiWBCtrl {
   void onlyCloseWB(uint64_t wbId) override { Log("onlyCloseWB(" + std::to_string(wbId) + ")"); }
   void activeWB(uint64_t wbId) override { Log("activeWB(" + std::to_string(wbId) + ")"); }
   void updateWBAccessMode() override { ++accessModeUpdates; }
+  // The openings answer `openingError` (nil by default); the board requests are logged.
+  std::shared_ptr<NSError> newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  std::shared_ptr<NSError> newPictureWithUserID(int32_t userId, int32_t rightsIndex, const std::string& filePath) override;
+  std::shared_ptr<NSError> newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item, bool isLocalDocConvert,
+                                                      const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  std::shared_ptr<NSError> convertWithFilePath(const std::string& filePath,
+                                               const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  void setWBScale(uint64_t wbId, int32_t zoom) override;
+  void setWBColor(uint64_t wbId, int32_t colorIndex) override;
+  void setWBCurPage(uint64_t wbId, int32_t page) override;
+  void OnUserWBMarkState(uint64_t userId, bool markState) override;
 
   int accessModeUpdates = 0;
+  std::shared_ptr<NSError> openingError;
+  // Called by newWBWithOperateRightsData after it is logged: where a test opens the board.
+  std::function<void(const std::shared_ptr<OperateRightsDataObj>& granted)> onNewBoard;
 
  private:
   void Log(const std::string& call) { m_sink("WB." + call); }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,6 +276,58 @@ TEST_F(MeetingUiBallot, TheChairsBallotTalliesThreeVotersShowsTwoThirdsAndExport
   EXPECT_NE(text.find("C.Park\t\t0\t\t0%\n"), std::string::npos) << text;
   Send("vote close");
   ASSERT_TRUE(WaitFor("vote close " + voteId)) << Printed();
+}
+
+// The data area holding a whiteboard, a desktop share and the vote editor's tab, the vote
+// selected: the window's picture has the three tabs' content, and the live window on the
+// Xvfb shows the same picture within 2 per channel.
+TEST_F(MeetingUiBallot, TheDataAreaWithABoardAShareAndTheSelectedVoteLooksAsItsPicture) {
+  Send("tabs - Board:1:71:5001 Screen:2:5002:5002");
+  Send("vote");
+  ASSERT_TRUE(WaitFor("vote editor ")) << Printed();
+  std::string printed = Printed();
+  const size_t at = printed.find("vote editor ") + 12;
+  const std::string voteId = printed.substr(at, printed.find('\n', at) - at);
+  Send("tabs");
+  ASSERT_TRUE(WaitFor(" 5 " + voteId + " 0")) << Printed();
+  printed = Printed();
+  const size_t added = printed.find(" 5 " + voteId + " 0");
+  const size_t lineStart = printed.rfind("tab added ", added) + 10;
+  const std::string voteTab = printed.substr(lineStart, printed.find(' ', lineStart) - lineStart);
+  ASSERT_TRUE(WaitFor("tab selected " + voteTab)) << Printed();
+  EXPECT_NE(printed.find(" 1 71 5001"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" 2 5002 5002"), std::string::npos) << printed;
+
+  Send("png dataarea");
+  ASSERT_TRUE(WaitFor("png " + (dir / "dataarea.png"))) << Printed();
+  testsupport::PngPicture picture(dir / "dataarea.png");
+  ASSERT_TRUE(picture.ok());
+  std::set<uint32_t> colours;
+  for (int y = 0; y < picture.height(); y += 2)
+    for (int x = 0; x < picture.width(); x += 2) colours.insert(picture.at(x, y));
+  EXPECT_GT(colours.size(), 20u) << "the window's picture has content";
+
+  printed = Printed();
+  const size_t idAt = printed.find("meeting window 0x");
+  ASSERT_NE(idAt, std::string::npos) << printed;
+  const std::string window = printed.substr(idAt + 15, printed.find('\n', idAt) - idAt - 15);
+  const std::string live = dir / "dataarea-live.png";
+  ASSERT_EQ(std::system(("timeout 20 xwd -id " + window + " -silent -display " + xvfb->display() + " | convert xwd:- '" + live + "'")
+                            .c_str()),
+            0);
+  testsupport::PngPicture shown(live);
+  ASSERT_TRUE(shown.ok());
+  ASSERT_EQ(shown.width(), picture.width());
+  ASSERT_EQ(shown.height(), picture.height());
+  int worst = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const uint32_t a = picture.at(x, y), b = shown.at(x, y);
+      for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    }
+  EXPECT_LE(worst, 2) << live;
+  if (const char* keep = std::getenv("CORVA_PICTURE_DIR"))
+    std::system(("cp '" + (dir / "dataarea.png") + "' '" + std::string(keep) + "/meetingui-dataarea-vote.png'").c_str());
 }
 
 }  // namespace

@@ -30,7 +30,13 @@
 #include "ui/dataarea/votes/KQEditVoteContentVC.h"
 #include "ui/dataarea/KQViewMediaShareCtrl.h"
 #include "ui/dataarea/KQViewVNCCtrl.h"
+#include "ui/dataarea/KQLocalShareItem.h"
+#include "ui/dataarea/KQLocalShareViewController.h"
+#include "ui/dataarea/KQShareController.h"
 #include "ui/dataarea/KQViewMeetingDataAreaCtrl.h"
+#include "platform/appkit/NSCollectionView.h"
+#include "platform/appkit/NSEvent.h"
+#include "ui/whiteboard/page/WBPageContainerView.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
@@ -103,12 +109,14 @@ class DataAreaOnCore : public ::testing::Test {
     ASSERT_TRUE(testsupport::FrontClientFleet::client && testsupport::FrontClientFleet::client->ok());
     TextSystem::useFixedMetrics();
     MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
+    MeetingServices::setShareWindowMaker([] { return KQShareController::make(); });
     testsupport::FakeWhiteBoardController::Install([this](const std::string& line) { calls.push_back(line); }, &wb);
   }
 
   void TearDown() override {
     Leave();
     testsupport::FakeWhiteBoardController::Uninstall();
+    MeetingServices::setShareWindowMaker(nullptr);
     MeetingServices::setDataAreaMaker(nullptr);
     TextSystem::usePango();
   }
@@ -346,6 +354,67 @@ TEST_F(DataAreaOnCore, TheCloseChainReleasesTheRightAtTheServerThenTearsDownInOr
           }
     Leave();
   }
+}
+
+// The share window's whiteboard asks the room for right 6 (6530); the grant reaches the
+// whiteboard controller, whose board comes as a tab holding a page; the user's close of it
+// releases right 6 with the grant's rights index, and only then closes the board.
+TEST_F(DataAreaOnCore, TheShareWindowsWhiteboardAsksRightSixItsGrantOpensABoardAndItsCloseReleasesIt) {
+  Enter(true);
+  ASSERT_TRUE(area && wb);
+  std::shared_ptr<TestBoard> board;
+  int32_t grantedIndex = -1;
+  wb->onNewBoard = [&](const std::shared_ptr<OperateRightsDataObj>& granted) {
+    board = KQViewMeetingDataItemCtrl::initWithNibName<TestBoard>("KQViewWhiteBoard", nullptr);
+    board->rightsIndex = granted->rights_index;
+    grantedIndex = granted->rights_index;
+    board->userID = static_cast<uint64_t>(granted->user);
+    board->int_UserData = 90;
+    board->initItemCtrlView();
+    wb->AddBoard(board, 90, "Whiteboard 1", 1, static_cast<uint64_t>(granted->user));
+  };
+  auto share = std::dynamic_pointer_cast<KQShareController>(window->wndCtrl_Share);
+  ASSERT_TRUE(share);
+  share->showKQWindow();
+  auto choice = std::dynamic_pointer_cast<KQLocalShareItem>(share->localVC->collectionView()->itemAtIndexPath({0, 1}));
+  ASSERT_TRUE(choice);
+  ASSERT_EQ(choice->shareTypeStr(), "ShareWhiteboard");
+  auto down = NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {90, 60}, 0, 1, share->window());
+  choice->view()->mouseDown(*down);
+  NSRunLoop::runUntilIdle();
+  const size_t from = server->Commands().size();
+  calls.clear();
+  share->startShareBtn()->performClick();
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return board != nullptr; }, kWaitMs)) << Join(Received(from));
+  ASSERT_TRUE(Sync());
+  NSRunLoop::runUntilIdle();
+  const std::string user = std::to_string(kLocal);
+  Lines asked;
+  for (const auto& line : Received(from))
+    if (line.rfind("6530 ", 0) == 0) asked.push_back(line);
+  // Then the layout right that comes with a share: asked whether held, then applied for.
+  EXPECT_EQ(Join(asked), Join({"6530 1,6," + user + ",0", "6530 4,1," + user + ",0", "6530 1,1," + user + ",0"}));
+  EXPECT_EQ(Join(calls), Join({"WB.newWBWithOperateRightsData(" + user + "," + std::to_string(grantedIndex) + ")"}));
+  ASSERT_TRUE(board->item()) << "the board has its tab";
+  const int64_t id = board->item()->itemID();
+  EXPECT_TRUE(InStrip(id));
+  EXPECT_EQ(area->itemCtrl(id), board);
+  ASSERT_TRUE(board->containerView) << "the tab holds a page";
+  EXPECT_EQ(board->containerView->superview(), board->view_BottomArea);
+  EXPECT_EQ(area->getActiveDataType(), 1);
+
+  const size_t closing = server->Commands().size();
+  calls.clear();
+  area->onTabBarItemWillClosed(board->item());
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !InStrip(id); }, kWaitMs)) << Join(Received(closing));
+  ASSERT_TRUE(Sync());
+  Lines released;
+  for (const auto& line : Received(closing))
+    if (line.rfind("6530 ", 0) == 0) released.push_back(line);
+  // With no own tab left, the layout right goes back after the board's close.
+  EXPECT_EQ(Join(released), Join({"6530 0,6," + user + "," + std::to_string(grantedIndex), "6530 0,1," + user + ",0"}));
+  EXPECT_EQ(Join(calls), Join({"WB.closeWB(90)"}));
 }
 
 }  // namespace data_area_on_core_test

@@ -357,5 +357,68 @@ TEST_F(VoteManagerInWindow, AStartInLayoutModeThreeSendsModeOneAndModesOneAndTwo
   }
 }
 
+// A vote tab names no participant. With the vote id's low 32 bits (here the local user's
+// id) or the creator's id as its user id, the local user's losing the sharer role would
+// close it and send the vote's close to the room, and it would keep the layout right.
+TEST_F(VoteManagerInWindow, VoteTabsCarryNoUserAndOutliveTheLossOfTheSharerRole) {
+  Enter(0);
+  RolePermissionManager::shared().isCanAutoLayout = true;
+  const uint64_t lookalike = (uint64_t{1} << 32) | kLocal;
+  window->createNewVote();
+  votes().OnStartVote(kGuest, MakeVote(lookalike, kGuest));
+  platform::ProcessMainLoop().RunUntilIdle();
+  ASSERT_EQ(votes().voteItems.size(), 2u);
+  const auto strip = [&] { return area->tabBar()->buttonArrayBar()->array_Items(); };
+  ASSERT_EQ(strip().size(), 2u);
+  for (const auto& tab : strip()) EXPECT_EQ(tab->userId(), 0) << tab->userData();
+  room->ClearCalls();
+  window->OnUserSharerState(static_cast<int32_t>(kLocal), 0);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(strip().size(), 2u) << "no vote tab is one of the user's own shares";
+  EXPECT_EQ(votes().voteItems.size(), 2u);
+  EXPECT_TRUE(RoomCalls("Room.CloseVote").empty());
+  area->releaseAutoLayout();
+  EXPECT_EQ(RoomCalls("Room.QueryOperateRights"), std::vector<std::string>{"Room.QueryOperateRights(0,1,4001,0)"})
+      << "open vote tabs keep nobody's layout right";
+}
+
+// The editor's tab went (closed by the user) before its start was swapped in: its view
+// leaves the data area and the ballot gets no tab and no registry entry.
+TEST_F(VoteManagerInWindow, ASwapWhoseEditorIsGoneRemovesTheEditorsViewAndRegistersNothing) {
+  Enter();
+  auto editor = KQViewMeetingDataItemCtrl::initWithNibName<KQEditVoteContentVC>(KQEditVoteContentVC::kNibName, nullptr);
+  area->view_BottomArea->addSubview(editor->view());
+  auto ballot = KQViewMeetingDataItemCtrl::initWithNibName<KQReceiveVoteVC>(KQReceiveVoteVC::kNibName, nullptr);
+  ballot->itemType = kItemTypeVote;
+  ballot->int_UserData = 830;
+  const auto registry = area->dic_MeetingDataCtrls();
+  const size_t tabs = area->tabBar()->buttonArrayBar()->array_Items().size();
+  ASSERT_TRUE(votes().startVote);
+  votes().startVote(editor, ballot, 830, true, "Vote 1");
+  EXPECT_EQ(editor->view()->superview(), nullptr);
+  EXPECT_EQ(area->dic_MeetingDataCtrls(), registry);
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), tabs);
+  EXPECT_FALSE(ballot->isViewLoaded() && ballot->view()->superview());
+}
+
+// A new editor in a layout that hides the data area switches it to mode 1 first: the
+// first window state the room hears, the new tab's own included, is already in mode 1.
+TEST_F(VoteManagerInWindow, ANewEditorInASplitLayoutSwitchesToModeOneBeforeItsTabAppears) {
+  Enter();
+  RolePermissionManager::shared().isCanAutoLayout = true;
+  for (int32_t mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    window->MainframeWndState->layoutMode = mode;
+    room->ClearCalls();
+    window->createNewVote();
+    platform::ProcessMainLoop().RunUntilIdle();
+    const auto sent = RoomCalls("Room.WndState");
+    ASSERT_FALSE(sent.empty()) << "the new tab's selection is told";
+    const int32_t shown = mode == 3 ? 1 : mode;
+    EXPECT_NE(sent.front().find("mode " + std::to_string(shown) + ","), std::string::npos) << sent.front();
+    EXPECT_EQ(window->MainframeWndState->layoutMode, shown);
+  }
+}
+
 }  // namespace
 }  // namespace votetest

@@ -287,5 +287,22 @@ TEST_F(VoterList, TheHintsOkAndCloseEachEndOnlyTheInnermostRun) {
   EXPECT_TRUE(RoomCalls("Room.StartVote").empty());
 }
 
+// The manager's close of an editor's vote: its tab leaves by the vote id, the editor leaves
+// the manager and its open voter window closes.
+TEST_F(VoterList, TheManagersCloseRemovesTheTabByTheVoteIdAndClosesTheVoterWindow) {
+  Open();
+  auto voterWindow = editor->selectUserWnd;
+  ASSERT_TRUE(voterWindow && voterWindow->isVisible());
+  ASSERT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 1u);
+  ASSERT_TRUE(votes().closeVote);
+  votes().closeVote(editor, editor->int_UserData);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(area->tabBar()->buttonArrayBar()->array_Items().empty());
+  EXPECT_TRUE(area->dic_MeetingDataCtrls().empty());
+  EXPECT_TRUE(votes().voteItems.empty());
+  EXPECT_FALSE(voterWindow->isVisible());
+  EXPECT_FALSE(editor->selectUserWnd);
+}
+
 }  // namespace
 }  // namespace votetest

@@ -140,6 +140,13 @@ class BoardsFixture : public testsupport::MeetingWindowTest {
     Fire([&](IMultiWhiteBoardNotify* n) { n->OnInitWB(id, &data); });
   }
 
+  // The data area selects an activated board after its delay: 0.2 s once its tab exists,
+  // 0.5 s at most.
+  static void Activation() {
+    NSRunLoop::advance(500);
+    NSRunLoop::runUntilIdle();
+  }
+
   bool Logged(const std::string& text) const {
     std::lock_guard<std::mutex> held(logLock);
     for (const auto& line : logLines)

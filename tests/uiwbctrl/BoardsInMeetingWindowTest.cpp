@@ -49,9 +49,11 @@ TEST_F(Boards, TwoEmptyBoardsAreNumberedAndEachIsActivatedWhileAPeersBoardIsNot)
                                       "MultiWhiteBoard.Open(4001,4," + two + ",0,0,0)"}));
   // The core announces them in turn; each announcement takes the pending activation.
   Announce(7, kLocal, one);
+  Activation();
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"alice-" + one + "#7*"}));
   ctrl->newWBWithOperateRightsData(Granted(kLocal, 4));
   Announce(8, kLocal, two);
+  Activation();
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"alice-" + one + "#7", "alice-" + two + "#8*"}));
   // The tab's selection asks again for the board the local data sharer shows.
   auto active = trace.CallsOf("MultiWhiteBoard.SetActive");
@@ -70,6 +72,7 @@ TEST_F(Boards, TheNextBoardAnnouncedTakesThePendingActivationWhoeverOpenedIt) {
   Enter(kShareMarkSave);
   Ctrl()->newWBWithOperateRightsData(Granted(kLocal, 3));
   Announce(9, kPeer, "plan");
+  Activation();
   EXPECT_EQ(trace.CallsOf("MultiWhiteBoard.SetActive").front(), "MultiWhiteBoard.SetActive(9,1)");
   EXPECT_EQ(Tabs(), (std::vector<std::string>{"bob-plan#9*"}));
   EXPECT_FALSE(Ctrl()->createNewPending());
@@ -235,6 +238,7 @@ TEST_F(Boards, TheMarkToolShowsOnlyOverASelectedBoardTheUserMayMark) {
   // The local user's own board selected: shown with the tool of before.
   ctrl->newWBWithOperateRightsData(Granted(kLocal, 3));
   Announce(8, kLocal, "mine");
+  Activation();
   services.markTool.shown = true;
   ctrl->updateWBAccessMode();
   EXPECT_TRUE(services.markTool.visible);

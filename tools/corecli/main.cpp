@@ -34,7 +34,10 @@
 //     "font=FACE,ITALIC,CHARSET " before the text, in that font, printed on arrival as
 //     "chat font FACE italic I charset C"; with "from=ID,NAME " first, on behalf of the
 //     proxied user ID named NAME),
-//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>", "close" (ends the meeting for all),
+//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right),
+//     "vote-result <vote> <creator> giveup|<question>:<option>,<option> ..." (an answer to a
+//     vote, sent to its creator; "vote-answer <creator> <vote> ..." the same), "vote-close
+//     <vote>" (the vote's close to every participant), "kick <user>", "close" (ends the meeting for all),
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width> [denoise]" (asks it to
@@ -597,6 +600,26 @@ std::vector<WndStateInfo> TwoScreens(std::istringstream& words) {
   return screens;
 }
 
+// The rest of a vote answer's line: "abstain" or "giveup" abstains, else each word is a
+// question and its chosen options, "Q:OPT,OPT" (from 0).
+void SendVoteResult(IConfMainAction* room, uint32_t self, uint32_t creator, uint32_t voteId, std::istream& words) {
+  std::vector<VoteAnswer> answers;
+  bool giveUp = false;
+  for (std::string word; words >> word;) {
+    if (word == "abstain" || word == "giveup") {
+      giveUp = true;
+      continue;
+    }
+    VoteAnswer answer;
+    const size_t colon = word.find(':');
+    answer.nItem = std::atoi(word.substr(0, colon).c_str());
+    std::istringstream options(colon == std::string::npos ? "" : word.substr(colon + 1));
+    for (std::string option; std::getline(options, option, ',');) answer.lsSel.push_back(std::atoi(option.c_str()));
+    answers.push_back(std::move(answer));
+  }
+  room->VoteResult(self, creator, voteId, giveUp ? 1 : 0, giveUp ? std::vector<VoteAnswer>{} : answers);
+}
+
 // One request line to the meeting room; false for "leave".
 bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataContainer& container,
                     MainRoomConfState* mainRoom) {
@@ -652,21 +675,12 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     room->UserDataState(user, uint8_t(value));
   } else if (unsigned long voteId = 0; verb == "vote-answer" && words >> user >> voteId) {
     // vote-answer CREATOR VOTE Q:OPT,OPT ... (from 0), or vote-answer CREATOR VOTE abstain
-    std::vector<VoteAnswer> answers;
-    bool giveUp = false;
-    for (std::string word; words >> word;) {
-      if (word == "abstain") {
-        giveUp = true;
-        continue;
-      }
-      VoteAnswer answer;
-      const size_t colon = word.find(':');
-      answer.nItem = std::atoi(word.substr(0, colon).c_str());
-      std::istringstream options(colon == std::string::npos ? "" : word.substr(colon + 1));
-      for (std::string option; std::getline(options, option, ',');) answer.lsSel.push_back(std::atoi(option.c_str()));
-      answers.push_back(std::move(answer));
-    }
-    room->VoteResult(self, user, uint32_t(voteId), giveUp ? 1 : 0, giveUp ? std::vector<VoteAnswer>{} : answers);
+    SendVoteResult(room, self, user, uint32_t(voteId), words);
+  } else if (unsigned long resultVote = 0; verb == "vote-result" && words >> resultVote >> user) {
+    // vote-result VOTE CREATOR giveup|Q:OPT,OPT ...: the same answer, vote first
+    SendVoteResult(room, self, user, uint32_t(resultVote), words);
+  } else if (unsigned long closedVote = 0; verb == "vote-close" && words >> closedVote) {
+    room->CloseVote(self, uint32_t(closedVote));
   } else if (verb == "kick" && words >> user) {
     room->KickUser(self, user);
   } else if (verb == "close") {

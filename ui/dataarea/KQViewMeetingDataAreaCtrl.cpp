@@ -90,41 +90,7 @@ void KQViewMeetingDataAreaCtrl::initData() {
   int_LastSelectWBItemID = 0;
   activeDataType = 0;
 
-  std::weak_ptr<KQViewMeetingDataAreaCtrl> weak = std::static_pointer_cast<KQViewMeetingDataAreaCtrl>(NSObject::shared_from_this());
-  wbCtrl = MutiWBCtrl::make();
-  if (wbCtrl) {
-    wbCtrl->init();
-    // A board the core announced gets a whiteboard tab keyed by its id.
-    wbCtrl->addWBBlock = [weak](const std::shared_ptr<KQViewWhiteBoardItemCtrl>& tab, uint64_t wbId,
-                                const std::string& title, int32_t, uint64_t creatorId) {
-      auto self = weak.lock();
-      if (!self || self->m_destroyed) return;
-      self->addMeetingDataItem(tab, title, kDataTypeWhiteBoard, wbId, static_cast<int32_t>(creatorId));
-    };
-    wbCtrl->activeWBBlock = [weak](uint64_t wbId) {
-      auto self = weak.lock();
-      if (self && !self->m_destroyed && self->m_tabBar) self->m_tabBar->selectItemByUserData(wbId);
-    };
-    // A board the controller closed leaves the strip by its whiteboard id.
-    wbCtrl->closeWBBlock = [weak](uint64_t wbId) {
-      auto self = weak.lock();
-      if (!self || self->m_destroyed) return;
-      // Vote and share tabs may carry the same number as their user data.
-      if (auto ctrl = self->findMeetingDataItem(kItemTypeWhiteBoard, wbId)) {
-        auto tab = ctrl->item();
-        self->RemoveItem(tab ? tab->itemID() : 0, true);
-      } else {
-        for (const auto& item : self->m_tabBar->buttonArrayBar()->array_Items())
-          if (item->dataType() == kDataTypeWhiteBoard && static_cast<uint64_t>(item->userData()) == wbId &&
-              !self->itemCtrl(item->itemID())) {
-            self->RemoveItem(item->itemID(), true);
-            break;
-          }
-      }
-      self->closeMarkToolIfNeed();
-    };
-  }
-
+  InstallWhiteBoardController();
   InstallVoteManager();
 
   auto root = KQViewController::view();
@@ -132,34 +98,9 @@ void KQViewMeetingDataAreaCtrl::initData() {
   emptyView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
   root->addSubview(emptyView);
 
-  // The local user's page, zoom and colour choices on a board go to the core; zoom and
-  // colour only while the user holds the data right.
-  struct BoardChoice {
-    const char* name;
-    const char* key;
-    bool needsDataRight;
-    void (MutiWBCtrl::*send)(uint64_t, int32_t);
-  };
-  static const BoardChoice kBoardChoices[] = {
-      {"userSetCurPageIndexWBNotification", "nPage", false, &MutiWBCtrl::setWBCurPage},
-      {"userSetScaleForWBPageNotification", "nZoom", true, &MutiWBCtrl::setWBScale},
-      {"userSetBKColorForWBPageNotification", "nColor", true, &MutiWBCtrl::setWBColor},
-  };
-  for (const BoardChoice& choice : kBoardChoices) {
-    m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
-        choice.name, nullptr, nullptr, [weak, &choice](const NSNotification& note) {
-          auto self = weak.lock();
-          if (!self || self->m_destroyed || !self->wbCtrl) return;
-          auto info = ns_cast<NSDictionary>(note.object());
-          auto board = info ? ns_cast<NSNumber>(info->objectForKey("dwWBID")) : nullptr;
-          auto value = info ? ns_cast<NSNumber>(info->objectForKey(choice.key)) : nullptr;
-          if (!board || !value) return;
-          RoomUserInfoObj local;
-          if (choice.needsDataRight && (!LocalUser(&local) || local.bDataState != 2)) return;
-          (self->wbCtrl.get()->*choice.send)(board->unsignedLongLongValue(), static_cast<int32_t>(value->integerValue()));
-        }));
-  }
+  ObserveBoardRequests();
 
+  std::weak_ptr<KQViewMeetingDataAreaCtrl> weak = std::static_pointer_cast<KQViewMeetingDataAreaCtrl>(NSObject::shared_from_this());
   m_observerTokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
       kNotificationWhiteBoardChange, nullptr, nullptr, [weak](const NSNotification& note) {
         auto self = weak.lock();
@@ -542,41 +483,6 @@ void KQViewMeetingDataAreaCtrl::setWndState(const std::shared_ptr<RoomWndStateOb
   if (wbCtrl) wbCtrl->updateWBAccessMode();
 }
 
-// Whiteboard entry points -------------------------------------------------------------------
-
-void KQViewMeetingDataAreaCtrl::activeWB(uint64_t whiteboardId) {
-  if (wbCtrl) wbCtrl->activeWB(whiteboardId);
-  else UiLogLine("activeWB %llu: no whiteboard controller", static_cast<unsigned long long>(whiteboardId));
-}
-
-void KQViewMeetingDataAreaCtrl::resetWBTopLeft() {
-  for (const auto& [id, ctrl] : m_ctrls)
-    if (auto* board = dynamic_cast<KQViewWhiteBoardItemCtrl*>(ctrl.get())) board->resetWBTopLeft();
-}
-
-void KQViewMeetingDataAreaCtrl::UpdateWBBtnPage(bool) {}
-
-void KQViewMeetingDataAreaCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
-  if (!wbCtrl) UiLogLine("new whiteboard: no whiteboard controller");
-  else wbCtrl->newWBWithOperateRightsData(granted);
-}
-
-void KQViewMeetingDataAreaCtrl::newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
-                                                                const std::string& filePath) {
-  if (!wbCtrl) UiLogLine("new picture: no whiteboard controller");
-  else if (granted) wbCtrl->newPictureWithUserID(granted->user, granted->rights_index, filePath);
-}
-
-int32_t KQViewMeetingDataAreaCtrl::getWBHeight() { return wbCtrl ? wbCtrl->getWBHeight() : 0; }
-
-void KQViewMeetingDataAreaCtrl::OnUserWBMarkState(uint64_t userId, uint8_t markState) {
-  if (wbCtrl) wbCtrl->OnUserWBMarkState(userId, markState != 0);
-}
-
-void KQViewMeetingDataAreaCtrl::convertWithFilePath(const std::string&, const std::shared_ptr<OperateRightsDataObj>&) {
-  if (!wbCtrl) UiLogLine("document conversion: no whiteboard controller");
-}
-
 // Language, size, end -----------------------------------------------------------------------
 
 void KQViewMeetingDataAreaCtrl::languageChanged() {
@@ -604,6 +510,7 @@ void KQViewMeetingDataAreaCtrl::destroy() {
   if (wbCtrl) wbCtrl->destroy();
   wbCtrl.reset();
   m_closeOtherShareAlert.reset();
+  m_alertWBCount.reset();
   for (const Id& token : std::exchange(m_observerTokens, {})) NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
 

@@ -31,7 +31,10 @@
 #include "ui/meeting/services/DataAreaServices.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
+class FileListItemObj;
+class KQViewWhiteBoardItemCtrl;
 class MultipleVoteManage;
+class NSError;
 
 class KQViewMeetingDataAreaCtrl;
 class RoomUserInfoObj;
@@ -119,6 +122,43 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void newPictureWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted,
                                        const std::string& filePath) override;
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
+  // The documents view: is the room file open already (by its GUID text)? Opening one that
+  // is selects its tab; else the controller opens it. NO when the controller answers an error.
+  bool isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& file) const;
+  bool newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& file,
+                                  const std::shared_ptr<OperateRightsDataObj>& granted);
+  void cancelFileConvert(uint32_t fileId);
+  // The whiteboard view interface: the page of a board's tab, its lower view (nil without
+  // the tab), and the end of every board's selection state.
+  void SetCurPage(uint64_t wbId, int32_t page);
+  std::shared_ptr<NSView> GetWndHandle(uint64_t wbId) const;
+  void ClearWB();
+  // The rest of that interface has no effect here, or answers 0.
+  void Enable(bool, bool, bool) {}
+  void SetFollowPage(bool) {}
+  void UpdateToolBar(uint64_t) {}
+  void SetCurZoom(uint64_t, int32_t) {}
+  void SetTotalPage(uint64_t, int32_t) {}
+  void SetMessage(uint64_t, const std::string&) {}
+  void SetProgress(uint64_t, int32_t) {}
+  void SetCurTool(uint64_t, int32_t) {}
+  void GetWndSize(uint64_t, int32_t*, int32_t*) {}
+  void UpdateRect(uint64_t, int32_t, int32_t, int32_t, int32_t, bool) {}
+  void SetViewSize(uint64_t, int32_t, int32_t) {}
+  void GetViewSize(uint64_t, int32_t*, int32_t*) {}
+  void GetViewOrg(uint64_t, int32_t*, int32_t*) {}
+  void UpdateDocument(uint64_t) {}
+  void NextAnimation(uint64_t) {}
+  void SetScrollPosition(uint64_t, int32_t, int32_t) {}
+  void SetScrollRealPosition(uint64_t, int32_t, int32_t, bool) {}
+  void GetScrollRealPosition(uint64_t, int32_t*, int32_t*) {}
+  void WrongFormat(uint64_t) {}
+  int32_t GetWBIndex(uint64_t) const { return 0; }
+  uint64_t GetWBID(int32_t) const { return 0; }
+  int32_t GetWBCount() const { return 0; }
+  int32_t MessageBox(const std::string&, uint32_t) const { return 0; }
+  // The one alert of the whiteboard messages; nil until first needed.
+  std::shared_ptr<NSAlert> alert_WBCount() const { return m_alertWBCount; }
   IMultipleVoteManage* voteManager() override;
   const std::shared_ptr<MultipleVoteManage>& multipleVoteManage() const { return m_voteManager; }
   IMeetingDataTabBar* viewCtrl_TabBar() override { return m_tabBar.get(); }
@@ -161,6 +201,18 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   template <class Ctrl>
   std::shared_ptr<Ctrl> AddShareTab(const char* nibName, const char* titleKey, int32_t dataType, uint64_t sharer,
                                     const std::function<void(Ctrl&)>& hand);
+  // The whiteboard controller and its three callbacks, and the boards' notifications.
+  void InstallWhiteBoardController();
+  void AddBoardTab(const std::shared_ptr<KQViewWhiteBoardItemCtrl>& ctrl, uint64_t wbId, const std::string& title,
+                   int32_t docType, uint64_t creatorId);
+  void ActivateBoard(uint64_t wbId);
+  void SelectActivatedBoard(uint64_t wbId);
+  void CloseBoardTab(uint64_t wbId);
+  void ObserveBoardRequests();
+  // An opening's error in the alert (its text replaced, run unless visible); true when none.
+  bool OpeningSucceeded(const std::shared_ptr<NSError>& error);
+  NSAlert& WBAlert();
+  void ShowUnsupportedPicture();
   // The vote manager and its three callbacks.
   void InstallVoteManager();
   void CloseVoteTab(const ItemRef& ctrl, uint64_t voteId);
@@ -175,6 +227,7 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   std::map<int64_t, ItemRef> m_ctrls;  // by tab id, so the lowest id comes first; written under m_registryLock
   uint64_t m_vncAudioUserID = 0;       // whose sound the held source plays
   std::shared_ptr<NSAlert> m_closeOtherShareAlert;
+  std::shared_ptr<NSAlert> m_alertWBCount;
   std::vector<Id> m_observerTokens;
   std::shared_ptr<MultipleVoteManage> m_voteManager;
   bool m_destroyed = false;

@@ -9,6 +9,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSValue.h"
 #include "ui/app/GlobalMethods.h"
@@ -165,17 +166,18 @@ void MutiWBCtrl::cancelFileConvert(uint32_t fileId) {
 
 // Requests ----------------------------------------------------------------------------------
 
-void MutiWBCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
-  if (!mWBCtrl || !granted) return;
+std::shared_ptr<NSError> MutiWBCtrl::newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted) {
+  if (!mWBCtrl || !granted) return nullptr;
   const std::string name = BoardText("meetingDataArea_TabBarItem_WhiteBoard") + std::to_string(wbIndex);
   ++wbIndex;
   const uint32_t board = mWBCtrl->openWithUserID(granted->user, granted->rights_index, NSString::from(name).get(), NSSize{0, 0}, 0);
   if (board == 0 || board == UINT32_MAX) UiLogLine("new whiteboard \"%s\": the core opened none (%u)", name.c_str(), board);
   isCreateNew = true;
+  return nullptr;
 }
 
-void MutiWBCtrl::newPictureWithUserID(int32_t userId, int32_t rightsIndex, const std::string& filePath) {
-  if (!mWBCtrl) return;
+std::shared_ptr<NSError> MutiWBCtrl::newPictureWithUserID(int32_t userId, int32_t rightsIndex, const std::string& filePath) {
+  if (!mWBCtrl) return nullptr;
   pictureFilePath = filePath;
   // An unreadable picture opens with zero size and length.
   NSSize size{0, 0};
@@ -187,22 +189,30 @@ void MutiWBCtrl::newPictureWithUserID(int32_t userId, int32_t rightsIndex, const
   mWBCtrl->openWithUserID(userId, rightsIndex, NSString::from(filePath).get(), size, length);
   SwitchToDataLayout();
   isCreateNew = true;
+  return nullptr;
 }
 
-void MutiWBCtrl::newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item, bool isLocalDocConvert,
-                                            const std::shared_ptr<OperateRightsDataObj>& granted) {
-  if (!mWBCtrl || !item) return;
+std::shared_ptr<NSError> MutiWBCtrl::newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item,
+                                                                bool isLocalDocConvert,
+                                                                const std::shared_ptr<OperateRightsDataObj>& granted) {
+  if (!mWBCtrl || !item) return nullptr;
   std::shared_ptr<OperateRightsDataObj> rights = granted;
   if (isLocalDocConvert || !rights) {
     if (operateRights.empty()) {
       UiLogLine("open document: no share right granted for it");
-      return;
+      return nullptr;
     }
     rights = operateRights.front();
     operateRights.erase(operateRights.begin());
   }
   isCreateNew = true;
   mWBCtrl->openWithUserID(rights->user, rights->rights_index, item.get());
+  return nullptr;
+}
+
+std::shared_ptr<NSError> MutiWBCtrl::convertWithFilePath(const std::string&, const std::shared_ptr<OperateRightsDataObj>&) {
+  UiLogLine("local document conversion: no conversion service");
+  return nullptr;
 }
 
 void MutiWBCtrl::closeWB(uint64_t wbId) {

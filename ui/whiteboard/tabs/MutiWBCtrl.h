@@ -24,6 +24,7 @@
 #include "ui/whiteboard/bridge/RemoteFileConvertDelegate.h"
 
 class FileListItemObj;
+class NSError;
 class IMarkToolWhiteBoardCtrl;
 class KQViewWhiteBoardItemCtrl;
 class OperateRightsDataObj;
@@ -65,11 +66,17 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   virtual void languageChanged();
   virtual void cancelFileConvert(uint32_t fileId);
 
-  // Requests; each answers nothing.
-  virtual void newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted);
-  virtual void newPictureWithUserID(int32_t userId, int32_t rightsIndex, const std::string& filePath);
-  virtual void newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item, bool isLocalDocConvert,
-                                          const std::shared_ptr<OperateRightsDataObj>& granted);
+  // Requests. Each answers an error or nil; this controller answers nil (what fails is
+  // logged) and the tab arrives later through addWBBlock.
+  virtual std::shared_ptr<NSError> newWBWithOperateRightsData(const std::shared_ptr<OperateRightsDataObj>& granted);
+  virtual std::shared_ptr<NSError> newPictureWithUserID(int32_t userId, int32_t rightsIndex, const std::string& filePath);
+  virtual std::shared_ptr<NSError> newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item,
+                                                              bool isLocalDocConvert,
+                                                              const std::shared_ptr<OperateRightsDataObj>& granted);
+  // A local document is converted by the room's file service, which this client does not
+  // reach yet: logged.
+  virtual std::shared_ptr<NSError> convertWithFilePath(const std::string& filePath,
+                                                       const std::shared_ptr<OperateRightsDataObj>& granted);
   // Closes the board in the core and, when this controller holds it, calls closeWBBlock
   // later on the main queue.
   virtual void closeWB(uint64_t wbId);
