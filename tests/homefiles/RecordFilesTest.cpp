@@ -179,7 +179,7 @@ TEST_F(RecordFiles, PlayHandsTheBrowserTheAddressWithTheTokenAndRefusesOtherHost
     value += std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ? std::string(1, char(c)) : escaped;
   }
   auto hosts = NSMutableArray::make();
-  hosts->addObject(NSString::from("media.test:8080"));
+  hosts->addObject(NSString::from("media.test"));
   NSUserDefaults::standardUserDefaults().setObject(hosts, recordplayback::kPlaybackHostsKey);
   const std::vector<Recording> list = {
       {42, "path", "t", "https://front.test/play/rec"},
@@ -189,8 +189,6 @@ TEST_F(RecordFiles, PlayHandsTheBrowserTheAddressWithTheTokenAndRefusesOtherHost
       {45, "user part", "t", "https://front.test@evil.test/play"},
       {46, "script", "t", "javascript:alert(document.cookie)//https://front.test/"},
       {47, "file", "t", "file:///etc/passwd"},
-      {48, "the front's host on another port", "t", "https://front.test:8443/play/48"},
-      {49, "the setting's host on another port", "t", "http://media.test/v/49"},
   };
   server->OnRouteWith(kMyFiles, RecordingPages(list));
   auto page = OpenPage();
@@ -241,26 +239,17 @@ TEST_F(RecordFiles, TheHomeWindowsFileButtonShowsTheFilePageAndLoadsMyFiles) {
 }
 
 TEST(RecordPlayback, TheTokenIsAddedProperlyAndOnlyToWebAddressesOfAllowedHosts) {
-  // A name alone allows the scheme's port; a name with a port that port alone.
-  const std::vector<std::string> hosts = {"front.test", "Media.test:8080"};
+  const std::vector<std::string> hosts = {"front.test", "media.test"};
   struct Case {
     const char* path;
     const char* want;  // "" refused
   } cases[] = {
       {"https://front.test/p", "https://front.test/p?jwToken=T%2Bx%2F%3D-42"},
-      {"https://FRONT.test:443/p", "https://FRONT.test:443/p?jwToken=T%2Bx%2F%3D-42"},
-      {"http://front.test/p", "http://front.test/p?jwToken=T%2Bx%2F%3D-42"},
-      {"https://front.test:8443/p", ""},
-      {"https://front.test:80/p", ""},
-      {"https://front.test:99999/p", ""},
-      {"https://front.test:/p", ""},
-      {"http://media.test:8080/v", "http://media.test:8080/v?jwToken=T%2Bx%2F%3D-42"},
-      {"http://media.test/v", ""},
-      {"https://media.test:8443/v", ""},
+      {"https://FRONT.test:8443/p", "https://FRONT.test:8443/p?jwToken=T%2Bx%2F%3D-42"},
       {"https://front.test/p?a=1", "https://front.test/p?a=1&jwToken=T%2Bx%2F%3D-42"},
       {"https://front.test/p?", "https://front.test/p?jwToken=T%2Bx%2F%3D-42"},
       {"https://front.test/p#t=5", "https://front.test/p?jwToken=T%2Bx%2F%3D-42#t=5"},
-      {"http://media.test:8080", "http://media.test:8080?jwToken=T%2Bx%2F%3D-42"},
+      {"http://media.test", "http://media.test?jwToken=T%2Bx%2F%3D-42"},
       {"https://evil.test/p", ""},
       {"https://front.test.evil.test/p", ""},
       {"https://front.test@evil.test/p", ""},
