@@ -511,8 +511,8 @@ TEST(ConfTools, UiBridgeMeetingClientsShareExclusiveRightsThroughTheRoom) {
   EXPECT_EQ(count("<Operation val=\"4\" /><RightType val=\"1\" />"), 4u) << room;
 }
 
-// A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
-// room, but its window sees the change only when the room gives A the administrator right.
+// A asks B for its cameras and to capture 1000 pixels wide: B answers, and its window sees
+// the change, only when the room gives A the administrator right.
 TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem) {
   for (const bool chair : {true, false}) {
     SCOPED_TRACE(chair ? "A holds Right 3" : "A holds Right 1");
@@ -527,7 +527,9 @@ TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem
     ASSERT_TRUE(clients.JoinSecondThenFirst());
 
     clients.Request(0, "vparams 5002");
-    EXPECT_TRUE(clients.Shows(0, "OnVideoParamRep(5002,5001,Camera 0|Camera 1)\n"));
+    if (chair) {
+      EXPECT_TRUE(clients.Shows(0, "OnVideoParamRep(5002,5001,Camera 0|Camera 1)\n"));
+    }
     clients.Request(0, "setv 5002 1000");
     // The chat after it comes the same way: once B shows it, the change was handled.
     clients.Request(0, "chat 0 after the change");
@@ -535,6 +537,10 @@ TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem
     const std::string seen = clients.Printed(1);
     EXPECT_EQ(seen.find("OnSetVideoParamByRemote(5001,640x480)\n") != std::string::npos, chair) << seen;
     EXPECT_EQ(seen.find("OnSetVideoParamByRemote"), seen.rfind("OnSetVideoParamByRemote")) << seen;
+    // B's chat back follows any answer B sent to A's request.
+    clients.Request(1, "chat 0 seen");
+    ASSERT_TRUE(clients.Shows(0, "OnChatMsg(5002,0,seen,0)\n"));
+    EXPECT_EQ(clients.Printed(0).find("OnVideoParamRep") != std::string::npos, chair) << clients.Printed(0);
     clients.Request(0, "leave");
     EXPECT_EQ(clients.Leave(1), 0);
     EXPECT_EQ(clients.Wait(0), 0);
