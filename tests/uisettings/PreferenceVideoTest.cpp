@@ -86,9 +86,10 @@ class PreferenceVideo : public ::testing::Test {
     cameras.Add({"cam1", "Blue Camera", ""}, {});
     platform::camera::SetCameraBackend(&cameras);
     for (int32_t id : {0, 1, kFirstId, kSecondId}) Store(uint8_t(id), 352, 288, 0);
+    // One capture device that moves between the cameras, or one device per camera.
+    Limits(1280, 30, 512, multiVideo);
     ASSERT_TRUE(container->CreateComponent());
     LocalUser();
-    Limits(1280, 30, 512);
   }
   void TearDown() override {
     pane.reset();
@@ -115,13 +116,13 @@ class PreferenceVideo : public ::testing::Test {
     container->GetUserManager()->AddUser(user);
     container->GetUserManager()->SetLocalUserID(kLocal);
   }
-  void Limits(uint32_t width, uint32_t frameRate, uint32_t bitRate, bool multiVideo = false) {
+  void Limits(uint32_t width, uint32_t frameRate, uint32_t bitRate, bool several = false) {
     ClientConfig config;
     container->GetConfConfig()->GetClientConfig(&config);
     config.config.dwVideoWidth = width;
     config.config.dwVideoFrameRate = frameRate;
     config.config.dwVideoBitrate = bitRate;
-    config.config.bEnableMultiVideo = multiVideo ? 1 : 0;
+    config.config.bEnableMultiVideo = several ? 1 : 0;
     container->GetConfConfig()->SetClientConfig(config);
   }
   void Store(uint8_t mediaId, int32_t width, int32_t height, int8_t defCamera) {
@@ -194,6 +195,7 @@ class PreferenceVideo : public ::testing::Test {
     slider.sendAction();
   }
 
+  bool multiVideo = false;
   testsupport::TempDir home;
   testsupport::FakeComponents kit;  // made before the framework starts
   platform::camera::VirtualCameras cameras;
@@ -210,7 +212,7 @@ TEST_F(PreferenceVideo, TheRoomsWidthLimitDecidesTheResolutionRows) {
     long rows;
   };
   for (const Case& c : {Case{640, 2}, Case{1280, 3}, Case{300, 0}}) {
-    Limits(c.width, 30, 512);
+    Limits(c.width, 30, 512, multiVideo);
     Load();
     EXPECT_EQ(pane->resolutionPopBtn->menu()->numberOfItems(), c.rows) << c.width;
   }
@@ -284,7 +286,12 @@ TEST_F(PreferenceVideo, ARememberedCameraOutsideTheListShowsAndStoresTheFirst) {
   EXPECT_NE(DefaultsFile().find("\"LastCameraIndex\":0"), std::string::npos) << DefaultsFile();
 }
 
-TEST_F(PreferenceVideo, EachCameraIsAppliedTheRecordOfItsOwnMediaId) {
+class PreferenceVideoPerCamera : public PreferenceVideo {
+ protected:
+  PreferenceVideoPerCamera() { multiVideo = true; }
+};
+
+TEST_F(PreferenceVideoPerCamera, EachCameraIsAppliedTheRecordOfItsOwnMediaId) {
   Store(0, 320, 240, 0);
   Store(1, 320, 240, 0);
   Store(kFirstId, 352, 288, 0);
@@ -293,7 +300,7 @@ TEST_F(PreferenceVideo, EachCameraIsAppliedTheRecordOfItsOwnMediaId) {
   Load();
   const std::vector<std::string> calls = SetParams();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "VideoDevice#1.SetParam(5,1280x720)"), calls.end())
-      << "the second camera took its own record";
+      << "the second camera took its own record: " << testing::PrintToString(calls);
   for (const std::string& call : calls) {
     EXPECT_EQ(call.find("320x240"), std::string::npos) << call;
     EXPECT_TRUE(call.find("(3,352x288)") != std::string::npos || call.find("(5,1280x720)") != std::string::npos) << call;
