@@ -3,7 +3,8 @@
 // differ from their places in the list (0 and 1); the core keeps each camera's device,
 // channel and stored record under its device id (the configuration keeps records for
 // media ids 0 to 5 only). The meeting window is a fake video
-// area with a local tile of the real kind. xmllint reads the stored records.
+// area with a local tile of the real kind. The preferences window over the same
+// container, opened by the main menu, the meeting window and the video area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,17 @@
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/meeting/MeetingPanels.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "ui/app/menu/KQMainMenuController.h"
+#include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/AppWindows.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/windows/TitleBarWindows.h"
+#include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/VideoAreaPanel.h"
+#include "ui/meeting/services/MeetingServices.h"
+#include "ui/meeting/services/ShellMenuServices.h"
+#include "ui/settings/PreferencesWindowController.h"
 #include "ui/settings/PreferenceVideoViewController.h"
 
 namespace {
@@ -383,6 +395,139 @@ TEST_F(PreferenceVideo, ARoomWithoutVideoGetsNoRecordAndWritesNone) {
   pane->onVideoMirroringCheckBtn(pane->videoMirroringCheckBtn);
   EXPECT_EQ(testsupport::ShellOutput("cat '" + ConfigFile() + "'"), before);
   EXPECT_EQ(Stored(kFirstId)->nWidth, 640);
+}
+
+// The window of the program's maker, opened by a main menu of the test's own.
+class PreferencesWindow : public PreferenceVideo {
+ protected:
+  void SetUp() override {
+    PreferenceVideo::SetUp();
+    AppWindows::setPreferencesWindowMaker([] { return PreferencesWindowController::make(); });
+    menu = KQMainMenuController::make();
+    menu->initInstance();
+    InstallShellMenuServices();
+  }
+  void TearDown() override {
+    if (auto shown = Shown()) shown->close();
+    KQMainMenuController::releaseInstance();
+    menu.reset();
+    AppWindows::setPreferencesWindowMaker(nullptr);
+    MeetingServices::setMainMenu(nullptr);
+    if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::destroyMainFrame();
+    KQCommonString::instance().onLanguage("en");
+    PreferenceVideo::TearDown();
+  }
+  std::shared_ptr<PreferencesWindowController> Shown() {
+    return menu ? std::dynamic_pointer_cast<PreferencesWindowController>(menu->preferencesWindowController) : nullptr;
+  }
+  static double Height(const std::shared_ptr<KQXImageButton>& button) { return button->frame().size.height; }
+  static std::string Title(const std::shared_ptr<KQXImageButton>& button) { return button->titleLab()->stringValue(); }
+  static std::string Text(const std::string& key) {
+    auto text = KQCommonString::getCommonStringByKey(key);
+    return text ? text->utf8() : key;
+  }
+
+  std::vector<std::string> log;
+  testsupport::FakeHomeWindow homeWindow{&log};
+  std::shared_ptr<KQMainMenuController> menu;
+};
+
+TEST_F(PreferencesWindow, OutsideAMeetingOnlyMeetingAndGeneralShow) {
+  homeWindow.step = IHomeWindow::kStepLogin;
+  menu->onSystemSet();
+  auto shown = Shown();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(Height(shown->audioBtn), 0);
+  EXPECT_EQ(Height(shown->videoBtn), 0);
+  EXPECT_EQ(shown->generalBtn->frame().maxY(), shown->meetingBtn->frame().minY()) << "General sits under Meeting";
+  EXPECT_EQ(shown->tabView->tabViewItems().size(), 4u) << "the audio and video panes still exist";
+  EXPECT_EQ(shown->tabView->selectedTabViewItem()->identifier, "kMeetingIdentifier");
+  EXPECT_TRUE(shown->meetingBtn->isSelected());
+}
+
+TEST_F(PreferencesWindow, InAMeetingAllFourShowAndVideoSelectsTheKeptPane) {
+  homeWindow.step = IHomeWindow::kStepInMeeting;
+  menu->onSystemSet();
+  auto shown = Shown();
+  ASSERT_NE(shown, nullptr);
+  for (const auto& button : shown->buttons) EXPECT_EQ(Height(button), 40);
+  EXPECT_EQ(shown->videoBtn->frame().maxY(), shown->audioBtn->frame().minY());
+  shown->performAction("videoBtnAction", nullptr);
+  EXPECT_EQ(shown->tabView->selectedTabViewItem()->view, shown->videoVC->view());
+  EXPECT_TRUE(shown->videoBtn->isSelected());
+  EXPECT_FALSE(shown->meetingBtn->isSelected());
+  shown->performAction("audioBtnAction", nullptr);
+  EXPECT_EQ(shown->tabView->selectedTabViewItem()->view, shown->audioVC->view());
+}
+
+TEST_F(PreferencesWindow, AskingAgainKeepsTheTabAndAReopeningStartsOnMeeting) {
+  homeWindow.step = IHomeWindow::kStepInMeeting;
+  menu->onSystemSet();
+  auto first = Shown();
+  first->videoBtnAction();
+  homeWindow.step = IHomeWindow::kStepHome;
+  menu->onSystemSet();
+  EXPECT_EQ(Shown(), first) << "visible: the same window, brought to the front";
+  EXPECT_EQ(first->tabView->selectedTabViewItem()->identifier, "kVideoIdentifier");
+  EXPECT_EQ(Height(first->videoBtn), 0) << "the step rule again";
+  first->window()->performAction("performClose:", nullptr);
+  EXPECT_FALSE(first->isVisible());
+  menu->onSystemSet();
+  ASSERT_NE(Shown(), first);
+  EXPECT_EQ(Shown()->tabView->selectedTabViewItem()->identifier, "kMeetingIdentifier");
+  EXPECT_TRUE(Shown()->meetingBtn->isSelected());
+}
+
+TEST_F(PreferencesWindow, ALanguageChangeRetextsTheTitleBarAndTheButtons) {
+  homeWindow.step = IHomeWindow::kStepInMeeting;
+  menu->onSystemSet();
+  auto shown = Shown();
+  auto titled = std::dynamic_pointer_cast<KQWndColorTitlebarBase>(shown->window());
+  ASSERT_NE(titled, nullptr);
+  for (const char* code : {"zh-Hans", "en"}) {
+    KQCommonString::instance().onLanguage(code);
+    NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(titled->titlebarView()->titleText(), Text("systemSetWnd_Title")) << code;
+    EXPECT_EQ(Title(shown->meetingBtn), Text("mainmenu_MenuItem_Meeting")) << code;
+    EXPECT_EQ(Title(shown->audioBtn), Text("Audio")) << code;
+    EXPECT_EQ(Title(shown->videoBtn), Text("Video")) << code;
+    EXPECT_EQ(Title(shown->generalBtn), Text("General")) << code;
+  }
+  EXPECT_EQ(Text("Video"), "Video");
+}
+
+TEST_F(PreferencesWindow, ClosingAlwaysSucceedsAndTheVideoPaneHearsFirst) {
+  homeWindow.step = IHomeWindow::kStepInMeeting;
+  menu->onSystemSet();
+  auto shown = Shown();
+  auto preview = shown->videoVC->videoView;
+  ASSERT_EQ(preview->userID, int64_t(kLocal)) << "the preview shows the camera";
+  shown->window()->performAction("performClose:", nullptr);
+  EXPECT_FALSE(shown->isVisible());
+  EXPECT_EQ(preview->userID, 0) << "the pane took its preview down";
+}
+
+TEST_F(PreferencesWindow, TheMenuTheMeetingWindowAndTheVideoAreaShowItAndTheStartupWindowClosesIt) {
+  homeWindow.step = IHomeWindow::kStepInMeeting;
+  struct Path {
+    const char* name;
+    std::function<void()> ask;
+  };
+  auto panel = VideoAreaPanel::make();
+  const Path paths[] = {
+      {"menu item", [&] { menu->performAction("onSystemSet:", nullptr); }},
+      {"meeting window", [] { KQWndMainFrameCtrl::instance()->showPreferences(); }},
+      {"local settings button", [&] { panel->onLocalSystemSetBtn(); }},
+  };
+  for (const Path& path : paths) {
+    path.ask();
+    ASSERT_NE(Shown(), nullptr) << path.name;
+    EXPECT_TRUE(Shown()->isVisible()) << path.name;
+    AppWindows::preferences()->closeSystemSet();
+    EXPECT_FALSE(Shown()->isVisible()) << path.name << ": the start-up window's close";
+  }
 }
 
 }  // namespace
