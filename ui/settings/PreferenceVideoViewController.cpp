@@ -140,6 +140,8 @@ void PreferenceVideoViewController::setupUI() {
   preferencepane::WhiteBackground(*documentView);
   scrollView->setDocumentView(documentView);
   root->addSubview(scrollView);
+  // The document is not flipped: its top is its greatest offset.
+  scrollView->scrollToOffsetY(kDocumentHeight);
   auto& doc = *documentView;
 
   videoView = KQViewVideoItem::initWithFrame(NSMakeRect(0, 0, 216, 120));
