@@ -12,7 +12,8 @@
 //   prefs video fps V            moves the frame-rate slider to V
 //   prefs video bitrate V        moves the bit-rate slider to V (kbit/s)
 //   prefs close                  the window's close button
-// Each video change prints the video tab's line again. Main thread.
+// Each video change prints the video tab's line again; live, meetingui then prints
+// "prefs window 0xID". Main thread.
 #include <memory>
 #include <string>
 

@@ -354,6 +354,11 @@ class MeetingUi {
       PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (m_kit && meetingui::AudioPaneCommand(verb, rest, *m_kit)) {
     } else if (meetingui::PrefsCommand(verb, rest)) {
+      // Live, the window's id for a picture of it.
+      if (auto shown = m_display ? meetingui::PreferencesWindow("", false) : nullptr) {
+        ShowLive(shown->window());
+        PrintLine("prefs window 0x%lx", m_display->windowId(*shown->window()));
+      }
     } else if (meetingui::LanguageSheetCommand(verb, rest)) {
     } else if (meetingui::RemoteSetCommand(verb, rest)) {
     } else if (verb == "mic" || verb == "speaker" || verb == "net" || verb == "sliders") {
@@ -407,6 +412,7 @@ class MeetingUi {
       ShowLive(window->attachedSheet());
       for (const auto& child : window->childWindows()) ShowLive(child);
       for (const auto& share : meetingui::ShareWindows()) ShowLive(share);
+      if (auto prefs = meetingui::PreferencesWindow("", false)) ShowLive(prefs->window());
       if (!m_meetingShown) {
         // The window state recorded at entry, applied to the video area as the window's
         // states will be.
