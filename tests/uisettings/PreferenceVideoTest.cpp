@@ -44,6 +44,7 @@
 #include "ui/meeting/VideoAreaPanel.h"
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/meeting/services/ShellMenuServices.h"
+#include "ui/settings/PreferenceAudioViewController.h"
 #include "ui/settings/PreferencesWindowController.h"
 #include "ui/settings/PreferenceVideoViewController.h"
 
