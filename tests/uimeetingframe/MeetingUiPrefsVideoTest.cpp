@@ -1,5 +1,5 @@
-// Two meetingui in one confserver room on the media path: A with a red and a blue virtual
-// camera, B playing A's camera 0 in a tile (red). A's preferences window, opened the way
+// Two meetingui and a corecli meeting peer in one confserver room on the media path: A
+// with a red and a blue virtual camera, B playing A's camera 0 in a tile (red). A's preferences window, opened the way
 // of the meeting window's command, previews the chosen camera: red, then blue after the
 // camera choice, and B's tile follows to A's new camera; closing the window leaves A's
 // local tile on the remembered camera. Each window lives on an Xvfb display of its own;
@@ -164,7 +164,7 @@ TEST(MeetingUiPrefsVideo, ThePreviewAndTheRoomFollowTheChosenCamera) {
   platform.PublishRoomClientCameras();
   testsupport::TempDir dir;
   std::string login;
-  for (const char* id : {"5001", "5002"})
+  for (const char* id : {"5001", "5002", "5003"})
     login += std::string("6501 compressed,if=UserID:") + id +
              " <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>"
              "<UserInfo><Role val=\"attendee\"/><DisplayName val=\"u" + id + "\"/></UserInfo>" +
@@ -174,7 +174,7 @@ TEST(MeetingUiPrefsVideo, ThePreviewAndTheRoomFollowTheChosenCamera) {
       "<VideoCanBeBroadcasted val=\"1\"/><ApplyBroadcastOwnVideo val=\"1\"/><BroadcastOwnVideo val=\"1\"/>"
       "<StopBroadcastOwnVideo val=\"1\"/>"
       "</Permissions></Role><RoleEnd/></cmd>\n";
-  testsupport::RoomWithTwoFronts servers(dir, BroadcastingUser(5001) + BroadcastingUser(5002), 2, {}, login);
+  testsupport::RoomWithTwoFronts servers(dir, BroadcastingUser(5001) + BroadcastingUser(5002), 3, {}, login);
   ASSERT_TRUE(servers.Listening());
   Client a(dir, "user5001", servers.frontPorts[0], servers.home, {"FF0000", "0000FF"});
   ASSERT_TRUE(a.WaitFor("meeting shown")) << a.Printed();
@@ -182,6 +182,13 @@ TEST(MeetingUiPrefsVideo, ThePreviewAndTheRoomFollowTheChosenCamera) {
   Client b(dir, "user5002", servers.frontPorts[1], servers.home, {"00C800"});
   ASSERT_TRUE(b.WaitFor("meeting shown")) << b.Printed();
   b.TakeWindow();
+  // A third member, the core alone.
+  const std::string third = dir / "user5003.out";
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "user5003"), CORECLI_PATH, "join",
+                                  "--link", "TCP:127.0.0.1:" + std::to_string(servers.frontPorts[2]) + ";", "--room",
+                                  "801", "--user", "user5003", "--meeting"},
+                                 testsupport::ChildOptions{third, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(third, "in the meeting as user", kWaitMs)) << testsupport::ReadFile(third);
   a.Send("rowbutton 5001 video");
   int tile = -1;
   for (int tries = 0; tries < 50 && tile < 0; ++tries, usleep(100 * 1000)) tile = b.TileOf(5001);
