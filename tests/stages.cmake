@@ -1344,6 +1344,10 @@ corva_stages(uimeetingframe_tests
   # a playing tile are real time.
   NOASAN MeetingUiCameras.*
   TIMING MeetingUiCameras.*
+  # Two meetingui with their real cameras and a corecli peer in a confserver room on the
+  # media path, each meetingui on an Xvfb of its own, read back with xwd; the video pane
+  # runs in process under ASan (PreferenceVideo.*).
+  NOASAN MeetingUiPrefsVideo.*
   TIMING MeetingUiSignIn.ARollingCaptionMovesAHundredPixelsASecondOnTheScreen
   # Two seconds of the screen recorded before the leave, its length checked.
   TIMING MeetingUiShare.LeavingDuringARecordingWithAMenuOpenEndsAndKeepsAPlayableFile)

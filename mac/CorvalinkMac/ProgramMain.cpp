@@ -55,6 +55,7 @@
 #include "ui/diagnostics/UploadLogTool.h"
 #include "ui/home/ViewControllerManager.h"
 #include "ui/settings/LanguageViewController.h"
+#include "ui/settings/PreferencesWindowController.h"
 #include "ui/diagnostics/report/XMLDataSource.h"
 #include "ui/foundation/support/AppWindows.h"
 #include "ui/foundation/support/DiagnosticsServices.h"
@@ -192,6 +193,8 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   AppWindows::setLoginEntryMaker([] { return KQLoginViewController::make(); });
   // The content of the interpretation-language sheet of a room's start-up window.
   AppWindows::setLanguageViewMaker([] { return LanguageViewController::init(); });
+  // The preferences window of the main menu, the login window and the meeting window.
+  AppWindows::setPreferencesWindowMaker([] { return PreferencesWindowController::make(); });
   MainFrameClass meetingFrames;
   meetingFrames.install();
   // The meeting window's main-menu entries and its close button's exit window, and its
@@ -297,6 +300,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
   AppWindows::setLanguageViewMaker(nullptr);
+  AppWindows::setPreferencesWindowMaker(nullptr);
   UninstallSystemSetWindows();
   SetDeviceParamsMaker(nullptr);
   if (ownReport) DiagnosticsServices::setReportDataSourceMaker(nullptr);

@@ -1,9 +1,13 @@
 // The gallery's audio pane (uigallery --page preferences --tab audio) as pictures in
 // both languages: the labels, the two pop-ups beside them, the slider below and the
-// reset button where the layout puts them; the hidden check boxes leave no pixels.
+// reset button where the layout puts them; the hidden check boxes leave no pixels. The
+// whole window (no --tab) at steps 1 and 3: the column in "F7F8F9", the selected tab's
+// title in "3C98FE", Audio and Video 0 high outside a meeting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
@@ -49,6 +53,61 @@ TEST_P(PreferencesGallery, TheAudioPaneShowsItsControlsAndLeavesTheHiddenBoxesWh
     EXPECT_GT(gallerycapture::CountOtherThan(picture, drawn, 0xFFFFFF), 20);
   for (const char* hidden : {"ans", "agc", "vad"})
     EXPECT_EQ(gallerycapture::CountOtherThan(picture, gallerycapture::NamedView(out, hidden), 0xFFFFFF), 0) << hidden;
+}
+
+// Pixels of the box within 24 of the colour in every channel.
+int WindowPixelsNear(const testsupport::PngPicture& picture, const Box& box, uint32_t colour) {
+  int near = 0;
+  for (int y = box.y; y < box.y + box.h; ++y)
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const uint32_t seen = picture.at(x, y);
+      bool close = true;
+      for (int shift : {16, 8, 0})
+        close = close && std::abs(int(seen >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= 24;
+      near += close;
+    }
+  return near;
+}
+
+// Pixels of the box far bluer than red, as "3C98FE" over white is.
+int BluePixels(const testsupport::PngPicture& picture, const Box& box) {
+  int blue = 0;
+  for (int y = box.y; y < box.y + box.h; ++y)
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const uint32_t seen = picture.at(x, y);
+      blue += int(seen & 0xFF) - int(seen >> 16 & 0xFF) > 80;
+    }
+  return blue;
+}
+
+TEST_P(PreferencesGallery, TheWindowShowsItsColumnAndTheSelectedTabInBlue) {
+  struct Step {
+    const char* step;
+    size_t selected;  // title of the selected tab among the four
+    int audioHeight;
+  };
+  for (const Step& c : {Step{"1", 0, 0}, Step{"3", 2, 40}}) {
+    SCOPED_TRACE(std::string("step ") + c.step);
+    testsupport::TempDir dir;
+    const std::string png = dir.path() + "/window.png";
+    testsupport::ChildProcess child({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "preferences", "--step",
+                                     c.step, "--lang", GetParam(), "--png", png},
+                                    dir.path() + "/out");
+    ASSERT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(dir.path() + "/out");
+    const std::string out = testsupport::ReadFile(dir.path() + "/out");
+    testsupport::PngPicture picture(png);
+    ASSERT_TRUE(picture.ok());
+    const Box master = gallerycapture::NamedView(out, "master");
+    ASSERT_GT(master.w, 0) << out;
+    EXPECT_GT(WindowPixelsNear(picture, master, 0xF7F8F9), master.w * master.h / 2) << "the column";
+    EXPECT_EQ(gallerycapture::NamedView(out, "audio").h, c.audioHeight);
+    EXPECT_EQ(gallerycapture::NamedView(out, "video").h, c.audioHeight);
+    const std::vector<Box> titles = gallerycapture::Boxes(out, "text");
+    ASSERT_EQ(titles.size(), 4u) << out;
+    // Thin strokes are blended with the white behind them: blue is what stays.
+    EXPECT_GT(BluePixels(picture, titles[c.selected]), 5) << "the selected title";
+    EXPECT_EQ(BluePixels(picture, titles[3]), 0) << "General's title is 42424A";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PreferencesGallery, ::testing::Values("en", "zh-Hans"),

@@ -7,7 +7,9 @@
 
 #include "tests/support/FakeComponents.h"
 #include "tools/common/PrintLine.h"
+#include "tools/meetingui/PrefsCommands.h"
 #include "ui/settings/PreferenceAudioViewController.h"
+#include "ui/settings/PreferencesWindowController.h"
 
 namespace meetingui {
 
@@ -15,15 +17,6 @@ namespace {
 
 using tools::PrintLine;
 
-std::shared_ptr<PreferenceAudioViewController> g_pane;  // main thread
-
-PreferenceAudioViewController& Pane() {
-  if (!g_pane) {
-    g_pane = PreferenceAudioViewController::init();
-    g_pane->view();
-  }
-  return *g_pane;
-}
 
 long SelectedTag(const NSPopUpButton& popUp) {
   auto item = popUp.selectedItem();
@@ -42,7 +35,9 @@ long Number(const std::string& text, long limit) {
 
 bool AudioPaneCommand(const std::string& verb, const std::string& rest, testsupport::FakeComponents& kit) {
   if (verb != "audiopane") return false;
-  auto& pane = Pane();
+  auto window = PreferencesWindow("audio");
+  if (!window) return PrintLine("FAIL audiopane: no preferences window"), true;
+  auto& pane = *window->audioVC;
   std::istringstream words(rest);
   std::string what, value;
   words >> what >> value;
@@ -73,6 +68,8 @@ bool AudioPaneCommand(const std::string& verb, const std::string& rest, testsupp
   return true;
 }
 
-void ReleaseAudioPane() { g_pane.reset(); }
+void ReleaseAudioPane() {
+  if (auto window = PreferencesWindow("", false)) window->close();
+}
 
 }  // namespace meetingui

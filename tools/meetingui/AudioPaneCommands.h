@@ -1,6 +1,6 @@
 #pragma once
-// meetingui's commands on the audio preferences pane, made on first use and shown alone
-// (no preferences window holds it yet):
+// meetingui's commands on the audio tab of the preferences window, which they open on
+// that tab when it is not shown:
 //   audiopane                  "audiopane mic TAG speaker TAG volume V" (-1: none selected)
 //   audiopane mic N|speaker N  chooses the list's item of tag N: "audiopane mic N TITLE",
 //                              then "kit CALL" for each call the audio device got from it
@@ -17,7 +17,7 @@ namespace meetingui {
 // True when the verb is "audiopane" (it has then run). The kit's trace shows the audio
 // device's calls.
 bool AudioPaneCommand(const std::string& verb, const std::string& rest, testsupport::FakeComponents& kit);
-// The pane goes before the core it uses.
+// The window closes before the core its panes use goes.
 void ReleaseAudioPane();
 
 }  // namespace meetingui

@@ -1,6 +1,6 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
-//           [--virtual-camera RRGGBB] [--video-encoder x264|openh264] [--audio-devices M,S]
+//           [--virtual-camera RRGGBB [--virtual-camera RRGGBB]] [--video-encoder x264|openh264] [--audio-devices M,S]
 //           [--cameras N] [--live] [--screen-share] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
@@ -17,7 +17,7 @@
 // cameras ("Camera 0", ...; one otherwise), which the system's camera list names too.
 // With --virtual-camera the local camera is the real "VideoDevice" capturing a virtual
 // camera that serves the colour RRGGBB, previewed in the local tile's native window;
-// otherwise it is the fake kit's.
+// otherwise it is the fake kit's. A second --virtual-camera adds a second camera.
 // With --screen-share desktop shares take the real host and viewer (the room's screen-share
 // server); otherwise they are the fake kit's.
 // --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
@@ -80,7 +80,7 @@
 // record, cloud, pngwin) are listed in ShareCommands.h, the data area's (tabs, tab, tabframe, close,
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
-// AudioPaneCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
+// AudioPaneCommands.h, the preferences window's (prefs) in PrefsCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
 // window's (remoteset) in RemoteSetCommands.h, the whiteboards' (board) in BoardCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
@@ -168,6 +168,7 @@
 #include "tools/common/PrintLine.h"
 #include "tools/corecli/InputLines.h"
 #include "tools/meetingui/AudioPaneCommands.h"
+#include "tools/meetingui/PrefsCommands.h"
 #include "tools/meetingui/BoardCommands.h"
 #include "tools/meetingui/LanguageSheetCommands.h"
 #include "tools/meetingui/RemoteSetCommands.h"
@@ -193,6 +194,7 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
+#include "ui/settings/PreferencesWindowController.h"
 #include "ui/settings/remote/InstallSystemSetWindows.h"
 #include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
@@ -351,6 +353,12 @@ class MeetingUi {
     } else if (verb == "stall") {
       PrintLine("stall %lld", static_cast<long long>(TakeLongestStall()));
     } else if (m_kit && meetingui::AudioPaneCommand(verb, rest, *m_kit)) {
+    } else if (meetingui::PrefsCommand(verb, rest)) {
+      // Live, the window's id for a picture of it.
+      if (auto shown = m_display ? meetingui::PreferencesWindow("", false) : nullptr) {
+        ShowLive(shown->window());
+        PrintLine("prefs window 0x%lx", m_display->windowId(*shown->window()));
+      }
     } else if (meetingui::LanguageSheetCommand(verb, rest)) {
     } else if (meetingui::RemoteSetCommand(verb, rest)) {
     } else if (verb == "mic" || verb == "speaker" || verb == "net" || verb == "sliders") {
@@ -404,6 +412,7 @@ class MeetingUi {
       ShowLive(window->attachedSheet());
       for (const auto& child : window->childWindows()) ShowLive(child);
       for (const auto& share : meetingui::ShareWindows()) ShowLive(share);
+      if (auto prefs = meetingui::PreferencesWindow("", false)) ShowLive(prefs->window());
       if (!m_meetingShown) {
         // The window state recorded at entry, applied to the video area as the window's
         // states will be.
@@ -1092,6 +1101,7 @@ class MeetingUi {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
+  std::vector<std::string> cameraColours;  // --virtual-camera, in camera order
   bool live = false, media = false, privateServer = false, systemAudio = false, screenShare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -1100,6 +1110,7 @@ int main(int argc, char** argv) {
     else if (arg == "--private-server") privateServer = true;
     else if (arg == "--media") media = true;
     else if (arg == "--screen-share") screenShare = true;
+    else if (arg == "--virtual-camera" && i + 1 < argc) cameraColours.push_back(argv[++i]);
     else if (arg.rfind("--", 0) == 0 && i + 1 < argc) options[arg.substr(2)] = argv[++i];
     else return Usage();
   }
@@ -1123,8 +1134,13 @@ int main(int argc, char** argv) {
     WVideo::CVideoCodecLoader::Instance().KeepOnlyH264EncoderForTesting(encoder == "x264" ? kImplX264 : kImplOpenH264);
   }
   uint32_t cameraColour = 0;
-  const bool virtualCamera = options.count("virtual-camera") > 0;
-  if (virtualCamera && !ParseColour(options["virtual-camera"], &cameraColour)) return Usage();
+  const bool virtualCamera = !cameraColours.empty();
+  std::vector<testsupport::VirtualCamera> virtualCameras;
+  for (const std::string& colour : cameraColours) {
+    if (virtualCameras.size() == 2 || !ParseColour(colour, &cameraColour)) return Usage();
+    virtualCameras.push_back({"camera" + std::to_string(virtualCameras.size()), uint8_t(cameraColour >> 16),
+                              uint8_t(cameraColour >> 8), uint8_t(cameraColour)});
+  }
   const long room = std::atol(options["room"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
       room <= 0 || room > 0xFFFFFFFFL || (!live && options["png-dir"].empty()))
@@ -1152,10 +1168,7 @@ int main(int argc, char** argv) {
   // Outlives the core, whose video devices capture it.
   std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
   if (virtualCamera)
-    cameraFeed = std::make_unique<testsupport::VirtualCameraFeed>(
-        std::vector<testsupport::VirtualCamera>{{"camera0", uint8_t(cameraColour >> 16), uint8_t(cameraColour >> 8),
-                                                 uint8_t(cameraColour)}},
-        kCameraWidth, kCameraHeight);
+    cameraFeed = std::make_unique<testsupport::VirtualCameraFeed>(virtualCameras, kCameraWidth, kCameraHeight);
   // The system lists the kit's cameras too: with none listed the meeting window takes the
   // local camera's channel away, and a chair's video setting then finds no camera to use.
   platform::camera::VirtualCameras listedCameras;
@@ -1205,6 +1218,8 @@ int main(int argc, char** argv) {
     InstallDataAreaServices();
     // The remote member settings window and the system settings controller.
     InstallSystemSetWindows();
+    // The preferences window of the main menu, as in the program.
+    AppWindows::setPreferencesWindowMaker([] { return PreferencesWindowController::make(); });
     // The live picker is zenity; headless, share file answers the picker itself.
     NSOpenPanel::useZenity(live);
     if (privateServer) {

@@ -122,7 +122,8 @@ GalleryPage MakeFilesPage();
 void AddFileTiles(GalleryPage& page);
 // The own user information window.
 GalleryPage MakeMePage();
-// A pane of the preferences window by its tab ("audio", "meeting", "general"); no window for another tab.
+// A pane of the preferences window by its tab ("audio", "meeting", "general"), the whole window
+// for "" (its column at the step given); no window for another tab.
 GalleryPage MakePreferencesPage(const std::string& tab);
 // The application step the meeting pane shows (1 to 4).
 void SetPreferencesStep(int step);

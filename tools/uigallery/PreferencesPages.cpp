@@ -1,7 +1,8 @@
-// The preferences window's panes, each alone in a window of the pane's size (no
-// preferences window holds them yet). Outside a room the core has no audio device: the
-// audio lists are empty and the slider shows the stored volume. The meeting pane shows
-// the application step given (1, the login step, unless --step says otherwise).
+// The preferences window, and its panes each alone in a window of the pane's size.
+// Outside a room the core has no audio or video device: the audio lists are empty and
+// the slider shows the stored volume, the camera list is empty. The meeting pane and the
+// window's column show the application step given (1, the login step, unless --step
+// says otherwise); at step 3 the window shows its Video tab.
 #include <memory>
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "ui/settings/PreferenceAudioViewController.h"
 #include "ui/settings/PreferenceGeneralViewController.h"
 #include "ui/settings/PreferenceMeetingViewController.h"
+#include "ui/meeting/video/KQViewVideoItem.h"
+#include "ui/settings/PreferenceVideoViewController.h"
+#include "ui/settings/PreferencesWindowController.h"
 
 namespace {
 
@@ -35,8 +39,25 @@ GalleryPage PaneAlone(const std::shared_ptr<NSViewController>& pane, double widt
 void SetPreferencesStep(int step) { g_step = step; }
 
 GalleryPage MakePreferencesPage(const std::string& tab) {
+  static GalleryStep step;
+  if (tab.empty()) {
+    UiServices::setHomeWindow(&step);
+    auto controller = PreferencesWindowController::make();
+    GalleryPage page;
+    page.window = controller->window();
+    controller->refreshUI();
+    if (g_step == IHomeWindow::kStepInMeeting) controller->videoBtnAction();
+    page.owners.push_back(controller);
+    const std::pair<const char*, std::shared_ptr<NSView>> named[] = {
+        {"master", controller->masterView}, {"detail", controller->detailView},
+        {"meeting", controller->meetingBtn}, {"audio", controller->audioBtn},
+        {"video", controller->videoBtn},     {"general", controller->generalBtn},
+        {"preview", controller->videoVC->videoView}, {"camera", controller->videoVC->cameraPopBtn}};
+    for (const auto& [name, view] : named) page.namedViews.emplace_back(name, view);
+    for (const auto& button : controller->buttons) page.textViews.push_back(button->titleLab());
+    return page;
+  }
   if (tab == "meeting") {
-    static GalleryStep step;
     UiServices::setHomeWindow(&step);
     auto pane = PreferenceMeetingViewController::init();
     GalleryPage page = PaneAlone(pane, PreferenceMeetingViewController::kWidth, PreferenceMeetingViewController::kHeight);

@@ -10,7 +10,8 @@
 // columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
-// (preferences --tab audio|meeting|general, the meeting pane at --step N), the
+// (preferences --tab audio|meeting|general, the meeting pane at --step N; without --tab
+// the preferences window, its column at --step N), the
 // interpretation-language sheet (language-sheet), the remote member settings window
 // filled from scripted replies (remote-settings [--tab audio|video]), and whiteboard objects read from a JSON scene
 // (wbobjects --scene SCENE.json [--scale S] [--svg OUT.svg], the SVG through the gallery's own writer), and the
@@ -129,7 +130,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab = "audio",
+  std::string pageName, lang = "en", png, events, exportPath, switchLang, state = "uploading", clip, scene, svg, tab,
               login = "public", presence = "no", h5, url;
   long long room = 0;
   int step = 1;
@@ -209,10 +210,13 @@ int main(int argc, char** argv) {
   auto maker = pages.find(pageName);
   if ((maker == pages.end() && !menuWindow) || png.empty() == !live) return Usage();
   if (state != "uploading" && state != "ok" && state != "failed") return Usage();
-  if (tab != "audio" && tab != "meeting" && tab != "general" && !(pageName == "remote-settings" && tab == "video"))
+  // Without --tab: the whole preferences window, the remote settings' audio tab.
+  if (pageName == "remote-settings" && tab.empty()) tab = "audio";
+  if (!tab.empty() && tab != "audio" && tab != "meeting" && tab != "general" &&
+      !(pageName == "remote-settings" && tab == "video"))
     return Usage();
   if (pageName == "remote-settings" && tab != "audio" && tab != "video") return Usage();
-  if (step < 1 || step > 4 || (step != 1 && tab != "meeting")) return Usage();
+  if (step < 1 || step > 4 || (step != 1 && tab != "meeting" && !tab.empty())) return Usage();
   SetPreferencesStep(step);
   if (login != "public" && login != "private") return Usage();
   if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/meeting/services/MeetingServices.h"
 
@@ -121,6 +122,11 @@ class IVideoAreaPanel : public IMeetingPanel {
   virtual void resetLocalVideoItem(uint64_t /*mediaId*/) {}
   // The tile of the local user; none when there is none or a user may show several videos.
   virtual std::shared_ptr<KQViewVideoItem> getLocalVideoItem() { return nullptr; }
+  // Every view showing the local camera: the single full-screen video and the local tile.
+  virtual std::vector<std::shared_ptr<KQViewVideoItem>> getLocalVideos() { return {}; }
+  virtual bool isSingleVideoFullScreen() const { return false; }
+  // The user's tile takes the media id.
+  virtual void updateVideoItem(uint64_t /*userId*/, uint64_t /*mediaId*/) {}
 };
 
 // KQViewStatusBarCtrl.

@@ -39,6 +39,9 @@ class VideoAreaPanel final : public IVideoAreaPanel, public KQViewVideoAreaHost 
   void viewDidResize() override { m_area->viewDidResize(); }
   void setIsfullScreen(bool fullScreen) override { m_area->setIsfullScreen(fullScreen); }
   std::shared_ptr<KQViewVideoItem> getLocalVideoItem() override { return m_area->getLocalVideoItem(); }
+  std::vector<std::shared_ptr<KQViewVideoItem>> getLocalVideos() override { return m_area->getLocalVideos(); }
+  bool isSingleVideoFullScreen() const override { return m_area->isSingleVideoFullScreen; }
+  void updateVideoItem(uint64_t userId, uint64_t mediaId) override { m_area->updateVideoItem(userId, mediaId); }
   int64_t maxVideoSplitCount() const override;
   int32_t splitType() const override;
   std::shared_ptr<NSView> videoWidgetArea() override;

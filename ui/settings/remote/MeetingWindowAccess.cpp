@@ -3,12 +3,30 @@
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MeetingPanels.h"
 
+namespace {
+// The meeting window alive; asking never makes one.
+std::shared_ptr<KQWndMainFrameCtrl> MeetingWindow() {
+  return KQWndMainFrameCtrl::bExistInstance() ? KQWndMainFrameCtrl::instance() : nullptr;
+}
+}  // namespace
+
 MeetingWindowAccess MeetingWindowAccess::OfMeetingWindow() {
   MeetingWindowAccess access;
-  access.actionAdaptor = [] { return KQWndMainFrameCtrl::instance()->meetingRoomActionAdaptor(); };
-  access.productType = [] { return KQWndMainFrameCtrl::instance()->productType(); };
+  access.actionAdaptor = []() -> std::shared_ptr<MeetingRoomStateAdaptor> {
+    auto window = MeetingWindow();
+    return window ? window->meetingRoomActionAdaptor() : nullptr;
+  };
+  access.productType = [] {
+    auto window = MeetingWindow();
+    return window ? window->productType() : 0;
+  };
+  access.videoArea = []() -> std::shared_ptr<IVideoAreaPanel> {
+    auto window = MeetingWindow();
+    return window ? window->viewCtrl_VideoArea : nullptr;
+  };
   access.localVideoItem = []() -> std::shared_ptr<KQViewVideoItem> {
-    auto area = KQWndMainFrameCtrl::instance()->viewCtrl_VideoArea;
+    auto window = MeetingWindow();
+    auto area = window ? window->viewCtrl_VideoArea : nullptr;
     return area ? area->getLocalVideoItem() : nullptr;
   };
   return access;
