@@ -45,6 +45,8 @@ class MeetingUiBoards : public ::testing::Test {
     ASSERT_NE(docPort, 0) << testsupport::ReadFile(dir / "doc.out");
     ASSERT_EQ(testsupport::Shell("mkdir -p '" + (dir / "server") + "' '" + (dir / "peer") + "'"), 0);
     ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
+    // Each board's file is fetched as it went up, apart from the others.
+    transfer->ServeUploadsByGuid();
     const std::string room = "<Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo><WBDoc><AppID val=\"" +
                              std::to_string(kDocApp) + "\"/><Addr val=\"" + DocLink() + "\"/></WBDoc><FilesServer><AppID val=\"" +
                              std::to_string(kListApp) + "\"/><Addr val=\"" + list->AddrLink() + "\"/></FilesServer>";
@@ -75,7 +77,7 @@ class MeetingUiBoards : public ::testing::Test {
                                  "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
                                  "--config", dir / "config.xml", "--data", dir / "data", "--link",
                                  "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
-                                 "--user", "alice", "--png-dir", dir.path()},
+                                 "--user", "alice", "--room-files", "--png-dir", dir.path()},
         testsupport::ChildOptions{dir / "tool.out", false, true});
     ASSERT_TRUE(tool->Started());
     ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
@@ -258,6 +260,11 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
     ASSERT_EQ(cairo_surface_write_to_png(surface, photo.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
   }
+  // The split-screen layout with the video area full, as the user chose them.
+  ASSERT_FALSE(Ask("mode split 4", "state ").empty()) << Printed();
+  const std::string before = Ask("full video", "state ");
+  ASSERT_EQ(before.substr(0, 20), "state mode 3 split 4") << before;
+  ASSERT_NE(before.find(" full {2} "), std::string::npos) << before;
   ASSERT_FALSE(Ask("board picture " + photo, "board picture").empty()) << Printed();
   std::string withPicture;
   for (int waited = 0; waited < kWaitMs && withPicture.find("title=alice-photo") == std::string::npos; waited += 200) {
@@ -272,8 +279,17 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   const std::string pictureBoard = Line(R"(board (\d+) title=alice-photo)");
   const std::string pictureId = pictureBoard.substr(6, pictureBoard.find(' ', 6) - 6);
   EXPECT_NE(Ask("board objects " + pictureId + " 1", "board objects").find(":10"), std::string::npos) << Printed();
+  // The window turned to the data layout for it: the split layout of one, the full area
+  // the video area's.
+  const std::string layout = Ask("state", "state ");
+  EXPECT_EQ(layout.substr(0, 36), "state mode 1 split 0 full {1} style ") << before << "\n" << layout;
+  // Bob is told of the board and fetches its file, the same bytes as alice's.
   const std::string told = Peer("", "peer4");
   EXPECT_NE(told.find("notify OnInitWB " + pictureId + " photo"), std::string::npos) << told;
+  const size_t got = told.find("\npicture 0 ");
+  ASSERT_NE(got, std::string::npos) << told;
+  const std::string received = told.substr(got + 11, told.find('\n', got + 1) - got - 11);
+  EXPECT_EQ(testsupport::Shell("cmp '" + photo + "' '" + received + "'"), 0) << received << "\n" << told;
 }
 
 }  // namespace
