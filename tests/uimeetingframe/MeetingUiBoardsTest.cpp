@@ -45,8 +45,6 @@ class MeetingUiBoards : public ::testing::Test {
     ASSERT_NE(docPort, 0) << testsupport::ReadFile(dir / "doc.out");
     ASSERT_EQ(testsupport::Shell("mkdir -p '" + (dir / "server") + "' '" + (dir / "peer") + "'"), 0);
     ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
-    // Each board's file is fetched as it went up, apart from the others.
-    transfer->ServeUploadsByGuid();
     const std::string room = "<Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo><WBDoc><AppID val=\"" +
                              std::to_string(kDocApp) + "\"/><Addr val=\"" + DocLink() + "\"/></WBDoc><FilesServer><AppID val=\"" +
                              std::to_string(kListApp) + "\"/><Addr val=\"" + list->AddrLink() + "\"/></FilesServer>";
@@ -115,6 +113,28 @@ class MeetingUiBoards : public ::testing::Test {
     }
     return "";
   }
+  // The board list, asked until it holds `text` (or the wait ends).
+  std::string ListedWith(const std::string& text) {
+    std::string listed;
+    for (int waited = 0; waited < kWaitMs && listed.find(text) == std::string::npos; waited += 200) {
+      listed = AskAll("board list", "board access");
+      usleep(200 * 1000);
+    }
+    return listed;
+  }
+  // The line of the board list about the board, or "".
+  static std::string BoardLine(const std::string& listed, const std::string& id) {
+    const size_t at = listed.find("board " + id + " ");
+    return at == std::string::npos ? "" : listed.substr(at, listed.find('\n', at) - at);
+  }
+  // The object kinds of the board's page, in drawing order.
+  std::vector<std::string> Kinds(const std::string& id, int page) {
+    const std::string objects = Ask("board objects " + id + " " + std::to_string(page), "board objects");
+    std::vector<std::string> kinds;
+    const std::regex entry(R"((\d+):(\d+))");
+    for (std::sregex_iterator it(objects.begin(), objects.end(), entry), end; it != end; ++it) kinds.push_back((*it)[2]);
+    return kinds;
+  }
   // Every line of the answers to `line` until the one that begins with `last`.
   std::string AskAll(const std::string& line, const std::string& last) {
     const size_t from = Printed().size();
@@ -127,13 +147,13 @@ class MeetingUiBoards : public ::testing::Test {
     ASSERT_EQ(write(tool->in(), text.data(), text.size()), ssize_t(text.size()));
   }
   // Runs bob's board with the script until it is done; what it printed.
-  std::string Peer(const std::string& script, const std::string& name) {
+  std::string Peer(const std::string& script, const std::string& name, const std::string& extra = "") {
     testsupport::WriteFile(dir / (name + ".txt"), script);
     return testsupport::ShellOutput("HOME='" + (dir / "peer") + "' timeout 90 " + WBTOOL_PATH + " client --doc '" +
                                     DocLink() + "' --doc-app " + std::to_string(kDocApp) + " --files '" + list->AddrLink() +
                                     "' --files-app " + std::to_string(kListApp) + " --user 5002 --folder '" +
                                     (dir / "peer/wb") + "' --dump '" + (dir / (name + ".xml")) + "' --script '" +
-                                    (dir / (name + ".txt")) + "' 2>&1");
+                                    (dir / (name + ".txt")) + "' " + extra + " 2>&1");
   }
   std::string XPath(const std::string& file, const std::string& expression) {
     std::string value = testsupport::ShellOutput("xmllint --xpath '" + expression + "' '" + file + "' 2>&1");
@@ -251,6 +271,8 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   // Alice opens a picture as a board: bob is told of it, and it is copied into her board
   // folder under the board's GUID and drawn on page 1.
   const std::string photo = dir / "photo.png";
+  // Each board's file is fetched as it went up, apart from the others.
+  transfer->ServeUploadsByGuid();
   {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
     cairo_t* cr = cairo_create(surface);
@@ -290,6 +312,49 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   ASSERT_NE(got, std::string::npos) << told;
   const std::string received = told.substr(got + 11, told.find('\n', got + 1) - got - 11);
   EXPECT_EQ(testsupport::Shell("cmp '" + photo + "' '" + received + "'"), 0) << received << "\n" << told;
+}
+
+TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTexts) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  // The window's board logs in to the document server meanwhile.
+  sleep(5);
+  // A three-page room PDF, paged by the list's server for the transfer server.
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green xc:blue 'pdfa:" + pdf + "'"), 0);
+  const std::string guid = "{5ec0ffee-0001-0002-0304-05060708090a}";
+  ASSERT_EQ(list->AddPagedPdf(guid, "deck", pdf, dir / "pages", transfer.get()), 3u);
+
+  // Bob opens it and draws on pages 2 and 3, then turns to page 3.
+  const std::string run = Peer(
+      "pencil 2 10 10 60 60\nrect 2 100 100 200 160\npencil 3 20 20 80 90\npencil 3 30 30 90 100\n"
+      "rect 3 120 120 220 180\npage 3\n",
+      "deck", "--open-remote '" + guid + "'");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  const std::string listed = ListedWith("title=bob-deck ");
+  ASSERT_NE(listed.find("title=bob-deck "), std::string::npos) << listed << Printed();
+  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
+  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  EXPECT_NE(BoardLine(listed, deckId).find(" pages=3 "), std::string::npos) << listed;
+  // His objects land on their pages in his order; page 1 has none of his.
+  std::vector<std::string> second, third;
+  for (int waited = 0; waited < kWaitMs && (second.size() < 3 || third.size() < 4); waited += 200) {
+    second = Kinds(deckId, 2);
+    third = Kinds(deckId, 3);
+    usleep(200 * 1000);
+  }
+  // Each page's picture (10) lies under them.
+  EXPECT_EQ(second, (std::vector<std::string>{"10", "3", "5"}));
+  EXPECT_EQ(third, (std::vector<std::string>{"10", "3", "3", "5"}));
+  for (const std::string& kind : Kinds(deckId, 1)) EXPECT_EQ(kind, "10");
+  // The pages came: the download texts say so, at 100, and the loading stopped.
+  std::string done;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    done = BoardLine(AskAll("board list", "board access"), deckId);
+    if (done.find("tips=Document downloaded|") != std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(done.find("tips=Document downloaded|Progress (%)|100 loading=0"), std::string::npos) << done << Printed();
+  EXPECT_NE(done.find(" page=3 "), std::string::npos) << done;
 }
 
 }  // namespace
