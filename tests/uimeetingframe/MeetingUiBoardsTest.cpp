@@ -58,12 +58,14 @@ class MeetingUiBoards : public ::testing::Test {
                      "SaveWhiteboard", "ViewParticipant"}) +
         "</Role><Role><RoleCode val=\"attendee\"/>" + Permissions({"Whiteboard", "ViewParticipant"}) +
         "</Role><RoleEnd/></cmd>\n";
-    // Alice, the chair, holds the data right; bob is a plain attendee.
+    // Alice, the chair, holds the data right; bob is an attendee who manages the room
+    // (he may set the roles' permissions).
     const std::string users =
         "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
         "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"2\"/><VNCState val=\"0\"/></User>\n"
         "user <User><UserID val=\"5002\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"bob\"/>"
-        "<DisplayName val=\"bob\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/></User>\n";
+        "<DisplayName val=\"bob\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/>"
+        "<ManagerState val=\"1\"/></User>\n";
     servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, users, 2, std::vector<std::string>{}, login);
     ASSERT_TRUE(servers->Listening());
     peers = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
@@ -355,6 +357,41 @@ TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTex
   }
   EXPECT_NE(done.find("tips=Document downloaded|Progress (%)|100 loading=0"), std::string::npos) << done << Printed();
   EXPECT_NE(done.find(" page=3 "), std::string::npos) << done;
+}
+
+TEST_F(MeetingUiBoards, RolePermissionsChangedInTheRoomMoveTheAccessMode) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  ASSERT_FALSE(Ask("board list", "board access 7").empty()) << Printed();
+  // Bob changes the chair's role in the room; alice's window sends the mode each gives.
+  const struct {
+    const char* change;
+    const char* mode;
+  } rows[] = {
+      {"role chair SaveWhiteboard 0", "3"},   // share and mark
+      {"role chair CreateWhiteboard 0", "1"}, // mark
+      {"role chair MarkWhiteboard 0", "0"},   // none
+      {"role chair SaveWhiteboard 1", "4"},   // save
+      {"role chair CreateWhiteboard 1", "6"}, // share and save
+      {"role chair MarkWhiteboard 1", "7"},   // share, mark and save
+  };
+  for (const auto& row : rows) {
+    peers->Request(kBob, row.change);
+    std::string access;
+    for (int waited = 0; waited < kWaitMs; waited += 200) {
+      access = Ask("board list", "board access");
+      if (access == std::string("board access ") + row.mode) break;
+      usleep(200 * 1000);
+    }
+    EXPECT_EQ(access, std::string("board access ") + row.mode) << row.change << "\n" << peers->Printed(kBob);
+  }
+  // Her share takes the layout right with the board: every right, whatever her role.
+  Send("share whiteboard");
+  ASSERT_NE(ListedWith("title=alice-Whiteboard1 ").find("title=alice-Whiteboard1 "), std::string::npos) << Printed();
+  EXPECT_NE(ListedWith("board access 65535").find("board access 65535"), std::string::npos) << Printed();
+  peers->Request(kBob, "role chair MarkWhiteboard 0");
+  sleep(1);
+  EXPECT_EQ(Ask("board list", "board access"), "board access 65535") << Printed();
 }
 
 }  // namespace
