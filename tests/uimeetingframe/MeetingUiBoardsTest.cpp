@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/XvfbServer.h"
 
 namespace meetingui_boards {
 namespace {
@@ -72,13 +74,18 @@ class MeetingUiBoards : public ::testing::Test {
     testsupport::WriteFile(dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    tool = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
-                                 "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
-                                 "--config", dir / "config.xml", "--data", dir / "data", "--link",
-                                 "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
-                                 "--user", "alice", "--room-files", "--png-dir", dir.path()},
-        testsupport::ChildOptions{dir / "tool.out", false, true});
+    std::vector<std::string> command{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
+                                     "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
+                                     "--config", dir / "config.xml", "--data", dir / "data", "--link",
+                                     "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
+                                     "--user", "alice", "--room-files", "--png-dir", dir.path()};
+    if (Live()) {
+      xvfb = std::make_unique<testsupport::XvfbServer>("1600x1000x24");
+      ASSERT_FALSE(xvfb->display().empty());
+      command.insert(command.begin() + 1, "DISPLAY=" + xvfb->display());
+      command.push_back("--live");
+    }
+    tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{dir / "tool.out", false, true});
     ASSERT_TRUE(tool->Started());
     ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
   }
@@ -92,6 +99,8 @@ class MeetingUiBoards : public ::testing::Test {
       testsupport::Shell("rm -rf '" + std::string(std::getenv("CORVA_KEEP_BOARDS_RUN")) + "' && cp -r '" + dir.path() + "' '" +
                          std::getenv("CORVA_KEEP_BOARDS_RUN") + "'");
   }
+  // The window on an Xvfb display of its own instead of headless.
+  virtual bool Live() const { return false; }
   std::string DocLink() const { return "TCP:127.0.0.1:" + std::to_string(docPort) + ";"; }
   std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
   std::string Room() const { return testsupport::ReadFile(dir / "room.out"); }
@@ -170,7 +179,13 @@ class MeetingUiBoards : public ::testing::Test {
   std::unique_ptr<testsupport::FakeFileListServer> list;
   std::unique_ptr<testsupport::RoomWithTwoFronts> servers;
   std::unique_ptr<testsupport::MeetingClients> peers;
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
   std::unique_ptr<testsupport::ChildProcess> tool;
+};
+
+class MeetingUiBoardsLive : public MeetingUiBoards {
+ protected:
+  bool Live() const override { return true; }
 };
 
 TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
@@ -392,6 +407,57 @@ TEST_F(MeetingUiBoards, RolePermissionsChangedInTheRoomMoveTheAccessMode) {
   peers->Request(kBob, "role chair MarkWhiteboard 0");
   sleep(1);
   EXPECT_EQ(Ask("board list", "board access"), "board access 65535") << Printed();
+}
+
+TEST_F(MeetingUiBoardsLive, APeersStrokesShowInTheLiveWindowAtTheirPlaces) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  // The strip's changes print from here on.
+  ASSERT_FALSE(Ask("clock", "clock ").empty()) << Printed();
+  // A long stroke and a rectangle in the core's green, as bob draws them.
+  const std::string run = Peer("blank Plan\npencil 1 40 40 400 40\nrect 1 100 100 300 200\n", "live");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  ASSERT_NE(ListedWith("title=bob-Plan ").find("title=bob-Plan "), std::string::npos) << Printed();
+  const std::string plan = Line(R"(board (\d+) title=bob-Plan )");
+  const std::string planId = plan.substr(6, plan.find(' ', 6) - 6);
+  std::string tab;
+  for (int waited = 0; waited < kWaitMs && tab.empty(); waited += 200) {
+    Ask("board list", "board access");
+    tab = Line("tab added (\\d+) 1 " + planId + " 5002");
+    usleep(200 * 1000);
+  }
+  ASSERT_FALSE(tab.empty()) << Printed();
+  Send("tab " + tab.substr(10, tab.find(' ', 10) - 10));
+  sleep(1);
+  ASSERT_FALSE(Ask("png live", "png ").empty()) << Printed();
+  // What the display shows, as a person sees it.
+  ASSERT_EQ(testsupport::Shell("DISPLAY=" + xvfb->display() + " import -window root '" + (dir / "screen.png") +
+                               "' 2>/dev/null"),
+            0);
+  for (const std::string& file : {std::string("live.png"), std::string("screen.png")}) {
+    testsupport::PngPicture picture(dir / file);
+    ASSERT_TRUE(picture.ok()) << file;
+    int green = 0, left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.at(x, y) == 0x00FF00u) {
+          ++green;
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(green, 200) << file;
+    // Page (40,40)-(400,200) spans the green: 360 by 160 points at the page's one scale,
+    // and the rectangle's left side lies at x 100, halfway down it at y 150.
+    EXPECT_NEAR(double(right - left) / double(bottom - top), 360.0 / 160.0, 0.15) << file;
+    const double scale = double(right - left) / 360.0;
+    const int sideX = left + int((100 - 40) * scale + 0.5), sideY = top + int((150 - 40) * scale + 0.5);
+    bool side = false;
+    for (int dx = -4; dx <= 4; ++dx) side = side || picture.at(sideX + dx, sideY) == 0x00FF00u;
+    EXPECT_TRUE(side) << file << " " << sideX << "," << sideY;
+    // Between the stroke and the rectangle the page is the white background.
+    EXPECT_EQ(picture.at(left + int(250 * scale), top + int(30 * scale)), 0xFFFFFFu) << file;
+  }
+  if (const char* keep = std::getenv("CORVA_KEEP_BOARDS_PNG"))
+    testsupport::Shell("cp '" + (dir / "live.png") + "' '" + (dir / "screen.png") + "' '" + keep + "'");
 }
 
 }  // namespace
