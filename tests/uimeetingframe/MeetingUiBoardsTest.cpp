@@ -374,6 +374,33 @@ TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTex
   EXPECT_NE(done.find(" page=3 "), std::string::npos) << done;
 }
 
+TEST_F(MeetingUiBoards, ARoomPdfTheTransferServerRefusesShowsTheDownloadError) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green 'pdfa:" + pdf + "'"), 0);
+  const std::string guid = "{5ec0ffee-0001-0002-0304-05060708090b}";
+  ASSERT_EQ(list->AddPagedPdf(guid, "deck", pdf, dir / "pages", transfer.get()), 2u);
+  // Every download's log-in is refused.
+  testsupport::TransferScript refusing;
+  refusing.recvLoginResult = 1;
+  transfer->SetScript(refusing);
+  const std::string run = Peer("", "refused", "--open-remote '" + guid + "'");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  const std::string listed = ListedWith("title=bob-deck ");
+  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
+  ASSERT_FALSE(deck.empty()) << listed << Printed();
+  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  std::string failed;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    failed = BoardLine(AskAll("board list", "board access"), deckId);
+    if (failed.find("tips=The document could not be downloaded|") != std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(failed.find("tips=The document could not be downloaded|Progress (%)|"), std::string::npos)
+      << failed << Printed();
+}
+
 TEST_F(MeetingUiBoards, RolePermissionsChangedInTheRoomMoveTheAccessMode) {
   ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
   sleep(5);
