@@ -1309,8 +1309,9 @@ corva_stages(uimeetingframe_tests
   NOASAN MeetingUiDataArea.*
   # meetingui's whiteboards beside a wbtool doc-server, a corecli peer and a wbtool board
   # peer in a confserver room; the controller runs in process under the sanitizers
-  # (uiwbctrl_tests).
+  # (uiwbctrl_tests); the live one on an Xvfb display of its own.
   NOASAN MeetingUiBoards.*
+         MeetingUiBoardsLive.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

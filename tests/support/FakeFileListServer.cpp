@@ -173,6 +173,52 @@ uint32_t FakeFileListServer::ConvertUpload(const std::string& guid, const std::s
   return uint32_t(pages.size());
 }
 
+uint32_t FakeFileListServer::AddPagedPdf(const std::string& guid, const std::string& name, const std::string& pdf,
+                                         const std::string& pagesFolder, FakeTransferServer* transfer) {
+  namespace fs = std::filesystem;
+  fs::create_directories(pagesFolder);
+  // pdftoppm pads the page numbers to one width, so the names sort in page order.
+  if (std::system(("pdftoppm -png -r 72 '" + pdf + "' '" + pagesFolder + "/page' >/dev/null 2>&1").c_str()) != 0)
+    return 0;
+  std::vector<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(pagesFolder)) {
+    const std::string leaf = entry.path().filename().string();
+    if (leaf.rfind("page-", 0) == 0 && entry.path().extension() == ".png") pages.push_back(leaf);
+  }
+  std::sort(pages.begin(), pages.end());
+  if (pages.empty()) return 0;
+  uint32_t width = 0, height = 0;
+  if (std::FILE* size = popen(("identify -format '%w %h' '" + pagesFolder + "/" + pages[0] + "'").c_str(), "r")) {
+    if (std::fscanf(size, "%u %u", &width, &height) != 2) width = height = 0;
+    pclose(size);
+  }
+  for (const std::string& page : pages) transfer->AddDownload({page, pagesFolder + "/" + page, false, false});
+  std::error_code error;
+  const uintmax_t bytes = fs::file_size(pdf, error);
+  std::map<std::string, std::string> values;
+  std::string announce;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    values = {{"Guid", guid},
+              {"FileDisplayName", name},
+              {"FileName", name},
+              {"FileExName", "pdf"},
+              {"FileSize", std::to_string(error ? 0 : bytes)},
+              {"CreatorID", "0"},
+              {"FileType", "2"},
+              {"FileWidth", std::to_string(width)},
+              {"FileHeight", std::to_string(height)},
+              {"SubFileCount", std::to_string(pages.size())},
+              {"CheckCode", std::to_string(m_script.checkCode)}};
+    if (!m_entries.count(guid)) m_order.push_back(guid);
+    m_entries[guid] = Entry{values, false};
+    announce = "<cmd id=\"8804\"><File>" + ItemChildren(values) + "</File></cmd>";
+  }
+  m_changed.notify_all();
+  Announce(announce);
+  return uint32_t(pages.size());
+}
+
 void FakeFileListServer::CloseAll() {
   for (uint16_t session : m_server.OpenSessions()) m_server.Close(session);
 }

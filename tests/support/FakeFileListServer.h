@@ -6,7 +6,8 @@
 // 8713 -> 8813), keeps a room list of files and folders whose adds, deletes, renames and
 // moves (8703, 8705, 8707, 8709, 8711, 8712) are answered to the asker and announced to
 // every logged-in session, answers a refresh (8704) with the whole list, and can play a
-// document conversion's states (8815), from pages ImageMagick made. A script refuses chosen requests with a result
+// document conversion's states (8815), from pages ImageMagick made, and list a room PDF
+// paged by pdftoppm. A script refuses chosen requests with a result
 // code (8200, 8201, 8202, 8468, ...).
 //
 // Threads: messages are handled on the fake server's event thread; m_mutex guards the
@@ -76,6 +77,13 @@ class FakeFileListServer {
   // when the conversion failed (then state 2 is not sent).
   uint32_t ConvertUpload(const std::string& guid, const std::string& uploaded, const std::string& format,
                          const std::string& pagesFolder, FakeTransferServer* transfer);
+  // A room PDF as the list holds a paged document: pdftoppm turns its pages into PNGs in
+  // pagesFolder, the transfer server offers them as the document's sub files in page
+  // order, and the list gains the file (the GUID text, `name`.pdf, the page count and
+  // the first page's size), announced to every logged-in session. The page count, 0
+  // when pdftoppm made no pages (then nothing is listed).
+  uint32_t AddPagedPdf(const std::string& guid, const std::string& name, const std::string& pdf,
+                       const std::string& pagesFolder, FakeTransferServer* transfer);
   // Closes every session it holds.
   void CloseAll();
   FakeServer& Server() { return m_server; }

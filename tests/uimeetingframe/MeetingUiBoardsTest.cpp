@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/XvfbServer.h"
 
 namespace meetingui_boards {
 namespace {
@@ -58,25 +60,32 @@ class MeetingUiBoards : public ::testing::Test {
                      "SaveWhiteboard", "ViewParticipant"}) +
         "</Role><Role><RoleCode val=\"attendee\"/>" + Permissions({"Whiteboard", "ViewParticipant"}) +
         "</Role><RoleEnd/></cmd>\n";
-    // Alice, the chair, holds the data right; bob is a plain attendee.
+    // Alice, the chair, holds the data right; bob is an attendee who manages the room
+    // (he may set the roles' permissions).
     const std::string users =
         "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
         "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"2\"/><VNCState val=\"0\"/></User>\n"
         "user <User><UserID val=\"5002\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"bob\"/>"
-        "<DisplayName val=\"bob\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/></User>\n";
+        "<DisplayName val=\"bob\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/>"
+        "<ManagerState val=\"1\"/></User>\n";
     servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, users, 2, std::vector<std::string>{}, login);
     ASSERT_TRUE(servers->Listening());
     peers = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
     testsupport::WriteFile(dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    tool = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
-                                 "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
-                                 "--config", dir / "config.xml", "--data", dir / "data", "--link",
-                                 "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
-                                 "--user", "alice", "--png-dir", dir.path()},
-        testsupport::ChildOptions{dir / "tool.out", false, true});
+    std::vector<std::string> command{"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), "HOME=" + dir.path(),
+                                     "XDG_CONFIG_HOME=" + (dir / "xdg"), "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
+                                     "--config", dir / "config.xml", "--data", dir / "data", "--link",
+                                     "TCP:127.0.0.1:" + std::to_string(servers->frontPorts[0]) + ";", "--room", "801",
+                                     "--user", "alice", "--room-files", "--png-dir", dir.path()};
+    if (Live()) {
+      xvfb = std::make_unique<testsupport::XvfbServer>("1600x1000x24");
+      ASSERT_FALSE(xvfb->display().empty());
+      command.insert(command.begin() + 1, "DISPLAY=" + xvfb->display());
+      command.push_back("--live");
+    }
+    tool = std::make_unique<testsupport::ChildProcess>(command, testsupport::ChildOptions{dir / "tool.out", false, true});
     ASSERT_TRUE(tool->Started());
     ASSERT_TRUE(Shows("meeting shown")) << Printed() << Room();
   }
@@ -90,6 +99,8 @@ class MeetingUiBoards : public ::testing::Test {
       testsupport::Shell("rm -rf '" + std::string(std::getenv("CORVA_KEEP_BOARDS_RUN")) + "' && cp -r '" + dir.path() + "' '" +
                          std::getenv("CORVA_KEEP_BOARDS_RUN") + "'");
   }
+  // The window on an Xvfb display of its own instead of headless.
+  virtual bool Live() const { return false; }
   std::string DocLink() const { return "TCP:127.0.0.1:" + std::to_string(docPort) + ";"; }
   std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
   std::string Room() const { return testsupport::ReadFile(dir / "room.out"); }
@@ -113,6 +124,28 @@ class MeetingUiBoards : public ::testing::Test {
     }
     return "";
   }
+  // The board list, asked until it holds `text` (or the wait ends).
+  std::string ListedWith(const std::string& text) {
+    std::string listed;
+    for (int waited = 0; waited < kWaitMs && listed.find(text) == std::string::npos; waited += 200) {
+      listed = AskAll("board list", "board access");
+      usleep(200 * 1000);
+    }
+    return listed;
+  }
+  // The line of the board list about the board, or "".
+  static std::string BoardLine(const std::string& listed, const std::string& id) {
+    const size_t at = listed.find("board " + id + " ");
+    return at == std::string::npos ? "" : listed.substr(at, listed.find('\n', at) - at);
+  }
+  // The object kinds of the board's page, in drawing order.
+  std::vector<std::string> Kinds(const std::string& id, int page) {
+    const std::string objects = Ask("board objects " + id + " " + std::to_string(page), "board objects");
+    std::vector<std::string> kinds;
+    const std::regex entry(R"((\d+):(\d+))");
+    for (std::sregex_iterator it(objects.begin(), objects.end(), entry), end; it != end; ++it) kinds.push_back((*it)[2]);
+    return kinds;
+  }
   // Every line of the answers to `line` until the one that begins with `last`.
   std::string AskAll(const std::string& line, const std::string& last) {
     const size_t from = Printed().size();
@@ -125,13 +158,13 @@ class MeetingUiBoards : public ::testing::Test {
     ASSERT_EQ(write(tool->in(), text.data(), text.size()), ssize_t(text.size()));
   }
   // Runs bob's board with the script until it is done; what it printed.
-  std::string Peer(const std::string& script, const std::string& name) {
+  std::string Peer(const std::string& script, const std::string& name, const std::string& extra = "") {
     testsupport::WriteFile(dir / (name + ".txt"), script);
     return testsupport::ShellOutput("HOME='" + (dir / "peer") + "' timeout 90 " + WBTOOL_PATH + " client --doc '" +
                                     DocLink() + "' --doc-app " + std::to_string(kDocApp) + " --files '" + list->AddrLink() +
                                     "' --files-app " + std::to_string(kListApp) + " --user 5002 --folder '" +
                                     (dir / "peer/wb") + "' --dump '" + (dir / (name + ".xml")) + "' --script '" +
-                                    (dir / (name + ".txt")) + "' 2>&1");
+                                    (dir / (name + ".txt")) + "' " + extra + " 2>&1");
   }
   std::string XPath(const std::string& file, const std::string& expression) {
     std::string value = testsupport::ShellOutput("xmllint --xpath '" + expression + "' '" + file + "' 2>&1");
@@ -146,7 +179,13 @@ class MeetingUiBoards : public ::testing::Test {
   std::unique_ptr<testsupport::FakeFileListServer> list;
   std::unique_ptr<testsupport::RoomWithTwoFronts> servers;
   std::unique_ptr<testsupport::MeetingClients> peers;
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
   std::unique_ptr<testsupport::ChildProcess> tool;
+};
+
+class MeetingUiBoardsLive : public MeetingUiBoards {
+ protected:
+  bool Live() const override { return true; }
 };
 
 TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
@@ -249,6 +288,8 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   // Alice opens a picture as a board: bob is told of it, and it is copied into her board
   // folder under the board's GUID and drawn on page 1.
   const std::string photo = dir / "photo.png";
+  // Each board's file is fetched as it went up, apart from the others.
+  transfer->ServeUploadsByGuid();
   {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 48);
     cairo_t* cr = cairo_create(surface);
@@ -258,6 +299,11 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
     ASSERT_EQ(cairo_surface_write_to_png(surface, photo.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
   }
+  // The split-screen layout with the video area full, as the user chose them.
+  ASSERT_FALSE(Ask("mode split 4", "state ").empty()) << Printed();
+  const std::string before = Ask("full video", "state ");
+  ASSERT_EQ(before.substr(0, 20), "state mode 3 split 4") << before;
+  ASSERT_NE(before.find(" full {2} "), std::string::npos) << before;
   ASSERT_FALSE(Ask("board picture " + photo, "board picture").empty()) << Printed();
   std::string withPicture;
   for (int waited = 0; waited < kWaitMs && withPicture.find("title=alice-photo") == std::string::npos; waited += 200) {
@@ -272,8 +318,173 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   const std::string pictureBoard = Line(R"(board (\d+) title=alice-photo)");
   const std::string pictureId = pictureBoard.substr(6, pictureBoard.find(' ', 6) - 6);
   EXPECT_NE(Ask("board objects " + pictureId + " 1", "board objects").find(":10"), std::string::npos) << Printed();
+  // The window turned to the data layout for it: the split layout of one, the full area
+  // the video area's.
+  const std::string layout = Ask("state", "state ");
+  EXPECT_EQ(layout.substr(0, 36), "state mode 1 split 0 full {1} style ") << before << "\n" << layout;
+  // Bob is told of the board and fetches its file, the same bytes as alice's.
   const std::string told = Peer("", "peer4");
   EXPECT_NE(told.find("notify OnInitWB " + pictureId + " photo"), std::string::npos) << told;
+  const size_t got = told.find("\npicture 0 ");
+  ASSERT_NE(got, std::string::npos) << told;
+  const std::string received = told.substr(got + 11, told.find('\n', got + 1) - got - 11);
+  EXPECT_EQ(testsupport::Shell("cmp '" + photo + "' '" + received + "'"), 0) << received << "\n" << told;
+}
+
+TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTexts) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  // The window's board logs in to the document server meanwhile.
+  sleep(5);
+  // A three-page room PDF, paged by the list's server for the transfer server.
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green xc:blue 'pdfa:" + pdf + "'"), 0);
+  const std::string guid = "{5ec0ffee-0001-0002-0304-05060708090a}";
+  ASSERT_EQ(list->AddPagedPdf(guid, "deck", pdf, dir / "pages", transfer.get()), 3u);
+
+  // Bob opens it and draws on pages 2 and 3, then turns to page 3.
+  const std::string run = Peer(
+      "pencil 2 10 10 60 60\nrect 2 100 100 200 160\npencil 3 20 20 80 90\npencil 3 30 30 90 100\n"
+      "rect 3 120 120 220 180\npage 3\n",
+      "deck", "--open-remote '" + guid + "'");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  const std::string listed = ListedWith("title=bob-deck ");
+  ASSERT_NE(listed.find("title=bob-deck "), std::string::npos) << listed << Printed();
+  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
+  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  EXPECT_NE(BoardLine(listed, deckId).find(" pages=3 "), std::string::npos) << listed;
+  // His objects land on their pages in his order; page 1 has none of his.
+  std::vector<std::string> second, third;
+  for (int waited = 0; waited < kWaitMs && (second.size() < 3 || third.size() < 4); waited += 200) {
+    second = Kinds(deckId, 2);
+    third = Kinds(deckId, 3);
+    usleep(200 * 1000);
+  }
+  // Each page's picture (10) lies under them.
+  EXPECT_EQ(second, (std::vector<std::string>{"10", "3", "5"}));
+  EXPECT_EQ(third, (std::vector<std::string>{"10", "3", "3", "5"}));
+  for (const std::string& kind : Kinds(deckId, 1)) EXPECT_EQ(kind, "10");
+  // The pages came: the download texts say so, at 100, and the loading stopped.
+  std::string done;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    done = BoardLine(AskAll("board list", "board access"), deckId);
+    if (done.find("tips=Document downloaded|") != std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(done.find("tips=Document downloaded|Progress (%)|100 loading=0"), std::string::npos) << done << Printed();
+  EXPECT_NE(done.find(" page=3 "), std::string::npos) << done;
+}
+
+TEST_F(MeetingUiBoards, ARoomPdfTheTransferServerRefusesShowsTheDownloadError) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green 'pdfa:" + pdf + "'"), 0);
+  const std::string guid = "{5ec0ffee-0001-0002-0304-05060708090b}";
+  ASSERT_EQ(list->AddPagedPdf(guid, "deck", pdf, dir / "pages", transfer.get()), 2u);
+  // Every download's log-in is refused.
+  testsupport::TransferScript refusing;
+  refusing.recvLoginResult = 1;
+  transfer->SetScript(refusing);
+  const std::string run = Peer("", "refused", "--open-remote '" + guid + "'");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  const std::string listed = ListedWith("title=bob-deck ");
+  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
+  ASSERT_FALSE(deck.empty()) << listed << Printed();
+  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  std::string failed;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    failed = BoardLine(AskAll("board list", "board access"), deckId);
+    if (failed.find("tips=The document could not be downloaded|") != std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(failed.find("tips=The document could not be downloaded|Progress (%)|"), std::string::npos)
+      << failed << Printed();
+}
+
+TEST_F(MeetingUiBoards, RolePermissionsChangedInTheRoomMoveTheAccessMode) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  ASSERT_FALSE(Ask("board list", "board access 7").empty()) << Printed();
+  // Bob changes the chair's role in the room; alice's window sends the mode each gives.
+  const struct {
+    const char* change;
+    const char* mode;
+  } rows[] = {
+      {"role chair SaveWhiteboard 0", "3"},   // share and mark
+      {"role chair CreateWhiteboard 0", "1"}, // mark
+      {"role chair MarkWhiteboard 0", "0"},   // none
+      {"role chair SaveWhiteboard 1", "4"},   // save
+      {"role chair CreateWhiteboard 1", "6"}, // share and save
+      {"role chair MarkWhiteboard 1", "7"},   // share, mark and save
+  };
+  for (const auto& row : rows) {
+    peers->Request(kBob, row.change);
+    std::string access;
+    for (int waited = 0; waited < kWaitMs; waited += 200) {
+      access = Ask("board list", "board access");
+      if (access == std::string("board access ") + row.mode) break;
+      usleep(200 * 1000);
+    }
+    EXPECT_EQ(access, std::string("board access ") + row.mode) << row.change << "\n" << peers->Printed(kBob);
+  }
+  // Her share takes the layout right with the board: every right, whatever her role.
+  Send("share whiteboard");
+  ASSERT_NE(ListedWith("title=alice-Whiteboard1 ").find("title=alice-Whiteboard1 "), std::string::npos) << Printed();
+  EXPECT_NE(ListedWith("board access 65535").find("board access 65535"), std::string::npos) << Printed();
+  peers->Request(kBob, "role chair MarkWhiteboard 0");
+  sleep(1);
+  EXPECT_EQ(Ask("board list", "board access"), "board access 65535") << Printed();
+}
+
+TEST_F(MeetingUiBoardsLive, APeersStrokesShowInTheLiveWindowAtTheirPlaces) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  // The strip's changes print from here on.
+  ASSERT_FALSE(Ask("clock", "clock ").empty()) << Printed();
+  // A long stroke and a rectangle in the core's green, as bob draws them.
+  const std::string run = Peer("blank Plan\npencil 1 40 40 400 40\nrect 1 100 100 300 200\n", "live");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  ASSERT_NE(ListedWith("title=bob-Plan ").find("title=bob-Plan "), std::string::npos) << Printed();
+  const std::string plan = Line(R"(board (\d+) title=bob-Plan )");
+  const std::string planId = plan.substr(6, plan.find(' ', 6) - 6);
+  std::string tab;
+  for (int waited = 0; waited < kWaitMs && tab.empty(); waited += 200) {
+    Ask("board list", "board access");
+    tab = Line("tab added (\\d+) 1 " + planId + " 5002");
+    usleep(200 * 1000);
+  }
+  ASSERT_FALSE(tab.empty()) << Printed();
+  Send("tab " + tab.substr(10, tab.find(' ', 10) - 10));
+  sleep(1);
+  ASSERT_FALSE(Ask("png live", "png ").empty()) << Printed();
+  // What the display shows, as a person sees it.
+  ASSERT_EQ(testsupport::Shell("DISPLAY=" + xvfb->display() + " import -window root '" + (dir / "screen.png") +
+                               "' 2>/dev/null"),
+            0);
+  for (const std::string& file : {std::string("live.png"), std::string("screen.png")}) {
+    testsupport::PngPicture picture(dir / file);
+    ASSERT_TRUE(picture.ok()) << file;
+    int green = 0, left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.at(x, y) == 0x00FF00u) {
+          ++green;
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(green, 200) << file;
+    // Page (40,40)-(400,200) spans the green: 360 by 160 points at the page's one scale,
+    // and the rectangle's left side lies at x 100, halfway down it at y 150.
+    EXPECT_NEAR(double(right - left) / double(bottom - top), 360.0 / 160.0, 0.15) << file;
+    const double scale = double(right - left) / 360.0;
+    const int sideX = left + int((100 - 40) * scale + 0.5), sideY = top + int((150 - 40) * scale + 0.5);
+    bool side = false;
+    for (int dx = -4; dx <= 4; ++dx) side = side || picture.at(sideX + dx, sideY) == 0x00FF00u;
+    EXPECT_TRUE(side) << file << " " << sideX << "," << sideY;
+    // Between the stroke and the rectangle the page is the white background.
+    EXPECT_EQ(picture.at(left + int(250 * scale), top + int(30 * scale)), 0xFFFFFFu) << file;
+  }
+  if (const char* keep = std::getenv("CORVA_KEEP_BOARDS_PNG"))
+    testsupport::Shell("cp '" + (dir / "live.png") + "' '" + (dir / "screen.png") + "' '" + keep + "'");
 }
 
 }  // namespace

@@ -61,12 +61,13 @@ void List(const std::shared_ptr<MutiWBCtrl>& ctrl) {
   for (const auto& item : ctrl->items()) {
     auto tab = item->item();
     auto page = item->containerView ? item->containerView->view_Page : nullptr;
-    PrintLine("board %llu title=%s pages=%d page=%d scale=%g color=%ld pointer=%g,%g owner=%llu tips=%s|%s|%s",
+    PrintLine("board %llu title=%s pages=%d page=%d scale=%g color=%ld pointer=%g,%g owner=%llu tips=%s|%s|%s loading=%d",
               static_cast<unsigned long long>(item->int_UserData), tab ? tab->title().c_str() : "-", item->nPageCount,
               item->nCurPage, item->containerView ? item->containerView->float_Scale : 0.0,
               page ? WBBackgroundColorIndex(page->pageColor) : -1L, page ? page->pIndicator.x : 0.0,
               page ? page->pIndicator.y : 0.0, static_cast<unsigned long long>(item->userID), Label(item->leftTipsLab).c_str(),
-              Label(item->rightTipsLab).c_str(), Label(item->progressLab).c_str());
+              Label(item->rightTipsLab).c_str(), Label(item->progressLab).c_str(),
+              item->loadingView && item->loadingView->superview() ? 1 : 0);
   }
   PrintLine("board access %u", ctrl->lastAccessMode());
 }

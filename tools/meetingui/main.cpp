@@ -1,7 +1,7 @@
 // meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
 //           [--virtual-camera RRGGBB [--virtual-camera RRGGBB]] [--video-encoder x264|openh264] [--audio-devices M,S]
-//           [--cameras N] [--live] [--screen-share] [--png-dir DIR]
+//           [--cameras N] [--live] [--screen-share] [--room-files] [--png-dir DIR]
 // Enters room R at the server of LINK as U on the process's own meeting core (the core's
 // configuration FILE, its data under DIR): the start-up room window drives the room
 // start-up (StartupFrontService in place of the front service) and hands over to the
@@ -20,6 +20,8 @@
 // otherwise it is the fake kit's. A second --virtual-camera adds a second camera.
 // With --screen-share desktop shares take the real host and viewer (the room's screen-share
 // server); otherwise they are the fake kit's.
+// With --room-files the room's file list is the real "FileManager2" at the room's file
+// servers, so a picture board's file goes up for the others; otherwise it is the kit's.
 // --video-encoder leaves that one of the software H.264 encoders alone in the codec table.
 // Prints "join CODE TEXT" for each join code, "alert TEXT" when the error alert comes
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
@@ -261,7 +263,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
                "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] "
-               "[--video-encoder x264|openh264] [--audio-devices M,S] [--live] [--screen-share] [--png-dir DIR]\n");
+               "[--video-encoder x264|openh264] [--audio-devices M,S] [--live] [--screen-share] [--room-files] [--png-dir DIR]\n");
   return 2;
 }
 
@@ -1102,7 +1104,8 @@ class MeetingUi {
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   std::vector<std::string> cameraColours;  // --virtual-camera, in camera order
-  bool live = false, media = false, privateServer = false, systemAudio = false, screenShare = false;
+  bool live = false, media = false, privateServer = false, systemAudio = false, screenShare = false,
+       roomFiles = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--live") live = true;
@@ -1111,6 +1114,7 @@ int main(int argc, char** argv) {
     else if (arg == "--media") media = true;
     else if (arg == "--screen-share") screenShare = true;
     else if (arg == "--virtual-camera" && i + 1 < argc) cameraColours.push_back(argv[++i]);
+    else if (arg == "--room-files") roomFiles = true;
     else if (arg.rfind("--", 0) == 0 && i + 1 < argc) options[arg.substr(2)] = argv[++i];
     else return Usage();
   }
@@ -1165,6 +1169,7 @@ int main(int argc, char** argv) {
   kit.realScreenShare = screenShare;
   // Boards are the real whiteboard's, at the room's document server.
   kit.realWhiteBoard = true;
+  kit.realFileManager = roomFiles;
   // Outlives the core, whose video devices capture it.
   std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
   if (virtualCamera)

@@ -389,6 +389,7 @@ int RunClient(const std::map<std::string, std::string>& options) {
     seen = now;
     if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(kRunLimitMs)) {
       std::printf("FAIL time-out\n");
+      for (const std::string& call : notify.Calls()) std::printf("notify %s\n", call.c_str());
       release();
       return 1;
     }

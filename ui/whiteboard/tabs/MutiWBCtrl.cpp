@@ -118,7 +118,11 @@ void MutiWBCtrl::init() {
       "userRightChangeNotification", nullptr, nullptr, [weak](const NSNotification&) {
         if (auto self = weak.lock()) self->updateWBAccessMode();
       }));
-  for (const Id& token : kq_addObserverWithPermissions(m_observer, SharePermissionHelper::shareToolNotifyName(),
+  // The access mode also reads the create (30) and save (33) rights: a role change of
+  // either moves it too, not only those of the share tools.
+  std::vector<Id> watched = SharePermissionHelper::shareToolNotifyName();
+  for (long long type : {30, 33}) watched.push_back(NSNumber::numberWithInteger(type));
+  for (const Id& token : kq_addObserverWithPermissions(m_observer, watched,
                                                        [weak](const Id&, const NSNotification&) {
                                                          if (auto self = weak.lock()) self->updateWBAccessMode();
                                                        }))
