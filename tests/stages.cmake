@@ -1268,7 +1268,7 @@ corva_stages(uimeetingframe_tests
   # meetingui starting a vote to a corecli meeting peer in a confserver room, and its
   # ballot live on an Xvfb of the test's own tallying two corecli voters; the editor, the
   # voter list, the manager and the ballot run in process under ASan (uivotes_tests).
-         MeetingUiVote.* MeetingUiBallot.*
+         MeetingUiVote.* MeetingUiBallot.* MeetingUiDataAreaPicture.*
   # two meetingui and a corecli meeting peer in one confserver room: a vote's whole road.
          MeetingUiVoteRoad.*
   # meetingui entering confserver rooms with and without interpretation (two programs of

@@ -2,7 +2,8 @@
 // chair with the data right) composes two questions for A and B and starts; B (meetingui)
 // abstains; C (corecli join --meeting), not chosen, forges an answer that A drops; A
 // answers, and the ballot ends by itself with one answer and one abstention; A exports;
-// B's close leaves A's tab and reaches C; A's close reaches everyone. What each tool
+// B's close takes B's tab, leaves A's and reaches C; A's close takes A's tab and reaches
+// everyone, B without a tab left. What each tool
 // printed about the vote equals a golden sequence.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,6 +81,14 @@ std::vector<std::string> Events(const std::string& text, const std::vector<std::
   return out;
 }
 
+// The tab id of the vote's tab in a strip's "tab added ID 5 VOTE 0" line.
+std::string TabOf(const std::string& printed, const std::string& voteId) {
+  const size_t added = printed.find(" 5 " + voteId + " 0");
+  if (added == std::string::npos) return "";
+  const size_t start = printed.rfind("tab added ", added) + 10;
+  return printed.substr(start, added - start);
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
@@ -142,26 +151,49 @@ TEST(MeetingUiVoteRoad, TwoWindowsAndACoreVoteAbstainForgeAnswerEndExportAndClos
   EXPECT_NE(text.find("A.Noon\t\t1\t\t100%\n"), std::string::npos) << text;
   EXPECT_NE(text.find("B.One\t\t1\t\t100%\n"), std::string::npos) << text;
 
-  // Another user's vote tab: B is asked first and confirms.
+  // The strips as they stand: from here on each prints every change of its tabs.
+  a.Send("tabs");
+  ASSERT_TRUE(a.WaitFor(" 5 " + voteId + " 0")) << a.Printed();
+  b.Send("tabs");
+  ASSERT_TRUE(b.WaitFor(" 5 " + voteId + " 0")) << b.Printed();
+  const std::string aTab = TabOf(a.Printed(), voteId), bTab = TabOf(b.Printed(), voteId);
+  ASSERT_FALSE(aTab.empty() || bTab.empty()) << a.Printed() << b.Printed();
+
+  // B's ballot is another user's vote tab: B is asked first and confirms. Its tab goes and
+  // its close reaches the room; A takes no close but its creator's, so A's tab stays.
   b.Send("vote close");
   ASSERT_TRUE(b.WaitFor("vote close " + voteId)) << b.Printed();
+  b.Send("tabs");
+  ASSERT_TRUE(b.WaitFor("sheet shown ")) << b.Printed();
   b.Send("sheet 1001");
+  ASSERT_TRUE(b.WaitFor("tab removed " + bTab)) << b.Printed();
   ASSERT_TRUE(peers.Shows(2, "OnCloseVote(5002," + voteId + ")", kWaitMs)) << peers.Printed(2);
   ASSERT_TRUE(a.WaitFor("close of vote " + voteId + " from 5002, not its creator, dropped")) << a.Printed();
-  EXPECT_EQ(a.Printed().find("vote close"), std::string::npos) << "B's close leaves A's tab";
+  a.Send("tabframe " + aTab);
+  ASSERT_TRUE(a.WaitFor("tabframe " + aTab + " at ")) << a.Printed();
+  EXPECT_EQ(a.Printed().find("tab removed"), std::string::npos) << "B's close leaves A's tab";
+
+  // A's close of its own tab asks nothing and reaches everyone. B, whose tab went with its
+  // own close, has no tab left for it to close: the close finds none and changes nothing.
   a.Send("vote close");
-  ASSERT_TRUE(a.WaitFor("vote close " + voteId)) << a.Printed();
+  ASSERT_TRUE(a.WaitFor("tab removed " + aTab)) << a.Printed();
   ASSERT_TRUE(peers.Shows(2, "OnCloseVote(5001," + voteId + ")", kWaitMs)) << peers.Printed(2);
+  b.Send("tabframe " + bTab);
+  ASSERT_TRUE(b.WaitFor("FAIL tabframe: no tab " + bTab)) << b.Printed();
 
   const std::vector<std::string> uiEvents = {"vote started", "ballot ", "abstain sent", "answer sent", "vote close", "vote stop",
-                                             "FAIL"};
+                                             "tab added", "tab removed", "sheet shown", "FAIL"};
+  const std::string aAdded = "tab added " + aTab + " 5 ID 0", bAdded = "tab added " + bTab + " 5 ID 0";
   EXPECT_EQ(Join(Events(a.Printed(), uiEvents, voteId)),
             Join({"vote started ID", "ballot ID state 0 voted 0 gaveup 0", "ballot ID state 0 voted 0 gaveup 1",
                   "answer sent ID", "ballot ID state 2 voted 1 gaveup 1", "vote stop ID", "ballot ID state 3 voted 1 gaveup 1",
-                  "vote close ID"}));
+                  aAdded, "tab removed " + aTab, "vote close ID"}));
   // B's ballot closed with its abstention; it counts nothing (only the creator's does).
   EXPECT_EQ(Join(Events(b.Printed(), uiEvents, voteId)),
-            Join({"ballot ID state 0 voted 0 gaveup 0", "abstain sent ID", "ballot ID state 2 voted 0 gaveup 0", "vote close ID"}));
+            Join({"ballot ID state 0 voted 0 gaveup 0", "abstain sent ID", "ballot ID state 2 voted 0 gaveup 0", bAdded,
+                  "vote close ID",
+                  "sheet shown Another participant shares this content. Close it for everyone?", "tab removed " + bTab,
+                  "FAIL tabframe: no tab " + bTab}));
   EXPECT_EQ(Join(Events(peers.Printed(2), {"OnStartVote", "OnStopVote", "OnCloseVote", "OnVoteResult", "OnBrdVoteResult"}, voteId)),
             Join({"OnStopVote(5001,ID)", "OnCloseVote(5002,ID)", "OnCloseVote(5001,ID)"}))
       << "C, not chosen, gets no start; the stop and the closes go to everyone";

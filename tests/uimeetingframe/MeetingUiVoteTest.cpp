@@ -3,13 +3,17 @@
 // voter window; what the room server received is read with xmllint, and the peer's core
 // reports the vote as it arrived. Then, live on an Xvfb of the test's own, the chair's
 // ballot tallies his own answer and two corecli voters' (a second answer not counted), its
-// bars read back from the window's picture, and the stop and export follow.
+// bars read back from the window's picture, and the stop and export follow. Beside a
+// wbtool doc-server, full screen on a wider Xvfb, the data area holds the chair's shared
+// whiteboard with its page, a desktop share and the selected vote editor, all three tabs in
+// the strip, as its picture and the live window show.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -17,9 +21,13 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeFileListServer.h"
+#include "tests/support/FakeTransferServer.h"
 #include "tests/support/MeetingRoomClients.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
 #include "tests/support/XvfbServer.h"
 
 namespace meetingui_vote {
@@ -65,13 +73,16 @@ class MeetingUiVote : public ::testing::Test {
     if (!delayed) Start(2, "");
   }
   bool delayed = false;
+  // The room's login answers, LoginLines() when empty.
+  std::string login;
   // The room with that many fronts, a corecli peer for each but the chair, and the chair's
   // meetingui (live on the display when one is given).
   void Start(int fronts, const std::string& display) {
     testsupport::WriteFile(dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, ChairLines(), fronts, std::vector<std::string>{}, LoginLines());
+    servers = std::make_unique<testsupport::RoomWithTwoFronts>(dir, ChairLines(), fronts, std::vector<std::string>{},
+                                                             login.empty() ? LoginLines() : login);
     ASSERT_TRUE(servers->Listening());
     peers = std::make_unique<testsupport::MeetingClients>(dir, *servers, std::vector<std::string>{CORECLI_PATH, "join"});
     for (int peer = 1; peer < fronts; ++peer) ASSERT_TRUE(peers->Join(size_t(peer)));
@@ -170,7 +181,7 @@ class MeetingUiBallot : public MeetingUiVote {
  protected:
   void SetUp() override {
     delayed = true;
-    xvfb = std::make_unique<testsupport::XvfbServer>("1280x900x24");
+    xvfb = std::make_unique<testsupport::XvfbServer>(screen);
     ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
     Start(3, xvfb->display());
   }
@@ -179,6 +190,7 @@ class MeetingUiBallot : public MeetingUiVote {
     tool.reset();
     xvfb.reset();
   }
+  std::string screen = "1280x900x24";
   std::unique_ptr<testsupport::XvfbServer> xvfb;
 };
 
@@ -278,53 +290,218 @@ TEST_F(MeetingUiBallot, TheChairsBallotTalliesThreeVotersShowsTwoThirdsAndExport
   ASSERT_TRUE(WaitFor("vote close " + voteId)) << Printed();
 }
 
-// The data area holding a whiteboard, a desktop share and the vote editor's tab, the vote
-// selected: the window's picture has the three tabs' content, and the live window on the
-// Xvfb shows the same picture within 2 per channel.
-TEST_F(MeetingUiBallot, TheDataAreaWithABoardAShareAndTheSelectedVoteLooksAsItsPicture) {
-  Send("tabs - Board:1:71:5001 Screen:2:5002:5002");
+// The chair of MeetingUiBallot beside a wbtool doc-server named by the room's login, so
+// that a whiteboard the chair shares opens as a real board with its page.
+class MeetingUiDataAreaPicture : public MeetingUiBallot {
+ protected:
+  void SetUp() override {
+    docServer = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{WBTOOL_PATH, "doc-server", "--port", "0", "--app", std::to_string(kDocApp)}, dir / "doc.out");
+    const uint16_t docPort = testsupport::WaitForListeningPort(dir / "doc.out", 10000);
+    ASSERT_NE(docPort, 0) << testsupport::ReadFile(dir / "doc.out");
+    ASSERT_EQ(testsupport::Shell("mkdir -p '" + (dir / "server") + "'"), 0);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
+    login = "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/></RoomInfo>"
+            "<WBDoc><AppID val=\"" + std::to_string(kDocApp) + "\"/><Addr val=\"TCP:127.0.0.1:" + std::to_string(docPort) +
+            ";\"/></WBDoc><FilesServer><AppID val=\"" + std::to_string(kListApp) + "\"/><Addr val=\"" + list->AddrLink() +
+            "\"/></FilesServer><UserInfo><DisplayName val=\"chair\"/><Right val=\"3\"/><Role val=\"chair\"/>"
+            "<DataState val=\"2\"/></UserInfo></cmd>\n"
+            "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"chair\"/><Permissions><Voteshare val=\"1\"/>"
+            "<Whiteboard val=\"1\"/><CreateWhiteboard val=\"1\"/><MarkWhiteboard val=\"1\"/></Permissions></Role>"
+            "<RoleEnd/></cmd>\n";
+    // A screen wide enough for the window's data area to show the three tabs side by side.
+    screen = "1920x1080x24";
+    MeetingUiBallot::SetUp();
+    Send("fullscreen");
+    ASSERT_TRUE(WaitFor("fullscreen YES")) << Printed();
+  }
+  void TearDown() override {
+    MeetingUiBallot::TearDown();
+    if (docServer) docServer->Signal(SIGTERM);
+  }
+  // Sends the line and waits for the text printed after it.
+  bool SendAndWait(const std::string& line, const std::string& text) {
+    const size_t from = Printed().size();
+    Send(line);
+    for (int waited = 0; waited < kWaitMs; waited += 50) {
+      if (Printed().find(text, from) != std::string::npos) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
+  static constexpr uint16_t kDocApp = 0x5B41, kListApp = 0x5B42, kTransferApp = 0x5B43;
+  std::unique_ptr<testsupport::ChildProcess> docServer;
+  std::unique_ptr<testsupport::FakeTransferServer> transfer;
+  std::unique_ptr<testsupport::FakeFileListServer> list;
+};
+
+// The last "tab added ID TYPE DATA USER" line of that type: its tab id and data ("" when none).
+std::pair<std::string, std::string> AddedTab(const std::string& printed, int type) {
+  std::string id, data;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string tab, added, tabId, data2;
+    int kind = 0;
+    if (words >> tab >> added >> tabId >> kind >> data2 && tab == "tab" && added == "added" && kind == type) id = tabId, data = data2;
+  }
+  return {id, data};
+}
+
+struct Ink {
+  int count = 0, left = 1 << 30, right = -1;
+};
+// The pixels of the rectangle (from the top left) that pass the test: how many, and their span.
+template <typename Test>
+Ink InkIn(const testsupport::PngPicture& png, int x0, int y0, int w, int h, Test test) {
+  Ink ink;
+  for (int y = std::max(0, y0); y < std::min(png.height(), y0 + h); ++y)
+    for (int x = std::max(0, x0); x < std::min(png.width(), x0 + w); ++x)
+      if (test(png.at(x, y))) ++ink.count, ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+  return ink;
+}
+bool Dark(uint32_t c) { return ((c >> 16) & 0xFF) < 110 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 110; }
+// The blue of a selected tab's title and of the editor's start button.
+bool Blue(uint32_t c) { return ((c >> 16) & 0xFF) < 120 && (c & 0xFF) > 180 && (c & 0xFF) > ((c >> 16) & 0xFF) + 80; }
+
+// The data area holding the chair's shared whiteboard (a real board with its page), a
+// desktop share and the vote editor's tab, the vote selected: all three tabs lie in the
+// strip, the window's picture has the board's title, the share's and the vote editor's
+// content, and the live window on the Xvfb shows the same picture within 2 per channel.
+TEST_F(MeetingUiDataAreaPicture, ARealBoardAShareAndTheSelectedVoteLookAsTheirPicture) {
+  // The window's board logs in to the document server first.
+  sleep(3);
+  Send("share whiteboard");
+  std::string board;
+  for (int waited = 0; waited < kWaitMs && board.find("title=chair-") == std::string::npos; waited += 200) {
+    Send("board list");
+    usleep(200 * 1000);
+    board = Printed();
+  }
+  ASSERT_NE(board.find("title=chair-Whiteboard1 pages=1 page=1 "), std::string::npos) << Printed();
+  Send("tabs - Screen:2:5002:5002");
   Send("vote");
   ASSERT_TRUE(WaitFor("vote editor ")) << Printed();
   std::string printed = Printed();
   const size_t at = printed.find("vote editor ") + 12;
   const std::string voteId = printed.substr(at, printed.find('\n', at) - at);
+  Send("vote title Lunch");
+  Send("vote question 1 Place");
+  Send("vote option 1 1 Harbour");
+  ASSERT_TRUE(WaitFor("vote title Lunch")) << Printed();
   Send("tabs");
   ASSERT_TRUE(WaitFor(" 5 " + voteId + " 0")) << Printed();
   printed = Printed();
-  const size_t added = printed.find(" 5 " + voteId + " 0");
-  const size_t lineStart = printed.rfind("tab added ", added) + 10;
-  const std::string voteTab = printed.substr(lineStart, printed.find(' ', lineStart) - lineStart);
-  ASSERT_TRUE(WaitFor("tab selected " + voteTab)) << Printed();
-  EXPECT_NE(printed.find(" 1 71 5001"), std::string::npos) << printed;
-  EXPECT_NE(printed.find(" 2 5002 5002"), std::string::npos) << printed;
+  const auto [boardTab, boardId] = AddedTab(printed, 1);
+  const auto [shareTab, shareData] = AddedTab(printed, 2);
+  const auto [voteTab, voteData] = AddedTab(printed, 5);
+  ASSERT_FALSE(boardTab.empty() || shareTab.empty() || voteTab.empty()) << printed;
+  EXPECT_EQ(voteData, voteId);
+  ASSERT_TRUE(WaitFor("tab selected " + voteTab + "\n")) << Printed();
+  EXPECT_NE(Printed().find("board " + boardId + " title=chair-Whiteboard1 pages=1 page=1 "), std::string::npos) << Printed();
 
+  // The three tabs side by side, each whole inside the window's width.
+  int right = 0;
+  std::vector<std::array<int, 4>> frames;
+  for (const std::string& tab : {boardTab, shareTab, voteTab}) {
+    Send("tabframe " + tab);
+    ASSERT_TRUE(WaitFor("tabframe " + tab + " at ")) << Printed();
+    printed = Printed();
+    std::istringstream frame(printed.substr(printed.find("tabframe " + tab + " at ") + 13 + tab.size()));
+    int x = 0, y = 0, w = 0, h = 0;
+    frame >> x >> y >> w >> h;
+    EXPECT_GE(x, right) << tab;
+    EXPECT_GT(w, 40) << tab;
+    right = x + w;
+    frames.push_back({x, y, w, h});
+  }
+
+  // The board's tab shows its page, in the background colour the board is given.
+  ASSERT_TRUE(SendAndWait("tab " + boardTab, "tab selected " + boardTab + "\n")) << Printed();
+  Send("png board-blank");
+  ASSERT_TRUE(WaitFor("png " + (dir / "board-blank.png"))) << Printed();
+  Send("board color " + boardId + " 2");
+  ASSERT_TRUE(WaitFor("board color " + boardId + " 2")) << Printed();
+  Send("png board");
+  ASSERT_TRUE(WaitFor("png " + (dir / "board.png"))) << Printed();
+  int top = 0, areaWidth = 0;
+  {
+    testsupport::PngPicture blank(dir / "board-blank.png"), drawn(dir / "board.png");
+    ASSERT_TRUE(blank.ok() && drawn.ok());
+    // Just below the strip (the tab frames are from the window's bottom left).
+    top = blank.height() - frames[0][1] + 4;
+    // The data area ends where the video column's dark background begins.
+    while (areaWidth < blank.width() && !Dark(blank.at(areaWidth, top + 300))) ++areaWidth;
+    ASSERT_GT(areaWidth, right) << "the data area is wider than its three tabs";
+    // Below the strip: the page, white but for the board's tip, then in colour 2.
+    EXPECT_GT(InkIn(blank, 0, top, areaWidth, 500, [](uint32_t c) { return c == 0xFFFFFF; }).count, areaWidth * 400)
+        << "the board's white page";
+    EXPECT_GT(InkIn(drawn, 0, top, areaWidth, 500, [](uint32_t c) { return c == 0xFAFAEB; }).count, areaWidth * 400)
+        << "the board's page in colour 2";
+    // The selected board tab's title is blue, the others' dark.
+    const auto& f = frames[0];
+    EXPECT_GT(InkIn(drawn, f[0], drawn.height() - f[1] - f[3], f[2], f[3], Blue).count, 30) << "the board's title";
+  }
+  if (const char* keep = std::getenv("CORVA_PICTURE_DIR"))
+    std::system(("cp '" + (dir / "board.png") + "' '" + std::string(keep) + "/meetingui-dataarea-board.png'").c_str());
+
+  ASSERT_TRUE(SendAndWait("tab " + voteTab, "tab selected " + voteTab + "\n")) << Printed();
   Send("png dataarea");
   ASSERT_TRUE(WaitFor("png " + (dir / "dataarea.png"))) << Printed();
   testsupport::PngPicture picture(dir / "dataarea.png");
   ASSERT_TRUE(picture.ok());
+  EXPECT_LE(right, picture.width()) << "the vote's tab is in the strip";
   std::set<uint32_t> colours;
   for (int y = 0; y < picture.height(); y += 2)
     for (int x = 0; x < picture.width(); x += 2) colours.insert(picture.at(x, y));
   EXPECT_GT(colours.size(), 20u) << "the window's picture has content";
-
+  // Each tab's title is written in its tab: the board's and the share's dark, the board's
+  // ("chair-Whiteb...") longer than "Screen"; the selected vote's blue.
+  std::vector<Ink> dark, blue;
+  for (const auto& f : frames) {
+    dark.push_back(InkIn(picture, f[0], picture.height() - f[1] - f[3], f[2], f[3], Dark));
+    blue.push_back(InkIn(picture, f[0], picture.height() - f[1] - f[3], f[2], f[3], Blue));
+  }
+  EXPECT_GT(dark[0].count, 60) << "the board's title";
+  EXPECT_GT(dark[1].count, 40) << "the share's title";
+  EXPECT_GT(dark[0].right - dark[0].left, dark[1].right - dark[1].left + 20) << "the board's title is the longer";
+  EXPECT_GT(blue[2].count, 40) << "the selected vote's title";
+  EXPECT_LT(blue[0].count + blue[1].count, 10) << "only the vote's tab is selected";
+  // The vote editor below the strip in place of the page: its labels and fields' text and
+  // its blue start button.
+  EXPECT_LT(InkIn(picture, 0, top, areaWidth, 500, [](uint32_t c) { return c == 0xFAFAEB; }).count, 100) << "no page";
+  EXPECT_GT(InkIn(picture, 0, top, areaWidth, picture.height() - top - 100, Blue).count, 2000) << "the editor's start button";
+  EXPECT_GT(InkIn(picture, 0, top, areaWidth, 300, Dark).count, 400) << "the editor's labels and fields";
   printed = Printed();
   const size_t idAt = printed.find("meeting window 0x");
   ASSERT_NE(idAt, std::string::npos) << printed;
   const std::string window = printed.substr(idAt + 15, printed.find('\n', idAt) - idAt - 15);
   const std::string live = dir / "dataarea-live.png";
-  ASSERT_EQ(std::system(("timeout 20 xwd -id " + window + " -silent -display " + xvfb->display() + " | convert xwd:- '" + live + "'")
-                            .c_str()),
-            0);
-  testsupport::PngPicture shown(live);
-  ASSERT_TRUE(shown.ok());
-  ASSERT_EQ(shown.width(), picture.width());
-  ASSERT_EQ(shown.height(), picture.height());
+  // The strip's clock ticks each second: a picture and the live window read within one
+  // tick match, so a pair a tick apart is taken again.
   int worst = 0;
-  for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) {
-      const uint32_t a = picture.at(x, y), b = shown.at(x, y);
-      for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      Send("png dataarea" + std::to_string(attempt));
+      ASSERT_TRUE(WaitFor("png " + (dir / ("dataarea" + std::to_string(attempt) + ".png")))) << Printed();
     }
+    testsupport::PngPicture again(attempt ? dir / ("dataarea" + std::to_string(attempt) + ".png") : dir / "dataarea.png");
+    ASSERT_EQ(std::system(("timeout 20 xwd -id " + window + " -silent -display " + xvfb->display() + " | convert xwd:- '" +
+                           live + "'")
+                              .c_str()),
+              0);
+    testsupport::PngPicture shown(live);
+    ASSERT_TRUE(shown.ok() && again.ok());
+    ASSERT_EQ(shown.width(), again.width());
+    ASSERT_EQ(shown.height(), again.height());
+    worst = 0;
+    for (int y = 0; y < again.height(); ++y)
+      for (int x = 0; x < again.width(); ++x) {
+        const uint32_t a = again.at(x, y), b = shown.at(x, y);
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+      }
+    if (worst <= 2) break;
+  }
   EXPECT_LE(worst, 2) << live;
   if (const char* keep = std::getenv("CORVA_PICTURE_DIR"))
     std::system(("cp '" + (dir / "dataarea.png") + "' '" + std::string(keep) + "/meetingui-dataarea-vote.png'").c_str());
