@@ -269,7 +269,7 @@ TEST(LookBack, MutesAfterLongStrongSignalAndReturnsOnSpeechThroughTheRamp) {
   SpeechGateRuns runs{};
   const std::vector<int16_t> alt(480, -5);
   int block = 0;
-  // Strong signal without speech: delayed by 12 blocks until the gate mutes.
+  // Strong signal without speech: undelayed until the gate mutes, as nothing was muted yet.
   d->strong = 1;
   d->quiet = 0;
   for (; block < 56; ++block) {
@@ -277,7 +277,7 @@ TEST(LookBack, MutesAfterLongStrongSignalAndReturnsOnSpeechThroughTheRamp) {
     LookBack(out.data(), alt.data(), 0, 0, &runs, d.get(), &f);
     if (block < 55) {
       EXPECT_EQ(runs.muted, 0) << block;
-      EXPECT_EQ(out[100], block >= 12 ? 1000 + block - 12 : 0) << block;
+      EXPECT_EQ(out[100], 1000 + block) << block;
     }
   }
   EXPECT_EQ(runs.muted, 1);
@@ -358,14 +358,14 @@ std::vector<int16_t> Gated(SpeechGate* gate, const std::vector<int16_t>& in, int
   return out;
 }
 
-TEST(SpeechGate, EnabledItDelaysByTwelveBlocksAndRunsItsDetectorsThreeInFour) {
+TEST(SpeechGate, EnabledItPassesUnmutedSpeechUndelayedAndRunsItsDetectorsThreeInFour) {
   const testsupport::Pcm speech = SpeechAfterQuietNoise(1, 48000);
   ASSERT_FALSE(speech.samples.empty());
   auto gate = NewGate();
   SpeechGate_SetEnable(gate.get(), 1);
   const std::vector<int16_t> out = Gated(gate.get(), std::vector<int16_t>(speech.samples.begin(), speech.samples.begin() + 48000), 0);
-  // The quiet lead-in: never muted, the look-back delay of 12 halves.
-  for (size_t i = 12 * 480; i < out.size(); ++i) ASSERT_EQ(out[i], speech.samples[i - 12 * 480]) << i;
+  // The quiet lead-in: never muted, so no look-back to replay or catch up.
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], speech.samples[i]) << i;
   EXPECT_EQ(gate->tonal.analysisCount, 100 * 3 / 4 * 80 / 128);
 }
 
@@ -374,10 +374,10 @@ TEST(SpeechGate, EachAudioCoreOwnsItsGate) {
   ASSERT_FALSE(speech.samples.empty());
   AudioCore* first = AudioCore_Create();
   ASSERT_NE(first, nullptr);
-  // Set up last, after the blocks and the tuning record: initialised, off, 12 blocks behind.
+  // Set up last, after the blocks and the tuning record: initialised, off, not behind.
   EXPECT_EQ(first->speechGate.initialised, 1);
   EXPECT_EQ(first->speechGate.enabled, 0);
-  EXPECT_EQ(first->speechGate.detector.fadeLeft, 12);
+  EXPECT_EQ(first->speechGate.detector.fadeLeft, 0);
   EXPECT_EQ(first->speechGate.fader.weight, 32767);
   EXPECT_EQ(first->speechGate.tonal.lowFloor, 10000000);
   SpeechGate_SetEnable(&first->speechGate, 1);

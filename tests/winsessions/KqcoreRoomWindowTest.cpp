@@ -713,15 +713,11 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
   const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
   EXPECT_GE(correlation, 0.5);
-  // The waveform too, once the sender's echo canceller has settled: in its first seconds
-  // the microphone's timeline steps forward by tens of milliseconds (a 50 ms stretch still
-  // matches the file, one lag over a whole second no longer does).
-  ASSERT_GT(heard.samples.size(), size_t(48000 * 5));
-  const std::vector<int16_t> settled(heard.samples.begin() + 48000 * 3, heard.samples.end());
-  const double waveform = HeardCorrelation(settled, m_loop);
-  EXPECT_GE(waveform, 0.5);
-  std::printf("subscribed speech envelope correlation %.3f, waveform %.3f (%.3f from the start)\n", correlation,
-              waveform, HeardCorrelation(heard.samples, m_loop));
+  // The waveform too, from the first second: the sender's echo canceller keeps every
+  // sample of the microphone, so one lag holds over the whole recording.
+  const double waveform = HeardCorrelation(heard.samples, m_loop);
+  EXPECT_GE(waveform, 0.9);
+  std::printf("subscribed speech envelope correlation %.3f, waveform %.3f\n", correlation, waveform);
 }
 
 // The 6509s the room server received from a user, in order.

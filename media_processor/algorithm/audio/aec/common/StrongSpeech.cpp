@@ -103,7 +103,9 @@ void DetectStrongSpeech_Init(int32_t rate, DetectStrongSpeechState* d) {
     d->candidate[b] = kStrongStartMinimum;
   }
   d->sampleRate = rate;
-  d->fadeLeft = 12;
+  // No look-back before the first mute: the ring holds nothing to replay yet, and a lag
+  // taken at the start would only be caught up by dropping the speaker's first words.
+  d->fadeLeft = 0;
 }
 
 void RunningMin(DetectStrongSpeechState* d) {

@@ -22,7 +22,7 @@ struct DetectStrongSpeechState {
   int32_t quiet;       // excess sum below 90,000
   int32_t blockIndex;  // 0..3
   int32_t writeIndex;  // 0..12, the look-back ring's next slot
-  int32_t fadeLeft;    // frames the output lags behind (12 after a mute)
+  int32_t fadeLeft;    // frames the output lags behind (0 at start, 12 after a mute)
   int64_t lastSum;
   int32_t countdown;
   int16_t frames[STRONG_SPEECH_LOOKBACK][STRONG_SPEECH_BLOCK];  // the look-back ring
