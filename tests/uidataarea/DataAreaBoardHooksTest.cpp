@@ -316,6 +316,39 @@ TEST_F(BoardHooks, AnOpenDocumentIsSelectedAndErrorsShowInTheAlertKeepingTheActi
   EXPECT_EQ(WBCalls().back(), "WB.cancelFileConvert(77)");
 }
 
+// Another kind of tab may carry a board's number as its user data (a sharer's id, a vote's
+// id): an activation and an open document select the board's own tab. Tabs that hold no
+// document have no GUID, and a file without one is none of them.
+TEST_F(BoardHooks, ABoardIsSelectedByItsOwnTabAndAFileWithoutAGuidIsNeverTakenForAnOpenOne) {
+  Enter(0);
+  window->MainframeWndState->layoutMode = 1;
+  auto lookalike = area->tabBar()->addBUttonItem("screen", 2, 85, kGuest);
+  ASSERT_TRUE(lookalike);
+  auto doc = AddBoard(85, kGuest, 1, "{guid-a}");
+  auto plain = AddBoard(86, kGuest);
+  area->tabBar()->selectItem(TabOf(plain));
+  platform::ProcessMainLoop().RunUntilIdle();
+  auto file = std::make_shared<FileListItemObj>();
+  file->guidFile = NSMutableString::make("{guid-a}");
+  EXPECT_TRUE(area->newDocumentWithFileListObj(file, nullptr));
+  EXPECT_EQ(Selected(), TabOf(doc));
+
+  area->tabBar()->selectItem(TabOf(plain));
+  wb->activeWBBlock(85);
+  NSRunLoop::advance(200);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(Selected(), TabOf(doc));
+
+  area->tabBar()->selectItem(TabOf(plain));
+  platform::ProcessMainLoop().RunUntilIdle();
+  room->ClearCalls();
+  auto unnamed = std::make_shared<FileListItemObj>();
+  EXPECT_FALSE(area->isShowWithFileListObj(unnamed));
+  EXPECT_TRUE(area->newDocumentWithFileListObj(unnamed, nullptr));
+  EXPECT_EQ(Selected(), TabOf(plain));
+  EXPECT_EQ(WBCalls(), Lines{"WB.newDocumentWithFileListObj(,NO,nil)"}) << "the controller opens it";
+}
+
 TEST_F(BoardHooks, ColourAndScaleNeedTheDataRightAndPagesAlwaysGoOn) {
   for (uint8_t dataState : {uint8_t{0}, uint8_t{2}}) {
     SCOPED_TRACE(int(dataState));
