@@ -237,6 +237,18 @@ TEST_F(VoterList, TheCreatorsStartedBallotOutlivesHisLossOfTheSharerRole) {
   EXPECT_TRUE(RoomCalls("Room.CloseVote").empty());
 }
 
+// Once the data area is torn down, a close from the manager changes nothing in it.
+TEST_F(VoterList, TheManagersCloseAfterTheDataAreaIsGoneChangesNothing) {
+  Open();
+  area->destroy();
+  ASSERT_TRUE(votes().closeVote);
+  votes().closeVote(editor, editor->int_UserData);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(editor->view()->superview() == area->view_BottomArea) << "the editor keeps its place";
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 1u);
+  EXPECT_EQ(votes().voteItems.size(), 1u);
+}
+
 TEST_F(VoterList, AHostWhoUnchoosesHimselfStartsWithTheFlagNo) {
   Open();
   const uint64_t voteId = editor->int_UserData;
