@@ -217,6 +217,34 @@ TEST_F(BoardHooks, TheDelayedSelectionReadsTheActiveTypeAndLayoutWhenItRuns) {
   }
 }
 
+TEST_F(BoardHooks, TheDelayedSelectionReadsTheLayoutWhenItRuns) {
+  struct Row {
+    int32_t modeAtActivation, splitAtActivation, modeAtRun, splitAtRun;
+    bool selected;
+  };
+  for (const Row& row : {Row{2, 9, 1, 9, true}, Row{1, 0, 2, 9, false}, Row{2, 9, 2, 3, true}}) {
+    SCOPED_TRACE(std::to_string(row.modeAtActivation) + "/" + std::to_string(row.splitAtActivation) + " then " +
+                 std::to_string(row.modeAtRun) + "/" + std::to_string(row.splitAtRun));
+    Enter(0);
+    auto other = AddBoard(90, kGuest);
+    auto board = AddBoard(91, kGuest);
+    area->tabBar()->selectItem(TabOf(other));
+    platform::ProcessMainLoop().RunUntilIdle();
+    area->activeDataType = 0;
+    window->MainframeWndState->layoutMode = row.modeAtActivation;
+    window->MainframeWndState->splitArea->userData = row.splitAtActivation;
+    wb->activeWBBlock(91);
+    NSRunLoop::advance(100);
+    platform::ProcessMainLoop().RunUntilIdle();
+    window->MainframeWndState->layoutMode = row.modeAtRun;
+    window->MainframeWndState->splitArea->userData = row.splitAtRun;
+    NSRunLoop::advance(100);
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_EQ(Selected(), row.selected ? TabOf(board) : TabOf(other));
+    Leave();
+  }
+}
+
 TEST_F(BoardHooks, AddingABoardShowsTheDataAreaOrReplaysThePendingStateAndWarnsOfAnUnsupportedDocument) {
   Enter(0);
   // The local user's board in a split layout: the real chooser sends the standard layout.
