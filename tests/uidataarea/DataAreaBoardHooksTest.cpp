@@ -217,6 +217,34 @@ TEST_F(BoardHooks, TheDelayedSelectionReadsTheActiveTypeAndLayoutWhenItRuns) {
   }
 }
 
+TEST_F(BoardHooks, TheDelayedSelectionReadsTheLayoutWhenItRuns) {
+  struct Row {
+    int32_t modeAtActivation, splitAtActivation, modeAtRun, splitAtRun;
+    bool selected;
+  };
+  for (const Row& row : {Row{2, 9, 1, 9, true}, Row{1, 0, 2, 9, false}, Row{2, 9, 2, 3, true}}) {
+    SCOPED_TRACE(std::to_string(row.modeAtActivation) + "/" + std::to_string(row.splitAtActivation) + " then " +
+                 std::to_string(row.modeAtRun) + "/" + std::to_string(row.splitAtRun));
+    Enter(0);
+    auto other = AddBoard(90, kGuest);
+    auto board = AddBoard(91, kGuest);
+    area->tabBar()->selectItem(TabOf(other));
+    platform::ProcessMainLoop().RunUntilIdle();
+    area->activeDataType = 0;
+    window->MainframeWndState->layoutMode = row.modeAtActivation;
+    window->MainframeWndState->splitArea->userData = row.splitAtActivation;
+    wb->activeWBBlock(91);
+    NSRunLoop::advance(100);
+    platform::ProcessMainLoop().RunUntilIdle();
+    window->MainframeWndState->layoutMode = row.modeAtRun;
+    window->MainframeWndState->splitArea->userData = row.splitAtRun;
+    NSRunLoop::advance(100);
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_EQ(Selected(), row.selected ? TabOf(board) : TabOf(other));
+    Leave();
+  }
+}
+
 TEST_F(BoardHooks, AddingABoardShowsTheDataAreaOrReplaysThePendingStateAndWarnsOfAnUnsupportedDocument) {
   Enter(0);
   // The local user's board in a split layout: the real chooser sends the standard layout.
@@ -314,6 +342,39 @@ TEST_F(BoardHooks, AnOpenDocumentIsSelectedAndErrorsShowInTheAlertKeepingTheActi
   EXPECT_EQ(area->int_LastSelectWBItemID, 0u);
   area->cancelFileConvert(77);
   EXPECT_EQ(WBCalls().back(), "WB.cancelFileConvert(77)");
+}
+
+// Another kind of tab may carry a board's number as its user data (a sharer's id, a vote's
+// id): an activation and an open document select the board's own tab. Tabs that hold no
+// document have no GUID, and a file without one is none of them.
+TEST_F(BoardHooks, ABoardIsSelectedByItsOwnTabAndAFileWithoutAGuidIsNeverTakenForAnOpenOne) {
+  Enter(0);
+  window->MainframeWndState->layoutMode = 1;
+  auto lookalike = area->tabBar()->addBUttonItem("screen", 2, 85, kGuest);
+  ASSERT_TRUE(lookalike);
+  auto doc = AddBoard(85, kGuest, 1, "{guid-a}");
+  auto plain = AddBoard(86, kGuest);
+  area->tabBar()->selectItem(TabOf(plain));
+  platform::ProcessMainLoop().RunUntilIdle();
+  auto file = std::make_shared<FileListItemObj>();
+  file->guidFile = NSMutableString::make("{guid-a}");
+  EXPECT_TRUE(area->newDocumentWithFileListObj(file, nullptr));
+  EXPECT_EQ(Selected(), TabOf(doc));
+
+  area->tabBar()->selectItem(TabOf(plain));
+  wb->activeWBBlock(85);
+  NSRunLoop::advance(200);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(Selected(), TabOf(doc));
+
+  area->tabBar()->selectItem(TabOf(plain));
+  platform::ProcessMainLoop().RunUntilIdle();
+  room->ClearCalls();
+  auto unnamed = std::make_shared<FileListItemObj>();
+  EXPECT_FALSE(area->isShowWithFileListObj(unnamed));
+  EXPECT_TRUE(area->newDocumentWithFileListObj(unnamed, nullptr));
+  EXPECT_EQ(Selected(), TabOf(plain));
+  EXPECT_EQ(WBCalls(), Lines{"WB.newDocumentWithFileListObj(,NO,nil)"}) << "the controller opens it";
 }
 
 TEST_F(BoardHooks, ColourAndScaleNeedTheDataRightAndPagesAlwaysGoOn) {

@@ -92,6 +92,15 @@ TEST_F(MeetingNotifyOnCore, ThePeersMessagesReachTheWindowAsConvertedObjects) {
   layout = Message(window.Printed(kWindow), "OnWndState ");
   EXPECT_NE(layout.find("layoutMode = 4;"), std::string::npos) << layout;
 
+  // A vote's answers and abstention go to its creator (the window here), its close to all.
+  ASSERT_TRUE(Hears("vote-result 78 5001 0:1 1:0,2", "OnVoteResult 5002 78 NO"));
+  ASSERT_TRUE(Hears("vote-result 79 5001 giveup", "OnVoteResult 5002 79 YES"));
+  EXPECT_TRUE(Hears("vote-close 78", "OnCloseVote 5002 78\n"));
+  const std::string answered = Message(window.Printed(kWindow), "OnVoteResult 5002 78");
+  EXPECT_NE(answered.find("itemIndex = 0;\n  itemSelectList = (1);"), std::string::npos) << answered;
+  EXPECT_NE(answered.find("itemIndex = 1;\n  itemSelectList = (0, 2);"), std::string::npos) << answered;
+  EXPECT_EQ(Message(window.Printed(kWindow), "OnVoteResult 5002 79"), "OnVoteResult 5002 79 YES ()");
+
   // Remote video parameters asked with noise reduction on arrive with it off.
   ASSERT_TRUE(Hears("setv 5001 640 denoise", "OnSetVideoParamByRemote "));
 

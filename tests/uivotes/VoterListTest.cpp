@@ -218,6 +218,37 @@ TEST_F(VoterList, ConfirmingClosesTheWindowSwapsTheEditorInItsTabAndThenSendsThe
   EXPECT_FALSE(editor->userListVC);
 }
 
+// The local user's started ballot sits in the tab his editor opened. Were that tab to name
+// him (the creator), losing the sharer role would close the ballot and send the vote's
+// close to every participant.
+TEST_F(VoterList, TheCreatorsStartedBallotOutlivesHisLossOfTheSharerRole) {
+  Open();
+  const uint64_t voteId = editor->int_UserData;
+  list->okButton->performClick();
+  platform::ProcessMainLoop().RunUntilIdle();
+  auto ballot = std::dynamic_pointer_cast<KQReceiveVoteVC>(votes().findItemCtrl(voteId));
+  ASSERT_TRUE(ballot && ballot->item());
+  EXPECT_EQ(ballot->item()->userId(), 0);
+  room->ClearCalls();
+  window->OnUserSharerState(static_cast<int32_t>(kLocal), 0);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(votes().findItemCtrl(voteId) == ballot) << "the ballot is still open";
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 1u);
+  EXPECT_TRUE(RoomCalls("Room.CloseVote").empty());
+}
+
+// Once the data area is torn down, a close from the manager changes nothing in it.
+TEST_F(VoterList, TheManagersCloseAfterTheDataAreaIsGoneChangesNothing) {
+  Open();
+  area->destroy();
+  ASSERT_TRUE(votes().closeVote);
+  votes().closeVote(editor, editor->int_UserData);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(editor->view()->superview() == area->view_BottomArea) << "the editor keeps its place";
+  EXPECT_EQ(area->tabBar()->buttonArrayBar()->array_Items().size(), 1u);
+  EXPECT_EQ(votes().voteItems.size(), 1u);
+}
+
 TEST_F(VoterList, AHostWhoUnchoosesHimselfStartsWithTheFlagNo) {
   Open();
   const uint64_t voteId = editor->int_UserData;

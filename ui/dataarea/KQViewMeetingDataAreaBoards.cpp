@@ -110,7 +110,12 @@ void KQViewMeetingDataAreaCtrl::SelectActivatedBoard(uint64_t wbId) {
   const int32_t mode = state ? state->layoutMode : 0;
   const bool show = activeDataType == kDataTypeWhiteBoard ||
                     (activeDataType == 0 && (mode == 1 || mode == 3 || (mode == 2 && state->splitArea->userData == 3)));
-  if (show) m_tabBar->selectItemByUserData(wbId);
+  if (show) SelectBoardTab(findMeetingDataItem(kItemTypeWhiteBoard, wbId));
+}
+
+void KQViewMeetingDataAreaCtrl::SelectBoardTab(const ItemRef& board) {
+  // By the board's own tab: a share or vote tab may carry the same number as user data.
+  if (auto tab = board ? board->item() : nullptr) m_tabBar->selectItem(tab->itemID());
 }
 
 void KQViewMeetingDataAreaCtrl::CloseBoardTab(uint64_t wbId) {
@@ -221,23 +226,26 @@ void KQViewMeetingDataAreaCtrl::convertWithFilePath(const std::string& filePath,
   OpeningSucceeded(wbCtrl->convertWithFilePath(filePath, granted));
 }
 
-bool KQViewMeetingDataAreaCtrl::isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& file) const {
-  if (!file) return false;
-  const std::string guid = file->guidFile->utf8();
+KQViewMeetingDataAreaCtrl::ItemRef KQViewMeetingDataAreaCtrl::OpenDocumentTab(const std::shared_ptr<FileListItemObj>& file) const {
+  const std::string guid = file && file->guidFile ? file->guidFile->utf8() : std::string();
+  // Tabs that hold no document have no GUID: a file without one is none of them.
+  if (guid.empty()) return nullptr;
   for (const auto& [id, ctrl] : m_ctrls)
-    if (ctrl->fileGuid == guid) return true;
-  return false;
+    if (ctrl->fileGuid == guid) return ctrl;
+  return nullptr;
+}
+
+bool KQViewMeetingDataAreaCtrl::isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& file) const {
+  return OpenDocumentTab(file) != nullptr;
 }
 
 bool KQViewMeetingDataAreaCtrl::newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& file,
                                                            const std::shared_ptr<OperateRightsDataObj>& granted) {
   if (!file) return false;
-  const std::string guid = file->guidFile->utf8();
-  for (const auto& [id, ctrl] : m_ctrls)
-    if (ctrl->fileGuid == guid) {
-      m_tabBar->selectItemByUserData(ctrl->int_UserData);
-      return true;
-    }
+  if (auto open = OpenDocumentTab(file)) {
+    SelectBoardTab(open);
+    return true;
+  }
   if (!wbCtrl) {
     UiLogLine("open document: no whiteboard controller");
     return false;

@@ -207,6 +207,9 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
                    int32_t docType, uint64_t creatorId);
   void ActivateBoard(uint64_t wbId);
   void SelectActivatedBoard(uint64_t wbId);
+  void SelectBoardTab(const ItemRef& board);
+  // The registered tab showing this room file, by its GUID; nil for a file without one.
+  ItemRef OpenDocumentTab(const std::shared_ptr<FileListItemObj>& file) const;
   void CloseBoardTab(uint64_t wbId);
   void ObserveBoardRequests();
   // An opening's error in the alert (its text replaced, run unless visible); true when none.

@@ -35,7 +35,7 @@ void KQViewMeetingDataAreaCtrl::InstallVoteManager() {
     self->addVoteView(ballot, voteId, name);
   };
   m_voteManager->closeVote = [weak](const ItemRef& ctrl, uint64_t voteId) {
-    if (auto self = weak.lock()) self->CloseVoteTab(ctrl, voteId);
+    if (auto self = weak.lock(); self && !self->m_destroyed) self->CloseVoteTab(ctrl, voteId);
   };
 }
 
