@@ -383,7 +383,10 @@ void UserOnlineImp::OnInviteCanceled(const char* inviterId, uint32_t inviteId, i
   bool known = false;
   {
     WBASELIB::WAutoLock hold(&m_lock);
-    known = m_incoming_invites.erase(inviteId) > 0;
+    // Only its inviter withdraws an invitation; another user naming its id changes nothing.
+    const auto found = m_incoming_invites.find(inviteId);
+    known = found != m_incoming_invites.end() && found->second == inviter;
+    if (known) m_incoming_invites.erase(found);
   }
   if (known) m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, inviteId, reason); });
 }

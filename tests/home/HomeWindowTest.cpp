@@ -1156,4 +1156,23 @@ TEST_F(CallWindows, SixtySecondsOrTheCloseButtonRefuseTheInvitation) {
   EXPECT_EQ(Answers(), (std::vector<std::string>{"RejectInvite(7|55", "RejectInvite(8|56"}));
 }
 
+TEST_F(CallWindows, AWithdrawnInvitationClosesItsWindowAndAnotherUserCannotWithdrawIt) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  Invite("8", 56, "Carol");
+  ASSERT_EQ(Views().size(), 2u);
+  auto bob = Views()[0];
+  // User 9 names Carol's invitation: nothing closes.
+  online.Business().FireInviteCanceled("9", 56, 2);
+  Settle();
+  EXPECT_EQ(Views().size(), 2u);
+  online.Business().FireInviteCanceled("7", 55, 2);
+  Settle();
+  ASSERT_EQ(Views().size(), 1u);
+  EXPECT_FALSE(bob->window()->isVisible());
+  EXPECT_EQ(Views()[0]->inviteModel()->inviteId, 56u);
+  Connection().WaitIdle();
+  EXPECT_TRUE(Answers().empty()) << "a withdrawn invitation is not answered";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/homelists/ListsPageFixture.h"
 #include "ui/app/models/InstantRoomObjects.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/home/lists/KQCallRecordListViewController.h"
 #include "ui/home/lists/KQImmediateMeetingListViewController.h"
 
 namespace listtest {
@@ -94,6 +95,33 @@ TEST_F(InstantMeetings, ATimeOutAlertsOnceAtHomeAndNotInAMeeting) {
     EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
     CloseAlerts();
   }
+}
+
+// The call record list asks the same route for type 1 (and reloads on every incoming
+// invitation): its load must not take over the running instant list load, whose
+// time-out still reports.
+TEST_F(InstantMeetings, ACallRecordLoadMeanwhileLeavesTheInstantListItsTimeOut) {
+  homeWindow->step = 2;
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  server->OnRouteWith(kInstantRoute, [release](const testsupport::HttpRecordedRequest& request) {
+    if (request.target.find("meetingType=2") != std::string::npos)
+      for (int waited = 0; !release->load() && waited < 30000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return datatest::Json(InstantJson({{"Call with Bob", "1", "2026-03-10 09:05:00", {}}}));
+  });
+  auto page = BLViewController::create<KQImmediateMeetingListViewController>();
+  Show(page);
+  NSRunLoop::runUntilIdle();
+  NSRunLoop::advance(10000);
+  auto records = BLViewController::create<KQCallRecordListViewController>();
+  Show(records);
+  NSRunLoop::runUntilIdle();
+  NSRunLoop::advance(30000);
+  EXPECT_EQ(AlertsWithText("InstantMeetingListRequestTimeOut"), 1u);
+  release->store(true);
+  Settle(800);
+  EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
+  CloseAlerts();
 }
 
 }  // namespace

@@ -226,5 +226,19 @@ TEST(PresenceInviter, TheConnectionsInviterIdWinsOverTheMessage) {
   EXPECT_EQ(p.rig.log.CountContaining("corrected"), 1u);
 }
 
+TEST(PresenceInviter, OnlyTheInviterWithdrawsItsInvitation) {
+  PresenceRig p;
+  ASSERT_NE(p.imp, nullptr);
+  p.Business().FireInviteIncome("7", 55, nullptr);
+  p.notify.Clear();
+  p.Business().FireInviteCanceled("9", 55, 2);
+  EXPECT_TRUE(p.notify.Lines().empty());
+  ASSERT_EQ(p.imp->IncomingInvites().size(), 1u);
+  EXPECT_EQ(p.imp->IncomingInvites().begin()->second, 7u);
+  p.Business().FireInviteCanceled("7", 55, 2);
+  EXPECT_EQ(p.notify.Lines(), std::vector<std::string>{"OnAbandonInvite(7,55,2)"});
+  EXPECT_TRUE(p.imp->IncomingInvites().empty());
+}
+
 }  // namespace
 }  // namespace onlinetest

@@ -70,7 +70,10 @@ void BLNetDataRequestSteps::loadScheduleWithPage(int page, int32_t days, std::sh
 
 void BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(uint64_t meetingType, BLAttributeMaker maker,
                                                               BLNetSuccessBlock success, BLNetFailedBlock failed) {
-  BLNetCall call = netBeforeHandle(maker, "loadInstantMeetingRoomsWithMeetingType", success, failed);
+  // One request state per type: the call records (type 1) reload on every invitation and
+  // must not take over a running instant meeting load (type 2) and its time-out.
+  BLNetCall call = netBeforeHandle(maker, "loadInstantMeetingRoomsWithMeetingType" + std::to_string(meetingType),
+                                   success, failed);
   if (!call.isContinue()) return;
   Steps::front()->queryAllInstantMeeting(
       meetingType, [call, success, failed](NSInteger, const std::shared_ptr<TagInstantRoomListObj>& reply) {

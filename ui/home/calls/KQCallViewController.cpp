@@ -66,6 +66,7 @@ std::shared_ptr<KQCallViewController> KQCallViewController::showCallViewWitnFame
   }
   controller->startTimer();
   controller->observeSteps();
+  controller->observeWithdrawal();
   return controller;
 }
 
@@ -136,6 +137,24 @@ void KQCallViewController::observeSteps() {
         if (value == 1 || value == 3 || value == 4) self->closeWindow();
       },
       kNotificationAppStepTypeChange, nullptr);
+}
+
+void KQCallViewController::observeWithdrawal() {
+  std::weak_ptr<KQCallViewController> weak = std::static_pointer_cast<KQCallViewController>(shared_from_this());
+  NSNotificationCenter::defaultCenter().addObserver(
+      shared_from_this(),
+      [weak](NSObject&, const NSNotification& note) {
+        auto self = weak.lock();
+        auto withdrawn = ns_cast<BLInviteModel>(note.object());
+        if (!self || !withdrawn || !self->m_inviteModel) return;
+        // Only the inviter can withdraw an invitation: another user naming its id closes nothing.
+        if (withdrawn->inviteId != self->m_inviteModel->inviteId ||
+            withdrawn->inviterUserId != self->m_inviteModel->inviterUserId)
+          return;
+        UiLogLine("call window: invitation %u withdrawn by its inviter", withdrawn->inviteId);
+        self->closeWindow();
+      },
+      kNotificationPassUserInviteAbandoned, nullptr);
 }
 
 bool KQCallViewController::answer(bool accept) {

@@ -4,9 +4,10 @@
 // with join type 1, answers it, and closes this and every other call window, each of
 // those answered as refused; refusing answers and closes this one. The window closes by
 // itself after kAutoCloseMs (answered as refused, as its close button does) and, without
-// an answer, when the application reaches step 1, 3 or 4. Accepting when no room can be
-// entered (no room in the invitation, a meeting or the start-up window open, the network
-// down) tells the user and answers nothing as accepted. The name shown is the one this
+// an answer, when the application reaches step 1, 3 or 4 or its inviter withdraws the
+// invitation. Accepting when no room can be entered (no room in the invitation, a
+// meeting or the start-up window open, the network down) tells the user and answers
+// nothing as accepted. The name shown is the one this
 // client knows for the presence server's inviter id, never another id's payload name.
 // Answers go through the presence service's UserOnlineAdaptor. Main thread only.
 #include <cstdint>
@@ -49,6 +50,7 @@ class KQCallViewController : public BLViewController {
  private:
   void startTimer();
   void observeSteps();
+  void observeWithdrawal();
   bool answer(bool accept);
   void refuseAcceptance(KQTools::RoomEntryRefusal refusal);
 
