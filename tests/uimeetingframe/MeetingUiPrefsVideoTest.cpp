@@ -202,6 +202,8 @@ TEST(MeetingUiPrefsVideo, ThePreviewAndTheRoomFollowTheChosenCamera) {
 
   const std::string shown = a.Ask("prefs video", "prefs video ");
   ASSERT_NE(shown.find("camera 0"), std::string::npos) << a.Printed();
+  // The window's id follows the pane's line.
+  ASSERT_TRUE(a.WaitFor("prefs window 0x")) << a.Printed();
   const std::string window = a.Last("prefs window ");
   ASSERT_FALSE(window.empty() || window == "0x0") << a.Printed();
   EXPECT_TRUE(PictureUntil(a, "prefs_red", window, [](const testsupport::PngPicture& p) {
