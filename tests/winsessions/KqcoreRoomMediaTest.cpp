@@ -92,7 +92,9 @@ MediaRun RunMediaRoom(const std::string& avServer, const char* awaited,
       EXPECT_NE(session, 0);
       room.Send(session, R"(<cmd id="6602">)" + RoomUserXml(kSpeaker, "sina") + "</cmd>",
                 testsupport::ConfPacking::kStored);
-      EXPECT_TRUE(testsupport::WaitForFileText(out, "OnUserEnter", 20000)) << testsupport::ReadFile(out);
+      // The own entry prints a bare "OnUserEnter" before the room is ready: wait for the speaker's.
+      EXPECT_TRUE(testsupport::WaitForFileText(out, "OnUserEnter " + std::to_string(kSpeaker), 20000))
+          << testsupport::ReadFile(out);
     }
     for (const RoomLine& line : lines) {
       if (line.userListFirst) {
