@@ -270,6 +270,22 @@ TEST_F(PreferenceVideo, TheFrameRateAndBitRateDecideTheBitRateLock) {
   EXPECT_EQ(pane->encoderModeBtn->state(), NSControlStateValueOn);
 }
 
+// The room server's limits arrive as unsigned 32-bit values: a slider pushed to a limit
+// beyond what a bit rate or frame rate can hold stores the largest one it can, never a
+// wrapped or zero rate.
+TEST_F(PreferenceVideo, ARoomLimitBeyondTheRecordsRangeStoresTheLargestRate) {
+  Limits(1280, 4000000000u, 4000000000u, multiVideo);
+  Load();
+  pane->bitRateSlider->setDoubleValue(pane->bitRateSlider->maxValue());
+  pane->bitRateSlider->sendAction();
+  EXPECT_EQ(Stored(kFirstId)->nBitrate, 2147483000) << pane->bitRateSlider->maxValue();
+  EXPECT_EQ(Stored(kFirstId)->nEncoderMode, 1);
+  pane->frameSlider->setDoubleValue(pane->frameSlider->maxValue());
+  pane->frameSlider->sendAction();
+  EXPECT_GT(Stored(kFirstId)->nFrameRate, 0) << pane->frameSlider->maxValue();
+  EXPECT_GT(Stored(kFirstId)->nBitrate, 0);
+}
+
 TEST_F(PreferenceVideo, ChoosingTheCameraAlreadyChosenAppliesNothing) {
   Load();
   const std::string before = testsupport::ShellOutput("cat '" + ConfigFile() + "'");

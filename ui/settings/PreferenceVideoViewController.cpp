@@ -1,6 +1,7 @@
 #include "ui/settings/PreferenceVideoViewController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -28,6 +29,9 @@ constexpr int kCameraNameCapacity = 256;
 constexpr double kVideoPopUpWidth = 200, kVideoPopUpHeight = 22;
 constexpr double kVideoSliderWidth = 250, kVideoSliderHeight = 19;
 constexpr double kVideoCheckWidth = 150, kVideoCheckHeight = 18;
+// The largest rates a record holds: its bit rate is signed 32-bit bit/s.
+constexpr uint32_t kMaxKbps = INT32_MAX / 1000;
+constexpr uint32_t kMaxFrameRate = INT32_MAX;
 
 double VideoMidY(const NSRect& r) { return r.minY() + r.size.height / 2; }
 
@@ -332,8 +336,10 @@ void PreferenceVideoViewController::setVideoUI() {
     item->setKeyEquivalent("");
     resolutionPopBtn->menu()->addItem(item);
   }
-  frameSlider->setMaxValue(double(config.config->dwVideoFrameRate));
-  bitRateSlider->setMaxValue(double(config.config->dwVideoBitrate));
+  // The room server's limits are unsigned 32-bit: a slider past what the record's signed
+  // rates hold would store a wrapped rate.
+  frameSlider->setMaxValue(double(std::min<uint32_t>(config.config->dwVideoFrameRate, kMaxFrameRate)));
+  bitRateSlider->setMaxValue(double(std::min<uint32_t>(config.config->dwVideoBitrate, kMaxKbps)));
   setControlsEnabled(adaptor->getCapDevicesCount() > 0);
   if (adaptor->getCapDevicesCount() <= 0) return;
   cameraPopBtn->selectItemWithTag(long(lastSelectCameraID()));
