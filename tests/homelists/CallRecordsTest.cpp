@@ -117,29 +117,9 @@ TEST_F(CallRecords, AFailureAlertsOnceAtHomeAndNotInAMeetingAndTheRowsStay) {
 }
 
 TEST_F(CallRecords, ATimeOutAlertsOnceAtHomeAndNotInAMeeting) {
-  for (int step : {2, 3}) {
-    SCOPED_TRACE(step);
-    homeWindow->step = step;
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    server->OnRouteWith(kCallRoute, [release](const testsupport::HttpRecordedRequest&) {
-      for (int waited = 0; !release->load() && waited < 30000; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return datatest::Json(InstantJson({{"Late", "1", "2026-03-10 09:05:00", {}}}));
-    });
-    auto page = BLViewController::create<KQCallRecordListViewController>();
-    Show(page);
-    for (int i = 0; i < 3; ++i) {
-      NSRunLoop::runUntilIdle();
-      NSRunLoop::advance(30000);
-      page->refreshBtnAction();
-    }
-    NSRunLoop::advance(30000);
-    EXPECT_EQ(AlertsWithText("CallRecordsRequestTimeOut"), step == 2 ? 1u : 0u);
-    release->store(true);
-    Settle(800);
-    EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
-    CloseAlerts();
-  }
+  ExpectOneTimeOutAlertAtHome(
+      kCallRoute, "CallRecordsRequestTimeOut", [] { return BLViewController::create<KQCallRecordListViewController>(); },
+      [](BLTableBoxViewController& page) { static_cast<KQCallRecordListViewController&>(page).refreshBtnAction(); });
 }
 
 }  // namespace

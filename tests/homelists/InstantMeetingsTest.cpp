@@ -72,29 +72,9 @@ TEST_F(InstantMeetings, AFailureAlertsOnceAtHomeAndNotInAMeetingAndTheRowsStay) 
 }
 
 TEST_F(InstantMeetings, ATimeOutAlertsOnceAtHomeAndNotInAMeeting) {
-  for (int step : {2, 3}) {
-    SCOPED_TRACE(step);
-    homeWindow->step = step;
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    server->OnRouteWith(kInstantRoute, [release](const testsupport::HttpRecordedRequest&) {
-      for (int waited = 0; !release->load() && waited < 30000; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return datatest::Json(InstantJson({{"Late", "1", "2026-03-10 09:05:00", {}}}));
-    });
-    auto page = BLViewController::create<KQImmediateMeetingListViewController>();
-    Show(page);
-    for (int i = 0; i < 3; ++i) {
-      NSRunLoop::runUntilIdle();
-      NSRunLoop::advance(30000);
-      page->refreshData();
-    }
-    NSRunLoop::advance(30000);
-    EXPECT_EQ(AlertsWithText("InstantMeetingListRequestTimeOut"), step == 2 ? 1u : 0u);
-    release->store(true);
-    Settle(800);
-    EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
-    CloseAlerts();
-  }
+  ExpectOneTimeOutAlertAtHome(
+      kInstantRoute, "InstantMeetingListRequestTimeOut", [] { return BLViewController::create<KQImmediateMeetingListViewController>(); },
+      [](BLTableBoxViewController& page) { static_cast<KQImmediateMeetingListViewController&>(page).refreshData(); });
 }
 
 // The call record list asks the same route for type 1 (and reloads on every incoming

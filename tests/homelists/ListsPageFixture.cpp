@@ -1,5 +1,9 @@
 #include "tests/homelists/ListsPageFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSWindow.h"
 #include "ui/app/models/InstantRoomObjects.h"
@@ -150,6 +154,35 @@ void ListsPage::CloseAlerts() {
 void ListsPage::Arrive(const std::string& key, size_t requests) {
   WaitFor([&] { return datatest::RequestsTo(key) >= requests; });
   Settle();
+}
+
+void ListsPage::ExpectOneTimeOutAlertAtHome(
+    const std::string& route, const std::string& alert,
+    const std::function<std::shared_ptr<BLTableBoxViewController>()>& make,
+    const std::function<void(BLTableBoxViewController&)>& reload) {
+  for (int step : {2, 3}) {
+    SCOPED_TRACE(step);
+    homeWindow->step = step;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server->OnRouteWith(route, [release](const testsupport::HttpRecordedRequest&) {
+      for (int waited = 0; !release->load() && waited < 30000; waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return datatest::Json(InstantJson({{"Late", "1", "2026-03-10 09:05:00", {}}}));
+    });
+    auto page = make();
+    Show(page);
+    for (int i = 0; i < 3; ++i) {
+      NSRunLoop::runUntilIdle();
+      NSRunLoop::advance(30000);
+      reload(*page);
+    }
+    NSRunLoop::advance(30000);
+    EXPECT_EQ(AlertsWithText(alert), step == 2 ? 1u : 0u);
+    release->store(true);
+    Settle(800);
+    EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
+    CloseAlerts();
+  }
 }
 
 }  // namespace listtest

@@ -3,6 +3,7 @@
 // unless a test sets it), the start-up window and a store that records every entry's
 // room and join type, the page's view laid out 600 by 800 so that its rows exist, and
 // the replies the tests script (rooms, schedules and instant meetings of their own).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ class ListsPage : public datatest::DataTest {
   static std::string Text(const std::string& key);
   // Lets the replies of the calls sent so far arrive.
   void Arrive(const std::string& key, size_t requests);
+  // At home steps 2 and 3, a page made by `make` whose route answers only after the time-
+  // out: three reloads (`reload`) give one `alert` at step 2 and none at 3, and the late
+  // reply fills nothing.
+  void ExpectOneTimeOutAlertAtHome(const std::string& route, const std::string& alert,
+                                   const std::function<std::shared_ptr<BLTableBoxViewController>()>& make,
+                                   const std::function<void(BLTableBoxViewController&)>& reload);
 
   std::vector<std::string> calls;
   std::unique_ptr<testsupport::FakeHomeWindow> homeWindow;
