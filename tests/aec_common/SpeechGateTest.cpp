@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "media_processor/algorithm/audio/aec/common/DetectorTables.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechGate.h"
 #include "tests/aec_common/SpeechCases.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -367,6 +369,55 @@ TEST(SpeechGate, EnabledItPassesUnmutedSpeechUndelayedAndRunsItsDetectorsThreeIn
   // The quiet lead-in: never muted, so no look-back to replay or catch up.
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], speech.samples[i]) << i;
   EXPECT_EQ(gate->tonal.analysisCount, 100 * 3 / 4 * 80 / 128);
+}
+
+// Loud noise after a quiet lead-in mutes the gate with its real detectors; the speech
+// that follows comes back replayed from 12 halves behind and catches up to none, and no
+// half of it allocates.
+TEST(SpeechGate, AfterAMuteSpeechIsReplayedTwelveHalvesLateAndCatchesUpWithoutAllocating) {
+  const testsupport::Pcm quiet = testsupport::Noise(48000, -60.0, 1.0, 5);
+  const testsupport::Pcm loud = testsupport::Noise(48000, -12.0, 2.0, 6);
+  const testsupport::Pcm speech = SpeechAfterQuietNoise(1, 48000);
+  ASSERT_FALSE(quiet.samples.empty() || loud.samples.empty() || speech.samples.empty());
+  std::vector<int16_t> in(quiet.samples.begin(), quiet.samples.begin() + 48000);
+  in.insert(in.end(), loud.samples.begin(), loud.samples.begin() + 2 * 48000);
+  const size_t speechAt = in.size();
+  in.insert(in.end(), speech.samples.begin(), speech.samples.end());
+  in.resize(in.size() / 480 * 480);
+  auto gate = NewGate();
+  SpeechGate_SetEnable(gate.get(), 1);
+  const std::vector<int16_t> comfort(480, 7);
+  std::vector<int16_t> out = in;
+  std::vector<int> lookBack;
+  size_t mutedAt = 0, allocated = 0;
+  for (size_t at = 0; at < out.size(); at += 480) {
+    testsupport::AllocationCount count;
+    SpeechGate_Process(gate.get(), &out[at], comfort.data());
+    if (at >= 4 * 480) allocated += count.Made();
+    lookBack.push_back(gate->detector.fadeLeft);
+    if (!mutedAt && gate->runs.muted) mutedAt = at;
+  }
+  EXPECT_EQ(allocated, 0u);
+  ASSERT_GT(mutedAt, size_t(48000)) << "the loud noise mutes the gate";
+  ASSERT_LT(mutedAt, speechAt);
+  // Muted: the rest of the noise is comfort noise only, once the fader has swung.
+  const size_t half = speechAt / 480 - 1;
+  EXPECT_EQ(lookBack[half], 12);
+  EXPECT_TRUE(std::equal(comfort.begin(), comfort.end(), out.begin() + long(half * 480)));
+  // The speech comes back: while the look-back stays at 12 after the fader's ramp, a
+  // half is the input 12 halves earlier, and the look-back then counts down to none.
+  size_t back = 0;
+  while (back < lookBack.size() && !(out[back * 480] != 7 && back * 480 >= speechAt)) ++back;
+  ASSERT_LT(back, lookBack.size()) << "the speech never came back";
+  size_t replayed = 0;
+  for (size_t h = back + 3; h < lookBack.size() && lookBack[h] == 12 && lookBack[h - 1] == 12; ++h) {
+    ASSERT_TRUE(std::equal(out.begin() + long(h * 480), out.begin() + long(h * 480 + 480),
+                           in.begin() + long((h - 12) * 480)))
+        << h;
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 0u) << "no half replayed at the full look-back";
+  EXPECT_EQ(lookBack.back(), 0) << "the look-back caught up";
 }
 
 TEST(SpeechGate, EachAudioCoreOwnsItsGate) {

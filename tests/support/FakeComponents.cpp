@@ -811,6 +811,8 @@ HRESULT FakeMediaGraber::Open(const wchar_t* file, MediaShareFileInfo* info) {
     info->videoSource = name.find("picture") != std::string::npos ? static_cast<IVideoEncSource*>(this) : nullptr;
     info->audioPresent = name.find("sound") != std::string::npos ? 1 : 0;
   }
+  // A file whose streams were found but whose decoders could not start.
+  if (name.find("torn") != std::string::npos) return E_FAIL;
   return result;
 }
 

@@ -369,6 +369,7 @@ TEST(AVShareMediaFile, AFilesKindsBecomeItsSourcesAtMediaId240) {
        {"MultiAVMP.AddSource(1,240,MediaGraber,0)"}},
       {"neither kind", L"empty.bin", 16, false, {}, -1, -1, {}},
       {"refused", L"broken-picture-sound.mp4", 16, false, {}, -1, -1, {}},
+      {"refused after its kinds were found", L"torn-picture-sound.mp4", 16, false, {}, -1, -1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -393,6 +394,9 @@ TEST(AVShareMediaFile, AFilesKindsBecomeItsSourcesAtMediaId240) {
       EXPECT_EQ(info.value, 0) << "cleared before the open";
     } else {
       EXPECT_LT(LogIndexOf("AVShareComponent::StartMediaShare MediaOpen Fail!", logged), Log().Lines().size());
+      // The caller reads what plays from the record: nothing.
+      EXPECT_EQ(info.videoSource, nullptr);
+      EXPECT_EQ(info.audioPresent, 0);
     }
     m.av()->StopMediaShare();
     EXPECT_TRUE(m.Inputs().empty());
@@ -418,6 +422,8 @@ TEST(AVShareMediaFile, TheNextFileKeepsTheSourcesOfTheKindsBothFilesHave) {
        {"MultiAVMP.AddSource(2,240,MediaGraber,0)", "MultiAVMP.RemoveSource(1,240)"}},
       {"the next cannot be opened: nothing left shared", L"a-picture-sound", L"broken", false, {},
        {"MultiAVMP.RemoveSource(2,240)", "MultiAVMP.RemoveSource(1,240)"}},
+      {"the next fails after its kinds were found: nothing left shared", L"a-picture-sound", L"torn-picture-sound",
+       false, {}, {"MultiAVMP.RemoveSource(2,240)", "MultiAVMP.RemoveSource(1,240)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -434,6 +440,8 @@ TEST(AVShareMediaFile, TheNextFileKeepsTheSourcesOfTheKindsBothFilesHave) {
         changes.push_back(call);
     EXPECT_EQ(changes, c.changes);
     if (!c.started) {
+      EXPECT_EQ(info.videoSource, nullptr);
+      EXPECT_EQ(info.audioPresent, 0);
       for (size_t i = logged; i < Log().Lines().size(); ++i)
         EXPECT_EQ(Log().Lines()[i].find("Fail"), std::string::npos) << Log().Lines()[i];
     }

@@ -264,12 +264,25 @@ TEST(KqcoreRoomMedia, AMediaFileShareAnnouncesTheKindsItPlays) {
                     {"share-update 1", "share state 1", ""},
                     {"share-update 0", "share state 0", ""},
                     {"share-next " + both, "share playing picture 1 sound 1", ""},
-                    {"share-next " + sound, "share playing picture 1 sound 1\nshare playing picture 0 sound 1", ""},
+                    // The answers are checked in order below: the room's echo of each
+                    // announcement may come between them.
+                    {"share-next " + sound, "share playing picture 0 sound 1", ""},
                     {"share-next " + (clips / "missing.mp4"), "not sent: share-next", ""},
                     {"share " + (clips / "missing.mp4"), "not sent: share " + (clips / "missing.mp4"), ""},
                     {"share-stop", "share stopped", ""}},
                    &platform);
   EXPECT_EQ(run.exitCode, 0) << run.printed;
+  std::vector<std::string> answers;
+  std::istringstream printed(run.printed);
+  for (std::string line; std::getline(printed, line);)
+    if (line.rfind("share ", 0) == 0 || line.rfind("not sent: share", 0) == 0) answers.push_back(line);
+  EXPECT_EQ(answers, (std::vector<std::string>{"share playing picture 0 sound 1", "share state 1", "share state 0",
+                                               "share playing picture 1 sound 1", "share playing picture 0 sound 1",
+                                               "share refused picture 0 sound 0",
+                                               "not sent: share-next " + (clips / "missing.mp4"),
+                                               "share refused picture 0 sound 0",
+                                               "not sent: share " + (clips / "missing.mp4"), "share stopped"}))
+      << run.printed;
   const std::string mine = "<UserID val=\"" + std::to_string(kMediaUser) + "\"";
   std::vector<std::string> states;
   for (const std::string& text : run.userStates) {
@@ -278,11 +291,16 @@ TEST(KqcoreRoomMedia, AMediaFileShareAnnouncesTheKindsItPlays) {
     states.push_back(text.substr(at, text.find("</cmd>") - at));
   }
   const std::string sharedSound = R"(<AudioShareID val="240" /><VideoShareID val="0" />)";
+  const std::string sharedBoth = R"(<AudioShareID val="240" /><VideoShareID val="240" />)";
+  const std::string stopped = R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)";
   EXPECT_EQ(states, (std::vector<std::string>{
                         R"(<MediaShareState val="2" />)" + sharedSound,  // sound only
                         R"(<MediaShareState val="1" />)" + sharedSound,  // paused: the ids kept
                         R"(<MediaShareState val="2" />)" + sharedSound,  // playing again
-                        R"(<MediaShareState val="0" /><AudioShareID val="0" /><VideoShareID val="0" />)",
+                        R"(<MediaShareState val="2" />)" + sharedBoth,   // the next file's kinds
+                        R"(<MediaShareState val="2" />)" + sharedSound,
+                        stopped,  // the next file cannot play: nothing does
+                        stopped,  // the stop
                     }))
       << run.printed;
 }

@@ -241,6 +241,12 @@ bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istrea
     ok = info.audioPresent != 0 || info.videoSource != nullptr;
   } else {
     ok = av && av->StartNextMediaShare(path.c_str(), &info);
+    // The room heard of the earlier file's kinds: it hears what plays now, or that nothing
+    // does, so no one waits for a stream that is gone.
+    if (ok)
+      action->UpdateMediaShare(&info, 0);
+    else
+      action->StopMediaShare();
   }
   std::printf("share %s picture %d sound %d\n", ok ? "playing" : "refused", info.videoSource ? 1 : 0,
               info.audioPresent ? 1 : 0);
