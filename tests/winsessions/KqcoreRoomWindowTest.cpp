@@ -713,8 +713,8 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   ASSERT_GT(heard.samples.size(), size_t(48000 * 4));
   const double correlation = HeardEnvelopeCorrelation(heard.samples, m_loop);
   EXPECT_GE(correlation, 0.5);
-  // The waveform too, from the first second: the sender's echo canceller keeps every
-  // sample of the microphone, so one lag holds over the whole recording.
+  // The waveform too, from the first second: with nothing played the sender's echo
+  // canceller never mutes, so it keeps every sample and one lag holds throughout.
   const double waveform = HeardCorrelation(heard.samples, m_loop);
   EXPECT_GE(waveform, 0.9);
   std::printf("subscribed speech envelope correlation %.3f, waveform %.3f\n", correlation, waveform);
