@@ -89,15 +89,15 @@ TEST_F(WeekMeetings, EachRowWritesItsOwnDayWeekdayTimesMarkerAndCode) {
 }
 
 TEST_F(WeekMeetings, TheSearchBarOpensAt40AndClosesAt0AndTheClearButtonReloadsFromTheServer) {
-  auto page = Loaded({{1, "Design review", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
+  auto page = Loaded({{1, "Design sync", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
                       {2, "Weekly", "2026-03-11 09:00:00", "2026-03-11 10:00:00"}});
-  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design review", "Weekly"}));
+  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design sync", "Weekly"}));
   EXPECT_EQ(page->headerViewHeight(), 0);
   page->performAction("setSearchMenuDisplay", nullptr);
   EXPECT_EQ(page->headerViewHeight(), 40);
-  page->textField()->setStringValue("REVIEW");
+  page->textField()->setStringValue("SYNC");
   page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->textField(), nullptr));
-  EXPECT_EQ(Names(*page), std::vector<std::string>{"Design review"});
+  EXPECT_EQ(Names(*page), std::vector<std::string>{"Design sync"});
   page->textField()->setStringValue("nothing");
   page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->textField(), nullptr));
   EXPECT_TRUE(Names(*page).empty());
@@ -112,7 +112,7 @@ TEST_F(WeekMeetings, TheSearchBarOpensAt40AndClosesAt0AndTheClearButtonReloadsFr
   EXPECT_EQ(page->headerViewHeight(), 0);
   Arrive(kScheduleRoute, before + 1);
   EXPECT_EQ(datatest::RequestsTo(kScheduleRoute), before + 1);
-  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design review", "Weekly"}));
+  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design sync", "Weekly"}));
   EXPECT_TRUE(page->emptyView()->isHidden());
 }
 
@@ -137,22 +137,22 @@ TEST_F(WeekMeetings, DetailsOpensTheDetailPageOfTheRowsRoomAndJoinEntersIt) {
 
 
 TEST_F(WeekMeetings, AReloadByTheScheduleNoticeKeepsTheSearchTextsFilter) {
-  auto page = Loaded({{1, "Design review", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
+  auto page = Loaded({{1, "Design sync", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
                       {2, "Weekly", "2026-03-11 09:00:00", "2026-03-11 10:00:00"}});
   page->setSearchMenuDisplay();
-  page->textField()->setStringValue("review");
+  page->textField()->setStringValue("sync");
   page->controlTextDidChange(NSNotification("NSControlTextDidChangeNotification", page->textField(), nullptr));
-  ASSERT_EQ(Names(*page), std::vector<std::string>{"Design review"});
-  server->OnRoute(kScheduleRoute, datatest::Json(SchedulesJson({{1, "Design review", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
+  ASSERT_EQ(Names(*page), std::vector<std::string>{"Design sync"});
+  server->OnRoute(kScheduleRoute, datatest::Json(SchedulesJson({{1, "Design sync", "2026-03-10 09:00:00", "2026-03-10 10:00:00"},
                                                                  {2, "Weekly", "2026-03-11 09:00:00", "2026-03-11 10:00:00"},
-                                                                 {3, "Code REVIEW", "2026-03-12 09:00:00", "2026-03-12 10:00:00"}})));
+                                                                 {3, "Code SYNC", "2026-03-12 09:00:00", "2026-03-12 10:00:00"}})));
   const size_t before = datatest::RequestsTo(kScheduleRoute);
   NSNotificationCenter::defaultCenter().postNotification(kNotificationRefreshScheduleMeeting);
   Arrive(kScheduleRoute, before + 1);
   EXPECT_EQ(datatest::RequestsTo(kScheduleRoute), before + 1);
   EXPECT_EQ(page->scheduleListObj()->scheduleList->count(), 3u);
-  EXPECT_EQ(page->textField()->stringValue(), "review");
-  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design review", "Code REVIEW"}));
+  EXPECT_EQ(page->textField()->stringValue(), "sync");
+  EXPECT_EQ(Names(*page), (std::vector<std::string>{"Design sync", "Code SYNC"}));
   EXPECT_TRUE(page->emptyView()->isHidden());
 }
 

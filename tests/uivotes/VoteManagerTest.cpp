@@ -357,7 +357,7 @@ TEST_F(VoteManagerInWindow, AStartInLayoutModeThreeSendsModeOneAndModesOneAndTwo
   }
 }
 
-// A vote tab names no participant. With the vote id's low 32 bits (here the local user's
+// A vote tab names no member. With the vote id's low 32 bits (here the local user's
 // id) or the creator's id as its user id, the local user's losing the sharer role would
 // close it and send the vote's close to the room, and it would keep the layout right.
 TEST_F(VoteManagerInWindow, VoteTabsCarryNoUserAndOutliveTheLossOfTheSharerRole) {

@@ -220,7 +220,7 @@ TEST_F(VoterList, ConfirmingClosesTheWindowSwapsTheEditorInItsTabAndThenSendsThe
 
 // The local user's started ballot sits in the tab his editor opened. Were that tab to name
 // him (the creator), losing the sharer role would close the ballot and send the vote's
-// close to every participant.
+// close to every member.
 TEST_F(VoterList, TheCreatorsStartedBallotOutlivesHisLossOfTheSharerRole) {
   Open();
   const uint64_t voteId = editor->int_UserData;

@@ -37,7 +37,7 @@
 //     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right),
 //     "vote-result <vote> <creator> giveup|<question>:<option>,<option> ..." (an answer to a
 //     vote, sent to its creator; "vote-answer <creator> <vote> ..." the same), "vote-close
-//     <vote>" (the vote's close to every participant), "kick <user>", "close" (ends the meeting for all),
+//     <vote>" (the vote's close to every member), "kick <user>", "close" (ends the meeting for all),
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width> [denoise]" (asks it to

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A vote tab names no participant: losing the right to share leaves it open.
+// A vote tab names no member: losing the right to share leaves it open.
 constexpr int32_t kVoteTabUserId = 0;
 
 }  // namespace
