@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/appkit/NSAlert.h"
+#include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSValue.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -510,6 +512,8 @@ void KQViewMeetingDataAreaCtrl::destroy() {
   if (wbCtrl) wbCtrl->destroy();
   wbCtrl.reset();
   m_closeOtherShareAlert.reset();
+  // A running sheet keeps its alert alive: one the data area showed goes with it.
+  if (m_alertWBCount) m_alertWBCount->endSheet(NSApplication::kModalResponseAbort);
   m_alertWBCount.reset();
   for (const Id& token : std::exchange(m_observerTokens, {})) NSNotificationCenter::defaultCenter().removeObserver(token.get());
 }
