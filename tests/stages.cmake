@@ -772,7 +772,10 @@ corva_stages(uigallery_tests
          TilesGallery.AClipPictureEndsCleanlyAndAClipWithoutFramesIsRefused
   # The remote settings window live on Xvfb (its controls and replies run headless under
   # ASan in uiremoteset_tests; its pictures' checks stay under ASan).
-         RemoteSettingsGallery.TheLiveWindowEqualsItsPicture)
+         RemoteSettingsGallery.TheLiveWindowEqualsItsPicture
+  # The preferences window's camera preview live on Xvfb: the real video device drawing
+  # into the live window (the pane over it runs headless in uisettings_tests).
+         PreferencesGalleryCameras.LiveTheStep3PreviewShowsTheRedCamera)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.

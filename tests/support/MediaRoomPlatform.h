@@ -67,7 +67,8 @@ class MediaRoomPlatform {
   // stream "v<user>" and its microphone 0 as "a<user>" (the 18000s the gateway sends
   // once the room lets the user broadcast). A client may take that login's answer before
   // its media engine listens, so a subscription to a stream nobody publishes yet tells
-  // its owner again, unless AskEachClientOnce.
+  // its owner again, unless AskEachClientOnce; that is also how a subscription to another
+  // media id N has its owner publish "v<user>-N".
   void PublishRoomClientCameras() { m_publishRoomClients = true; }
   // Each room client is also told to publish its media-file share, media id 240, as
   // streams "v<user>-240" and "a<user>-240"; a subscription to media id 240 gets them.
@@ -205,6 +206,18 @@ class MediaRoomPlatform {
            user + R"("/><StreamServer val=")" + streamLink + R"("/></cmd>)";
   }
 
+  // The media id a subscription names (a camera's 0 to 255, a share's 240); "0" when it
+  // names none or not a number of at most three digits.
+  static std::string MediaIdOf(const std::string& text) {
+    const std::string tag = R"(<MediaID val=")";
+    const size_t at = text.find(tag);
+    if (at == std::string::npos) return "0";
+    const size_t end = text.find('"', at + tag.size());
+    const std::string id = end == std::string::npos ? "" : text.substr(at + tag.size(), end - at - tag.size());
+    if (id.empty() || id.size() > 3 || id.find_first_not_of("0123456789") != std::string::npos) return "0";
+    return std::to_string(std::stoi(id));
+  }
+
   // The stream server's link as `user` is to reach it.
   std::string StreamLinkOf(const std::string& user) {
     std::lock_guard<std::mutex> hold(m_sessionsMutex);
@@ -263,7 +276,7 @@ class MediaRoomPlatform {
     if (text.rfind(R"(<cmd id="8715")", 0) == 0 && field(R"(<Recv val="1")") && src != std::string::npos) {
       const std::string user = text.substr(src + 16, text.find('"', src + 16) - src - 16);
       const int mediaType = field(R"(<MediaType val="1")") ? 1 : 2;
-      const std::string mediaId = field(R"(<MediaID val="240")") ? "240" : "0";
+      const std::string mediaId = MediaIdOf(text);
       if (m_publishRoomClients && m_askAgain && !Published(StreamOf(user, mediaType, mediaId))) {
         std::optional<uint16_t> owner;
         {

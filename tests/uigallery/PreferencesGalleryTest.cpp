@@ -2,9 +2,13 @@
 // both languages: the labels, the two pop-ups beside them, the slider below and the
 // reset button where the layout puts them; the hidden check boxes leave no pixels. The
 // whole window (no --tab) at steps 1 and 3: the column in "F7F8F9", the selected tab's
-// title in "3C98FE", Audio and Video 0 high outside a meeting.
+// title in "3C98FE", Audio and Video 0 high outside a meeting. At step 3 the Video tab
+// lists the gallery's virtual cameras and previews the first: past its loading picture
+// headless, red on an Xvfb of the test's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +16,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
 
 namespace {
@@ -108,6 +114,70 @@ TEST_P(PreferencesGallery, TheWindowShowsItsColumnAndTheSelectedTabInBlue) {
     EXPECT_GT(BluePixels(picture, titles[c.selected]), 5) << "the selected title";
     EXPECT_EQ(BluePixels(picture, titles[3]), 0) << "General's title is 42424A";
   }
+}
+
+// Pixels of the box darker than 0x60 in every channel: text on a light pop-up.
+int DarkPixels(const testsupport::PngPicture& picture, const Box& box) {
+  int dark = 0;
+  for (int y = box.y; y < box.y + box.h; ++y)
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const uint32_t seen = picture.at(x, y);
+      dark += (seen >> 16 & 0xFF) < 0x60 && (seen >> 8 & 0xFF) < 0x60 && (seen & 0xFF) < 0x60;
+    }
+  return dark;
+}
+
+// Headless the camera's picture goes to the preview's own window, not into the PNG: a
+// playing preview is its plain picture view, the loading one a logo on a lighter ground.
+TEST(PreferencesGalleryCameras, AtStep3TheVideoTabListsACameraAndItsPreviewLeavesTheLoadingPicture) {
+  testsupport::TempHome home;
+  testsupport::TempDir dir;
+  const std::string png = dir.path() + "/window.png";
+  testsupport::ChildProcess child({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "preferences", "--step",
+                                   "3", "--png", png},
+                                  dir.path() + "/out");
+  ASSERT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(dir.path() + "/out");
+  const std::string out = testsupport::ReadFile(dir.path() + "/out");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok());
+  const Box camera = gallerycapture::NamedView(out, "camera"), preview = gallerycapture::NamedView(out, "preview");
+  ASSERT_GT(camera.w, 0) << out;
+  ASSERT_GT(preview.w, 0) << out;
+  EXPECT_GT(DarkPixels(picture, camera), 20) << "a camera's name in the pop-up";
+  const uint32_t ground = picture.at(preview.x + preview.w / 2, preview.y + preview.h / 2);
+  EXPECT_EQ(gallerycapture::CountOtherThan(picture, preview, ground), 0) << "the preview's one picture view";
+  EXPECT_EQ(ground & 0xFFFFFF, 0u) << std::hex << ground;
+}
+
+TEST(PreferencesGalleryCameras, LiveTheStep3PreviewShowsTheRedCamera) {
+  testsupport::TempHome home;
+  testsupport::TempDir dir;
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  const std::string out = dir.path() + "/live.out";
+  testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
+                                     "--page", "preferences", "--step", "3", "--live"},
+                                    out);
+  ASSERT_TRUE(testsupport::WaitForFileText(out, "view preview", 30000)) << testsupport::ReadFile(out);
+  const std::string output = testsupport::ReadFile(out);
+  const std::string id = gallerycapture::WindowId(output);
+  const Box preview = gallerycapture::NamedView(output, "preview");
+  ASSERT_FALSE(id.empty()) << output;
+  ASSERT_GT(preview.w, 0) << output;
+  // The first camera serves (220, 40, 40).
+  const auto red = [](uint32_t c) { return (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) < 80 && (c & 0xFF) < 80; };
+  uint32_t seen = 0;
+  // The preview draws from a thread of its own: read until it shows, bounded in time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string png = dir.path() + "/live.png";
+    if (gallerycapture::Capture(xvfb.display(), id, png, dir.path())) {
+      testsupport::PngPicture picture(png);
+      if (picture.ok() && red(seen = picture.at(preview.x + preview.w / 2, preview.y + preview.h / 2))) break;
+    }
+    usleep(200 * 1000);
+  }
+  EXPECT_TRUE(red(seen)) << std::hex << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PreferencesGallery, ::testing::Values("en", "zh-Hans"),

@@ -215,13 +215,15 @@ TEST(MeetingUiPrefsVideo, ThePreviewAndTheRoomFollowTheChosenCamera) {
   EXPECT_TRUE(PictureUntil(a, "prefs_blue", window, [](const testsupport::PngPicture& p) {
     return PixelsNear(p, kBlue) > 5000 && PixelsNear(p, kRed) < 500;
   })) << "the preview shows the blue camera";
-  // The room hears of A's camera under its media id (its device id, 1): B's tile follows.
-  // The test's stream platform has room clients publish media 0 only, so the picture of
-  // media 1 is not looked at.
+  // The room hears of A's camera under its media id (its device id, 1): B's tile follows
+  // and receives A's blue camera, whose stream A publishes once B asks for it.
   bool follows = false;
   for (int tries = 0; tries < 100 && !follows; ++tries, usleep(100 * 1000))
     follows = b.Ask("tiles", "tiles ").find(":5001/1/") != std::string::npos;
   EXPECT_TRUE(follows) << b.Ask("tiles", "tiles ");
+  EXPECT_TRUE(PictureUntil(b, "b_blue", "", [](const testsupport::PngPicture& p) {
+    return PixelsNear(p, kBlue) > 2000 && PixelsNear(p, kRed) < 500;
+  })) << "B receives the blue camera\n" << b.Printed();
 
   a.Send("prefs close");
   ASSERT_TRUE(a.WaitFor("prefs closed")) << a.Printed();
