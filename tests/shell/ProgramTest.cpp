@@ -366,7 +366,7 @@ TEST_F(Program, AnAccountSignInLandsInTheHomeWindowOnScreen) {
   // The home window is the one viewable window as wide as the default window frame.
   EXPECT_TRUE(WaitOnDisplay("xdotool search --onlyvisible --name '' | while read w; do xwininfo -id $w; done | "
                             "grep -q 'Width: 960$'"));
-  const std::string shot = ::testing::TempDir() + "/home-window.png";
+  const std::string shot = dir / "home-window.png";
   EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep && fs::exists(shot))
@@ -408,7 +408,7 @@ TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
       << testsupport::ReadFile(where);
   int left = 0, top = 0;
   ASSERT_EQ(std::sscanf(testsupport::ReadFile(where).c_str(), "%d %d", &left, &top), 2) << testsupport::ReadFile(where);
-  const std::string shot = ::testing::TempDir() + "/home-functions.png";
+  const std::string shot = dir / "home-functions.png";
   ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
@@ -467,7 +467,7 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
   EXPECT_GT(LogTextCount("didReceiveScriptMessage name:NativeMessageHandle"), 0u);
   EXPECT_EQ(LogTextCount("\"token\":\"***\""), LogTextCount("sendMessageToWeb")) << Logs();
-  const std::string shot = ::testing::TempDir() + "/schedule-page.png";
+  const std::string shot = dir / "schedule-page.png";
   ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
@@ -555,7 +555,7 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   EXPECT_EQ(asked(), 0u) << "nothing loads before the tab is chosen";
   ASSERT_EQ(click(kFileButtonX, kBarY), 0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() > 0; }, kProgramWaitMs)) << Logs();
-  const std::string shot = ::testing::TempDir() + "/file-tab.png";
+  const std::string shot = dir / "file-tab.png";
   ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
@@ -574,7 +574,7 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   // The first tile's picture spans x 160..320 and y 110..200 of the window: under the
   // pointer its play button (left of the middle) and share button (right of it) show.
   ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 240 130", dir / "xdotool.txt"), 0);
-  const std::string hover = ::testing::TempDir() + "/file-tab-hover.png";
+  const std::string hover = dir / "file-tab-hover.png";
   ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + hover + "'", dir / "import.txt"), 0);
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(hover, std::string(keep) + "-hover", fs::copy_options::overwrite_existing);
@@ -609,7 +609,7 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   std::string shareId = testsupport::ReadFile(share);
   shareId.erase(shareId.find_last_not_of("\n") + 1);
   ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
-  const std::string shareShot = ::testing::TempDir() + "/file-share.png";
+  const std::string shareShot = dir / "file-share.png";
   ASSERT_EQ(OnDisplay("sleep 1; import -window root '" + shareShot + "'", dir / "import.txt"), 0);
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(shareShot, std::string(keep) + "-share", fs::copy_options::overwrite_existing);
@@ -664,7 +664,7 @@ TEST_F(Program, TheMeMenusInformationRowOpensTheOwnInformationWindowOnScreen) {
       << "the own information window comes " << testsupport::ReadFile(me) << Logs();
   std::string meId = testsupport::ReadFile(me);
   meId.erase(meId.find_last_not_of("\n") + 1);
-  const std::string shot = ::testing::TempDir() + "/own-information.png";
+  const std::string shot = dir / "own-information.png";
   ASSERT_EQ(OnDisplay("sleep 1; import -window " + meId + " '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
@@ -706,7 +706,7 @@ TEST_F(Program, WithPresenceTheOwnInformationRouteTitlesTheHeadButtonOnScreen) {
       << testsupport::ReadFile(where);
   int left = 0, top = 0;
   ASSERT_EQ(std::sscanf(testsupport::ReadFile(where).c_str(), "%d %d", &left, &top), 2) << testsupport::ReadFile(where);
-  const std::string shot = ::testing::TempDir() + "/home-presence.png";
+  const std::string shot = dir / "home-presence.png";
   ASSERT_EQ(OnDisplay("sleep 2; import -window root '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   EXPECT_EQ(asked("INTERFACE_QUERY_REGISTER_PAAS_AUTH_INFO"), 1u);
@@ -805,7 +805,7 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   ASSERT_FALSE(home.empty()) << "no home window on screen";
   // A picture of the screen, kept beside CORVA_KEEP_PICTURES when it is set.
   const auto keep = [&](const std::string& name) {
-    const std::string shot = ::testing::TempDir() + "/" + name;
+    const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
         << testsupport::ReadFile(dir / "import.txt");
     if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
@@ -936,7 +936,7 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
            return paths;
          }() << Logs();
   testsupport::WaitForFileText("/dev/null", "never", 1000);
-  const std::string shot = ::testing::TempDir() + "/cloud-rooms.png";
+  const std::string shot = dir / "cloud-rooms.png";
   ASSERT_EQ(OnDisplay("import -window " + home + " '" + shot + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to)
@@ -1011,7 +1011,7 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
       << "no call window on screen\n" << Logs();
   std::string call = testsupport::ReadFile(ids);
   call.erase(call.find_last_not_of("\n") + 1);
-  const std::string shot = ::testing::TempDir() + "/call-window.png";
+  const std::string shot = dir / "call-window.png";
   EXPECT_EQ(OnDisplay("import -window root '" + shot + "'", dir / "import.txt"), 0);
   if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
     fs::copy_file(shot, std::string(to) + "-call-window.png", fs::copy_options::overwrite_existing);
@@ -1064,7 +1064,7 @@ TEST_F(Program, AcceptingACallThatNamesNoRoomShowsTheAlertAndEntersNothing) {
   EXPECT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
                             "'Width: 420$' && echo $w; done > '" + shown + "'; test $(wc -l < '" + shown + "') = 1"))
       << "no alert on screen";
-  const std::string shot = ::testing::TempDir() + "/call-no-room.png";
+  const std::string shot = dir / "call-no-room.png";
   EXPECT_EQ(OnDisplay("import -window root '" + shot + "'", dir / "import.txt"), 0);
   if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
     fs::copy_file(shot, std::string(to) + "-call-no-room.png", fs::copy_options::overwrite_existing);
@@ -1102,7 +1102,7 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
   std::string home = testsupport::ReadFile(ids);
   home.erase(home.find_last_not_of("\n") + 1);
   const auto keep = [&](const std::string& name) {
-    const std::string shot = ::testing::TempDir() + "/" + name;
+    const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
         << testsupport::ReadFile(dir / "import.txt");
     if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
@@ -1167,7 +1167,7 @@ TEST_F(Program, SignOutClickedInTheMeMenuLandsInTheLoginWindow) {
   std::string id = testsupport::ReadFile(home);
   id.erase(id.find_last_not_of("\n") + 1);
   const auto keep = [&](const std::string& name) {
-    const std::string shot = ::testing::TempDir() + "/" + name;
+    const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
         << testsupport::ReadFile(dir / "import.txt");
     if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
@@ -1612,7 +1612,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToTheReportServer) {
   EXPECT_NE(shown.find("upload log window: UploadingOperationLog"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("upload log window: uploadFail"), std::string::npos) << shown;
   // What the user sees, kept beside the test's output.
-  EXPECT_EQ(OnDisplay("import -window root '" + ::testing::TempDir() + "/upload-log-window.png'", dir / "import.txt"), 0)
+  EXPECT_EQ(OnDisplay("import -window root '" + dir / "upload-log-window.png" + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
 
   const std::string day = NSDateFormatter("yyyy-MM-dd").stringFromSeconds(NSDate::now());
@@ -1670,7 +1670,7 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
   const std::string shown = testsupport::ReadFile(output);
   EXPECT_NE(shown.find("upload log window: UploadingOperationLog"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("upload log window: uploadFail"), std::string::npos) << shown;
-  EXPECT_EQ(OnDisplay("import -window root '" + ::testing::TempDir() + "/upload-log-window-private.png'", dir / "import.txt"), 0)
+  EXPECT_EQ(OnDisplay("import -window root '" + dir / "upload-log-window-private.png" + "'", dir / "import.txt"), 0)
       << testsupport::ReadFile(dir / "import.txt");
 
   // The sign-in went through the centre's own address, the token included.
