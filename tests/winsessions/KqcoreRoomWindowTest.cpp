@@ -691,19 +691,44 @@ TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribe
   Say(*m_sender, "logout");
   EXPECT_EQ(m_sender->Wait(kWaitMs), 0) << testsupport::ReadFile(m_senderOut);
 
-  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
+  // The camera's 640 x 360 goes out until the meetingui tile's size reaches the sender,
+  // which then sends the 16:9 preset of that width: the stream may change size, or, on
+  // a slow machine, start at the smaller one. The last picture is compared at its size.
+  const std::string sizes = testsupport::ShellOutput("ffprobe -v error -show_entries frame=width,height -of csv=p=0 " +
+                                                     (m_dir / "camera.h264"));
+  std::vector<std::pair<int, int>> frames;
+  std::istringstream lines(sizes);
+  for (std::string line; std::getline(lines, line);) {
+    int w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "%d,%d", &w, &h) == 2) frames.push_back({w, h});
+  }
+  ASSERT_GE(frames.size(), 10u) << sizes;
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
                                      (m_dir / "camera.h264")),
-            "h264,640,360\n");
+            "h264\n");
+  // The last picture of the largest size the stream had, found in the decoded pictures
+  // by the sizes of those before it.
+  size_t chosen = 0, offset = 0, chosenOffset = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].first * frames[i].second >= frames[chosen].first * frames[chosen].second) {
+      chosen = i;
+      chosenOffset = offset;
+    }
+    offset += size_t(frames[i].first) * size_t(frames[i].second) * 3;
+  }
+  const auto [width, height] = frames[chosen];
+  EXPECT_TRUE(width <= 640 && width > 0 && width * 9 == height * 16) << width << "x" << height;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -i " + (m_dir / "camera.h264") +
-                               " -pix_fmt rgb24 -f rawvideo " + (m_dir / "camera.rgb") +
-                               " && timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=640x360"
-                               " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + (m_dir / "bars640.rgb")),
+                               " -autoscale 0 -pix_fmt rgb24 -f rawvideo " + (m_dir / "camera.rgb") +
+                               " && timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=" + size +
+                               " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + (m_dir / "bars.rgb")),
             0);
   const std::string received = testsupport::ReadFile(m_dir / "camera.rgb");
-  const Rgb bars{640, 360, testsupport::ReadFile(m_dir / "bars640.rgb")};
-  const size_t pictureBytes = size_t(640) * 360 * 3;
-  ASSERT_GE(received.size(), pictureBytes * 10);
-  const Rgb last{640, 360, received.substr(received.size() / pictureBytes * pictureBytes - pictureBytes, pictureBytes)};
+  const Rgb bars{width, height, testsupport::ReadFile(m_dir / "bars.rgb")};
+  const size_t pictureBytes = size_t(width) * size_t(height) * 3;
+  ASSERT_EQ(received.size(), offset) << "every picture ffprobe lists is decoded";
+  const Rgb last{width, height, received.substr(chosenOffset, pictureBytes)};
   const double psnr = Psnr(last, bars);
   EXPECT_GE(psnr, 30.0);
   std::printf("subscribed camera PSNR %.1f dB\n", psnr);
