@@ -2,7 +2,8 @@
 // RFB connection: what one viewer sends ends nothing but its own message. Viewer C sends
 // in turn a byte 99, a lone 5, SetPixelFormat 8 bpp and SetEncodings [Raw]; viewers A
 // and B keep their pictures per second, in Video, and the host's worker goes on. A viewer
-// with control that floods the host with pointer moves leaves them their pictures too.
+// with control that floods the host with pointer moves leaves them their pictures too,
+// also while the flood keeps the host's worker queue full.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -61,7 +62,8 @@ SvCount SvCountRects(const std::vector<SvBytes>& messages) {
 }
 
 using SvSend = std::function<void(RelayEndpoint&, const SvBytes&)>;
-using SvAttack = std::function<void(RelayEndpoint& c, const SvSend& send, std::chrono::steady_clock::time_point end)>;
+using SvAttack = std::function<void(vnchost::CVncHostMP& host, RelayEndpoint& c, const SvSend& send,
+                                    std::chrono::steady_clock::time_point end)>;
 
 // The host on an animated Xvfb display, the relay fixture and three viewers: after a quiet
 // window of five seconds viewer C runs `attack` for as long; A and B keep at least 90 % of
@@ -133,7 +135,7 @@ void ExpectTheOthersKeepTheirPictures(bool pointerRights, const SvAttack& attack
   std::this_thread::sleep_for(kWindow);
   const size_t a1 = pictures(*a), b1 = pictures(*b);
   const auto attackEnd = std::chrono::steady_clock::now() + kWindow;
-  attack(*c, send, attackEnd);
+  attack(*host, *c, send, attackEnd);
   std::this_thread::sleep_until(attackEnd);
   const size_t a2 = pictures(*a), b2 = pictures(*b);
   std::printf("pictures in %lld s: A %zu then %zu, B %zu then %zu\n", static_cast<long long>(kWindow.count()),
@@ -146,7 +148,7 @@ void ExpectTheOthersKeepTheirPictures(bool pointerRights, const SvAttack& attack
   EXPECT_EQ(SvCountRects(b->Data()).other, 0u);
   EXPECT_EQ(notes.Count(4), 0u) << "the host's worker ended";
   EXPECT_TRUE(host->HasConnection());
-  ASSERT_TRUE(relay.WaitUntil([&] { return pictures(*a) > a2 + 3 && pictures(*b) > b2 + 3; }, 5000));
+  EXPECT_TRUE(relay.WaitUntil([&] { return pictures(*a) > a2 + 3 && pictures(*b) > b2 + 3; }, 5000));
 
   c.reset();
   b.reset();
@@ -158,7 +160,7 @@ void ExpectTheOthersKeepTheirPictures(bool pointerRights, const SvAttack& attack
 }  // namespace
 
 TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
-  ExpectTheOthersKeepTheirPictures(false, [](RelayEndpoint& c, const SvSend& send, auto) {
+  ExpectTheOthersKeepTheirPictures(false, [](auto&, RelayEndpoint& c, const SvSend& send, auto) {
     const SvBytes bad[] = {
         {99},
         {5},
@@ -172,25 +174,53 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
   });
 }
 
+namespace {
+
+// Deliveries full of pointer moves, as fast as C's session takes them, until end.
+void SvFloodPointer(RelayEndpoint& c, const SvSend& send, std::chrono::steady_clock::time_point end) {
+  SvBytes flood;
+  for (int i = 0; i < 10000; ++i) {
+    const uint16_t x = uint16_t(i % 300), y = uint16_t(i % 200);
+    const SvBytes ev = {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+    flood.insert(flood.end(), ev.begin(), ev.end());
+  }
+  size_t deliveries = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (c.With([](auto& p) { return p.GetSendQueueCount(); }) > 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    send(c, flood);
+    ++deliveries;
+  }
+  std::printf("flood deliveries %zu\n", deliveries);
+}
+
+}  // namespace
+
 // The flooding viewer has control: every move it sends would reach the display.
 TEST(VncHostSharedViewers, OneViewersPointerFloodLeavesTheOthersTheirPictures) {
-  ExpectTheOthersKeepTheirPictures(true, [](RelayEndpoint& c, const SvSend& send, auto end) {
-    // Deliveries full of pointer events, as fast as C's session takes them.
-    SvBytes flood;
-    for (int i = 0; i < 10000; ++i) {
-      const uint16_t x = uint16_t(i % 300), y = uint16_t(i % 200);
-      const SvBytes ev = {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
-      flood.insert(flood.end(), ev.begin(), ev.end());
-    }
-    size_t deliveries = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (c.With([](auto& p) { return p.GetSendQueueCount(); }) > 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
+  ExpectTheOthersKeepTheirPictures(true, [](auto&, RelayEndpoint& c, const SvSend& send, auto end) {
+    SvFloodPointer(c, send, end);
+  });
+}
+
+// A flood that outruns the host's worker (a loaded machine) keeps its message queue full,
+// one message for each delivery: the worker must still end each turn of session events
+// and take its frame step. Here the queue is kept full by hand, as such a flood keeps it.
+TEST(VncHostSharedViewers, PointerFloodOnAFullWorkerQueueLeavesTheOthersTheirPictures) {
+  ExpectTheOthersKeepTheirPictures(true, [](vnchost::CVncHostMP& host, RelayEndpoint& c, const SvSend& send,
+                                            auto end) {
+    std::thread filler([&host, end] {
+      uint64_t refused = 0;
+      while (std::chrono::steady_clock::now() < end) {
+        if (host.PostMessage(vnchost::CVncHostMP::kMsgWake, nullptr, 0) == 1) continue;
+        ++refused;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
-      send(c, flood);
-      ++deliveries;
-    }
-    std::printf("flood deliveries %zu\n", deliveries);
+      EXPECT_GT(refused, 0u) << "the worker's queue was never full";
+    });
+    SvFloodPointer(c, send, end);
+    filler.join();
   });
 }

@@ -501,11 +501,16 @@ void CVncHostMP::HandleSessionMessage(uint64_t value) {
   {
     // Events of a session already let go were freed with it.
     WBASELIB::WAutoLock guard(&m_cfgLock);
-    if (id == 0 || id != m_wSessionID.load()) return;
+    if (id == 0 || id != m_wSessionID.load()) {
+      if (id == m_sessionEventsLeft) m_sessionEventsLeft = 0;
+      return;
+    }
   }
   // A viewer that keeps its session full (a flood of input) must not starve the pictures
   // of the others: after a share of events the worker takes its frame step and comes back
-  // for the rest through its own queue.
+  // for the rest at once. The turn ends whether or not a message could be posted: a flood
+  // that outruns the worker keeps its queue full, and the loop remembers the rest itself.
+  m_sessionEventsLeft = 0;
   int handled = 0;
   while (SESSION_EVENT2* event = m_pSessionManager->GetSessionEvent(id)) {
     CheckGeometry();
@@ -516,7 +521,10 @@ void CVncHostMP::HandleSessionMessage(uint64_t value) {
       throw;
     }
     m_pSessionManager->FreeSessionEvent(id, event);
-    if (++handled >= kSessionEventsPerTurn && PostMessage(kMsgSessionEvent, nullptr, id) == 1) break;
+    if (++handled >= kSessionEventsPerTurn) {
+      m_sessionEventsLeft = id;
+      break;
+    }
   }
 }
 
@@ -584,17 +592,25 @@ int CVncHostMP::ThreadProcEx() {
   try {
     while (m_bRunning) {
       WBASE_MSG msg;
-      const int got = GetMessage(wait, &msg);
+      const int got = GetMessage(m_sessionEventsLeft != 0 ? 0 : wait, &msg);
       if (m_conn && m_conn->state() == rfb::SConnection::Closing) {
         hostLog.info("CVncHostMP::ThreadProcEx, state break.");
         break;
       }
       if (got == 0) break;
+      // At most one turn of session events a pass, then the frame step; the events a turn
+      // left are taken up in the next pass, whatever else the queue holds.
+      bool turn = m_sessionEventsLeft != 0;
+      uint64_t turnFor = m_sessionEventsLeft;
       if (got == 1) {
         if (msg.type == WBASE_MSG_STOP) break;
-        if (msg.type == kMsgSessionEvent) HandleSessionMessage(msg.value);
+        if (msg.type == kMsgSessionEvent) {
+          turn = true;
+          turnFor = msg.value;
+        }
         if (msg.type == kMsgGeometry) CheckGeometry();
       }
+      if (turn) HandleSessionMessage(turnFor);
       if (m_bLoggedIn && m_conn && m_conn->state() == rfb::SConnection::Normal && m_nVersion == 1) FrameStep(&wait);
     }
   } catch (rdr::Exception& e) {

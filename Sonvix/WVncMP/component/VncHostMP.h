@@ -181,6 +181,7 @@ class CVncHostMP : public IVncHostMP,
   rfb::Rect m_desktopRect;
   bool m_bGeometryKnown = false;
   rfb::Rect m_requestRect;
+  uint16_t m_sessionEventsLeft = 0;  // the session whose last turn left events unread
 
   WBASELIB::WLock m_senderLock;
   wmultiavmp::IAvmpVncSender* m_pSender = nullptr;  // guarded by m_senderLock
