@@ -28,6 +28,7 @@
 #include "mac/CorvalinkMac/TestPicture.h"
 #include "tests/localmeeting/LoginWindowPlaces.h"
 #include "tests/localmeeting/MeetingWindowPlaces.h"
+#include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/PngPicture.h"
@@ -261,21 +262,7 @@ class ProgramOnLocalMeeting : public ::testing::Test {
  protected:
   std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args,
                                    const std::string& display = "") {
-    const std::string home = dir / name;
-    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    std::vector<std::string> argv = {"/usr/bin/env",
-                                     "HOME=" + home + "/home",
-                                     "CORVALINK_HOME=" + home + "/home",
-                                     "XDG_RUNTIME_DIR=" + home + "/run",
-                                     "XDG_CONFIG_HOME=" + home + "/config",
-                                     "XDG_DATA_HOME=" + home + "/data",
-                                     "DISPLAY=" + (display.empty() ? xvfb.display() : display),
-                                     "LANGUAGE=en",
-                                     "LANG=C.UTF-8",
-                                     CORVALINKMAC_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return localmeetingtest::ClientCommand(dir, name, display.empty() ? xvfb.display() : display, args);
   }
 
   // What the run `name` printed and logged (the core's lines go to its log files).
