@@ -78,7 +78,9 @@ class DoubleTalk : public ::testing::Test {
          dir / (name + ".wav"), "--dump-received", dir / (name + ".dump"), "--leave-after", leaveAfter});
     return std::make_unique<testsupport::ChildProcess>(argv, dir / (name + ".out"));
   }
-  size_t Entered() const { return localmeetingtest::EnteredUsers(dir / "localmeeting.out").size(); }
+  size_t Entered() const {
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801").size();
+  }
   bool WaitEntered(size_t count) const {
     for (int waited = 0; waited < kJoinMs; waited += 200) {
       if (Entered() >= count) return true;

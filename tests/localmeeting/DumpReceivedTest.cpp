@@ -119,7 +119,9 @@ class DumpReceived : public ::testing::Test {
   std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args) {
     return localmeetingtest::ClientCommand(dir, name, xvfb.display(), args);
   }
-  std::vector<std::string> Entered() const { return localmeetingtest::EnteredUsers(dir / "localmeeting.out"); }
+  std::vector<std::string> Entered() const {
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801");
+  }
   bool WaitEntered(size_t count) const {
     for (int waited = 0; waited < kJoinMs; waited += 200) {
       if (Entered().size() >= count) return true;

@@ -54,7 +54,9 @@ class ImpairedLink : public ::testing::Test {
     return std::make_unique<testsupport::ChildProcess>(argv, dir / (name + ".out"));
   }
   // The users localmeeting let into room 801, in the order they entered.
-  std::vector<std::string> Entered() const { return localmeetingtest::EnteredUsers(dir / "localmeeting.out"); }
+  std::vector<std::string> Entered() const {
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801");
+  }
   // What is left of the run's time, in ms.
   int Left() const {
     return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -28,12 +28,13 @@ std::vector<std::string> ClientCommand(const testsupport::TempDir& dir, const st
   return argv;
 }
 
-std::vector<std::string> EnteredUsers(const std::string& output) {
+std::vector<std::string> EnteredUsers(const std::string& printed, const std::string& room) {
+  const std::string entered = room.empty() ? " entered room" : " entered room " + room;
   std::vector<std::string> users;
-  std::istringstream lines(testsupport::ReadFile(output));
+  std::istringstream lines(printed);
   for (std::string line; std::getline(lines, line);)
     if (const size_t at = line.find("localmeeting: user ");
-        at != std::string::npos && line.find(" entered room 801") != std::string::npos)
+        at != std::string::npos && line.find(entered) != std::string::npos)
       users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
   return users;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of CorvalinkMac on a local meeting share: the program's command line in
-// a home of its own, the users localmeeting let into room 801, and how well a played
+// a home of its own, the users localmeeting let into a room, and how well a played
 // loudness envelope follows a looped sent one. The test's thread only.
 #include <cstddef>
 #include <string>
@@ -15,8 +15,9 @@ namespace localmeetingtest {
 std::vector<std::string> ClientCommand(const testsupport::TempDir& dir, const std::string& name,
                                        const std::string& display, const std::vector<std::string>& args);
 
-// The users localmeeting let into room 801 by its output file, in the order they entered.
-std::vector<std::string> EnteredUsers(const std::string& output);
+// The room user ids localmeeting let in by what it printed, in the order they entered:
+// into the room `room`, or into any room when it is empty.
+std::vector<std::string> EnteredUsers(const std::string& printed, const std::string& room = "");
 
 // The best normalised correlation of received[from, from + n) with the looped sent
 // envelope at any delay.
