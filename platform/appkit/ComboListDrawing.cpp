@@ -7,6 +7,7 @@
 #include "platform/appkit/NSComboBox.h"
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/PanelDrawing.h"
 #include "platform/appkit/TextSystem.h"
 
 namespace {
@@ -14,18 +15,11 @@ namespace {
 constexpr double kPadding = 2;    // above the first row and below the last
 constexpr double kTextInset = 6;  // left of each item's text
 
-void Fill(cairo_t* cr, NSRect r, double red, double green, double blue) {
-  cairo_set_source_rgb(cr, red, green, blue);
-  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-  cairo_fill(cr);
-}
-
 bool Contains(NSRect r, double x, double y) { return x >= r.minX() && x < r.maxX() && y >= r.minY() && y < r.maxY(); }
 
 // The box's frame in window pixels, rows from the top.
 NSRect BoxInWindow(const NSComboBox& box, double windowHeight) {
-  const NSRect r = box.convertRectToView(box.bounds(), nullptr);
-  return NSMakeRect(r.origin.x, windowHeight - r.maxY(), r.size.width, r.size.height);
+  return PanelDrawing::flip(box.convertRectToView(box.bounds(), nullptr), windowHeight);
 }
 
 }  // namespace
@@ -53,8 +47,7 @@ ComboListDrawing::Panel ComboListDrawing::panel(const NSWindow& window) {
 std::vector<NSRect> ComboListDrawing::areas(const NSWindow& window) {
   const Panel list = panel(window);
   if (!list.box) return {};
-  const double height = window.frame().size.height;
-  return {NSMakeRect(list.rect.origin.x, height - list.rect.maxY(), list.rect.size.width, list.rect.size.height)};
+  return {PanelDrawing::flip(list.rect, window.frame().size.height)};
 }
 
 void ComboListDrawing::draw(cairo_t* cr, const NSWindow& window) {
@@ -63,13 +56,10 @@ void ComboListDrawing::draw(cairo_t* cr, const NSWindow& window) {
   const auto font = list.box->font() ? list.box->font() : NSFont::systemFontOfSize(kFontSize);
   const auto black = NSColor::blackColor(), white = NSColor::whiteColor();
   cairo_save(cr);
-  Fill(cr, list.rect, 0xB4 / 255.0, 0xB4 / 255.0, 0xB4 / 255.0);
-  const NSRect inside = NSMakeRect(list.rect.origin.x + 1, list.rect.origin.y + 1, list.rect.size.width - 2,
-                                   list.rect.size.height - 2);
-  Fill(cr, inside, 1, 1, 1);
+  PanelDrawing::drawPanel(cr, list.rect, {1, 1, 1});
   for (const Row& row : list.rows) {
-    const NSRect r = NSMakeRect(row.rect.origin.x + 1, row.rect.origin.y, row.rect.size.width - 2, row.rect.size.height);
-    if (row.highlighted) Fill(cr, r, 0x38 / 255.0, 0x75 / 255.0, 0xD7 / 255.0);
+    const NSRect r = PanelDrawing::inset(row.rect, 1, 0);
+    if (row.highlighted) PanelDrawing::fill(cr, r, PanelDrawing::kHighlight);
     const auto text = NSString::from(list.box->itemObjectValueAtIndex(row.index));
     const NSSize measured = TextSystem::current().sizeOfText(*text, *font);
     const double y = r.origin.y + std::floor((r.size.height - measured.height) / 2);

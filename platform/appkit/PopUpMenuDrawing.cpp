@@ -6,6 +6,7 @@
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/appkit/PanelDrawing.h"
 #include "platform/appkit/TextSystem.h"
 
 namespace {
@@ -70,16 +71,6 @@ void KeepInside(PopUpMenuDrawing::Panel& panel, NSSize size) {
   MoveTo(panel, std::max(0.0, x), std::max(0.0, y));
 }
 
-NSRect Inset(NSRect r, double dx, double dy) {
-  return NSMakeRect(r.origin.x + dx, r.origin.y + dy, r.size.width - 2 * dx, r.size.height - 2 * dy);
-}
-
-void Fill(cairo_t* cr, NSRect r, double red, double green, double blue) {
-  cairo_set_source_rgb(cr, red, green, blue);
-  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-  cairo_fill(cr);
-}
-
 }  // namespace
 
 std::vector<PopUpMenuDrawing::Panel> PopUpMenuDrawing::panels(const NSWindow& window) {
@@ -111,8 +102,7 @@ std::vector<PopUpMenuDrawing::Panel> PopUpMenuDrawing::panels(const NSWindow& wi
 std::vector<NSRect> PopUpMenuDrawing::areas(const NSWindow& window) {
   std::vector<NSRect> out;
   const double height = window.frame().size.height;
-  for (const auto& panel : panels(window))
-    out.push_back(NSMakeRect(panel.rect.origin.x, height - panel.rect.maxY(), panel.rect.size.width, panel.rect.size.height));
+  for (const auto& panel : panels(window)) out.push_back(PanelDrawing::flip(panel.rect, height));
   return out;
 }
 
@@ -124,16 +114,15 @@ void PopUpMenuDrawing::draw(cairo_t* cr, const NSWindow& window) {
   const auto grey = NSColor::colorWithRGBA(0.6, 0.6, 0.6, 1);
   cairo_save(cr);
   for (const auto& panel : list) {
-    Fill(cr, panel.rect, 0xB4 / 255.0, 0xB4 / 255.0, 0xB4 / 255.0);
-    Fill(cr, Inset(panel.rect, 1, 1), 0xF6 / 255.0, 0xF6 / 255.0, 0xF6 / 255.0);
+    PanelDrawing::drawPanel(cr, panel.rect, {0xF6 / 255.0, 0xF6 / 255.0, 0xF6 / 255.0});
     for (const auto& row : panel.rows) {
       const NSRect r = row.rect;
       if (row.item->isSeparatorItem()) {
-        Fill(cr, NSMakeRect(r.origin.x + 1, std::floor(r.origin.y + r.size.height / 2), r.size.width - 2, 1), 0xD8 / 255.0,
-             0xD8 / 255.0, 0xD8 / 255.0);
+        PanelDrawing::fill(cr, NSMakeRect(r.origin.x + 1, std::floor(r.origin.y + r.size.height / 2), r.size.width - 2, 1),
+                           {0xD8 / 255.0, 0xD8 / 255.0, 0xD8 / 255.0});
         continue;
       }
-      if (row.highlighted) Fill(cr, Inset(r, 1, 0), 0x38 / 255.0, 0x75 / 255.0, 0xD7 / 255.0);
+      if (row.highlighted) PanelDrawing::fill(cr, PanelDrawing::inset(r, 1, 0), PanelDrawing::kHighlight);
       const auto& colour = row.highlighted ? *white : row.item->isEnabled() ? *black : *grey;
       const NSSize text = TextSystem::current().sizeOfText(*NSString::from(row.item->title()), *font);
       const double y = r.origin.y + std::floor((r.size.height - text.height) / 2);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -46,25 +47,6 @@ std::vector<double> WavEnvelope(const std::string& bytes) {
   return envelope;
 }
 
-// The best normalised correlation of received[from, from + n) with the looped sent
-// envelope at any delay.
-double BestCorrelation(const std::vector<double>& received, size_t from, size_t n, const std::vector<double>& sent) {
-  double best = 0;
-  for (size_t lag = 0; lag < sent.size(); ++lag) {
-    double rMean = 0, sMean = 0;
-    for (size_t k = from; k < from + n; ++k) rMean += received[k], sMean += sent[(k + lag) % sent.size()];
-    rMean /= double(n);
-    sMean /= double(n);
-    double rs = 0, rr = 0, ss = 0;
-    for (size_t k = from; k < from + n; ++k) {
-      const double r = received[k] - rMean, s = sent[(k + lag) % sent.size()] - sMean;
-      rs += r * s, rr += r * r, ss += s * s;
-    }
-    if (rr > 0 && ss > 0) best = std::max(best, rs / std::sqrt(rr * ss));
-  }
-  return best;
-}
-
 // The median, over 2 s stretches a second apart between the first and the last loud 20 ms, of each
 // stretch's best correlation with the sent envelope (each at its own delay, as the
 // receiver's jitter buffer moves it). The first kSettle of sound is left out: a canceller
@@ -80,7 +62,7 @@ double MedianCorrelation(const std::vector<double>& received, const std::vector<
     if (received[k] > loudest * 0.05) first = std::min(first, k), last = k;
   constexpr size_t kStretch = 100, kStep = 50;
   for (size_t from = first + kSettle; from + kStretch <= last + 1; from += kStep)
-    stretches->push_back(BestCorrelation(received, from, kStretch, sent));
+    stretches->push_back(localmeetingtest::BestLoopedCorrelation(received, from, kStretch, sent));
   if (stretches->empty()) return 0;
   std::vector<double> sorted = *stretches;
   std::sort(sorted.begin(), sorted.end());
@@ -90,23 +72,14 @@ double MedianCorrelation(const std::vector<double>& received, const std::vector<
 class DoubleTalk : public ::testing::Test {
  protected:
   std::unique_ptr<testsupport::ChildProcess> Join(const std::string& name, const std::string& leaveAfter) {
-    const std::string home = dir / name;
-    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<std::string> argv = {
-        "/usr/bin/env", "HOME=" + home + "/home", "CORVALINK_HOME=" + home + "/home", "XDG_RUNTIME_DIR=" + home + "/run",
-        "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data", "DISPLAY=" + xvfb.display(),
-        "LANGUAGE=en", "LANG=C.UTF-8", CORVALINKMAC_PATH, "--config", dir / "client.conf", "--join", "801", "--name",
-        name, "--virtual-camera", "--mic-file", dir / (name + ".wav"), "--dump-received", dir / (name + ".dump"),
-        "--leave-after", leaveAfter};
+    const std::vector<std::string> argv = localmeetingtest::ClientCommand(
+        dir, name, xvfb.display(),
+        {"--config", dir / "client.conf", "--join", "801", "--name", name, "--virtual-camera", "--mic-file",
+         dir / (name + ".wav"), "--dump-received", dir / (name + ".dump"), "--leave-after", leaveAfter});
     return std::make_unique<testsupport::ChildProcess>(argv, dir / (name + ".out"));
   }
   size_t Entered() const {
-    std::istringstream lines(testsupport::ReadFile(dir / "localmeeting.out"));
-    size_t users = 0;
-    for (std::string line; std::getline(lines, line);)
-      users += line.find("localmeeting: user ") != std::string::npos && line.find(" entered room 801") != std::string::npos;
-    return users;
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801").size();
   }
   bool WaitEntered(size_t count) const {
     for (int waited = 0; waited < kJoinMs; waited += 200) {

@@ -20,6 +20,7 @@
 
 #include "mac/CorvalinkMac/DumpFiles.h"
 #include "mac/CorvalinkMac/MediaDevices.h"
+#include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -57,24 +58,6 @@ std::vector<double> Envelope(const std::vector<int16_t>& samples, int rate) {
   return envelope;
 }
 
-// The best normalised correlation of received[from, from + n) with the looped sent
-// envelope at any delay.
-double BestCorrelation(const std::vector<double>& received, size_t from, size_t n, const std::vector<double>& sent) {
-  double best = 0;
-  for (size_t lag = 0; lag < sent.size(); ++lag) {
-    double rs = 0, rr = 0, ss = 0, rMean = 0, sMean = 0;
-    for (size_t k = from; k < from + n; ++k) rMean += received[k], sMean += sent[(k + lag) % sent.size()];
-    rMean /= double(n);
-    sMean /= double(n);
-    for (size_t k = from; k < from + n; ++k) {
-      const double r = received[k] - rMean, s = sent[(k + lag) % sent.size()] - sMean;
-      rs += r * s, rr += r * r, ss += s * s;
-    }
-    if (rr > 0 && ss > 0) best = std::max(best, rs / std::sqrt(rr * ss));
-  }
-  return best;
-}
-
 // How well the played envelope follows the looped sent one: the median, over the 2 s
 // stretches (a second apart) of the span where sound played, of each stretch's best
 // correlation at its own delay, as the receiver's jitter buffer moves the delay. The
@@ -91,7 +74,7 @@ double SpeechCorrelation(const std::vector<double>& received, const std::vector<
   *loudShare = double(loud) / double(last - first + 1);
   std::vector<double> stretches;
   for (size_t from = first; from + kStretch <= last + 1; from += kStep)
-    stretches.push_back(BestCorrelation(received, from, kStretch, sent));
+    stretches.push_back(localmeetingtest::BestLoopedCorrelation(received, from, kStretch, sent));
   std::sort(stretches.begin(), stretches.end());
   return stretches[stretches.size() / 2];
 }
@@ -134,24 +117,10 @@ Pictures ReadPictures(const std::string& bytes) {
 class DumpReceived : public ::testing::Test {
  protected:
   std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args) {
-    const std::string home = dir / name;
-    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    std::vector<std::string> argv = {"/usr/bin/env", "HOME=" + home + "/home", "CORVALINK_HOME=" + home + "/home",
-                                     "XDG_RUNTIME_DIR=" + home + "/run", "XDG_CONFIG_HOME=" + home + "/config",
-                                     "XDG_DATA_HOME=" + home + "/data", "DISPLAY=" + xvfb.display(), "LANGUAGE=en",
-                                     "LANG=C.UTF-8", CORVALINKMAC_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return localmeetingtest::ClientCommand(dir, name, xvfb.display(), args);
   }
-  // The users localmeeting let into room 801, in the order they entered.
   std::vector<std::string> Entered() const {
-    std::vector<std::string> users;
-    std::istringstream lines(testsupport::ReadFile(dir / "localmeeting.out"));
-    for (std::string line; std::getline(lines, line);)
-      if (const size_t at = line.find("localmeeting: user "); at != std::string::npos && line.find(" entered room 801") != std::string::npos)
-        users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
-    return users;
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801");
   }
   bool WaitEntered(size_t count) const {
     for (int waited = 0; waited < kJoinMs; waited += 200) {

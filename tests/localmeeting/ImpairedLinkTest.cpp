@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mac/CorvalinkMac/TestPicture.h"
+#include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ImpairmentRelay.h"
@@ -45,25 +46,16 @@ std::vector<int> FramesPerSecond(const std::string& said) {
 class ImpairedLink : public ::testing::Test {
  protected:
   std::unique_ptr<testsupport::ChildProcess> Join(const std::string& name, int seconds) {
-    const std::string home = dir / name;
-    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<std::string> argv = {
-        "/usr/bin/env", "HOME=" + home + "/home", "CORVALINK_HOME=" + home + "/home", "XDG_RUNTIME_DIR=" + home + "/run",
-        "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data", "DISPLAY=" + xvfb.display(),
-        "LANGUAGE=en", "LANG=C.UTF-8", CORVALINKMAC_PATH, "--config", dir / "client.conf", "--join", "801", "--name",
-        name, "--virtual-camera", "--mic-file", dir / (name + ".wav"), "--dump-received", dir / (name + ".dump"),
-        "--stats", "--leave-after", std::to_string(seconds)};
+    const std::vector<std::string> argv = localmeetingtest::ClientCommand(
+        dir, name, xvfb.display(),
+        {"--config", dir / "client.conf", "--join", "801", "--name", name, "--virtual-camera", "--mic-file",
+         dir / (name + ".wav"), "--dump-received", dir / (name + ".dump"), "--stats", "--leave-after",
+         std::to_string(seconds)});
     return std::make_unique<testsupport::ChildProcess>(argv, dir / (name + ".out"));
   }
   // The users localmeeting let into room 801, in the order they entered.
   std::vector<std::string> Entered() const {
-    std::vector<std::string> users;
-    std::istringstream lines(testsupport::ReadFile(dir / "localmeeting.out"));
-    for (std::string line; std::getline(lines, line);)
-      if (const size_t at = line.find("localmeeting: user "); at != std::string::npos && line.find(" entered room 801") != std::string::npos)
-        users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
-    return users;
+    return localmeetingtest::EnteredUsers(testsupport::ReadFile(dir / "localmeeting.out"), "801");
   }
   // What is left of the run's time, in ms.
   int Left() const {

@@ -28,6 +28,7 @@
 #include "mac/CorvalinkMac/TestPicture.h"
 #include "tests/localmeeting/LoginWindowPlaces.h"
 #include "tests/localmeeting/MeetingWindowPlaces.h"
+#include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/PngPicture.h"
@@ -261,21 +262,7 @@ class ProgramOnLocalMeeting : public ::testing::Test {
  protected:
   std::vector<std::string> Command(const std::string& name, const std::vector<std::string>& args,
                                    const std::string& display = "") {
-    const std::string home = dir / name;
-    for (const char* folder : {"home", "run", "config", "data"}) fs::create_directories(home + "/" + folder);
-    fs::permissions(home + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    std::vector<std::string> argv = {"/usr/bin/env",
-                                     "HOME=" + home + "/home",
-                                     "CORVALINK_HOME=" + home + "/home",
-                                     "XDG_RUNTIME_DIR=" + home + "/run",
-                                     "XDG_CONFIG_HOME=" + home + "/config",
-                                     "XDG_DATA_HOME=" + home + "/data",
-                                     "DISPLAY=" + (display.empty() ? xvfb.display() : display),
-                                     "LANGUAGE=en",
-                                     "LANG=C.UTF-8",
-                                     CORVALINKMAC_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+    return localmeetingtest::ClientCommand(dir, name, display.empty() ? xvfb.display() : display, args);
   }
 
   // What the run `name` printed and logged (the core's lines go to its log files).
@@ -294,6 +281,17 @@ class ProgramOnLocalMeeting : public ::testing::Test {
     }
     return false;
   }
+
+  struct Member {
+    std::string name, display;
+    std::unique_ptr<testsupport::ChildProcess> program;
+    std::string window;
+  };
+  // Both members join room 801 of the meeting of `config` by number, each on its display
+  // with its virtual camera and `extra`; once each lists both, each member's window is
+  // the one top-level window of its display (the meeting window), of *width x *height.
+  void JoinBoth(Member (&members)[2], const std::string& config, const std::vector<std::string>& extra, int* width,
+                int* height);
 
   testsupport::TempDir dir;
   testsupport::XvfbServer xvfb{"1280x800x24"};
@@ -551,11 +549,7 @@ TEST_F(ProgramOnLocalMeeting, TwoMembersJoinThroughTheirOwnLoginWindows) {
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   const std::string speech = dir / "speech.wav";
   ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
-  struct Member {
-    std::string name, display;
-    std::unique_ptr<testsupport::ChildProcess> program;
-    std::string window;
-  } members[] = {{"Lena", xvfb.display(), nullptr, ""}, {"Mats", second.display(), nullptr, ""}};
+  Member members[] = {{"Lena", xvfb.display(), nullptr, ""}, {"Mats", second.display(), nullptr, ""}};
   for (Member& m : members) {
     m.program = std::make_unique<testsupport::ChildProcess>(
         Command(m.name, {"--config", meeting.fields["config"], "--virtual-camera", "--mic-file", speech, "--stats"},
@@ -617,14 +611,27 @@ std::vector<std::string> ShownTopWindows(const std::string& display, const std::
   return lines;
 }
 
-// The room user id of each member, in the order they entered.
-std::vector<std::string> EnteredUsers(const std::string& printed) {
-  std::vector<std::string> users;
-  std::istringstream lines(printed);
-  for (std::string line; std::getline(lines, line);)
-    if (const size_t at = line.find("localmeeting: user "); at != std::string::npos && line.find(" entered room") != std::string::npos)
-      users.push_back(line.substr(at + 19, line.find(' ', at + 19) - at - 19));
-  return users;
+using localmeetingtest::EnteredUsers;
+
+void ProgramOnLocalMeeting::JoinBoth(Member (&members)[2], const std::string& config,
+                                     const std::vector<std::string>& extra, int* width, int* height) {
+  for (Member& m : members) {
+    std::vector<std::string> args{"--config", config, "--join", "801", "--name", m.name, "--virtual-camera"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m.program = std::make_unique<testsupport::ChildProcess>(Command(m.name, args, m.display), dir / (m.name + ".out"));
+    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
+  }
+  const std::string& a = members[0].name;
+  const std::string& b = members[1].name;
+  ASSERT_TRUE(WaitUntilSaid(a, "members: " + a + " (you), " + b + "\n")) << testsupport::ReadFile(dir / (a + ".out"));
+  ASSERT_TRUE(WaitUntilSaid(b, "members: " + b + " (you), " + a + "\n")) << testsupport::ReadFile(dir / (b + ".out"));
+  // Each display shows one top-level window now, the meeting window.
+  for (Member& m : members) {
+    const std::vector<std::string> shown = ShownTopWindows(m.display, dir / (m.name + "-windows.txt"));
+    ASSERT_EQ(shown.size(), 1u) << testsupport::ReadFile(dir / (m.name + "-windows.txt"));
+    std::istringstream words(shown[0]);
+    words >> m.window >> *width >> *height;
+  }
 }
 
 // Two members, each on a display of its own, in the meeting window as a person uses
@@ -640,31 +647,11 @@ TEST_F(ProgramOnLocalMeeting, AMemberMutedInItsWindowAndOneWhoLeavesThroughItAre
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   const std::string speech = dir / "speech.wav";
   ASSERT_EQ(testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'"), 0);
-  struct Member {
-    std::string name, display;
-    std::unique_ptr<testsupport::ChildProcess> program;
-    std::string window;
-  } members[] = {{"Pia", xvfb.display(), nullptr, ""}, {"Quin", second.display(), nullptr, ""}};
-  for (Member& m : members) {
-    m.program = std::make_unique<testsupport::ChildProcess>(
-        Command(m.name, {"--config", meeting.fields["config"], "--join", "801", "--name", m.name, "--virtual-camera",
-                         "--mic-file", speech},
-                m.display),
-        dir / (m.name + ".out"));
-    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
-  }
-  ASSERT_TRUE(WaitUntilSaid("Pia", "members: Pia (you), Quin\n")) << testsupport::ReadFile(dir / "Pia.out");
-  ASSERT_TRUE(WaitUntilSaid("Quin", "members: Quin (you), Pia\n")) << testsupport::ReadFile(dir / "Quin.out");
+  Member members[] = {{"Pia", xvfb.display(), nullptr, ""}, {"Quin", second.display(), nullptr, ""}};
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinBoth(members, meeting.fields["config"], {"--mic-file", speech}, &width, &height));
   const std::vector<std::string> users = EnteredUsers(meeting.Printed());
   ASSERT_EQ(users.size(), 2u) << meeting.Printed();
-  // Each display shows one top-level window now, the meeting window.
-  int width = 0, height = 0;
-  for (Member& m : members) {
-    const std::vector<std::string> shown = ShownTopWindows(m.display, dir / (m.name + "-windows.txt"));
-    ASSERT_EQ(shown.size(), 1u) << testsupport::ReadFile(dir / (m.name + "-windows.txt"));
-    std::istringstream words(shown[0]);
-    words >> m.window >> width >> height;
-  }
   localmeetingtest::MeetingWindowPlaces places;
   std::string error;
   ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;
@@ -731,27 +718,9 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
   ASSERT_FALSE(second.display().empty());
   Meeting meeting(dir);
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
-  struct Member {
-    std::string name, display;
-    std::unique_ptr<testsupport::ChildProcess> program;
-    std::string window;
-  } members[] = {{"Ria", xvfb.display(), nullptr, ""}, {"Sol", second.display(), nullptr, ""}};
-  for (Member& m : members) {
-    m.program = std::make_unique<testsupport::ChildProcess>(
-        Command(m.name, {"--config", meeting.fields["config"], "--join", "801", "--name", m.name, "--virtual-camera"},
-                m.display),
-        dir / (m.name + ".out"));
-    ASSERT_TRUE(WaitUntilSaid(m.name, "joined room 801 with ")) << Said(m.name).substr(0, 4000);
-  }
-  ASSERT_TRUE(WaitUntilSaid("Ria", "members: Ria (you), Sol\n")) << testsupport::ReadFile(dir / "Ria.out");
-  ASSERT_TRUE(WaitUntilSaid("Sol", "members: Sol (you), Ria\n")) << testsupport::ReadFile(dir / "Sol.out");
+  Member members[] = {{"Ria", xvfb.display(), nullptr, ""}, {"Sol", second.display(), nullptr, ""}};
   int width = 0, height = 0;
-  for (Member& m : members) {
-    const std::vector<std::string> shown = ShownTopWindows(m.display, dir / (m.name + "-windows.txt"));
-    ASSERT_EQ(shown.size(), 1u) << testsupport::ReadFile(dir / (m.name + "-windows.txt"));
-    std::istringstream words(shown[0]);
-    words >> m.window >> width >> height;
-  }
+  ASSERT_NO_FATAL_FAILURE(JoinBoth(members, meeting.fields["config"], {}, &width, &height));
   localmeetingtest::MeetingWindowPlaces places;
   std::string error;
   ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;

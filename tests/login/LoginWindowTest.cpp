@@ -33,6 +33,7 @@
 #include "tests/support/LoginFleetCore.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XdgOpenStub.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontManager.h"
@@ -379,25 +380,14 @@ class LoginWindowBrowser : public LoginWindow {
  protected:
   void SetUp() override {
     LoginWindow::SetUp();
-    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
-    std::ofstream(m_dir / "xdg-open") << "#!/bin/sh\n{ printf 'argc=%s\\n' \"$#\"; for a; do printf 'arg=%s\\n' \"$a\"; "
-                                         "done; } >> '"
-                                      << (m_dir / "calls") << "'\n";
-    std::filesystem::permissions(m_dir / "xdg-open", std::filesystem::perms::owner_all);
-    setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
+    m_opener = std::make_unique<testsupport::XdgOpenStub>();
   }
   void TearDown() override {
-    setenv("PATH", m_oldPath.c_str(), 1);
+    m_opener.reset();
     LoginWindow::TearDown();
   }
-  std::string Calls() {
-    std::ifstream in(m_dir / "calls");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  testsupport::TempDir m_dir;
-  std::string m_oldPath;
+  std::string Calls() { return m_opener->Calls(); }
+  std::unique_ptr<testsupport::XdgOpenStub> m_opener;
 };
 
 TEST_F(LoginWindowBrowser, OnlyAnAbsoluteHttpsAddressIsOfferedAndReachesXdgOpenAsOneArgument) {
@@ -438,7 +428,7 @@ TEST_F(LoginWindowBrowser, OnlyAnAbsoluteHttpsAddressIsOfferedAndReachesXdgOpenA
     if (download) {
       ASSERT_TRUE(PollUntil([&] { return Calls().find("arg=") != std::string::npos; }));
       EXPECT_EQ(Calls(), "argc=1\narg=" + c.url + "\n");
-      std::filesystem::remove(m_dir / "calls");
+      m_opener->Clear();
     }
     login->showLoadingView(false);
     calls.clear();

@@ -193,6 +193,21 @@ class Program : public ::testing::Test {
     ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH)) << fleet.RoomServerOutput();
     fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
   }
+  // The public cloud's meeting server, which an account's meetings enter, made the fleet's.
+  static void PointMeetingsAtFleet(const testsupport::LoginFleet& fleet) {
+    std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+    settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+                std::to_string(fleet.RoomServerPort()) + "\";\n";
+    testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  }
+  // The fleet with a room that tells each member of the others, its meeting server the
+  // one an account's meetings enter.
+  static void StartMeetingFleet(testsupport::LoginFleet& fleet) {
+    ASSERT_TRUE(fleet.Started());
+    ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+    fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+    PointMeetingsAtFleet(fleet);
+  }
   // alice's account on the fleet, its entrance being confserver.
   static std::string AccountLink(const testsupport::LoginFleet& fleet) {
     return "corvalink://userName(alice)userPwd(alice-password-1)userType(1)svrAddress(127.0.0.1)svrPort(" +
@@ -752,14 +767,7 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
-  ASSERT_TRUE(fleet.Started());
-  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
-  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
-  // The public cloud's meeting server, which an account's meetings enter, is the fleet's.
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   fleet.Front().OnRoute("INTERFACE_MEETING_FUNCTION",
                         {200, {}, R"({"resCode": 1, "resMessage": "ok", "result": ["meeting_now"]})"});
   fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
@@ -884,13 +892,7 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
-  ASSERT_TRUE(fleet.Started());
-  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
-  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   // With presence the rooms come from the front's REST list (without it, from the room
   // server's list of the conference protocol).
   fleet.EnablePresence();
@@ -969,13 +971,7 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
-  ASSERT_TRUE(fleet.Started());
-  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
-  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   fleet.EnablePresence();
   const std::string room = std::to_string(fleet.Room());
   const std::string peerOut = dir / "peer.txt";
@@ -1038,13 +1034,7 @@ TEST_F(Program, AcceptingACallThatNamesNoRoomShowsTheAlertAndEntersNothing) {
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
-  ASSERT_TRUE(fleet.Started());
-  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
-  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   fleet.EnablePresence();
   testsupport::ChildProcess running(FleetCommand(fleet, {"CORVALINKMAC_INVITE=7,55,0,Bob"}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "invitation sent", kRunMs)) << testsupport::ReadFile(output) << Logs();
@@ -1856,11 +1846,9 @@ TEST_F(Program, JoinByNumberGoesThroughTheJoinPane) {
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
   ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  const std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
   ASSERT_EQ(settings.find("DefaultMeeting"), std::string::npos) << settings;
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  PointMeetingsAtFleet(fleet);
   testsupport::ChildProcess running(
       FleetCommand(fleet, {}, {"--join", "801", "--name", "Ann", "--leave-after", "2"}), output);
   ASSERT_EQ(running.Wait(kRunMs), 0) << testsupport::ReadFile(output) << Logs();

@@ -2,7 +2,9 @@
 // and on a recording device for what crosses to the core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "platform/camera/Camera.h"
@@ -13,20 +15,25 @@
 
 namespace videoadaptortest {
 
-// Records texts, path and colour; answers 0 to everything else.
+// Records texts, path and colour; lists a camera per entry of `ids` under that device id;
+// answers 0 to everything else.
 class RecordingDevice final : public IVideoDevice {
  public:
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   uint32_t GetStreamId() override { return 1; }
-  int32_t GetCapDevicesCount() override { return 0; }
+  int32_t GetCapDevicesCount() override { return int32_t(ids.size()); }
   HRESULT GetCapDeviceInfo(int32_t, wchar_t* buffer, uint32_t chars) override {
     std::wstring name = L"Kamera \u00e9\u4e2d";
     name.copy(buffer, chars - 1);
     return 0;
   }
-  int32_t GetCurCapDeviceInfo(VideoCapDevInfo*, int32_t) override { return 0; }
+  int32_t GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t size) override {
+    const int32_t count = std::min(size, int32_t(ids.size()));
+    for (int32_t i = 0; i < count; ++i) table[i].nDevIndex = ids[size_t(i)];
+    return count;
+  }
   HRESULT NotifyCapDeviceChange() override { return 0; }
   HRESULT StartCapture(const Video_Param* p) override { param = *p; return 7; }
   HRESULT StopCapture() override { return 0; }
@@ -68,6 +75,7 @@ class RecordingDevice final : public IVideoDevice {
   HRESULT RegisterBitrateAdjustListener(void*) override { return 0; }
   HRESULT AddEncDataSink(IVideoEncDataSink*, uint64_t, int32_t) override { return 0; }
 
+  std::vector<int32_t> ids;
   std::wstring text;
   std::string path = "unset";
   int32_t colour = 0;
@@ -76,6 +84,19 @@ class RecordingDevice final : public IVideoDevice {
 
 }  // namespace videoadaptortest
 using namespace videoadaptortest;
+
+// A record is kept under an 8-bit media id: a device id outside 0..255 names none, and
+// neither does a place outside the list.
+TEST(VideoDeviceAdaptor, MediaIdIsTheDeviceIdOnlyWithinEightBits) {
+  RecordingDevice device;
+  device.ids = {3, 0, 255, 256, -1, 5};
+  VideoDeviceAdaptor adaptor(&device);
+  const struct {
+    long index, mediaId;
+  } table[] = {{0, 3}, {1, 0}, {2, 255}, {3, -1}, {4, -1}, {5, 5}, {6, -1}, {-1, -1}};
+  for (const auto& row : table) EXPECT_EQ(adaptor.mediaIdByIndex(row.index), row.mediaId) << "index " << row.index;
+  EXPECT_EQ(VideoDeviceAdaptor(nullptr).mediaIdByIndex(0), -1);
+}
 
 TEST(VideoDeviceAdaptor, WithoutADeviceEachOperationAnswersItsFixedValue) {
   VideoDeviceAdaptor adaptor(nullptr);

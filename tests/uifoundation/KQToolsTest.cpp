@@ -31,6 +31,7 @@
 #include "tests/support/CommonHanzi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XdgOpenStub.h"
 #include "ui/foundation/models/UpdateVersionModel.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/BLDataSingleton.h"
@@ -174,24 +175,14 @@ TEST(KQToolsAlerts, TheNetworkAlertAndTheUpdatePromptShowTheirWholeInformativeTe
 class KQToolsBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
-    const std::string stub = m_dir / "xdg-open";
-    std::ofstream(stub) << "#!/bin/sh\n{ printf 'argc=%s\\n' \"$#\"; for a; do printf 'arg=%s\\n' \"$a\"; done; } >> "
-                        << ShellQuote(m_dir / "calls") << "\n";
-    ToolsShell("chmod +x " + ShellQuote(stub));
-    setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
+    m_opener = std::make_unique<testsupport::XdgOpenStub>();
     SetUiLogCallback([this](const std::string& line) { m_log.push_back(line); });
   }
   void TearDown() override {
-    setenv("PATH", m_oldPath.c_str(), 1);
+    m_opener.reset();
     SetUiLogCallback(nullptr);
   }
-  std::string Calls() {
-    std::ifstream in(m_dir / "calls");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Calls() { return m_opener->Calls(); }
   // Shows the prompt for the address and presses its download button.
   void Download(const std::string& url, std::vector<std::string>* events) {
     auto parent = NSWindow::make(NSMakeRect(0, 0, 500, 300), NSWindowStyleMaskTitled);
@@ -209,8 +200,7 @@ class KQToolsBrowser : public ::testing::Test {
     parent->orderOut();
   }
 
-  testsupport::TempDir m_dir;
-  std::string m_oldPath;
+  std::unique_ptr<testsupport::XdgOpenStub> m_opener;
   std::vector<std::string> m_log;
 };
 

@@ -178,6 +178,30 @@ class LiveGalleryTest : public ::testing::Test {
            RunQuiet({"convert", "xwd:" + xwd, "png:" + png}, m_dir.path() + "/convert.log") == 0;
   }
 
+  // A drag on the screen with the button held: a press at (x, y), then five steps of
+  // (stepX, stepY) after a first nudge of 2 to the right. The window's position once it
+  // has left `before` (5 s at most).
+  std::pair<int, int> DragFrom(const std::string& id, int x, int y, int stepX, int stepY,
+                               std::pair<int, int> before) {
+    for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
+      Xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)});
+      usleep(50 * 1000);
+    }
+    EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
+    for (int step = 1; step <= 5; ++step) {
+      EXPECT_EQ(Xdotool({"mousemove", std::to_string(x + 2 + stepX * step), std::to_string(y + stepY * step)}), 0);
+      usleep(30 * 1000);
+    }
+    Xdotool({"mouseup", "1"});
+    std::pair<int, int> after;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      after = Position(id);
+      if (after != before) break;
+      usleep(100 * 1000);
+    }
+    return after;
+  }
+
   // Drags the titlebars page's bar by (40, 30) and checks that the window followed.
   void DragTheTitleBarView(bool movedElsewhereFirst = false);
 
@@ -273,22 +297,7 @@ void LiveGalleryTest::DragTheTitleBarView(bool movedElsewhereFirst) {
   }
   // On the screen: a point of the bar, then five steps of (8, 6) with the button held.
   const int x = before.first + bar.x + bar.w / 2, y = before.second + bar.y + bar.h / 2;
-  for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
-    Xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)});
-    usleep(50 * 1000);
-  }
-  EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
-  for (int step = 1; step <= 5; ++step) {
-    EXPECT_EQ(Xdotool({"mousemove", std::to_string(x + 2 + 8 * step), std::to_string(y + 6 * step)}), 0);
-    usleep(30 * 1000);
-  }
-  Xdotool({"mouseup", "1"});
-  std::pair<int, int> after;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    after = Position(id);
-    if (after != before) break;
-    usleep(100 * 1000);
-  }
+  const std::pair<int, int> after = DragFrom(id, x, y, 8, 6, before);
   EXPECT_EQ(after.first, before.first + 40);
   EXPECT_EQ(after.second, before.second + 30) << testsupport::ReadFile(m_out);
 }
@@ -822,22 +831,7 @@ TEST_F(LiveDesktopGalleryTest, ADragOnTheCaptionMovesTheCaptionWindowAndItShowsT
   const auto before = Position(id);
   ASSERT_GE(before.first, 0);
   const int x = before.first + text.x + text.w / 2, y = before.second + text.y + text.h / 2;
-  for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
-    Xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)});
-    usleep(50 * 1000);
-  }
-  EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
-  for (int step = 1; step <= 5; ++step) {
-    EXPECT_EQ(Xdotool({"mousemove", std::to_string(x + 2 + 12 * step), std::to_string(y + 8 * step)}), 0);
-    usleep(30 * 1000);
-  }
-  Xdotool({"mouseup", "1"});
-  std::pair<int, int> after;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    after = Position(id);
-    if (after != before) break;
-    usleep(100 * 1000);
-  }
+  const std::pair<int, int> after = DragFrom(id, x, y, 12, 8, before);
   EXPECT_EQ(after.first, before.first + 60);
   EXPECT_EQ(after.second, before.second + 40) << testsupport::ReadFile(m_out);
 }

@@ -8,10 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,116 +18,15 @@
 #include "tests/support/MeetingRoomClients.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/XvfbServer.h"
-#include "tests/uigallery/GalleryCapture.h"
+#include "tests/uimeetingframe/MeetingUiVideoClient.h"
 
 namespace meetingui_prefsvideo {
 namespace {
 
-constexpr int kWaitMs = 30000;
-
-std::string BroadcastingUser(uint32_t id) {
-  const std::string text = std::to_string(id);
-  return "user <User><UserID val=\"" + text + "\"/><Right val=\"1\"/><UserLevel val=\"0\"/><Name val=\"u" + text +
-         "\"/><DisplayName val=\"u" + text +
-         "\"/><Role val=\"attendee\"/><DataState val=\"0\"/><VNCState val=\"0\"/><Video><ID val=\"0\"/>"
-         "<Name val=\"cam\"/><State val=\"2\"/></Video></User>\n";
-}
-
-struct TileInfo {
-  int state = -1, x = 0, y = 0, w = 0, h = 0;
-  std::string text;
-};
-
-// One meetingui on a display of its own, as room user `user`, its camera serving `colour`.
-class Client {
- public:
-  Client(const testsupport::TempDir& dir, const std::string& name, uint16_t frontPort, const std::string& home,
-         const std::vector<std::string>& colours)
-      : m_out(dir / (name + ".out")), m_dir(dir / name), m_xvfb("1600x1000x24") {
-    testsupport::Shell("mkdir -p '" + m_dir + "'");
-    testsupport::WriteFile(m_dir + "/config.xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
-                           "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    std::vector<std::string> args{"/usr/bin/env", "DISPLAY=" + m_xvfb.display(), home, "HOME=" + m_dir,
-                                  "XDG_CONFIG_HOME=" + m_dir + "/xdg", "LANGUAGE=en", "LANG=C.UTF-8", MEETINGUI_PATH,
-                                  "--config", m_dir + "/config.xml", "--data", m_dir + "/data", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", name,
-                                  "--media", "--video-encoder", "x264", "--live", "--png-dir", m_dir};
-    for (const std::string& colour : colours) {
-      args.push_back("--virtual-camera");
-      args.push_back(colour);
-    }
-    m_tool = std::make_unique<testsupport::ChildProcess>(args, testsupport::ChildOptions{m_out, false, true});
-  }
-  ~Client() {
-    if (m_tool && m_tool->Wait(0) == -1) {
-      Send("leave");
-      if (m_tool->Wait(kWaitMs) == -1) m_tool->Signal(SIGKILL);
-    }
-  }
-  bool WaitFor(const std::string& text, int ms = kWaitMs) { return testsupport::WaitForFileText(m_out, text, ms); }
-  std::string Printed() const { return testsupport::ReadFile(m_out); }
-  void Send(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(m_tool->in(), text.data(), text.size()), ssize_t(text.size()));
-  }
-  // What follows `prefix` on the last line starting with it, printed after the command `line`.
-  std::string Ask(const std::string& line, const std::string& prefix) {
-    const size_t before = Count(prefix);
-    Send(line);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (Count(prefix) <= before && std::chrono::steady_clock::now() < deadline) usleep(20 * 1000);
-    return Last(prefix);
-  }
-  // The tile position showing camera 0 of `user`, -1 when none.
-  int TileOf(uint32_t user) {
-    std::istringstream words(Ask("tiles", "tiles "));
-    const std::string wanted = ":" + std::to_string(user) + "/0/";
-    for (std::string word; words >> word;)
-      if (word.find(wanted) != std::string::npos) return std::atoi(word.c_str());
-    return -1;
-  }
-  TileInfo Info(int position) {
-    const std::string line = Ask("info " + std::to_string(position), "info " + std::to_string(position) + " ");
-    TileInfo info;
-    int consumed = 0;
-    if (std::sscanf(line.c_str(), "%d %d %d %d %d %n", &info.state, &info.x, &info.y, &info.w, &info.h, &consumed) >=
-            5 &&
-        consumed > 0)
-      info.text = line.substr(size_t(consumed));
-    return info;
-  }
-  // The window's picture as a PNG, "" when it could not be taken.
-  std::string Capture(const std::string& name, const std::string& window = "") {
-    const std::string png = m_dir + "/" + name + ".png";
-    return gallerycapture::Capture(m_xvfb.display(), window.empty() ? m_window : window, png, m_dir) ? png : "";
-  }
-  void TakeWindow() { m_window = Last("meeting window "); }
-  const std::string& Dir() const { return m_dir; }
-
- private:
-  size_t Count(const std::string& prefix) const {
-    std::istringstream in(Printed());
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) n += line.rfind(prefix, 0) == 0;
-    return n;
-  }
-
- public:
-  std::string Last(const std::string& prefix) const {
-    std::istringstream in(Printed());
-    std::string found;
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) found = line.substr(prefix.size());
-    return found;
-  }
-
-  std::string m_out, m_dir;
-  testsupport::XvfbServer m_xvfb;
-  std::unique_ptr<testsupport::ChildProcess> m_tool;
-  std::string m_window;
-};
+constexpr int kWaitMs = meetinguivideo::kWaitMs;
+using meetinguivideo::BroadcastingUser;
+using meetinguivideo::Client;
+using meetinguivideo::TileInfo;
 
 // Pixels of the picture near the colour.
 int PixelsNear(const testsupport::PngPicture& png, uint32_t colour) {

@@ -157,13 +157,7 @@ class DataAreaOnCore : public ::testing::Test {
       std::weak_ptr<KQWndMainFrameCtrl> ctrl = window;
       area.reset();
       window.reset();
-      if (auto meeting = ctrl.lock()) meeting->quitMeetingRoom();
-      NSRunLoop::runUntil([&ctrl] { return !KQWndMainFrameCtrl::bExistInstance() && ctrl.expired(); }, kWaitMs);
-      NSRunLoop::runUntilIdle();
-      KQWndStartupRoomCtrl::resetInstance();
-      KQWndStartupRoomCtrl::setPeers(nullptr);
-      testsupport::FrontClientFleet::client->LeaveRoom();
-      NSRunLoop::runUntil([] { return false; }, 100);
+      oncore::LeaveRoom(ctrl, kWaitMs);
       entered = false;
     }
     server.reset();

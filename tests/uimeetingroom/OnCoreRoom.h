@@ -92,4 +92,17 @@ inline std::shared_ptr<KQWndMainFrameCtrl> EnterRoom(testsupport::FakeConfServer
   return KQWndMainFrameCtrl::instance();
 }
 
+// Leaves the room through the meeting window and waits, up to waitMs, until it is gone;
+// the start-up window goes and the fleet's client leaves the room too. The caller holds
+// no reference of its own to the window or its views any more.
+inline void LeaveRoom(const std::weak_ptr<KQWndMainFrameCtrl>& window, uint32_t waitMs) {
+  if (auto meeting = window.lock()) meeting->quitMeetingRoom();
+  NSRunLoop::runUntil([&window] { return !KQWndMainFrameCtrl::bExistInstance() && window.expired(); }, waitMs);
+  NSRunLoop::runUntilIdle();
+  KQWndStartupRoomCtrl::resetInstance();
+  KQWndStartupRoomCtrl::setPeers(nullptr);
+  testsupport::FrontClientFleet::client->LeaveRoom();
+  NSRunLoop::runUntil([] { return false; }, 100);
+}
+
 }  // namespace oncore

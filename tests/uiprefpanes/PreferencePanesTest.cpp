@@ -29,6 +29,7 @@
 #include "tests/support/FrontClientFleet.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
+#include "tests/support/XdgOpenStub.h"
 #include "tests/support/XmlLint.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -385,25 +386,14 @@ class MeetingPaneBrowser : public MeetingPane {
  protected:
   void SetUp() override {
     MeetingPane::SetUp();
-    m_oldPath = getenv("PATH") ? getenv("PATH") : "";
-    std::ofstream(m_dir / "xdg-open") << "#!/bin/sh\n{ printf 'argc=%s\\n' \"$#\"; for a; do printf 'arg=%s\\n' \"$a\"; "
-                                         "done; } >> '"
-                                      << (m_dir / "calls") << "'\n";
-    std::filesystem::permissions(m_dir / "xdg-open", std::filesystem::perms::owner_all);
-    setenv("PATH", (m_dir.path() + ":" + m_oldPath).c_str(), 1);
+    m_opener = std::make_unique<testsupport::XdgOpenStub>();
   }
   void TearDown() override {
-    setenv("PATH", m_oldPath.c_str(), 1);
+    m_opener.reset();
     MeetingPane::TearDown();
   }
-  std::string Calls() {
-    std::ifstream in(m_dir / "calls");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  testsupport::TempDir m_dir;
-  std::string m_oldPath;
+  std::string Calls() { return m_opener->Calls(); }
+  std::unique_ptr<testsupport::XdgOpenStub> m_opener;
 };
 
 TEST_F(MeetingPaneBrowser, OnlyAnAbsoluteHttpsDownloadAddressReachesXdgOpenAsOneArgument) {
@@ -434,7 +424,7 @@ TEST_F(MeetingPaneBrowser, OnlyAnAbsoluteHttpsDownloadAddressReachesXdgOpenAsOne
       ASSERT_TRUE(PollUntil([&] { return Calls().find("arg=") != std::string::npos; }));
       EXPECT_EQ(Calls(), "argc=1\narg=" + c.url + "\n");
       EXPECT_FALSE(pane->alert()) << AlertText();
-      std::filesystem::remove(m_dir / "calls");
+      m_opener->Clear();
     } else {
       ASSERT_TRUE(PollUntil([&] { return pane->alert() != nullptr; }));
       EXPECT_EQ(AlertText(), Text("FailedObtainDownload"));

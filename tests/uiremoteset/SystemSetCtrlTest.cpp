@@ -17,7 +17,7 @@
 #include "platform/camera/VirtualCameras.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "tests/support/FakeComponents.h"
+#include "tests/support/ConfigContainerTest.h"
 #include "tests/support/TempDir.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
@@ -29,29 +29,14 @@ namespace {
 
 constexpr uint32_t kLocal = 4001;
 
-class SystemSetCtrl : public ::testing::Test {
+class SystemSetCtrl : public testsupport::ConfigContainerTest {
  protected:
   static void SetUpTestSuite() {
     NSRunLoop::useVirtualClock();
     TextSystem::useFixedMetrics();
   }
   void SetUp() override {
-    setenv("CORVALINK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_directories(home / "Documents");
-    std::filesystem::create_directories(home / "data");
-    testsupport::WriteFile(home / "config.xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
-                           "<ProductID>corvalink-test</ProductID>\n</root>\n");
-    kit.cameras = {L"Front Camera", L"Document Camera"};
-    kit.cameraIds = {3, 5};
-    container = CConfDataContainer::GetInstance();
-    ASSERT_TRUE(container->InitConfig((home / "config.xml").c_str(), (home / "data").c_str()));
-    ASSERT_TRUE(container->Init("", (home / "data").c_str()));
-    auto* shared = ConfDataContainerAdaptor::getInstance();
-    savedConfig = shared->config;
-    savedUsers = shared->userMgr;
-    shared->config = std::make_shared<ConfConfigAdaptor>(container->GetConfConfig());
-    shared->userMgr = UserMgrAdaptor::initWithUserMgr(container->GetUserManager());
+    ASSERT_NO_FATAL_FAILURE(StartContainer({L"Front Camera", L"Document Camera"}, {3, 5}));
     NSUserDefaults::standardUserDefaults().removeObjectForKey(KQWndSystemSetCtrl::kLastCameraIndex);
     cameras.Add({"cam0", "Front Camera", ""}, {});
     platform::camera::SetCameraBackend(&cameras);
@@ -62,11 +47,7 @@ class SystemSetCtrl : public ::testing::Test {
     ctrl.reset();
     platform::camera::SetCameraBackend(nullptr);
     NSRunLoop::runUntilIdle();
-    auto* shared = ConfDataContainerAdaptor::getInstance();
-    shared->config = savedConfig;
-    shared->userMgr = savedUsers;
-    if (container) container->Release();
-    unsetenv("CORVALINK_HOME");
+    StopContainer();
   }
   // The local member, with a channel per camera when `video`.
   void LocalUser(bool video) {
@@ -121,12 +102,7 @@ class SystemSetCtrl : public ::testing::Test {
     return param;
   }
 
-  testsupport::TempDir home;
-  testsupport::FakeComponents kit;  // made before the framework starts
   platform::camera::VirtualCameras cameras;
-  CConfDataContainer* container = nullptr;
-  std::shared_ptr<ConfConfigAdaptor> savedConfig;
-  std::shared_ptr<UserMgrAdaptor> savedUsers;
   std::shared_ptr<KQWndSystemSetCtrl> ctrl;
 };
 

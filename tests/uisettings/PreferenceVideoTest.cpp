@@ -26,7 +26,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/paths.h"
-#include "tests/support/FakeComponents.h"
+#include "tests/support/ConfigContainerTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
@@ -70,30 +70,15 @@ class FakeVideoArea final : public IVideoAreaPanel {
   std::vector<std::string> updated;
 };
 
-class PreferenceVideo : public ::testing::Test {
+class PreferenceVideo : public testsupport::ConfigContainerTest {
  protected:
   static void SetUpTestSuite() {
     NSRunLoop::useVirtualClock();
     TextSystem::useFixedMetrics();
   }
   void SetUp() override {
-    setenv("CORVALINK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_directories(home / "Documents");
-    std::filesystem::create_directories(home / "data");
+    ASSERT_NO_FATAL_FAILURE(StartContainer({L"Red Camera", L"Blue Camera"}, {kFirstId, kSecondId}));
     NSUserDefaults::resetStandardUserDefaults();
-    testsupport::WriteFile(home / "config.xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
-                           "<ProductID>corvalink-test</ProductID>\n</root>\n");
-    kit.cameras = {L"Red Camera", L"Blue Camera"};
-    kit.cameraIds = {kFirstId, kSecondId};
-    container = CConfDataContainer::GetInstance();
-    ASSERT_TRUE(container->InitConfig((home / "config.xml").c_str(), (home / "data").c_str()));
-    ASSERT_TRUE(container->Init("", (home / "data").c_str()));
-    auto* shared = ConfDataContainerAdaptor::getInstance();
-    savedConfig = shared->config;
-    savedUsers = shared->userMgr;
-    shared->config = std::make_shared<ConfConfigAdaptor>(container->GetConfConfig());
-    shared->userMgr = UserMgrAdaptor::initWithUserMgr(container->GetUserManager());
     NSUserDefaults::standardUserDefaults().removeObjectForKey(PreferenceVideoViewController::kLastCameraIndex);
     cameras.Add({"cam0", "Red Camera", ""}, {});
     cameras.Add({"cam1", "Blue Camera", ""}, {});
@@ -109,12 +94,8 @@ class PreferenceVideo : public ::testing::Test {
     area.reset();
     platform::camera::SetCameraBackend(nullptr);
     NSRunLoop::runUntilIdle();
-    auto* shared = ConfDataContainerAdaptor::getInstance();
-    shared->config = savedConfig;
-    shared->userMgr = savedUsers;
-    if (container) container->Release();
     NSUserDefaults::resetStandardUserDefaults();
-    unsetenv("CORVALINK_HOME");
+    StopContainer();
   }
   // The local member, with a channel per camera, under its device id.
   void LocalUser() {
@@ -209,12 +190,7 @@ class PreferenceVideo : public ::testing::Test {
   }
 
   bool multiVideo = false;
-  testsupport::TempDir home;
-  testsupport::FakeComponents kit;  // made before the framework starts
   platform::camera::VirtualCameras cameras;
-  CConfDataContainer* container = nullptr;
-  std::shared_ptr<ConfConfigAdaptor> savedConfig;
-  std::shared_ptr<UserMgrAdaptor> savedUsers;
   std::shared_ptr<FakeVideoArea> area;
   std::shared_ptr<PreferenceVideoViewController> pane;
 };

@@ -15,7 +15,6 @@
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/adaptors/VideoChannelMgrAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
-#include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/meeting/MeetingPanels.h"
 #include "ui/meeting/video/KQViewVideoItem.h"
@@ -263,8 +262,7 @@ void PreferenceVideoViewController::initParam() {
 }
 
 int64_t PreferenceVideoViewController::mediaIdOf(int64_t index) {
-  const long id = videoAdaptor() ? videoAdaptor()->GetCapDeviceIDByIndex(index) : -1;
-  return id >= 0 && id <= UINT8_MAX ? id : -1;
+  return videoAdaptor() ? videoAdaptor()->mediaIdByIndex(index) : -1;
 }
 
 int64_t PreferenceVideoViewController::indexOfMedia(int64_t mediaId) {
@@ -284,16 +282,7 @@ std::shared_ptr<VideoParamObj> PreferenceVideoViewController::RecordOf(int64_t i
 }
 
 void PreferenceVideoViewController::initVideoDeviceParam() {
-  const int count = videoAdaptor() ? videoAdaptor()->getCapDevicesCount() : 0;
-  for (int index = 0; index < count; ++index) {
-    // Cut to 8 bits, an id outside the media ids would name another camera's record.
-    const int64_t mediaId = mediaIdOf(index);
-    if (mediaId < 0) {
-      UiLogLine("video preferences: camera %d has no media id, its record is not applied", index);
-      continue;
-    }
-    ConfDataContainerAdaptor::getInstance()->setVideoDeviceParam(uint8_t(mediaId));
-  }
+  if (VideoDeviceAdaptor* adaptor = videoAdaptor()) adaptor->applyStoredRecords("video preferences");
 }
 
 void PreferenceVideoViewController::setVideoUI() {

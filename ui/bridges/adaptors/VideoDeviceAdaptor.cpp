@@ -7,6 +7,8 @@
 
 #include "base/charset.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/KQLogAdaptor.h"
 #include "ui/bridges/conversions/EngineText.h"
 #include "ui/bridges/conversions/StringBridging.h"
 
@@ -103,6 +105,25 @@ long VideoDeviceAdaptor::GetCapDeviceIDByIndex(long index) {
   const int count = m_videoDevice->GetCapDevicesCount();
   if (index < 0 || index >= count || index >= kMaxListedDevices) return -1;
   return table[index].nDevIndex;
+}
+
+long VideoDeviceAdaptor::mediaIdByIndex(long index) {
+  // Cut to 8 bits, an id outside the media ids (-1 above all) would name another camera's record.
+  const long id = GetCapDeviceIDByIndex(index);
+  return id >= 0 && id <= UINT8_MAX ? id : -1;
+}
+
+void VideoDeviceAdaptor::applyStoredRecords(const char* owner) {
+  const int count = getCapDevicesCount();
+  for (int index = 0; index < count; ++index) {
+    const long mediaId = mediaIdByIndex(index);
+    if (mediaId < 0) {
+      KQLogAdaptor::LogWithFormat("%s: camera %d has no media id (%ld), its record is not applied", owner, index,
+                                  GetCapDeviceIDByIndex(index));
+      continue;
+    }
+    ConfDataContainerAdaptor::getInstance()->setVideoDeviceParam(uint8_t(mediaId));
+  }
 }
 
 long VideoDeviceAdaptor::startCapture(const Video_CapEnc_ParamObj* param) {

@@ -24,6 +24,12 @@ class VideoDeviceAdaptor {
   long getCapDeviceInfo(int index, NSMutableString* name, int size);
   // The id of the camera listed at `index`; -1 outside the list (or beyond 12).
   long GetCapDeviceIDByIndex(long index);
+  // The media id of the camera listed at `index`: the id under which the core keeps its
+  // device, channel and stored record, 0 to 255; -1 for a camera without one.
+  long mediaIdByIndex(long index);
+  // Hands the core the stored record of each listed camera that has a media id; each one
+  // without is logged, naming `owner` (the settings window asking).
+  void applyStoredRecords(const char* owner);
   long startCapture(const Video_CapEnc_ParamObj* param);
   long stopCapture();
   long setParam(const Video_CapEnc_ParamObj* param);

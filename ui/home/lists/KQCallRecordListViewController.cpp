@@ -27,14 +27,7 @@ KQCallRecordListViewController::~KQCallRecordListViewController() {
 void KQCallRecordListViewController::viewDidLoad() {
   BLTableBoxViewController::viewDidLoad();
   refreshBtnAction();
-  std::weak_ptr<KQCallRecordListViewController> weak =
-      std::static_pointer_cast<KQCallRecordListViewController>(shared_from_this());
-  NSNotificationCenter::defaultCenter().addObserver(
-      shared_from_this(),
-      [weak](NSObject&, const NSNotification&) {
-        if (auto self = weak.lock()) self->refreshBtnAction();
-      },
-      kNotificationRefreshCallRecord, nullptr);
+  KQRefreshOnNotification(*this, kNotificationRefreshCallRecord, &KQCallRecordListViewController::refreshBtnAction);
 }
 
 void KQCallRecordListViewController::setupUI() {
@@ -82,11 +75,7 @@ void KQCallRecordListViewController::loadInstantMeetingList() {
       std::static_pointer_cast<KQCallRecordListViewController>(shared_from_this());
   BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(
       kMeetingType,
-      [](BLNetAttribute& attribute) {
-        attribute.showLoadingString = NSString::from("");
-        attribute.isShowErrTips = true;
-        attribute.delayShowLoadingSec = 1;
-      },
+      KQListRequestAttribute,
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = std::dynamic_pointer_cast<TagInstantRoomListObj>(result);

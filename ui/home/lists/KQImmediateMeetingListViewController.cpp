@@ -16,14 +16,7 @@ KQImmediateMeetingListViewController::~KQImmediateMeetingListViewController() {
 void KQImmediateMeetingListViewController::viewDidLoad() {
   BLTableBoxViewController::viewDidLoad();
   refreshData();
-  std::weak_ptr<KQImmediateMeetingListViewController> weak =
-      std::static_pointer_cast<KQImmediateMeetingListViewController>(shared_from_this());
-  NSNotificationCenter::defaultCenter().addObserver(
-      shared_from_this(),
-      [weak](NSObject&, const NSNotification&) {
-        if (auto self = weak.lock()) self->refreshData();
-      },
-      kNotificationRefreshInstantMeeting, nullptr);
+  KQRefreshOnNotification(*this, kNotificationRefreshInstantMeeting, &KQImmediateMeetingListViewController::refreshData);
 }
 
 void KQImmediateMeetingListViewController::setupUI() {
@@ -38,11 +31,7 @@ void KQImmediateMeetingListViewController::refreshData() {
       std::static_pointer_cast<KQImmediateMeetingListViewController>(shared_from_this());
   BLNetDataRequest::loadInstantMeetingRoomsWithMeetingType(
       kMeetingType,
-      [](BLNetAttribute& attribute) {
-        attribute.showLoadingString = NSString::from("");
-        attribute.isShowErrTips = true;
-        attribute.delayShowLoadingSec = 1;
-      },
+      KQListRequestAttribute,
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = std::dynamic_pointer_cast<TagInstantRoomListObj>(result);

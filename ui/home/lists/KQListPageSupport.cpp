@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include "platform/appkit/NSLayoutConstraint.h"
+#include "ui/app/data/BLNetAttribute.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/UiServices.h"
@@ -87,6 +88,12 @@ bool KQListNameMatches(const std::string& name, const std::string& text) {
   auto folded = icu::UnicodeString::fromUTF8(name).foldCase();
   auto wanted = icu::UnicodeString::fromUTF8(text).foldCase();
   return folded.indexOf(wanted) >= 0;
+}
+
+void KQListRequestAttribute(BLNetAttribute& attribute) {
+  attribute.showLoadingString = NSString::from("");
+  attribute.isShowErrTips = true;
+  attribute.delayShowLoadingSec = 1;
 }
 
 int KQCurrentAppStep() {

@@ -2,15 +2,18 @@
 // What the home window's meeting lists share: the search bar of their header (picture,
 // text field, clear button) that opens at 40 and closes at 0, the case-blind match of
 // the search, the failure alerts kept one per kind and shown only on the home step,
-// the list pictures and texts, and a label of the lists' look. Main thread only.
+// the list pictures and texts, a label of the lists' look, the reload on a notification
+// and the loading shown while a list request runs. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/appkit/NSTextField.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLTableBoxViewController.h"
 
+class BLNetAttribute;
 class KQXImageButton;
 
 struct KQListSearchBar {
@@ -33,6 +36,22 @@ bool KQListNameMatches(const std::string& name, const std::string& text);
 // reqListErrAlert; no second alert of a kind while the kept one is on screen.
 void KQShowListFailure(BLTableBoxViewController& controller, int64_t code, const std::string& timeOutKey,
                        const std::string& failedKey);
+
+// Calls the list's `refresh` each time `name` is posted, while the list lives; the list
+// stops observing in its destructor.
+template <class List>
+void KQRefreshOnNotification(List& list, const char* name, void (List::*refresh)()) {
+  std::weak_ptr<List> weak = std::static_pointer_cast<List>(list.shared_from_this());
+  NSNotificationCenter::defaultCenter().addObserver(
+      list.shared_from_this(),
+      [weak, refresh](NSObject&, const NSNotification&) {
+        if (auto self = weak.lock()) (self.get()->*refresh)();
+      },
+      name, nullptr);
+}
+
+// The loading a list request shows: no text, after 1 s, with the error tips.
+void KQListRequestAttribute(BLNetAttribute& attribute);
 
 // The application step of the home window service; 0 without one.
 int KQCurrentAppStep();

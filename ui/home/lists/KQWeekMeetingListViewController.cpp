@@ -25,14 +25,7 @@ KQWeekMeetingListViewController::~KQWeekMeetingListViewController() {
 void KQWeekMeetingListViewController::viewDidLoad() {
   BLTableBoxViewController::viewDidLoad();
   refreshData();
-  std::weak_ptr<KQWeekMeetingListViewController> weak =
-      std::static_pointer_cast<KQWeekMeetingListViewController>(shared_from_this());
-  NSNotificationCenter::defaultCenter().addObserver(
-      shared_from_this(),
-      [weak](NSObject&, const NSNotification&) {
-        if (auto self = weak.lock()) self->refreshData();
-      },
-      kNotificationRefreshScheduleMeeting, nullptr);
+  KQRefreshOnNotification(*this, kNotificationRefreshScheduleMeeting, &KQWeekMeetingListViewController::refreshData);
 }
 
 void KQWeekMeetingListViewController::setupUI() {
@@ -50,11 +43,7 @@ void KQWeekMeetingListViewController::loadScheduleMeetingRoomList() {
       std::static_pointer_cast<KQWeekMeetingListViewController>(shared_from_this());
   BLNetDataRequest::loadMeetingScheduleRoomsWithRecentDays(
       0,
-      [](BLNetAttribute& attribute) {
-        attribute.showLoadingString = NSString::from("");
-        attribute.isShowErrTips = true;
-        attribute.delayShowLoadingSec = 1;
-      },
+      KQListRequestAttribute,
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = std::dynamic_pointer_cast<TagScheduleListObj>(result);

@@ -47,18 +47,7 @@ void KQWndSystemSetCtrl::initDefaultCarema() {
 }
 
 void KQWndSystemSetCtrl::initVideoDeviceParam() {
-  const int count = video_dev ? video_dev->getCapDevicesCount() : 0;
-  for (int index = 0; index < count; ++index) {
-    // The core keeps a camera's device, channel and stored record under its device id. A
-    // camera without one (-1) has no record: cut to 8 bits it would name media 255.
-    const long mediaId = video_dev->GetCapDeviceIDByIndex(index);
-    if (mediaId < 0 || mediaId > UINT8_MAX) {
-      KQLogAdaptor::LogWithFormat("system settings: camera %d has no media id (%ld), its record is not applied", index,
-                                  mediaId);
-      continue;
-    }
-    ConfDataContainerAdaptor::getInstance()->setVideoDeviceParam(uint8_t(mediaId));
-  }
+  if (video_dev) video_dev->applyStoredRecords("system settings");
 }
 
 void KQWndSystemSetCtrl::initVideo() {
