@@ -9,8 +9,11 @@
 #include <random>
 #include <thread>
 
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homelists/ListsPageFixture.h"
+#include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZoneAndClock.h"
 #include "ui/app/models/InstantRoomObjects.h"
@@ -260,6 +263,100 @@ TEST_F(InstantList, WithoutNetworkNeitherHandlerRunsAndTheListStays) {
   EXPECT_EQ(AlertsWithText("InstantMeetingListRequestTimeOut"), 0u);
   EXPECT_EQ(Names(*page), std::vector<std::string>{"Kept"});
   SetNetwork(true);
+}
+
+// The panel in a window of its own over the stand-in, as a picture: the cloud room and
+// week lists answer empty, the instant list with the meetings given.
+class PanelPicture : public InstantList {
+ protected:
+  void TearDown() override {
+    if (window) window->close();
+    InstantList::TearDown();
+  }
+  std::unique_ptr<testsupport::PngPicture> OnTheInstantTab(const std::vector<Instant>& meetings) {
+    server->OnRoute("INTERFACE_QUERY_ALLMEETINGROOM", datatest::Json(RoomsJson({}, 0)));
+    server->OnRoute("INTERFACE_MEETING_SCHEDULE_PAGE", datatest::Json(SchedulesJson({})));
+    Answer(meetings);
+    detail = BLViewController::create<KQHomeDetailViewController>();
+    window = NSWindow::make(NSMakeRect(0, 0, 510, 600), NSWindowStyleMaskBorderless);
+    window->setContentView(detail->view());
+    window->contentView()->layoutSubtreeIfNeeded();
+    const size_t before = datatest::RequestsTo(kInstantListRoute);
+    detail->immediateMeetingBtn()->performClick();
+    Arrive(kInstantListRoute, before + 1);
+    window->contentView()->layoutSubtreeIfNeeded();
+    window->displayIfNeeded();
+    const std::string path = dir / "panel.png";
+    if (!Renderer::writePNG(*window, path)) return nullptr;
+    auto png = std::make_unique<testsupport::PngPicture>(path);
+    return png->ok() ? std::move(png) : nullptr;
+  }
+  static int Near(const testsupport::PngPicture& png, int x, int y, int w, int h, uint32_t colour) {
+    int n = 0;
+    for (int row = y; row < y + h; ++row)
+      for (int column = x; column < x + w; ++column) n += testsupport::ChannelDistance(png.at(column, row), colour) <= 16;
+    return n;
+  }
+  static int Ink(const testsupport::PngPicture& png, int x, int y, int w, int h, uint32_t ground) {
+    return w * h - Near(png, x, y, w, h, ground);
+  }
+  // Pixels well apart from white and the panel's grey: text and pictures.
+  static int Dark(const testsupport::PngPicture& png, int x, int y, int w, int h) {
+    int n = 0;
+    for (int row = y; row < y + h; ++row)
+      for (int column = x; column < x + w; ++column) n += testsupport::ChannelDistance(png.at(column, row), 0xFFFFFF) > 48;
+    return n;
+  }
+
+  // The panel in the picture (rows from the top): 48 from the right, 50 from the top.
+  static constexpr int kLeft = 510 - 48 - 420, kTop = 50, kWidth = 420, kHeight = 465;
+  testsupport::TempDir dir;
+  std::shared_ptr<KQHomeDetailViewController> detail;
+  std::shared_ptr<NSWindow> window;
+};
+
+TEST_F(PanelPicture, ThreeInstantMeetingsInThePanelUnderTheBlueTab) {
+  auto png = OnTheInstantTab({{"One", "111111111", "2026-03-10 09:05:00", {}},
+                              {"Two", "222222222", "2026-03-10 09:06:00", {}},
+                              {"Three", "333333333", "2026-03-10 09:07:00", {}}});
+  ASSERT_TRUE(png);
+  // White round the panel; its border; its own grey under the rows.
+  EXPECT_EQ(Ink(*png, 0, 0, 510, kTop - 1, 0xFFFFFF), 0);
+  EXPECT_EQ(Ink(*png, 0, kTop + kHeight + 1, 510, 600 - kTop - kHeight - 1, 0xFFFFFF), 0);
+  EXPECT_GT(Near(*png, kLeft, kTop + 100, 2, 300, 0xEEEFF2), 250) << "the left border";
+  EXPECT_EQ(Ink(*png, kLeft + 10, kTop + 40 + 2 + 3 * 72 + 10, kWidth - 20, 150, 0xF6F7F9), 0) << "the panel's grey";
+  // The instant tab's title in blue over the tab line; the other titles grey.
+  const int third = kLeft + 20 + 2 * 90;
+  EXPECT_GT(Near(*png, third - 20, kTop, 100, 37, 0x3C98FE), 20) << "the selected title";
+  EXPECT_GT(Near(*png, third, kTop + 36, 60, 4, 0x3C98FE), 60) << "the tab line";
+  EXPECT_EQ(Near(*png, kLeft + 20, kTop, 60, 40, 0x3C98FE), 0) << "the cloud room tab is no longer blue";
+  // The instant list has no search: only the refresh button at the header's right.
+  EXPECT_EQ(Ink(*png, kLeft + kWidth - 80, kTop + 5, 30, 30, 0xFFFFFF), 0) << "the search button is hidden";
+  EXPECT_GT(Ink(*png, kLeft + kWidth - 40, kTop + 5, 30, 30, 0xFFFFFF), 40) << "the refresh button";
+  // Three rows of 72 with their names and join buttons.
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const int y = kTop + 40 + 2 + row * 72;
+    EXPECT_GT(Dark(*png, kLeft + 10, y + 8, 150, 56), 100) << "the name and code";
+    EXPECT_GT(Near(*png, kLeft + kWidth - 15 - 64, y + 22, 64, 28, 0x3895FE), 500) << "the join button";
+  }
+}
+
+TEST_F(PanelPicture, TheEmptyStateCentresItsPictureWithTheTextBelow) {
+  auto png = OnTheInstantTab({});
+  ASSERT_TRUE(png);
+  const int top = kTop + 40 - 1;  // the tab view's top, under the header
+  // Ink only in the centred picture, 120 below the list's top, and in the text under it.
+  const int picture = Ink(*png, kLeft + 150, top + 120, 120, 120, 0xF6F7F9);
+  EXPECT_GT(picture, 1000) << "the picture";
+  EXPECT_EQ(Ink(*png, kLeft + 150 - 40, top + 120, 40, 120, 0xF6F7F9) +
+                Ink(*png, kLeft + 270, top + 120, 40, 120, 0xF6F7F9), 0) << "nothing beside it";
+  EXPECT_GT(Ink(*png, kLeft + 110, top + 248, 200, 20, 0xF6F7F9), 30) << "the text";
+  // Its ink is balanced about the panel's centre.
+  const int left = Ink(*png, kLeft + 110, top + 248, 100, 20, 0xF6F7F9);
+  const int right = Ink(*png, kLeft + 210, top + 248, 100, 20, 0xF6F7F9);
+  EXPECT_LE(std::abs(left - right), (left + right) / 4 + 4) << left << " against " << right;
+  EXPECT_EQ(Ink(*png, kLeft + 10, top + 300, kWidth - 20, 150, 0xF6F7F9), 0) << "no rows";
 }
 
 std::shared_ptr<TagRoomInfoObj> RoomAt(int64_t id, const std::string& name, int64_t count, int64_t capacity) {
