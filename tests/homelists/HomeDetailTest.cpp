@@ -26,6 +26,7 @@
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/home/KQHomeDetailViewController.h"
+#include "ui/home/KQMeetingSplitViewController.h"
 #include "ui/home/lists/BLRoomListCellView.h"
 #include "ui/home/lists/KQCallRecordDetailViewController.h"
 #include "ui/home/lists/KQCallRecordTableCellView.h"
@@ -168,6 +169,16 @@ class WithArtwork : public ListsPage {
     testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/images' '" + bundle->path() + "/'");
   }
 };
+
+TEST(HomeDetail, TheMeetingSplitShowsItsMeetingViewOnceAsMaster) {
+  auto split = BLSplitViewController::create<KQMeetingSplitViewController>();
+  auto meeting = split->meetingVC();
+  ASSERT_TRUE(meeting);
+  EXPECT_EQ(split->meetingVC(), meeting);
+  split->view();
+  ASSERT_TRUE(split->masterItem());
+  EXPECT_EQ(split->masterItem()->viewController(), meeting);
+}
 
 class InstantList : public WithArtwork {
  protected:
