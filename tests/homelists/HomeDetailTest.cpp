@@ -161,6 +161,27 @@ TEST(HomeDetail, ThePanelSitsAtTheRightWithItsHeaderAndButtons) {
   EXPECT_EQ(detail->tabView()->frame(), NSMakeRect(0, 0, 420, 465 - 39)) << "1 point under the header";
 }
 
+// Titles wider than 60 widen their buttons and draw them closer, never past the search
+// button.
+TEST(HomeDetail, LongTabTitlesWidenTheirButtonsBeforeTheSearchButton) {
+  auto detail = Panel();
+  const char* const english[] = {"Meeting rooms", "Schedule", "Instant meetings"};
+  for (int i = 0; i < 3; ++i) detail->tabButton(kTabs[i])->titleLab()->setStringValue(english[i]);
+  detail->view()->layoutSubtreeIfNeeded();
+  double left = 20;
+  for (const char* tab : kTabs) {
+    SCOPED_TRACE(tab);
+    const NSRect frame = detail->tabButton(tab)->frame();
+    const NSRect title = detail->tabButton(tab)->titleLab()->frame();
+    EXPECT_GE(frame.origin.x, left);
+    EXPECT_GE(frame.size.width, 60);
+    EXPECT_GE(frame.size.width, title.size.width + 4 - 0.5);
+    left = frame.origin.x + frame.size.width + 8;
+  }
+  const NSRect last = detail->immediateMeetingBtn()->frame();
+  EXPECT_LE(last.origin.x + last.size.width, detail->searchBtn()->frame().origin.x - 4 + 0.5);
+}
+
 // The list pages with the program's artwork in their bundle.
 class WithArtwork : public ListsPage {
  protected:

@@ -1012,9 +1012,9 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
     for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.rfind("/api/" + route, 0) == 0;
     return n;
   };
-  // The panel starts 492 from the left and 110 from the top; its third tab button, 60
-  // wide, starts 200 inside it.
-  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 722 130 click 1", dir / "xdotool.txt"), 0)
+  // The panel starts 492 from the left and 110 from the top; its third tab button, as
+  // wide as its English title, ends before the search button at 832.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 770 130 click 1", dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitUntil([&] { return asked("INTERFACE_INSTANT_MEETING") >= 2; }, kProgramWaitMs, 20))
       << "the tab did not reload its list\n" << Logs();

@@ -91,10 +91,18 @@ void KQHomeDetailViewController::setupUI() {
   std::shared_ptr<NSView> previous;
   for (const auto& button : {m_cloudMeetingRoomBtn, m_weekMeetingBtn, m_immediateMeetingBtn}) {
     ConstraintMaker::make(button, [&](ConstraintMaker& make) {
-      if (previous) make.left().equalTo(previous, NSLayoutAttribute::kRight).offset(30);
-      else make.left().equalTo(m_headerView).offset(20);
+      // 60 wide and 30 apart, or as wide as a longer title (English ones do not fit in
+      // 60) and closer, down to 8 apart.
+      if (previous) {
+        make.left().equalTo(previous, NSLayoutAttribute::kRight).offset(30).priority(500);
+        make.left().greaterThanOrEqualTo(previous, NSLayoutAttribute::kRight).offset(8);
+      } else {
+        make.left().equalTo(m_headerView).offset(20);
+      }
       make.top().equalTo(m_headerView);
-      make.width().equalToConstant(60);
+      make.width().greaterThanOrEqualToConstant(60);
+      make.width().greaterThanOrEqualTo(button->titleLab(), NSLayoutAttribute::kWidth).offset(4);
+      make.width().equalToConstant(60).priority(250);
       make.height().equalToConstant(kToolHeight);
     });
     previous = button;
@@ -117,6 +125,11 @@ void KQHomeDetailViewController::setupUI() {
     make.right().equalTo(m_refreshBtn, NSLayoutAttribute::kLeft).offset(-10);
     make.width().equalToConstant(30);
     make.height().equalToConstant(30);
+  });
+
+  // The titles end before the search button.
+  ConstraintMaker::make(m_immediateMeetingBtn, [&](ConstraintMaker& make) {
+    make.right().lessThanOrEqualTo(m_searchBtn, NSLayoutAttribute::kLeft).offset(-4);
   });
 
   m_tabView->setTranslatesAutoresizingMaskIntoConstraints(false);
