@@ -1398,7 +1398,7 @@ corva_stages(assistantlink_tests
 corva_stages(homelists_tests
   # The web data layer's request thread and the stand-in's server threads deliver to
   # the main loop, as in uidata_tests.
-  TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.*)
+  TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.* HomeDetail.* InstantList.* PanelPicture.* Rows.*)
 
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its

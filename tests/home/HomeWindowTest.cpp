@@ -775,9 +775,8 @@ TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
   for (const Press& p : {Press{kCloudMeetingRoomIdentifier, true, "kCloudMeetingRoomIdentifier refreshData"},
                          Press{kWeekMeetingIdentifier, false, "kWeekMeetingIdentifier setSearchMenuDisplay"},
                          Press{kImmediateMeetingIdentifier, true, "kImmediateMeetingIdentifier refreshData"}}) {
-    detail->heard.clear();
     detail->selectTab(p.tab);
-    NSRunLoop::advance(BLButton::kClickGuardMs + 1);
+    detail->heard.clear();  // a new tab reloads its list by itself
     (p.refresh ? detail->refreshBtn() : detail->searchBtn())->performClick();
     NSRunLoop::runUntilIdle();
     EXPECT_EQ(detail->heard, std::vector<std::string>{p.heard}) << p.tab;

@@ -943,15 +943,15 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
       << testsupport::ReadFile(dir / "import.txt");
   if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to)
     fs::copy_file(shot, std::string(to) + "-cloud-rooms.png", fs::copy_options::overwrite_existing);
-  // The list's pane starts 450 from the left and 100 from the top (the bar and the tool
-  // row); its first row, 72 high, is the busiest room: the fleet's.
+  // The lists' panel starts 492 from the left and 110 from the top (the bar, then 50);
+  // under its 40-point tab row the first row, 72 high, is the busiest room: the fleet's.
   testsupport::PngPicture picture(shot);
   ASSERT_TRUE(picture.ok());
   int ink = 0;
-  for (int y = 102; y < 174; ++y)
-    for (int x = 460; x < 700; ++x) ink += testsupport::ChannelDistance(picture.at(x, y), 0xFFFFFF) > 64;
+  for (int y = 151; y < 221; ++y)
+    for (int x = 500; x < 740; ++x) ink += testsupport::ChannelDistance(picture.at(x, y), 0xFFFFFF) > 64;
   EXPECT_GT(ink, 200) << "the first row shows the room's name, count and code";
-  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 560 138 click --repeat 2 --delay 80 1",
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 560 186 click --repeat 2 --delay 80 1",
                       dir / "xdotool.txt"),
             0)
       << testsupport::ReadFile(dir / "xdotool.txt");
@@ -961,6 +961,84 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
     testsupport::WaitForFileText("/dev/null", "never", 100);
   EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
+}
+
+// The front lists the fleet's room as alice's one instant meeting: on the home page,
+// the instant meetings tab, clicked on screen, shows it in a row whose join button,
+// clicked there, enters the room with join type 0 (the room server's copy of her room
+// login, 6501, shows it); the home window goes and a corecli member sees her arrive.
+TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_TRUE(fleet.Started());
+  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
+  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
+  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
+  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
+              std::to_string(fleet.RoomServerPort()) + "\";\n";
+  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  fleet.EnablePresence();
+  const std::string room = std::to_string(fleet.Room());
+  fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
+                        {200, {}, std::string(R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Stand-up","creatorId":1,)"
+                                                         R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,)"
+                                                         R"("roomId":5,"userInfos":[],"createTime":"2026-03-10 09:05:00",)"
+                                                         R"("inviteCode":")") + room + "\"}]}"});
+  const std::string peerOut = dir / "peer.txt";
+  fs::create_directories(dir / "peer");
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
+                                  "--user", "Peer", "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
+  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t before = count(testsupport::ReadFile(peerOut), "OnUserOnline(");
+  const size_t loginsBefore = count(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
+
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
+  std::string home = testsupport::ReadFile(ids);
+  home.erase(home.find_last_not_of("\n") + 1);
+  const auto asked = [&](const std::string& route) {
+    size_t n = 0;
+    for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.rfind("/api/" + route, 0) == 0;
+    return n;
+  };
+  // The panel starts 492 from the left and 110 from the top; its third tab button, as
+  // wide as its English title, ends before the search button at 832.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 770 130 click 1", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked("INTERFACE_INSTANT_MEETING") >= 2; }, kProgramWaitMs, 20))
+      << "the tab did not reload its list\n" << Logs();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  const std::string shot = ::testing::TempDir() + "/instant-meetings.png";
+  ASSERT_EQ(OnDisplay("import -window " + home + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to)
+    fs::copy_file(shot, std::string(to) + "-instant-meetings.png", fs::copy_options::overwrite_existing);
+  // The row's join button, 64 by 28, 15 inside the panel's right edge (912), on the
+  // first row (150 to 222).
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + home + " 865 186 click 1", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(peerOut), "OnUserOnline(") <= before;
+       waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_GT(count(testsupport::ReadFile(peerOut), "OnUserOnline("), before)
+      << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
+  EXPECT_EQ(count(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1) << fleet.RoomServerOutput();
 }
 
 // With presence, a corecli member waits in the fleet's room and an online invitation

@@ -1,7 +1,8 @@
 // The home window after a public-cloud sign-in: the headless picture shows the dark title
 // bar with the home tab and the head button, and the pages all the way to the window's
-// right and bottom edges (the buttons' white pane, right of it the meeting lists' pane:
-// its search and refresh buttons over the empty cloud room list); with presence supported, the contacts tab and the own name; the
+// right and bottom edges (the buttons' white pane, right of it the meeting lists' panel:
+// its tab buttons, search and refresh buttons over the empty cloud room list); with
+// presence supported, the contacts tab and the own name; the
 // live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel.
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ using gallerycapture::NamedView;
 constexpr uint32_t kPageWhite = 0xFFFFFF;
 constexpr uint32_t kRoomListPage = 0xF9FBFF;
 constexpr uint32_t kHomeBar = 0x32374A;
+constexpr uint32_t kPanelBorder = 0xEEEFF2;
 
 constexpr uint32_t kSelectedTitle = 0x3C98FE;
 constexpr uint32_t kDisabledPicture = 0xC5C9D3;
@@ -65,18 +67,25 @@ TEST_F(HomeGallery, ThePagesAreWhiteToTheWindowsRightAndBottomEdges) {
   EXPECT_GT(CountOtherThan(picture, home, kHomeBar), 100) << "the home tab shows its picture and title";
   EXPECT_GT(CountOtherThan(picture, head, kHomeBar), 100) << "the head button shows its picture and name";
   const int below = 60, height = picture.height() - below;
-  // Right of the buttons' pane (450 wide) the meeting lists' pane: its 40 high tool row
-  // with the search and refresh buttons at its right, then white to the edge.
-  const int tools = 40;
-  EXPECT_GT(CountOtherThan(picture, {850, below, 110, tools}, kPageWhite), 2 * 40) << "the search and refresh buttons";
-  EXPECT_EQ(CountOtherThan(picture, {450, below, 400, tools}, kPageWhite), 0);
-  // Under it the cloud room list, empty: its own light page with the picture and text of
-  // the empty view, to the pane's right and bottom edges.
-  EXPECT_EQ(CountOtherThan(picture, {450, below + tools, 510, 60}, kRoomListPage), 0);
-  EXPECT_GT(CountOtherThan(picture, {660, below + tools + 100, 90, 160}, kRoomListPage), 1000) << "the empty view";
+  // Right of the buttons' pane (450 wide) the meeting lists' panel, 420 by 465, 48 from
+  // the window's right edge and 50 under the bar, with its border; white around it.
+  const Box panel{960 - 48 - 420, below + 50, 420, 465};
+  EXPECT_EQ(CountOtherThan(picture, {450, below, panel.x - 450 - 1, height}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {panel.x + panel.w + 1, below, 960 - panel.x - panel.w - 1, height}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {450, below, 510, 49}, kPageWhite), 0);
+  EXPECT_EQ(CountOtherThan(picture, {450, panel.y + panel.h + 1, 510, 40}, kPageWhite), 0);
+  EXPECT_GT(CountNear(picture, {panel.x, panel.y + 60, 2, 300}, kPanelBorder), 250) << "the panel's left border";
+  // Its 40 high header: the cloud room tab's title in blue over the tab line, and the
+  // search and refresh buttons at its right.
+  EXPECT_GT(CountNear(picture, {panel.x, panel.y, 120, 40}, kSelectedTitle), 60) << "the selected tab";
+  EXPECT_GT(CountOtherThan(picture, {panel.x + panel.w - 80, panel.y + 5, 75, 30}, kPageWhite), 2 * 40)
+      << "the search and refresh buttons";
+  // Under it the cloud room list, empty: its own light page with the picture and the
+  // text of the empty view.
+  EXPECT_EQ(CountOtherThan(picture, {panel.x + 10, panel.y + 45, panel.w - 20, 60}, kRoomListPage), 0);
+  EXPECT_GT(CountOtherThan(picture, {panel.x + 160, panel.y + 180, 100, 130}, kRoomListPage), 1000) << "the empty view";
   // No strip under the pages.
-  EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 450, 40}, kPageWhite), 0);
-  EXPECT_EQ(CountOtherThan(picture, {450, picture.height() - 40, 510, 40}, kRoomListPage), 0);
+  EXPECT_EQ(CountOtherThan(picture, {0, picture.height() - 40, 960, 40}, kPageWhite), 0);
   // The three big buttons show ink on the left pane.
   EXPECT_GT(CountOtherThan(picture, {0, below, 450, height}, kPageWhite), 3 * 2000);
 }

@@ -10,6 +10,7 @@
 #include "ui/foundation/strings/TextFormat.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
+#include "ui/foundation/widgets/BLTableBoxView.h"
 #include "ui/foundation/widgets/BLTableRowView.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/home/contacts/KQInvitationCellView.h"

@@ -1,8 +1,13 @@
 #include "ui/home/lists/KQCallRecordDetailViewController.h"
 
+#include <cstdio>
+
 #include "platform/appkit/NSLayoutConstraint.h"
+#include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/widgets/BLLineView.h"
+#include "ui/foundation/widgets/KQBackButton.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/home/lists/KQCallRecordDetailTableCellView.h"
@@ -11,43 +16,77 @@
 
 void KQCallRecordDetailViewController::setupUI() {
   auto root = view();
-  setBl_backgroundColor(*root, NSColor::whiteColor());
+  auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
+  setBl_backgroundColor(*root, kq_rgbByHexString("F6F7F9"));
   setHeaderViewHeight(40);
   auto header = headerView();
   auto back = backBtn();
   header->addSubview(back);
-  ConstraintMaker::make(back, [&](ConstraintMaker& make) {
-    make.left().equalTo(header).offset(10);
+  // The base places it in the view; here it sits in the header.
+  ConstraintMaker::remake(back, [&](ConstraintMaker& make) {
     make.centerY().equalTo(header);
+    make.left().equalTo(header);
+    make.width().equalToConstant(KQBackButton::kWidth);
+    make.height().equalToConstant(KQBackButton::kHeight);
   });
-  auto title = KQListLabel("42424A", 14);
-  if (m_roomInfo) title->setText(m_roomInfo->name);
-  header->addSubview(title);
-  ConstraintMaker::make(title, [&](ConstraintMaker& make) {
+  auto divider = NSView::make();
+  setBl_backgroundColor(*divider, hexStringToColor("#DEE4E9"));
+  header->addSubview(divider);
+  ConstraintMaker::make(divider, [&](ConstraintMaker& make) {
+    make.left().equalTo(header);
+    make.top().equalTo(header);
+    make.bottom().equalTo(header);
+    make.width().equalToConstant(1);
+  });
+  m_titleLab = KQListLabel("42424A", 14, "meetingUserView_lab_Title");
+  header->addSubview(m_titleLab);
+  ConstraintMaker::make(m_titleLab, [&](ConstraintMaker& make) {
     make.centerX().equalTo(header);
     make.centerY().equalTo(header);
   });
-  m_joinBtn = BLButton::make();
-  m_joinBtn->setBkgdColor(kq_rgbByHexString("3895FE"));
-  m_joinBtn->setTitle(NSString::from("join"), nullptr);
-  m_joinBtn->setTextColor(NSColor::whiteColor());
-  m_joinBtn->addAction("joinBtnAction", std::static_pointer_cast<NSResponder>(shared_from_this()));
-  header->addSubview(m_joinBtn);
+
+  setFooterViewHeight(50);
+  auto footer = footerView();
+  setBl_backgroundColor(*footer, NSColor::whiteColor());
+  m_joinBtn = KQXImageButton::make("join", std::string("btn_join2"));
+  m_joinBtn->setImageNameWithPress(std::string("btn_join2_press"), std::string("btn_join2_hot"));
+  m_joinBtn->titleLab()->setFont(NSFont::systemFontOfSize(12));
+  m_joinBtn->setTextCenterXOffset(8);
+  m_joinBtn->setTarget(self);
+  m_joinBtn->setAction("joinMeetingBtnAction");
+  footer->addSubview(m_joinBtn);
   ConstraintMaker::make(m_joinBtn, [&](ConstraintMaker& make) {
-    make.right().equalTo(header).offset(-15);
-    make.centerY().equalTo(header);
-    make.width().equalToConstant(64);
-    make.height().equalToConstant(28);
+    make.centerY().equalTo(footer);
+    make.right().equalTo(footer).offset(-20);
+    make.width().equalToConstant(80);
+    make.height().equalToConstant(30);
   });
+  BLLineView::addHorizontalLineWithSuperView(header, 0);
+  BLLineView::addHorizontalLineWithSuperView(footer, 1);
 }
 
 void KQCallRecordDetailViewController::viewDidLoad() {
   BLTableBoxViewController::viewDidLoad();
-  tableBoxView()->setDataSources(m_roomInfo ? m_roomInfo->userInfoList : NSMutableArray::make());
-  tableBoxView()->reloadData();
+  reloadData();
 }
 
-void KQCallRecordDetailViewController::joinBtnAction() {
+void KQCallRecordDetailViewController::setupText() {
+  if (!m_titleLab) return;
+  auto key = KQCommonString::getCommonStringByKey("meetingUserView_lab_Title");
+  const size_t members = m_roomInfo && m_roomInfo->userInfoList ? m_roomInfo->userInfoList->count() : 0;
+  char title[256];
+  std::snprintf(title, sizeof title, "%s (%zu)", key ? key->utf8().c_str() : "(null)", members);
+  m_titleLab->setStringValue(title);
+}
+
+void KQCallRecordDetailViewController::reloadData() {
+  tableBoxView()->setDataSources(m_roomInfo && m_roomInfo->userInfoList ? m_roomInfo->userInfoList
+                                                                        : NSMutableArray::make());
+  tableBoxView()->reloadData();
+  setupText();
+}
+
+void KQCallRecordDetailViewController::joinMeetingBtnAction() {
   if (m_roomInfo) KQTools::startMeetingWithRoomID(KQInstantRoomNumber(*m_roomInfo), 0);
 }
 
@@ -59,7 +98,7 @@ void KQCallRecordDetailViewController::backBtnAction(const Id&) {
 }
 
 bool KQCallRecordDetailViewController::performAction(const std::string& action, const Id& sender) {
-  if (action == "joinBtnAction") joinBtnAction();
+  if (action == "joinMeetingBtnAction") joinMeetingBtnAction();
   else return BLTableBoxViewController::performAction(action, sender);
   return true;
 }

@@ -1,20 +1,29 @@
 #include "ui/home/lists/KQCallRecordTableCellView.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "ui/foundation/support/KQTools.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/home/lists/KQListPageSupport.h"
 
 int64_t KQInstantRoomNumber(const TagInstantRoomInfoObj& room) {
-  if (!room.inviteCode) return 0;
-  return std::strtoll(room.inviteCode->utf8().c_str(), nullptr, 10);
+  const std::string code = room.inviteCode ? room.inviteCode->utf8() : std::string();
+  const bool digits = !code.empty() && code.size() <= 18 &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    UiLogLine("instant meeting: the invitation code \"%s\" is not a room number; nothing is joined", code.c_str());
+    return 0;
+  }
+  return std::strtoll(code.c_str(), nullptr, 10);
 }
 
 void KQCallRecordTableCellView::setupUI() {
   KQMeetingTableCellView::setupUI();
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
-  m_titleLab = KQListLabel("42424A", 16, "Meeting");
+  m_titleLab = KQListLabel("42424A", 16);
   m_timeLab = KQListLabel("9A9DA2", 12, "0000-00-00 00:00");
   m_inviteCodeLab = KQListLabel("9A9DA2", 12, "InvitationCode");
   for (const auto& label : {m_titleLab, m_timeLab, m_inviteCodeLab}) addSubview(label);
@@ -41,7 +50,7 @@ void KQCallRecordTableCellView::setupText() {
 void KQCallRecordTableCellView::setRoomInfo(const std::shared_ptr<TagInstantRoomInfoObj>& room) {
   m_roomInfo = room;
   if (!room) return;
-  m_titleLab->setText(room->name);
+  KQListShowName(*m_titleLab, room->name);
   m_titleLab->setToolTip(room->name ? room->name->utf8() : std::string());
   m_timeLab->setText(room->dateStr());
   setupText();

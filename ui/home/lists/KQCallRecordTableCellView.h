@@ -27,6 +27,7 @@ class KQCallRecordTableCellView : public KQMeetingTableCellView {
   std::shared_ptr<KQLabel> m_titleLab, m_timeLab, m_inviteCodeLab;
 };
 
-// The room number of an instant meeting: its invitation code read as an integer (0
-// when it holds no number).
+// The room number of an instant meeting: its invitation code when it is all decimal
+// digits, else 0 (which enters nothing) and a log line; a code such as "12ab" must not
+// enter room 12.
 int64_t KQInstantRoomNumber(const TagInstantRoomInfoObj& room);

@@ -9,7 +9,7 @@ void KQImmediateMeetingCellView::setupUI() {
   KQMeetingTableCellView::setupUI();
   detailBtn()->setHidden(true);
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
-  m_titleLab = KQListLabel("42424A", 16, "Meeting");
+  m_titleLab = KQListLabel("42424A", 16);
   m_inviteCodeLab = KQListLabel("9A9DA2", 12, "InvitationCode");
   addSubview(m_titleLab);
   addSubview(m_inviteCodeLab);
@@ -31,7 +31,7 @@ void KQImmediateMeetingCellView::setupText() {
 void KQImmediateMeetingCellView::setRoomInfo(const std::shared_ptr<TagInstantRoomInfoObj>& room) {
   m_roomInfo = room;
   if (!room) return;
-  m_titleLab->setText(room->name);
+  KQListShowName(*m_titleLab, room->name);
   m_titleLab->setToolTip(room->name ? room->name->utf8() : std::string());
   setupText();
 }

@@ -58,10 +58,10 @@ std::shared_ptr<NSView> KQImmediateMeetingListViewController::tableViewViewForTa
   auto rows = tableBoxView()->dataSources();
   if (row < 0 || static_cast<size_t>(row) >= rows->count()) return nullptr;
   auto cell = std::dynamic_pointer_cast<KQImmediateMeetingCellView>(
-      table.makeViewWithIdentifier("kKQImmediateMeetingCellView", this));
+      table.makeViewWithIdentifier("KQImmediateMeetingCellView", this));
   if (!cell) {
     cell = BLTableCellView::create<KQImmediateMeetingCellView>();
-    cell->setIdentifier("kKQImmediateMeetingCellView");
+    cell->setIdentifier("KQImmediateMeetingCellView");
   }
   cell->setRoomInfo(std::dynamic_pointer_cast<TagInstantRoomInfoObj>(rows->objectAtIndex(size_t(row))));
   return cell;

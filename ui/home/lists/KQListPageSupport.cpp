@@ -120,6 +120,10 @@ std::shared_ptr<KQLabel> KQListLabel(const char* hexColor, double fontSize, cons
   return label;
 }
 
+void KQListShowName(NSTextField& label, const std::shared_ptr<NSString>& name) {
+  label.setStringValue(name ? name->utf8() : std::string());
+}
+
 std::shared_ptr<NSView> KQListEmptyView(const std::shared_ptr<NSView>& root, const char* image, double side,
                                         double top, const char* textKey, double gap, double fontSize) {
   auto empty = NSView::make();

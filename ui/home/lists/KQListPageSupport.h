@@ -59,6 +59,10 @@ int KQCurrentAppStep();
 // A single-line label of the rows: colour, system font size, the key or text shown.
 std::shared_ptr<KQLabel> KQListLabel(const char* hexColor, double fontSize, const std::string& text = "");
 
+// Shows a room or meeting name as written: a name that happens to be a text key (a room
+// called "join") must not show that key's text.
+void KQListShowName(NSTextField& label, const std::shared_ptr<NSString>& name);
+
 // The empty view of a list: a picture of `side` points with its top `top` below the
 // view's top, and the key's text `gap` under it.
 std::shared_ptr<NSView> KQListEmptyView(const std::shared_ptr<NSView>& root, const char* image, double side,

@@ -10,7 +10,7 @@
 void KQRoomListCellView::setupUI() {
   KQMeetingTableCellView::setupUI();
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
-  m_titleLab = KQListLabel("42424A", 16, "Room");
+  m_titleLab = KQListLabel("42424A", 16);
   m_progress = KQListLabel("FF5521", 12, "in_Meeting");
   m_progress->setHidden(true);
   m_countLab = KQListLabel("9A9DA2", 12, "0/0");
@@ -38,7 +38,7 @@ void KQRoomListCellView::setupUI() {
 void KQRoomListCellView::setRoomInfo(const std::shared_ptr<TagRoomInfoObj>& room) {
   m_roomInfo = room;
   if (!room) return;
-  m_titleLab->setText(room->roomName);
+  KQListShowName(*m_titleLab, room->roomName);
   m_inviteCodeLab->setText(KQInviteCodeLine(room->inviteCodeFormatStr()));
   char count[64];
   std::snprintf(count, sizeof count, "%" PRId64 "/%" PRId64, room->curUserCount, room->maxUserCount);

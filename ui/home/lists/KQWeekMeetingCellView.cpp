@@ -7,7 +7,7 @@
 void KQWeekMeetingCellView::setupUI() {
   KQMeetingTableCellView::setupUI();
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
-  m_titleLab = KQListLabel("42424A", 16, "Meeting");
+  m_titleLab = KQListLabel("42424A", 16);
   m_progress = KQListLabel("FF5521", 12, "in_Meeting");
   m_progress->setHidden(true);
   m_dateLab = KQListLabel("9A9DA2", 12, "Today");
@@ -56,7 +56,7 @@ void KQWeekMeetingCellView::setScheduleInfoObj(const std::shared_ptr<TagSchedule
   m_schedule = schedule;
   if (!schedule) return;
   const std::string name = schedule->roomName ? schedule->roomName->utf8() : std::string();
-  m_titleLab->setText(schedule->roomName);
+  KQListShowName(*m_titleLab, schedule->roomName);
   m_titleLab->setToolTip(name);
   const auto& start = schedule->startTimeStr();
   const auto& end = schedule->endTimeStr();
