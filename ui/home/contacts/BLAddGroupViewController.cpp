@@ -76,6 +76,13 @@ void BLAddGroupViewController::setupUI() {
   });
 }
 
+void BLAddGroupViewController::viewDidAppear() {
+  BLViewController::viewDidAppear();
+  view()->layoutSubtreeIfNeeded();
+  selectContactsVC()->viewDidAppear();
+  selectedContactsVC()->viewDidAppear();
+}
+
 void BLAddGroupViewController::setupKVO() {
   std::weak_ptr<BLAddGroupViewController> weak = std::static_pointer_cast<BLAddGroupViewController>(shared_from_this());
   bl_addObserveWithKeyPath(selectContactsVC()->tableBoxView()->selectedDatas(), "count",

@@ -22,6 +22,8 @@ class BLAddGroupViewController : public BLViewController, public NSTextFieldDele
   ~BLAddGroupViewController() override;
 
   void setupUI() override;
+  // The pickers appear with the window.
+  void viewDidAppear() override;
   void setupKVO() override;
   void windowExited() override;
   void okBtnAction(const Id& sender) override;
