@@ -48,7 +48,10 @@ void BLAddGroupViewController::viewDidLoad() { BLViewController::viewDidLoad(); 
 
 void BLAddGroupViewController::setupUI() {
   BLViewController::setupUI();
-  if (auto window = bl_window(*this)) window->setTitle(ContactsText("contacts_addGroup"));
+  if (auto window = bl_window(*this)) {
+    window->setOnlyCloseBtn(true);
+    window->setTitle("contacts_addGroup");
+  }
   auto root = view();
   auto form = textFieldView();
   auto left = selectContactsVC()->view();
@@ -138,7 +141,7 @@ std::shared_ptr<BLSelectContactsViewController> BLAddGroupViewController::select
 void BLAddGroupViewController::setEditGroupModel(const std::shared_ptr<TagGroupInfoObj>& group) {
   m_editGroupModel = group;
   if (!group) return;
-  if (auto window = bl_window(*this)) window->setTitle(ContactsText("contacts_groupEdit"));
+  if (auto window = bl_window(*this)) window->setTitle("contacts_groupEdit");
   if (auto field = nameField()) field->setStringValue(group->name ? group->name->utf8() : std::string());
   loadGroupUserDataWithGroupID(group->groupID);
 }
@@ -206,7 +209,7 @@ void BLAddGroupViewController::isEnableOkBtn() {
 
 void BLAddGroupViewController::okBtnAction(const Id&) {
   const std::string name = NameText();
-  if (KQTools::invalidStringTips(NSString::from(name), NSString::from("contacts_groupName"))) return;
+  if (KQTools::invalidStringTips(NSString::from(name), nullptr)) return;
   if (m_editGroupModel) {
     createOrEditGroup();
     return;
