@@ -26,6 +26,7 @@ std::shared_ptr<NSMutableArray> ArrayOf(const ContactList& contacts) {
   for (const auto& contact : contacts) out->addObject(contact);
   return out;
 }
+constexpr double kNameRowHeight = 30;
 // The loading overlay after 1 s, error alerts on.
 void GroupAttributes(BLNetAttribute& attribute) {
   attribute.showLoadingString = NSString::from("");
@@ -63,7 +64,8 @@ void BLAddGroupViewController::setupUI() {
     make.left().equalTo(root).offset(20);
     make.top().equalTo(root).offset(10);
     make.right().equalTo(root).offset(-20);
-    make.height().greaterThanOrEqualToConstant(1);
+    // The form does not size itself: one row of it.
+    make.height().equalToConstant(kNameRowHeight);
   });
   ConstraintMaker::make(left, [&](ConstraintMaker& make) {
     make.top().equalTo(form, NSLayoutAttribute::kBottom).offset(20);

@@ -73,7 +73,12 @@ void BLGroupTableBoxView::isShow(bool show, float maxHeight) {
 }
 
 void BLGroupTableBoxView::ApplyHeight() {
-  setSize(*this, {frame().size.width, heightFor(dataSources()->count(), m_isShow, m_maxHeight)});
+  const double height = heightFor(dataSources()->count(), m_isShow, m_maxHeight);
+  setSize(*this, {frame().size.width, height});
+  // Placed by constraints in the contacts column, the constraint decides.
+  if (superview())
+    ConstraintMaker::update(std::static_pointer_cast<NSView>(shared_from_this()),
+                            [&](ConstraintMaker& make) { make.height().equalToConstant(height); });
 }
 
 std::vector<std::shared_ptr<TagGroupInfoObj>> BLGroupTableBoxView::groups() {
