@@ -30,6 +30,8 @@ testsupport::HttpScriptedReply GroupsRoute::Answer(const testsupport::HttpRecord
 
 void ContactsTest::SetUp() {
   InviteTest::SetUp();
+  // A group window of an earlier test may have been the key window the alerts sit on.
+  keyWindow->makeKeyAndOrderFront();
   BLDataSingleton::shared().allAlert().clear();
   server->OnRouteWith("INTERFACE_GROUPS", [route = m_route](const testsupport::HttpRecordedRequest& request) {
     return route->Answer(request);

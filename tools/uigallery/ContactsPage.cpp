@@ -4,6 +4,7 @@
 // group window editing that group, its members marked on the left and listed on the
 // right. All three sit side by side in one window of 1280 x 640.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,8 +48,9 @@ GalleryPage MakeContactsPage() {
   if (!people) return page;
 
   // The company's people in a cache of the page's own, kept to the end of the process.
-  char folder[] = "/tmp/uigallery-contacts-XXXXXX";
+  static char folder[] = "/tmp/uigallery-contacts-XXXXXX";
   if (!::mkdtemp(folder)) return page;
+  std::atexit([] { std::filesystem::remove_all(folder); });
   static ObjectTableStore* store = nullptr;
   store = new ObjectTableStore(std::string(folder) + "/webcache.db");
   KQDBManager::setStore(store);

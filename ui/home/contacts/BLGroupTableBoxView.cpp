@@ -145,7 +145,7 @@ void BLGroupTableBoxView::deleteGroupAction(const Id& sender) {
   auto group = ns_cast<TagGroupInfoObj>(sender);
   if (!group) return;
   std::weak_ptr<BLGroupTableBoxView> weak = std::static_pointer_cast<BLGroupTableBoxView>(shared_from_this());
-  NSAlertBLAdd::showAlertOKCancleWithMessage("contacts_deleteGroup", [weak, group](long response) {
+  NSAlertBLAdd::showAlertOKCancleWithMessage(ContactsText("contacts_deleteGroup"), [weak, group](long response) {
     if (response != kAlertFirstButton) return;
     MeetingFrontManager::instance()->removeUserGroup(
         static_cast<uint32_t>(group->groupID),
