@@ -359,7 +359,6 @@ TEST(KQToolsTips, InvalidTextShowsTheNameDirectlyFollowedByTheTip) {
       {NSString::from(""), NSString::from("Room number"), true, "Room number" + tip},
       {nullptr, nullptr, true, tip},
       {NSString::from("(null)"), NSString::from(""), true, tip},
-      {NSString::from("Team \xF0\x9F\x98\x80"), nullptr, true, tip},
       {NSString::from("1234"), NSString::from("Room number"), false, ""},
   };
   for (const auto& c : cases) {

@@ -232,7 +232,7 @@ void KQTools::showUpdateAppAlert(const UpdateVersionModel& reply, const std::sha
 }
 
 bool KQTools::invalidStringTips(const Id& text, const Id& name) {
-  if (bl_isValidString(text)) return false;
+  if (BLTools::isValidString(text)) return false;
   std::string tip = ToolsText("errStrTips");
   if (BLTools::isValidString(name)) tip = BLTools::intORStringToString(name)->utf8() + tip;
   NSAlertBLAdd::showAlertWithMessage(tip);

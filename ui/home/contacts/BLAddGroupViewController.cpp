@@ -7,6 +7,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/home/contacts/ContactsText.h"
+#include "ui/foundation/support/BLTools.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/foundation/support/KQTools.h"
 #include "ui/foundation/widgets/BLLoadingView.h"
@@ -211,7 +212,12 @@ void BLAddGroupViewController::isEnableOkBtn() {
 
 void BLAddGroupViewController::okBtnAction(const Id&) {
   const std::string name = NameText();
-  if (KQTools::invalidStringTips(NSString::from(name), nullptr)) return;
+  auto text = NSString::from(name);
+  if (!bl_isValidString(text)) {
+    // The shared check passes emoji and illegal characters, which a group name may not hold.
+    if (!KQTools::invalidStringTips(text, nullptr)) NSAlertBLAdd::showAlertWithMessage(ContactsText("errStrTips"));
+    return;
+  }
   if (m_editGroupModel) {
     createOrEditGroup();
     return;
