@@ -23,3 +23,8 @@ void KQContactSplitViewController::viewDidLoad() {
   empty->setTitle("contacts_rightTips", NSImage::imageNamed("contacts_null"));
   setMasterVC(master, empty);
 }
+
+void KQContactSplitViewController::viewWillAppear() {
+  BLSplitViewController::viewWillAppear();
+  contactsVC()->viewWillAppear();
+}

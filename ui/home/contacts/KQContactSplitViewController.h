@@ -14,6 +14,8 @@ class KQContactSplitViewController : public BLSplitViewController {
   std::shared_ptr<BLContactsViewController> contactsVC();
   // The column's call record list.
   std::shared_ptr<KQCallRecordListViewController> callRecordListVC();
+  // The column appears with the page.
+  void viewWillAppear() override;
 
  protected:
   void viewDidLoad() override;
