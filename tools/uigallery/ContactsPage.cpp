@@ -47,12 +47,16 @@ GalleryPage MakeContactsPage() {
   auto people = company ? std::dynamic_pointer_cast<NSArray>(company->objectForKey("contacts")) : nullptr;
   if (!people) return page;
 
-  // The company's people in a cache of the page's own, kept to the end of the process.
-  static char folder[] = "/tmp/uigallery-contacts-XXXXXX";
-  if (!::mkdtemp(folder)) return page;
-  std::atexit([] { std::filesystem::remove_all(folder); });
+  // The company's people in a cache of the page's own, in the home folder (a killed live
+  // window leaves nothing in the shared temporary folder), made anew on each run.
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return page;
+  const std::filesystem::path folder = std::filesystem::path(home) / ".uigallery-contacts";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!std::filesystem::create_directories(folder, ignored)) return page;
   static ObjectTableStore* store = nullptr;
-  store = new ObjectTableStore(std::string(folder) + "/webcache.db");
+  store = new ObjectTableStore((folder / "webcache.db").string());
   KQDBManager::setStore(store);
   store->createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
   DBRows rows;
