@@ -762,6 +762,9 @@ corva_stages(uigallery_tests
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
   # The invitation window live likewise (its pages run headless under ASan in invite_tests).
          InviteGallery.TheLiveWindowEqualsItsPicture
+  # The contacts tab live likewise (its column, lists and group window run headless
+  # under ASan in homecontacts_tests).
+         ContactsGallery.TheLiveWindowEqualsItsPicture
   # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
   # export run headless under ASan in uiwbpage_tests).
          WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce

@@ -758,6 +758,72 @@ TEST_F(Program, WithPresenceTheOwnInformationRouteTitlesTheHeadButtonOnScreen) {
   EXPECT_GE(whiteRight - whiteLeft, kNameSpan) << "the name's letters span " << whiteLeft << ".." << whiteRight;
 }
 
+// With presence the home window's contacts tab is the contacts column: a click on the
+// groups entry unfolds the front server's groups below it (their names drawn), and the
+// entry's create button opens the group window.
+TEST_F(Program, WithPresenceTheContactsTabUnfoldsTheGroupsAndOpensTheGroupWindowOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  fleet.Front().OnRoute("INTERFACE_GROUPS",
+                        {200,
+                         {{"Content-Type", "application/json"}},
+                         "{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[{\"name\":\"Design\",\"id\":7,"
+                         "\"type\":\"Group\",\"userNum\":3},{\"name\":\"Support\",\"id\":9,\"type\":\"Group\","
+                         "\"userNum\":2}]}"});
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  auto click = [&](int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  auto groupQueries = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path == "/api/INTERFACE_GROUPS" && request.query.find("type=Group") != std::string::npos;
+    return count;
+  };
+  EXPECT_EQ(groupQueries(), 0u) << "nothing loads before the tab is chosen";
+  constexpr int kContactsButtonX = 375;  // beside the home button while presence is on
+  ASSERT_EQ(click(kContactsButtonX, kBarY), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return groupQueries() >= 1; }, kProgramWaitMs)) << Logs();
+  // The column starts below the 60-point bar: call records, favourites, then groups.
+  constexpr int kColumnTop = 60, kEntry = 50;
+  ASSERT_EQ(click(100, kColumnTop + 2 * kEntry + kEntry / 2), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return groupQueries() >= 2; }, kProgramWaitMs)) << Logs();
+  const std::string shot = ::testing::TempDir() + "/contacts-tab.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, std::string(keep) + "-contacts", fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // Two 40-point group rows 4 below the entry, each with its dark name on white.
+  const int listTop = kColumnTop + 3 * kEntry + 4;
+  for (int row = 0; row < 3; ++row) {
+    size_t dark = 0;
+    for (int y = listTop + row * 40 + 12; y < listTop + row * 40 + 28; ++y)
+      for (int x = 15; x < 120; ++x) dark += (picture.at(x, y) & 0xFF) < 0x90;
+    if (row < 2) EXPECT_GT(dark, 20u) << "group row " << row;
+    else EXPECT_EQ(dark, 0u) << "no third group";
+  }
+  // The groups entry's create button, at its right end: the group window, 600 wide and
+  // 600 high below its title bar.
+  ASSERT_EQ(click(295, kColumnTop + 2 * kEntry + kEntry / 2), 0);
+  EXPECT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 600$' && xwininfo -id $w | grep -qE 'Height: 6[0-9]{2}$' && echo $w; done | grep -q ."))
+      << Logs();
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
 // alice, granted "meeting_now", clicks meet now on the home page: the front is asked for
 // an instant meeting of type 2, its invitation code (the fleet's room) is entered
 // through the start-up window, and a participant already there sees her arrive. She

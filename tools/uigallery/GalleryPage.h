@@ -106,6 +106,8 @@ GalleryPage MakeDataToolbarsPage();
 GalleryPage MakeSharePage();
 // The invitation window's contacts page over a company of tests/data/home.
 GalleryPage MakeInvitePage();
+// The contacts tab with the groups unfolded, a group's members and the group window.
+GalleryPage MakeContactsPage();
 // A whiteboard tab of five pages in the data area, both menu windows open over it.
 GalleryPage MakeBoardPage();
 // The meeting window's three columns as coloured panes, the recording tool item over a

@@ -199,7 +199,7 @@ void BLMainSplitViewController::setupTabView() {
   m_homePage = BLSplitViewController::create<KQHomeSplitViewController>();
   std::vector<std::pair<const char*, std::shared_ptr<BLSplitViewController>>> pages = {
       {kHomeViewControllerIdentifier, m_homePage},
-      {kContactViewControllerIdentifier, BLSplitViewController::create<KQContactSplitViewController>()}};
+      {kContactViewControllerIdentifier, m_contactsPage = BLSplitViewController::create<KQContactSplitViewController>()}};
   if (!IsPublicLogin()) {
     m_filePage = BLSplitViewController::create<KQFileSplitViewContoller>();
     pages.emplace_back(kFileViewControllerIdentifier, m_filePage);
@@ -230,7 +230,11 @@ void BLMainSplitViewController::SelectTab(const char* identifier, int32_t tab, c
 }
 
 void BLMainSplitViewController::homeBtnAction() { SelectTab(kHomeViewControllerIdentifier, 0, m_homeBtn); }
-void BLMainSplitViewController::contactsBtnAction() { SelectTab(kContactViewControllerIdentifier, 2, m_contactsBtn); }
+void BLMainSplitViewController::contactsBtnAction() {
+  SelectTab(kContactViewControllerIdentifier, 2, m_contactsBtn);
+  // The tab's page appears: its column loads.
+  if (m_contactsPage) m_contactsPage->viewWillAppear();
+}
 void BLMainSplitViewController::onFileButtonClicked() {
   SelectTab(kFileViewControllerIdentifier, 3, m_fileButton);
   // The tab's page appears: its list reloads.

@@ -17,6 +17,7 @@
 
 class KQHomeSplitViewController;
 class KQFileSplitViewContoller;
+class KQContactSplitViewController;
 
 extern const char kHomeViewControllerIdentifier[];
 extern const char kContactViewControllerIdentifier[];
@@ -47,6 +48,7 @@ class BLMainSplitViewController : public BLSplitViewController {
   std::shared_ptr<KQHomeSplitViewController> homePage() const { return m_homePage; }
   // Nil for a public login, which has no file page.
   std::shared_ptr<KQFileSplitViewContoller> filePage() const { return m_filePage; }
+  std::shared_ptr<KQContactSplitViewController> contactsPage() const { return m_contactsPage; }
   // The "me" menu's keys, in order.
   const std::vector<std::string>& meMenuKeys() const { return m_meMenuKeys; }
   // A choice of the "me" menu by its shown text.
@@ -101,6 +103,7 @@ class BLMainSplitViewController : public BLSplitViewController {
   std::shared_ptr<NSTabView> m_tabView;
   std::shared_ptr<KQHomeSplitViewController> m_homePage;
   std::shared_ptr<KQFileSplitViewContoller> m_filePage;
+  std::shared_ptr<KQContactSplitViewController> m_contactsPage;
   std::vector<std::shared_ptr<BLSplitViewController>> m_pages;
   std::vector<std::string> m_meMenuKeys;
 };

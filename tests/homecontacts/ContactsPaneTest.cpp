@@ -1,0 +1,183 @@
+// The contacts column beside its detail pane: the entries' rules, the limit of ten
+// groups, the empty pages, and the titles across a language change.
+#include <gtest/gtest.h>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/homecontacts/ContactsFixture.h"
+#include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
+#include "ui/foundation/widgets/BLLabel.h"
+#include "ui/foundation/widgets/BLLineView.h"
+#include "ui/foundation/widgets/BLTableRowView.h"
+#include "ui/foundation/widgets/ViewFrameAdditions.h"
+#include "ui/foundation/windows/BLNilDetailViewController.h"
+#include "ui/foundation/windows/BLWindow.h"
+#include "ui/home/contacts/BLContactsViewController.h"
+#include "ui/home/contacts/KQContactSplitViewController.h"
+
+namespace contactstest {
+namespace {
+
+class ContactsPane : public ContactsTest {
+ protected:
+  void SetUp() override {
+    ContactsTest::SetUp();
+    BLContactsRightViewController::setContactsTabShown([] { return true; });
+    WriteNamed({{1, "Ann", "ann"}, {2, "Bob", "bob"}, {3, "Cid", "cid"}});
+  }
+  void TearDown() override {
+    pane.reset();
+    split.reset();
+    BLContactsRightViewController::setContactsTabShown(nullptr);
+    ContactsTest::TearDown();
+  }
+  void Open(size_t groups) {
+    for (size_t i = 0; i < groups; ++i) route.groups.push_back({int64_t(10 + i), "G" + std::to_string(i), 2});
+    route.members = {1, 2};
+    split = BLSplitViewController::create<KQContactSplitViewController>();
+    split->view()->setFrame(NSMakeRect(0, 0, 1000, 700));
+    split->view()->layoutSubtreeIfNeeded();
+    pane = split->contactsVC();
+    pane->viewWillAppear();
+    ASSERT_TRUE(WaitFor([&] { return pane->groupTableBoxView()->dataSources()->count() == groups; }));
+    Settle(100);
+  }
+  std::shared_ptr<BLViewController> Detail() {
+    auto item = split->detailItem();
+    return item ? std::dynamic_pointer_cast<BLViewController>(item->viewController()) : nullptr;
+  }
+  // The key's text on the empty page in the detail pane ("" when another page shows).
+  std::string EmptyPageText() {
+    auto empty = std::dynamic_pointer_cast<BLNilDetailViewController>(Detail());
+    return empty ? empty->tipsBtn()->titleLab()->stringValue() : "";
+  }
+  bool White(const std::shared_ptr<BLButton>& button) {
+    auto color = bl_backgroundColor(*button);
+    return color && color->isEqual(NSColor::whiteColor().get());
+  }
+  std::shared_ptr<KQContactSplitViewController> split;
+  std::shared_ptr<BLContactsViewController> pane;
+};
+
+TEST_F(ContactsPane, ShowsTheEmptyPageUntilAnEntryIsChosen) {
+  Open(2);
+  EXPECT_EQ(EmptyPageText(), Text("contacts_rightTips"));
+  EXPECT_EQ(pane->groupBtn()->titleLab()->stringValue(), Text("contacts_group") + "(2)");
+  EXPECT_TRUE(pane->view()->frame().size.height > 0);
+}
+
+TEST_F(ContactsPane, TheGroupsEntryUnfoldsThenFoldsAndStaysWhite) {
+  Open(3);
+  pane->groupBtnAction();
+  EXPECT_TRUE(pane->groupBtn()->isSelected());
+  EXPECT_TRUE(White(pane->groupBtn()));
+  EXPECT_DOUBLE_EQ(pane->groupTableBoxView()->frame().size.height, 130);
+  pane->groupBtnAction();
+  EXPECT_FALSE(pane->groupBtn()->isSelected());
+  EXPECT_TRUE(White(pane->groupBtn())) << "the entry clicked last keeps its white";
+  EXPECT_DOUBLE_EQ(pane->groupTableBoxView()->frame().size.height, 0);
+  EXPECT_EQ(pane->rightViewController()->rightViewType(), 2);
+}
+
+TEST_F(ContactsPane, TenGroupsRefuseANewOneNineOpenTheWindow) {
+  struct Case {
+    size_t groups;
+    size_t alerts, windows;
+  } cases[] = {{10, 1, 0}, {9, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.groups) + " groups");
+    route.groups.clear();
+    Open(c.groups);
+    // Runs inside the window's modal session when there is one.
+    std::string modal;
+    NSRunLoop::post([&] {
+      if (auto bl = std::dynamic_pointer_cast<BLWindow>(NSApplication::shared()->modalWindow())) modal = bl->titleKey();
+    });
+    pane->groupBtn()->rightBtn()->btnAction();
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(AlertsWithText(Text("contacts_maxGroupCount")), c.alerts);
+    EXPECT_EQ(modal == "contacts_addGroup" ? 1u : 0u, c.windows);
+    AnswerAlerts(0);
+    pane.reset();
+    split.reset();
+  }
+}
+
+TEST_F(ContactsPane, TheCompanyEntryLeavesAShownDepartmentAlone) {
+  Open(1);
+  auto right = pane->rightViewController();
+  right->setRightViewType(1);
+  auto people = NSMutableArray::make();
+  people->addObject(std::make_shared<TagOnlineUserInfoObj>());
+  right->tableBoxView()->setDataSources(people);
+  split->showDetailVC(right);
+  pane->companyTreeBtnAction();
+  EXPECT_EQ(Detail(), right);
+  EXPECT_EQ(right->rightViewType(), 1);
+  EXPECT_EQ(right->tableBoxView()->dataSources(), people);
+  EXPECT_FALSE(pane->companyTreeBtn()->lineView()->isHidden());
+  pane->companyTreeBtnAction();
+  EXPECT_TRUE(pane->companyTreeBtn()->lineView()->isHidden());
+}
+
+TEST_F(ContactsPane, FavouritesClearTheLastGroupHighlightAndShowTheirEmptyPage) {
+  Open(2);
+  pane->groupBtnAction();
+  Settle(100);
+  auto table = pane->groupTableBoxView()->tableView();
+  table->viewAtColumn(0, 1, true);
+  table->selectRow(1);
+  ASSERT_TRUE(WaitFor([&] { return pane->rightViewController()->tableBoxView()->dataSources()->count() == 2; }));
+  EXPECT_EQ(Detail(), pane->rightViewController());
+  auto highlighted = pane->groupTableBoxView()->lastTableRowView();
+  ASSERT_TRUE(highlighted);
+  EXPECT_TRUE(highlighted->bl_selected());
+  pane->collectionBtnAction();
+  EXPECT_FALSE(highlighted->bl_selected());
+  ASSERT_TRUE(WaitFor([&] { return EmptyPageText() == Text("contacts_collectionNull"); }));
+  EXPECT_EQ(pane->rightViewController()->rightViewType(), 3);
+}
+
+TEST_F(ContactsPane, DeletingTheShownGroupEmptiesTheListAndShowsTheRightPage) {
+  struct Case {
+    size_t groups;
+    const char* page;
+  } cases[] = {{2, "contacts_rightTips"}, {1, "contacts_groupNull"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    route.groups.clear();
+    Open(c.groups);
+    pane->groupBtnAction();
+    Settle(100);
+    auto table = pane->groupTableBoxView()->tableView();
+    table->viewAtColumn(0, 0, true);
+    table->selectRow(0);
+    auto right = pane->rightViewController();
+    ASSERT_TRUE(WaitFor([&] { return right->tableBoxView()->dataSources()->count() == 2; }));
+    pane->groupTableBoxView()->deleteGroupAction(pane->groupTableBoxView()->groups()[0]);
+    {
+      std::lock_guard<std::mutex> lock(route.mutex);
+      route.groups.erase(route.groups.begin());
+    }
+    AnswerAlerts(0);
+    ASSERT_TRUE(WaitFor([&] { return right->tableBoxView()->dataSources()->count() == 0; }));
+    Settle(100);
+    EXPECT_EQ(EmptyPageText(), Text(c.page));
+    pane.reset();
+    split.reset();
+  }
+}
+
+TEST_F(ContactsPane, TheFavouritesCountSurvivesALanguageChange) {
+  Open(1);
+  NSNotificationCenter::defaultCenter().postNotification(kBLNetCollectionChangeNotifi, NSNumber::numberWithInteger(5));
+  EXPECT_EQ(pane->collectionBtn()->titleLab()->stringValue(), Text("contacts_collection") + "(5)");
+  NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(pane->collectionBtn()->titleLab()->stringValue(), Text("contacts_collection") + "(5)");
+  EXPECT_EQ(pane->groupBtn()->titleLab()->stringValue(), Text("contacts_group") + "(1)");
+}
+
+}  // namespace
+}  // namespace contactstest

@@ -1,0 +1,210 @@
+// The group window with its two contact pickers: enabling OK, the name checks, what is
+// sent to the front server, and the window's fate after the reply.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/homecontacts/ContactsFixture.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
+#include "ui/foundation/widgets/BLLabel.h"
+#include "ui/foundation/widgets/BLSelecteButton.h"
+#include "ui/foundation/widgets/BLLoadingView.h"
+#include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "ui/home/contacts/BLAddGroupViewController.h"
+#include "ui/home/contacts/BLSelecteContactsCell.h"
+
+namespace contactstest {
+namespace {
+
+class GroupWindow : public ContactsTest {
+ protected:
+  void SetUp() override {
+    ContactsTest::SetUp();
+    WriteNamed({{1, "Ann", "ann"}, {2, "Bob", "bob"}, {3, "Cid", "cid"}});
+  }
+  void TearDown() override {
+    if (window) window->windowExited();
+    window.reset();
+    BLLoadingView::remove();
+    ContactsTest::TearDown();
+  }
+  void Open() {
+    window = BLAddGroupViewController::initGroupWindow();
+    window->view();
+    window->viewDidAppear();
+    ASSERT_TRUE(WaitFor([&] { return Left()->tableBoxView()->dataSources()->count() == 3; }));
+  }
+  std::shared_ptr<BLSelectContactsViewController> Left() { return window->selectContactsVC(); }
+  std::shared_ptr<BLSelectContactsViewController> Right() { return window->selectedContactsVC(); }
+  long RowOf(int64_t id) {
+    auto rows = Left()->tableBoxView()->dataSources();
+    for (size_t i = 0; i < rows->count(); ++i)
+      if (auto contact = ns_cast<TagOnlineUserInfoObj>(rows->objectAtIndex(i)); contact && contact->userID == id)
+        return long(i);
+    return -1;
+  }
+  // A click on the contact's row of the left picker.
+  void Click(int64_t id) {
+    const long row = RowOf(id);
+    ASSERT_GE(row, 0);
+    auto table = Left()->tableBoxView()->tableView();
+    table->viewAtColumn(0, row, true);
+    table->selectRow(row);
+    NSRunLoop::runUntilIdle();
+  }
+  void Type(const std::string& name) {
+    auto field = window->nameField();
+    field->setStringValue(name);
+    field->textDidChange(NSNotification("NSTextDidChangeNotification", field, nullptr));
+  }
+  bool OkEnabled() { return window->okBtn()->bl_enable(); }
+  std::vector<int64_t> RightIds() {
+    std::vector<int64_t> ids;
+    for (const auto& contact : window->rightSelectedUser()) ids.push_back(contact->userID);
+    return ids;
+  }
+  std::shared_ptr<BLAddGroupViewController> window;
+};
+
+TEST_F(GroupWindow, OkWaitsForANameAndAMarkedContact) {
+  Open();
+  EXPECT_FALSE(OkEnabled());
+  Click(2);
+  EXPECT_FALSE(OkEnabled()) << "no name yet";
+  Type("Team");
+  EXPECT_TRUE(OkEnabled());
+  Click(2);
+  EXPECT_FALSE(OkEnabled()) << "the last contact unmarked";
+  Click(1);
+  EXPECT_TRUE(OkEnabled());
+  Type("");
+  EXPECT_FALSE(OkEnabled());
+}
+
+TEST_F(GroupWindow, ClicksMarkTheLatestFirstAndTheRightPickerFollows) {
+  Open();
+  Click(1);
+  Click(3);
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{3, 1}));
+  auto cell = std::dynamic_pointer_cast<BLSelecteContactsCell>(
+      Left()->tableBoxView()->tableView()->viewAtColumn(0, RowOf(3), true));
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->selecteBtn()->isSelected());
+  EXPECT_TRUE(cell->userInfoModel()->isSelected);
+  Click(3);
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{1}));
+  EXPECT_FALSE(cell->selecteBtn()->isSelected());
+}
+
+TEST_F(GroupWindow, DeletingInTheRightPickerRetitlesPostsAndUnmarksOnTheLeft) {
+  Open();
+  Click(1);
+  Click(2);
+  Click(3);
+  Right()->updateTitle();
+  EXPECT_EQ(Right()->titleLab()->stringValue(), Text("contacts_groupSelectedUser") + "(3/3)");
+  datatest::PostCounter cancelled(kCancelSelectedUser);
+  auto cell = std::dynamic_pointer_cast<BLSelecteContactsCell>(
+      Right()->tableBoxView()->tableView()->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(cell);
+  ASSERT_EQ(cell->userInfoModel()->userID, 3);
+  cell->hoverBtn1()->btnAction();
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(cancelled.count, 1);
+  EXPECT_EQ(Right()->titleLab()->stringValue(), Text("contacts_groupSelectedUser") + "(2/3)");
+  std::vector<int64_t> left;
+  for (const auto& contact : window->leftSelectedUser()) left.push_back(contact->userID);
+  EXPECT_EQ(left, (std::vector<int64_t>{2, 1}));
+  auto mark = std::dynamic_pointer_cast<BLSelecteContactsCell>(
+      Left()->tableBoxView()->tableView()->viewAtColumn(0, RowOf(3), true));
+  ASSERT_TRUE(mark);
+  EXPECT_FALSE(mark->userInfoModel()->isSelected);
+  EXPECT_FALSE(mark->selecteBtn()->isSelected());
+}
+
+TEST_F(GroupWindow, CreatingSendsTheNameAndTheIdsInSelectionOrderThenCloses) {
+  route.groups = {{7, "Design", 4}};
+  Open();
+  Click(3);
+  Click(1);
+  Type("design");
+  const size_t before = Sent("POST").size();
+  datatest::PostCounter changed(kBLNetGroupChangeNotifi);
+  window->okBtnAction(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return changed.count == 1; }));
+  const auto posts = Sent("POST");
+  ASSERT_EQ(posts.size() - before, 1u) << "a name in other letter case is no duplicate";
+  EXPECT_NE(posts.back().body.find("\"userIds\":[1,3]"), std::string::npos) << posts.back().body;
+  EXPECT_NE(posts.back().body.find("\"name\":\"design\""), std::string::npos) << posts.back().body;
+  EXPECT_NE(posts.back().body.find("\"type\":\"Group\""), std::string::npos) << posts.back().body;
+  EXPECT_TRUE(isDisposable(*window)) << "success closes the window";
+}
+
+TEST_F(GroupWindow, ANameAnExistingGroupHasIsRefusedAndTheOverlayGoesWithIt) {
+  route.groups = {{7, "Design", 4}};
+  route.listDelayMs = 400;
+  Open();
+  Click(2);
+  Type("Design");
+  const size_t before = Sent("POST").size();
+  window->okBtnAction(nullptr);
+  // The list reply takes longer than a second: the overlay is up meanwhile.
+  NSRunLoop::advance(1100);
+  EXPECT_TRUE(BLLoadingView::shared()->isLoading());
+  ASSERT_TRUE(WaitFor([&] { return AlertsWithText(Text("contacts_groupExist")) == 1; }));
+  Settle();
+  EXPECT_EQ(Sent("POST").size(), before);
+  EXPECT_FALSE(BLLoadingView::shared()->isLoading());
+  EXPECT_FALSE(BLLoadingView::shared()->superview());
+  EXPECT_FALSE(isDisposable(*window));
+  EXPECT_EQ(window->nameField()->stringValue(), "Design");
+}
+
+TEST_F(GroupWindow, ANameWithAnEmojiIsRefusedBeforeAnythingIsSent) {
+  Open();
+  Click(2);
+  Type("Team \xF0\x9F\x98\x80");
+  const size_t before = datatest::RequestsTo("INTERFACE_GROUPS");
+  window->okBtnAction(nullptr);
+  Settle();
+  EXPECT_EQ(AlertsWithText(Text("errStrTips")), 1u);
+  EXPECT_EQ(datatest::RequestsTo("INTERFACE_GROUPS"), before);
+}
+
+TEST_F(GroupWindow, ARefusedCreateLeavesTheWindowOpenWithItsInput) {
+  route.createCode = 7;
+  Open();
+  Click(2);
+  Type("New");
+  const size_t before = Sent("POST").size();
+  window->okBtnAction(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return AlertsWithText("taken") == 1; }));
+  EXPECT_EQ(Sent("POST").size() - before, 1u);
+  EXPECT_FALSE(isDisposable(*window));
+  EXPECT_EQ(window->nameField()->stringValue(), "New");
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{2}));
+}
+
+TEST_F(GroupWindow, ARenameIsSentWithoutTheCheckAsAPutOfTheGroup) {
+  route.groups = {{7, "Design", 2}, {9, "Ops", 1}};
+  route.members = {1, 3};
+  Open();
+  auto group = std::make_shared<TagGroupInfoObj>();
+  group->groupID = 9;
+  group->name->setString("Ops");
+  window->setEditGroupModel(group);
+  EXPECT_EQ(bl_window(*window)->titleKey(), "contacts_groupEdit");
+  EXPECT_EQ(window->nameField()->stringValue(), "Ops");
+  ASSERT_TRUE(WaitFor([&] { return RightIds().size() == 2; }));
+  Type("Design");
+  const size_t lists = datatest::RequestsOf("INTERFACE_GROUPS").size();
+  const size_t before = Sent("PUT").size();
+  window->okBtnAction(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return Sent("PUT").size() == before + 1; }));
+  const auto put = Sent("PUT").back();
+  EXPECT_NE(put.path.find("/9"), std::string::npos) << put.path;
+  EXPECT_NE(put.body.find("Design"), std::string::npos) << put.body;
+  EXPECT_EQ(datatest::RequestsOf("INTERFACE_GROUPS").size(), lists + 1) << "no list request before the change";
+}
+
+}  // namespace
+}  // namespace contactstest
