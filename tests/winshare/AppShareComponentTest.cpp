@@ -276,22 +276,22 @@ TEST_F(AppShare, SetVncViewWithUnchangedParametersKeepsTheCopyAndSS2UsesTheViewH
   EXPECT_EQ(Calls("VNCRenderManager.SetRenderRect"),
             (std::vector<std::string>{"VNCRenderManager.SetRenderRect(" + handle + ",10,20,650,500)",
                                       "VNCRenderManager.SetRenderRect(" + handle + ",30,20,670,500)"}));
-  share.SetVncViewOption(2, 9);
-  EXPECT_EQ(Calls("VNCRenderManager.SetDisplayMode"),
-            std::vector<std::string>{"VNCRenderManager.SetDisplayMode(" + handle + ",2)"});
+  // The view's frame slot is the frame callback's: it sets no display mode.
+  share.SetVncViewOption(nullptr, nullptr);
+  EXPECT_TRUE(Calls("VNCRenderManager.SetDisplayMode").empty());
   share.StopVncView();
 }
 
-TEST_F(AppShare, WithoutSS2TheViewerGetsTheParametersAndOptions) {
+TEST_F(AppShare, WithoutSS2TheViewerGetsTheParametersAndHandsItsFrameBuffer) {
   Make({});
   ASSERT_NE(share.StartVncView(42, Params(10, 100), nullptr), nullptr);
+  EXPECT_EQ(Calls("VncViewMP.RegisterRawCallback").size(), 1u) << "the frame buffer is asked for at the start";
   Kit().Trace().Clear();
   share.SetVncView(Params(30, 150));
-  share.SetVncViewOption(2, 9);
+  share.SetVncViewOption(nullptr, nullptr);
   const std::vector<std::string> calls = Kit().Trace().Calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find(".SetConfig("), std::string::npos);
-  EXPECT_NE(calls[1].find(".PostViewMessage("), std::string::npos);
   share.StopVncView();
 }
 
