@@ -448,7 +448,8 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
   HRESULT StartNoNetView(const VncViewState*) override { return Note("StartNoNetView"); }
   HRESULT WriteVncData(const uint8_t*, uint32_t) override { return Note("WriteVncData"); }
   HRESULT SetRawCallback(ICommonDataSink*) override { return Note("SetRawCallback"); }
-  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return Note("RegisterRawCallback"); }
+  // Not traced: the share registers its frame hand-off with every view it starts.
+  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return S_OK; }
   HRESULT GetRemoteScreenInfo(VNCScreenInfo*) override { return Note("GetRemoteScreenInfo"); }
   bool PostViewMessage(uint32_t, uint64_t, uint64_t) override { return Note("PostViewMessage") == S_OK; }
 

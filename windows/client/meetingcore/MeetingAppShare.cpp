@@ -1,8 +1,5 @@
 // The room's desktop share: host and viewer over the app-share component, the local
 // share state in 6509, remote control in 6701 and the shared frames into the stream.
-#include <libyuv/convert.h>
-#include <libyuv/scale.h>
-
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
@@ -20,12 +17,10 @@ namespace Proto = MeetingServerProtocol;
 constexpr uint8_t kShareMediaType = 3;
 constexpr uint8_t kVncSharing = 2;
 constexpr int32_t kTerminalType16 = 16;
-constexpr size_t kScaledSize = size_t(MeetingRoom::MeetingAppShare::kFrameWidth) *
-                               MeetingRoom::MeetingAppShare::kFrameHeight * 3 / 2;
 }  // namespace
 
 MeetingRoom::MeetingAppShare::MeetingAppShare(MeetingDataContainer* data, MeetingRoom* room)
-    : RoomBoundAction(data, room), m_frame(kScaledSize) {}
+    : RoomBoundAction(data, room) {}
 
 MeetingRoom::MeetingAppShare::~MeetingAppShare() {
   // A host or viewer thread may be in OnFrame: the removal waits for it.
@@ -184,30 +179,11 @@ int32_t MeetingRoom::MeetingAppShare::OnFrame(void* owner, const VncShareFrame* 
 
 void MeetingRoom::MeetingAppShare::WriteFrame(const VncShareFrame& frame) {
   AVShareComponent* av = GetObj() ? GetObj()->GetAVShareComponent() : nullptr;
-  if (!av || !frame.data || frame.width < 2 || frame.height < 2) return;
-  const uint64_t width = uint64_t(frame.width), height = uint64_t(frame.height);
-  const uint64_t stride = frame.stride > 0 ? uint64_t(frame.stride) : width * 4;
-  // The record's size is the host's word: a frame it does not cover is not read.
-  if (stride < width * 4 || frame.size < width * height * 4 || frame.size < stride * (height - 1) + width * 4) return;
-  const int w = frame.width & ~1, h = frame.height & ~1;
-  const int chroma = frame.width / 2;
-  const size_t size = size_t(h) * w + size_t(chroma) * h;
+  if (!av) return;
   std::lock_guard<std::mutex> hold(m_frameLock);
-  if (m_converted.size() != size) m_converted.assign(size, 0);
-  uint8_t* y = m_converted.data();
-  uint8_t* u = y + size_t(h) * w;
-  uint8_t* v = u + size_t(chroma) * (h / 2);
-  libyuv::ARGBToI420(frame.data, int(stride), y, w, u, chroma, v, chroma, w, h);
-  if (frame.width <= kFrameWidth && frame.height <= kFrameHeight) {
-    av->WriteVideoFrame(kShareMediaType, 0, uint32_t(w), uint32_t(h), uint32_t(size), y);
-    return;
-  }
-  uint8_t* sy = m_frame.data();
-  uint8_t* su = sy + size_t(kFrameWidth) * kFrameHeight;
-  uint8_t* sv = su + size_t(kFrameWidth / 2) * (kFrameHeight / 2);
-  libyuv::I420Scale(y, w, u, chroma, v, chroma, w, h, sy, kFrameWidth, su, kFrameWidth / 2, sv, kFrameWidth / 2,
-                    kFrameWidth, kFrameHeight, libyuv::kFilterNone);
-  av->WriteVideoFrame(kShareMediaType, 0, kFrameWidth, kFrameHeight, uint32_t(kScaledSize), sy);
+  ShareFramePicture picture;
+  if (m_converter.Convert(frame, &picture))
+    av->WriteVideoFrame(kShareMediaType, 0, picture.width, picture.height, picture.size, picture.data);
 }
 
 }  // namespace meetingcore

@@ -21,6 +21,7 @@
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/SessionMsg.h"
+#include "windows/client/meetingcore/ShareFrameConverter.h"
 
 namespace meetingcore {
 
@@ -113,8 +114,6 @@ class MeetingRoom::MeetingMediaShare final : public RoomAction<IMeetingMediaShar
 // destructor removes the frame callback, which returns once no frame is being handed.
 class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppShareAction>, public IVNCDataSinkNotify {
  public:
-  static constexpr int kFrameWidth = 1920;
-  static constexpr int kFrameHeight = 1080;
   static constexpr uint8_t kShareAudioId = 253;
   MeetingAppShare(MeetingDataContainer* data, MeetingRoom* room);
   ~MeetingAppShare() override;
@@ -149,8 +148,7 @@ class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppSha
   std::atomic<uint32_t> m_viewedUser{0};
   std::atomic<uint32_t> m_hosting{0};
   std::mutex m_frameLock;
-  std::vector<uint8_t> m_converted;  // guarded by m_frameLock: I420 at the frame's even size
-  std::vector<uint8_t> m_frame;      // guarded by m_frameLock: I420 at 1920 x 1080, made once
+  ShareFrameConverter m_converter;  // guarded by m_frameLock
 };
 
 class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudioShareAction>,
