@@ -89,6 +89,11 @@ class AppShareComponent final : public IAppShareComponent, public commonutil::IM
   uint32_t ViewHandle() const { return m_viewHandle; }
   uint32_t RestartUser() const { return m_restartUser; }
   const VncViewState& ViewParams() const { return m_viewParams; }
+  // Whether a frame callback is set on the host's or the viewer's side.
+  bool HasFrameCallback(bool host) {
+    std::lock_guard<std::mutex> hold(m_tapLock);
+    return (host ? m_hostTap : m_viewTap).callback != nullptr;
+  }
 
  private:
   // Joins the pump for `type` and fills `out`; a caller's descriptor is copied instead.

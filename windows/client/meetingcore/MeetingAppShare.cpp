@@ -31,8 +31,11 @@ void MeetingRoom::MeetingAppShare::SetFrameCallback(bool on, bool host) {
   AppShareComponent* share = GetObj() ? GetObj()->GetAppShareComponent() : nullptr;
   if (!share) return;
   if (on) {
-    if (host) share->SetVncHostOption(this, &MeetingAppShare::OnFrame);
-    else share->SetVncViewOption(this, &MeetingAppShare::OnFrame);
+    if (host) {
+      share->SetVncHostOption(this, &MeetingAppShare::OnFrame);
+    } else {
+      share->SetVncViewOption(this, &MeetingAppShare::OnFrame);
+    }
     return;
   }
   // The hosting flag may have changed since the callback went in: both sides lose it.
