@@ -1,6 +1,10 @@
 #include "tools/kqcore/JoinCommand.h"
 #include "windows/client/meetingcore/StreamMsgProcessor.h"
 
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -189,6 +193,10 @@ int RunJoin(const JoinOptions& options) {
   // The room's local recordings (modes 3 and 4) write through the real "ScreenRecorder".
   const ModuleFillEntry record[] = {&wrecordfile::RecordFillModuleTable};
   if (options.roomOps) FrameAddStartupModules(record);
+  // The room's desktop share and files make the screen-share and file engines.
+  const ModuleFillEntry shares[] = {&vnchost::VncMPFillModuleTable, &filetransfer::FileMPFillModuleTable,
+                                    &filemanager::FileManagerFillModuleTable};
+  if (options.roomOps) FrameAddStartupModules(shares);
   // --media: the online manager's tunnels, the devices and the media processor.
   const ModuleFillEntry media[] = {&onlinemanager::OnlineManagerFillModuleTable, &av_device::AVDeviceFillModuleTable,
                                    &wmultiavmp::MultiAVFillModuleTable};

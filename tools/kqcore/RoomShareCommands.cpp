@@ -11,6 +11,7 @@
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "base/guid_text.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/AppShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRecords.h"
@@ -173,7 +174,12 @@ bool RoomShareCommands::AppShare(std::istream& in) {
     in >> sound;
     vnchost::VncHostConfig config;
     config.bShareSound = sound == "sound" ? 1 : 0;
-    if (!share->StartAppShareHost(&config, 0)) return false;
+    if (!share->StartAppShareHost(&config, 0)) {
+      AppShareComponent* component = m_room->GetObj() ? m_room->GetObj()->GetAppShareComponent() : nullptr;
+      Say("appshare: the host did not start (%s)",
+          !component ? "no app-share component" : component->GetVncHost() ? "no screen-share server" : "no host");
+      return false;
+    }
     m_hosting = true;
     Say("appshare hosting sound %d", int(config.bShareSound));
     return true;
