@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "tests/winshare/ShareKit.h"
@@ -76,6 +77,33 @@ TEST_F(RoomShareActions, WithoutShareComponentsTheActionsAnswerTheirDefaults) {
   EXPECT_FALSE(share->StartAppShareHost(&host, 0));
   EXPECT_FALSE(share->StartAppShareView(42, 0, VncViewState{}));
   EXPECT_TRUE(Kit().Trace().CallsOf("VncHostMP.").empty());
+  room.reset();
+}
+
+class BoardRequests : public meetingcore::IMeetingWhiteBoardNotify {
+ public:
+  void OnWhiteBoardStreamRequest(int32_t value) override { values.push_back(value); }
+  std::vector<int32_t> values;
+};
+
+TEST_F(RoomShareActions, ThePushsStopReachesTheWhiteBoardsObserversAsARequestForZero) {
+  MakeRoom(true);
+  auto* board = dynamic_cast<MeetingRoom::MeetingWhiteBoardShare*>(room->GetAction(kWhiteBoardAction));
+  ASSERT_NE(board, nullptr);
+  BoardRequests requests;
+  board->AddNotify(&requests);
+  board->OnWBDataSink(1);
+  board->OnWBDataSink(0);
+  EXPECT_EQ(requests.values, (std::vector<int32_t>{1, 0}));
+  board->RemoveNotify(&requests);
+}
+
+TEST_F(RoomShareActions, AFileActionOutlivingTheFileShareComponentTouchesNothing) {
+  MakeRoom(true);
+  auto* file = As<meetingcore::IMeetingFileAction>(kFileAction);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->LoginFileServer(L"/data"));
+  container.ReleaseShareComponents();
   room.reset();
 }
 
