@@ -932,7 +932,7 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.* RoomControlInterop.* RoomGroupTool.*
+         RoomInterop.* RoomControlInterop.* RoomGroupTool.* RoomShareInterop.*
   # kqcore room recording the meeting through its AV share component, and logging its
   # media processor in at the fake access point of this test; its views on an Xvfb
   # display beside two camera publishers; two members, one sending its camera and
@@ -1215,7 +1215,9 @@ corva_stages(vncviewer_tests
 corva_stages(winshare_tests
   # The host's teardown runs on a thread of its own while the pump thread waits for it;
   # the framework's threads run beside the pump.
-  TSAN AppShare.* AppShareRoad.*)
+  TSAN AppShare.* AppShareRoad.*
+  # Frames from the host's thread while the room lets its desktop share go.
+  TSAN RoomShareActions.*)
 
 corva_stages(winsharereal_tests
   # The real host and file manager over loopback sessions to the relay and file-list

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Sonvix/WVncMP/VncHostConfig.h"
+#include "Sonvix/WVncMP/VncShareFrame.h"
 #include "base/WBaseNotify.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -42,6 +43,9 @@ class IVncHostMP : public IUnknown {
   virtual HRESULT Reserved11() = 0;
   // Share mode 4 only: each entry of the list, in order, as by WriteH264Data.
   virtual HRESULT WriteH264Nals(const vnchost::VncHostNalList* nals) = 0;
+  // Each captured picture goes to the callback too (null: no more); returns once no call
+  // into the callback it replaces is under way.
+  virtual HRESULT SetShareOption(void* owner, VncShareFrameCallback callback) = 0;
 
  protected:
   ~IVncHostMP() = default;

@@ -915,6 +915,20 @@ HRESULT FakeVncHost::WriteH264Nals(const vnchost::VncHostNalList* nals) {
   return Note("WriteH264Nals", nals ? std::to_string(nals->count) : "0");
 }
 
+HRESULT FakeVncHost::SetShareOption(void* owner, VncShareFrameCallback callback) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  m_tapOwner = owner;
+  m_tapCallback = callback;
+  return S_OK;
+}
+
+bool FakeVncHost::DeliverFrame(const VncShareFrame& frame) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  if (!m_tapCallback) return false;
+  m_tapCallback(m_tapOwner, &frame);
+  return true;
+}
+
 HRESULT FakeVncView::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (WBASELIB::IsEqualGuid(iid, IID_IVncViewMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))

@@ -355,9 +355,17 @@ class FakeVncHost final : public IVncHostMP, public FakeComponentBase {
   }
   HRESULT Reserved11() override { return HRESULT(0x80004001u); }
   HRESULT WriteH264Nals(const vnchost::VncHostNalList* nals) override;
+  // Not traced: the tap is set from other threads. Calls run under the tap's lock, as the
+  // real host's capture thread runs them.
+  HRESULT SetShareOption(void* owner, VncShareFrameCallback callback) override;
+  // Hands one picture to the tap as the capture thread would; false without a tap.
+  bool DeliverFrame(const VncShareFrame& frame);
 
  private:
   vnchost::VncHostConfig m_config;
+  std::mutex m_tapLock;
+  void* m_tapOwner = nullptr;                  // guarded by m_tapLock
+  VncShareFrameCallback m_tapCallback = nullptr;  // guarded by m_tapLock
 };
 
 // Traces "SystemSoundSource.Start(<avnet|0>,<audio|0>,<aec|0>,<mode>,<media id>)", "Stop()",
@@ -440,7 +448,8 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
   HRESULT StartNoNetView(const VncViewState*) override { return Note("StartNoNetView"); }
   HRESULT WriteVncData(const uint8_t*, uint32_t) override { return Note("WriteVncData"); }
   HRESULT SetRawCallback(ICommonDataSink*) override { return Note("SetRawCallback"); }
-  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return Note("RegisterRawCallback"); }
+  // Not traced: the share registers its frame hand-off with every view it starts.
+  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return S_OK; }
   HRESULT GetRemoteScreenInfo(VNCScreenInfo*) override { return Note("GetRemoteScreenInfo"); }
   bool PostViewMessage(uint32_t, uint64_t, uint64_t) override { return Note("PostViewMessage") == S_OK; }
 

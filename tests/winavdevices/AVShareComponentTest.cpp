@@ -520,6 +520,52 @@ TEST(AVShareComponent, LogoutStopsThePushBeforeTheDevices) {
   EXPECT_TRUE(assistant.WaitForReceived(4104, 1, 5000));
 }
 
+// A picture listener whose stop takes a while, as an action tearing its frames down does.
+class SlowPictureSink final : public meetingcore::IVNCDataSinkNotify {
+ public:
+  void OnVNCDataSink(int32_t on) override {
+    if (on) return;
+    inside.store(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    done.store(1);
+    inside.store(0);
+  }
+  std::atomic<int> inside{0}, done{0};
+};
+
+TEST(AVShareComponent, ClearingAPictureListenerWaitsForThePushsCallIntoIt) {
+  SlowPictureSink sink;
+  Meeting m;
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
+  ASSERT_NE(link, nullptr);
+  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
+  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+  const uint16_t before = link->GetSessionId();
+  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
+  const auto until = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  m.av->SetVNCDataSinkListener(&sink);
+  ASSERT_TRUE(m.av->StartPushLive());
+  ASSERT_TRUE(until([&] {
+    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  }));
+  // The push stops on another thread while the room lets its action go.
+  std::thread stopper([&] { m.av->StopPushLive(); });
+  while (sink.inside.load() == 0 && sink.done.load() == 0) std::this_thread::yield();
+  m.av->SetVNCDataSinkListener(nullptr);
+  EXPECT_EQ(sink.done.load(), 1) << "the listener was cleared while the push still called it";
+  stopper.join();
+}
+
 TEST(AVShareComponent, RecordingThroughTheComponentRestartsAStoredPlayAndPausesAndResumes) {
   struct Case {
     const char* behaviour;

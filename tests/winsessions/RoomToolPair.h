@@ -28,8 +28,9 @@ struct RoomToolPair {
   static constexpr uint32_t kWindowsUser = 5002;
 
   // The room and both front servers, then the Windows room until it is ready.
-  void StartWindows(bool macHoldsTheRoomRight) {
-    ASSERT_TRUE(StartScriptedRoom(room));
+  // serverGroups: server groups the room login reply gives too.
+  void StartWindows(bool macHoldsTheRoomRight, const std::string& serverGroups = "") {
+    ASSERT_TRUE(StartScriptedRoom(room, serverGroups));
     if (macHoldsTheRoomRight) room.SetRoomUser(kMacUser, RoomUserXml(kMacUser, "mac"));
     room.SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "winnie"));
     ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));

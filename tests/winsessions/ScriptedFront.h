@@ -35,19 +35,20 @@ inline void ScriptFront(testsupport::FakeConfServer& front, uint32_t userId, con
 }
 
 // Every room login succeeds and the room's role table follows.
-inline void ScriptRoomLogin(testsupport::FakeConfServer& room) {
+// serverGroups: elements of the reply after the room record (server groups).
+inline void ScriptRoomLogin(testsupport::FakeConfServer& room, const std::string& serverGroups = "") {
   using testsupport::FakeConfReply;
   room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                      R"(</RoomInfo></cmd>)",
+                                      R"(</RoomInfo>)" + serverGroups + "</cmd>",
                                       testsupport::ConfPacking::kCompressed},
                         FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
 }
 
 // The room server of those programs, in room mode for application 11.
-inline bool StartScriptedRoom(testsupport::FakeConfServer& room) {
+inline bool StartScriptedRoom(testsupport::FakeConfServer& room, const std::string& serverGroups = "") {
   if (!room.Start(11, SESSION_SECURITY_NONE)) return false;
   room.SetRoomMode(true);
-  ScriptRoomLogin(room);
+  ScriptRoomLogin(room, serverGroups);
   return true;
 }
 

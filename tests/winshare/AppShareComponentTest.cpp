@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -276,22 +277,21 @@ TEST_F(AppShare, SetVncViewWithUnchangedParametersKeepsTheCopyAndSS2UsesTheViewH
   EXPECT_EQ(Calls("VNCRenderManager.SetRenderRect"),
             (std::vector<std::string>{"VNCRenderManager.SetRenderRect(" + handle + ",10,20,650,500)",
                                       "VNCRenderManager.SetRenderRect(" + handle + ",30,20,670,500)"}));
-  share.SetVncViewOption(2, 9);
-  EXPECT_EQ(Calls("VNCRenderManager.SetDisplayMode"),
-            std::vector<std::string>{"VNCRenderManager.SetDisplayMode(" + handle + ",2)"});
+  // The view's frame slot is the frame callback's: it sets no display mode.
+  share.SetVncViewOption(nullptr, nullptr);
+  EXPECT_TRUE(Calls("VNCRenderManager.SetDisplayMode").empty());
   share.StopVncView();
 }
 
-TEST_F(AppShare, WithoutSS2TheViewerGetsTheParametersAndOptions) {
+TEST_F(AppShare, WithoutSS2TheViewerGetsTheParametersAndTheFrameSlotLeavesItAlone) {
   Make({});
   ASSERT_NE(share.StartVncView(42, Params(10, 100), nullptr), nullptr);
   Kit().Trace().Clear();
   share.SetVncView(Params(30, 150));
-  share.SetVncViewOption(2, 9);
+  share.SetVncViewOption(nullptr, nullptr);
   const std::vector<std::string> calls = Kit().Trace().Calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 1u);
   EXPECT_NE(calls[0].find(".SetConfig("), std::string::npos);
-  EXPECT_NE(calls[1].find(".PostViewMessage("), std::string::npos);
   share.StopVncView();
 }
 
@@ -352,6 +352,71 @@ TEST_F(AppShare, WithSS2OffTheDirectViewerIsMadeWhateverTheServerRecordSays) {
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer, reinterpret_cast<IUnknown*>(share.ViewUtil()->Viewer()));
   EXPECT_EQ(share.ViewUtil()->RenderManager(), nullptr);
+}
+
+}  // namespace
+}  // namespace sharetest
+
+namespace sharetest {
+namespace {
+
+// The host's frame tap as its capture thread calls it, and the slot's callback.
+struct TappedFrames {
+  std::atomic<int> inside{0};
+  std::atomic<int> frames{0};
+  std::atomic<bool> slow{false};
+  static int32_t OnFrame(void* owner, const VncShareFrame*) {
+    auto* self = static_cast<TappedFrames*>(owner);
+    self->inside.store(1);
+    if (self->slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    self->frames.fetch_add(1);
+    self->inside.store(0);
+    return 0;
+  }
+};
+
+TEST_F(AppShare, TheHostsFramesReachTheSlotsCallbackUntilItIsRemoved) {
+  Make({});
+  ASSERT_NE(share.StartVncHost(&hostParam, nullptr), nullptr);
+  auto* host = static_cast<testsupport::FakeVncHost*>(share.GetVncHost());
+  const uint8_t pixels[16] = {};
+  VncShareFrame frame;
+  frame.width = frame.height = 2;
+  frame.data = pixels;
+  frame.size = sizeof pixels;
+  TappedFrames tapped;
+  ASSERT_TRUE(host->DeliverFrame(frame)) << "the host is tapped from its start";
+  EXPECT_EQ(tapped.frames.load(), 0) << "no callback yet";
+  share.SetVncHostOption(&tapped, &TappedFrames::OnFrame);
+  host->DeliverFrame(frame);
+  EXPECT_EQ(tapped.frames.load(), 1);
+  share.SetVncHostOption(nullptr, nullptr);
+  host->DeliverFrame(frame);
+  EXPECT_EQ(tapped.frames.load(), 1);
+  share.StopVncHost();
+}
+
+TEST_F(AppShare, RemovingTheFrameCallbackWaitsForTheCallUnderWay) {
+  Make({});
+  ASSERT_NE(share.StartVncHost(&hostParam, nullptr), nullptr);
+  auto* host = static_cast<testsupport::FakeVncHost*>(share.GetVncHost());
+  TappedFrames tapped;
+  tapped.slow.store(true);
+  share.SetVncHostOption(&tapped, &TappedFrames::OnFrame);
+  const uint8_t pixels[16] = {};
+  std::thread capture([&] {
+    VncShareFrame frame;
+    frame.width = frame.height = 2;
+    frame.data = pixels;
+    frame.size = sizeof pixels;
+    host->DeliverFrame(frame);
+  });
+  while (tapped.inside.load() == 0 && tapped.frames.load() == 0) std::this_thread::yield();
+  share.SetVncHostOption(nullptr, nullptr);
+  EXPECT_EQ(tapped.inside.load(), 0) << "the removal returned while the callback still ran";
+  EXPECT_EQ(tapped.frames.load(), 1);
+  capture.join();
+  share.StopVncHost();
 }
 
 }  // namespace

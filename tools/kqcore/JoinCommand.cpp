@@ -1,4 +1,9 @@
 #include "tools/kqcore/JoinCommand.h"
+#include "windows/client/meetingcore/StreamMsgProcessor.h"
+
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 
 #include <atomic>
 #include <chrono>
@@ -161,6 +166,12 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
     else if (std::strcmp(name, "--camera") == 0 && options->roomOps) options->camera = value;
     else if (std::strcmp(name, "--mic") == 0 && options->roomOps) options->microphoneFile = value;
     else if (std::strcmp(name, "--cancel-after") == 0) options->cancelAfterMs = std::atoi(value);
+    else if (std::strcmp(name, "--kelpdesk") == 0 && options->roomOps) options->kelpdesk = value;
+    else if (std::strcmp(name, "--live-url") == 0 && options->roomOps) options->share.liveUrl = value;
+    else if (std::strcmp(name, "--canvas") == 0 && options->roomOps) options->share.canvas = value;
+    else if (std::strcmp(name, "--live-share") == 0 && options->roomOps) options->share.liveShare = std::atoi(value);
+    else if (std::strcmp(name, "--record-mode") == 0 && options->roomOps) options->share.recordMode = std::atoi(value);
+    else if (std::strcmp(name, "--record-folder") == 0 && options->roomOps) options->share.recordFolder = value;
     else return false;
   }
   const bool byUser = options->user && options->passwordFile;
@@ -182,6 +193,10 @@ int RunJoin(const JoinOptions& options) {
   // The room's local recordings (modes 3 and 4) write through the real "ScreenRecorder".
   const ModuleFillEntry record[] = {&wrecordfile::RecordFillModuleTable};
   if (options.roomOps) FrameAddStartupModules(record);
+  // The room's desktop share and files make the screen-share and file engines.
+  const ModuleFillEntry shares[] = {&vnchost::VncMPFillModuleTable, &filetransfer::FileMPFillModuleTable,
+                                    &filemanager::FileManagerFillModuleTable};
+  if (options.roomOps) FrameAddStartupModules(shares);
   // --media: the online manager's tunnels, the devices and the media processor.
   const ModuleFillEntry media[] = {&onlinemanager::OnlineManagerFillModuleTable, &av_device::AVDeviceFillModuleTable,
                                    &wmultiavmp::MultiAVFillModuleTable};
@@ -199,6 +214,16 @@ int RunJoin(const JoinOptions& options) {
     int width = 0, height = 0;
     if (!kqcore::RoomCamera::Parse(options.camera, &pattern, &width, &height)) return 2;
     camera = std::make_unique<kqcore::RoomCamera>(pattern, width, height);
+  }
+  if (options.kelpdesk) {
+    // The stream manager starts the assistant by its name from a folder.
+    const std::string path = options.kelpdesk;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.compare(slash + 1, std::string::npos, "Kelpdesk") != 0) {
+      std::fprintf(stderr, "kqcore room: --kelpdesk must name a program called Kelpdesk, with its folder\n");
+      return 2;
+    }
+    meetingcore::StreamMsgProcessor::SetDefaultProgramFolder(path.substr(0, slash + 1));
   }
   standins::RegisterStandinModules();
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
@@ -246,7 +271,7 @@ int RunJoin(const JoinOptions& options) {
     auto* application = dynamic_cast<meetingcore::MeetingApplication*>(meeting);
     onlinemanager::IOnlineManager* online = options.media ? application->GetOnlineManager() : nullptr;
     if (options.media && !online) std::printf("media: no online manager\n");
-    roomResult = RunRoomSession(application->Room(), online, options.window);
+    roomResult = RunRoomSession(application->Room(), online, options.window, options.share);
   } else if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     room->SetEventWatch(&PrintRoomEvent);

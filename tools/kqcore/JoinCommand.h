@@ -1,4 +1,5 @@
 #pragma once
+#include "tools/kqcore/RoomCommand.h"
 // kqcore join: the start-up road of one meeting application from the command line, with
 // the product configuration and data folder given as for kqcore start. Every listener
 // call is printed as a line. With a user and password the road is the manual one (user
@@ -30,6 +31,10 @@ struct JoinOptions {
   const char* microphoneFile = nullptr;
   // kqcore room --window: video views are drawn in a window on $DISPLAY.
   bool window = false;
+  // kqcore room --kelpdesk PATH: the recording and live-push assistant started from there.
+  const char* kelpdesk = nullptr;
+  // kqcore room --live-url, --canvas, --live-share, --record-mode, --record-folder.
+  RoomShareSettings share;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

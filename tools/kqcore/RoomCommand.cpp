@@ -16,6 +16,7 @@
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
 #include "tools/kqcore/RoomMediaLogin.h"
+#include "tools/kqcore/RoomShareCommands.h"
 #include "tools/kqcore/RoomVideoViews.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -117,33 +118,6 @@ class InputLines {
   bool m_ended = false;             // guarded by m_lock
   std::thread m_reader;
 };
-
-// record start|pause|stop: the meeting's recording through its AV share component, with
-// the meeting's record settings; prints the start's result, the file and the state.
-bool RunRecord(meetingcore::MeetingRoom* room, const std::string& what) {
-  meetingcore::MeetingDataContainer* data = room->GetObj();
-  meetingcore::AVShareComponent* av = data ? data->GetAVShareComponent() : nullptr;
-  if (!av) {
-    std::printf("record: the meeting has no AV share component%s\n", data ? "" : " (no meeting data)");
-    std::fflush(stdout);
-    return false;
-  }
-  if (what == "start") {
-    const int32_t result = av->StartRecord();
-    std::string file;
-    meetingcore::WStringToUtf8(av->GetRecordFileName(), &file);
-    std::printf("record %d file %s\n", int(result), file.c_str());
-  } else if (what == "pause") {
-    av->PauseRestoreRecord();
-  } else if (what == "stop") {
-    av->StopRecord();
-  } else {
-    return false;
-  }
-  std::printf("record state %d\n", int(av->GetRecordState()));
-  std::fflush(stdout);
-  return true;
-}
 
 // push url URL WxH: the meeting's live output, a canvas of that size pushed to URL with
 // the cameras in a grid; prints the size only (the URL may carry a stream key).
@@ -254,10 +228,52 @@ bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istrea
   return ok;
 }
 
+// The live and record settings of the command line into the meeting configuration, as
+// the preference modules write them; false, said, for a malformed one.
+bool WriteShareSettings(meetingcore::MeetingDataContainer* data, const RoomShareSettings& settings) {
+  meetingcore::MeetingConfig* config = data ? data->GetMeetingConfig() : nullptr;
+  if (!config) return true;
+  if (!settings.liveUrl.empty()) {
+    int width = 0, height = 0;
+    char tail = 0;
+    if (settings.liveUrl.rfind("rtmp://", 0) != 0 ||
+        std::sscanf(settings.canvas.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 16 || height < 16 ||
+        width > 4096 || height > 4096 || (settings.liveShare != 1 && settings.liveShare != 2 && settings.liveShare != 4)) {
+      std::fprintf(stderr, "kqcore room: --live-url needs an rtmp:// address, --canvas WxH and --live-share 1, 2 or 4\n");
+      return false;
+    }
+    meetingcore::LiveOutputSettings live;
+    if (const meetingcore::LiveOutputSettings* stored = config->ReadLiveOutputParam()) live = *stored;
+    live.nCanvasWidth = width;
+    live.nCanvasHeight = height;
+    live.strOutputAddr = settings.liveUrl;
+    live.nShareKind = settings.liveShare;
+    live.normalLayout = {0, 3, 0};
+    live.shareLayout = {1, 2, 1};
+    config->WriteLiveOutputParam(live);
+    // The address may carry a stream key: only the canvas is said.
+    std::printf("live canvas %dx%d share %d\n", width, height, settings.liveShare);
+  }
+  if (settings.recordMode != 0) {
+    if (settings.recordMode < 2 || settings.recordMode > 4 || settings.recordFolder.empty()) {
+      std::fprintf(stderr, "kqcore room: --record-mode takes 2, 3 or 4 and needs --record-folder DIR\n");
+      return false;
+    }
+    meetingcore::LocalRecordParam record;
+    if (const meetingcore::LocalRecordParam* stored = config->ReadLocalRecordParam()) record = *stored;
+    record.values[0] = settings.recordMode;
+    meetingcore::Utf8ToWString(settings.recordFolder, &record.strRecordFolder);
+    config->WriteLocalRecordParam(record);
+    std::printf("record mode %d\n", settings.recordMode);
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
-             RoomVideoViews* views, const std::string& line) {
+             RoomVideoViews* views, kqcore::RoomShareCommands* shares, const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
@@ -297,15 +313,14 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
     std::wstring description;
     meetingcore::Utf8ToWString(text, &description);
     ok = room->CloseMeeting(int(a), description);
-  } else if (op == "record" && (in >> op)) {
-    ok = RunRecord(room, op);
   } else if (op == "push" && (in >> op)) {
     ok = RunPush(room, op, in);
   } else if (op == "share" || op == "share-next" || op == "share-update" || op == "share-stop") {
     ok = RunShare(room, op, in);
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
-  } else if (!views->Run(op, in, &ok) && !control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
+  } else if (!shares->Run(op, in, &ok) && !views->Run(op, in, &ok) && !control->Run(op, in, &ok) &&
+             !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -321,10 +336,13 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
 
 }  // namespace
 
-int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online, bool window) {
+int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online, bool window,
+                   const RoomShareSettings& settings) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
+  if (!WriteShareSettings(room->GetObj(), settings)) return 2;
+  kqcore::RoomShareCommands shares(room);
   RoomControlCommands control(room);
   RoomGroupCommands group(room);
   RoomVideoViews views(room, window);
@@ -342,7 +360,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, &control, &group, &views, line)) {
+      if (!RunLine(room, &control, &group, &views, &shares, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);

@@ -23,7 +23,9 @@
 //                                            the room on its observers and runs room
 //                                            operations from standard input (RoomCommand.h);
 //                                            --media logs the media processor in over the
-//                                            meeting tunnel to the room's AV server
+//                                            meeting tunnel to the room's AV server;
+//                                            --kelpdesk names the assistant, --live-* and
+//                                            --record-* the push and record settings
 //   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
 //                                            prints the live-output request for the inputs
 //                                            (media type, media id, user) on the canvas
@@ -105,10 +107,15 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
-               "       kqcore room (as join) [--media [--speaker OUT.wav] [--mic IN.wav] [--camera PATTERN@WxH]] [--window];\n"
+               "       kqcore room (as join) [--media [--speaker OUT.wav] [--mic IN.wav] [--camera PATTERN@WxH]] [--window]\n"
+               "                   [--kelpdesk PATH] [--live-url URL --canvas WxH --live-share 1|2|4]\n"
+               "                   [--record-mode 2|3|4 --record-folder DIR];\n"
                "         operations on standard input: lock V,\n"
                "                   layout MODE, data USER STATE, lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX,\n"
-               "                   close REASON TEXT, record start|pause|stop, hear USER MEDIA 2|0,\n"
+               "                   close REASON TEXT, record start|pause|stop|state, live start|stop|layout,\n"
+               "                   appshare host [sound]|view USER|stop, control USER STATE, whiteboard FRAMES.yuv:WxH,\n"
+               "                   file login DIR|send GUID NAME SIZE [USER...]|state SRC DST GUID STATE|rename GUID NAME|\n"
+               "                   delete GUID|rmdir GUID|mkdir GUID PARENT NAME, hear USER MEDIA 2|0,\n"
                "                   view USER MEDIA OWNER X,Y,W,H, unview USER MEDIA, background OWNER 0|1,\n"
                "                   vpause USER MEDIA 0|1, push url URL WxH, push start|stop|layout, logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"

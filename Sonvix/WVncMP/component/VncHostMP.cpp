@@ -271,6 +271,12 @@ uint8_t* CVncHostMP::GetImage() {
   return m_image.data();
 }
 
+HRESULT CVncHostMP::SetShareOption(void* owner, VncShareFrameCallback callback) {
+  if (!m_screenImage.tap) return HRESULT(0x80004001u);
+  m_screenImage.tap(owner, callback);
+  return S_OK;
+}
+
 HRESULT CVncHostMP::WriteH264Nals(const VncHostNalList* nals) {
   if (ConfigCopy().nShareMode != kShareExternalH264) return kHostFail;
   if (!nals || (nals->count && !nals->nals)) return kHostPointer;

@@ -53,6 +53,8 @@ enum : uint32_t {
 struct ScreenImageSource {
   std::function<rfb::Point()> size;
   std::function<bool(uint8_t* pixels, int width, int height)> copy;
+  // Sets where each captured picture also goes (SetShareOption).
+  std::function<void(void* owner, VncShareFrameCallback callback)> tap;
 };
 
 class CVncHostMP : public IVncHostMP,
@@ -97,6 +99,8 @@ class CVncHostMP : public IVncHostMP,
   HRESULT WriteAudioData(const uint8_t* data, uint32_t length) override;
   HRESULT Reserved11() override { return HRESULT(0x80004001u); }
   HRESULT WriteH264Nals(const VncHostNalList* nals) override;
+  // Any thread: the desktop's frame tap; E_NOTIMPL for a desktop without one.
+  HRESULT SetShareOption(void* owner, VncShareFrameCallback callback) override;
 
   // IImageGetter
   uint8_t* GetImage() override;

@@ -42,6 +42,7 @@ FRAMEWORKSDK::INonDelegatingUnknown* CreateVncHost(IUnknown* outer, IComponentFa
   image.copy = [](uint8_t* pixels, int width, int height) {
     return platform::GrabScreenRect(nullptr, {0, 0, width, height}, pixels, width * 4);
   };
+  image.tap = [raw](void* owner, VncShareFrameCallback callback) { raw->SetPictureTap(owner, callback); };
   auto* host = new CVncHostMP(outer, factory, std::move(desktop), [raw](const rfb::Rect& r) { raw->SetRect(r); },
                               std::move(image));
   *hr = S_OK;

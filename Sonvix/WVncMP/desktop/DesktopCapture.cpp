@@ -26,10 +26,28 @@ void DesktopCapture::OnPicture(const uint8_t* data, int width, int height, int s
   static_cast<DesktopCapture*>(user)->Take(data, width, height, stride);
 }
 
+void DesktopCapture::SetTap(void* owner, VncShareFrameCallback callback) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  m_tapOwner = owner;
+  m_tapCallback = callback;
+}
+
 void DesktopCapture::Take(const uint8_t* data, int width, int height, int stride) {
   const Rect& rect = m_geometry.rect;
   bool resized = false;
   if (data) {
+    {
+      std::lock_guard<std::mutex> hold(m_tapLock);
+      if (m_tapCallback) {
+        VncShareFrame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.stride = stride;
+        frame.data = data;
+        frame.size = uint32_t(stride) * uint32_t(height);
+        m_tapCallback(m_tapOwner, &frame);
+      }
+    }
     ScaleDesktopPicture(data, stride, width, height, m_frame->BackBuffer(), rect.width(), rect.height());
     // What was reported before this picture was read is in it.
     m_frame->Publish(m_carry, m_carryCount);

@@ -4,10 +4,13 @@
 // the damage and size changes the X server reported since. Nothing is allocated per
 // picture.
 //
-// Threads: Begin while no grab runs; OnPicture on the grab's thread.
+// Threads: Begin while no grab runs; OnPicture on the grab's thread; SetTap on any
+// thread (m_tapLock guards the tap and is held while it runs).
 #include <cstdint>
+#include <mutex>
 
 #include "Sonvix/WVncMP/desktop/DesktopFrame.h"
+#include "Sonvix/WVncMP/VncShareFrame.h"
 #include "Sonvix/WVncMP/desktop/DesktopGeometry.h"
 #include "platform/screen/ScreenDamage.h"
 
@@ -25,6 +28,9 @@ class DesktopCapture {
   // A platform::ScreenFrameCallback (user: the DesktopCapture). A null picture is a read
   // the server refused: the screen is measured afresh.
   static void OnPicture(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* user);
+  // Each grabbed picture, unscaled, also goes to the callback (null: no more). Returns
+  // once no call into the callback it replaces is under way.
+  void SetTap(void* owner, VncShareFrameCallback callback);
 
  private:
   void Take(const uint8_t* data, int width, int height, int stride);
@@ -36,6 +42,9 @@ class DesktopCapture {
   // Damage read after the last picture: it is in the next one.
   Rect m_carry[platform::ScreenDamage::kMaxRects];
   int m_carryCount = 0;
+  std::mutex m_tapLock;
+  void* m_tapOwner = nullptr;                     // guarded by m_tapLock
+  VncShareFrameCallback m_tapCallback = nullptr;  // guarded by m_tapLock
 };
 
 }  // namespace rfb

@@ -57,6 +57,8 @@ class SCustomDesktop : public SDesktop {
   bool GrabFrame(std::vector<uint8_t>* pixels, int* width, int* height);
 
   bool CaptureRunning() const { return m_grab.Running(); }
+  // Every captured picture, at the screen's size, also goes to the callback (any thread).
+  void SetPictureTap(void* owner, VncShareFrameCallback callback) { m_capture.SetTap(owner, callback); }
   uint64_t FramesCaptured() const { return m_grab.FramesDelivered(); }
   const DesktopGeometry& Geometry() const { return m_geometry; }
 

@@ -181,14 +181,28 @@ class AVShareComponent : public IAVShareComponent,
   void SetVideoDeviceChangeListener(IVideoDeviceChangeNotify* l) { m_videoListener = l; }
   void SetDefaultVideoDeviceListener(IDefaultVideoDeviceChangeNotify* l) { m_defaultVideoListener = l; }
   void SetPlayVolumeChangeListener(IAudioPlayVolumeChangeNotify* l) { m_playVolumeListener = l; }
-  void SetWBDataSinkListener(IWBDataSinkNotify* l) { m_wbSinkListener.store(l); }
-  void SetVNCDataSinkListener(IVNCDataSinkNotify* l) { m_vncSinkListener.store(l); }
+  // The push's callbacks call the data sinks under m_sinkLock: a change waits until no
+  // call into the listener it replaces is under way.
+  void SetWBDataSinkListener(IWBDataSinkNotify* l) {
+    std::lock_guard<std::mutex> hold(m_sinkLock);
+    m_wbSinkListener = l;
+  }
+  void SetVNCDataSinkListener(IVNCDataSinkNotify* l) {
+    std::lock_guard<std::mutex> hold(m_sinkLock);
+    m_vncSinkListener = l;
+  }
   IAudioDeviceChangeNotify* AudioDeviceChangeListener() const { return m_audioListener; }
   IVideoDeviceChangeNotify* VideoDeviceChangeListener() const { return m_videoListener; }
   IDefaultVideoDeviceChangeNotify* DefaultVideoDeviceListener() const { return m_defaultVideoListener; }
   IAudioPlayVolumeChangeNotify* PlayVolumeChangeListener() const { return m_playVolumeListener; }
-  IWBDataSinkNotify* WBDataSinkListener() const { return m_wbSinkListener.load(); }
-  IVNCDataSinkNotify* VNCDataSinkListener() const { return m_vncSinkListener.load(); }
+  IWBDataSinkNotify* WBDataSinkListener() {
+    std::lock_guard<std::mutex> hold(m_sinkLock);
+    return m_wbSinkListener;
+  }
+  IVNCDataSinkNotify* VNCDataSinkListener() {
+    std::lock_guard<std::mutex> hold(m_sinkLock);
+    return m_vncSinkListener;
+  }
 
   // Called by the application's AV devices.
   void OnApplyAudioParam(const AudioParam& param);
@@ -329,8 +343,9 @@ class AVShareComponent : public IAVShareComponent,
   IVideoDeviceChangeNotify* m_videoListener = nullptr;
   IDefaultVideoDeviceChangeNotify* m_defaultVideoListener = nullptr;
   IAudioPlayVolumeChangeNotify* m_playVolumeListener = nullptr;
-  std::atomic<IWBDataSinkNotify*> m_wbSinkListener{nullptr};
-  std::atomic<IVNCDataSinkNotify*> m_vncSinkListener{nullptr};
+  std::mutex m_sinkLock;  // the room's thread and the link thread; held while a sink runs
+  IWBDataSinkNotify* m_wbSinkListener = nullptr;    // guarded by m_sinkLock
+  IVNCDataSinkNotify* m_vncSinkListener = nullptr;  // guarded by m_sinkLock
   std::vector<std::shared_ptr<RenderNotifyUtil>> m_localNotifies{kLocalRenderNotifies};  // by device id
   std::shared_ptr<RenderNotifyUtil> m_remoteNotify;
   std::recursive_mutex m_viewLock;

@@ -33,13 +33,16 @@ void AVShareComponent::PauseRestoreRecord() {
 
 bool AVShareComponent::StartPushLive() {
   m_streamManager.SetMultiAVMP(m_util);
-  // Run on the link thread: the listeners are read when the callback runs.
+  // Run on the link thread: the listeners are read, and called, under the lock the room
+  // takes to change them, so an action the room is letting go is never called.
   return m_streamManager.StartPushLive(
       [this](int32_t on) {
-        if (IWBDataSinkNotify* listener = m_wbSinkListener.load()) listener->OnWBDataSink(on);
+        std::lock_guard<std::mutex> hold(m_sinkLock);
+        if (m_wbSinkListener) m_wbSinkListener->OnWBDataSink(on);
       },
       [this](int32_t on) {
-        if (IVNCDataSinkNotify* listener = m_vncSinkListener.load()) listener->OnVNCDataSink(on);
+        std::lock_guard<std::mutex> hold(m_sinkLock);
+        if (m_vncSinkListener) m_vncSinkListener->OnVNCDataSink(on);
       });
 }
 

@@ -29,6 +29,7 @@ bool SameParams(const VncViewState& a, const VncViewState& b) { return SameViewC
 
 // Runs on the teardown thread while StopVncHost waits for it.
 void TearDownHost(IVncHostMP* host, IMultiAVMP* media) {
+  host->SetShareOption(nullptr, nullptr);
   host->StopHost();
   if (media) media->RemoveSource(0, "0");
   host->Release();
@@ -47,7 +48,10 @@ AppShareComponent::~AppShareComponent() {
   m_viewUtil.reset();
   if (m_config) m_config->Release();
   if (m_screenPaint) m_screenPaint->Release();
-  if (m_host) m_host->Release();
+  if (m_host) {
+    m_host->SetShareOption(nullptr, nullptr);
+    m_host->Release();
+  }
   if (m_stopThread.joinable()) m_stopThread.join();
 }
 
@@ -107,6 +111,8 @@ IVncHostMP* AppShareComponent::StartVncHost(void* hostParam, const WBASE_NOTIFY*
   }
   WBASE_NOTIFY descriptor;
   MakeDescriptor(kMsgVncHostEvent, notify, &descriptor);
+  // Always tapped: whether frames go anywhere is the callback's, set at any time.
+  m_host->SetShareOption(this, &AppShareComponent::OnHostFrame);
 
   MeetingConfig* config = m_container ? m_container->GetMeetingConfig() : nullptr;
   const ServerParam* server = config ? config->ReadServerParam(kVncServerKind) : nullptr;
@@ -166,9 +172,51 @@ void AppShareComponent::StopVncHost() {
   }
 }
 
-void AppShareComponent::SetVncHostOption(uint32_t a, uint32_t b) {
-  // The host of this platform has no share options to pass them to.
-  KQ_LOG("AppShareComponent::SetVncHostOption %u,%u.\n", a, b);
+void AppShareComponent::SetTap(FrameTap* tap, void* owner, VncShareFrameCallback callback) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  tap->owner = owner;
+  tap->callback = callback;
+}
+
+void AppShareComponent::RunTap(const FrameTap& tap, const VncShareFrame& frame) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  if (tap.callback) tap.callback(tap.owner, &frame);
+}
+
+int32_t AppShareComponent::OnHostFrame(void* self, const VncShareFrame* frame) {
+  if (self && frame) {
+    auto* share = static_cast<AppShareComponent*>(self);
+    share->RunTap(share->m_hostTap, *frame);
+  }
+  return 0;
+}
+
+void AppShareComponent::OnViewFrame(void* self, const void* descriptor) {
+  if (!self || !descriptor) return;
+  // The viewer's packed descriptor: width, height, format, two zero words, the pixel
+  // address (64 bits), the data size.
+  const auto* bytes = static_cast<const uint8_t*>(descriptor);
+  int32_t width = 0, height = 0;
+  uint64_t pixels = 0;
+  uint32_t size = 0;
+  std::memcpy(&width, bytes, 4);
+  std::memcpy(&height, bytes + 4, 4);
+  std::memcpy(&pixels, bytes + 20, 8);
+  std::memcpy(&size, bytes + 28, 4);
+  if (width <= 0 || height <= 0 || pixels == 0) return;
+  VncShareFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = int32_t(size / uint32_t(height));
+  frame.data = reinterpret_cast<const uint8_t*>(uintptr_t(pixels));
+  frame.size = size;
+  auto* share = static_cast<AppShareComponent*>(self);
+  share->RunTap(share->m_viewTap, frame);
+}
+
+void AppShareComponent::SetVncHostOption(void* owner, VncShareFrameCallback callback) {
+  KQ_LOG("AppShareComponent::SetVncHostOption %d.\n", int(callback != nullptr));
+  SetTap(&m_hostTap, owner, callback);
 }
 
 IUnknown* AppShareComponent::GetVncView() {
@@ -186,6 +234,9 @@ IUnknown* AppShareComponent::StartVncView(uint32_t userId, const VncViewState& p
   MakeDescriptor(kMsgVncViewEvent, notify, &descriptor);
   m_viewHandle = m_viewUtil->StartVncView(MediaConnection(), userId, m_viewParams, descriptor);
   m_viewedUser = userId;
+  // The direct viewer hands its frame buffer; over SS2 the pictures stay in the render.
+  if (!IsSS2Enabled())
+    if (IVncViewMP* viewer = m_viewUtil->Viewer()) viewer->RegisterRawCallback(this, &AppShareComponent::OnViewFrame);
   if (!IsSS2Enabled() || m_viewHandle != 0) return GetVncView();
   return nullptr;
 }
@@ -208,18 +259,16 @@ void AppShareComponent::SetVncView(const VncViewState& params) {
 void AppShareComponent::StopVncView() {
   KQ_LOG("%s()\n", "meetingcore::AppShareComponent::StopVncView");
   LeavePump(kMsgVncViewEvent);
+  if (m_viewUtil && !IsSS2Enabled())
+    if (IVncViewMP* viewer = m_viewUtil->Viewer()) viewer->RegisterRawCallback(nullptr, nullptr);
   if (m_viewUtil) m_viewUtil->StopVncView(MediaConnection(), m_viewHandle, m_viewedUser);
   m_viewHandle = 0;
   m_viewedUser = 0;
 }
 
-void AppShareComponent::SetVncViewOption(uint32_t a, uint32_t b) {
-  if (!m_viewUtil) return;
-  if (m_viewUtil->IsSS2Enabled()) {
-    if (IVideoRenderManager* render = m_viewUtil->RenderManager()) render->SetDisplayMode(m_viewHandle, int32_t(a));
-  } else if (IVncViewMP* viewer = m_viewUtil->Viewer()) {
-    viewer->PostViewMessage(a, b, 0);
-  }
+void AppShareComponent::SetVncViewOption(void* owner, VncShareFrameCallback callback) {
+  KQ_LOG("AppShareComponent::SetVncViewOption %d.\n", int(callback != nullptr));
+  SetTap(&m_viewTap, owner, callback);
 }
 
 bool AppShareComponent::HandleProcess(commonutil::Message* message) {

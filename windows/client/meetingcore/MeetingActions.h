@@ -4,12 +4,21 @@
 // observers; its further operations come with the feature. Called on the application
 // pump's thread.
 #include <cstdint>
+#include <list>
+#include <string>
+
+#include "Sonvix/WVncMP/IVncViewMP.h"
+#include "base/wtypes.h"
 
 #include "windows/client/meetingcore/IMeetingStateAction.h"
 #include "windows/client/meetingcore/RoomRecords.h"
 
 struct MediaShareFileInfo;
 struct WBASE_NOTIFY;
+struct WFILELISTITEM;
+namespace vnchost {
+struct VncHostConfig;
+}
 
 namespace meetingcore {
 
@@ -26,13 +35,8 @@ class IObservedAction : public IAction {
   class Name##Notify : public INotify {};                   \
   class Name##Action : public IObservedAction<Name##Notify> {}
 
-MEETING_ACTION_INTERFACE(IMeetingFile);
-MEETING_ACTION_INTERFACE(IMeetingWhiteBoard);
-MEETING_ACTION_INTERFACE(IMeetingAppShare);
 MEETING_ACTION_INTERFACE(IMeetingAudioShare);
 MEETING_ACTION_INTERFACE(IMeetingVideoShare);
-MEETING_ACTION_INTERFACE(IMeetingRecorder);
-MEETING_ACTION_INTERFACE(IMeetingLive);
 
 #undef MEETING_ACTION_INTERFACE
 
@@ -60,6 +64,98 @@ class IMeetingMediaShareAction : public IObservedAction<IMeetingMediaShareNotify
   virtual void PauseMediaShareVideo(VideoViewInfo* view, uint32_t unused, bool pause) = 0;
   virtual void StopRecvMediaShare(VideoViewInfo* view, uint8_t audioId) = 0;
   virtual void ApplyMediaShareParam(const MediaShareEncodeParam* param) = 0;
+};
+
+struct ServerParam;
+
+// The room's file space and the offering of files to other members (index 10).
+class IMeetingFileNotify : public INotify {
+ public:
+  virtual void OnSendFile(uint32_t /*srcUserId*/, const GUID& /*file*/, const std::wstring& /*name*/,
+                          uint32_t /*size*/, const ServerParam& /*server*/) {}
+  virtual void OnRecvFileState(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, const GUID& /*file*/,
+                               uint8_t /*state*/) {}
+  virtual void OnLoginResult(uint32_t /*result*/) {}
+  virtual void OnAddFile(const WFILELISTITEM* /*file*/) {}
+  virtual void OnDelFile(const GUID& /*file*/) {}
+  virtual void OnAddDir(const WFILELISTITEM* /*dir*/) {}
+  virtual void OnDelDir(const GUID& /*dir*/) {}
+  virtual void OnRenameRep(const GUID& /*file*/, const wchar_t* /*name*/, int32_t /*result*/) {}
+  virtual void OnMoveFileRep(const GUID& /*file*/, const GUID& /*parent*/, int32_t /*result*/) {}
+};
+class IMeetingFileAction : public IObservedAction<IMeetingFileNotify> {
+ public:
+  virtual bool LoginFileServer(const std::wstring& dataFolder) = 0;
+  // 6516 to the users (none: an empty receiver list); false when not sent.
+  virtual bool SendFile(const std::list<uint32_t>& users, const GUID& file, const std::wstring& name, uint32_t size,
+                        const ServerParam& server) = 0;
+  // 6700 / 6706.
+  virtual bool TransDataFileStatus(uint32_t srcUserId, uint32_t dstUserId, const GUID& file, uint8_t state) = 0;
+  virtual HRESULT ReName(const GUID* file, const wchar_t* name) = 0;
+  virtual HRESULT DelFile(const GUID* file) = 0;
+  virtual HRESULT DelDir(const GUID* dir) = 0;
+  virtual HRESULT AddDir(const GUID* dir, const GUID* parent, const wchar_t* name) = 0;
+};
+
+// The whiteboard picture for recording and live push (index 11).
+class IMeetingWhiteBoardNotify : public INotify {
+ public:
+  // 0: live push stopped, no more pictures wanted.
+  virtual void OnWhiteBoardStreamRequest(int32_t /*value*/) {}
+};
+class IMeetingWhiteBoardAction : public IObservedAction<IMeetingWhiteBoardNotify> {
+ public:
+  // Dropped when size or data is zero.
+  virtual void WriteWhiteBoardFrame(uint32_t width, uint32_t height, uint32_t size, const uint8_t* data) = 0;
+  virtual void SetWhiteBoardStream(bool open) = 0;
+};
+
+// Desktop share: the local host, the viewing of another member's share, remote control
+// (index 13).
+class IMeetingAppShareNotify : public INotify {
+ public:
+  virtual void OnUserAppShareStart(uint32_t /*userId*/, uint8_t /*vncState*/, uint8_t /*audioId*/) {}
+  virtual void OnUserAppShareStop(uint32_t /*userId*/) {}
+  virtual void OnVNCControlState(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, uint8_t /*state*/) {}
+};
+class IMeetingAppShareAction : public IObservedAction<IMeetingAppShareNotify> {
+ public:
+  // 6700 / 6701; false when not sent.
+  virtual bool QueryVncControl(uint32_t srcUserId, uint32_t dstUserId, uint8_t state) = 0;
+  virtual bool AllowVncControl(uint32_t dstUserId, uint8_t state) = 0;
+  virtual bool StartAppShareHost(const vnchost::VncHostConfig* host, int32_t value) = 0;
+  virtual void SetAppShareHost(const vnchost::VncHostConfig* host, bool publish) = 0;
+  virtual void StopAppShareHost() = 0;
+  virtual bool StartAppShareView(uint32_t userId, uint32_t unused, const VncViewState& view) = 0;
+  virtual void SetAppShareView(const VncViewState& view) = 0;
+  virtual void StopAppShareView(uint32_t userId) = 0;
+  // Audio id 0 stands for the share's sound, 253.
+  virtual void RecvShareAudio(uint32_t userId, uint8_t audioId, bool on) = 0;
+};
+
+// The meeting's local recording (index 22).
+class IMeetingRecorderNotify : public INotify {};
+class IMeetingRecorderAction : public IObservedAction<IMeetingRecorderNotify> {
+ public:
+  // 0 started, 1 to 4 failures, 100000 without the AV share component.
+  virtual int32_t StartRecord() = 0;
+  virtual void StopRecord() = 0;
+  virtual void PauseRestoreRecord() = 0;
+  // 0 stopped, 1 paused, 2 recording.
+  virtual int32_t GetRecordState() = 0;
+  virtual std::wstring GetRecordFileName() = 0;
+  virtual int32_t GetRecordTime() = 0;
+  virtual void SetSystemAudioMode(bool on) = 0;
+};
+
+// The meeting's live push (index 23).
+class IMeetingLiveNotify : public INotify {};
+class IMeetingLiveAction : public IObservedAction<IMeetingLiveNotify> {
+ public:
+  virtual void StartPushLive() = 0;
+  virtual void StopPushLive() = 0;
+  virtual void UpdateLiveLayout() = 0;
+  virtual uint32_t GetMediaStreamLastTime() = 0;
 };
 
 }  // namespace meetingcore

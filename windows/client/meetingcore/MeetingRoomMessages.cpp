@@ -42,9 +42,6 @@ constexpr uint32_t kRoomMultiSharer = 0x200;
 
 // ---- actions and receivers the room hands messages to ----
 
-MeetingRoom::MeetingAppShare::MeetingAppShare(MeetingDataContainer* data, MeetingRoom* room)
-    : RoomBoundAction(data, room), m_frame(size_t(kFrameWidth) * kFrameHeight * 3 / 2) {}
-
 void MeetingRoom::MeetingMediaShare::OnUserMediaShareState(uint32_t userId, const MediaShareState& share) {
   if (userId == 0) return;
   m_notify.Notify([&](IMeetingMediaShareNotify* n) {

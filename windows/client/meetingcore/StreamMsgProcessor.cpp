@@ -442,9 +442,23 @@ bool StreamMsgProcessor::AnswersHeartbeat() {
   return m_replied.wait_for(hold, std::chrono::milliseconds(kAnswerMs), [&] { return m_replies != before; });
 }
 
+namespace {
+std::mutex g_defaultFolderLock;
+std::string g_defaultFolder;  // guarded by g_defaultFolderLock
+}  // namespace
+
+void StreamMsgProcessor::SetDefaultProgramFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(g_defaultFolderLock);
+  g_defaultFolder = folder;
+}
+
 int StreamMsgProcessor::RunAssistProcess() {
   const uint32_t started = WBASELIB::WGetTickCount();
-  const std::string folder = m_options.programFolder.empty() ? winport::ProgramFolder() : m_options.programFolder;
+  std::string folder = m_options.programFolder;
+  if (folder.empty()) {
+    std::lock_guard<std::mutex> hold(g_defaultFolderLock);
+    folder = g_defaultFolder.empty() ? winport::ProgramFolder() : g_defaultFolder;
+  }
   const std::string path = folder + kAssistantProgram;
   const std::string data = WBASELIB::WideToUtf8String(m_dataFolder.c_str());
   const std::string port = std::to_string(m_port.load());

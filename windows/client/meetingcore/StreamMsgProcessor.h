@@ -90,6 +90,9 @@ class StreamMsgProcessor : public WBASELIB::WThread {
   StreamMsgProcessor(const StreamMsgProcessor&) = delete;
   StreamMsgProcessor& operator=(const StreamMsgProcessor&) = delete;
 
+  // The folder (ending in "/") every processor without its own programFolder starts the
+  // assistant from, in place of this program's; set once at program start.
+  static void SetDefaultProgramFolder(const std::string& folder);
   // Listener, registration, link thread and the assistant's first start; false only
   // without a session manager (every later failure is logged).
   bool Init(IMeetingDataContainer* container, AcceptCallback accept);
