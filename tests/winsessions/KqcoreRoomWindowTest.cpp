@@ -967,9 +967,11 @@ TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio)
   // (the canvas's thin edge left out).
   const std::string pushedRgb = m_dir / "pushed.rgb", barsRgb = m_dir / "pushed-bars.rgb";
   const std::string inner = "crop=624:344:8:8";
-  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -ss 4 -i " + flv + " -frames:v 1 -vf " + inner +
-                               " -pix_fmt rgb24 -f rawvideo " + pushedRgb + " && ffmpeg -nostdin -v error -y -ss 4 -i " +
-                               flv + " -frames:v 1 -vf " + inner + " " + (m_dir / "pushed.png") +
+  // The push's last picture: on a slow machine its first seconds may come before the
+  // sender's first key frame.
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -i " + flv + " -vf " + inner + " -update 1 " +
+                               (m_dir / "pushed.png") + " && ffmpeg -nostdin -v error -y -i " + (m_dir / "pushed.png") +
+                               " -pix_fmt rgb24 -f rawvideo " + pushedRgb +
                                " && ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -vf "
                                "crop=320:180:0:30,scale=640:360," + inner + " -frames:v 1 -pix_fmt rgb24 -f rawvideo " +
                                barsRgb),
