@@ -1502,8 +1502,9 @@ corva_stages(uivotes_tests
 
 corva_stages(uiwbctrl_tests
   # The kit's whiteboard fires the core's notices from its own thread while the main
-  # thread sends requests and runs the tasks they post.
-  TSAN BoardNoticeOrder.*)
+  # thread sends requests and runs the tasks they post; the kit's converter reports
+  # the same way.
+  TSAN BoardNoticeOrder.* DocumentConversion.*)
 
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return
