@@ -1315,6 +1315,10 @@ corva_stages(uimeetingframe_tests
   # (uiwbctrl_tests); the live one on an Xvfb display of its own.
   NOASAN MeetingUiBoards.*
          MeetingUiBoardsLive.*
+  # The same room with a document alice shares and the file-list fixture converts; the
+  # tree and the conversion run in process under the sanitizers (uidocuments_tests,
+  # uiwbctrl_tests).
+  NOASAN MeetingUiDocuments.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

@@ -277,6 +277,15 @@ TEST_F(DocumentsTree, WithoutTheDocumentsFolderTheRootIsUnnamedAndAnEmptyListCle
   EXPECT_TRUE(ctrl->fileListModel().empty());
 }
 
+TEST_F(DocumentsTree, TheDocumentsFolderArrivingLaterBecomesTheRootWithWhatWaitsForIt) {
+  Enter({Entry(kNotes, kRoot, "notes.txt", 2, "txt")});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"0 - - "}));
+  ctrl->addDocument(Item(kRoot, kZero, "root", 4), true);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Line(0, 4, kRoot, Text("wbDoc")), Line(1, 2, kNotes, "notes.txt")}));
+  ctrl->addDocument(Item(kDeck, kRoot, "deck.pdf", 2, "pdf"), false);
+  EXPECT_EQ(Lines().size(), 3u);
+}
+
 TEST_F(DocumentsTree, IconsAndTypesIgnoreCase) {
   struct Case {
     const char* extension;

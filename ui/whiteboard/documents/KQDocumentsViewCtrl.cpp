@@ -169,13 +169,31 @@ void KQDocumentsViewCtrl::addDocument(const std::shared_ptr<FileListItemObj>& it
   node->leaf = !isDir;
   const std::string parent = Utf8(item->guidParent);
   if (parent == kAllZeroGuid && item->wFileType == kRootFolder) {
+    // The room's documents folder arriving after the tree was built becomes its root at
+    // once, with the nodes already waiting for it, rather than at the next rebuild.
+    if (!m_rootItem->fileItem) {
+      m_rootItem->fileItem = item;
+      m_rootItem->fileName = std::make_shared<std::string>(Text("wbDoc"));
+      m_rootItem->leaf = false;
+      m_fileListModel.push_back(m_rootItem);
+      const std::string guid = m_rootItem->guid();
+      for (const auto& waiting : m_fileListModel)
+        if (waiting != m_rootItem && waiting->parentGuid() == guid) m_rootItem->childNodes.push_back(waiting);
+      ReloadNode(m_rootItem);
+      ExpandRoot();
+      return;
+    }
     node->leaf = false;
     node->fileName = std::make_shared<std::string>(Text("wbDoc"));
     m_fileListModel.push_back(node);
     return;
   }
   auto folder = FindNode(parent);
-  if (!folder) return;
+  if (!folder) {
+    UiLogLine("documents: %s (kind %u) dropped, its folder %s is not listed", Utf8(item->guidFile).c_str(),
+              unsigned(item->wFileType), parent.c_str());
+    return;
+  }
   if (isDir) folder->childNodes.insert(folder->childNodes.begin(), node);
   else folder->childNodes.push_back(node);
   m_fileListModel.push_back(node);
@@ -221,6 +239,18 @@ std::vector<std::string> KQDocumentsViewCtrl::treeLines() {
                     (node->fileItem ? node->guid() : std::string("-")) + " " + (node->fileName ? *node->fileName : ""));
   }
   return lines;
+}
+
+long KQDocumentsViewCtrl::revealRow(const std::string& guid) {
+  if (!m_outline) view();
+  std::vector<std::shared_ptr<FileItemsModel>> chain;
+  for (auto node = FindNode(guid); node && chain.size() <= m_fileListModel.size(); node = FindNode(node->parentGuid())) {
+    chain.push_back(node);
+    if (node == m_rootItem) break;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (!(*it)->leaf && !m_outline->isItemExpanded(it->get()) && *it != chain.front()) m_outline->expandItem(*it);
+  return chain.empty() ? -1 : m_outline->rowForItem(chain.front().get());
 }
 
 // Opening -----------------------------------------------------------------------------------

@@ -79,6 +79,8 @@ class KQDocumentsViewCtrl final : public KQViewController,
   std::shared_ptr<KQFileListItem> selectItem() const { return m_selectItem.lock(); }
   // The delete confirmation while it is up.
   const std::shared_ptr<NSAlert>& deleteAlert() const { return m_deleteAlert; }
+  // The row of the node, its folders expanded first; -1 when no row reaches it.
+  long revealRow(const std::string& guid);
   // The lines of the tree as shown: level, kind, GUID and name of each row.
   std::vector<std::string> treeLines();
 
