@@ -266,6 +266,7 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
 
   std::string reply;
   std::string announce;
+  std::string afterReply;
   bool repeat = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -278,6 +279,10 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
         reply = "<cmd id=\"8800\">" + Child("Result", std::to_string(result)) +
                 Child("UserID", std::to_string(m_script.userId)) + Child("Right", std::to_string(m_script.right)) +
                 Child("EnableSaveFile", m_script.enableSaveFile ? "1" : "0") + "</cmd>";
+        // A room with a documents folder hands it to each member as it logs in.
+        if (result == 0 && m_entries.count(m_script.documentsFolder))
+          afterReply = "<cmd id=\"8808\"><FileDir>" + ItemChildren(m_entries[m_script.documentsFolder].values) +
+                       "</FileDir></cmd>";
         break;
       }
       case 8701:
@@ -357,6 +362,7 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
   // The asker hears its answer before everyone hears the change.
   if (!reply.empty()) m_server.Send(message.sessionId, Pack(reply));
   if (!reply.empty() && request.id == 8702 && repeat) m_server.Send(message.sessionId, Pack(reply));
+  if (!afterReply.empty()) m_server.Send(message.sessionId, Pack(afterReply));
   if (!announce.empty()) Announce(announce);
   return {};
 }

@@ -41,7 +41,8 @@ struct FileListScript {
   // Answer every 8702 twice, as a confused or hostile server might.
   bool repeatSendReply = false;
   // The GUID text ("{...}") of the room's whiteboard-documents folder (kind 4, at the
-  // top), listed first; the paged PDFs go in it. Empty: no such folder.
+  // top), listed first and sent to each session after its log-in; the paged PDFs go in
+  // it. Empty: no such folder.
   std::string documentsFolder;
 };
 

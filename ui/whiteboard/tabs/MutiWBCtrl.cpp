@@ -216,7 +216,8 @@ std::shared_ptr<NSError> MutiWBCtrl::newDocumentWithFileListObj(const std::share
     operateRights.erase(operateRights.begin());
   }
   isCreateNew = true;
-  mWBCtrl->openWithUserID(rights->user, rights->rights_index, item.get());
+  const uint32_t board = mWBCtrl->openWithUserID(rights->user, rights->rights_index, item.get());
+  UiLogLine("open document %s: board %u", BoardUtf8(item->guidFile).c_str(), board);
   return nullptr;
 }
 
