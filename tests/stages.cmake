@@ -1320,6 +1320,10 @@ corva_stages(uimeetingframe_tests
   # (uiwbctrl_tests); the live one on an Xvfb display of its own.
   NOASAN MeetingUiBoards.*
          MeetingUiBoardsLive.*
+  # The same room with a document alice shares and the file-list fixture converts; the
+  # tree and the conversion run in process under the sanitizers (uidocuments_tests,
+  # uiwbctrl_tests).
+  NOASAN MeetingUiDocuments.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*
@@ -1507,8 +1511,9 @@ corva_stages(uivotes_tests
 
 corva_stages(uiwbctrl_tests
   # The kit's whiteboard fires the core's notices from its own thread while the main
-  # thread sends requests and runs the tasks they post.
-  TSAN BoardNoticeOrder.*)
+  # thread sends requests and runs the tasks they post; the kit's converter reports
+  # the same way.
+  TSAN BoardNoticeOrder.* DocumentConversion.*)
 
 corva_stages(uiboardtab_tests
   # A draw before the page container exists is timed on the real clock (it must return

@@ -30,6 +30,13 @@ long NSOutlineView::RowCount() {
   return long(m_flat.size());
 }
 
+void NSOutlineView::reloadItem(const Id&, bool) {
+  const Id selected = itemAtRow(selectedRow());
+  reloadData();
+  const long row = selected ? rowForItem(selected.get()) : -1;
+  if (row != selectedRow()) selectRow(row);
+}
+
 Id NSOutlineView::itemAtRow(long row) const {
   return row >= 0 && size_t(row) < m_flat.size() ? m_flat[size_t(row)].item : nullptr;
 }

@@ -53,6 +53,10 @@ class NSOutlineView : public NSTableView {
   long rowForItem(const NSObject* item) const;  // -1 when not shown
   long levelForRow(long row) const;
   bool isItemExpanded(const NSObject* item) const;
+  // The item's row again (with its children: the rows below it follow their new
+  // count); the selected item stays selected where it still shows. The stand-in
+  // reloads every row, which shows the same.
+  void reloadItem(const Id& item, bool reloadChildren);
   // Both reload the rows.
   void expandItem(const Id& item);
   void collapseItem(const NSObject* item);

@@ -77,6 +77,15 @@ void FakeFileListServer::SetScript(const FileListScript& script) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_script = script;
   m_used.clear();
+  const std::string& folder = script.documentsFolder;
+  if (folder.empty() || m_entries.count(folder)) return;
+  m_order.insert(m_order.begin(), folder);
+  m_entries[folder] = Entry{{{"Guid", folder},
+                             {"GuidParent", "{00000000-0000-0000-0000-000000000000}"},
+                             {"FileDisplayName", "wbDoc"},
+                             {"FileName", "wbDoc"},
+                             {"FileType", "4"}},
+                            true};
 }
 
 std::vector<FileListRequest> FakeFileListServer::Requests() {
@@ -154,8 +163,21 @@ uint32_t FakeFileListServer::ConvertUpload(const std::string& guid, const std::s
   }
   SendConvertState(guid, 0, 0, 0, 0, "", "");
   fs::create_directories(pagesFolder);
-  const std::string pattern = pagesFolder + "/page-%d." + format;
-  if (std::system(("convert '" + uploaded + "' '" + pattern + "' >/dev/null 2>&1").c_str()) != 0) return 0;
+  // A PDF is paged by pdftoppm (ImageMagick's reader of PDFs needs Ghostscript, which
+  // its policy may refuse); anything else by ImageMagick.
+  char magic[5] = {};
+  if (std::FILE* in = std::fopen(uploaded.c_str(), "rb")) {
+    if (std::fread(magic, 1, sizeof magic, in) != sizeof magic) magic[0] = 0;
+    std::fclose(in);
+  }
+  std::string command;
+  if (std::string(magic, sizeof magic) == "%PDF-") {
+    const char* kind = format == "png" ? "-png" : "-jpeg";
+    command = std::string("pdftoppm -r 72 ") + kind + " '" + uploaded + "' '" + pagesFolder + "/page'";
+  } else {
+    command = "convert '" + uploaded + "' '" + pagesFolder + "/page-%d." + format + "'";
+  }
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return 0;
   SendConvertState(guid, 1, 0, 0, 0, "", "");
   std::vector<std::string> pages;
   for (const auto& entry : fs::directory_iterator(pagesFolder)) pages.push_back(entry.path().filename().string());
@@ -200,6 +222,8 @@ uint32_t FakeFileListServer::AddPagedPdf(const std::string& guid, const std::str
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     values = {{"Guid", guid},
+              {"GuidParent", m_script.documentsFolder.empty() ? "{00000000-0000-0000-0000-000000000000}"
+                                                              : m_script.documentsFolder},
               {"FileDisplayName", name},
               {"FileName", name},
               {"FileExName", "pdf"},
@@ -242,6 +266,7 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
 
   std::string reply;
   std::string announce;
+  std::string afterReply;
   bool repeat = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -254,6 +279,10 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
         reply = "<cmd id=\"8800\">" + Child("Result", std::to_string(result)) +
                 Child("UserID", std::to_string(m_script.userId)) + Child("Right", std::to_string(m_script.right)) +
                 Child("EnableSaveFile", m_script.enableSaveFile ? "1" : "0") + "</cmd>";
+        // A room with a documents folder hands it to each member as it logs in.
+        if (result == 0 && m_entries.count(m_script.documentsFolder))
+          afterReply = "<cmd id=\"8808\"><FileDir>" + ItemChildren(m_entries[m_script.documentsFolder].values) +
+                       "</FileDir></cmd>";
         break;
       }
       case 8701:
@@ -333,6 +362,7 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
   // The asker hears its answer before everyone hears the change.
   if (!reply.empty()) m_server.Send(message.sessionId, Pack(reply));
   if (!reply.empty() && request.id == 8702 && repeat) m_server.Send(message.sessionId, Pack(reply));
+  if (!afterReply.empty()) m_server.Send(message.sessionId, Pack(afterReply));
   if (!announce.empty()) Announce(announce);
   return {};
 }

@@ -40,6 +40,10 @@ struct FileListScript {
   uint32_t checkCode = 0x5151;
   // Answer every 8702 twice, as a confused or hostile server might.
   bool repeatSendReply = false;
+  // The GUID text ("{...}") of the room's whiteboard-documents folder (kind 4, at the
+  // top), listed first and sent to each session after its log-in; the paged PDFs go in
+  // it. Empty: no such folder.
+  std::string documentsFolder;
 };
 
 // One received command: its session, id and children ("name" -> "val").
@@ -70,8 +74,8 @@ class FakeFileListServer {
   // Sends one conversion state (8815) of the file to every logged-in session.
   void SendConvertState(const std::string& guid, uint32_t status, uint32_t pages, uint32_t width, uint32_t height,
                         const std::string& url, const std::string& addrLink);
-  // A document conversion as the server would run it: ImageMagick turns the uploaded
-  // file into pages of `format` in pagesFolder, the transfer server offers them for
+  // A document conversion as the server would run it: pdftoppm (a PDF) or ImageMagick
+  // (anything else) turns the uploaded file into pages of `format` in pagesFolder, the transfer server offers them for
   // download, and the states 0 (queued), 1 (converting) and 2 (done, with the page
   // count and size of the first page) go to every logged-in session. The page count, 0
   // when the conversion failed (then state 2 is not sent).

@@ -6,6 +6,7 @@
 #include "ui/dataarea/KQViewMeetingLayoutForLCRCtrl.h"
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
+#include "ui/whiteboard/documents/KQDocumentsViewCtrl.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr double kItemWidth = 70, kItemHeight = 58;
 void InstallDataAreaServices() {
   MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
   MutiWBCtrl::installMaker();
+  KQDocumentsViewCtrl::install();
   MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setShareWindowMaker([] { return KQShareController::make(); });

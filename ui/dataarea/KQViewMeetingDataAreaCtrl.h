@@ -124,9 +124,9 @@ class KQViewMeetingDataAreaCtrl final : public KQViewController,
   void convertWithFilePath(const std::string& filePath, const std::shared_ptr<OperateRightsDataObj>& granted) override;
   // The documents view: is the room file open already (by its GUID text)? Opening one that
   // is selects its tab; else the controller opens it. NO when the controller answers an error.
-  bool isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& file) const;
+  bool isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& file) const override;
   bool newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& file,
-                                  const std::shared_ptr<OperateRightsDataObj>& granted);
+                                  const std::shared_ptr<OperateRightsDataObj>& granted) override;
   void cancelFileConvert(uint32_t fileId);
   // The whiteboard view interface: the page of a board's tab, its lower view (nil without
   // the tab), and the end of every board's selection state.

@@ -17,6 +17,7 @@ class NSMutableArray;
 class NSTextField;
 class NSView;
 class NSWindow;
+class FileListItemObj;
 class OperateRightsDataObj;
 class RoomWndStateObj;
 class VoteInfoObj;
@@ -90,6 +91,13 @@ class IMeetingDataAreaCtrl {
   virtual bool whiteBoardFileGuid(int64_t /*itemId*/, std::string* /*guid*/) { return false; }
   // The height of the first whiteboard's bottom area; 0 without one.
   virtual int32_t getWBHeight() { return 0; }
+  // The documents list: is the room file open already; open it (selecting its tab when
+  // it is), answering whether the board is open or on its way.
+  virtual bool isShowWithFileListObj(const std::shared_ptr<FileListItemObj>& /*file*/) const { return false; }
+  virtual bool newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& /*file*/,
+                                          const std::shared_ptr<OperateRightsDataObj>& /*granted*/) {
+    return false;
+  }
 };
 
 // KQViewMeetingLayoutForLCRCtrl: the three-column container.

@@ -14,6 +14,10 @@
 class FileListItemObj;
 class NSView;
 
+// Posted by a documents list when a room file joined its tree; the sender is the file's
+// FileListItemObj. A converted document whose save came first opens then.
+inline constexpr const char* kDocumentAddedNotification = "kqDocumentAddedNotification";
+
 // KQDocumentsViewCtrl: the member panel's documentsVC.
 class IDocumentsViewCtrl {
  public:
@@ -25,6 +29,8 @@ class IDocumentsViewCtrl {
   virtual void addDocument(const std::shared_ptr<FileListItemObj>& item, bool isDir) = 0;
   virtual void deleteDocument(const std::string& guid, bool isDir) = 0;
   virtual void renameRep(const std::string& guid, const std::string& displayName) = 0;
+  // The room file of the GUID text in the tree, or nil.
+  virtual std::shared_ptr<FileListItemObj> findListItemWithGuid(const std::string& /*guid*/) { return nullptr; }
   virtual void closeDocumentsMenu() = 0;
   // Opens the document chosen in the list (the share window's online Start).
   virtual void openDocument() = 0;

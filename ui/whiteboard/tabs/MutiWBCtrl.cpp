@@ -26,6 +26,7 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
+#include "ui/meeting/services/WhiteboardServices.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,8 @@ void MutiWBCtrl::init() {
   fileConvertAdator = std::make_shared<RemoteFileConvertAdaptor>(shared_from_this(), m_sources.convert);
   mWBItems.clear();
   operateRights.clear();
+  m_conversions.clear();
+  m_waitingSaves.clear();
   mWBCtrl->SetWBFolder(NSString::from(GlobalMethods::wbFolderName()).get());
   isCreateNew = false;
   wbIndex = 1;
@@ -117,6 +120,11 @@ void MutiWBCtrl::init() {
   m_tokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
       "userRightChangeNotification", nullptr, nullptr, [weak](const NSNotification&) {
         if (auto self = weak.lock()) self->updateWBAccessMode();
+      }));
+  m_tokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
+      kDocumentAddedNotification, nullptr, nullptr, [weak](const NSNotification& note) {
+        auto self = weak.lock();
+        if (self && !self->m_destroyed) self->documentAdded(std::dynamic_pointer_cast<FileListItemObj>(note.object()));
       }));
   // The access mode also reads the create (30) and save (33) rights: a role change of
   // either moves it too, not only those of the share tools.
@@ -148,6 +156,8 @@ void MutiWBCtrl::destroy() {
     mWBItems.clear();
     operateRights.clear();
   }
+  m_conversions.clear();
+  m_waitingSaves.clear();
   UiLogLine("************* dealloc MultiWBCtrl ****************");
 }
 
@@ -162,10 +172,6 @@ void MutiWBCtrl::languageChanged() {
     item.leftTipsLab->setStringValue(BoardText(item.fileTipsString));
     if (item.rightTipsLab) item.rightTipsLab->setStringValue(BoardText("progess"));
   }
-}
-
-void MutiWBCtrl::cancelFileConvert(uint32_t fileId) {
-  if (fileConvertAdator) fileConvertAdator->cancel(fileId);
 }
 
 // Requests ----------------------------------------------------------------------------------
@@ -197,11 +203,11 @@ std::shared_ptr<NSError> MutiWBCtrl::newPictureWithUserID(int32_t userId, int32_
 }
 
 std::shared_ptr<NSError> MutiWBCtrl::newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item,
-                                                                bool isLocalDocConvert,
+                                                                bool /*isLocalDocConvert*/,
                                                                 const std::shared_ptr<OperateRightsDataObj>& granted) {
   if (!mWBCtrl || !item) return nullptr;
   std::shared_ptr<OperateRightsDataObj> rights = granted;
-  if (isLocalDocConvert || !rights) {
+  if (!rights) {
     if (operateRights.empty()) {
       UiLogLine("open document: no share right granted for it");
       return nullptr;
@@ -210,13 +216,233 @@ std::shared_ptr<NSError> MutiWBCtrl::newDocumentWithFileListObj(const std::share
     operateRights.erase(operateRights.begin());
   }
   isCreateNew = true;
-  mWBCtrl->openWithUserID(rights->user, rights->rights_index, item.get());
+  const uint32_t board = mWBCtrl->openWithUserID(rights->user, rights->rights_index, item.get());
+  UiLogLine("open document %s: board %u", BoardUtf8(item->guidFile).c_str(), board);
   return nullptr;
 }
 
-std::shared_ptr<NSError> MutiWBCtrl::convertWithFilePath(const std::string&, const std::shared_ptr<OperateRightsDataObj>&) {
-  UiLogLine("local document conversion: no conversion service");
+// Document conversion -----------------------------------------------------------------------
+
+std::shared_ptr<NSError> MutiWBCtrl::convertWithFilePath(const std::string& filePath,
+                                                         const std::shared_ptr<OperateRightsDataObj>&) {
+  if (!fileConvertAdator) return nullptr;
+  docFilePath = filePath;
+  auto* data = ConfDataContainerAdaptor::getInstance();
+  const auto root = data ? data->rootGuid() : nullptr;
+  const auto id = static_cast<uint32_t>(fileConvertAdator->convertWithParentGuid(root.get(), NSString::from(filePath).get()));
+  if (id == 0) {
+    UiLogLine("convert %s: the converter started none", filePath.c_str());
+    return nullptr;
+  }
+  auto conversion = std::make_shared<Conversion>();
+  conversion->firstId = id;
+  conversion->filePath = filePath;
+  m_conversions[id] = conversion;
+  auto item = KQViewWhiteBoardItemCtrl::initWithFileId(id);
+  if (!item) return nullptr;
+  item->userID = static_cast<uint64_t>(LocalUserId());
+  std::weak_ptr<MutiWBCtrl> weak = weak_from_this();
+  RolePermissionManager::shared().sharedWithLayoutRights(
+      1, 6, static_cast<int32_t>(item->userID), 0,
+      [weak, conversion, item](bool granted, const std::shared_ptr<OperateRightsDataObj>& rights) {
+        auto self = weak.lock();
+        if (self && !self->m_destroyed) self->GrantConversion(conversion, item, granted, rights);
+      });
   return nullptr;
+}
+
+void MutiWBCtrl::GrantConversion(const std::shared_ptr<Conversion>& conversion,
+                                 const std::shared_ptr<KQViewWhiteBoardItemCtrl>& item, bool granted,
+                                 const std::shared_ptr<OperateRightsDataObj>& rights) {
+  const uint32_t id = conversion->firstId;
+  if (FindConversion(id) != conversion) return;  // cancelled meanwhile
+  if (!granted || !rights) {
+    // Without the right nothing of the document may reach the room as a board.
+    UiLogLine("convert id:%u: the share right was refused, upload cancelled", id);
+    if (fileConvertAdator) fileConvertAdator->cancel(static_cast<uint32_t>(item->fileID));
+    DropConversion(conversion);
+    return;
+  }
+  conversion->rights = rights;
+  item->rightsIndex = rights->rights_index;
+  if (addWBBlock) addWBBlock(item, id, fs::path(conversion->filePath).filename().string(), 1, static_cast<uint64_t>(rights->user));
+  if (item->leftTipsLab) item->leftTipsLab->setStringValue(BoardText("uploading"));
+  if (item->rightTipsLab) item->rightTipsLab->setStringValue(BoardText("progess"));
+  if (item->progressLab) item->progressLab->setStringValue("0");
+  item->fileTipsString = "uploading";
+  item->startLoading();
+  item->fileConverting = true;
+  {
+    std::lock_guard<std::mutex> held(m_lock);
+    mWBItems.push_back(item);
+  }
+  item->int_UserData = id;
+  if (activeWBBlock) activeWBBlock(id);
+  SwitchToDataLayout();
+}
+
+void MutiWBCtrl::cancelFileConvert(uint32_t fileId) {
+  if (fileConvertAdator) fileConvertAdator->cancel(fileId);
+  if (auto conversion = FindConversion(fileId)) DropConversion(conversion);
+}
+
+std::shared_ptr<KQViewWhiteBoardItemCtrl> MutiWBCtrl::findWbItemById(uint64_t fileId) const {
+  const auto id = static_cast<uint32_t>(fileId);
+  for (auto it = mWBItems.rbegin(); it != mWBItems.rend(); ++it)
+    if (static_cast<uint32_t>((*it)->fileID) == id) return *it;
+  return nullptr;
+}
+
+std::shared_ptr<MutiWBCtrl::Conversion> MutiWBCtrl::FindConversion(uint32_t convertId) const {
+  auto found = m_conversions.find(convertId);
+  return found == m_conversions.end() ? nullptr : found->second;
+}
+
+void MutiWBCtrl::DropConversion(const std::shared_ptr<Conversion>& conversion) {
+  std::erase_if(m_conversions, [&](const auto& entry) { return entry.second == conversion; });
+  std::erase_if(m_waitingSaves, [&](const auto& entry) { return entry.second == conversion; });
+  conversion->rights.reset();
+}
+
+size_t MutiWBCtrl::grantedConversions() const {
+  std::vector<const Conversion*> seen;
+  for (const auto& [id, conversion] : m_conversions)
+    if (conversion->rights && std::find(seen.begin(), seen.end(), conversion.get()) == seen.end()) seen.push_back(conversion.get());
+  return seen.size();
+}
+
+void MutiWBCtrl::OnFileUploadState(uint32_t convertId, uint32_t totalBytes, uint32_t transferedBytes, int32_t state) {
+  std::weak_ptr<MutiWBCtrl> weak = weak_from_this();
+  dispatchMainAsync([weak, convertId, totalBytes, transferedBytes, state] {
+    auto self = weak.lock();
+    if (self && !self->m_destroyed) self->UploadState(convertId, totalBytes, transferedBytes, state);
+  });
+}
+
+void MutiWBCtrl::OnFileConvertState(uint32_t convertId, const std::shared_ptr<FileConvertInfoObj>& info) {
+  const int32_t state = info ? info->state : -1;
+  std::weak_ptr<MutiWBCtrl> weak = weak_from_this();
+  dispatchMainAsync([weak, convertId, state] {
+    auto self = weak.lock();
+    if (self && !self->m_destroyed) self->ConvertState(convertId, state);
+  });
+}
+
+void MutiWBCtrl::OnFileSaveState(uint32_t convertId, const NSStringRef& guid, int32_t result) {
+  std::weak_ptr<MutiWBCtrl> weak = weak_from_this();
+  dispatchMainAsync([weak, convertId, guid = BoardUtf8(guid), result] {
+    auto self = weak.lock();
+    if (self && !self->m_destroyed) self->SaveState(convertId, guid, result);
+  });
+}
+
+void MutiWBCtrl::UploadState(uint32_t convertId, uint32_t total, uint32_t sent, int32_t state) {
+  auto item = findWbItemById(convertId);
+  auto label = [&](const char* key) {
+    if (!item) return;
+    item->fileTipsString = key;
+    if (item->leftTipsLab) item->leftTipsLab->setStringValue(BoardText(key));
+  };
+  label("uploading");
+  if (item && item->rightTipsLab) item->rightTipsLab->setStringValue(BoardText("progess"));
+  auto conversion = FindConversion(convertId);
+  if (state == 0) {
+    label("uploadFail");
+    UiLogLine("OnFileUploadState: failed id:%d", static_cast<int>(convertId));
+    if (!conversion) return;
+    ++conversion->uploadFailures;
+    if (conversion->uploadFailures == 1 && fileConvertAdator) {
+      auto* data = ConfDataContainerAdaptor::getInstance();
+      const auto root = data ? data->rootGuid() : nullptr;
+      const auto retry = static_cast<uint32_t>(
+          fileConvertAdator->convertWithParentGuid(root.get(), NSString::from(conversion->filePath).get()));
+      if (retry == 0) {
+        UiLogLine("convert id:%u: the retry started none", conversion->firstId);
+        return;
+      }
+      m_conversions[retry] = conversion;
+      if (item) {
+        item->fileID = retry;
+        item->int_UserData = conversion->firstId;
+      }
+      if (activeWBBlock) activeWBBlock(conversion->firstId);
+    } else if (conversion->uploadFailures == 2) {
+      if (item) item->stopLoading();
+      conversion->rights.reset();
+    }
+    return;
+  }
+  if (state >= 2 && state <= 5) {
+    label("uploadFail");
+    if (item) item->stopLoading();
+    UiLogLine("OnFileUploadState: failed id:%d", static_cast<int>(convertId));
+    if (conversion) conversion->rights.reset();
+  }
+  if (total == 0 || !item) return;
+  // 64 bits: transferred x 100 no longer wraps above 42 MB.
+  const std::string progress = std::to_string(static_cast<uint64_t>(sent) * 100 / total) + "%";
+  if (item->progressLab) item->progressLab->setStringValue(progress);
+  UiLogLine("fileUPloadProgress:%s id:%d", progress.c_str(), static_cast<int>(convertId));
+}
+
+void MutiWBCtrl::ConvertState(uint32_t convertId, int32_t state) {
+  UiLogLine("OnFileConvertState fileid:%d", static_cast<int>(convertId));
+  auto item = findWbItemById(convertId);
+  if (!item) return;
+  const char* key = nullptr;
+  const char* progress = nullptr;
+  switch (state) {
+    case 0: key = "waitForConvert", progress = "0"; break;
+    case 1: key = "docConvert", progress = "50"; break;
+    case 2: key = "convertCompleted", progress = "100"; break;
+    case 4:
+    case 5: key = "convertFail", progress = "50"; break;
+    default: return;
+  }
+  item->fileTipsString = key;
+  if (item->leftTipsLab) item->leftTipsLab->setStringValue(BoardText(key));
+  if (item->progressLab) item->progressLab->setStringValue(progress);
+  if (state == 4 || state == 5) {
+    item->stopLoading();
+    if (auto conversion = FindConversion(convertId)) conversion->rights.reset();
+  }
+}
+
+void MutiWBCtrl::SaveState(uint32_t convertId, const std::string& guid, int32_t result) {
+  UiLogLine("OnFileSaveState fileid:%d guid:%s", static_cast<int>(convertId), guid.c_str());
+  if (result != 0) return;
+  auto conversion = FindConversion(convertId);
+  if (!conversion || !conversion->rights) {
+    UiLogLine("OnFileSaveState fileid:%d: no share right granted for it, not opened", static_cast<int>(convertId));
+    if (conversion) DropConversion(conversion);
+    return;
+  }
+  if (auto item = findWbItemById(convertId)) {
+    item->setFileGuid(guid);
+    item->stopLoading();
+  }
+  auto frame = BoardFrame();
+  auto panel = frame ? frame->viewCtrl_MeetingUser : nullptr;
+  auto documents = panel ? panel->documentsVC() : nullptr;
+  auto file = documents ? documents->findListItemWithGuid(guid) : nullptr;
+  if (!file) {
+    // The room file's add event comes later: open then, never with an empty item.
+    m_waitingSaves[guid] = conversion;
+    return;
+  }
+  auto rights = conversion->rights;
+  DropConversion(conversion);
+  newDocumentWithFileListObj(file, true, rights);
+}
+
+void MutiWBCtrl::documentAdded(const std::shared_ptr<FileListItemObj>& item) {
+  if (!item) return;
+  auto found = m_waitingSaves.find(BoardUtf8(item->guidFile));
+  if (found == m_waitingSaves.end()) return;
+  auto conversion = found->second;
+  auto rights = conversion->rights;
+  DropConversion(conversion);
+  if (rights) newDocumentWithFileListObj(item, true, rights);
 }
 
 void MutiWBCtrl::closeWB(uint64_t wbId) {
@@ -445,6 +671,9 @@ void MutiWBCtrl::ShowBoard(uint32_t board, const std::shared_ptr<WBData>& data) 
     if (!item) return;
     UiLogLine("Not Local Doc Tab");
   }
+  // The conversion's tab carries its first conversion id, which a retry leaves in place
+  // while fileID moves on; the board id replaces it below.
+  const uint64_t tabUserData = adopted ? item->int_UserData : 0;
   item->view()->setNeedsDisplay();
   item->setItemWithWBID(board, doc.m_page_size, doc.m_page_count, status.m_page, status.m_zoom, status.m_name, 0, nullptr,
                         status.m_indicator_point);
@@ -499,7 +728,7 @@ void MutiWBCtrl::ShowBoard(uint32_t board, const std::shared_ptr<WBData>& data) 
     if (adopted) {
       auto area = BoardDataArea();
       IMeetingDataTabBar* bar = area ? area->viewCtrl_TabBar() : nullptr;
-      if (bar && bar->setItemUserData(item->fileID, board)) {
+      if (bar && bar->setItemUserData(tabUserData, board)) {
         auto frame = BoardFrame();
         if (frame && frame->MainframeWndState) frame->onWndStateChanged(frame->MainframeWndState);
       }

@@ -73,10 +73,19 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   virtual std::shared_ptr<NSError> newDocumentWithFileListObj(const std::shared_ptr<FileListItemObj>& item,
                                                               bool isLocalDocConvert,
                                                               const std::shared_ptr<OperateRightsDataObj>& granted);
-  // A local document is converted by the room's file service, which this client does not
-  // reach yet: logged.
+  // Uploads a local document into the room's root folder for the server to convert; a
+  // tab shows the progress once the share right is granted, and the saved room file
+  // opens as a board in that tab. `granted` is not used: the right is asked for here.
+  // A refused right cancels the upload.
   virtual std::shared_ptr<NSError> convertWithFilePath(const std::string& filePath,
                                                        const std::shared_ptr<OperateRightsDataObj>& granted);
+  // The converting tab whose current conversion id is `fileId` (as u32), latest first.
+  std::shared_ptr<KQViewWhiteBoardItemCtrl> findWbItemById(uint64_t fileId) const;
+  // A room file joined the documents list: a saved conversion waiting for it opens now.
+  void documentAdded(const std::shared_ptr<FileListItemObj>& item);
+  // Conversions still holding a share right, and saves waiting for their room file.
+  size_t grantedConversions() const;
+  size_t waitingSaves() const { return m_waitingSaves.size(); }
   // Closes the board in the core and, when this controller holds it, calls closeWBBlock
   // later on the main queue.
   virtual void closeWB(uint64_t wbId);
@@ -145,9 +154,9 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   void OnRemoveWBObject(uint32_t board, int32_t page, uint32_t objectId) override;
 
   // RemoteFileConvertDelegate: the conversions' half.
-  void OnFileUploadState(uint32_t, uint32_t, uint32_t, int32_t) override {}
-  void OnFileConvertState(uint32_t, const std::shared_ptr<FileConvertInfoObj>&) override {}
-  void OnFileSaveState(uint32_t, const NSStringRef&, int32_t) override {}
+  void OnFileUploadState(uint32_t convertId, uint32_t totalBytes, uint32_t transferedBytes, int32_t state) override;
+  void OnFileConvertState(uint32_t convertId, const std::shared_ptr<FileConvertInfoObj>& info) override;
+  void OnFileSaveState(uint32_t convertId, const NSStringRef& guid, int32_t result) override;
 
   AddWBBlock addWBBlock;
   WBIdBlock activeWBBlock;
@@ -164,6 +173,22 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   // The item's tab and its place; false when none.
   bool RemoveItem(uint64_t wbId);
   void SwitchToDataLayout();
+  // One document's road from upload to board: its file, its own upload failures and the
+  // share right granted to it (none until granted, dropped when it fails or is cancelled).
+  struct Conversion {
+    uint32_t firstId = 0;
+    std::string filePath;
+    int32_t uploadFailures = 0;
+    std::shared_ptr<OperateRightsDataObj> rights;
+  };
+  std::shared_ptr<Conversion> FindConversion(uint32_t convertId) const;
+  // Forgets the conversion under every id it had.
+  void DropConversion(const std::shared_ptr<Conversion>& conversion);
+  void UploadState(uint32_t convertId, uint32_t total, uint32_t sent, int32_t state);
+  void ConvertState(uint32_t convertId, int32_t state);
+  void SaveState(uint32_t convertId, const std::string& guid, int32_t result);
+  void GrantConversion(const std::shared_ptr<Conversion>& conversion, const std::shared_ptr<KQViewWhiteBoardItemCtrl>& item,
+                       bool granted, const std::shared_ptr<OperateRightsDataObj>& rights);
   void CopyPicture(KQViewWhiteBoardItemCtrl& item, const WBDocData& doc);
   void DownloadTexts(KQViewWhiteBoardItemCtrl& item, int32_t progress, bool done);
   IMarkToolWhiteBoardCtrl* markTool();
@@ -177,6 +202,11 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   std::shared_ptr<RemoteFileConvertAdaptor> fileConvertAdator;
   std::vector<std::shared_ptr<KQViewWhiteBoardItemCtrl>> mWBItems;  // changed under m_lock
   std::vector<std::shared_ptr<OperateRightsDataObj>> operateRights;  // oldest first
+  std::string docFilePath;  // the document last given to convert
+  // Main thread only: the conversions by each of their ids, and saved ones whose room
+  // file is not yet in the documents list, by its GUID text.
+  std::map<uint32_t, std::shared_ptr<Conversion>> m_conversions;
+  std::map<std::string, std::shared_ptr<Conversion>> m_waitingSaves;
   mutable std::mutex m_lock;
   bool isCreateNew = false;
   uint64_t wbIndex = 1;

@@ -1,0 +1,117 @@
+// meetingui's room documents end to end, beside bob (corecli): alice shares a local PDF,
+// her tab shows the upload and the server's conversion, the saved room file joins her
+// documents and is opened with the conversion's rights; she deletes another room file
+// from her tree; a picture she shares opens as a board with no conversion.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/uimeetingframe/MeetingUiBoardsFixture.h"
+
+namespace meetingui_boards {
+namespace {
+
+// "{5ec0ffee-0001-0002-0304-05060708090a}" as the documents list writes it.
+std::string ListGuid(const std::string& braced) {
+  const std::string hex = braced.substr(1, 8) + braced.substr(10, 4) + braced.substr(15, 4) + braced.substr(20, 4) +
+                          braced.substr(25, 12);
+  std::string text = hex.substr(0, 8) + "," + hex.substr(8, 4) + "," + hex.substr(12, 4);
+  for (size_t i = 16; i < 32; i += 2) text += "," + hex.substr(i, 2);
+  return text;
+}
+
+constexpr const char* kDocumentsFolder = "{5ec0ffee-0000-0000-0000-0000000000d0}";
+
+class MeetingUiDocuments : public MeetingUiBoards {
+ protected:
+  std::string DocumentsFolder() const override { return kDocumentsFolder; }
+};
+
+TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRights) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green 'pdfa:" + pdf + "'"), 0);
+  // The server holds the first chunk a while: the tab shows the upload before the end.
+  testsupport::TransferScript slow;
+  slow.stallAtChunk = 1;
+  slow.stallMs = 2500;
+  transfer->SetScript(slow);
+  ASSERT_NE(Ask("share file " + pdf, "share file").find("share file"), std::string::npos) << Printed();
+
+  // What the tab showed, in order, without repeats.
+  std::vector<std::string> shown;
+  auto watch = [&](const std::string& until) {
+    for (int waited = 0; waited < kWaitMs; waited += 100) {
+      const std::string listed = AskAll("board list", "board access");
+      const size_t at = listed.find("deck.pdf");
+      if (at != std::string::npos) {
+        const size_t tips = listed.find("tips=", at);
+        const std::string tip = listed.substr(tips + 5, listed.find(" loading=", tips) - tips - 5);
+        if (shown.empty() || shown.back() != tip) shown.push_back(tip);
+        if (tip.find(until) != std::string::npos) return true;
+      }
+      usleep(100 * 1000);
+    }
+    return false;
+  };
+  ASSERT_TRUE(watch("Uploading|Progress (%)|")) << Printed();
+  ASSERT_TRUE(list->WaitForRequests(8702, 1, kWaitMs));
+  const std::string guid = list->RequestsWithId(8702)[0].values.at("Guid");
+  for (int waited = 0; waited < kWaitMs && transfer->Uploaded().empty(); waited += 100) usleep(100 * 1000);
+  ASSERT_EQ(transfer->Uploaded().size(), 1u);
+  ASSERT_EQ(list->ConvertUpload(guid, dir / ("server/" + transfer->Uploaded()[0]), "jpg", dir / "pages", transfer.get()), 2u);
+  EXPECT_TRUE(watch("Conversion completed|")) << ::testing::PrintToString(shown) << Printed();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "Uploading|Progress (%)|0") << ::testing::PrintToString(shown);
+  // The server's states come within a few milliseconds: the last one stays (the tab's
+  // texts for each state are checked in process, uiwbctrl_tests).
+  EXPECT_EQ(shown.back().substr(0, shown.back().find('|')), "Conversion completed") << ::testing::PrintToString(shown);
+  EXPECT_NE(shown.back().find("|100"), std::string::npos) << ::testing::PrintToString(shown);
+
+  // The saved room file joins alice's documents and its board opens in the same tab.
+  const std::string saved = ListGuid(guid);
+  std::string documents;
+  for (int waited = 0; waited < kWaitMs && documents.find(saved) == std::string::npos; waited += 200) {
+    documents = AskAll("documents", "documents ");
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(documents.find(saved), std::string::npos) << documents << Printed();
+  // The open request for the saved file goes out with the conversion's rights; the
+  // tab keeps its conversion id until the core announces the board.
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "tool.out", "open document " + saved, kWaitMs)) << Printed();
+
+  // Another room file, deleted from alice's tree, leaves it.
+  const std::string other = "{5ec0ffee-0001-0002-0304-05060708090b}";
+  ASSERT_EQ(list->AddPagedPdf(other, "other", pdf, dir / "otherpages", transfer.get()), 2u);
+  for (int waited = 0; waited < kWaitMs && documents.find(ListGuid(other)) == std::string::npos; waited += 200) {
+    documents = AskAll("documents", "documents ");
+    usleep(200 * 1000);
+  }
+  ASSERT_NE(documents.find(ListGuid(other)), std::string::npos) << documents;
+  EXPECT_EQ(Ask("docdelete " + ListGuid(other) + " ok", "docdelete"), "docdelete " + ListGuid(other) + " sent");
+  ASSERT_TRUE(list->WaitForRequests(8705, 1, kWaitMs)) << Printed();
+  for (int waited = 0; waited < kWaitMs && documents.find(ListGuid(other)) != std::string::npos; waited += 200) {
+    documents = AskAll("documents", "documents ");
+    usleep(200 * 1000);
+  }
+  EXPECT_EQ(documents.find(ListGuid(other)), std::string::npos) << documents;
+
+  // A picture opens as a board of its own, without the conversion's texts.
+  const std::string png = dir / "shot.png";
+  ASSERT_EQ(testsupport::Shell("convert -size 200x100 xc:blue '" + png + "'"), 0);
+  ASSERT_NE(Ask("share file " + png, "share file").find("share file"), std::string::npos);
+  std::string picture;
+  for (int waited = 0; waited < kWaitMs && picture.empty(); waited += 200) {
+    const std::string listed = AskAll("board list", "board access");
+    const size_t at = listed.find("title=alice-shot ");
+    if (at != std::string::npos) picture = listed.substr(at, listed.find('\n', at) - at);
+    usleep(200 * 1000);
+  }
+  EXPECT_NE(picture.find("tips=|| "), std::string::npos) << picture << Printed();
+}
+
+}  // namespace
+}  // namespace meetingui_boards
