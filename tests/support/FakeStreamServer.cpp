@@ -117,6 +117,7 @@ bool FakeStreamServer::Relay(uint16_t from, const uint8_t* payload, uint32_t len
     std::lock_guard<std::mutex> hold(m_mutex);
     auto it = m_members.find(from);
     if (it == m_members.end()) return true;  // not a member: neither relayed nor forwarded
+    if (!Relayed(it->second.key)) return false;  // forwarded, without a copy of the member
     member = it->second;
   }
   avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key);
