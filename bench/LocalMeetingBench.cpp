@@ -4,7 +4,8 @@
 // resident memory (peak), threads, and the time from its start to its first remote
 // picture (the first video file it writes with --dump-received). Beside it, in the same run,
 // one ffmpeg process encoding a 640 x 360, 15 fps test picture with libx264 and decoding
-// N - 1 such streams in real time: the peer for CPU. A small driver, not Google Benchmark.
+// N - 1 such streams in real time: the peer for CPU. The clients of a meeting share one
+// session bus, as on a desktop. A small driver, not Google Benchmark.
 //   LocalMeetingBench [--seconds S] [--sizes 2,4,8]
 #include <unistd.h>
 
@@ -115,6 +116,14 @@ Run Meeting(int participants, double seconds, const testsupport::TempDir& dir, c
     return run;
   }
   testsupport::XvfbServer xvfb("1920x1080x24");
+  // A desktop session's bus: without one each client's accessibility bridge autolaunches
+  // a bus for the display, and a client that races another for it starts 3 s late.
+  testsupport::ChildOptions busOptions;
+  busOptions.pipes = true;
+  testsupport::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+                                busOptions);
+  const std::string busAddress = bus.Started() ? testsupport::ReadLineWithin(bus.out(), 10000) : std::string();
+  if (busAddress.empty()) std::fprintf(stderr, "no session bus: the clients autolaunch one\n");
   std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
   std::vector<Clock::time_point> starts;
   for (int i = 0; i < participants; ++i) {
@@ -125,7 +134,8 @@ Run Meeting(int participants, double seconds, const testsupport::TempDir& dir, c
     starts.push_back(Clock::now());
     clients.push_back(std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "/run",
-                                 "DISPLAY=" + xvfb.display(), "LANGUAGE=en", "LANG=C.UTF-8", CORVALINKMAC_PATH,
+                                 "DBUS_SESSION_BUS_ADDRESS=" + busAddress, "DISPLAY=" + xvfb.display(), "LANGUAGE=en",
+                                 "LANG=C.UTF-8", CORVALINKMAC_PATH,
                                  "--config", folder + "/client.conf", "--join", "801", "--name",
                                  "p" + std::to_string(i), "--virtual-camera", "--mic-file", speech, "--dump-received",
                                  home + "/dump", "--leave-after", std::to_string(int(seconds))},

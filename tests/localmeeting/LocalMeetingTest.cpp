@@ -417,6 +417,16 @@ TEST_F(ProgramOnLocalMeeting, TheFirstMemberAndTheOneWhoEntersLaterEachSeeAndHea
   EXPECT_GE(SecondsReceivingBoth(atFrank), 5) << "the first member's camera and microphone at the later one\n"
                                               << atFrank;
   EXPECT_GE(SecondsReceivingBoth(atErin), 5) << "the later member's camera and microphone at the first\n" << atErin;
+  // The cameras go through the stream server's relay, which asks a camera already sending
+  // for a key frame when the later member subscribes to it, rather than leaving the later
+  // one to wait for the next periodic key frame.
+  std::string relayed;
+  std::error_code failed;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "servers", failed))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("AVQuality", 0) == 0)
+      relayed += testsupport::ReadFile(entry.path().string());
+  EXPECT_NE(relayed.find("CAVQosServer::OnTimer write keyrequest to:"), std::string::npos)
+      << "the servers' QoS log:\n" << relayed.substr(0, 4000);
 }
 
 // The steady-clock microseconds a member's dump told at its end: when its speaker took

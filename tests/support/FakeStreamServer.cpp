@@ -61,10 +61,11 @@ FakeStreamServer::~FakeStreamServer() {
   avqos_transfer::CAVQosManager::Release();
 }
 
-void FakeStreamServer::SetRelayMode(bool relay, int32_t mediaType) {
+void FakeStreamServer::SetRelayMode(bool relay, int32_t mediaType, const std::string& keyPrefix) {
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_relayMediaType = mediaType;
+    m_relayKeyPrefix = keyPrefix;
     if (!relay || m_relayMode) return;
     m_relaySink = std::make_unique<RelaySink>(this);
   }
@@ -78,7 +79,7 @@ avqos_transfer::CAVQosServerWrapper* FakeStreamServer::RelayOf(const std::string
   int32_t mediaType = 0;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    if (!m_relayMode) return nullptr;
+    if (!Relayed(key)) return nullptr;
     auto it = m_relays.find(key);
     if (it != m_relays.end()) return it->second;
     mediaType = m_relayMediaType;
@@ -110,17 +111,19 @@ void FakeStreamServer::Leave(uint16_t id) {
   if (avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key)) relay->RemoveReceiver(member.channelId, id);
 }
 
-void FakeStreamServer::Relay(uint16_t from, const uint8_t* payload, uint32_t length) {
+bool FakeStreamServer::Relay(uint16_t from, const uint8_t* payload, uint32_t length) {
   Member member;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     auto it = m_members.find(from);
-    if (it == m_members.end()) return;
+    if (it == m_members.end()) return true;  // not a member: neither relayed nor forwarded
+    if (!Relayed(it->second.key)) return false;  // forwarded, without a copy of the member
     member = it->second;
   }
-  if (avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key)) {
-    relay->WriteDataUnit(payload, length, member.channelId, from);
-  }
+  avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key);
+  if (relay == nullptr) return false;
+  relay->WriteDataUnit(payload, length, member.channelId, from);
+  return true;
 }
 
 void FakeStreamServer::SendFramed(uint16_t to, bool media, const uint8_t* packet, uint32_t length) {
@@ -231,11 +234,8 @@ std::vector<FakeServerAction> FakeStreamServer::OnMessage(const FakeServerReceiv
   const std::vector<uint8_t>& data = message.data;
   if (data.empty()) return {};
   if (data[0] == kStreamRelayRawMedia || data[0] == kStreamRelayRawQos) {
-    if (m_relayMode) {
-      Relay(message.sessionId, data.data() + 1, uint32_t(data.size() - 1));
-    } else {
+    if (!m_relayMode || !Relay(message.sessionId, data.data() + 1, uint32_t(data.size() - 1)))
       Forward(message.sessionId, data, data[0] == kStreamRelayRawQos);
-    }
     return {};
   }
   // Every TLV message begins with its lowest item, the message type (tag 10); no direct
@@ -255,11 +255,12 @@ void FakeStreamServer::Join(const StreamServerLogin& login, const std::string& k
     observer = m_loginObserver;
     relay = m_relayMode;
   }
-  if (relay && !login.publisher) {
-    RelayOf(key)->AddReceiver(login.sessionId, login.sessionId, login.tlv ? login.mediaVersion : 0, 0);
+  avqos_transfer::CAVQosServerWrapper* stream = relay ? RelayOf(key) : nullptr;
+  if (stream != nullptr && !login.publisher) {
+    stream->AddReceiver(login.sessionId, login.sessionId, login.tlv ? login.mediaVersion : 0, 0);
   }
   // The publisher's login names the only session that may send into the stream.
-  if (relay && login.publisher) RelayOf(key)->SetSource(login.sessionId, login.sessionId);
+  if (stream != nullptr && login.publisher) stream->SetSource(login.sessionId, login.sessionId);
   if (observer) observer(login);
 }
 
@@ -288,11 +289,8 @@ std::vector<FakeServerAction> FakeStreamServer::OnDirect(uint16_t id, const std:
     return {};
   }
   if (kind == kStreamRelayDirectMedia || kind == kStreamRelayDirectQos) {
-    if (m_relayMode) {
-      Relay(id, data.data() + 1, uint32_t(data.size() - 1));
-    } else {
+    if (!m_relayMode || !Relay(id, data.data() + 1, uint32_t(data.size() - 1)))
       Forward(id, data, kind == kStreamRelayDirectQos);
-    }
   }
   return {};
 }
@@ -328,8 +326,9 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
   if (m_relayMode && (type == kStreamRelayTlvMedia || type == kStreamRelayTlvQos)) {
     const uint8_t* payload = nullptr;
     uint32_t length = 0;
-    if (message.GetBytes(type == kStreamRelayTlvMedia ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, &payload, &length)) Relay(id, payload, length);
-    return {};
+    if (!message.GetBytes(type == kStreamRelayTlvMedia ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, &payload, &length))
+      return {};
+    if (Relay(id, payload, length)) return {};
   }
   if (type == 20 || type == 21 || type == 24 || type == 25) Forward(id, data, type != 20);
   return {};

@@ -17,7 +17,8 @@
 //   wrapper made by the QoS manager: the publisher's media and QoS packets are its
 //   source, each subscriber session is one receiver (its channel id, or its session id
 //   in the access-point framing, and its session id; the protocol of its login), and
-//   what the relay writes goes out in the framing of the session it is for.
+//   what the relay writes goes out in the framing of the session it is for. A key prefix
+//   limits this to the streams whose key begins with it.
 // - Held acknowledgements: with a front (FrontWithHold) the TCP sessions come through a
 //   forwarder that can keep back everything the server sends them, the session layer's
 //   acknowledgements among them, so that a publisher's send window fills (the server
@@ -109,8 +110,10 @@ class FakeStreamServer {
   void HoldAcknowledgements(bool hold);
 
   void SetLoginScript(const StreamLoginScript& script);
-  // Before any login: relays every stream (of this media type) instead of forwarding.
-  void SetRelayMode(bool relay, int32_t mediaType = 2);
+  // Before any login: relays every stream (of this media type) instead of forwarding;
+  // with a key prefix ("st:v", "ch:"), only the streams whose key begins with it, the
+  // others are still forwarded.
+  void SetRelayMode(bool relay, int32_t mediaType = 2, const std::string& keyPrefix = "");
   // Keeps records or not (a server that runs for long).
   void KeepRecords(bool keep);
   // Called for every login, on the event thread (printing).
@@ -144,8 +147,10 @@ class FakeStreamServer {
   void Join(const StreamServerLogin& login, const std::string& key);
   // Sends the bytes to the subscribers (toSubscribers) or publishers of the sender's key.
   void Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream);
-  // Relay mode: the payload of a media (or QoS) message into its stream's relay.
-  void Relay(uint16_t from, const uint8_t* payload, uint32_t length);
+  // Relay mode: the payload of a media (or QoS) message into its stream's relay; false
+  // when the sender's stream is not relayed (its messages are forwarded).
+  bool Relay(uint16_t from, const uint8_t* payload, uint32_t length);
+  bool Relayed(const std::string& key) const { return m_relayMode && key.rfind(m_relayKeyPrefix, 0) == 0; }
   avqos_transfer::CAVQosServerWrapper* RelayOf(const std::string& key);
   void Leave(uint16_t id);
   // A relay's packet for one session, in that session's framing.
@@ -173,6 +178,7 @@ class FakeStreamServer {
   std::vector<uint16_t> m_targets;
   std::atomic<bool> m_relayMode{false};
   int32_t m_relayMediaType = 2;
+  std::string m_relayKeyPrefix;  // set before any login, read without m_mutex
   std::unique_ptr<RelaySink> m_relaySink;
   std::map<std::string, avqos_transfer::CAVQosServerWrapper*> m_relays;  // owned through the QoS manager
   std::unique_ptr<ImpairmentRelay> m_front;  // goes before the server it forwards to

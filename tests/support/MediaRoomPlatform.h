@@ -56,6 +56,11 @@ class MediaRoomPlatform {
     m_streamLink = m_stream.UdpAddrLink();
     return true;
   }
+  // Before any client comes: each camera stream ("v...") runs through the QoS relay, as
+  // a deployment's stream server has it, rather than being forwarded byte for byte; so a
+  // member who subscribes to a camera already sending has its source asked for a key
+  // frame at once. Sound is still forwarded.
+  void RelayCameraStreams() { m_stream.SetRelayMode(true, 2, "st:v"); }
   // Before any client comes: the first room client whose gateway login arrives is handed
   // `link` instead of the stream server's for every stream it sends or receives (an
   // impairment relay in front of the server, for one member).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -519,4 +520,63 @@ TEST(MediaPathRelay, LayeredFramesPassTheSecondGenerationRelay) {
   EXPECT_TRUE(path.server.Forwards().empty()) << "nothing went around the relay";
   path.receiver.reset();
   path.sender.reset();
+}
+
+// A receiver that joins a camera already sending cannot show it before a key frame: a
+// relayed stream has its source asked for one as the receiver joins, while a forwarded
+// one waits for the receiver's own request, a second or more later. A key prefix limits
+// the relay to the streams it names.
+TEST(MediaPathRelay, AReceiverJoiningALiveRelayedStreamHasItsSourceAskedForAKeyFrameAtOnce) {
+  const auto& clip = Clip();
+  if (clip.empty()) GTEST_SKIP() << "ffmpeg could not make the clip";
+  struct Case {
+    const char* keyPrefix;
+    bool relayed;
+  } cases[] = {{"st:stream", true}, {"", true}, {"st:v", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyPrefix);
+    testsupport::FakeVideoEncSource source;
+    MediaPath path;
+    ASSERT_TRUE(path.executors.started);
+    path.server.SetRelayMode(true, 2, c.keyPrefix);
+    ASSERT_TRUE(path.Listen("udp"));
+    path.config.Set("sonvix.video.svc2.onoff", "false");
+    path.Open(PathCase{"udp", 1, true}, 2);
+    ASSERT_TRUE(path.sender->InitVideo(&source));
+    ASSERT_TRUE(path.ConnectSender());
+    ASSERT_TRUE(WaitFor([&] { return path.sender->IsLoggedIn() && source.SinkCount() == 1; }));
+    // The camera sends at 25 pictures a second from before the receiver comes until the end.
+    std::atomic<bool> sending{true};
+    std::thread camera([&] {
+      VideoEncodedFrame frame{};
+      for (size_t i = 0; sending.load(); ++i) {
+        const auto& picture = clip[i % clip.size()];
+        frame.outputTag = 1;
+        frame.captureTime = uint32_t(i * 40);
+        frame.layerCount = 1;
+        frame.layers[0].data = picture.bytes.data();
+        frame.layers[0].length = uint32_t(picture.bytes.size());
+        frame.layers[0].width = 320;
+        frame.layers[0].height = 240;
+        frame.layers[0].keyFrame = picture.key ? 1 : 0;
+        path.sender->OnVideoEncFrame(&frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool askedBefore = source.Called("ForceEncodeVideoKeyFrame()");
+    EXPECT_TRUE(path.ConnectReceiver());
+    EXPECT_TRUE(WaitFor([&] { return path.receiver->IsLoggedIn(); }));
+    // The relay's timer runs every few milliseconds; the receiver's own request comes
+    // with its first report, a second after it started.
+    const bool asked = WaitFor([&] { return source.Called("ForceEncodeVideoKeyFrame()"); }, 500);
+    const auto forwards = path.server.Forwards().size();
+    sending = false;
+    camera.join();
+    EXPECT_FALSE(askedBefore) << "nobody to ask for";
+    EXPECT_EQ(asked, c.relayed);
+    EXPECT_EQ(forwards == 0, c.relayed) << forwards << " messages forwarded";
+    path.receiver.reset();
+    path.sender.reset();
+  }
 }

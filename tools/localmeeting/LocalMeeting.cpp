@@ -73,6 +73,9 @@ LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confse
     m_failure = "the stream server's UDP port";
     return;
   }
+  // A member joining after a camera has started would otherwise wait for its own client
+  // to ask for a key frame, a second and more after the first frames that it cannot show.
+  m_media->RelayCameraStreams();
   if (streamVia != 0) m_media->FirstMemberStreamsVia("UDP:127.0.0.1:" + std::to_string(streamVia) + ";");
   m_media->PublishRoomClientCameras();
   if (askOnce) m_media->AskEachClientOnce();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Sonvix/avqostransfer/QosLog.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "mac/CorvalinkMac/ClientConfigFile.h"
 #include "platform/paths.h"
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "localmeeting: the framework did not start\n");
     return 1;
   }
+  // The camera streams' relay logs what it asks of the sources beside the other servers' logs.
+  avqos_transfer::QosLogOpen(factory);
   const int result = Serve(factory, configPath, video, askOnce, streamVia, interpretation);
+  avqos_transfer::QosLogClose();
   factory->Release();
   UnloadFrameWork();
   return result;
