@@ -39,6 +39,7 @@ bool BLContactsRightViewController::contactsTabShown() {
 }
 
 void BLContactsRightViewController::setRightViewType(int32_t type) {
+  if (type != m_rightViewType) m_rowsGroupID.reset();
   m_rightViewType = type;
   m_needsRefresh = true;
 }
@@ -80,7 +81,12 @@ void BLContactsRightViewController::ShowDepartment() {
 
 void BLContactsRightViewController::setGroupInfoModel(const std::shared_ptr<TagGroupInfoObj>& group) {
   m_groupInfoModel = group;
-  if (!group) return;
+  if (!group) {
+    m_rowsGroupID.reset();
+    ++m_loadNumber;
+    return;
+  }
+  m_rowsGroupID = group->groupID;
   std::weak_ptr<BLContactsRightViewController> weak =
       std::static_pointer_cast<BLContactsRightViewController>(shared_from_this());
   const uint64_t load = ++m_loadNumber;
