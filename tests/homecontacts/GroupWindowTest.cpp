@@ -159,6 +159,25 @@ TEST_F(GroupWindow, ANameAnExistingGroupHasIsRefusedAndTheOverlayGoesWithIt) {
   EXPECT_EQ(window->nameField()->stringValue(), "Design");
 }
 
+TEST_F(GroupWindow, AFailedNameCheckTakesTheOverlayDownAndSendsNothing) {
+  route.listCode = 5;
+  route.listDelayMs = 400;
+  Open();
+  Click(2);
+  Type("Design");
+  const size_t before = Sent("POST").size();
+  window->okBtnAction(nullptr);
+  NSRunLoop::advance(1100);
+  EXPECT_TRUE(BLLoadingView::shared()->isLoading());
+  ASSERT_TRUE(WaitFor([&] { return AlertsWithText("list refused") == 1; }));
+  Settle();
+  EXPECT_EQ(Sent("POST").size(), before);
+  EXPECT_FALSE(BLLoadingView::shared()->isLoading()) << "the overlay stays over the window";
+  EXPECT_FALSE(BLLoadingView::shared()->superview());
+  EXPECT_FALSE(isDisposable(*window));
+  EXPECT_EQ(window->nameField()->stringValue(), "Design");
+}
+
 TEST_F(GroupWindow, ANameWithAnEmojiIsRefusedBeforeAnythingIsSent) {
   Open();
   Click(2);

@@ -230,8 +230,12 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
         attribute.cancleLoading = false;
       },
       [weak, name](const Id& result, bool isCache, const RespondRef&) {
+        if (isCache) return;
         auto self = weak.lock();
-        if (!self || isCache) return;
+        if (!self) {
+          BLLoadingView::remove();
+          return;
+        }
         if (auto list = ns_cast<NSArray>(result))
           for (const Id& item : list->items())
             if (auto group = ns_cast<TagGroupInfoObj>(item); group && group->name && group->name->utf8() == name) {
@@ -242,7 +246,8 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
             }
         self->createOrEditGroup();
       },
-      nullptr);
+      // No create follows a failed check for the overlay to wait for.
+      [](const Id&, int64_t, const RespondRef&) { BLLoadingView::remove(); });
 }
 
 void BLAddGroupViewController::createOrEditGroup() {
