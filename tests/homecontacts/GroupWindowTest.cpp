@@ -186,7 +186,7 @@ TEST_F(GroupWindow, ANameWithAnEmojiIsRefusedBeforeAnythingIsSent) {
   const size_t before = datatest::RequestsTo("INTERFACE_GROUPS");
   window->okBtnAction(nullptr);
   Settle();
-  EXPECT_EQ(AlertsWithText(Text("errStrTips")), 1u);
+  EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 1u);
   EXPECT_EQ(datatest::RequestsTo("INTERFACE_GROUPS"), before);
 }
 
@@ -209,14 +209,14 @@ TEST_F(GroupWindow, TheNameCheckRefusesEmojiSpacesAndSignsAndSendsTheRest) {
     window->okBtnAction(nullptr);
     if (c.sent) {
       ASSERT_TRUE(WaitFor([&] { return Sent("POST").size() == before + 1; }));
-      EXPECT_EQ(AlertsWithText(Text("errStrTips")), 0u);
+      EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 0u);
       // Success closed this one: the next case gets a new window.
       window->windowExited();
       Open();
       Click(2);
     } else {
       Settle();
-      EXPECT_EQ(AlertsWithText(Text("errStrTips")), 1u);
+      EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 1u);
       EXPECT_EQ(Sent("POST").size(), before);
       AnswerAlerts(0);
     }

@@ -214,8 +214,11 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
   const std::string name = NameText();
   auto text = NSString::from(name);
   if (!bl_isValidString(text)) {
+    // Named, so that the tip reads as a sentence about this field.
+    auto field = NSString::from(ContactsText("contacts_groupName"));
     // The shared check passes emoji and illegal characters, which a group name may not hold.
-    if (!KQTools::invalidStringTips(text, nullptr)) NSAlertBLAdd::showAlertWithMessage(ContactsText("errStrTips"));
+    if (!KQTools::invalidStringTips(text, field))
+      NSAlertBLAdd::showAlertWithMessage(field->utf8() + ContactsText("errStrTips"));
     return;
   }
   if (m_editGroupModel) {
