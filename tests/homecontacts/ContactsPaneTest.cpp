@@ -209,6 +209,24 @@ TEST_F(ContactsPane, TheGroupsEntryDoesNotShowAnotherEntrysRows) {
   EXPECT_EQ(right->tableBoxView()->dataSources()->count(), 0u);
 }
 
+TEST_F(ContactsPane, TheTabShownAgainLeavesAGroupsMembersComing) {
+  Open(2, 720);
+  pane->groupBtnAction();
+  Settle(100);
+  {
+    std::lock_guard<std::mutex> lock(route.mutex);
+    route.membersDelayMs = 500;
+  }
+  auto table = pane->groupTableBoxView()->tableView();
+  table->viewAtColumn(0, 0, true);
+  table->selectRow(0);
+  pane->viewWillAppear();  // the favourites reload at every appearance
+  auto right = pane->rightViewController();
+  EXPECT_TRUE(WaitFor([&] { return right->tableBoxView()->dataSources()->count() == 2; }))
+      << "the group's members were dropped";
+  EXPECT_EQ(Detail(), right);
+}
+
 TEST_F(ContactsPane, TheFavouritesCountSurvivesALanguageChange) {
   Open(1);
   NSNotificationCenter::defaultCenter().postNotification(kBLNetCollectionChangeNotifi, NSNumber::numberWithInteger(5));

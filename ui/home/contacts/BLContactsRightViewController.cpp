@@ -108,7 +108,9 @@ void BLContactsRightViewController::loadCollectionListWithSuccessBlock(Collectio
                                                                       CollectionFailed failed) {
   std::weak_ptr<BLContactsRightViewController> weak =
       std::static_pointer_cast<BLContactsRightViewController>(shared_from_this());
-  const uint64_t load = ++m_loadNumber;
+  // Only a load of the favourites shown supersedes the load running: the favourites
+  // reloaded at each appearance leave a group's or a department's members coming.
+  const uint64_t load = m_rightViewType == 3 ? ++m_loadNumber : m_loadNumber;
   BLNetDataRequest::loadCollectionListWithAttributeMaker(
       nullptr,
       [weak, load, success](const Id& result, bool, const RespondRef&) {
