@@ -18,9 +18,11 @@ testsupport::HttpScriptedReply GroupsRoute::Answer(const testsupport::HttpRecord
   if (request.method == "POST")
     return datatest::Json(createCode == 1 ? ok : "{\"resCode\":" + std::to_string(createCode) + ",\"resMessage\":\"taken\"}");
   if (request.method == "PUT") return datatest::Json(ok);
-  if (request.path.find("/users") != std::string::npos) return datatest::Json(testsupport::ContactList(members));
+  if (request.path.find("/users") != std::string::npos) return datatest::Json(testsupport::ContactList(members), membersDelayMs);
   if (request.query.find("Collection") != std::string::npos)
     return datatest::Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}");
+  if (listCode != 1)
+    return datatest::Json("{\"resCode\":" + std::to_string(listCode) + ",\"resMessage\":\"list refused\"}", listDelayMs);
   std::string list;
   for (const auto& group : groups)
     list += (list.empty() ? "" : ",") + std::string("{\"name\":\"") + group.name + "\",\"id\":" + std::to_string(group.id) +

@@ -28,6 +28,8 @@ struct GroupsRoute {
   int createCode = 1;
   std::string deleteMessage = "not allowed";
   int listDelayMs = 0;
+  int membersDelayMs = 0;
+  int listCode = 1;
   testsupport::HttpScriptedReply Answer(const testsupport::HttpRecordedRequest& request);
 };
 

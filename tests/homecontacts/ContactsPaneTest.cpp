@@ -32,8 +32,9 @@ class ContactsPane : public ContactsTest {
     BLContactsRightViewController::setContactsTabShown(nullptr);
     ContactsTest::TearDown();
   }
-  void Open(size_t groups) {
-    for (size_t i = 0; i < groups; ++i) route.groups.push_back({int64_t(10 + i), "G" + std::to_string(i), 2});
+  // Groups with ids from firstId; members of an id already asked for are in the cache.
+  void Open(size_t groups, int64_t firstId = 10) {
+    for (size_t i = 0; i < groups; ++i) route.groups.push_back({firstId + int64_t(i), "G" + std::to_string(i), 2});
     route.members = {1, 2};
     split = BLSplitViewController::create<KQContactSplitViewController>();
     split->view()->setFrame(NSMakeRect(0, 0, 1000, 700));
@@ -167,6 +168,63 @@ TEST_F(ContactsPane, DeletingTheShownGroupEmptiesTheListAndShowsTheRightPage) {
     pane.reset();
     split.reset();
   }
+}
+
+// The group list's reply may come after a group was picked from the cached rows, and
+// the rows of another entry are not the groups'.
+TEST_F(ContactsPane, AGroupPickedBeforeTheListReplyKeepsItsMembersInView) {
+  Open(2, 700);
+  {
+    std::lock_guard<std::mutex> lock(route.mutex);
+    route.listDelayMs = 200;
+    route.membersDelayMs = 700;
+  }
+  datatest::PostCounter listed(kBLNetGroupListChangeNotifi);
+  pane->groupBtnAction();
+  auto table = pane->groupTableBoxView()->tableView();
+  table->viewAtColumn(0, 1, true);
+  table->selectRow(1);
+  auto right = pane->rightViewController();
+  ASSERT_TRUE(WaitFor([&] { return listed.count >= 1; }));
+  EXPECT_EQ(Detail(), right) << "the late list reply put page '" << EmptyPageText() << "' over the picked group";
+  ASSERT_TRUE(WaitFor([&] { return right->tableBoxView()->dataSources()->count() == 2; }));
+  Settle(100);
+  EXPECT_EQ(Detail(), right);
+  pane->groupBtnAction();  // folds: the members stay
+  Settle(300);
+  EXPECT_EQ(Detail(), right);
+  EXPECT_EQ(right->tableBoxView()->dataSources()->count(), 2u);
+}
+
+TEST_F(ContactsPane, TheGroupsEntryDoesNotShowAnotherEntrysRows) {
+  Open(2);
+  auto right = pane->rightViewController();
+  right->setRightViewType(1);
+  auto people = NSMutableArray::make();
+  people->addObject(std::make_shared<TagOnlineUserInfoObj>());
+  right->tableBoxView()->setDataSources(people);
+  split->showDetailVC(right);
+  pane->groupBtnAction();
+  EXPECT_EQ(EmptyPageText(), Text("contacts_rightTips"));
+  EXPECT_EQ(right->tableBoxView()->dataSources()->count(), 0u);
+}
+
+TEST_F(ContactsPane, TheTabShownAgainLeavesAGroupsMembersComing) {
+  Open(2, 720);
+  pane->groupBtnAction();
+  Settle(100);
+  {
+    std::lock_guard<std::mutex> lock(route.mutex);
+    route.membersDelayMs = 500;
+  }
+  auto table = pane->groupTableBoxView()->tableView();
+  table->viewAtColumn(0, 0, true);
+  table->selectRow(0);
+  pane->viewWillAppear();  // the favourites reload at every appearance
+  auto right = pane->rightViewController();
+  EXPECT_TRUE(WaitFor([&] { return right->tableBoxView()->dataSources()->count() == 2; }))
+      << "the group's members were dropped";
+  EXPECT_EQ(Detail(), right);
 }
 
 TEST_F(ContactsPane, TheFavouritesCountSurvivesALanguageChange) {

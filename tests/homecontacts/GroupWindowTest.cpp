@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homecontacts/ContactsFixture.h"
+#include "ui/foundation/support/BLDataSingleton.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLSelecteButton.h"
@@ -159,6 +160,25 @@ TEST_F(GroupWindow, ANameAnExistingGroupHasIsRefusedAndTheOverlayGoesWithIt) {
   EXPECT_EQ(window->nameField()->stringValue(), "Design");
 }
 
+TEST_F(GroupWindow, AFailedNameCheckTakesTheOverlayDownAndSendsNothing) {
+  route.listCode = 5;
+  route.listDelayMs = 400;
+  Open();
+  Click(2);
+  Type("Design");
+  const size_t before = Sent("POST").size();
+  window->okBtnAction(nullptr);
+  NSRunLoop::advance(1100);
+  EXPECT_TRUE(BLLoadingView::shared()->isLoading());
+  ASSERT_TRUE(WaitFor([&] { return AlertsWithText("list refused") == 1; }));
+  Settle();
+  EXPECT_EQ(Sent("POST").size(), before);
+  EXPECT_FALSE(BLLoadingView::shared()->isLoading()) << "the overlay stays over the window";
+  EXPECT_FALSE(BLLoadingView::shared()->superview());
+  EXPECT_FALSE(isDisposable(*window));
+  EXPECT_EQ(window->nameField()->stringValue(), "Design");
+}
+
 TEST_F(GroupWindow, ANameWithAnEmojiIsRefusedBeforeAnythingIsSent) {
   Open();
   Click(2);
@@ -166,8 +186,41 @@ TEST_F(GroupWindow, ANameWithAnEmojiIsRefusedBeforeAnythingIsSent) {
   const size_t before = datatest::RequestsTo("INTERFACE_GROUPS");
   window->okBtnAction(nullptr);
   Settle();
-  EXPECT_EQ(AlertsWithText(Text("errStrTips")), 1u);
+  EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 1u);
   EXPECT_EQ(datatest::RequestsTo("INTERFACE_GROUPS"), before);
+}
+
+// A group name holds letters, digits, underscores and CJK ideographs only.
+TEST_F(GroupWindow, TheNameCheckRefusesEmojiSpacesAndSignsAndSendsTheRest) {
+  struct Case {
+    const char* name;
+    bool sent;
+  } cases[] = {
+      {"Team\xF0\x9F\x98\x80", false}, {"Team\xE2\x9C\x88", false}, {"Team A", false}, {"a-b", false},
+      {"(null)", false},                 {"\xE5\x9B\xA2\xE9\x98\x9F_1", true}, {"Team1", true},
+  };
+  Open();
+  Click(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BLDataSingleton::shared().allAlert().clear();
+    Type(c.name);
+    const size_t before = Sent("POST").size();
+    window->okBtnAction(nullptr);
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return Sent("POST").size() == before + 1; }));
+      EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 0u);
+      // Success closed this one: the next case gets a new window.
+      window->windowExited();
+      Open();
+      Click(2);
+    } else {
+      Settle();
+      EXPECT_EQ(AlertsWithText(Text("contacts_groupName") + Text("errStrTips")), 1u);
+      EXPECT_EQ(Sent("POST").size(), before);
+      AnswerAlerts(0);
+    }
+  }
 }
 
 TEST_F(GroupWindow, ARefusedCreateLeavesTheWindowOpenWithItsInput) {

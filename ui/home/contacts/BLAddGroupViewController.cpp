@@ -214,8 +214,11 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
   const std::string name = NameText();
   auto text = NSString::from(name);
   if (!bl_isValidString(text)) {
+    // Named, so that the tip reads as a sentence about this field.
+    auto field = NSString::from(ContactsText("contacts_groupName"));
     // The shared check passes emoji and illegal characters, which a group name may not hold.
-    if (!KQTools::invalidStringTips(text, nullptr)) NSAlertBLAdd::showAlertWithMessage(ContactsText("errStrTips"));
+    if (!KQTools::invalidStringTips(text, field))
+      NSAlertBLAdd::showAlertWithMessage(field->utf8() + ContactsText("errStrTips"));
     return;
   }
   if (m_editGroupModel) {
@@ -230,8 +233,12 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
         attribute.cancleLoading = false;
       },
       [weak, name](const Id& result, bool isCache, const RespondRef&) {
+        if (isCache) return;
         auto self = weak.lock();
-        if (!self || isCache) return;
+        if (!self) {
+          BLLoadingView::remove();
+          return;
+        }
         if (auto list = ns_cast<NSArray>(result))
           for (const Id& item : list->items())
             if (auto group = ns_cast<TagGroupInfoObj>(item); group && group->name && group->name->utf8() == name) {
@@ -242,7 +249,8 @@ void BLAddGroupViewController::okBtnAction(const Id&) {
             }
         self->createOrEditGroup();
       },
-      nullptr);
+      // No create follows a failed check for the overlay to wait for.
+      [](const Id&, int64_t, const RespondRef&) { BLLoadingView::remove(); });
 }
 
 void BLAddGroupViewController::createOrEditGroup() {

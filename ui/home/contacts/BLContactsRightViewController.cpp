@@ -39,6 +39,7 @@ bool BLContactsRightViewController::contactsTabShown() {
 }
 
 void BLContactsRightViewController::setRightViewType(int32_t type) {
+  if (type != m_rightViewType) m_rowsGroupID.reset();
   m_rightViewType = type;
   m_needsRefresh = true;
 }
@@ -80,7 +81,12 @@ void BLContactsRightViewController::ShowDepartment() {
 
 void BLContactsRightViewController::setGroupInfoModel(const std::shared_ptr<TagGroupInfoObj>& group) {
   m_groupInfoModel = group;
-  if (!group) return;
+  if (!group) {
+    m_rowsGroupID.reset();
+    ++m_loadNumber;
+    return;
+  }
+  m_rowsGroupID = group->groupID;
   std::weak_ptr<BLContactsRightViewController> weak =
       std::static_pointer_cast<BLContactsRightViewController>(shared_from_this());
   const uint64_t load = ++m_loadNumber;
@@ -102,7 +108,9 @@ void BLContactsRightViewController::loadCollectionListWithSuccessBlock(Collectio
                                                                       CollectionFailed failed) {
   std::weak_ptr<BLContactsRightViewController> weak =
       std::static_pointer_cast<BLContactsRightViewController>(shared_from_this());
-  const uint64_t load = ++m_loadNumber;
+  // Only a load of the favourites shown supersedes the load running: the favourites
+  // reloaded at each appearance leave a group's or a department's members coming.
+  const uint64_t load = m_rightViewType == 3 ? ++m_loadNumber : m_loadNumber;
   BLNetDataRequest::loadCollectionListWithAttributeMaker(
       nullptr,
       [weak, load, success](const Id& result, bool, const RespondRef&) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/app/models/BLTreeNodeModel.h"
@@ -19,13 +20,16 @@ class BLContactsRightViewController : public BLTableBoxViewController {
   using CollectionFailed = std::function<void()>;
 
   int32_t rightViewType() const { return m_rightViewType; }
-  // Also marks the list for a refresh.
+  // Also marks the list for a refresh. A new mode forgets which group the rows are of.
   void setRightViewType(int32_t type);
   bool needsRefresh() const { return m_needsRefresh; }
   const std::shared_ptr<BLTreeNodeModel>& treeNodeModel() const { return m_treeNodeModel; }
   void setTreeNodeModel(const std::shared_ptr<BLTreeNodeModel>& node);
   const std::shared_ptr<TagGroupInfoObj>& groupInfoModel() const { return m_groupInfoModel; }
   void setGroupInfoModel(const std::shared_ptr<TagGroupInfoObj>& group);
+  // The group whose members the rows are, or are about to be, since the list last came
+  // into mode 2; none when the rows are another mode's.
+  const std::optional<int64_t>& rowsGroupID() const { return m_rowsGroupID; }
   void loadCollectionListData();
   void loadCollectionListWithSuccessBlock(CollectionSuccess success, CollectionFailed failed);
   void refreshAction();
@@ -46,5 +50,6 @@ class BLContactsRightViewController : public BLTableBoxViewController {
   bool m_needsRefresh = false;
   std::shared_ptr<BLTreeNodeModel> m_treeNodeModel;
   std::shared_ptr<TagGroupInfoObj> m_groupInfoModel;
+  std::optional<int64_t> m_rowsGroupID;
   uint64_t m_loadNumber = 0;  // the latest load; older deliveries are dropped
 };

@@ -1,5 +1,7 @@
 #include "ui/home/contacts/BLContactsViewController.h"
 
+#include <algorithm>
+
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSLayoutConstraint.h"
@@ -188,6 +190,7 @@ void BLContactsViewController::setupNotifi() {
     auto right = self.rightViewController();
     auto shown = right->groupInfoModel();
     if (!gone || !shown || right->rightViewType() != 2 || shown->groupID != gone->groupID) return;
+    right->setGroupInfoModel(nullptr);
     right->tableBoxView()->clearData();
     self.showGroupRightTips();
   });
@@ -365,7 +368,21 @@ void BLContactsViewController::showGroupRightTips() {
     ShowEmptyPage("contacts_null", "contacts_groupNull");
     return;
   }
-  if (right->tableBoxView()->dataSources()->count() == 0) showDefNilDetailTips();
+  // A chosen group that is still listed keeps its members in view, even while they are
+  // on their way; rows of another entry or of a group gone are not shown under groups.
+  const auto& chosen = right->rowsGroupID();
+  const auto listed = groupTableBoxView()->groups();
+  const bool kept =
+      chosen && std::any_of(listed.begin(), listed.end(), [&](const auto& group) { return group->groupID == *chosen; });
+  if (kept) {
+    if (auto split = splitVC()) {
+      auto item = split->detailItem();
+      if (!item || item->viewController().get() != right.get()) split->showDetailVC(right);
+    }
+    return;
+  }
+  right->tableBoxView()->clearData();
+  showDefNilDetailTips();
 }
 
 void BLContactsViewController::showCollectionRightTips(bool empty) {
