@@ -85,34 +85,37 @@ void VNCSConnectionST::ApplyTimeouts() {
   sock->setTimeouts(timeout);
 }
 
-void VNCSConnectionST::ProcessMessages() {
-  if (state() == Closing) return;
+int VNCSConnectionST::ProcessMessages(int maxMessages) {
+  if (state() == Closing) return 0;
   // Bytes that arrive in parts: a message cut short waits for the rest, and the
   // driver reports the end of the stream itself.
   rdr::QueueInStream* queue = dynamic_cast<rdr::QueueInStream*>(getInStream());
   // Until the rest of a message cut short is in, reading it again is wasted work: a
   // client sending a long message byte by byte would cost time of its length squared.
-  if (queue && !queue->readyToRetry()) return;
+  if (queue && !queue->readyToRetry()) return 0;
   const bool someoneWaited = server->anyClientWaiting();
+  int read = 0;
   try {
     ApplyTimeouts();
     do {
       if (queue) queue->mark();
       getInStream()->check(1);
       processMsg();
+      ++read;
     } while (getInStream()->end > getInStream()->ptr && state() != Closing && state() != Querying &&
-             state() != Invalid);
+             state() != Invalid && (maxMessages == 0 || read < maxMessages));
   } catch (rdr::EndOfStream&) {
     if (!queue || state() == Invalid) {
       close("Clean disconnection");
-      return;
+      return read;
     }
     queue->rewind();
   } catch (rdr::Exception& e) {
     close(e.str());
-    return;
+    return read;
   }
   if (!someoneWaited && isWaiting() && server->desktop) server->desktop->FramebufferUpdateRequest();
+  return read;
 }
 
 int VNCSConnectionST::IdleCheck() {

@@ -33,7 +33,9 @@ class VNCSConnectionST : public SConnection, public WriteSetCursorCallback {
   // Starts the protocol; false (and closed) on failure.
   bool Init();
   void close(const char* reason);
-  void ProcessMessages();
+  // Reads the messages the in-stream holds, at most maxMessages of them (0: all); returns
+  // how many were read.
+  int ProcessMessages(int maxMessages = 0);
 
   void RingOrClose();
   void SendClipboardOrClose(const char* text, int len);

@@ -15,6 +15,8 @@
 #include "VncLogRecorder.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/VncRelay.h"
 #include "tests/support/XvfbServer.h"
@@ -40,8 +42,30 @@ std::string HiPointer() {
   return second == std::string::npos ? out : out.substr(0, second);
 }
 
-HiBytes HiPointerEvent(uint16_t x, uint16_t y) {
-  return {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+HiBytes HiPointerEvent(uint16_t x, uint16_t y, uint8_t buttons = 0) {
+  return {5, buttons, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+}
+
+// A button press the display reported: its button and where the pointer was.
+struct HiPress {
+  int button, x, y;
+  bool operator==(const HiPress&) const = default;
+};
+
+// The presses in xev's output, in order.
+std::vector<HiPress> HiPresses(const std::string& xev) {
+  std::vector<HiPress> presses;
+  for (size_t at = xev.find("ButtonPress event"); at != std::string::npos;
+       at = xev.find("ButtonPress event", at + 1)) {
+    const size_t root = xev.find("root:(", at), button = xev.find("button ", at);
+    HiPress p{};
+    if (root == std::string::npos || button == std::string::npos ||
+        std::sscanf(xev.c_str() + root, "root:(%d,%d)", &p.x, &p.y) != 2 ||
+        std::sscanf(xev.c_str() + button, "button %d", &p.button) != 1)
+      break;
+    presses.push_back(p);
+  }
+  return presses;
 }
 
 // A host component grabbing the display, initialised with `notify` (which must outlive
@@ -195,6 +219,95 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
   config.bAcceptKeyboardEvent = 1;
   ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
   EXPECT_EQ(log.CountOf(told), 2u);
+  host->StopHost();
+  host->Release();
+  ::unsetenv("DISPLAY");
+}
+
+// A viewer scrolling as a person does, one wheel step a message, and one delivery holding
+// more steps than the host hands the display in a turn: every step becomes a click of its
+// wheel button on the display, where the moves between them put the pointer, in order.
+TEST(VncHostInput, EveryWheelStepOfAViewerReachesTheDisplayInOrder) {
+  testsupport::XvfbServer xvfb("320x240x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testsupport::VncRelay relay(testsupport::Framework());
+  ASSERT_NE(relay.Start(kHiApp), 0);
+  relay.SetHostLoginReply(0, 1);
+  WBASE_NOTIFY notify;
+  vnchost::CVncHostMP* host = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
+  vnchost::VncHostConfig config;
+  config.bShareSound = 0;
+  config.bAcceptPointerEvent = 1;
+  GUID guid;
+  std::memcpy(&guid, kHiId, sizeof guid);
+  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
+  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
+  RelayEndpoint viewer(relay.AddrLink(), kHiApp, 16 << 20);
+  ASSERT_TRUE(viewer.WaitCreated());
+  viewer.With([](auto& p) { return p.SendViewLogin(kHiId, 2002, kHiHostUser, kHiCheck), 0; });
+  auto send = [&](const HiBytes& b) { viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
+  const std::string version = "RFB 003.008\n";
+  const HiBytes handshake[] = {HiBytes(version.begin(), version.end()), {1}, {1}};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= i + 1; }, 5000));
+    send(handshake[i]);
+  }
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 4; }, 5000));
+
+  // xev watches the root window's buttons; a middle click shows it is listening.
+  testsupport::TempDir dir;
+  const std::string seen = dir / "xev.txt";
+  testsupport::ChildProcess xev({"stdbuf", "-oL", "xev", "-display", xvfb.display(), "-root", "-event", "button"},
+                                seen);
+  ASSERT_TRUE(relay.WaitUntil(
+      [&] {
+        if (::system("xdotool click 2 2>/dev/null") != 0) return false;
+        return testsupport::ReadFile(seen).find("button 2,") != std::string::npos;
+      },
+      5000));
+  const size_t probes = HiPresses(testsupport::ReadFile(seen)).size();
+
+  constexpr uint8_t kUp = 8, kDown = 16;
+  std::vector<HiPress> expected;
+  HiBytes many;
+  int x = 10, y = 20;
+  for (int i = 0; i < 500; ++i) {
+    HiBytes events;
+    if (i % 25 == 0) {
+      x = 10 + (i / 25) * 7;
+      y = 200 - (i / 25) * 5;
+      events = HiPointerEvent(uint16_t(x), uint16_t(y));
+    }
+    const uint8_t wheel = i % 3 == 0 ? kDown : kUp;
+    const HiBytes step = HiPointerEvent(uint16_t(x), uint16_t(y), wheel);
+    events.insert(events.end(), step.begin(), step.end());
+    expected.push_back({wheel == kUp ? 4 : 5, x, y});
+    // The first 200 steps come one message at a time, the other 300 in one delivery.
+    if (i < 200) {
+      send(events);
+    } else {
+      many.insert(many.end(), events.begin(), events.end());
+    }
+  }
+  send(many);
+
+  std::vector<HiPress> got;
+  relay.WaitUntil(
+      [&] {
+        got = HiPresses(testsupport::ReadFile(seen));
+        return got.size() >= probes + expected.size();
+      },
+      15000);
+  got.erase(got.begin(), got.begin() + std::ptrdiff_t(probes));
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(got[i], expected[i]) << "press " << i << ": button " << got[i].button << " at " << got[i].x << ","
+                                   << got[i].y;
+  }
+  EXPECT_EQ(host->InputDropped(), 0u);
+
   host->StopHost();
   host->Release();
   ::unsetenv("DISPLAY");

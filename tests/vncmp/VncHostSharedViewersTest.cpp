@@ -3,7 +3,8 @@
 // in turn a byte 99, a lone 5, SetPixelFormat 8 bpp and SetEncodings [Raw]; viewers A
 // and B keep their pictures per second, in Video, and the host's worker goes on. A viewer
 // with control that floods the host with pointer moves leaves them their pictures too,
-// also while the flood keeps the host's worker queue full.
+// also while the flood keeps the host's worker queue full, and one that floods it with
+// wheel steps.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -176,12 +177,15 @@ TEST(VncHostSharedViewers, OneViewersBadMessagesLeaveTheOthersTheirPictures) {
 
 namespace {
 
-// Deliveries full of pointer moves, as fast as C's session takes them, until end.
-void SvFloodPointer(RelayEndpoint& c, const SvSend& send, std::chrono::steady_clock::time_point end) {
+// Deliveries of 10,000 pointer events each (moves, or wheel steps with `wheel`), as fast
+// as C's session takes them, until end.
+void SvFloodPointer(RelayEndpoint& c, const SvSend& send, std::chrono::steady_clock::time_point end,
+                    bool wheel = false) {
   SvBytes flood;
   for (int i = 0; i < 10000; ++i) {
     const uint16_t x = uint16_t(i % 300), y = uint16_t(i % 200);
-    const SvBytes ev = {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+    const uint8_t buttons = wheel ? uint8_t(i % 2 == 0 ? 8 : 16) : 0;
+    const SvBytes ev = {5, buttons, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
     flood.insert(flood.end(), ev.begin(), ev.end());
   }
   size_t deliveries = 0;
@@ -202,6 +206,17 @@ void SvFloodPointer(RelayEndpoint& c, const SvSend& send, std::chrono::steady_cl
 TEST(VncHostSharedViewers, OneViewersPointerFloodLeavesTheOthersTheirPictures) {
   ExpectTheOthersKeepTheirPictures(true, [](auto&, RelayEndpoint& c, const SvSend& send, auto end) {
     SvFloodPointer(c, send, end);
+  });
+}
+
+// Wheel steps are all kept, each a click on the display, so a delivery of them costs the
+// display far more than the frame step between two turns: the host hands them over a share
+// per turn, and what the display cannot take in time is dropped, not waited for.
+TEST(VncHostSharedViewers, OneViewersWheelFloodLeavesTheOthersTheirPictures) {
+  ExpectTheOthersKeepTheirPictures(true, [](vnchost::CVncHostMP& host, RelayEndpoint& c, const SvSend& send,
+                                            auto end) {
+    SvFloodPointer(c, send, end, true);
+    std::printf("wheel deliveries dropped %llu\n", static_cast<unsigned long long>(host.InputDropped()));
   });
 }
 

@@ -27,6 +27,7 @@ constexpr uint32_t kSessionOptionValue = 16384;
 constexpr size_t kMaxReceived = 1024;
 // Session events the worker handles before it takes a frame step.
 constexpr int kSessionEventsPerTurn = 16;
+constexpr uint32_t kLogEveryMs = 1000;
 // The media id the shared sound is sent under.
 constexpr const char* kSoundMediaId = "253";
 int g_allocatorToken;
@@ -392,6 +393,8 @@ void CVncHostMP::CloseOwnSession() {
 }
 
 void CVncHostMP::DropConnection() {
+  m_input.Clear();
+  m_inputStarted = false;
   if (m_socket) removeSocket(m_socket.get());
   m_conn = nullptr;
   m_socket.reset();
@@ -436,9 +439,37 @@ void CVncHostMP::OnHostBye(const uint8_t* /*identifier*/, uint32_t /*userId*/) {
 
 bool CVncHostMP::OnVncData(const uint8_t* data, uint32_t length) {
   if (!m_conn || !m_socket) return true;
-  m_socket->HostIn()->SetData(data, length);
-  m_conn->ProcessMessages();
+  // One delivery may hold thousands of wheel steps, each a click on the display: it waits
+  // here and reaches the display a share per turn, between the frame steps.
+  if (m_input.Push(data, length)) return true;
+  m_inputDropped = m_input.DroppedDeliveries();
+  const uint32_t now = WBASELIB::WGetTickCount();
+  if (m_inputDropsLogged != 0 && now - m_inputDropsLoggedAt < kLogEveryMs) return true;
+  hostLog.error("viewers' input dropped, the display is behind: %llu deliveries, %llu bytes",
+                static_cast<unsigned long long>(m_input.DroppedDeliveries()),
+                static_cast<unsigned long long>(m_input.DroppedBytes()));
+  m_inputDropsLogged = m_input.DroppedDeliveries();
+  m_inputDropsLoggedAt = now;
   return true;
+}
+
+void CVncHostMP::DrainInput() {
+  int budget = kInputMessagesPerTurn;
+  while (budget > 0 && m_conn && m_socket && !m_input.Empty()) {
+    CVNCHostInStream* in = m_socket->HostIn();
+    if (!m_inputStarted) {
+      const std::vector<uint8_t>& next = m_input.Front();
+      in->SetData(next.data(), uint32_t(next.size()));
+      m_inputStarted = true;
+    }
+    const int read = m_conn->ProcessMessages(budget);
+    budget -= read;
+    // A delivery is done when read to its end, or when the connection would read no more.
+    if (!in->HasData() || read == 0 || m_conn->state() == rfb::SConnection::Closing) {
+      m_input.PopFront();
+      m_inputStarted = false;
+    }
+  }
 }
 
 void CVncHostMP::OnFeedBack(uint16_t total, uint16_t weak, uint16_t delay, uint16_t netFlowCmd) {
@@ -598,14 +629,15 @@ int CVncHostMP::ThreadProcEx() {
   try {
     while (m_bRunning) {
       WBASE_MSG msg;
-      const int got = GetMessage(m_sessionEventsLeft != 0 ? 0 : wait, &msg);
+      const int got = GetMessage(m_sessionEventsLeft != 0 || !m_input.Empty() ? 0 : wait, &msg);
       if (m_conn && m_conn->state() == rfb::SConnection::Closing) {
         hostLog.info("CVncHostMP::ThreadProcEx, state break.");
         break;
       }
       if (got == 0) break;
-      // At most one turn of session events a pass, then the frame step; the events a turn
-      // left are taken up in the next pass, whatever else the queue holds.
+      // At most one turn of session events and one share of the waiting input a pass, then
+      // the frame step; what a turn left is taken up in the next pass, whatever else the
+      // queue holds.
       bool turn = m_sessionEventsLeft != 0;
       uint64_t turnFor = m_sessionEventsLeft;
       if (got == 1) {
@@ -617,6 +649,7 @@ int CVncHostMP::ThreadProcEx() {
         if (msg.type == kMsgGeometry) CheckGeometry();
       }
       if (turn) HandleSessionMessage(turnFor);
+      DrainInput();
       if (m_bLoggedIn && m_conn && m_conn->state() == rfb::SConnection::Normal && m_nVersion == 1) FrameStep(&wait);
     }
   } catch (rdr::Exception& e) {

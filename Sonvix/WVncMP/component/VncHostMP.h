@@ -4,7 +4,9 @@
 // either on a session of its own to the relay (StartHost, logged in with HostLogin) or
 // through the media sender (StartHostJwp, the sender's events stand for the login). A
 // worker thread does all RFB work, handles the session events, the relay's feedback and
-// paces the update requests.
+// paces the update requests. The viewers' input waits in a bounded queue and reaches the
+// display a share per pass of the worker, so a flood of it (wheel steps are each a click)
+// delays the frame steps by one share at most.
 // Threads: callers enter IVncHostMP and IAvmpVncSource from any thread; session
 // callbacks only post to the worker. m_cfgLock guards the configuration and the flags
 // callers and the worker share; m_recvLock the media sender's received messages.
@@ -28,6 +30,7 @@
 #include "Sonvix/WVncMP/component/WindowAecImpl.h"
 #include "Sonvix/WVncMP/host/HostFlowControl.h"
 #include "Sonvix/WVncMP/host/HostH264Buffer.h"
+#include "Sonvix/WVncMP/host/HostInputQueue.h"
 #include "Sonvix/WVncMP/host/VNCHostConnection.h"
 #include "Sonvix/WVncMP/host/VNCHostSocket.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
@@ -127,6 +130,14 @@ class CVncHostMP : public IVncHostMP,
   // For tests: whether a connection exists and how many were made.
   bool HasConnection() const { return m_hasConnection.load(); }
   int ConnectionsMade() const { return m_connectionsMade.load(); }
+  // Viewers' input deliveries dropped because the display was that far behind.
+  uint64_t InputDropped() const { return m_inputDropped.load(); }
+
+  // Input waiting for the display: what the host keeps, and what it hands over per turn
+  // before its frame step.
+  static constexpr size_t kInputQueueBytes = 256 * 1024;
+  static constexpr size_t kInputQueueDeliveries = 4096;
+  static constexpr int kInputMessagesPerTurn = 128;
   bool AudioShared() const { return m_bAudioShared.load(); }
   const WindowAecImpl& EchoHook() const { return m_aec; }
 
@@ -140,6 +151,8 @@ class CVncHostMP : public IVncHostMP,
   void CheckGeometry();
   void FrameStep(uint32_t* waitMs);
   void DropConnection();
+  // Hands the display at most one turn's share of the waiting input.
+  void DrainInput();
   void CloseOwnSession();
   void StartAudioShare();
   void StopAudioShare();
@@ -186,6 +199,12 @@ class CVncHostMP : public IVncHostMP,
   bool m_bGeometryKnown = false;
   rfb::Rect m_requestRect;
   uint16_t m_sessionEventsLeft = 0;  // the session whose last turn left events unread
+  // The viewers' input waiting for the display; the front delivery is in the connection's
+  // in-stream once m_inputStarted.
+  HostInputQueue m_input{kInputQueueBytes, kInputQueueDeliveries};
+  bool m_inputStarted = false;
+  uint64_t m_inputDropsLogged = 0;  // dropped deliveries at the last log line
+  uint32_t m_inputDropsLoggedAt = 0;
 
   WBASELIB::WLock m_senderLock;
   wmultiavmp::IAvmpVncSender* m_pSender = nullptr;  // guarded by m_senderLock
@@ -196,6 +215,7 @@ class CVncHostMP : public IVncHostMP,
   CVNCHostConnection* m_conn = nullptr;  // owned by the server
   std::atomic<bool> m_hasConnection{false};
   std::atomic<int> m_connectionsMade{0};
+  std::atomic<uint64_t> m_inputDropped{0};
 };
 
 }  // namespace vnchost
