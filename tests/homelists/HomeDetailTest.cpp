@@ -28,6 +28,7 @@
 #include "ui/home/KQHomeDetailViewController.h"
 #include "ui/home/KQMeetingSplitViewController.h"
 #include "ui/home/lists/BLRoomListCellView.h"
+#include "ui/home/lists/KQCallRecordDetailTableCellView.h"
 #include "ui/home/lists/KQCallRecordDetailViewController.h"
 #include "ui/home/lists/KQCallRecordTableCellView.h"
 #include "ui/home/lists/KQImmediateMeetingCellView.h"
@@ -611,6 +612,30 @@ TEST_F(Rows, TheMembersPageCountsItsMembersInTheTitle) {
     EXPECT_EQ(page->titleLab()->stringValue(), Text("meetingUserView_lab_Title") + c.count);
     if (c.rows) {
       EXPECT_EQ(page->tableBoxView()->tableView()->rectOfRow(0).size.height, 50);
+    }
+  }
+}
+
+// Each member row shows the member's display name as written, across a language change:
+// names that are also text keys stay, and a member without one shows no placeholder.
+TEST_F(Rows, TheMembersPageShowsEachDisplayNameAsWritten) {
+  const std::vector<std::string> names = {"Alice", "join", "Details", ""};
+  auto call = RecordOf("654321", {});
+  for (const auto& name : names) {
+    auto member = std::make_shared<TagInstantUserInfoObj>();
+    member->name->setString(*NSString::from("user-" + name));
+    member->nickName->setString(*NSString::from(name));
+    call->userInfoList->addObject(member);
+  }
+  auto page = MembersPage(call);
+  auto table = page->tableBoxView()->tableView();
+  ASSERT_EQ(table->numberOfRows(), long(names.size()));
+  for (const char* language : {"en", "zh-Hans", "en"}) {
+    SwitchLanguage(language);
+    for (size_t row = 0; row < names.size(); ++row) {
+      auto cell = std::dynamic_pointer_cast<KQCallRecordDetailTableCellView>(table->viewAtColumn(0, long(row), true));
+      ASSERT_TRUE(cell) << row;
+      EXPECT_EQ(cell->titleLab()->stringValue(), names[row]) << language << " row " << row;
     }
   }
 }
