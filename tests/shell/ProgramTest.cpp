@@ -65,6 +65,7 @@ constexpr int kFileButtonX = 375;
 // a list's first row (64 by 28, 15 inside the panel's right edge, the row 150 to 222).
 constexpr int kTabY = 130;
 constexpr int kWeekTabX = 640;
+constexpr int kInstantTabX = 770;
 constexpr int kRowJoinX = 865;
 constexpr int kFirstRowY = 186;
 // The call records' first row's details button, and the members page's join button.
@@ -1388,6 +1389,12 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
   ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  // The fleet's room as alice's instant meeting, its row loaded while the network is there.
+  fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
+                        {200, {}, std::string(R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Stand-up",)"
+                                              R"("creatorId":1,"verifyMode":1,"maxUserCount":10,"meetingTemplate":3,)"
+                                              R"("roomId":5,"userInfos":[],"createTime":"2026-03-10 09:05:00",)"
+                                              R"("inviteCode":")") + std::to_string(fleet.Room()) + "\"}]}"});
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << testsupport::ReadFile(output) << Logs();
@@ -1404,6 +1411,16 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
     if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
       fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
   };
+  const auto instantLoads = [&] {
+    size_t n = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      n += request.path.rfind("/api/INTERFACE_INSTANT_MEETING", 0) == 0 && request.query.find("meetingType=2") != std::string::npos;
+    return n;
+  };
+  const size_t instantBefore = instantLoads();
+  ASSERT_EQ(ClickOn(home, kInstantTabX, kTabY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return instantLoads() > instantBefore; }, kProgramWaitMs, 20)) << Logs();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
   // The network goes: no route but loopback. The home window tells it at once.
   ASSERT_TRUE(ns.Ip("route del default") && ns.Ip("link set corva0 down"));
   const auto alertWindow = [&] {
@@ -1427,6 +1444,15 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
       << testsupport::ReadFile(output);
   keep("offline-home.png");
   // Its OK, at the alert's bottom right.
+  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
+  // The instant meeting row's join: the alert again, over the home window that stays.
+  ASSERT_EQ(click(home, kRowJoinX, kFirstRowY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  alert = alertWindow();
+  keep("offline-row-alert.png");
+  ASSERT_FALSE(alert.empty()) << "the row's join is told the network is not there";
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  EXPECT_EQ(LogTextCount("CStartupRoomAction::Excute"), 0) << "no room was entered";
   ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
   // Join a meeting; in its pane the room number, then the pane's join button.
