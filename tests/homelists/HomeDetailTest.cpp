@@ -25,6 +25,7 @@
 #include "ui/foundation/widgets/BLImageView.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/home/KQHomeDetailViewController.h"
 #include "ui/home/KQMeetingSplitViewController.h"
 #include "ui/home/lists/BLRoomListCellView.h"
@@ -659,6 +660,23 @@ TEST_F(Rows, TheMembersPageJoinsOnlyARoomNumberCode) {
     page->joinBtn()->performClick();
     EXPECT_EQ(joins->joins, c.joined);
   }
+}
+
+// A code that is not a room number is refused in the log without being written there:
+// it lets its holder into a room.
+TEST_F(Rows, ARefusedInvitationCodeStaysOutOfTheLog) {
+  std::vector<std::string> lines;
+  SetUiLogCallback([&lines](const std::string& line) { lines.push_back(line); });
+  auto page = MembersPage(RecordOf("98765x4321", {"Alice"}));
+  page->joinBtn()->performClick();
+  SetUiLogCallback(nullptr);
+  EXPECT_TRUE(joins->joins.empty());
+  bool refused = false;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("98765"), std::string::npos) << line;
+    refused = refused || line.find("not a room number") != std::string::npos;
+  }
+  EXPECT_TRUE(refused) << "the refusal is logged";
 }
 
 TEST_F(Rows, BackShowsTheListAgainAndAfterItIsGoneLeavesThePage) {
