@@ -15,6 +15,9 @@
 #include "ui/foundation/windows/BLWindow.h"
 #include "ui/home/contacts/BLContactsViewController.h"
 #include "ui/home/contacts/KQContactSplitViewController.h"
+#include "ui/home/lists/KQCallRecordDetailViewController.h"
+#include "ui/home/lists/KQCallRecordListViewController.h"
+#include "ui/home/lists/KQCallRecordTableCellView.h"
 
 namespace contactstest {
 namespace {
@@ -60,6 +63,35 @@ class ContactsPane : public ContactsTest {
   std::shared_ptr<KQContactSplitViewController> split;
   std::shared_ptr<BLContactsViewController> pane;
 };
+
+// The call records in the detail pane: a press on a row's details button, where it
+// shows, reaches that button (nothing lies over the pane) and opens the members page.
+TEST_F(ContactsPane, ACallRecordsDetailsButtonPressedWhereItShowsOpensTheMembersPage) {
+  server->OnRoute("INTERFACE_INSTANT_MEETING",
+                  datatest::Json(R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Call","creatorId":1,)"
+                                 R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,"roomId":5,"userInfos":[],)"
+                                 R"("createTime":"2026-03-10 09:05:00","inviteCode":"801"}]})"));
+  Open(0);
+  pane->callRecoredBtnAction();
+  auto list = pane->callRecoredVC();
+  auto table = list->tableBoxView()->tableView();
+  ASSERT_TRUE(WaitFor([&] { return table->numberOfRows() == 1; }));
+  split->view()->layoutSubtreeIfNeeded();
+  auto cell = std::dynamic_pointer_cast<KQCallRecordTableCellView>(table->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(cell);
+  auto details = cell->detailBtn();
+  const NSRect bounds = details->bounds();
+  const NSPoint middle =
+      details->convertPointToView({bounds.size.width / 2, bounds.size.height / 2}, nullptr);
+  auto hit = split->view()->hitTest(middle);
+  ASSERT_TRUE(hit);
+  bool inside = false;
+  for (auto view = hit; view && !inside; view = view->superview()) inside = view == details;
+  EXPECT_TRUE(inside) << "the press reaches a " << typeid(*hit).name();
+  details->performClick();
+  ASSERT_TRUE(list->callRecordDetailVC());
+  EXPECT_EQ(Detail(), list->callRecordDetailVC());
+}
 
 TEST_F(ContactsPane, ShowsTheEmptyPageUntilAnEntryIsChosen) {
   Open(2);

@@ -25,9 +25,11 @@
 #include "ui/foundation/widgets/BLImageView.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/home/KQHomeDetailViewController.h"
 #include "ui/home/KQMeetingSplitViewController.h"
 #include "ui/home/lists/BLRoomListCellView.h"
+#include "ui/home/lists/KQCallRecordDetailTableCellView.h"
 #include "ui/home/lists/KQCallRecordDetailViewController.h"
 #include "ui/home/lists/KQCallRecordTableCellView.h"
 #include "ui/home/lists/KQImmediateMeetingCellView.h"
@@ -615,6 +617,30 @@ TEST_F(Rows, TheMembersPageCountsItsMembersInTheTitle) {
   }
 }
 
+// Each member row shows the member's display name as written, across a language change:
+// names that are also text keys stay, and a member without one shows no placeholder.
+TEST_F(Rows, TheMembersPageShowsEachDisplayNameAsWritten) {
+  const std::vector<std::string> names = {"Alice", "join", "Details", ""};
+  auto call = RecordOf("654321", {});
+  for (const auto& name : names) {
+    auto member = std::make_shared<TagInstantUserInfoObj>();
+    member->name->setString(*NSString::from("user-" + name));
+    member->nickName->setString(*NSString::from(name));
+    call->userInfoList->addObject(member);
+  }
+  auto page = MembersPage(call);
+  auto table = page->tableBoxView()->tableView();
+  ASSERT_EQ(table->numberOfRows(), long(names.size()));
+  for (const char* language : {"en", "zh-Hans", "en"}) {
+    SwitchLanguage(language);
+    for (size_t row = 0; row < names.size(); ++row) {
+      auto cell = std::dynamic_pointer_cast<KQCallRecordDetailTableCellView>(table->viewAtColumn(0, long(row), true));
+      ASSERT_TRUE(cell) << row;
+      EXPECT_EQ(cell->titleLab()->stringValue(), names[row]) << language << " row " << row;
+    }
+  }
+}
+
 TEST_F(Rows, TheMembersPageJoinsOnlyARoomNumberCode) {
   struct Case {
     const char* code;
@@ -634,6 +660,23 @@ TEST_F(Rows, TheMembersPageJoinsOnlyARoomNumberCode) {
     page->joinBtn()->performClick();
     EXPECT_EQ(joins->joins, c.joined);
   }
+}
+
+// A code that is not a room number is refused in the log without being written there:
+// it lets its holder into a room.
+TEST_F(Rows, ARefusedInvitationCodeStaysOutOfTheLog) {
+  std::vector<std::string> lines;
+  SetUiLogCallback([&lines](const std::string& line) { lines.push_back(line); });
+  auto page = MembersPage(RecordOf("98765x4321", {"Alice"}));
+  page->joinBtn()->performClick();
+  SetUiLogCallback(nullptr);
+  EXPECT_TRUE(joins->joins.empty());
+  bool refused = false;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find("98765"), std::string::npos) << line;
+    refused = refused || line.find("not a room number") != std::string::npos;
+  }
+  EXPECT_TRUE(refused) << "the refusal is logged";
 }
 
 TEST_F(Rows, BackShowsTheListAgainAndAfterItIsGoneLeavesThePage) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/FrontDataRoutes.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
@@ -59,6 +61,18 @@ constexpr int kProgramWaitMs = 20000;
 // private deployment's offline sign-in (after the logo and the meeting button).
 constexpr int kBarY = 30;
 constexpr int kFileButtonX = 375;
+// The home page's list panel: its tab row's middle, the week tab, and the join button of
+// a list's first row (64 by 28, 15 inside the panel's right edge, the row 150 to 222).
+constexpr int kTabY = 130;
+constexpr int kWeekTabX = 640;
+constexpr int kInstantTabX = 770;
+constexpr int kRowJoinX = 865;
+constexpr int kFirstRowY = 186;
+// The call records' first row's details button, and the members page's join button.
+constexpr int kCallDetailX = 827;
+constexpr int kCallRowY = 138;
+constexpr int kMembersJoinX = 900;
+constexpr int kMembersJoinY = 625;
 
 class Program : public ::testing::Test {
  protected:
@@ -229,6 +243,30 @@ class Program : public ::testing::Test {
   }
 
   void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
+  // A front reply listing the fleet's room, the route it answers and the clicks on the
+  // home window (its id) that reach the row's join; the picture's name.
+  struct HomeRowRoad {
+    std::string route;
+    std::function<std::string(const std::string& room)> reply;
+    std::function<void(const std::string& home)> reach;
+    std::string picture;
+    int joinX = kRowJoinX, joinY = kFirstRowY;
+    // More of the front's replies.
+    std::function<void(testsupport::LoginFleet& fleet)> prepare = nullptr;
+  };
+  void EnterTheFleetsRoomFrom(const HomeRowRoad& road);
+  int ClickOn(const std::string& window, int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                         " click 1",
+                     dir / "xdotool.txt");
+  }
+  void KeepPicture(const std::string& name) {
+    const std::string shot = dir / name;
+    EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
+        << testsupport::ReadFile(dir / "import.txt");
+    if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
+      fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
+  }
 
   testsupport::XvfbServer xvfb{"1920x1080x24"};
   testsupport::TempDir dir;
@@ -1107,6 +1145,131 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
   EXPECT_EQ(count(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1) << fleet.RoomServerOutput();
 }
 
+// alice signs in with presence on a fleet whose front lists its room through the road's
+// route, while a corecli member waits in the room; the road's clicks reach the row's join
+// and press it: the room server's copy of her room login (6501) shows join type 0, the
+// home window goes and the member sees her arrive.
+void Program::EnterTheFleetsRoomFrom(const HomeRowRoad& road) {
+  testsupport::LoginFleetAccounts open;
+  open.roomPassword = "";
+  testsupport::LoginFleet fleet(open);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
+  fleet.EnablePresence();
+  const std::string room = std::to_string(fleet.Room());
+  fleet.Front().OnRoute(road.route, {200, {}, road.reply(room)});
+  if (road.prepare) road.prepare(fleet);
+  const std::string peerOut = dir / "peer.txt";
+  fs::create_directories(dir / "peer");
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
+                                  "--user", "Peer", "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
+  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const size_t before = count(testsupport::ReadFile(peerOut), "OnUserOnline(");
+  const size_t loginsBefore = count(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
+
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string ids = dir / "ids.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
+  std::string home = testsupport::ReadFile(ids);
+  home.erase(home.find_last_not_of("\n") + 1);
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        for (const auto& request : fleet.Front().Rest().Requests())
+          if (request.path.rfind("/api/INTERFACE_QUERY_ALLMEETINGROOM", 0) == 0) return true;
+        return false;
+      },
+      kProgramWaitMs, 20))
+      << "the home page asked for no list\n" << Logs();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
+  ASSERT_NO_FATAL_FAILURE(road.reach(home));
+  KeepPicture(road.picture);
+  EXPECT_EQ(testsupport::ReadFile(output).find("joined room"), std::string::npos) << "joined before the join button";
+  ASSERT_EQ(ClickOn(home, road.joinX, road.joinY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
+      << testsupport::ReadFile(output) << Logs();
+  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(peerOut), "OnUserOnline(") <= before;
+       waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  EXPECT_GT(count(testsupport::ReadFile(peerOut), "OnUserOnline("), before)
+      << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
+  EXPECT_EQ(count(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1) << fleet.RoomServerOutput();
+}
+
+// The cloud room tab, selected at start, lists the fleet's room; the row's join button,
+// clicked on screen, enters it.
+TEST_F(Program, TheCloudRoomRowsJoinButtonEntersTheFleetsRoomWithJoinType0) {
+  EnterTheFleetsRoomFrom({"INTERFACE_QUERY_ALLMEETINGROOM",
+                          [](const std::string& room) {
+                            return R"({"resCode":1,"resMessage":"ok","totalCount":1,"roomList":[{"roomId":)" + room +
+                                   R"(,"roomName":"join","curUserCount":1,"maxUserCount":50,"inviteCode":"123456789"}]})";
+                          },
+                          [](const std::string&) {},
+                          "cloud-room-row.png"});
+}
+
+// The week's meetings tab, clicked on screen, lists a meeting of today in the fleet's
+// room; its row's join button enters it.
+TEST_F(Program, AWeekMeetingRowsJoinButtonEntersTheFleetsRoomWithJoinType0) {
+  EnterTheFleetsRoomFrom({"INTERFACE_MEETING_SCHEDULE_PAGE",
+                          [](const std::string& room) {
+                            char day[16];
+                            const std::time_t now = std::time(nullptr);
+                            std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+                            return R"({"resCode":1,"resMessage":"ok","result":{"recentDays":7,"pageSize":50,)"
+                                   R"("totalRowsAmount":1,"items":[{"roomId":)" + room +
+                                   R"(,"roomName":"Weekly","hopeStartTime":")" + day +
+                                   R"( 23:58:00","hopeEndTime":")" + day + R"( 23:59:00","inviteCode":"123456789"}]}})";
+                          },
+                          [this](const std::string& home) {
+                            ASSERT_EQ(ClickOn(home, kWeekTabX, kTabY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                          },
+                          "week-meeting-row.png"});
+}
+
+// With presence the contacts tab's call records list the fleet's room as a call with one
+// member; the row's details button opens the members page, whose join button (in the
+// footer) enters the room.
+TEST_F(Program, TheCallRecordMembersPagesJoinButtonEntersTheFleetsRoomWithJoinType0) {
+  EnterTheFleetsRoomFrom({"INTERFACE_INSTANT_MEETING",
+                          [](const std::string& room) {
+                            return R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Call","creatorId":1,)"
+                                   R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,"roomId":5,)"
+                                   R"("userInfos":[{"displayName":"Bob","userId":7,"userName":"bob"}],)"
+                                   R"("createTime":"2026-03-10 09:05:00","inviteCode":")" + room + "\"}]}";
+                          },
+                          [this](const std::string& home) {
+                            constexpr int kContactsButtonX = 375;
+                            ASSERT_EQ(ClickOn(home, kContactsButtonX, kBarY), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                            ASSERT_EQ(ClickOn(home, 100, 85), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                            KeepPicture("call-records.png");
+                            ASSERT_EQ(ClickOn(home, kCallDetailX, kCallRowY), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                          },
+                          "call-record-members.png", kMembersJoinX, kMembersJoinY,
+                          [](testsupport::LoginFleet& fleet) {
+                            // The contacts tab's other lists, empty.
+                            const std::string empty = R"({"resCode":1,"resMessage":"ok","result":[]})";
+                            for (const char* route : {"INTERFACE_GROUPS", "INTERFACE_QUERY_COMPANY_DEPARTMENTS"})
+                              fleet.Front().OnRoute(route, {200, {}, empty});
+                            fleet.Front().OnRoute("INTERFACE_QUERY_COMPANY_USERS",
+                                                  {200, {}, testsupport::ContactPage(1, 0, 0)});
+                          }});
+}
+
 // With presence, a corecli member waits in the fleet's room and an online invitation
 // naming that room reaches alice at the home window: a call window opens on screen;
 // Accept, clicked there, enters the room through the start-up window with join type 1,
@@ -1226,6 +1389,12 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
   ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  // The fleet's room as alice's instant meeting, its row loaded while the network is there.
+  fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
+                        {200, {}, std::string(R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Stand-up",)"
+                                              R"("creatorId":1,"verifyMode":1,"maxUserCount":10,"meetingTemplate":3,)"
+                                              R"("roomId":5,"userInfos":[],"createTime":"2026-03-10 09:05:00",)"
+                                              R"("inviteCode":")") + std::to_string(fleet.Room()) + "\"}]}"});
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << testsupport::ReadFile(output) << Logs();
@@ -1242,6 +1411,16 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
     if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
       fs::copy_file(shot, std::string(to) + "-" + name, fs::copy_options::overwrite_existing);
   };
+  const auto instantLoads = [&] {
+    size_t n = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      n += request.path.rfind("/api/INTERFACE_INSTANT_MEETING", 0) == 0 && request.query.find("meetingType=2") != std::string::npos;
+    return n;
+  };
+  const size_t instantBefore = instantLoads();
+  ASSERT_EQ(ClickOn(home, kInstantTabX, kTabY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return instantLoads() > instantBefore; }, kProgramWaitMs, 20)) << Logs();
+  testsupport::WaitForFileText("/dev/null", "never", 1000);
   // The network goes: no route but loopback. The home window tells it at once.
   ASSERT_TRUE(ns.Ip("route del default") && ns.Ip("link set corva0 down"));
   const auto alertWindow = [&] {
@@ -1265,6 +1444,15 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
       << testsupport::ReadFile(output);
   keep("offline-home.png");
   // Its OK, at the alert's bottom right.
+  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
+  // The instant meeting row's join: the alert again, over the home window that stays.
+  ASSERT_EQ(click(home, kRowJoinX, kFirstRowY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  alert = alertWindow();
+  keep("offline-row-alert.png");
+  ASSERT_FALSE(alert.empty()) << "the row's join is told the network is not there";
+  EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
+  EXPECT_EQ(LogTextCount("CStartupRoomAction::Excute"), 0) << "no room was entered";
   ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
   // Join a meeting; in its pane the room number, then the pane's join button.

@@ -4,7 +4,9 @@
 // its tab buttons, search and refresh buttons over the empty cloud room list); with
 // presence supported, the contacts tab and the own name; the
 // live window, with presence and without,
-// on an Xvfb display of the test's own equals the picture within 2 per channel.
+// on an Xvfb display of the test's own equals the picture within 2 per channel; with presence
+// the panel lists the rooms the page's front stand-in answers; the rows' window shows a
+// room, a schedule, a call record and its members, live as in its picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,11 +44,12 @@ int CountNear(const testsupport::PngPicture& picture, const Box& b, uint32_t col
 
 class HomeGallery : public ::testing::Test {
  protected:
-  std::string RunPicture(const std::string& png, const std::string& presence = "no") {
+  std::string RunPicture(const std::string& png, const std::string& presence = "no", bool rows = false) {
     const std::string out = m_dir / "picture.out";
-    testsupport::ChildProcess gallery({"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "home", "--presence",
-                                       presence, "--png", png},
-                                      out);
+    std::vector<std::string> argv = {"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "home", "--presence",
+                                     presence, "--png", png};
+    if (rows) argv.push_back("--rows");
+    testsupport::ChildProcess gallery(argv, out);
     EXPECT_EQ(gallery.Wait(60000), 0) << testsupport::ReadFile(out);
     return testsupport::ReadFile(out);
   }
@@ -117,6 +120,53 @@ TEST_F(HomeGallery, WithPresenceTheTitleBarNamesTheUserAndTwoBigButtonsAreDisabl
   EXPECT_EQ(CountNear(picture, now, kEnabledPicture), 0);
 }
 
+// With presence the cloud rooms come from the front's REST list: the page's stand-in
+// answers three, shown busiest first in rows 72 high under the blue tab, each with ink in
+// its name and number lines and its blue join button; no empty view.
+TEST_F(HomeGallery, WithPresenceThePanelListsTheFrontsRooms) {
+  const std::string png = m_dir / "filled.png";
+  const std::string out = RunPicture(png, "yes");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box panel{960 - 48 - 420, 60 + 50, 420, 465};
+  EXPECT_GT(CountNear(picture, {panel.x, panel.y, 140, 40}, kSelectedTitle), 60) << "the selected tab";
+  constexpr uint32_t kJoin = 0x3895FE;
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const int top = panel.y + 40 + 72 * row;
+    EXPECT_GT(CountOtherThan(picture, {panel.x + 10, top + 10, 200, 52}, kPageWhite), 300) << "name and count";
+    EXPECT_GT(CountNear(picture, {panel.x + panel.w - 15 - 64, top + 22, 64, 28}, kJoin), 64 * 28 / 2)
+        << "the join button";
+  }
+  // Under the third row the list's own light page, without the empty view's picture.
+  EXPECT_EQ(CountOtherThan(picture, {panel.x + 10, panel.y + 40 + 3 * 72 + 10, panel.w - 20, 150}, kRoomListPage), 0);
+}
+
+// The rows' window: a room cell (name, the number line, "3/25", its darker join button),
+// a schedule cell under way (its orange badge), a call record row and, under them, the
+// record's members page with its two members.
+TEST_F(HomeGallery, TheRowsShowARoomAScheduleACallRecordAndItsMembers) {
+  const std::string png = m_dir / "rows.png";
+  const std::string out = RunPicture(png, "no", true);
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  ASSERT_EQ(picture.width(), 420);
+  const Box room = NamedView(out, "room-row"), schedule = NamedView(out, "schedule-row"),
+            call = NamedView(out, "call-row"), members = NamedView(out, "members");
+  ASSERT_EQ(room.h, 72) << out;
+  EXPECT_EQ(schedule.y, room.y + 72) << out;
+  EXPECT_EQ(call.y, schedule.y + 72) << out;
+  EXPECT_EQ(members.y, call.y + 72) << out;
+  for (const Box& row : {room, schedule, call}) EXPECT_GT(CountOtherThan(picture, {row.x, row.y, 300, 72}, 0xEEEEEE), 400);
+  // The room cell's start button, 60 by 28, 20 inside its right edge.
+  EXPECT_GT(CountNear(picture, {room.x + room.w - 20 - 60, room.y + 22, 60, 28}, 0x0F87E4), 60 * 28 / 2);
+  EXPECT_GT(CountNear(picture, {schedule.x, schedule.y, 300, 40}, 0xFF5521), 20) << "the under-way badge";
+  // Two member rows of 50 under the members page's header, each with a name.
+  for (int row = 0; row < 2; ++row)
+    EXPECT_GT(CountOtherThan(picture, {members.x + 10, members.y + 40 + 50 * row + 10, 200, 30}, kPageWhite), 50)
+        << "member " << row;
+}
+
 TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
   for (const char* presence : {"no", "yes"}) {
     SCOPED_TRACE(std::string("presence ") + presence);
@@ -131,6 +181,35 @@ TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
                                        "--page", "home", "--presence", presence, "--live"},
                                       out);
     // The page logs "home window shown" before the gallery names its window on a line of its own.
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
+    const std::string text = testsupport::ReadFile(out);
+    const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
+    ASSERT_FALSE(id.empty());
+    EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
+  }
+}
+
+// The filled panel and the rows' window, live on an Xvfb display of the test's own, each
+// equal their pictures within 2 per channel.
+TEST_F(HomeGallery, TheLiveFilledPanelAndRowsEqualTheirPictures) {
+  struct Case {
+    const char* what;
+    std::string presence;
+    bool rows;
+  } const cases[] = {{"filled panel", "yes", false}, {"rows", "no", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string png = m_dir / (std::string("headless-") + (c.rows ? "rows" : "panel") + ".png");
+    RunPicture(png, c.presence, c.rows);
+    testsupport::PngPicture headless(png);
+    ASSERT_TRUE(headless.ok());
+    testsupport::XvfbServer xvfb("1280x800x24");
+    ASSERT_FALSE(xvfb.display().empty());
+    const std::string out = m_dir / (std::string("live-") + (c.rows ? "rows" : "panel") + ".out");
+    std::vector<std::string> argv = {"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
+                                     "--page", "home", "--presence", c.presence, "--live"};
+    if (c.rows) argv.push_back("--rows");
+    testsupport::ChildProcess gallery(argv, out);
     ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
     const std::string text = testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));

@@ -76,7 +76,7 @@ GalleryPage MakeLoadingPage();
 GalleryPage MakeAlertsPage();
 GalleryPage MakeLoginPage();
 // The home window for a "public" or "private" login, with presence supported or not.
-GalleryPage MakeHomePage(const std::string& login, bool presence);
+GalleryPage MakeHomePage(const std::string& login, bool presence, bool rows);
 GalleryPage MakeLoginSettingsPage();
 // The three meeting lists side by side, and three stacked call windows on the screen,
 // from tests/data/home.

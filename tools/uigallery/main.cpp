@@ -64,7 +64,7 @@ class FixedLanguage final : public IAppLanguageStore {
 int Usage() {
   std::fprintf(stderr,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
-               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
+               "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no] [--rows]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   long long room = 0;
   int step = 1;
   double scale = 1;
-  bool live = false, chair = false, hover = false;
+  bool live = false, chair = false, hover = false, rows = false;
   long redraws = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     else if (arg == "--redraws" && i + 1 < argc) redraws = std::atol(argv[++i]);
     else if (arg == "--chair") chair = true;
     else if (arg == "--hover") hover = true;
+    else if (arg == "--rows") rows = true;
     else if (arg == "--state" && i + 1 < argc) state = argv[++i];
     else if (arg == "--clip" && i + 1 < argc) clip = argv[++i];
     else if (arg == "--scene" && i + 1 < argc) scene = argv[++i];
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
   if ((presence != "yes" && presence != "no") || (presence == "yes" && pageName != "home")) return Usage();
   if (!clip.empty() && pageName != "tiles") return Usage();
   if (hover && (pageName != "files" || live)) return Usage();
+  if (rows && pageName != "home") return Usage();
   SetFilesPageHover(hover);
   const bool wbpage = pageName == "wbpage";
   if ((!wbpage && (pageName == "wbobjects") == scene.empty()) || (!svg.empty() && pageName != "wbobjects")) return Usage();
@@ -246,7 +248,7 @@ int main(int argc, char** argv) {
                      : pageName == "uploadlog" ? MakeUploadLogPage(state)
                      : pageName == "preferences" ? MakePreferencesPage(tab)
                      : pageName == "remote-settings" ? MakeRemoteSettingsPage(tab)
-                     : pageName == "home"        ? MakeHomePage(login, presence == "yes")
+                     : pageName == "home"        ? MakeHomePage(login, presence == "yes", rows)
                      : !clip.empty()           ? MakeTilesPageWithClip(clip)
                                                : maker->second();
   if (!page.window) return 1;

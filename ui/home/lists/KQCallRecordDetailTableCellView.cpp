@@ -6,7 +6,8 @@
 
 void KQCallRecordDetailTableCellView::setupUI() {
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
-  m_titleLab = KQListLabel("42424A", 14, "Name");
+  // Bound to no text key: the member's name replaces it as written.
+  m_titleLab = KQListLabel("42424A", 14);
   addSubview(m_titleLab);
   ConstraintMaker::make(m_titleLab, [&](ConstraintMaker& make) {
     make.left().equalTo(row).offset(20);
@@ -17,5 +18,7 @@ void KQCallRecordDetailTableCellView::setupUI() {
 
 void KQCallRecordDetailTableCellView::setUserInfo(const std::shared_ptr<TagInstantUserInfoObj>& user) {
   m_userInfo = user;
-  if (user) m_titleLab->setText(user->nickName);
+  // As written: a member called "join" must not show the join button's text, and one
+  // without a name no placeholder.
+  KQListShowName(*m_titleLab, user ? user->nickName : nullptr);
 }

@@ -14,7 +14,9 @@ int64_t KQInstantRoomNumber(const TagInstantRoomInfoObj& room) {
   const bool digits = !code.empty() && code.size() <= 18 &&
                       std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!digits) {
-    UiLogLine("instant meeting: the invitation code \"%s\" is not a room number; nothing is joined", code.c_str());
+    // The code lets its holder into a room: only its length is logged.
+    UiLogLine("instant meeting: the invitation code (%zu characters) is not a room number; nothing is joined",
+              code.size());
     return 0;
   }
   return std::strtoll(code.c_str(), nullptr, 10);
