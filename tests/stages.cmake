@@ -936,8 +936,9 @@ corva_stages(winsessions_tests
   # kqcore room recording the meeting through its AV share component, and logging its
   # media processor in at the fake access point of this test; its views on an Xvfb
   # display beside two camera publishers; two members, one sending its camera and
-  # microphone, the other viewing, hearing and pushing them to nginx-rtmp.
-         KqcoreRoomRecord.* KqcoreRoomMedia.* KqcoreRoomWindow.* KqcoreRoomMembers.*)
+  # microphone, the other viewing, hearing and pushing them to nginx-rtmp; a member
+  # pushing its camera, desktop or whiteboard pictures and recording through Kelpdesk.
+         KqcoreRoomRecord.* KqcoreRoomMedia.* KqcoreRoomWindow.* KqcoreRoomMembers.* KqcoreRoomLive.*)
 
 corva_stages(windongle_tests
   # The kit's device manager tells dongle events from its own thread while renders are

@@ -8,22 +8,27 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WVncMP/VncHostConfig.h"
 #include "gantrel/framework/iconfigcenter.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/ScriptedAssistant.h"
 #include "tests/winavdevices/AVDeviceKit.h"
 #include "tests/winavdevices/AVShareMeeting.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/AVShareUtil.h"
+#include "windows/client/meetingcore/AppShareComponent.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
 #include "windows/client/meetingcore/StreamMsgProcessor.h"
 
@@ -564,6 +569,71 @@ TEST(AVShareComponent, ClearingAPictureListenerWaitsForThePushsCallIntoIt) {
   m.av->SetVNCDataSinkListener(nullptr);
   EXPECT_EQ(sink.done.load(), 1) << "the listener was cleared while the push still called it";
   stopper.join();
+}
+
+// The host's thread hands desktop frames to the room's desktop share while the push stops
+// on another thread (its callback removing the frame callback) and the room goes: no
+// call reaches the action once it is gone (run under ThreadSanitizer too).
+TEST(AVShareComponent, HostFramesWhileThePushStopsAndTheRoomGoes) {
+  Meeting m;
+  LoginRecorder notify;
+  m.LogIn(&notify, 1);
+  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
+  ASSERT_NE(link, nullptr);
+  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
+  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+  const uint16_t before = link->GetSessionId();
+  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
+  const auto until = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  meetingcore::MeetingDataContainer* data = m.application->GetDataContainer();
+  meetingcore::AppShareComponent* component = data->GetAppShareComponent();
+  ASSERT_NE(component, nullptr);
+  auto room = std::make_unique<meetingcore::MeetingRoom>(data);
+  ASSERT_TRUE(room->InitMeeting());
+  auto* share = dynamic_cast<meetingcore::MeetingRoom::MeetingAppShare*>(room->GetAction(13));
+  ASSERT_NE(share, nullptr);
+  vnchost::VncHostConfig config;
+  share->StartAppShareHost(&config, 0);
+  auto* host = static_cast<testsupport::FakeVncHost*>(component->GetVncHost());
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(m.av->StartPushLive());
+  ASSERT_TRUE(until([&] {
+    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  }));
+  share->OnVNCDataSink(1);
+  ASSERT_TRUE(component->HasFrameCallback(true));
+  std::atomic<bool> stop{false};
+  std::atomic<int> delivered{0};
+  std::thread frames([&] {
+    std::vector<uint8_t> pixels(64 * 36 * 4, 0x60);
+    VncShareFrame frame;
+    frame.width = 64;
+    frame.height = 36;
+    frame.stride = 64 * 4;
+    frame.data = pixels.data();
+    frame.size = uint32_t(pixels.size());
+    while (!stop.load())
+      if (host->DeliverFrame(frame)) delivered.fetch_add(1);
+  });
+  while (delivered.load() < 20) std::this_thread::yield();
+  std::thread stopper([&] { m.av->StopPushLive(); });
+  room.reset();
+  stopper.join();
+  EXPECT_FALSE(component->HasFrameCallback(true));
+  EXPECT_FALSE(component->HasFrameCallback(false));
+  const int after = delivered.load();
+  while (delivered.load() < after + 20) std::this_thread::yield();
+  stop.store(true);
+  frames.join();
+  component->StopVncHost();
 }
 
 TEST(AVShareComponent, RecordingThroughTheComponentRestartsAStoredPlayAndPausesAndResumes) {

@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/RoomRecords.h"
 
@@ -69,6 +70,31 @@ TEST(AVShareReceive, TheLocalUserGivesZeroAndChangesNothing) {
   EXPECT_EQ(m.av()->RecvAudio(local.dwUserID, &local, 2, 0, false), 0u);
   EXPECT_TRUE(Kit().Trace().Calls().empty());
   EXPECT_LT(LogIndexOf("AVShareComponent::RecvAudio is LocalUser."), Log().Lines().size());
+}
+
+// The room's desktop share receiving a member's shared sound with no media id named asks
+// for media id 253, the id a shared sound is published under; a named id stands.
+TEST(AVShareReceive, TheDesktopSharesSoundWithNoMediaIdIsReceivedAs253) {
+  ReceiveMeeting m;
+  meetingcore::MeetingRoom* room = m.meeting.application->Room();
+  ASSERT_NE(room, nullptr);
+  // The room's actions, as its start makes them.
+  if (!room->GetAction(13)) {
+    ASSERT_TRUE(room->InitMeeting());
+  }
+  auto* share = dynamic_cast<meetingcore::IMeetingAppShareAction*>(room->GetAction(13));
+  ASSERT_NE(share, nullptr);
+  for (const uint8_t id : {uint8_t(0), uint8_t(7)}) {
+    const std::string media = std::to_string(id == 0 ? 253 : id);
+    Kit().Trace().Clear();
+    share->RecvShareAudio(kRemoteUser, id, true);
+    const std::vector<std::string> started = m.MediaCalls();
+    ASSERT_EQ(started.size(), 1u) << int(id);
+    EXPECT_EQ(started[0].rfind("MultiAVMP.StartRecvMedia(5,1," + media + ",", 0), 0u) << started[0];
+    Kit().Trace().Clear();
+    share->RecvShareAudio(kRemoteUser, id, false);
+    EXPECT_EQ(m.MediaCalls(), (std::vector<std::string>{"MultiAVMP.StopRecvMedia(5,1," + media + ")"})) << int(id);
+  }
 }
 
 TEST(AVShareReceive, TwoStartsShareOneSource) {

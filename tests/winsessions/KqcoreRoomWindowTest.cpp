@@ -211,7 +211,8 @@ double HeardEnvelopeCorrelation(const std::vector<int16_t>& heard, const std::ve
 
 class KqcoreRoomWindow : public ::testing::Test {
  protected:
-  KqcoreRoomWindow() : m_xvfb("1024x768x24"), m_platform(static_cast<IComponentFactory*>(Framework())) {}
+  explicit KqcoreRoomWindow(const char* screen = "1024x768x24")
+      : m_xvfb(screen), m_platform(static_cast<IComponentFactory*>(Framework())) {}
 
   // The children of the room's window, as xwininfo lists them.
   std::vector<std::string> Children() {
@@ -987,6 +988,346 @@ TEST_F(KqcoreRoomMembers, APushOfTheMeetingReachesAnRtmpServerWithVideoAndAudio)
   ASSERT_NE(at, std::string::npos) << volume;
   EXPECT_GT(std::atof(volume.c_str() + at + 13), -45.0) << volume;
   std::printf("pushed %d video frames\n", frames);
+}
+
+
+// The picture of ffmpeg's lavfi `source` at `size` into `file` (any form ffmpeg writes by
+// its name), 0 when written.
+int LavfiPicture(const std::string& source, const std::string& size, const std::string& file,
+                 const std::string& form = "") {
+  return testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source + "=size=" + size +
+                            ":rate=25 -frames:v 1 " + form + " " + file);
+}
+
+// One picture of the FLV near its end, the canvas's thin edge left out, as rgb24; a PNG
+// beside it as `name`.png.
+Rgb FlvPicture(const testsupport::TempDir& dir, const std::string& flv, const std::string& name, const std::string& inner) {
+  const std::string raw = dir / (name + ".rgb");
+  if (testsupport::Shell("ffmpeg -nostdin -v error -y -sseof -1.5 -i " + flv + " -frames:v 1 -vf " + inner +
+                         " -pix_fmt rgb24 -f rawvideo " + raw + " && ffmpeg -nostdin -v error -y -sseof -1.5 -i " +
+                         flv + " -frames:v 1 -vf " + inner + " " + (dir / (name + ".png"))) != 0)
+    return {};
+  return Rgb{624, 344, testsupport::ReadFile(raw)};
+}
+
+// The room's live push and recording through the assistant (Kelpdesk, started from the
+// client's own folder, as installed) with the meeting's live and record settings from the
+// command line: a room of the fake server whose AV server is the platform's access
+// point, an `avmptool meeting` publisher (user 2: SMPTE bars, the speech) and a
+// `kqcore room --media --window --kelpdesk` member on a 1600 x 900 display.
+// The share tests' member has no window, which would cover part of the shared desktop.
+class KqcoreRoomLive : public KqcoreRoomWindow {
+ protected:
+  static constexpr uint32_t kMember = 5051;
+  static constexpr const char* kInner = "crop=624:344:8:8";
+
+  KqcoreRoomLive() : KqcoreRoomWindow("1600x900x24") {}
+
+  void SetUp() override {
+    ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
+    ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+    ASSERT_TRUE(m_rtmp.Start()) << m_rtmp.ErrorLog();
+    m_folder = m_dir / "program";
+    const std::string kqcore(KQCORE_PATH);
+    const std::string built = kqcore.substr(0, kqcore.rfind('/'));
+    ASSERT_EQ(testsupport::Shell("mkdir -p '" + m_folder + "' && cp '" + kqcore + "' '" + built +
+                                 "/libGantrel32.so' '" + m_folder + "/' && ln -s '" + KELPDESK_PATH + "' '" +
+                                 m_folder + "/Kelpdesk'"),
+              0);
+    std::string barsClip;
+    MakeClip(m_dir, "smptebars", &barsClip);
+    ASSERT_FALSE(barsClip.empty());
+    m_speech = testsupport::SpeechWav(0, 48000, 1);
+    testsupport::Pcm spoken;
+    ASSERT_TRUE(testsupport::ReadWav(m_speech, &spoken)) << "no espeak-ng or sox";
+    m_loop.assign(48000 * 6 / 5, 0);
+    m_loop.insert(m_loop.end(), spoken.samples.begin(), spoken.samples.end());
+    m_publisher = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "2", barsClip, 25, m_speech);
+    // The room's screen-share server.
+    m_relayOut = m_dir / "relay.out";
+    m_relay = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{VNCTOOL_PATH, "relay", "--port", "0", "--app", "23"}, m_relayOut);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_relayOut, "listening ", kWaitMs)) << testsupport::ReadFile(m_relayOut);
+    const std::string relayText = testsupport::ReadFile(m_relayOut);
+    const int relayPort = std::atoi(relayText.c_str() + relayText.find("listening ") + 10);
+    ASSERT_GT(relayPort, 0) << relayText;
+    const std::string vncServer = R"(<VNCServer><AppID val="23"/><CheckCode val="31337"/>)"
+                                  R"(<Guid val="{a0000004-0000-0000-0000-000000000000}"/><Addr val="TCP:127.0.0.1:)" +
+                                  std::to_string(relayPort) + R"(;"/></VNCServer>)";
+    ASSERT_TRUE(m_room.Start(11, SESSION_SECURITY_NONE));
+    m_room.SetRoomMode(true);
+    m_room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                          R"(</RoomInfo>)" + m_platform.AvServerElement() + vncServer + "</cmd>",
+                                          testsupport::ConfPacking::kCompressed},
+                            FakeConfReply{R"(<cmd id="6631"><Role><RoleCode val="host"/><Permissions>)"
+                                          R"(<Audio val="1"><AudioCanBeBroadcasted val="1"/></Audio>)"
+                                          R"(<Video val="1"><VideoCanBeBroadcasted val="1"/></Video>)"
+                                          R"(</Permissions></Role><RoleEnd val="1"/></cmd>)"}});
+    m_room.SetRoomUser(kMember, RoomUserXml(kMember, "lena"));
+    ASSERT_TRUE(m_front.Start(20, SESSION_SECURITY_NONE));
+    ScriptFront(m_front, kMember, m_room.AddrLink());
+    appconfigtest::WriteProductConfig(m_dir / "config.data",
+                                      "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+    std::ofstream(m_dir / "password") << "l3na-pass\n";
+  }
+
+  // The member with the settings (--window for views), logged in and knowing user 2,
+  // whose camera 0 broadcasts.
+  void StartMember(const std::vector<std::string>& settings) {
+    m_out = m_dir / "lena.out";
+    std::vector<std::string> argv{"/usr/bin/env", "HOME=" + m_dir.path(), "DISPLAY=" + m_xvfb.display(),
+                                  m_folder + "/kqcore", "room", "--config", m_dir / "config.data", "--doc",
+                                  m_dir / "doc", "--front", m_front.AddrLink(), "--user", "lena", "--password-file",
+                                  m_dir / "password", "--media", "--kelpdesk", m_folder + "/Kelpdesk"};
+    argv.insert(argv.end(), settings.begin(), settings.end());
+    m_kqcore = std::make_unique<testsupport::ChildProcess>(argv, testsupport::ChildOptions{m_out, false, true});
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+    uint16_t session = 0;
+    for (const auto& command : m_room.Commands())
+      if (command.commandId == 6501) session = command.sessionId;
+    ASSERT_NE(session, 0);
+    std::string bea = RoomUserXml(2, "bea");
+    bea.insert(bea.rfind("</User>"), R"(<Video><ID val="0"/><Name val="cam"/><State val="2"/></Video>)");
+    m_room.Send(session, R"(<cmd id="6602">)" + bea + "</cmd>", testsupport::ConfPacking::kStored);
+    ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserEnter", kWaitMs)) << testsupport::ReadFile(m_out);
+  }
+
+  // The last number after `prefix` at the start of a line of the member's output; -1
+  // before any.
+  int Last(const std::string& prefix) {
+    int value = -1;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(prefix, 0) == 0) value = std::atoi(line.c_str() + prefix.size());
+    return value;
+  }
+
+  // The lines starting with `prefix`, in order.
+  std::vector<std::string> Lines(const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+
+  // The line said, then the first line starting with `prefix` the member prints after it.
+  std::string Answer(const std::string& line, const std::string& prefix) {
+    const size_t before = Lines(prefix).size();
+    Say(*m_kqcore, line);
+    std::vector<std::string> found;
+    EXPECT_TRUE(WaitUntil([&] { return (found = Lines(prefix)).size() > before; }, kWaitMs))
+        << line << "\n" << testsupport::ReadFile(m_out);
+    return found.size() > before ? found[before] : "";
+  }
+
+  // `live start` until the push runs: the assistant connects a moment after the meeting
+  // starts, and each layout line prints the state.
+  bool StartLive() {
+    for (int tries = 0; tries < 30; ++tries) {
+      if (Last("live state ") != 1) Say(*m_kqcore, "live start");
+      usleep(700 * 1000);
+      Say(*m_kqcore, "live layout");
+      usleep(300 * 1000);
+      if (Last("live state ") == 1) return true;
+    }
+    return false;
+  }
+
+  // The push's last FLV once `seconds` of it are recorded, after `live stop`.
+  std::string PushFor(int seconds) {
+    EXPECT_TRUE(WaitUntil([&] { return !m_rtmp.RecordedFiles().empty(); }, kWaitMs)) << m_rtmp.ErrorLog();
+    usleep(seconds * 1000 * 1000);
+    m_stopped = Answer("live stop", "live state ");
+    EXPECT_EQ(m_stopped.rfind("live state 0", 0), 0u) << m_stopped;
+    const std::vector<std::string> files = m_rtmp.RecordedFiles();
+    return files.empty() ? "" : files.back();
+  }
+
+  std::string Codecs(const std::string& file) {
+    return testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name,width,height -of "
+                                    "compact=p=0:nk=1 " + file + " | cut -d'|' -f1-3 | sort");
+  }
+
+  // The picture as the display's root background; what the screen shows is checked, as
+  // `display -window root` exits 1 once it has set it.
+  void DrawOnRoot(const std::string& picture) {
+    const std::string shown = m_dir / "root.png";
+    testsupport::Shell("DISPLAY=" + m_xvfb.display() + " timeout 30 display -window root " + picture);
+    ASSERT_EQ(testsupport::Shell("DISPLAY=" + m_xvfb.display() + " import -window root " + shown), 0);
+    EXPECT_EQ(testsupport::ShellOutput("compare -metric AE " + picture + " " + shown + " null: 2>&1"), "0");
+  }
+
+  void Logout() {
+    Say(*m_kqcore, "logout");
+    EXPECT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+  }
+
+  testsupport::RtmpServer m_rtmp;
+  FakeConfServer m_room{Framework()}, m_front{Framework()};
+  std::string m_folder, m_speech, m_relayOut, m_stopped;
+  std::vector<int16_t> m_loop;
+  std::unique_ptr<testsupport::ChildProcess> m_publisher, m_relay;
+};
+
+// `live start` pushes the meeting to nginx: H.264 at the canvas's size and AAC, the
+// viewed camera filling its cell and the heard speech in the sound; `live stop` tells the
+// whiteboard's observers the stream is no longer wanted.
+TEST_F(KqcoreRoomLive, LiveStartPushesTheViewedCameraAndTheHeardSpeech) {
+  ASSERT_NO_FATAL_FAILURE(StartMember({"--window", "--live-url", m_rtmp.Url("meeting"), "--canvas", "640x360", "--live-share", "1"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "live canvas 640x360 share 1", kWaitMs)) << testsupport::ReadFile(m_out);
+  SayAndWait("view 2 0 7 40,30,320,240", "view 2 0 render");
+  SayAndWait("hear 2 0 2", "hear 2 0 2 source");
+  ASSERT_TRUE(StartLive()) << testsupport::ReadFile(m_out);
+  const std::string flv = PushFor(7);
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "OnWhiteBoardStreamRequest 0", kWaitMs)) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("/live/meeting"), std::string::npos) << "the address is not printed";
+  Logout();
+
+  ASSERT_FALSE(flv.empty()) << m_rtmp.ErrorLog();
+  EXPECT_EQ(Codecs(flv), "aac\nh264|640|360\n");
+  // The camera alone fills the canvas: the bars' middle 16:9 scaled up.
+  const std::string barsRgb = m_dir / "live-bars.rgb";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=320x240:rate=25 -vf "
+                               "crop=320:180:0:30,scale=640:360," + std::string(kInner) +
+                               " -frames:v 1 -pix_fmt rgb24 -f rawvideo " + barsRgb),
+            0);
+  const double psnr = Psnr(FlvPicture(m_dir, flv, "live", kInner), Rgb{624, 344, testsupport::ReadFile(barsRgb)});
+  EXPECT_GE(psnr, 25) << "see " << (m_dir / "live.png");
+  std::printf("pushed bars PSNR %.1f dB\n", psnr);
+  const std::string wav = m_dir / "live.wav";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -i " + flv + " -vn -ac 1 -ar 48000 " + wav), 0);
+  testsupport::Pcm pushed;
+  ASSERT_TRUE(testsupport::ReadWav(wav, &pushed));
+  const double correlation = HeardCorrelation(pushed.samples, m_loop);
+  EXPECT_GE(correlation, 0.5) << pushed.samples.size() << " samples pushed";
+  std::printf("pushed speech correlation %.3f\n", correlation);
+}
+
+// Share kind 2: the desktop the member shares (a picture drawn on the display's root)
+// fills the canvas, scaled; its frames go into the push while it runs and no longer once
+// it stops.
+TEST_F(KqcoreRoomLive, TheSharedDesktopFillsThePushedCanvas) {
+  const std::string desktop = m_dir / "desktop.png";
+  ASSERT_EQ(LavfiPicture("testsrc2", "1600x900", desktop), 0);
+  ASSERT_NO_FATAL_FAILURE(DrawOnRoot(desktop));
+  ASSERT_NO_FATAL_FAILURE(StartMember({"--live-url", m_rtmp.Url("desk"), "--canvas", "640x360", "--live-share", "2"}));
+  SayAndWait("appshare host", "appshare hosting sound 0");
+  ASSERT_TRUE(StartLive()) << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Say(*m_kqcore, "live layout");
+        usleep(300 * 1000);
+        return !Lines("live state 1 frames 1").empty();
+      },
+      kWaitMs))
+      << "no frame callback while pushing\n" << testsupport::ReadFile(m_out);
+  const std::string flv = PushFor(6);
+  EXPECT_EQ(m_stopped, "live state 0 frames 0") << "the frame callback stays after the stop";
+  SayAndWait("appshare stop", "appshare stopped");
+  Logout();
+
+  ASSERT_FALSE(flv.empty()) << m_rtmp.ErrorLog();
+  EXPECT_EQ(Codecs(flv), "aac\nh264|640|360\n");
+  const std::string wantRgb = m_dir / "desktop.rgb";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -i " + desktop + " -vf scale=640:360," +
+                               std::string(kInner) + " -pix_fmt rgb24 -f rawvideo " + wantRgb),
+            0);
+  const double psnr = Psnr(FlvPicture(m_dir, flv, "desk", kInner), Rgb{624, 344, testsupport::ReadFile(wantRgb)});
+  EXPECT_GE(psnr, 25) << "see " << (m_dir / "desk.png");
+  std::printf("pushed desktop PSNR %.1f dB\n", psnr);
+}
+
+// Share kind 1: pictures handed to the whiteboard stream fill the canvas instead of the
+// shared desktop.
+TEST_F(KqcoreRoomLive, WhiteBoardPicturesFillThePushedCanvasInsteadOfTheDesktop) {
+  const std::string desktop = m_dir / "desktop.png", board = m_dir / "board.yuv";
+  ASSERT_EQ(LavfiPicture("testsrc2", "1600x900", desktop), 0);
+  ASSERT_EQ(LavfiPicture("smptehdbars", "640x360", board, "-pix_fmt yuv420p -f rawvideo"), 0);
+  ASSERT_NO_FATAL_FAILURE(DrawOnRoot(desktop));
+  ASSERT_NO_FATAL_FAILURE(StartMember({"--live-url", m_rtmp.Url("board"), "--canvas", "640x360", "--live-share", "1"}));
+  SayAndWait("appshare host", "appshare hosting sound 0");
+  SayAndWait("whiteboard " + board + ":640x360", "whiteboard 1 pictures 640x360");
+  ASSERT_TRUE(StartLive()) << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "OnWhiteBoardStreamRequest 1", kWaitMs)) << testsupport::ReadFile(m_out);
+  const std::string flv = PushFor(6);
+  SayAndWait("appshare stop", "appshare stopped");
+  Logout();
+
+  ASSERT_FALSE(flv.empty()) << m_rtmp.ErrorLog();
+  EXPECT_EQ(Codecs(flv), "aac\nh264|640|360\n");
+  const std::string boardRgb = m_dir / "board.rgb", desktopRgb = m_dir / "desktop.rgb";
+  ASSERT_EQ(LavfiPicture("smptehdbars", "640x360", boardRgb, "-vf " + std::string(kInner) + " -pix_fmt rgb24 -f rawvideo"),
+            0);
+  ASSERT_EQ(testsupport::Shell("ffmpeg -nostdin -v error -y -i " + desktop + " -vf scale=640:360," +
+                               std::string(kInner) + " -pix_fmt rgb24 -f rawvideo " + desktopRgb),
+            0);
+  const Rgb pushed = FlvPicture(m_dir, flv, "board", kInner);
+  const double psnr = Psnr(pushed, Rgb{624, 344, testsupport::ReadFile(boardRgb)});
+  EXPECT_GE(psnr, 25) << "see " << (m_dir / "board.png");
+  EXPECT_LT(Psnr(pushed, Rgb{624, 344, testsupport::ReadFile(desktopRgb)}), 15) << "the desktop was pushed";
+  std::printf("pushed whiteboard PSNR %.1f dB\n", psnr);
+}
+
+// `record start` with the assistant's recording (mode 2): an MP4 with H.264 and AAC that
+// ffmpeg reads to its end; two pauses give recording, paused, recording.
+TEST_F(KqcoreRoomLive, RecordingThroughTheAssistantPausesResumesAndLeavesAWholeMp4) {
+  const std::string folder = m_dir / "records";
+  ASSERT_NO_FATAL_FAILURE(StartMember({"--window", "--record-mode", "2", "--record-folder", folder}));
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "record mode 2", kWaitMs)) << testsupport::ReadFile(m_out);
+  SayAndWait("view 2 0 7 40,30,320,240", "view 2 0 render");
+  SayAndWait("hear 2 0 2", "hear 2 0 2 source");
+  // The assistant connects a moment after the meeting starts.
+  bool started = false;
+  for (int tries = 0; tries < 30 && !started; ++tries) {
+    Say(*m_kqcore, "record start");
+    started = WaitUntil([&] { return !Lines("record 0 file ").empty(); }, 1000);
+  }
+  ASSERT_TRUE(started) << testsupport::ReadFile(m_out);
+  const auto state = [&](int want) {
+    return WaitUntil(
+        [&] {
+          Say(*m_kqcore, "record state");
+          usleep(300 * 1000);
+          return Last("record state ") == want;
+        },
+        kWaitMs);
+  };
+  EXPECT_TRUE(state(2)) << testsupport::ReadFile(m_out);
+  usleep(3000 * 1000);
+  Say(*m_kqcore, "record pause");
+  EXPECT_TRUE(state(1)) << testsupport::ReadFile(m_out);
+  usleep(1500 * 1000);
+  Say(*m_kqcore, "record pause");
+  EXPECT_TRUE(state(2)) << testsupport::ReadFile(m_out);
+  usleep(3000 * 1000);
+  Say(*m_kqcore, "record stop");
+  EXPECT_TRUE(state(0)) << testsupport::ReadFile(m_out);
+  // The states seen, each change once.
+  std::vector<int> seen;
+  for (const std::string& line : Lines("record state ")) {
+    const int value = std::atoi(line.c_str() + 13);
+    if (seen.empty() || seen.back() != value) seen.push_back(value);
+  }
+  std::vector<int> from(std::find(seen.begin(), seen.end(), 2), seen.end());
+  EXPECT_EQ(from, (std::vector<int>{2, 1, 2, 0}));
+  const std::string started0 = Lines("record 0 file ").front();
+  const std::string file = started0.substr(std::string("record 0 file ").size());
+  Logout();
+
+  EXPECT_EQ(file.rfind(folder, 0), 0u) << file;
+  EXPECT_EQ(file.substr(file.size() - 4), ".mp4") << file;
+  ASSERT_TRUE(WaitUntil([&] { return testsupport::Shell("test -s '" + file + "'") == 0; }, kWaitMs)) << file;
+  EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file +
+                                     "' | sort"),
+            "aac\nh264\n");
+  EXPECT_EQ(testsupport::ShellOutput("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>&1"), "")
+      << "decodes to its end";
+  const double seconds =
+      std::atof(testsupport::ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'")
+                    .c_str());
+  EXPECT_GT(seconds, 3.0);
+  std::printf("recorded %.1f s\n", seconds);
 }
 
 }  // namespace

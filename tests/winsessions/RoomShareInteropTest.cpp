@@ -2,8 +2,11 @@
 // the macOS core's meeting window (corecli join --meeting) in one room of the fake
 // server in room mode: a control request and a file offer reach the macOS side, a
 // receive state goes out as 6706, the share's sound is published as media id 253, and
-// the recorder and live push without a media processor answer their defaults.
+// the recorder and live push without a media processor answer their defaults; a room
+// terminal's share whose view stops is published as ended.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 
@@ -64,6 +67,34 @@ TEST_F(RoomShareInterop, ControlAndFileOffersReachTheOtherSide) {
   EXPECT_TRUE(WaitForFileText(win, "record state 0", 20000)) << ReadFile(win);
   Say(*windows, "live stop");
   EXPECT_TRUE(WaitForFileText(win, "live state 0", 20000)) << ReadFile(win);
+  Leave();
+}
+
+// Viewing the share of a room terminal (terminal type 16) and stopping: the terminal's
+// share state is published as ended (VNCState 0) on its behalf; a member's is not.
+TEST_F(RoomShareInterop, StoppingTheViewOfATerminalsSharePublishesItsStateAsEnded) {
+  ASSERT_NO_FATAL_FAILURE(JoinMac());
+  ASSERT_TRUE(WaitForFileText(win, "OnUserEnter 5001", 20000)) << ReadFile(win);
+  uint16_t session = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501 && command.text.find("winnie") != std::string::npos) session = command.sessionId;
+  if (session == 0)
+    for (const auto& command : room.Commands())
+      if (command.commandId == 6501) session = command.sessionId;
+  ASSERT_NE(session, 0);
+  std::string terminal = RoomUserXml(5003, "hall");
+  terminal.replace(terminal.find(R"(<TerminalType val="3" />)"), 24, R"(<TerminalType val="16" />)");
+  room.Send(session, R"(<cmd id="6602">)" + terminal + "</cmd>", testsupport::ConfPacking::kStored);
+  usleep(500 * 1000);
+  for (const char* user : {"5001", "5003"}) {
+    Say(*windows, std::string("appshare view ") + user);
+    EXPECT_TRUE(WaitForFileText(win, std::string("appshare viewing ") + user, 20000)) << ReadFile(win);
+    Say(*windows, "appshare stop");
+  }
+  EXPECT_TRUE(ServerGot(6509, R"(<UserID val="5003" /><VNCState val="0")"));
+  for (const auto& command : room.Commands())
+    EXPECT_FALSE(command.commandId == 6509 && command.text.find(R"(<UserID val="5001" />)") != std::string::npos)
+        << command.text;
   Leave();
 }
 

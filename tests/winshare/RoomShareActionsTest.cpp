@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "tests/winshare/ShareKit.h"
 #include "windows/client/meetingcore/AppShareComponent.h"
+#include "windows/client/meetingcore/FileShareComponent.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingRoomActions.h"
@@ -163,6 +165,41 @@ TEST_F(RoomShareActions, TheDesktopShareInstallsItsFrameCallbackForThePushAndRem
     while (frames.Delivered() < after + 20) std::this_thread::yield();
   }
   component->StopVncHost();
+}
+
+class FileEvents : public meetingcore::IMeetingFileNotify {
+ public:
+  void OnSendFile(uint32_t, const GUID&, const std::wstring&, uint32_t, const meetingcore::ServerParam&) override {}
+  void OnRecvFileState(uint32_t, uint32_t, const GUID&, uint8_t) override {}
+  void OnLoginResult(uint32_t result) override { seen.push_back("login " + std::to_string(result)); }
+  void OnAddFile(const WFILELISTITEM*) override { seen.push_back("add file"); }
+  void OnDelFile(const GUID&) override { seen.push_back("del file"); }
+  void OnAddDir(const WFILELISTITEM*) override { seen.push_back("add dir"); }
+  void OnDelDir(const GUID&) override { seen.push_back("del dir"); }
+  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override { seen.push_back("rename"); }
+  std::vector<std::string> seen;
+};
+
+// The file space's events reach the room's observers once the file action logged in, and
+// once each however often it logs in again.
+TEST_F(RoomShareActions, FileEventsReachTheRoomsObserversAfterTheLoginOnceEach) {
+  MakeRoom(true);
+  auto* file = As<meetingcore::IMeetingFileAction>(kFileAction);
+  meetingcore::FileShareComponent* files = container.GetFileShareComponent();
+  ASSERT_TRUE(file && files);
+  FileEvents events;
+  file->AddNotify(&events);
+  WFILELISTITEM doc{};
+  doc.guidFile.Data1 = 1;
+  files->OnAddFile(&doc);
+  EXPECT_TRUE(events.seen.empty()) << "heard before the login";
+  ASSERT_TRUE(file->LoginFileServer(L"/data"));
+  ASSERT_TRUE(file->LoginFileServer(L"/data"));
+  events.seen.clear();
+  files->OnAddFile(&doc);
+  files->OnDelFile(doc.guidFile);
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"add file", "del file"}));
+  file->RemoveNotify(&events);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -582,6 +583,51 @@ TEST(DesktopLifecycle, CaptureRunsOnlyBetweenStartAndStop) {
   EXPECT_TRUE(desktop.CaptureRunning());
   EXPECT_NE(server.buffer, nullptr);
   desktop.stop();
+}
+
+// Pictures a frame tap counts, with the size of the last.
+struct TapCount {
+  static int32_t On(void* owner, const VncShareFrame* frame) {
+    auto* self = static_cast<TapCount*>(owner);
+    self->width.store(frame->width);
+    self->height.store(frame->height);
+    self->frames.fetch_add(1);
+    return 0;
+  }
+  bool WaitMore(int count) {
+    const int target = frames.load() + count;
+    return WaitFor([&] { return frames.load() >= target; }, 5000);
+  }
+  std::atomic<int> frames{0}, width{0}, height{0};
+};
+
+// The meeting's push of the shared desktop takes its pictures through the tap, whether or
+// not anyone views the share: with no client the screen is grabbed for the tap alone, by
+// the served capture once one comes, and for the tap again once the last goes.
+TEST(DesktopLifecycle, AFrameTapIsFedWithoutAndWithClients) {
+  XvfbServer x("640x480x24");
+  ASSERT_FALSE(x.display().empty());
+  rfb::x11::SCustomDesktop desktop(x.display().c_str());
+  TapCount tap;
+  desktop.SetPictureTap(&tap, &TapCount::On);
+  EXPECT_TRUE(tap.WaitMore(3)) << "no pictures with no client";
+  EXPECT_EQ(tap.width.load(), 640);
+  EXPECT_EQ(tap.height.load(), 480);
+  EXPECT_FALSE(desktop.CaptureRunning());
+
+  RecordingServer server;
+  desktop.start(&server);
+  EXPECT_FALSE(desktop.TapGrabRunning()) << "the served capture feeds the tap";
+  EXPECT_TRUE(tap.WaitMore(3));
+  desktop.stop();
+  EXPECT_TRUE(desktop.TapGrabRunning());
+  EXPECT_TRUE(tap.WaitMore(3)) << "no pictures after the last client";
+
+  desktop.SetPictureTap(nullptr, nullptr);
+  EXPECT_FALSE(desktop.TapGrabRunning());
+  const int frames = tap.frames.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(tap.frames.load(), frames);
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ bool RoomShareCommands::Record(std::istream& in) {
   return true;
 }
 
-// live start|stop|layout: the room's live action; prints whether the stream manager pushes.
+// live start|stop|layout: the room's live action; prints whether the stream manager pushes
+// and whether desktop frames go into the push.
 bool RoomShareCommands::Live(std::istream& in) {
   std::string what;
   auto* live = ActionOf<IMeetingLiveAction>(m_room, kLiveAction);
@@ -159,7 +160,10 @@ bool RoomShareCommands::Live(std::istream& in) {
   else if (what == "stop") live->StopPushLive();
   else if (what == "layout") live->UpdateLiveLayout();
   else return false;
-  Say("live state %d", int(Pushing(m_room)));
+  // Whether the desktop share's frames go into the push (a callback on either side).
+  AppShareComponent* share = m_room->GetObj() ? m_room->GetObj()->GetAppShareComponent() : nullptr;
+  const bool frames = share && (share->HasFrameCallback(true) || share->HasFrameCallback(false));
+  Say("live state %d frames %d", int(Pushing(m_room)), int(frames));
   return true;
 }
 

@@ -31,7 +31,8 @@ FRAMEWORKSDK::INonDelegatingUnknown* CreateVncHost(IUnknown* outer, IComponentFa
     *hr = E_FAIL;
     return nullptr;
   }
-  // The desktop of this process's X display; it captures only while a viewer is served.
+  // The desktop of this process's X display; it captures while a viewer is served or a
+  // frame tap is set.
   auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(nullptr);
   rfb::x11::SCustomDesktop* raw = desktop.get();
   ScreenImageSource image;

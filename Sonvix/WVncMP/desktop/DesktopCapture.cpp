@@ -32,22 +32,27 @@ void DesktopCapture::SetTap(void* owner, VncShareFrameCallback callback) {
   m_tapCallback = callback;
 }
 
+void DesktopCapture::OnTapPicture(const uint8_t* data, int width, int height, int stride, uint32_t, void* user) {
+  if (data) static_cast<DesktopCapture*>(user)->Tap(data, width, height, stride);
+}
+
+void DesktopCapture::Tap(const uint8_t* data, int width, int height, int stride) {
+  std::lock_guard<std::mutex> hold(m_tapLock);
+  if (!m_tapCallback) return;
+  VncShareFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = stride;
+  frame.data = data;
+  frame.size = uint32_t(stride) * uint32_t(height);
+  m_tapCallback(m_tapOwner, &frame);
+}
+
 void DesktopCapture::Take(const uint8_t* data, int width, int height, int stride) {
   const Rect& rect = m_geometry.rect;
   bool resized = false;
   if (data) {
-    {
-      std::lock_guard<std::mutex> hold(m_tapLock);
-      if (m_tapCallback) {
-        VncShareFrame frame;
-        frame.width = width;
-        frame.height = height;
-        frame.stride = stride;
-        frame.data = data;
-        frame.size = uint32_t(stride) * uint32_t(height);
-        m_tapCallback(m_tapOwner, &frame);
-      }
-    }
+    Tap(data, width, height, stride);
     ScaleDesktopPicture(data, stride, width, height, m_frame->BackBuffer(), rect.width(), rect.height());
     // What was reported before this picture was read is in it.
     m_frame->Publish(m_carry, m_carryCount);

@@ -31,8 +31,12 @@ class DesktopCapture {
   // Each grabbed picture, unscaled, also goes to the callback (null: no more). Returns
   // once no call into the callback it replaces is under way.
   void SetTap(void* owner, VncShareFrameCallback callback);
+  // One picture to the tap alone (a ScreenFrameCallback; user: the DesktopCapture), for
+  // a grab that feeds no frame store.
+  static void OnTapPicture(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* user);
 
  private:
+  void Tap(const uint8_t* data, int width, int height, int stride);
   void Take(const uint8_t* data, int width, int height, int stride);
 
   DesktopGeometry m_geometry;

@@ -29,6 +29,10 @@ SCustomDesktop::SCustomDesktop(const char* display, int fps)
     : m_display(display ? display : ""), m_fps(std::clamp(fps, 1, kMaxFps)) {}
 
 SCustomDesktop::~SCustomDesktop() {
+  {
+    std::lock_guard<std::mutex> hold(m_tapGrabLock);
+    m_tapGrab.Stop();
+  }
   StopCapture();
   m_input.Close();
   m_cursor.Close();
@@ -48,7 +52,35 @@ bool SCustomDesktop::MeasureGeometry(const Rect& rect, DesktopGeometry* out) con
   return g.Valid();
 }
 
+void SCustomDesktop::SetPictureTap(void* owner, VncShareFrameCallback callback) {
+  m_capture.SetTap(owner, callback);
+  std::lock_guard<std::mutex> hold(m_tapGrabLock);
+  m_tapped = callback != nullptr;
+  if (!m_tapped) m_tapGrab.Stop();
+  else if (!m_started && !m_tapGrab.Running()) StartTapGrab();
+}
+
+bool SCustomDesktop::TapGrabRunning() {
+  std::lock_guard<std::mutex> hold(m_tapGrabLock);
+  return m_tapGrab.Running();
+}
+
+void SCustomDesktop::StartTapGrab() {
+  // The whole screen at its own size, as the served capture hands it to the tap.
+  const platform::ScreenSize size = platform::MainScreenSize(m_display.c_str());
+  if (size.width <= 0 || size.height <= 0 ||
+      !m_tapGrab.Start(m_display.c_str(), {0, 0, size.width, size.height}, m_fps, &DesktopCapture::OnTapPicture,
+                       &m_capture))
+    desktopLog.error("cannot capture %s for the frame tap", m_display.c_str());
+}
+
 void SCustomDesktop::start(VNCServer* server) {
+  {
+    // The served capture feeds the tap from now on.
+    std::lock_guard<std::mutex> hold(m_tapGrabLock);
+    m_started = true;
+    m_tapGrab.Stop();
+  }
   m_server = server;
   m_buttons = 0;
   if (!m_saver.Hold(m_display.c_str())) desktopLog.error("cannot hold the screen saver of %s", m_display.c_str());
@@ -64,6 +96,9 @@ void SCustomDesktop::stop() {
   m_saver.Release();
   if (m_server) m_server->setPixelBuffer(nullptr, nullptr);
   m_server = nullptr;
+  std::lock_guard<std::mutex> hold(m_tapGrabLock);
+  m_started = false;
+  if (m_tapped) StartTapGrab();
 }
 
 void SCustomDesktop::StopCapture() {

@@ -6,10 +6,14 @@
 // and the screen-saver hold run only between start (first authenticated client) and stop
 // (last one gone); nothing system-wide is changed otherwise.
 //
-// Threads: every entry point from the server's thread. The capture thread only publishes
+// A frame tap (the meeting's push of the shared desktop) is fed while no one views too:
+// the screen is then grabbed for it alone.
+//
+// Threads: every entry point from the server's thread but SetPictureTap (any thread). The capture thread only publishes
 // pictures and damage into the frame store; PollChanges hands them to the server.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,7 +62,9 @@ class SCustomDesktop : public SDesktop {
 
   bool CaptureRunning() const { return m_grab.Running(); }
   // Every captured picture, at the screen's size, also goes to the callback (any thread).
-  void SetPictureTap(void* owner, VncShareFrameCallback callback) { m_capture.SetTap(owner, callback); }
+  // While a tap is set and no viewer is served, the screen is grabbed for the tap alone.
+  void SetPictureTap(void* owner, VncShareFrameCallback callback);
+  bool TapGrabRunning();
   uint64_t FramesCaptured() const { return m_grab.FramesDelivered(); }
   const DesktopGeometry& Geometry() const { return m_geometry; }
 
@@ -93,6 +99,13 @@ class SCustomDesktop : public SDesktop {
 
   // The capture thread's own, between the start and the stop of the grab.
   DesktopCapture m_capture;
+  // The grab for the tap between stop and start; start, stop and SetPictureTap change it
+  // from their threads under m_tapGrabLock.
+  void StartTapGrab();
+  std::mutex m_tapGrabLock;
+  bool m_tapped = false;   // guarded by m_tapGrabLock
+  bool m_started = false;  // guarded by m_tapGrabLock
+  platform::ScreenGrab m_tapGrab;
 };
 
 }  // namespace rfb::x11
