@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -490,7 +491,13 @@ void WebKitGtkBackend::keyEvent(const NSEvent& event) {
 
 bool InstallWebKitGtkBackend(std::string* reason) {
   static int ready = -1;
-  if (ready < 0) ready = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  if (ready < 0) {
+    // GTK here only hosts offscreen web views drawn without acceleration, so its GL is
+    // never used; left on, opening the display loads the GL driver (on Xvfb llvmpipe and
+    // libLLVM, some 55 MB resident in every client). A GDK_GL the person set is kept.
+    ::setenv("GDK_GL", "disable", 0);
+    ready = gtk_init_check(nullptr, nullptr) ? 1 : 0;
+  }
   if (!ready) {
     if (reason) *reason = "GTK could not open the display";
     return false;

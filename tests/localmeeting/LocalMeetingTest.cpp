@@ -858,6 +858,60 @@ TEST_F(ProgramOnLocalMeeting, APublishOrderThatComesBeforeTheMediaEngineListensI
   EXPECT_GE(SecondsReceivingBoth(atHana), 5) << "the later member's camera and microphone at the first\n" << atHana;
 }
 
+// The mappings of /proc/PID/maps whose file name holds one of `names`, one a line.
+std::string MappedFilesNamed(int pid, const std::vector<std::string>& names) {
+  std::istringstream lines(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    for (const auto& name : names)
+      if (line.find(name, slash) != std::string::npos && found.find(line.substr(slash)) == std::string::npos)
+        found += line.substr(slash) + "\n";
+  }
+  return found;
+}
+
+// Two members in a meeting on Xvfb, each drawing the other's pictures in its tiles with
+// GTK opened for web pages, map no OpenGL driver: Xvfb offers no direct rendering, so the
+// tiles draw in software, and GTK's GL (which would load llvmpipe and libLLVM, some 55 MB
+// a client) stays off, as nothing of the program draws through it.
+TEST_F(ProgramOnLocalMeeting, TwoMembersDrawingEachOthersPicturesMapNoGlDriverOnXvfb) {
+  ASSERT_FALSE(xvfb.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  const std::string speech = dir / "speech.wav";
+  testsupport::Shell("espeak-ng -s 150 -w '" + speech + "' 'One two three four five six seven eight nine ten'");
+  ASSERT_TRUE(fs::exists(speech));
+  const auto join = [&](const std::string& name) {
+    fs::create_directories(dir / (name + "-dump"));
+    return std::make_unique<testsupport::ChildProcess>(
+        Command(name, {"--config", meeting.fields["config"], "--join", "801", "--name", name, "--virtual-camera",
+                       "--mic-file", speech, "--dump-received", dir / (name + "-dump"), "--leave-after", "20"}),
+        dir / (name + ".out"));
+  };
+  auto first = join("Lena"), second = join("Omar");
+  const auto showsPicture = [&](const std::string& name) {
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(dir / (name + "-dump"), failed))
+      if (entry.path().filename().string().rfind("video-", 0) == 0) return true;
+    return false;
+  };
+  for (int waited = 0; waited < kJoinMs && !(showsPicture("Lena") && showsPicture("Omar")); waited += 200)
+    testsupport::WaitForFileText("/dev/null", "never", 200);
+  ASSERT_TRUE(showsPicture("Lena") && showsPicture("Omar"))
+      << meeting.Printed() << Said("Lena").substr(0, 3000) << Said("Omar").substr(0, 3000);
+  // A few seconds of pictures drawn, as a person watches them.
+  testsupport::WaitForFileText("/dev/null", "never", 3000);
+  for (auto* member : {first.get(), second.get()}) {
+    ASSERT_EQ(member->Wait(0), -1) << "still in the meeting";
+    EXPECT_NE(MappedFilesNamed(member->pid(), {"libgtk-3"}), "") << "GTK is in the program";
+    EXPECT_EQ(MappedFilesNamed(member->pid(), {"libLLVM", "_dri.so", "libgallium", "libvulkan_"}), "");
+  }
+  EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Lena").substr(0, 4000);
+  EXPECT_EQ(second->Wait(kJoinMs), 0) << Said("Omar").substr(0, 4000);
+}
+
 // A Y4M file of the dump: its header's size and the virtual camera's frame number in each
 // whole picture (-1 where none reads), read after scaling the luma to the camera's size.
 struct DumpedVideo {
