@@ -557,7 +557,10 @@ void MutiWBCtrl::updateWBAccessMode() {
     }
   }
   m_lastAccessMode = accessModeFor(layout, share, mark, save);
-  if (mWBCtrl) mWBCtrl->setAccessMode(m_lastAccessMode);
+  if (mWBCtrl) {
+    mWBCtrl->setAccessMode(m_lastAccessMode);
+    ++m_accessModesSent;
+  }
 }
 
 IMarkToolWhiteBoardCtrl* MutiWBCtrl::markTool() {
