@@ -23,6 +23,7 @@ constexpr uint32_t kMaxJpegProbeBytes = 100000000;
 constexpr uint16_t kResultAlreadyHeld = 8200;
 constexpr uint32_t kUrlChars = 256;
 constexpr size_t kMaxConvertStates = 256;
+constexpr uint16_t kDocumentFileType = 2;  // a room file kind: a paged document
 
 // A transfer id from "FileMP2": 0 and HRESULT failures both mean none was started.
 bool IsTransferId(uint32_t id) { return id != 0 && (id & 0x80000000u) == 0; }
@@ -373,7 +374,12 @@ bool CFileManager::OnConvertFile(const FileConvertInfo& info) {
       item->file.wFileWidth = uint16_t(info.dwFileWidth);
       item->file.wFileHeight = uint16_t(info.dwFileHeight);
       item->file.dwCheckCode = info.dwCheckCode;
+      // The entry is a paged document: without its kind and page count no member can
+      // open it as a board.
+      item->file.wFileType = kDocumentFileType;
+      item->file.wSubFileCount = uint16_t(std::min<uint32_t>(info.dwSubFileCount, 0xFFFF));
       // The converted pages lie on the server the state names.
+      if (info.dwServerAppID != 0) item->file.wFileServerAppID = uint16_t(info.dwServerAppID);
       std::memcpy(item->file.szFileServerAddrLink, info.szServerAddrLink, sizeof info.szServerAddrLink);
       m_processor.WriteAddFileReq(item->file, m_sessionId);
     }

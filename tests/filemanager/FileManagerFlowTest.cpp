@@ -320,6 +320,9 @@ TEST_F(FileManagerFlow, ConversionReportsItsStatesAndEntersThePages) {
   EXPECT_EQ(adds[0].values.at("ServerAddrLink"), "TCP:127.0.0.9:7;");
   EXPECT_EQ(adds[0].values.at("FileWidth"), "1024");
   EXPECT_EQ(adds[0].values.at("FileDisplayName"), "Slides");
+  // A paged document, or no member could open it as a board.
+  EXPECT_EQ(adds[0].values.at("FileType"), "2");
+  EXPECT_EQ(adds[0].values.at("SubFileCount"), "3");
   std::vector<uint16_t> params;
   for (const Event& e : recorder.events)
     if (e.item == id && e.code == 4113) params.push_back(e.param);
@@ -414,6 +417,8 @@ TEST_F(FileManagerFlow, ConvertedPagesAreEnteredAndCanBeFetched) {
   ASSERT_EQ(adds.size(), 1u);
   EXPECT_EQ(adds[0].values.at("FileWidth"), "320");
   EXPECT_EQ(adds[0].values.at("FileHeight"), "200");
+  EXPECT_EQ(adds[0].values.at("FileType"), "2");
+  EXPECT_EQ(adds[0].values.at("SubFileCount"), "2");
   EXPECT_EQ(adds[0].values.at("ServerAddrLink"), transfer->AddrLink());
 
   const std::wstring folder = Wide(dir / "recv");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,69 @@ TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTex
   }
   EXPECT_NE(done.find("tips=Document downloaded|Progress (%)|100 loading=0"), std::string::npos) << done << Printed();
   EXPECT_NE(done.find(" page=3 "), std::string::npos) << done;
+}
+
+// A board client joining while a room PDF is open, whose first act is to clear every
+// board: the download it had begun stops with the board, it ends, and alice's tab goes
+// with the access mode sent again.
+TEST_F(MeetingUiBoards, ABoardJoiningBesideARoomPdfClearsItAndEnds) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red xc:green xc:blue 'pdfa:" + pdf + "'"), 0);
+  const std::string guid = "{5ec0ffee-0001-0002-0304-05060708090a}";
+  ASSERT_EQ(list->AddPagedPdf(guid, "deck", pdf, dir / "pages", transfer.get()), 3u);
+  const std::string run = Peer("pencil 2 10 10 60 60\n", "deck", "--open-remote '" + guid + "'");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  ASSERT_NE(ListedWith("title=bob-deck ").find("title=bob-deck "), std::string::npos) << Printed();
+  auto sent = [&] {
+    const std::string line = Ask("board list", "board modes sent ");
+    return line.empty() ? -1 : std::stoi(line.substr(17));
+  };
+  const int before = sent();
+  ASSERT_GE(before, 1) << Printed();
+
+  const std::string second = Peer("clear\n", "second");
+  EXPECT_NE(second.find("notify OnWillRecvFile "), std::string::npos) << second;
+  EXPECT_NE(second.find("\ndone\n"), std::string::npos) << second;
+  std::string after;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    after = AskAll("board list", "board access");
+    if (after.find("title=bob-deck") == std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_EQ(after.find("title=bob-deck"), std::string::npos) << after;
+  EXPECT_GT(sent(), before) << Printed();
+}
+
+// The room clears every board (the document server's clear): each of alice's tabs goes,
+// hers and bob's, and her list empties.
+TEST_F(MeetingUiBoards, TheRoomsClearTakesEveryTab) {
+  ASSERT_TRUE(peers->Join(kBob)) << peers->Printed(kBob) << Room();
+  sleep(5);
+  Send("share whiteboard");
+  ASSERT_NE(ListedWith("title=alice-Whiteboard1 ").find("title=alice-Whiteboard1 "), std::string::npos) << Printed();
+  const std::string run = Peer("blank Plan\npencil 1 10 10 60 60\n", "plan");
+  ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
+  ASSERT_NE(ListedWith("title=bob-Plan ").find("title=bob-Plan "), std::string::npos) << Printed();
+  std::vector<std::string> tabs;
+  const std::string printed = Printed();
+  const std::regex added(R"(tab added (\d+) 1 )");
+  for (std::sregex_iterator it(printed.begin(), printed.end(), added), end; it != end; ++it) tabs.push_back((*it)[1]);
+  ASSERT_EQ(tabs.size(), 2u) << printed;
+  const size_t from = Printed().size();
+
+  ASSERT_TRUE(docServer->Signal(SIGUSR1));
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "doc.out", "cleared", kWaitMs)) << testsupport::ReadFile(dir / "doc.out");
+  std::string after;
+  for (int waited = 0; waited < kWaitMs; waited += 200) {
+    after = AskAll("board list", "board access");
+    if (after.find("title=") == std::string::npos) break;
+    usleep(200 * 1000);
+  }
+  EXPECT_EQ(after.find("title="), std::string::npos) << after;
+  const std::string later = Printed().substr(from);
+  for (const std::string& tab : tabs) EXPECT_NE(later.find("tab removed " + tab + "\n"), std::string::npos) << later;
 }
 
 TEST_F(MeetingUiBoards, ARoomPdfTheTransferServerRefusesShowsTheDownloadError) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,20 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
   // The open request for the saved file goes out with the conversion's rights; the
   // tab keeps its conversion id until the core announces the board.
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "tool.out", "open document " + saved, kWaitMs)) << Printed();
+  // The core opens it: the saved entry is a paged document.
+  const std::string opened = Line("open document " + saved + ": board \\d+");
+  ASSERT_FALSE(opened.empty()) << Printed();
+  const std::string board = opened.substr(opened.rfind(' ') + 1);
+  EXPECT_NE(board, "0") << Printed();
+  // The announced board adopts the conversion's tab: one tab, now the board's.
+  const std::string adopted = ListedWith("board " + board + " ");
+  EXPECT_NE(BoardLine(adopted, board).find(" pages=2 "), std::string::npos) << adopted << Printed();
+  const std::regex tab(R"((^|\n)board \d+ title=)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(adopted.begin(), adopted.end(), tab), std::sregex_iterator()), 1)
+      << adopted;
+  // Bob's board is told of the document board.
+  const std::string told = Peer("", "docpeer");
+  EXPECT_NE(told.find("notify OnInitWB " + board + " "), std::string::npos) << told;
 
   // Another room file, deleted from alice's tree, leaves it.
   const std::string other = "{5ec0ffee-0001-0002-0304-05060708090b}";

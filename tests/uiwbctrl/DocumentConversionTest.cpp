@@ -135,8 +135,11 @@ TEST_F(DocumentConversion, StatesSetTheTabsTexts) {
   for (int32_t state : {2, 3, 4, 5}) {
     Start(20 + state, "/tmp/s.pdf", true);
     Upload(20 + state, 10, 5, state);
-    EXPECT_EQ(Shown(20 + state), Text("uploadFail") + "|50%|stopped") << "upload state " << state;
+    EXPECT_EQ(Shown(20 + state), Text("docUploadFail") + "|50%|stopped") << "upload state " << state;
   }
+  // Not the log upload's failure text, which speaks of logs.
+  EXPECT_EQ(Shown(22).find(Text("uploadFail")), std::string::npos) << Shown(22);
+  EXPECT_EQ(Shown(22).rfind("Upload failed|", 0), 0u) << Shown(22);
   Start(30, "/tmp/f.pdf", true);
   Convert(30, 5);
   EXPECT_EQ(Shown(30), Text("convertFail") + "|50|stopped");
@@ -159,16 +162,16 @@ TEST_F(DocumentConversion, AFailedUploadRetriesItsOwnFileOnceIntoTheSameTab) {
   auto a = Ctrl()->findWbItemById(42);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->int_UserData, 41u);
-  EXPECT_EQ(Shown(42), Text("uploadFail") + "|0|loading");
+  EXPECT_EQ(Shown(42), Text("docUploadFail") + "|0|loading");
   // The new id reports to the first tab.
   Upload(42, 4, 1, 1);
   EXPECT_EQ(Shown(42), Text("uploading") + "|25%|loading");
   EXPECT_EQ(Tabs().size(), 2u);
   // A second failure stops the loading; a third changes only the label.
   Upload(42, 0, 0, 0);
-  EXPECT_EQ(Shown(42), Text("uploadFail") + "|25%|stopped");
+  EXPECT_EQ(Shown(42), Text("docUploadFail") + "|25%|stopped");
   Upload(42, 0, 0, 0);
-  EXPECT_EQ(Shown(42), Text("uploadFail") + "|25%|stopped");
+  EXPECT_EQ(Shown(42), Text("docUploadFail") + "|25%|stopped");
   EXPECT_EQ(Calls("RemoteFileConvert.Convert").size(), 4u);
   EXPECT_EQ(Ctrl()->grantedConversions(), 1u);  // b's, still retrying
 }

@@ -69,6 +69,7 @@ void List(const std::shared_ptr<MutiWBCtrl>& ctrl) {
               Label(item->rightTipsLab).c_str(), Label(item->progressLab).c_str(),
               item->loadingView && item->loadingView->superview() ? 1 : 0);
   }
+  PrintLine("board modes sent %u", ctrl->accessModesSent());
   PrintLine("board access %u", ctrl->lastAccessMode());
 }
 

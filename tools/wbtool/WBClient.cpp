@@ -377,6 +377,10 @@ int RunClient(const std::map<std::string, std::string>& options) {
     }
     for (const auto& [id, waiting] : open) {
       if (waiting <= 0) continue;
+      // A board closed or cleared here meanwhile stops its download without a word.
+      bool held = false;
+      OnWhiteboardThread(core, [&] { held = core->GetWBContainer(id) != nullptr; });
+      if (!held) continue;
       const size_t window = windowOf(id);
       if (window == 0 || pagesCame[id] < window) return false;
     }

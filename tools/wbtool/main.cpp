@@ -1,7 +1,7 @@
 // wbtool: whiteboard tools for tests and by hand.
 //   wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]
 // runs the whiteboard-document server of the tests alone on 127.0.0.1 (port 0 picks
-// one; it prints "listening PORT"), until SIGINT or SIGTERM; then it writes the
+// one; it prints "listening PORT"; SIGUSR1 clears every board, "cleared"), until SIGINT or SIGTERM; then it writes the
 // document to the dump file, if one is named.
 //   wbtool client --doc ADDR --doc-app A --files ADDR --files-app A --user ID --dump doc.xml
 //                 [--open picture.png] [--open-remote GUID] [--script edits.txt] [--folder DIR]
@@ -36,6 +36,8 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
+std::atomic<bool> g_clear{false};
+void OnClearSignal(int) { g_clear = true; }
 
 int Usage() {
   std::fprintf(stderr,
@@ -81,7 +83,16 @@ int DocServer(const std::map<std::string, std::string>& options) {
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // SIGUSR1: the room's clear (5380), which closes every board at every client.
+  std::signal(SIGUSR1, OnClearSignal);
+  while (!g_stop) {
+    if (g_clear.exchange(false)) {
+      server.SendClear();
+      std::printf("cleared\n");
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   const std::string dump = get("dump");
   if (!dump.empty()) {
     std::ofstream out(dump, std::ios::binary | std::ios::trunc);

@@ -38,6 +38,9 @@ MutiWBCtrl::Maker& InstalledBoardMaker() {
   return maker;
 }
 
+// The log upload's window owns "uploadFail" and its text about logs.
+constexpr const char* kUploadFailKey = "docUploadFail";
+
 std::string BoardText(const std::string& key) {
   const auto text = KQCommonString::getCommonStringByKey(key);
   return text ? text->utf8() : key;
@@ -347,7 +350,7 @@ void MutiWBCtrl::UploadState(uint32_t convertId, uint32_t total, uint32_t sent, 
   if (item && item->rightTipsLab) item->rightTipsLab->setStringValue(BoardText("progess"));
   auto conversion = FindConversion(convertId);
   if (state == 0) {
-    label("uploadFail");
+    label(kUploadFailKey);
     UiLogLine("OnFileUploadState: failed id:%d", static_cast<int>(convertId));
     if (!conversion) return;
     ++conversion->uploadFailures;
@@ -373,7 +376,7 @@ void MutiWBCtrl::UploadState(uint32_t convertId, uint32_t total, uint32_t sent, 
     return;
   }
   if (state >= 2 && state <= 5) {
-    label("uploadFail");
+    label(kUploadFailKey);
     if (item) item->stopLoading();
     UiLogLine("OnFileUploadState: failed id:%d", static_cast<int>(convertId));
     if (conversion) conversion->rights.reset();
@@ -554,7 +557,10 @@ void MutiWBCtrl::updateWBAccessMode() {
     }
   }
   m_lastAccessMode = accessModeFor(layout, share, mark, save);
-  if (mWBCtrl) mWBCtrl->setAccessMode(m_lastAccessMode);
+  if (mWBCtrl) {
+    mWBCtrl->setAccessMode(m_lastAccessMode);
+    ++m_accessModesSent;
+  }
 }
 
 IMarkToolWhiteBoardCtrl* MutiWBCtrl::markTool() {

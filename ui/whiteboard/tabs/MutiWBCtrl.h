@@ -117,6 +117,8 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   const std::string& pendingPicturePath() const { return pictureFilePath; }
   bool createNewPending() const { return isCreateNew; }
   uint32_t lastAccessMode() const { return m_lastAccessMode; }
+  // How many times the access mode went to the core.
+  uint32_t accessModesSent() const { return m_accessModesSent; }
 
   // MultiWBOperateDelegate.
   void OnConnectFail() override {}
@@ -216,6 +218,7 @@ class MutiWBCtrl : public MultiWBOperateDelegate,
   std::shared_ptr<NSObject> m_observer;
   std::vector<Id> m_tokens;
   uint32_t m_lastAccessMode = 0;
+  uint32_t m_accessModesSent = 0;
   IMarkToolWhiteBoardCtrl* m_markToolBound = nullptr;
   bool m_destroyed = false;
 };
