@@ -614,8 +614,9 @@ corva_stages(localmeeting_tests
   # bundle, and the received-media checks (on files ffmpeg and sox make), stay in the
   # default stages.
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.* ImpairedLink.*
-  # The impaired run's loss recovery keeps up with real time only when the machine does.
-  TIMING ImpairedLink.*)
+  # The impaired run's loss recovery keeps up with real time only when the machine does,
+  # and so do two echo cancellers with both members speaking at once.
+  TIMING ImpairedLink.* DoubleTalk.*)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and
