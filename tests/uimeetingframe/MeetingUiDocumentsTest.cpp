@@ -45,7 +45,7 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
 
   // What the tab showed, in order, without repeats.
   std::vector<std::string> shown;
-  auto watch = [&](const std::string& until) {
+  auto watch = [&](const std::string& until, const std::string& orUntil = "") {
     for (int waited = 0; waited < kWaitMs; waited += 100) {
       const std::string listed = AskAll("board list", "board access");
       const size_t at = listed.find("deck.pdf");
@@ -54,6 +54,7 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
         const std::string tip = listed.substr(tips + 5, listed.find(" loading=", tips) - tips - 5);
         if (shown.empty() || shown.back() != tip) shown.push_back(tip);
         if (tip.find(until) != std::string::npos) return true;
+        if (!orUntil.empty() && tip.find(orUntil) != std::string::npos) return true;
       }
       usleep(100 * 1000);
     }
@@ -65,12 +66,14 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
   for (int waited = 0; waited < kWaitMs && transfer->Uploaded().empty(); waited += 100) usleep(100 * 1000);
   ASSERT_EQ(transfer->Uploaded().size(), 1u);
   ASSERT_EQ(list->ConvertUpload(guid, dir / ("server/" + transfer->Uploaded()[0]), "jpg", dir / "pages", transfer.get()), 2u);
-  EXPECT_TRUE(watch("Conversion completed|")) << ::testing::PrintToString(shown) << Printed();
+  // The server's states come within a few milliseconds, and the saved document's board
+  // then opens in the tab, so on a slow machine the poll may see only the board's own
+  // download end (the tab's texts for each state are checked in process, uiwbctrl_tests).
+  EXPECT_TRUE(watch("Conversion completed|", "Document downloaded|")) << ::testing::PrintToString(shown) << Printed();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Uploading|Progress (%)|0") << ::testing::PrintToString(shown);
-  // The server's states come within a few milliseconds: the last one stays (the tab's
-  // texts for each state are checked in process, uiwbctrl_tests).
-  EXPECT_EQ(shown.back().substr(0, shown.back().find('|')), "Conversion completed") << ::testing::PrintToString(shown);
+  const std::string last = shown.back().substr(0, shown.back().find('|'));
+  EXPECT_TRUE(last == "Conversion completed" || last == "Document downloaded") << ::testing::PrintToString(shown);
   EXPECT_NE(shown.back().find("|100"), std::string::npos) << ::testing::PrintToString(shown);
 
   // The saved room file joins alice's documents and its board opens in the same tab.

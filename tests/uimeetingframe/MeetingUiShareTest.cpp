@@ -532,7 +532,8 @@ TEST_F(MeetingUiShare, AClickOnATabOfTheStripSelectsIt) {
     // The strip's changes print after a command: the last selection printed is the tab.
     const size_t before = LinesWith(Printed(), "tab selected ").size();
     bool selected = false;
-    for (int i = 0; i < 30 && !selected; ++i) {
+    // Up to 10 s: on a loaded machine the click reaches the window late.
+    for (int i = 0; i < 100 && !selected; ++i) {
       Send("tabs -");
       usleep(100000);
       const auto lines = LinesWith(Printed(), "tab selected ");
