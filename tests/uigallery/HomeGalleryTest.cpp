@@ -6,9 +6,11 @@
 // live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel; with presence
 // the panel lists the rooms the page's front stand-in answers; the rows' window shows a
-// room, a schedule, a call record and its members, live as in its picture.
+// room, a schedule, a call record and its members, live as in its picture. The meeting
+// core's debug lines go to the log file, not to the terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,8 +183,9 @@ TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
                                        "--page", "home", "--presence", presence, "--live"},
                                       out);
     // The page logs "home window shown" before the gallery names its window on a line of its own.
-    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
-    const std::string text = testsupport::ReadFile(out);
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "window 0x", 30000)) << testsupport::ReadFile(out);
+    // The line that starts with it, which may be the first.
+    const std::string text = "\n" + testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
     ASSERT_FALSE(id.empty());
     EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
@@ -210,12 +213,28 @@ TEST_F(HomeGallery, TheLiveFilledPanelAndRowsEqualTheirPictures) {
                                      "--page", "home", "--presence", c.presence, "--live"};
     if (c.rows) argv.push_back("--rows");
     testsupport::ChildProcess gallery(argv, out);
-    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
-    const std::string text = testsupport::ReadFile(out);
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "window 0x", 30000)) << testsupport::ReadFile(out);
+    // The line that starts with it, which may be the first.
+    const std::string text = "\n" + testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
     ASSERT_FALSE(id.empty());
     EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
   }
+}
+
+// The page starts the meeting core, whose debug lines are not for the person at the
+// terminal: they go to the day's log file under the data folder, while the page's own
+// lines stay on standard output.
+TEST_F(HomeGallery, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {
+  const std::string out = RunPicture(m_dir / "home.png");
+  EXPECT_GT(NamedView(out, "home").w, 0) << out;
+  EXPECT_EQ(out.find("KQDeskTop"), std::string::npos) << out;
+  std::string logs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path(), ec))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("uigallery-", 0) == 0)
+      logs += testsupport::ReadFile(entry.path().string());
+  EXPECT_NE(logs.find("KQDeskTop"), std::string::npos) << "the core's lines in the gallery's log";
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void WaitForTheLists(bool presence) {
 GalleryPage MakeHomePage(const std::string& login, bool presence, bool rows) {
   // 0 is a public-cloud login, 1 a private deployment's.
   NSUserDefaults::standardUserDefaults().setInteger(login == "private" ? 1 : 0, MeetingFrontService::kLoginTypeKey);
-  if (!StartHomeFront()) std::fprintf(stderr, "uigallery: the front-server stand-in did not sign alice in\n");
+  if (!StartHomeFront()) std::fprintf(GalleryErr(), "uigallery: the front-server stand-in did not sign alice in\n");
   static auto front = std::make_shared<MeetingFrontService>();
   front->install();
   if (presence) SupportPresence(*front);
