@@ -6,7 +6,8 @@
 // live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel; with presence
 // the panel lists the rooms the page's front stand-in answers; the rows' window shows a
-// room, a schedule, a call record and its members, live as in its picture. The meeting
+// room, a schedule, a call record and its members, live as in its picture, the meeting rows'
+// join button with its arrow beside its title. The meeting
 // core's debug lines go to the log file, not to the terminal.
 #include <gtest/gtest.h>
 
@@ -167,6 +168,42 @@ TEST_F(HomeGallery, TheRowsShowARoomAScheduleACallRecordAndItsMembers) {
   for (int row = 0; row < 2; ++row)
     EXPECT_GT(CountOtherThan(picture, {members.x + 10, members.y + 40 + 50 * row + 10, 200, 30}, kPageWhite), 50)
         << "member " << row;
+}
+
+// The meeting rows' join button: blue, its corners rounded by 14 (the row shows through
+// them), its arrow beside the title, not over it, and both drawn in white.
+TEST_F(HomeGallery, TheMeetingRowsJoinButtonShowsItsArrowBesideItsTitleInRoundedBlue) {
+  const std::string png = m_dir / "rows.png";
+  const std::string out = RunPicture(png, "no", true);
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box join = NamedView(out, "schedule-join"), icon = NamedView(out, "schedule-join-icon"),
+            title = NamedView(out, "schedule-join-title");
+  ASSERT_EQ(join.w, 64) << out;
+  ASSERT_EQ(join.h, 28) << out;
+  ASSERT_GT(icon.w, 0) << out;
+  ASSERT_GT(title.w, 0) << out;
+  constexpr uint32_t kJoinBlue = 0x3895FE, kWhite = 0xFFFFFF;
+  EXPECT_GT(CountNear(picture, {join.x + 14, join.y + 2, join.w - 28, join.h - 4}, kJoinBlue), 300);
+  // A radius of 14 leaves the 3 by 3 corner squares off the button.
+  for (const Box& corner : {Box{join.x, join.y, 3, 3}, Box{join.x + join.w - 3, join.y, 3, 3},
+                            Box{join.x, join.y + join.h - 3, 3, 3}, Box{join.x + join.w - 3, join.y + join.h - 3, 3, 3}})
+    EXPECT_EQ(CountNear(picture, corner, kJoinBlue), 0) << "corner at " << corner.x << "," << corner.y;
+  // Side by side inside the button: the arrow ends before the title starts.
+  EXPECT_LE(icon.x + icon.w, title.x) << out;
+  EXPECT_GE(icon.x, join.x);
+  EXPECT_LE(title.x + title.w, join.x + join.w);
+  // Ink: pixels well off the blue, towards white (the title's thin strokes are smoothed).
+  const auto ink = [&](const Box& b) {
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+      for (int x = b.x; x < b.x + b.w; ++x)
+        n += testsupport::ChannelDistance(picture.at(x, y), kJoinBlue) > 80 &&
+             testsupport::ChannelDistance(picture.at(x, y), kWhite) < 120;
+    return n;
+  };
+  EXPECT_GT(ink(icon), 10) << "the arrow";
+  EXPECT_GT(ink(title), 15) << "the title";
 }
 
 TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {

@@ -98,6 +98,10 @@ std::shared_ptr<NSWindow> MakeRowsWindow(GalleryPage& page) {
   auto scheduleCell = BLTableCellView::create<KQMeetingScheduleTableCellView>();
   scheduleCell->setScheduleInfoObj(schedule);
   place(scheduleCell, 1, "schedule-row");
+  // The meeting rows' join button, its arrow and its title.
+  page.namedViews.emplace_back("schedule-join", scheduleCell->joinBtn());
+  page.namedViews.emplace_back("schedule-join-icon", scheduleCell->joinBtn()->icoView());
+  page.namedViews.emplace_back("schedule-join-title", scheduleCell->joinBtn()->titleLab());
 
   auto call = std::make_shared<TagInstantRoomInfoObj>();
   call->name->setString(*NSString::from("Call with Bob"));
