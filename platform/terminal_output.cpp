@@ -62,6 +62,19 @@ FILE* KeepTerminal() {
   return terminal;
 }
 
+FILE* KeepTerminalError() {
+  std::fflush(stderr);
+  const int fd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return nullptr;
+  FILE* error = fdopen(fd, "w");
+  if (!error) {
+    close(fd);
+    return nullptr;
+  }
+  std::setvbuf(error, nullptr, _IONBF, 0);
+  return error;
+}
+
 bool StandardOutputFollowsError() {
   std::fflush(stdout);
   std::fflush(stderr);

@@ -11,6 +11,10 @@ namespace platform {
 // held back from then on. Null when the descriptor cannot be copied; both then stay.
 FILE* KeepTerminal();
 
+// A stream of its own on standard error as it is now (unbuffered), for the messages a
+// person reads once descriptor 2 goes to a log file. Null when it cannot be copied.
+FILE* KeepTerminalError();
+
 // What was held back goes where standard error goes now (the one the process started
 // with when no log file replaced it), and standard output follows it. Again later: no
 // more than the move.

@@ -49,12 +49,19 @@ double FirstContentButton(const NSView& view, double windowHeight, double limit)
   return limit;
 }
 
+// A sheet's bar is hidden while it hangs from its parent: no strip over its message. A
+// panel (an alert's window, the colour panel) is an auxiliary window: the application's
+// menus are not its own, and over an alert at the home window they would offer the
+// meeting's.
+bool CanShowStrip(const NSWindow& window) {
+  return window.titlebarHeight() > 0 && !window.sheetParent() && !dynamic_cast<const NSPanel*>(&window);
+}
+
 }  // namespace
 
 bool MenuBarStrip::showsOn(const NSWindow& window) {
   auto app = NSApplication::shared();
-  // A sheet's bar is hidden while it hangs from its parent: no strip over its message.
-  return app->mainMenu() && window.isKeyWindow() && window.titlebarHeight() > 0 && !window.sheetParent();
+  return app->mainMenu() && window.isKeyWindow() && CanShowStrip(window);
 }
 
 std::vector<MenuBarStrip::Title> MenuBarStrip::titles() {
@@ -65,7 +72,7 @@ std::vector<MenuBarStrip::Title> MenuBarStrip::titles() {
 std::vector<MenuBarStrip::Title> MenuBarStrip::titles(const NSWindow& window) {
   std::vector<Title> out;
   auto menu = NSApplication::shared()->mainMenu();
-  if (!menu || window.titlebarHeight() <= 0 || window.sheetParent()) return out;
+  if (!menu || !CanShowStrip(window)) return out;
   double right = window.frame().size.width - kPad;
   // The bar's own views count as the content's do: a window may put its buttons there.
   if (auto root = window.rootView()) right = FirstContentButton(*root, window.frame().size.height, right + kPad) - kPad;

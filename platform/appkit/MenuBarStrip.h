@@ -6,7 +6,8 @@
 // the bar, and ends before a button in the bar's row, the bar's own or one of a content
 // view that runs under the bar, and before a title text a view draws there
 // (NSView::titleBarTextRect; titles that do not fit are left out); a window without a
-// title bar and a sheet show no strip (the menu answers key equivalents). A press on a title opens that menu below it. Both backends draw windows
+// title bar, a sheet and a panel (an alert's window) show no strip (the menu answers key
+// equivalents). A press on a title opens that menu below it. Both backends draw windows
 // through Renderer, which draws the strip over the bar. Main thread only.
 #include <cairo.h>
 
@@ -29,8 +30,8 @@ class MenuBarStrip {
     NSRect rect;  // window pixels, rows from the top
     std::shared_ptr<NSMenu> menu;
   };
-  // True when the window is the key window, has a title bar and the application has a
-  // main menu.
+  // True when the window is the key window, has a title bar, is neither a sheet nor a
+  // panel, and the application has a main menu.
   static bool showsOn(const NSWindow& window);
   // The titles of the visible top-level menus and where they are drawn on the key window
   // (on any titled window for the overload).

@@ -49,7 +49,8 @@ std::shared_ptr<NSTextField> AlertTextField() {
 
 std::shared_ptr<NSAlert> NSAlert::make() {
   auto alert = std::make_shared<NSAlert>();
-  alert->m_window = NSWindow::make(NSMakeRect(0, 0, kWidth, kHeight), NSWindowStyleMaskTitled);
+  // A panel, as an alert's window is: the main menu's strip stays off it.
+  alert->m_window = NSPanel::make(NSMakeRect(0, 0, kWidth, kHeight), NSWindowStyleMaskTitled);
   alert->m_window->setReleasedWhenClosed(false);
   alert->m_windowDelegate = std::make_shared<AlertWindowCloser>(alert);
   alert->m_window->setDelegate(alert->m_windowDelegate);

@@ -1,4 +1,5 @@
-// The group list: its folding heights, its rows from the server, and deleting a group.
+// The group list: its folding heights, its rows from the server, a refused list told,
+// and deleting a group.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NSNotificationCenter.h"
@@ -59,6 +60,17 @@ TEST_F(GroupList, ShowsTheServersGroupsWithTheirNamesAndCounts) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->textLabel()->stringValue(), "Ops");
   EXPECT_EQ(cell->detailTextLabel()->stringValue(), "2");
+}
+
+// A list the server refuses is not left looking empty (or as cached) without a word: its
+// message shows, once.
+TEST_F(GroupList, ARefusedListShowsTheServersMessage) {
+  route.listCode = 4;
+  list->isShow(true, 1000);
+  list->loadGroupListData();
+  ASSERT_TRUE(WaitFor([&] { return AlertsWithText("list refused") == 1; }));
+  Settle();
+  EXPECT_EQ(AlertsWithText("list refused"), 1u);
 }
 
 TEST_F(GroupList, DeletingAsksFirstAndCancelSendsNothing) {

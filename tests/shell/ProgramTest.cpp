@@ -1270,6 +1270,51 @@ TEST_F(Program, TheCallRecordMembersPagesJoinButtonEntersTheFleetsRoomWithJoinTy
                           }});
 }
 
+// The contacts tab's other lists fail on the front (groups with a server error,
+// departments closed unanswered, company users refused): alice reads the failure in an
+// alert on screen, and the right pane keeps taking clicks, down to the members page's
+// join, which enters the room.
+TEST_F(Program, WhenTheContactsOtherListsFailTheRightPaneStillTakesClicks) {
+  EnterTheFleetsRoomFrom({"INTERFACE_INSTANT_MEETING",
+                          [](const std::string& room) {
+                            return R"({"resCode":1,"resMessage":"ok","result":[{"meetingName":"Call","creatorId":1,)"
+                                   R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,"roomId":5,)"
+                                   R"("userInfos":[{"displayName":"Bob","userId":7,"userName":"bob"}],)"
+                                   R"("createTime":"2026-03-10 09:05:00","inviteCode":")" + room + "\"}]}";
+                          },
+                          [this](const std::string& home) {
+                            constexpr int kContactsButtonX = 375;
+                            ASSERT_EQ(ClickOn(home, kContactsButtonX, kBarY), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 3000);
+                            KeepPicture("failed-lists.png");
+                            // The failure, told in an alert window of its own width.
+                            const std::string alerts = dir / "alerts.txt";
+                            EXPECT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | "
+                                                      "grep -q 'Width: 420$' && echo $w; done > '" + alerts +
+                                                      "'; test -s '" + alerts + "'"))
+                                << "no alert on screen\n" << Logs();
+                            // Closed by its button, Return, as the person would.
+                            std::string alert = testsupport::ReadFile(alerts);
+                            alert = alert.substr(0, alert.find('\n'));
+                            if (!alert.empty())
+                              OnDisplay("xdotool windowactivate --sync " + alert + " key Return", dir / "key.txt");
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                            ASSERT_EQ(ClickOn(home, 100, 85), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                            ASSERT_EQ(ClickOn(home, kCallDetailX, kCallRowY), 0);
+                            testsupport::WaitForFileText("/dev/null", "never", 1000);
+                          },
+                          "failed-lists-members.png", kMembersJoinX, kMembersJoinY,
+                          [](testsupport::LoginFleet& fleet) {
+                            fleet.Front().OnRoute("INTERFACE_GROUPS", {500, {}, "down"});
+                            testsupport::HttpScriptedReply closed;
+                            closed.closeWithoutReply = true;
+                            fleet.Front().OnRoute("INTERFACE_QUERY_COMPANY_DEPARTMENTS", closed);
+                            fleet.Front().OnRoute("INTERFACE_QUERY_COMPANY_USERS",
+                                                  {200, {}, R"({"resCode":2,"resMessage":"refused","result":[]})"});
+                          }});
+}
+
 // With presence, a corecli member waits in the fleet's room and an online invitation
 // naming that room reaches alice at the home window: a call window opens on screen;
 // Accept, clicked there, enters the room through the start-up window with join type 1,

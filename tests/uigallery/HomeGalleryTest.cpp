@@ -6,9 +6,12 @@
 // live window, with presence and without,
 // on an Xvfb display of the test's own equals the picture within 2 per channel; with presence
 // the panel lists the rooms the page's front stand-in answers; the rows' window shows a
-// room, a schedule, a call record and its members, live as in its picture.
+// room, a schedule, a call record and its members, live as in its picture, the meeting rows'
+// join button with its arrow beside its title. The meeting
+// core's debug lines go to the log file, not to the terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,42 @@ TEST_F(HomeGallery, TheRowsShowARoomAScheduleACallRecordAndItsMembers) {
         << "member " << row;
 }
 
+// The meeting rows' join button: blue, its corners rounded by 14 (the row shows through
+// them), its arrow beside the title, not over it, and both drawn in white.
+TEST_F(HomeGallery, TheMeetingRowsJoinButtonShowsItsArrowBesideItsTitleInRoundedBlue) {
+  const std::string png = m_dir / "rows.png";
+  const std::string out = RunPicture(png, "no", true);
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box join = NamedView(out, "schedule-join"), icon = NamedView(out, "schedule-join-icon"),
+            title = NamedView(out, "schedule-join-title");
+  ASSERT_EQ(join.w, 64) << out;
+  ASSERT_EQ(join.h, 28) << out;
+  ASSERT_GT(icon.w, 0) << out;
+  ASSERT_GT(title.w, 0) << out;
+  constexpr uint32_t kJoinBlue = 0x3895FE, kWhite = 0xFFFFFF;
+  EXPECT_GT(CountNear(picture, {join.x + 14, join.y + 2, join.w - 28, join.h - 4}, kJoinBlue), 300);
+  // A radius of 14 leaves the 3 by 3 corner squares off the button.
+  for (const Box& corner : {Box{join.x, join.y, 3, 3}, Box{join.x + join.w - 3, join.y, 3, 3},
+                            Box{join.x, join.y + join.h - 3, 3, 3}, Box{join.x + join.w - 3, join.y + join.h - 3, 3, 3}})
+    EXPECT_EQ(CountNear(picture, corner, kJoinBlue), 0) << "corner at " << corner.x << "," << corner.y;
+  // Side by side inside the button: the arrow ends before the title starts.
+  EXPECT_LE(icon.x + icon.w, title.x) << out;
+  EXPECT_GE(icon.x, join.x);
+  EXPECT_LE(title.x + title.w, join.x + join.w);
+  // Ink: pixels well off the blue, towards white (the title's thin strokes are smoothed).
+  const auto ink = [&](const Box& b) {
+    int n = 0;
+    for (int y = b.y; y < b.y + b.h; ++y)
+      for (int x = b.x; x < b.x + b.w; ++x)
+        n += testsupport::ChannelDistance(picture.at(x, y), kJoinBlue) > 80 &&
+             testsupport::ChannelDistance(picture.at(x, y), kWhite) < 120;
+    return n;
+  };
+  EXPECT_GT(ink(icon), 10) << "the arrow";
+  EXPECT_GT(ink(title), 15) << "the title";
+}
+
 TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
   for (const char* presence : {"no", "yes"}) {
     SCOPED_TRACE(std::string("presence ") + presence);
@@ -181,8 +220,9 @@ TEST_F(HomeGallery, TheLiveWindowEqualsItsPicture) {
                                        "--page", "home", "--presence", presence, "--live"},
                                       out);
     // The page logs "home window shown" before the gallery names its window on a line of its own.
-    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
-    const std::string text = testsupport::ReadFile(out);
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "window 0x", 30000)) << testsupport::ReadFile(out);
+    // The line that starts with it, which may be the first.
+    const std::string text = "\n" + testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
     ASSERT_FALSE(id.empty());
     EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
@@ -210,12 +250,28 @@ TEST_F(HomeGallery, TheLiveFilledPanelAndRowsEqualTheirPictures) {
                                      "--page", "home", "--presence", c.presence, "--live"};
     if (c.rows) argv.push_back("--rows");
     testsupport::ChildProcess gallery(argv, out);
-    ASSERT_TRUE(testsupport::WaitForFileText(out, "\nwindow 0x", 30000)) << testsupport::ReadFile(out);
-    const std::string text = testsupport::ReadFile(out);
+    ASSERT_TRUE(testsupport::WaitForFileText(out, "window 0x", 30000)) << testsupport::ReadFile(out);
+    // The line that starts with it, which may be the first.
+    const std::string text = "\n" + testsupport::ReadFile(out);
     const std::string id = gallerycapture::WindowId(text.substr(text.find("\nwindow 0x") + 1));
     ASSERT_FALSE(id.empty());
     EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, headless, m_dir.path()), 2);
   }
+}
+
+// The page starts the meeting core, whose debug lines are not for the person at the
+// terminal: they go to the day's log file under the data folder, while the page's own
+// lines stay on standard output.
+TEST_F(HomeGallery, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {
+  const std::string out = RunPicture(m_dir / "home.png");
+  EXPECT_GT(NamedView(out, "home").w, 0) << out;
+  EXPECT_EQ(out.find("KQDeskTop"), std::string::npos) << out;
+  std::string logs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path(), ec))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("uigallery-", 0) == 0)
+      logs += testsupport::ReadFile(entry.path().string());
+  EXPECT_NE(logs.find("KQDeskTop"), std::string::npos) << "the core's lines in the gallery's log";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The application's main menu in the stand-in: top-level menus by index, items without
 // a target going along the key window's responder chain (or nowhere), key equivalents
-// after the key window's views, and the strip the key window draws.
+// after the key window's views, and the strip the key window draws (none on an
+// alert's window).
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/appkit/MenuBarStrip.h"
+#include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSMenu.h"
@@ -257,6 +259,31 @@ TEST_F(MainMenuStandIn, ButtonsInTheBarItselfEndTheStripAndASheetShowsNone) {
   EXPECT_TRUE(MenuBarStrip::titles(*sheet).empty());
   home->endSheet(sheet);
   home->close();
+}
+
+// An alert shown on its own (the network-lost alert over the home window) is key, and
+// its bar shows none of the application's menus, while a plain window of its size does.
+TEST_F(MainMenuStandIn, AnAlertsWindowShowsNoStrip) {
+  NSApplication::shared()->setMainMenu(Bar({"Corvalink", "Meeting", "Share", "Layout", "Window", "Help"}));
+  auto alert = NSAlert::make();
+  alert->addButtonWithTitle("OK");
+  alert->setInformativeText("The network is down.");
+  alert->beginSheetModalForWindow(nullptr, nullptr);
+  auto panel = alert->window();
+  ASSERT_TRUE(panel->isKeyWindow());
+  ASSERT_GT(panel->titlebarHeight(), 0);
+  EXPECT_FALSE(MenuBarStrip::showsOn(*panel));
+  EXPECT_TRUE(MenuBarStrip::titles(*panel).empty());
+  EXPECT_TRUE(MenuBarStrip::titles().empty()) << "the key window's titles";
+  // A plain window of the alert's size, key, shows them.
+  auto plain = NSWindow::make(NSMakeRect(0, 0, panel->frame().size.width, panel->frame().size.height),
+                              NSWindowStyleMaskTitled);
+  plain->makeKeyAndOrderFront();
+  EXPECT_TRUE(MenuBarStrip::showsOn(*plain));
+  EXPECT_GE(MenuBarStrip::titles(*plain).size(), 3u);
+  plain->close();
+  alert->window()->close();
+  NSRunLoop::runUntilIdle();
 }
 
 }  // namespace

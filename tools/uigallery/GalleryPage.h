@@ -3,6 +3,7 @@
 // the top) where text in the current language shows, named views whose rectangles the
 // tests need, and further windows (a menu) shown with it.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +30,12 @@ struct GalleryPage {
   std::vector<std::shared_ptr<NSView>> sheetTextViews;
 };
 
-// One line on standard output, flushed: what the live tests read.
+// One line on the gallery's standard output, flushed: what the live tests read. The
+// libraries' debug lines go to the log file instead.
 void GalleryReport(const std::string& line);
+// The standard output and error the gallery started with, for what a person reads.
+FILE* GalleryOut();
+FILE* GalleryErr();
 // Without a display the default frame is centred on a 1280 x 800 screen, as Xvfb's is.
 void GalleryScreen();
 

@@ -98,6 +98,10 @@ std::shared_ptr<NSWindow> MakeRowsWindow(GalleryPage& page) {
   auto scheduleCell = BLTableCellView::create<KQMeetingScheduleTableCellView>();
   scheduleCell->setScheduleInfoObj(schedule);
   place(scheduleCell, 1, "schedule-row");
+  // The meeting rows' join button, its arrow and its title.
+  page.namedViews.emplace_back("schedule-join", scheduleCell->joinBtn());
+  page.namedViews.emplace_back("schedule-join-icon", scheduleCell->joinBtn()->icoView());
+  page.namedViews.emplace_back("schedule-join-title", scheduleCell->joinBtn()->titleLab());
 
   auto call = std::make_shared<TagInstantRoomInfoObj>();
   call->name->setString(*NSString::from("Call with Bob"));
@@ -141,7 +145,7 @@ void WaitForTheLists(bool presence) {
 GalleryPage MakeHomePage(const std::string& login, bool presence, bool rows) {
   // 0 is a public-cloud login, 1 a private deployment's.
   NSUserDefaults::standardUserDefaults().setInteger(login == "private" ? 1 : 0, MeetingFrontService::kLoginTypeKey);
-  if (!StartHomeFront()) std::fprintf(stderr, "uigallery: the front-server stand-in did not sign alice in\n");
+  if (!StartHomeFront()) std::fprintf(GalleryErr(), "uigallery: the front-server stand-in did not sign alice in\n");
   static auto front = std::make_shared<MeetingFrontService>();
   front->install();
   if (presence) SupportPresence(*front);

@@ -71,14 +71,14 @@ bool StartGalleryCameras() {
                            "<ProductID>corvalink-gallery</ProductID>\n</root>\n";
   CConfDataContainer* container = CConfDataContainer::GetInstance();
   if (!container->InitConfig(config.c_str(), data.c_str()) || !container->Init("", data.c_str())) {
-    std::fprintf(stderr, "uigallery: the preferences window's core did not start\n");
+    std::fprintf(GalleryErr(), "uigallery: the preferences window's core did not start\n");
     return false;
   }
   auto* shared = ConfDataContainerAdaptor::getInstance();
   shared->config = std::make_shared<ConfConfigAdaptor>(container->GetConfConfig());
   shared->userMgr = UserMgrAdaptor::initWithUserMgr(container->GetUserManager());
   if (!container->CreateComponent()) {
-    std::fprintf(stderr, "uigallery: the preferences window's cameras did not start\n");
+    std::fprintf(GalleryErr(), "uigallery: the preferences window's cameras did not start\n");
     container->Release();
     return false;
   }

@@ -144,7 +144,7 @@ GalleryPage MakeWBObjectsPage() {
   GalleryPage page;
   Scene scene;
   if (!ReadScene(g_options.scene, scene)) {
-    std::fprintf(stderr, "uigallery: cannot read the scene %s\n", g_options.scene.c_str());
+    std::fprintf(GalleryErr(), "uigallery: cannot read the scene %s\n", g_options.scene.c_str());
     return page;
   }
   const double s = g_options.scale;

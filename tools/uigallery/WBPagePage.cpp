@@ -86,7 +86,7 @@ GalleryPage MakeWBPagePage() {
   NSSize size{800, 1024};
   std::vector<std::shared_ptr<WBGraphicsObj>> objects;
   if (!g_pageOptions.scene.empty() && !ReadWBScene(g_pageOptions.scene, &size, &objects)) {
-    std::fprintf(stderr, "uigallery: cannot read the scene %s\n", g_pageOptions.scene.c_str());
+    std::fprintf(GalleryErr(), "uigallery: cannot read the scene %s\n", g_pageOptions.scene.c_str());
     return page;
   }
   g_pageTool.width = 4;

@@ -32,7 +32,7 @@ GalleryPage MakeWebPage() {
   if (g_live) {
     std::string reason;
     if (!platform::InstallWebKitGtkBackend(&reason)) {
-      std::fprintf(stderr, "uigallery: %s\n", reason.c_str());
+      std::fprintf(GalleryErr(), "uigallery: %s\n", reason.c_str());
       return page;
     }
   }

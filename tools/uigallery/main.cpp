@@ -25,13 +25,15 @@
 // alone), "lang CODE" once the language switched to the --switch-lang code (live, when
 // "l" is typed in one of its windows), and what the page reports. --redraws N draws the
 // page N more times first and prints "redraws N tracking A B monitors C D" (the counts
-// before and after).
+// before and after). The libraries' debug lines go to the day's log file under the data
+// folder, as the program's do.
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -40,6 +42,9 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
+#include "platform/paths.h"
+#include "platform/stderr_file.h"
+#include "platform/terminal_output.h"
 #include "tests/support/TileMediaSources.h"
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/foundation/strings/KQCommonString.h"
@@ -47,9 +52,38 @@
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 
+namespace {
+
+// What the person reads: the standard output and error the gallery started with, kept
+// once the libraries' debug lines go to the log file.
+FILE* g_out = stdout;
+FILE* g_err = stderr;
+
+// As the program does: the libraries print their debug lines (the meeting core's among
+// them) to standard output and error, which from here go to the day's log file.
+void RouteDebugLinesToLog() {
+  if (FILE* kept = platform::KeepTerminalError()) g_err = kept;
+  if (FILE* kept = platform::KeepTerminal()) g_out = kept;
+  char day[16], stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
+  const std::string path = platform::LogRoot() + day + "/uigallery-" + stamp + ".log";
+  if (!platform::RedirectStandardError(path))
+    std::fprintf(g_err, "uigallery: cannot open the log file %s; debug lines stay on the terminal\n", path.c_str());
+  platform::StandardOutputFollowsError();
+}
+
+}  // namespace
+
+FILE* GalleryOut() { return g_out; }
+FILE* GalleryErr() { return g_err; }
+
 void GalleryReport(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  std::fprintf(g_out, "%s\n", line.c_str());
+  std::fflush(g_out);
 }
 
 namespace {
@@ -62,7 +96,7 @@ class FixedLanguage final : public IAppLanguageStore {
 };
 
 int Usage() {
-  std::fprintf(stderr,
+  std::fprintf(g_err,
                "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
                "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no] [--rows]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
@@ -80,7 +114,7 @@ std::string RectText(const NSView& view) {
 }
 
 void PrintTextRects(const GalleryPage& page) {
-  for (const auto& view : page.textViews) std::printf("text %s\n", RectText(*view).c_str());
+  for (const auto& view : page.textViews) std::fprintf(g_out, "text %s\n", RectText(*view).c_str());
 }
 
 // Where the attached sheet sits in its parent's picture (rows from the top).
@@ -96,7 +130,7 @@ void PrintSheetTextRects(const GalleryPage& page) {
   const NSPoint at = SheetOffset(*page.window, *sheet);
   for (const auto& view : page.sheetTextViews) {
     const NSRect r = view->convertRectToView(view->bounds(), nullptr);
-    std::printf("sheettext %d %d %d %d\n", int(std::floor(at.x + r.minX())),
+    std::fprintf(g_out, "sheettext %d %d %d %d\n", int(std::floor(at.x + r.minX())),
                 int(std::floor(at.y + sheet->frame().size.height - r.maxY())), int(std::ceil(r.size.width)),
                 int(std::ceil(r.size.height)));
   }
@@ -104,8 +138,8 @@ void PrintSheetTextRects(const GalleryPage& page) {
 
 void PrintNamedViews(const GalleryPage& page) {
   for (const auto& [name, view] : page.namedViews)
-    std::printf("view %s %s\n", name.c_str(), RectText(*view).c_str());
-  std::fflush(stdout);
+    std::fprintf(g_out, "view %s %s\n", name.c_str(), RectText(*view).c_str());
+  std::fflush(g_out);
 }
 
 // Draws the page's window `times` times (every view's drawRect, on a small surface)
@@ -123,7 +157,7 @@ void RedrawAndReport(const GalleryPage& page, long times) {
   const size_t areas = GalleryTrackingAreaCount(*root), monitors = GalleryMonitorCount();
   for (long i = 0; i < times; ++i) draw();
   cairo_surface_destroy(surface);
-  std::printf("redraws %ld tracking %zu %zu monitors %zu %zu\n", times, areas, GalleryTrackingAreaCount(*root), monitors,
+  std::fprintf(g_out, "redraws %ld tracking %zu %zu monitors %zu %zu\n", times, areas, GalleryTrackingAreaCount(*root), monitors,
               GalleryMonitorCount());
 }
 
@@ -234,10 +268,11 @@ int main(int argc, char** argv) {
   SetWBObjectsScene(scene, scale, svg);
   if (wbpage) SetWBPageOptions(scene, events, exportPath);
   if (!clip.empty() && testsupport::ClipFrames(clip).empty()) {
-    std::fprintf(stderr, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
+    std::fprintf(g_err, "uigallery: %s holds no H.264 frame (missing or unreadable)\n", clip.c_str());
     return 1;
   }
 
+  RouteDebugLinesToLog();
   FixedLanguage language;
   language.code = lang;
   UiServices::setLanguageStore(&language);
@@ -259,7 +294,7 @@ int main(int argc, char** argv) {
     if (redraws > 0) RedrawAndReport(page, redraws);
     // Drawn first: views that lay themselves out while drawing are in place after it.
     if (!(page.drawSheet ? Renderer::writePNGWithSheet(*page.window, png) : Renderer::writePNG(*page.window, png))) {
-      std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());
+      std::fprintf(g_err, "uigallery: cannot write %s\n", png.c_str());
       return 1;
     }
     PrintTextRects(page);
@@ -273,9 +308,9 @@ int main(int argc, char** argv) {
   display->attach(page.window);
   for (const auto& [name, window] : page.otherWindows) display->attach(window);
   page.window->makeKeyAndOrderFront();
-  std::printf("window 0x%lx\n", display->windowId(*page.window));
+  std::fprintf(g_out, "window 0x%lx\n", display->windowId(*page.window));
   for (const auto& [name, window] : page.otherWindows)
-    std::printf("extra %s 0x%lx\n", name.c_str(), display->windowId(*window));
+    std::fprintf(g_out, "extra %s 0x%lx\n", name.c_str(), display->windowId(*window));
   if (page.shown) page.shown();
   if (pageName == "files") AddFileTiles(page);
   page.window->displayIfNeeded();

@@ -4,6 +4,7 @@
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/BLLabel.h"
+#include "ui/foundation/widgets/ViewFrameAdditions.h"
 
 void KQMeetingTableCellView::setupUI() {
   auto row = std::static_pointer_cast<NSView>(shared_from_this());
@@ -12,6 +13,9 @@ void KQMeetingTableCellView::setupUI() {
   m_joinBtn->setBkgdColor(kq_rgbByHexString("3895FE"));
   m_joinBtn->setTitle(NSString::from("join"), NSImage::imageNamed("btn_join"));
   m_joinBtn->setTextColor(NSColor::whiteColor());
+  // Centred on each other the arrow would cover the title: it stands left of it.
+  m_joinBtn->setBtnType(BLButtonTypeImageLeft);
+  setBorderWithCornerRadius(*m_joinBtn, 14, nullptr, 0);
   m_joinBtn->addAction("joinBtnAction", self);
   addSubview(m_joinBtn);
   ConstraintMaker::make(m_joinBtn, [&](ConstraintMaker& make) {

@@ -46,7 +46,8 @@ void BLGroupTableBoxView::setupNotifi() {
 void BLGroupTableBoxView::loadGroupListData() {
   std::weak_ptr<BLGroupTableBoxView> weak = std::static_pointer_cast<BLGroupTableBoxView>(shared_from_this());
   BLNetDataRequest::loadGroupListWithAttributeMaker(
-      nullptr,
+      // A list that fails says so: the person would otherwise see it empty.
+      [](BLNetAttribute& attribute) { attribute.isShowErrTips = true; },
       [weak](const Id& result, bool, const RespondRef&) {
         auto self = weak.lock();
         auto list = ns_cast<NSArray>(result);

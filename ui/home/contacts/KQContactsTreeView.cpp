@@ -54,7 +54,11 @@ void KQContactsTreeView::setFrame(NSRect frame) {
 void KQContactsTreeView::loadDeptData() {
   std::weak_ptr<KQContactsTreeView> weak = std::static_pointer_cast<KQContactsTreeView>(shared_from_this());
   BLNetDataRequest::loadDeptInfoWithAttributeMaker(
-      [](BLNetAttribute& attribute) { attribute.isCache = true; },
+      [](BLNetAttribute& attribute) {
+        attribute.isCache = true;
+        // A tree that fails says so: the person would otherwise see it empty.
+        attribute.isShowErrTips = true;
+      },
       [weak](const Id& result, bool, const RespondRef&) {
         auto tree = weak.lock();
         auto root = Node(result);
