@@ -214,22 +214,22 @@ void RoomShareCommands::StopPictures() {
 // whiteboard FRAMES.yuv:WxH: the whiteboard stream opened and the file's I420 pictures
 // handed to it, 25 a second, round and round until the next whiteboard line or the end.
 bool RoomShareCommands::WhiteBoard(std::istream& in) {
-  std::string spec;
+  std::string named;
   auto* board = ActionOf<IMeetingWhiteBoardAction>(m_room, kWhiteBoardAction);
-  if (!board || !(in >> spec)) return false;
-  const size_t colon = spec.rfind(':');
+  if (!board || !(in >> named)) return false;
+  const size_t colon = named.rfind(':');
   int width = 0, height = 0;
   char tail = 0;
-  if (colon == std::string::npos || std::sscanf(spec.c_str() + colon + 1, "%dx%d%c", &width, &height, &tail) != 2 ||
+  if (colon == std::string::npos || std::sscanf(named.c_str() + colon + 1, "%dx%d%c", &width, &height, &tail) != 2 ||
       width < 2 || height < 2 || width > 4096 || height > 4096 || (width | height) & 1)
     return false;
-  std::ifstream file(spec.substr(0, colon), std::ios::binary);
+  std::ifstream file(named.substr(0, colon), std::ios::binary);
   std::vector<uint8_t> frames((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const size_t frameSize = size_t(width) * height * 3 / 2;
   if (frames.size() < frameSize) return false;
   StopPictures();
   board->SetWhiteBoardStream(true);
-  auto stop = std::make_shared<bool>(false);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   m_picturesStop = stop;
   const size_t count = frames.size() / frameSize;
   m_pictures = std::thread([board, stop, width, height, frameSize, count, frames = std::move(frames)] {

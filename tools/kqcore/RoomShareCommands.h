@@ -5,6 +5,7 @@
 //
 // Threads: the main loop's, as the room; the whiteboard pictures go out from a thread of
 // their own, joined before the next ones or at the end.
+#include <atomic>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ class RoomShareCommands {
   bool m_hosting = false;
   uint32_t m_viewed = 0;
   std::thread m_pictures;
-  std::shared_ptr<bool> m_picturesStop;
+  std::shared_ptr<std::atomic<bool>> m_picturesStop;
 };
 
 }  // namespace kqcore
