@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +79,59 @@ TEST(WThread, ASmallQueueRefusesPastItsCapacity) {
   EXPECT_EQ(idle.PostMessage(1, nullptr, 1), 1);
   EXPECT_EQ(idle.PostMessage(1, nullptr, 2), 0);
   EXPECT_EQ(idle.GetRefusedCount(), 1u);
+}
+
+// Resident bytes of this process.
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Each thread's queue has 10,000 slots (80 KB); a process has hundreds of them, nearly
+// all idle or never more than a few entries deep.
+TEST(WMsgQueue, AShallowQueueLeavesMostOfItsSlotsUntouched) {
+  constexpr int kQueues = 300;
+  constexpr uint32_t kCapacity = 10000;
+  int entry = 0;
+  const long before = ResidentBytes();
+  std::vector<std::unique_ptr<WMsgQueue<int>>> queues;
+  for (int i = 0; i < kQueues; ++i) {
+    queues.push_back(std::make_unique<WMsgQueue<int>>(kCapacity));
+    // Past the end of the ring twice, never more than two deep.
+    for (uint32_t n = 0; n < 2 * kCapacity; ++n) {
+      ASSERT_TRUE(queues.back()->PushMsg(&entry, nullptr));
+      ASSERT_TRUE(queues.back()->PushMsg(&entry, nullptr));
+      ASSERT_EQ(queues.back()->PopMsg(0, nullptr), &entry);
+      ASSERT_EQ(queues.back()->PopMsg(0, nullptr), &entry);
+    }
+  }
+  const long grown = ResidentBytes() - before;
+  // All slots touched would be 24 MB.
+  EXPECT_LT(grown, 6L << 20) << grown;
+}
+
+TEST(WMsgQueue, KeepsOrderAcrossEmptyingAndWrapping) {
+  WMsgQueue<int> queue(3);
+  int values[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  // Each step pushes some entries, then pops some and expects them in order.
+  struct Step {
+    std::vector<int> push;
+    std::vector<int> pop;
+  };
+  const Step steps[] = {
+      {{0, 1, 2}, {0}},     // full, then one out
+      {{3}, {1, 2, 3}},     // wraps, then empties
+      {{4, 5}, {4}},        // starts again at the first slot
+      {{6, 7}, {5, 6, 7}},  // full again across the restart
+  };
+  for (const Step& step : steps) {
+    for (int v : step.push) ASSERT_TRUE(queue.PushMsg(&values[v], nullptr)) << v;
+    for (int v : step.pop) ASSERT_EQ(queue.PopMsg(0, nullptr), &values[v]) << v;
+  }
+  EXPECT_EQ(queue.PopMsg(0, nullptr), nullptr);
+  EXPECT_EQ(queue.GetCount(), 0u);
 }
 
 // A worker that reports the size of the stack its body runs on.
