@@ -89,31 +89,39 @@ long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-// Each thread's queue has 10,000 slots (80 KB); a process has hundreds of them, nearly
-// all idle or never more than a few entries deep.
-TEST(WMsgQueue, AShallowQueueLeavesMostOfItsSlotsUntouched) {
-  constexpr int kQueues = 300;
-  constexpr uint32_t kCapacity = 10000;
+// Resident growth from making 300 queues of the capacity and passing twice that many
+// entries through each, never more than two deep.
+template <typename Queue>
+long ShallowQueuesGrowth(uint32_t capacity) {
   int entry = 0;
   const long before = ResidentBytes();
-  std::vector<std::unique_ptr<WMsgQueue<int>>> queues;
-  for (int i = 0; i < kQueues; ++i) {
-    queues.push_back(std::make_unique<WMsgQueue<int>>(kCapacity));
-    // Past the end of the ring twice, never more than two deep.
-    for (uint32_t n = 0; n < 2 * kCapacity; ++n) {
-      ASSERT_TRUE(queues.back()->PushMsg(&entry, nullptr));
-      ASSERT_TRUE(queues.back()->PushMsg(&entry, nullptr));
-      ASSERT_EQ(queues.back()->PopMsg(0, nullptr), &entry);
-      ASSERT_EQ(queues.back()->PopMsg(0, nullptr), &entry);
+  std::vector<std::unique_ptr<Queue>> queues;
+  for (int i = 0; i < 300; ++i) {
+    queues.push_back(std::make_unique<Queue>(capacity));
+    for (uint32_t n = 0; n < 2 * capacity; ++n) {
+      if (!queues.back()->PushMsg(&entry, nullptr) || !queues.back()->PushMsg(&entry, nullptr)) return -1;
+      if (queues.back()->PopMsg(0, nullptr) != &entry || queues.back()->PopMsg(0, nullptr) != &entry) return -1;
     }
   }
-  const long grown = ResidentBytes() - before;
-  // All slots touched would be 24 MB.
-  EXPECT_LT(grown, 6L << 20) << grown;
+  return ResidentBytes() - before;
 }
 
-TEST(WMsgQueue, KeepsOrderAcrossEmptyingAndWrapping) {
-  WMsgQueue<int> queue(3);
+// A thread's queue has 10,000 slots (80 KB), a UDP socket's 8,000; a process has
+// hundreds of them (a socket pool makes a hundred at a time), nearly all idle or never
+// more than a few entries deep.
+TEST(MessageQueues, ShallowQueuesLeaveMostOfTheirSlotsUntouched) {
+  // All slots touched would be 24 and 19 MB.
+  const long threadQueues = ShallowQueuesGrowth<WMsgQueue<int>>(10000);
+  EXPECT_GE(threadQueues, 0);
+  EXPECT_LT(threadQueues, 6L << 20);
+  const long socketQueues = ShallowQueuesGrowth<SimpleMsgQueue<int>>(8000);
+  EXPECT_GE(socketQueues, 0);
+  EXPECT_LT(socketQueues, 6L << 20);
+}
+
+template <typename Queue>
+void ExpectOrderAcrossEmptyingAndWrapping() {
+  Queue queue(3);
   int values[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   // Each step pushes some entries, then pops some and expects them in order.
   struct Step {
@@ -128,10 +136,16 @@ TEST(WMsgQueue, KeepsOrderAcrossEmptyingAndWrapping) {
   };
   for (const Step& step : steps) {
     for (int v : step.push) ASSERT_TRUE(queue.PushMsg(&values[v], nullptr)) << v;
+    EXPECT_FALSE(queue.GetCount() == 3 && queue.PushMsg(&values[0], nullptr));
     for (int v : step.pop) ASSERT_EQ(queue.PopMsg(0, nullptr), &values[v]) << v;
   }
   EXPECT_EQ(queue.PopMsg(0, nullptr), nullptr);
   EXPECT_EQ(queue.GetCount(), 0u);
+}
+
+TEST(MessageQueues, KeepOrderAcrossEmptyingAndWrapping) {
+  ExpectOrderAcrossEmptyingAndWrapping<WMsgQueue<int>>();
+  ExpectOrderAcrossEmptyingAndWrapping<SimpleMsgQueue<int>>();
 }
 
 // A worker that reports the size of the stack its body runs on.
