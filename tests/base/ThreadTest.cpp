@@ -110,13 +110,14 @@ long ShallowQueuesGrowth(uint32_t capacity) {
 // hundreds of them (a socket pool makes a hundred at a time), nearly all idle or never
 // more than a few entries deep.
 TEST(MessageQueues, ShallowQueuesLeaveMostOfTheirSlotsUntouched) {
-  // All slots touched would be 24 and 19 MB.
+  // Under half of what touching every slot takes (24 and 19 MB): room for a sanitizer's
+  // fill of each block's first bytes and its shadow.
   const long threadQueues = ShallowQueuesGrowth<WMsgQueue<int>>(10000);
   EXPECT_GE(threadQueues, 0);
-  EXPECT_LT(threadQueues, 6L << 20);
+  EXPECT_LT(threadQueues, 300L * 10001 * 8 / 2);
   const long socketQueues = ShallowQueuesGrowth<SimpleMsgQueue<int>>(8000);
   EXPECT_GE(socketQueues, 0);
-  EXPECT_LT(socketQueues, 6L << 20);
+  EXPECT_LT(socketQueues, 300L * 8001 * 8 / 2);
 }
 
 template <typename Queue>
