@@ -1,7 +1,7 @@
 #pragma once
 // Bounded FIFO of T* that never waits. Entries are not owned by the queue.
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "base/WLock.h"
 
@@ -10,7 +10,7 @@ namespace WBASELIB {
 template <typename T>
 class SimpleMsgQueue {
  public:
-  explicit SimpleMsgQueue(uint32_t capacity) : m_capacity(capacity), m_ring(capacity + 1, nullptr) {}
+  explicit SimpleMsgQueue(uint32_t capacity) : m_capacity(capacity), m_ring(new T*[capacity + 1]) {}
   virtual ~SimpleMsgQueue() { SetStop(); }
   SimpleMsgQueue(const SimpleMsgQueue&) = delete;
   SimpleMsgQueue& operator=(const SimpleMsgQueue&) = delete;
@@ -32,6 +32,9 @@ class SimpleMsgQueue {
     T* entry = m_ring[m_read];
     m_read = Next(m_read);
     --m_count;
+    // Emptied, the ring starts again at its first slot, so a shallow queue keeps
+    // writing the same few slots and leaves the rest of its pages untouched.
+    if (m_count == 0) m_read = m_write = 0;
     if (count) *count = int(m_count);
     return entry;
   }
@@ -72,7 +75,9 @@ class SimpleMsgQueue {
   uint32_t m_capacity;
   bool m_stop = false;
   uint32_t m_count = 0;
-  std::vector<T*> m_ring;
+  // Written before read, so left unset: a socket's 8,000 slots are 64 KB, and a pool
+  // makes its sockets a hundred at a time.
+  std::unique_ptr<T*[]> m_ring;
   WLock m_lock;
   uint32_t m_read = 0;
   uint32_t m_write = 0;

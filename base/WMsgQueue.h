@@ -8,7 +8,7 @@
 // Threads: m_lock guards the ring, the count, m_waiters and m_releaseOwed.
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "base/WElementAllocator.h"
 #include "base/WLock.h"
@@ -21,7 +21,7 @@ template <typename T>
 class WMsgQueue {
  public:
   explicit WMsgQueue(uint32_t capacity)
-      : m_capacity(capacity), m_ring(capacity + 1, nullptr), m_sem(0, int(capacity)) {}
+      : m_capacity(capacity), m_ring(new T*[capacity + 1]), m_sem(0, int(capacity)) {}
   virtual ~WMsgQueue() {
     m_stop = true;
     WAutoLock guard(&m_lock);
@@ -103,6 +103,9 @@ class WMsgQueue {
     T* entry = m_ring[m_read];
     m_read = Next(m_read);
     --m_count;
+    // Emptied, the ring starts again at its first slot: a queue that never holds many
+    // entries keeps writing the same few slots, and the rest of its pages stay untouched.
+    if (m_count == 0) m_read = m_write = 0;
     if (count) *count = int(m_count);
     return entry;
   }
@@ -142,7 +145,9 @@ class WMsgQueue {
   std::atomic<bool> m_stop{false};
   uint32_t m_capacity;
   uint32_t m_count = 0;
-  std::vector<T*> m_ring;
+  // Slots are written before they are read, so they are left unset: an idle queue's
+  // pages are never touched (a thread's 10,000 slots are 80 KB).
+  std::unique_ptr<T*[]> m_ring;
   uint32_t m_read = 0;
   uint32_t m_write = 0;
   uint32_t m_waiters = 0;       // consumers between their look and their wake

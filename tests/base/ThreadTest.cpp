@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +79,74 @@ TEST(WThread, ASmallQueueRefusesPastItsCapacity) {
   EXPECT_EQ(idle.PostMessage(1, nullptr, 1), 1);
   EXPECT_EQ(idle.PostMessage(1, nullptr, 2), 0);
   EXPECT_EQ(idle.GetRefusedCount(), 1u);
+}
+
+// Resident bytes of this process.
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Resident growth from making 300 queues of the capacity and passing twice that many
+// entries through each, never more than two deep.
+template <typename Queue>
+long ShallowQueuesGrowth(uint32_t capacity) {
+  int entry = 0;
+  const long before = ResidentBytes();
+  std::vector<std::unique_ptr<Queue>> queues;
+  for (int i = 0; i < 300; ++i) {
+    queues.push_back(std::make_unique<Queue>(capacity));
+    for (uint32_t n = 0; n < 2 * capacity; ++n) {
+      if (!queues.back()->PushMsg(&entry, nullptr) || !queues.back()->PushMsg(&entry, nullptr)) return -1;
+      if (queues.back()->PopMsg(0, nullptr) != &entry || queues.back()->PopMsg(0, nullptr) != &entry) return -1;
+    }
+  }
+  return ResidentBytes() - before;
+}
+
+// A thread's queue has 10,000 slots (80 KB), a UDP socket's 8,000; a process has
+// hundreds of them (a socket pool makes a hundred at a time), nearly all idle or never
+// more than a few entries deep.
+TEST(MessageQueues, ShallowQueuesLeaveMostOfTheirSlotsUntouched) {
+  // Under half of what touching every slot takes (24 and 19 MB): room for a sanitizer's
+  // fill of each block's first bytes and its shadow.
+  const long threadQueues = ShallowQueuesGrowth<WMsgQueue<int>>(10000);
+  EXPECT_GE(threadQueues, 0);
+  EXPECT_LT(threadQueues, 300L * 10001 * 8 / 2);
+  const long socketQueues = ShallowQueuesGrowth<SimpleMsgQueue<int>>(8000);
+  EXPECT_GE(socketQueues, 0);
+  EXPECT_LT(socketQueues, 300L * 8001 * 8 / 2);
+}
+
+template <typename Queue>
+void ExpectOrderAcrossEmptyingAndWrapping() {
+  Queue queue(3);
+  int values[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  // Each step pushes some entries, then pops some and expects them in order.
+  struct Step {
+    std::vector<int> push;
+    std::vector<int> pop;
+  };
+  const Step steps[] = {
+      {{0, 1, 2}, {0}},     // full, then one out
+      {{3}, {1, 2, 3}},     // wraps, then empties
+      {{4, 5}, {4}},        // starts again at the first slot
+      {{6, 7}, {5, 6, 7}},  // full again across the restart
+  };
+  for (const Step& step : steps) {
+    for (int v : step.push) ASSERT_TRUE(queue.PushMsg(&values[v], nullptr)) << v;
+    EXPECT_FALSE(queue.GetCount() == 3 && queue.PushMsg(&values[0], nullptr));
+    for (int v : step.pop) ASSERT_EQ(queue.PopMsg(0, nullptr), &values[v]) << v;
+  }
+  EXPECT_EQ(queue.PopMsg(0, nullptr), nullptr);
+  EXPECT_EQ(queue.GetCount(), 0u);
+}
+
+TEST(MessageQueues, KeepOrderAcrossEmptyingAndWrapping) {
+  ExpectOrderAcrossEmptyingAndWrapping<WMsgQueue<int>>();
+  ExpectOrderAcrossEmptyingAndWrapping<SimpleMsgQueue<int>>();
 }
 
 // A worker that reports the size of the stack its body runs on.
