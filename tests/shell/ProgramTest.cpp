@@ -241,6 +241,18 @@ class Program : public ::testing::Test {
     }
     return false;
   }
+  // The id of the one visible window of this width, once there is exactly one; empty
+  // when none came.
+  std::string OnlyWindowOfWidth(int width) {
+    const std::string ids = dir / "window-ids.txt";
+    if (!WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q 'Width: " +
+                       std::to_string(width) + "$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids +
+                       "') = 1"))
+      return "";
+    std::string id = testsupport::ReadFile(ids);
+    id.erase(id.find_last_not_of("\n") + 1);
+    return id;
+  }
 
   void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
   // A front reply listing the fleet's room, the route it answers and the clicks on the
@@ -508,12 +520,8 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   testsupport::ChildProcess running(FleetCommand(fleet, env, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id.erase(id.find_last_not_of("\n") + 1);
+  const std::string id = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(id.empty()) << "no home window on screen";
   // The schedule button turns enabled once the user-function route answered.
   ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
   ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 134 395 click 1", dir / "xdotool.txt"), 0);
@@ -586,12 +594,8 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
   testsupport::ChildProcess running(FleetCommand(fleet, env, {AccountLink(fleet)}), output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id.erase(id.find_last_not_of("\n") + 1);
+  const std::string id = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(id.empty()) << "no home window on screen";
   ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
   auto click = [&](int x, int y) {
     return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
@@ -694,12 +698,8 @@ TEST_F(Program, TheMeMenusInformationRowOpensTheOwnInformationWindowOnScreen) {
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') = 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id.erase(id.find_last_not_of("\n") + 1);
+  const std::string id = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(id.empty()) << "no home window on screen";
   ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
   const int width = 960, pressX = width - 75, pressY = 30;
   ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(pressX) + " " + std::to_string(pressY) +
@@ -1025,11 +1025,8 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string ids = dir / "ids.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
-  std::string home = testsupport::ReadFile(ids);
-  home.erase(home.find_last_not_of("\n") + 1);
+  const std::string home = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(home.empty()) << "no home window on screen";
   const auto asked = [&](const std::string& route) {
     size_t n = 0;
     for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.rfind("/api/" + route, 0) == 0;
@@ -1108,11 +1105,8 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string ids = dir / "ids.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
-  std::string home = testsupport::ReadFile(ids);
-  home.erase(home.find_last_not_of("\n") + 1);
+  const std::string home = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(home.empty()) << "no home window on screen";
   const auto asked = [&](const std::string& route) {
     size_t n = 0;
     for (const auto& request : fleet.Front().Rest().Requests()) n += request.path.rfind("/api/" + route, 0) == 0;
@@ -1177,11 +1171,8 @@ void Program::EnterTheFleetsRoomFrom(const HomeRowRoad& road) {
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string ids = dir / "ids.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"));
-  std::string home = testsupport::ReadFile(ids);
-  home.erase(home.find_last_not_of("\n") + 1);
+  const std::string home = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(home.empty()) << "no home window on screen";
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         for (const auto& request : fleet.Front().Rest().Requests())
@@ -1443,12 +1434,8 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << testsupport::ReadFile(output) << Logs();
-  const std::string ids = dir / "ids.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + ids + "'; test $(wc -l < '" + ids + "') = 1"))
-      << testsupport::ReadFile(ids);
-  std::string home = testsupport::ReadFile(ids);
-  home.erase(home.find_last_not_of("\n") + 1);
+  const std::string home = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(home.empty()) << "no home window on screen";
   const auto keep = [&](const std::string& name) {
     const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
@@ -1527,12 +1514,8 @@ TEST_F(Program, SignOutClickedInTheMeMenuLandsInTheLoginWindow) {
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string home = dir / "home.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + home + "'; test $(wc -l < '" + home + "') = 1"))
-      << testsupport::ReadFile(home);
-  std::string id = testsupport::ReadFile(home);
-  id.erase(id.find_last_not_of("\n") + 1);
+  const std::string id = OnlyWindowOfWidth(960);
+  ASSERT_FALSE(id.empty()) << "no home window on screen";
   const auto keep = [&](const std::string& name) {
     const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
