@@ -766,6 +766,9 @@ corva_stages(uigallery_tests
   # The contacts tab live likewise (its column, lists and group window run headless
   # under ASan in homecontacts_tests).
          ContactsGallery.TheLiveWindowEqualsItsPicture
+  # The documents page live likewise (the tree and its picker run headless under ASan in
+  # uidocuments_tests).
+         DocumentsGallery.TheLiveWindowsShowTheTreeAndThePicker
   # The whiteboard page live on Xvfb, dragged with xdotool (the page's tools, drags and
   # export run headless under ASan in uiwbpage_tests).
          WBPageGallery.ALivePencilDragShowsInTheWindowAndIsReportedOnce

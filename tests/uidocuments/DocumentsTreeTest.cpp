@@ -353,6 +353,37 @@ TEST_F(DocumentsTree, DeleteAsksFirstAndOkReachesTheFileList) {
   EXPECT_NE(requests[before + 1].id, requests[before].id) << "a file and a folder delete";
 }
 
+// The chair's right taken while the confirmation or the edit is up: OK and the new name
+// reach nothing.
+TEST_F(DocumentsTree, ARightLostWhileAskingSendsNoDeleteOrRename) {
+  LogIn();
+  Enter(StandardRoom(), 3);
+  auto outline = ctrl->fileListTableView();
+  const auto before = list->Requests().size();
+  ctrl->menuWhenRClickedInRow(*outline, RowOf(kNotes), {});
+  ctrl->localDeleteDocment();
+  ASSERT_TRUE(ctrl->deleteAlert());
+  room->container().m_userMgr.GetUser(kLocal)->bUserRight = 1;
+  ctrl->deleteAlert()->endSheet(NSAlert::kAlertFirstButtonReturn);
+  // The same row renamed, the name ending its edit.
+  ctrl->localRenameDoc();
+  auto renamed = ctrl->selectItem();
+  ASSERT_TRUE(renamed && renamed->textRename);
+  renamed->textRename("taken.txt");
+  // A later request that goes out marks the end of what the fixture may receive.
+  room->container().m_userMgr.GetUser(kLocal)->bUserRight = 3;
+  ctrl->menuWhenRClickedInRow(*outline, RowOf(kFolderA), {});
+  ctrl->localDeleteDocment();
+  ASSERT_TRUE(ctrl->deleteAlert());
+  ctrl->deleteAlert()->endSheet(NSAlert::kAlertFirstButtonReturn);
+  ASSERT_TRUE(list->WaitFor([&] { return list->Requests().size() >= before + 1; }, 30000));
+  Idle();
+  const auto requests = list->Requests();
+  ASSERT_EQ(requests.size(), before + 1);
+  EXPECT_NE(requests[before].text.find("{0000000a-0000-0000-0000-000000000002}"), std::string::npos)
+      << "only the folder's delete, sent with the right back: " << requests[before].text;
+}
+
 TEST_F(DocumentsTree, RenameCutsByComposedCharactersAndEndsOnAClickOutside) {
   Enter(StandardRoom(), 3);
   auto outline = ctrl->fileListTableView();

@@ -109,7 +109,9 @@ TEST_F(DocumentConversion, UploadProgressIsComputedInSixtyFourBits) {
     uint32_t total, sent;
     const char* shown;
   };
-  for (const Case& c : {Case{3, 1, "33%"}, Case{4000000000u, 3600000000u, "90%"}, Case{0, 0, "90%"}, Case{100, 100, "100%"}}) {
+  // A server reporting more sent than the total shows the whole, never above 100%.
+  for (const Case& c : {Case{3, 1, "33%"}, Case{4000000000u, 3600000000u, "90%"}, Case{0, 0, "90%"}, Case{100, 100, "100%"},
+                        Case{100, 250, "100%"}, Case{1, 4294967295u, "100%"}, Case{10, 5, "50%"}}) {
     Upload(11, c.total, c.sent, 1);
     EXPECT_EQ(Shown(11), Text("uploading") + "|" + c.shown + "|loading") << c.total << "/" << c.sent;
   }

@@ -113,6 +113,9 @@ GalleryPage MakeSharePage();
 GalleryPage MakeInvitePage();
 // The contacts tab with the groups unfolded, a group's members and the group window.
 GalleryPage MakeContactsPage();
+// The member panel's documents tree, and the share window on its online tab as the
+// further window "share", over the room files of a scripted room.
+GalleryPage MakeDocumentsPage();
 // A whiteboard tab of five pages in the data area, both menu windows open over it.
 GalleryPage MakeBoardPage();
 // The meeting window's three columns as coloured panes, the recording tool item over a

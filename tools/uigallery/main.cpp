@@ -6,7 +6,7 @@
 // --clip IN.h264 also a remote tile decoding the clip and a local tile previewing a virtual camera,
 // on the real render path), the data area's tab bar over its empty placard (tabbar), its toolbars'
 // tool views full and reduced (datatoolbars), the share window with the share switcher over five
-// tabs (share), the desktop-share tab hosting and the media-share tab playing sound (sharetabs), the invitation window over a company (invite), the contacts tab with its groups and the group window (contacts), a creator's vote ballot with its results (ballot), the meeting window's three
+// tabs (share), the desktop-share tab hosting and the media-share tab playing sound (sharetabs), the invitation window over a company (invite), the contacts tab with its groups and the group window (contacts), the member panel's documents tree with the share window's picker over the same room files (documents), a creator's vote ballot with its results (ballot), the meeting window's three
 // columns, recording tool item and caption window (periphery), the layout chooser, full and trimmed
 // (layoutset; layoutset-public the trimmed one alone), and the application's menu, about,
 // exit [--chair] and uploadlog [--state uploading|ok|failed], a preferences pane
@@ -97,7 +97,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(g_err,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|documents|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
                "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no] [--rows]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -240,7 +240,8 @@ int main(int argc, char** argv) {
                                                           {"me", MakeMePage},
                                                           {"meeting-lists", MakeMeetingListsPage},
                                                           {"calls", MakeCallsPage},
-                                                          {"contacts", MakeContactsPage}};
+                                                          {"contacts", MakeContactsPage},
+                                                          {"documents", MakeDocumentsPage}};
   const bool menuWindow = pageName == "exit" || pageName == "uploadlog" || pageName == "preferences" || pageName == "home" ||
                           pageName == "remote-settings";
   auto maker = pages.find(pageName);

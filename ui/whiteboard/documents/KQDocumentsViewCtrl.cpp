@@ -47,6 +47,13 @@ bool LocalUser(RoomUserInfoObj* user) {
 
 std::shared_ptr<FileItemsModel> NodeOf(const Id& item) { return std::dynamic_pointer_cast<FileItemsModel>(item); }
 
+// The right is read again when a rename or delete is sent: the sheet or the edit may
+// have stayed open while the chair or the presenter passed to someone else.
+bool LocalMayEdit() {
+  RoomUserInfoObj local;
+  return LocalUser(&local) && KQDocumentsViewCtrl::mayEditDocuments(local.bDataState, local.bUserRight);
+}
+
 }  // namespace
 
 std::shared_ptr<KQDocumentsViewCtrl> KQDocumentsViewCtrl::make(std::unique_ptr<FileManagerAdaptor> fileManager) {
@@ -407,7 +414,7 @@ void KQDocumentsViewCtrl::localRenameDoc() {
   const std::string guid = cell->guidStr;
   std::weak_ptr<KQFileListItem> weakCell = cell;
   cell->textRename = [weak, guid, weakCell](const std::string& name) {
-    if (auto self = weak.lock(); self && self->m_fileManager)
+    if (auto self = weak.lock(); self && self->m_fileManager && LocalMayEdit())
       self->m_fileManager->Rename(NSString::from(guid).get(), NSString::from(name).get());
     if (auto c = weakCell.lock()) c->textField->setEditable(false);
   };
@@ -437,6 +444,10 @@ void KQDocumentsViewCtrl::localDeleteDocment() {
 void KQDocumentsViewCtrl::SendDelete(const std::string& guid) {
   auto node = FindNode(guid);
   if (!node || !node->fileItem || !m_fileManager) return;
+  if (!LocalMayEdit()) {
+    UiLogLine("documents: delete of %s dropped, the right to edit documents has gone", guid.c_str());
+    return;
+  }
   const auto text = NSString::from(guid);
   if (node->fileItem->wFileType == kFolder) m_fileManager->DeleteDir(text.get());
   else if (node->fileItem->wFileType == kDocument) m_fileManager->DeleteFile(text.get());

@@ -382,8 +382,9 @@ void MutiWBCtrl::UploadState(uint32_t convertId, uint32_t total, uint32_t sent, 
     if (conversion) conversion->rights.reset();
   }
   if (total == 0 || !item) return;
-  // 64 bits: transferred x 100 no longer wraps above 42 MB.
-  const std::string progress = std::to_string(static_cast<uint64_t>(sent) * 100 / total) + "%";
+  // 64 bits: transferred x 100 no longer wraps above 42 MB. A server claiming more sent
+  // than the total shows the whole.
+  const std::string progress = std::to_string(std::min<uint64_t>(static_cast<uint64_t>(sent) * 100 / total, 100)) + "%";
   if (item->progressLab) item->progressLab->setStringValue(progress);
   UiLogLine("fileUPloadProgress:%s id:%d", progress.c_str(), static_cast<int>(convertId));
 }
