@@ -13,6 +13,7 @@
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homelists/ListsPageFixture.h"
+#include "tests/support/HeardHomeDetail.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZoneAndClock.h"
@@ -43,30 +44,7 @@ namespace {
 
 constexpr char kInstantListRoute[] = "INTERFACE_INSTANT_MEETING";
 
-// A list of the panel that writes down the messages it receives.
-class HeardPage final : public BLViewController {
- public:
-  bool performAction(const std::string& action, const Id& sender) override {
-    if (action != "refreshData" && action != "setSearchMenuDisplay") return BLViewController::performAction(action, sender);
-    heard->push_back(name + " " + action);
-    return true;
-  }
-  std::string name;
-  std::vector<std::string>* heard = nullptr;
-};
-
-class HeardDetail final : public KQHomeDetailViewController {
- public:
-  std::vector<std::string> heard;
-
- protected:
-  std::shared_ptr<BLViewController> makePage(const std::string& identifier) override {
-    auto page = BLViewController::create<HeardPage>();
-    page->name = identifier;
-    page->heard = &heard;
-    return page;
-  }
-};
+using testsupport::HeardDetail;
 
 const char* const kTabs[] = {kCloudMeetingRoomIdentifier, kWeekMeetingIdentifier, kImmediateMeetingIdentifier};
 
