@@ -163,13 +163,15 @@ TEST(HomeDetail, LongTabTitlesWidenTheirButtonsBeforeTheSearchButton) {
 }
 
 // The list pages with the program's artwork in their bundle.
-class WithArtwork : public ListsPage {
+template <class Page>
+class WithArtworkOf : public Page {
  protected:
   static void SetUpTestSuite() {
-    ListsPage::SetUpTestSuite();
-    testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/images' '" + bundle->path() + "/'");
+    Page::SetUpTestSuite();
+    testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/images' '" + Page::bundle->path() + "/'");
   }
 };
+using WithArtwork = WithArtworkOf<ListsPage>;
 
 TEST(HomeDetail, TheMeetingSplitShowsItsMeetingViewOnceAsMaster) {
   auto split = BLSplitViewController::create<KQMeetingSplitViewController>();
@@ -181,24 +183,7 @@ TEST(HomeDetail, TheMeetingSplitShowsItsMeetingViewOnceAsMaster) {
   EXPECT_EQ(split->masterItem()->viewController(), meeting);
 }
 
-class InstantList : public WithArtwork {
- protected:
-  void Answer(const std::vector<Instant>& meetings) {
-    server->OnRoute(kInstantListRoute, datatest::Json(InstantJson(meetings)));
-  }
-  std::shared_ptr<KQImmediateMeetingListViewController> Loaded() {
-    auto page = BLViewController::create<KQImmediateMeetingListViewController>();
-    const size_t before = datatest::RequestsTo(kInstantListRoute);
-    Show(page);
-    Arrive(kInstantListRoute, before + 1);
-    return page;
-  }
-  void Refresh(KQImmediateMeetingListViewController& page) {
-    const size_t before = datatest::RequestsTo(kInstantListRoute);
-    page.refreshData();
-    Arrive(kInstantListRoute, before + 1);
-  }
-};
+using InstantList = WithArtworkOf<InstantListPage>;
 
 TEST_F(InstantList, ThreeMeetingsGiveThreeRows72HighAndNoEmptyState) {
   Answer({{"One", "111111111", "2026-03-10 09:05:00", {}},
