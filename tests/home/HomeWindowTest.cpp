@@ -23,6 +23,7 @@
 #include "tests/support/DiagnosticsStandIn.h"
 #include "ui/app/shell/ShellPlaceholders.h"
 #include "tests/support/FakeAppWindows.h"
+#include "tests/support/HeardHomeDetail.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -730,35 +731,10 @@ TEST_F(HomeWindow, LeavingThePlaceholderMeetingLogsOutOnce) {
   EXPECT_FALSE(manager.meetingWindow());
 }
 
-// A page that notes the messages it answers.
-class RecordingPage final : public BLViewController {
- public:
-  bool performAction(const std::string& action, const Id& sender) override {
-    if (action != "refreshData" && action != "setSearchMenuDisplay") return BLViewController::performAction(action, sender);
-    heard->push_back(name + " " + action);
-    return true;
-  }
-  std::string name;
-  std::vector<std::string>* heard = nullptr;
-};
-
-class RecordingDetail final : public KQHomeDetailViewController {
- public:
-  std::vector<std::string> heard;
-
- protected:
-  std::shared_ptr<BLViewController> makePage(const std::string& identifier) override {
-    auto page = BLViewController::create<RecordingPage>();
-    page->name = identifier;
-    page->heard = &heard;
-    return page;
-  }
-};
-
 // The detail's refresh and search buttons reach the selected tab's page only; every page
 // is shown in the home page's split view.
 TEST_F(HomeWindow, TheDetailsButtonsSendTheirMessageToTheSelectedPage) {
-  auto detail = BLViewController::create<RecordingDetail>();
+  auto detail = BLViewController::create<testsupport::HeardDetail>();
   home->homePage()->showDetailVC(detail);
   NSRunLoop::runUntilIdle();
   for (const char* identifier : {kCloudMeetingRoomIdentifier, kWeekMeetingIdentifier, kImmediateMeetingIdentifier}) {

@@ -13,6 +13,7 @@
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homelists/ListsPageFixture.h"
+#include "tests/support/HeardHomeDetail.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZoneAndClock.h"
@@ -43,30 +44,7 @@ namespace {
 
 constexpr char kInstantListRoute[] = "INTERFACE_INSTANT_MEETING";
 
-// A list of the panel that writes down the messages it receives.
-class HeardPage final : public BLViewController {
- public:
-  bool performAction(const std::string& action, const Id& sender) override {
-    if (action != "refreshData" && action != "setSearchMenuDisplay") return BLViewController::performAction(action, sender);
-    heard->push_back(name + " " + action);
-    return true;
-  }
-  std::string name;
-  std::vector<std::string>* heard = nullptr;
-};
-
-class HeardDetail final : public KQHomeDetailViewController {
- public:
-  std::vector<std::string> heard;
-
- protected:
-  std::shared_ptr<BLViewController> makePage(const std::string& identifier) override {
-    auto page = BLViewController::create<HeardPage>();
-    page->name = identifier;
-    page->heard = &heard;
-    return page;
-  }
-};
+using testsupport::HeardDetail;
 
 const char* const kTabs[] = {kCloudMeetingRoomIdentifier, kWeekMeetingIdentifier, kImmediateMeetingIdentifier};
 
@@ -185,13 +163,15 @@ TEST(HomeDetail, LongTabTitlesWidenTheirButtonsBeforeTheSearchButton) {
 }
 
 // The list pages with the program's artwork in their bundle.
-class WithArtwork : public ListsPage {
+template <class Page>
+class WithArtworkOf : public Page {
  protected:
   static void SetUpTestSuite() {
-    ListsPage::SetUpTestSuite();
-    testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/images' '" + bundle->path() + "/'");
+    Page::SetUpTestSuite();
+    testsupport::Shell("cp -r '" CORVA_UI_RESOURCES_DIR "/images' '" + Page::bundle->path() + "/'");
   }
 };
+using WithArtwork = WithArtworkOf<ListsPage>;
 
 TEST(HomeDetail, TheMeetingSplitShowsItsMeetingViewOnceAsMaster) {
   auto split = BLSplitViewController::create<KQMeetingSplitViewController>();
@@ -203,24 +183,7 @@ TEST(HomeDetail, TheMeetingSplitShowsItsMeetingViewOnceAsMaster) {
   EXPECT_EQ(split->masterItem()->viewController(), meeting);
 }
 
-class InstantList : public WithArtwork {
- protected:
-  void Answer(const std::vector<Instant>& meetings) {
-    server->OnRoute(kInstantListRoute, datatest::Json(InstantJson(meetings)));
-  }
-  std::shared_ptr<KQImmediateMeetingListViewController> Loaded() {
-    auto page = BLViewController::create<KQImmediateMeetingListViewController>();
-    const size_t before = datatest::RequestsTo(kInstantListRoute);
-    Show(page);
-    Arrive(kInstantListRoute, before + 1);
-    return page;
-  }
-  void Refresh(KQImmediateMeetingListViewController& page) {
-    const size_t before = datatest::RequestsTo(kInstantListRoute);
-    page.refreshData();
-    Arrive(kInstantListRoute, before + 1);
-  }
-};
+using InstantList = WithArtworkOf<InstantListPage>;
 
 TEST_F(InstantList, ThreeMeetingsGiveThreeRows72HighAndNoEmptyState) {
   Answer({{"One", "111111111", "2026-03-10 09:05:00", {}},

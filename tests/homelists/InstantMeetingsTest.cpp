@@ -17,24 +17,7 @@ namespace {
 
 constexpr char kInstantRoute[] = "INTERFACE_INSTANT_MEETING";
 
-class InstantMeetings : public ListsPage {
- protected:
-  void Answer(const std::vector<Instant>& meetings) {
-    server->OnRoute(kInstantRoute, datatest::Json(InstantJson(meetings)));
-  }
-  std::shared_ptr<KQImmediateMeetingListViewController> Loaded() {
-    auto page = BLViewController::create<KQImmediateMeetingListViewController>();
-    const size_t before = datatest::RequestsTo(kInstantRoute);
-    Show(page);
-    Arrive(kInstantRoute, before + 1);
-    return page;
-  }
-  void Refresh(KQImmediateMeetingListViewController& page) {
-    const size_t before = datatest::RequestsTo(kInstantRoute);
-    page.refreshData();
-    Arrive(kInstantRoute, before + 1);
-  }
-};
+using InstantMeetings = InstantListPage;
 
 TEST_F(InstantMeetings, AskForType2AndReloadOnTheirNotice) {
   Answer({{"Now with Bob", "123456789", "2026-03-10 09:05:00", {}}});

@@ -20,6 +20,7 @@ namespace listtest {
 
 namespace {
 const char kOkHead[] = "{\"resCode\":1,\"resMessage\":\"ok\",";
+constexpr char kInstantListPageRoute[] = "INTERFACE_INSTANT_MEETING";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
@@ -183,6 +184,24 @@ void ListsPage::ExpectOneTimeOutAlertAtHome(
     EXPECT_TRUE(Names(*page).empty()) << "a reply after the time-out calls nothing";
     CloseAlerts();
   }
+}
+
+void InstantListPage::Answer(const std::vector<Instant>& meetings) {
+  server->OnRoute(kInstantListPageRoute, datatest::Json(InstantJson(meetings)));
+}
+
+std::shared_ptr<KQImmediateMeetingListViewController> InstantListPage::Loaded() {
+  auto page = BLViewController::create<KQImmediateMeetingListViewController>();
+  const size_t before = datatest::RequestsTo(kInstantListPageRoute);
+  Show(page);
+  Arrive(kInstantListPageRoute, before + 1);
+  return page;
+}
+
+void InstantListPage::Refresh(KQImmediateMeetingListViewController& page) {
+  const size_t before = datatest::RequestsTo(kInstantListPageRoute);
+  page.refreshData();
+  Arrive(kInstantListPageRoute, before + 1);
 }
 
 }  // namespace listtest

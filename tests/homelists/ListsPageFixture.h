@@ -14,6 +14,7 @@
 #include "tests/uidata/DataFixture.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/BLTableBoxViewController.h"
+#include "ui/home/lists/KQImmediateMeetingListViewController.h"
 
 namespace listtest {
 
@@ -83,6 +84,17 @@ class ListsPage : public datatest::DataTest {
   std::unique_ptr<testsupport::FakeHomeWindow> homeWindow;
   std::unique_ptr<testsupport::FakeStartupRoomWindow> startup;
   std::unique_ptr<JoinRecorder> joins;
+};
+
+// The instant meeting list's page, its route answered as the test scripts it.
+class InstantListPage : public ListsPage {
+ protected:
+  // The front stand-in lists these meetings from now on.
+  void Answer(const std::vector<Instant>& meetings);
+  // A page shown, once its first list arrived.
+  std::shared_ptr<KQImmediateMeetingListViewController> Loaded();
+  // The page's reload, once its list arrived.
+  void Refresh(KQImmediateMeetingListViewController& page);
 };
 
 }  // namespace listtest

@@ -74,6 +74,46 @@ constexpr int kCallRowY = 138;
 constexpr int kMembersJoinX = 900;
 constexpr int kMembersJoinY = 625;
 
+// How often the text holds `what`.
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A member already in the fleet's room, through the meeting core of corecli, in a home of
+// its own below `folder`; its output names each member it is told of.
+class RoomPeer {
+ public:
+  RoomPeer(const testsupport::TempDir& folder, const testsupport::LoginFleet& fleet)
+      : output(folder / "peer.txt"),
+        m_process(Command(folder, fleet), testsupport::ChildOptions{output, false, true}) {}
+  // Until it is in the meeting and has heard of those already there.
+  void WaitInTheRoom() const {
+    ASSERT_TRUE(testsupport::WaitForFileText(output, "in the meeting as user", kRunMs))
+        << testsupport::ReadFile(output);
+    testsupport::WaitForFileText(output, "OnUserOnline(", 5000);
+  }
+  // How many arrivals it has been told of.
+  size_t Arrivals() const { return Occurrences(testsupport::ReadFile(output), "OnUserOnline("); }
+  // Until it is told of more than `before` arrivals.
+  void ExpectAnArrivalAfter(size_t before) const {
+    for (int waited = 0; waited < kProgramWaitMs && Arrivals() <= before; waited += 100)
+      testsupport::WaitForFileText("/dev/null", "never", 100);
+    EXPECT_GT(Arrivals(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(output);
+  }
+  const std::string output;
+
+ private:
+  static std::vector<std::string> Command(const testsupport::TempDir& folder, const testsupport::LoginFleet& fleet) {
+    fs::create_directories(folder / "peer");
+    return {"/usr/bin/env", "CORVALINK_HOME=" + (folder / "peer"), CORECLI_PATH, "join", "--link",
+            "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", std::to_string(fleet.Room()),
+            "--user", "Peer", "--meeting"};
+  }
+  testsupport::ChildProcess m_process;
+};
+
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -879,22 +919,10 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
                                   R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,"roomId":801,"userInfos":[],)"
                                   R"("createTime":"2027-01-02 05:00:00","inviteCode":")" + std::to_string(fleet.Room()) +
                                       R"("}})"});
-  // A participant already in the room, through the meeting core of corecli.
-  const std::string peerOut = dir / "peer.txt";
-  fs::create_directories(dir / "peer");
-  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room",
-                                  std::to_string(fleet.Room()), "--user", "Peer", "--meeting"},
-                                 testsupport::ChildOptions{peerOut, false, true});
-  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
-  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
-  const auto onlineNotices = [&] {
-    const std::string text = testsupport::ReadFile(peerOut);
-    size_t count = 0;
-    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
-    return count;
-  };
-  const size_t before = onlineNotices();
+  // A member already in the room.
+  RoomPeer peer(dir, fleet);
+  ASSERT_NO_FATAL_FAILURE(peer.WaitInTheRoom());
+  const size_t before = peer.Arrivals();
 
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
@@ -944,20 +972,13 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
     EXPECT_EQ(request.body.find("\"userList\":[{"), std::string::npos) << request.body;
   }
   EXPECT_EQ(creations, 1u);
-  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
-    testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  peer.ExpectAnArrivalAfter(before);
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the home window hides";
 
   // The meeting window's close button, at the left of its title bar; then Leave, in the
   // middle of the exit window.
   const std::string signedIn = "signed in as alice\n";
-  const auto count = [](const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
-  ASSERT_EQ(count(testsupport::ReadFile(output), signedIn), 1u) << testsupport::ReadFile(output);
+  ASSERT_EQ(Occurrences(testsupport::ReadFile(output), signedIn), 1u) << testsupport::ReadFile(output);
   std::string meeting;
   int meetingWidth = 0, meetingHeight = 0;
   {
@@ -982,9 +1003,11 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   ASSERT_EQ(click(exitWindow, 150, 150), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   EXPECT_TRUE(testsupport::WaitForFileText(output, "left\n", kProgramWaitMs)) << testsupport::ReadFile(output);
   EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window comes back";
-  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(output), signedIn) < 2; waited += 100)
+  for (int waited = 0; waited < kProgramWaitMs && Occurrences(testsupport::ReadFile(output), signedIn) < 2;
+       waited += 100)
     testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_EQ(count(testsupport::ReadFile(output), signedIn), 2u) << "at the home step again\n" << testsupport::ReadFile(output);
+  EXPECT_EQ(Occurrences(testsupport::ReadFile(output), signedIn), 2u)
+      << "at the home step again\n" << testsupport::ReadFile(output);
   keep("meet-now-back-home.png");
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
@@ -1006,21 +1029,9 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
                                   R"({"roomId":5,"roomName":"Quiet corner","curUserCount":0,"maxUserCount":9,"inviteCode":"1"},)"
                                   R"({"roomId":)" + room + R"(,"roomName":"Fleet room","curUserCount":3,"maxUserCount":50,"inviteCode":"123456789"},)"
                                   R"({"roomId":6,"roomName":"Other","curUserCount":1,"maxUserCount":9,"inviteCode":"2"}]})"});
-  const std::string peerOut = dir / "peer.txt";
-  fs::create_directories(dir / "peer");
-  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
-                                  "--user", "Peer", "--meeting"},
-                                 testsupport::ChildOptions{peerOut, false, true});
-  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
-  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
-  const auto onlineNotices = [&] {
-    const std::string text = testsupport::ReadFile(peerOut);
-    size_t count = 0;
-    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
-    return count;
-  };
-  const size_t before = onlineNotices();
+  RoomPeer peer(dir, fleet);
+  ASSERT_NO_FATAL_FAILURE(peer.WaitInTheRoom());
+  const size_t before = peer.Arrivals();
 
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
@@ -1058,9 +1069,7 @@ TEST_F(Program, ADoubleClickedCloudRoomOnTheHomePageEntersTheFleetsRoom) {
       << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
-  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
-    testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  peer.ExpectAnArrivalAfter(before);
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
 }
 
@@ -1072,13 +1081,7 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
   testsupport::LoginFleetAccounts open;
   open.roomPassword = "";
   testsupport::LoginFleet fleet(open);
-  ASSERT_TRUE(fleet.Started());
-  ASSERT_TRUE(fleet.StartRoomServer(CONFSERVER_PATH, true)) << fleet.RoomServerOutput();
-  fs::copy_file(std::string(CORVA_UI_RESOURCES_DIR) + "/Info.strings", fleet.BundleDir() + "/Info.strings");
-  std::string settings = testsupport::ReadFile(fleet.BundleDir() + "/BuildSettings.strings");
-  settings += "\n\"DefaultMeetingHost\" = \"127.0.0.1\";\n\"DefaultMeetingPort\" = \"" +
-              std::to_string(fleet.RoomServerPort()) + "\";\n";
-  testsupport::WriteFile(fleet.BundleDir() + "/BuildSettings.strings", settings);
+  ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   fleet.EnablePresence();
   const std::string room = std::to_string(fleet.Room());
   fleet.Front().OnRoute("INTERFACE_INSTANT_MEETING",
@@ -1086,21 +1089,10 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
                                                          R"("verifyMode":1,"maxUserCount":10,"meetingTemplate":3,)"
                                                          R"("roomId":5,"userInfos":[],"createTime":"2026-03-10 09:05:00",)"
                                                          R"("inviteCode":")") + room + "\"}]}"});
-  const std::string peerOut = dir / "peer.txt";
-  fs::create_directories(dir / "peer");
-  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
-                                  "--user", "Peer", "--meeting"},
-                                 testsupport::ChildOptions{peerOut, false, true});
-  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
-  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
-  const auto count = [](const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
-  const size_t before = count(testsupport::ReadFile(peerOut), "OnUserOnline(");
-  const size_t loginsBefore = count(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
+  RoomPeer peer(dir, fleet);
+  ASSERT_NO_FATAL_FAILURE(peer.WaitInTheRoom());
+  const size_t before = peer.Arrivals();
+  const size_t loginsBefore = Occurrences(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
 
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
@@ -1130,13 +1122,10 @@ TEST_F(Program, TheInstantMeetingsTabsJoinButtonEntersTheFleetsRoomWithJoinType0
       << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
-  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(peerOut), "OnUserOnline(") <= before;
-       waited += 100)
-    testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_GT(count(testsupport::ReadFile(peerOut), "OnUserOnline("), before)
-      << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  peer.ExpectAnArrivalAfter(before);
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
-  EXPECT_EQ(count(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1) << fleet.RoomServerOutput();
+  EXPECT_EQ(Occurrences(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1)
+      << fleet.RoomServerOutput();
 }
 
 // alice signs in with presence on a fleet whose front lists its room through the road's
@@ -1152,21 +1141,10 @@ void Program::EnterTheFleetsRoomFrom(const HomeRowRoad& road) {
   const std::string room = std::to_string(fleet.Room());
   fleet.Front().OnRoute(road.route, {200, {}, road.reply(room)});
   if (road.prepare) road.prepare(fleet);
-  const std::string peerOut = dir / "peer.txt";
-  fs::create_directories(dir / "peer");
-  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
-                                  "--user", "Peer", "--meeting"},
-                                 testsupport::ChildOptions{peerOut, false, true});
-  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
-  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
-  const auto count = [](const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  };
-  const size_t before = count(testsupport::ReadFile(peerOut), "OnUserOnline(");
-  const size_t loginsBefore = count(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
+  RoomPeer peer(dir, fleet);
+  ASSERT_NO_FATAL_FAILURE(peer.WaitInTheRoom());
+  const size_t before = peer.Arrivals();
+  const size_t loginsBefore = Occurrences(fleet.RoomServerOutput(), "<JoinType val=\"0\"");
 
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
@@ -1188,13 +1166,10 @@ void Program::EnterTheFleetsRoomFrom(const HomeRowRoad& road) {
   ASSERT_EQ(ClickOn(home, road.joinX, road.joinY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
-  for (int waited = 0; waited < kProgramWaitMs && count(testsupport::ReadFile(peerOut), "OnUserOnline(") <= before;
-       waited += 100)
-    testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_GT(count(testsupport::ReadFile(peerOut), "OnUserOnline("), before)
-      << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
+  peer.ExpectAnArrivalAfter(before);
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + home + " | grep -q IsViewable")) << "the entry hides the home window";
-  EXPECT_EQ(count(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1) << fleet.RoomServerOutput();
+  EXPECT_EQ(Occurrences(fleet.RoomServerOutput(), "<JoinType val=\"0\""), loginsBefore + 1)
+      << fleet.RoomServerOutput();
 }
 
 // The cloud room tab, selected at start, lists the fleet's room; the row's join button,
@@ -1317,28 +1292,10 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
   ASSERT_NO_FATAL_FAILURE(StartMeetingFleet(fleet));
   fleet.EnablePresence();
   const std::string room = std::to_string(fleet.Room());
-  const std::string peerOut = dir / "peer.txt";
-  fs::create_directories(dir / "peer");
-  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "peer"), CORECLI_PATH, "join", "--link",
-                                  "TCP:127.0.0.1:" + std::to_string(fleet.RoomServerPort()) + ";", "--room", room,
-                                  "--user", "Peer", "--meeting"},
-                                 testsupport::ChildOptions{peerOut, false, true});
-  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kRunMs)) << testsupport::ReadFile(peerOut);
-  testsupport::WaitForFileText(peerOut, "OnUserOnline(", 5000);
-  const auto onlineNotices = [&] {
-    const std::string text = testsupport::ReadFile(peerOut);
-    size_t count = 0;
-    for (size_t at = text.find("OnUserOnline("); at != std::string::npos; at = text.find("OnUserOnline(", at + 1)) ++count;
-    return count;
-  };
-  const size_t before = onlineNotices();
-  const size_t loginsBefore = [&] {
-    const std::string text = fleet.RoomServerOutput();
-    size_t count = 0;
-    for (size_t at = text.find("<JoinType val=\"1\""); at != std::string::npos; at = text.find("<JoinType val=\"1\"", at + 1))
-      ++count;
-    return count;
-  }();
+  RoomPeer peer(dir, fleet);
+  ASSERT_NO_FATAL_FAILURE(peer.WaitInTheRoom());
+  const size_t before = peer.Arrivals();
+  const size_t loginsBefore = Occurrences(fleet.RoomServerOutput(), "<JoinType val=\"1\"");
 
   testsupport::ChildProcess running(
       FleetCommand(fleet, {"CORVALINKMAC_INVITE=7," + std::string("55,") + room + ",Bob"}, {AccountLink(fleet)}), output);
@@ -1360,14 +1317,9 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + call + " | grep -q IsViewable")) << "the call window closes";
-  for (int waited = 0; waited < kProgramWaitMs && onlineNotices() <= before; waited += 100)
-    testsupport::WaitForFileText("/dev/null", "never", 100);
-  EXPECT_GT(onlineNotices(), before) << "the peer saw nobody arrive\n" << testsupport::ReadFile(peerOut);
-  size_t logins = 0;
+  peer.ExpectAnArrivalAfter(before);
   const std::string server = fleet.RoomServerOutput();
-  for (size_t at = server.find("<JoinType val=\"1\""); at != std::string::npos; at = server.find("<JoinType val=\"1\"", at + 1))
-    ++logins;
-  EXPECT_EQ(logins, loginsBefore + 1) << server;
+  EXPECT_EQ(Occurrences(server, "<JoinType val=\"1\""), loginsBefore + 1) << server;
 }
 
 // An invitation naming no room (code 0) reaches alice at the home window: Accept,

@@ -21,6 +21,7 @@
 #include "platform/main_loop.h"
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
+#include "tests/support/FileManagerLogin.h"
 #include "tests/support/FileManagerStubs.h"
 #include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
@@ -318,20 +319,6 @@ constexpr uint16_t kTransferApp = 64;
 const char* const kUploadGuid = "0a0b0c0d,1111,2222,33,44,55,66,77,88,99,01";
 const char* const kRootGuid = "00000000,0000,0000,00,00,00,00,00,00,00,00";
 
-std::wstring WideOf(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-class LoginWaiter final : public IFileListNotify {
- public:
-  void OnAddFile(const WFILELISTITEM*) override {}
-  void OnDelFile(const GUID&) override {}
-  void OnAddDir(const WFILELISTITEM*) override {}
-  void OnDelDir(const GUID&) override {}
-  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
-  void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
-  void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t error) override { errors.push_back(error); }
-  std::vector<uint32_t> errors;
-};
-
 // A window that may act on the adaptor from inside its message: ask for the sub-files
 // when its transfer finishes, or release the adaptor on the first message.
 class FileWindow final : public FileTransferTarget {
@@ -362,74 +349,29 @@ class FileWindow final : public FileTransferTarget {
 };
 const FileTransferTarget::Selector kOnFileMessage = static_cast<FileTransferTarget::Selector>(&FileWindow::OnMessage);
 
-// The test framework's factory, with "FileManager2" and "FileMP2" made from their
-// modules (this program's framework starts the meeting modules, not these).
-class FileModulesFactory final : public IComponentFactory {
- public:
-  FileModulesFactory() {
-    m_fileMP.size = kComponentModuleTableSize;
-    m_manager.size = kComponentModuleTableSize;
-    filetransfer::FileMPFillModuleTable(&m_fileMP);
-    filemanager::FileManagerFillModuleTable(&m_manager);
-  }
-  HRESULT QueryInterface(REFIID iid, void** out) override { return testsupport::Framework()->QueryInterface(iid, out); }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
-    if (clsid == CLSID_FileManager2) return m_manager.CreateInstance(clsid, iid, outer, this, out);
-    if (clsid == CLSID_FileMP2) return m_fileMP.CreateInstance(clsid, iid, outer, testsupport::Framework(), out);
-    return testsupport::Framework()->CreateComponent(clsid, iid, outer, out);
-  }
-  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
-    return testsupport::Framework()->EnumComponents(category, callback, user);
-  }
-
- private:
-  ModuleFunctionTable m_fileMP{};
-  ModuleFunctionTable m_manager{};
-};
-
 // The real "FileManager2" logged in to the file-list fixture, its transfers on the
 // transfer-server fixture, and the adaptor in front of it.
-class FileManagerAdaptorRoom : public ::testing::Test {
+class FileManagerAdaptorRoom : public ::testing::Test, protected testsupport::FileManagerLogin {
  protected:
   // The program's framework goes with the suite: later suites start containers of their own.
   static void TearDownTestSuite() { testsupport::ReleaseFramework(); }
   void SetUp() override {
     platform::ProcessMainLoop().RunUntilIdle();
-    std::filesystem::create_directories(dir / "server");
     std::filesystem::create_directories(dir / "src");
     std::filesystem::create_directories(dir / "recv");
-    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
-    ASSERT_EQ(factory.CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)),
-              S_OK);
-    const std::wstring temp = WideOf(dir / "tmp/");
-    ASSERT_EQ(files->Initialize(testsupport::ClientManager(), temp.c_str(), temp.c_str()), S_OK);
-    ASSERT_EQ(files->Login(kListApp, list->AddrLink().c_str(), "room-node", 31, 500, 3, "user-node", L"alice", "u",
-                           "r", "t", &login),
-              S_OK);
-    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !login.errors.empty(); }, 30000));
-    ASSERT_EQ(login.errors.back(), 0u);
+    ASSERT_NO_FATAL_FAILURE(LogIn(kTransferApp, kListApp, dir.path()));
     adaptor = std::make_unique<FileManagerAdaptor>(files);
   }
   void TearDown() override {
     adaptor.reset();
-    if (files) files->Release();
-    platform::ProcessMainLoop().RunUntilIdle();
-    list.reset();
-    transfer.reset();
+    TearDownFileManager();
   }
   bool WaitFor(const FileWindow& window, uint32_t event) {
     return platform::ProcessMainLoop().PumpUntil(
         [&] { return std::find(window.events.begin(), window.events.end(), event) != window.events.end(); }, 30000);
   }
 
-  FileModulesFactory factory;
   testsupport::TempDir dir;
-  std::unique_ptr<testsupport::FakeTransferServer> transfer;
-  std::unique_ptr<testsupport::FakeFileListServer> list;
-  IFileManager* files = nullptr;
-  LoginWaiter login;
   std::unique_ptr<FileManagerAdaptor> adaptor;
 };
 

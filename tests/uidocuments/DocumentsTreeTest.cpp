@@ -10,15 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "filetransfer/FileMPModule.h"
-#include "filetransfer/manager/FileManagerModule.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSTextView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeMeetingServices.h"
-#include "tests/support/RoomFileServers.h"
+#include "tests/support/FileManagerLogin.h"
 #include "tests/support/ScriptedMeetingRoom.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
@@ -76,45 +74,7 @@ std::shared_ptr<FileListItemObj> Item(const char* guid, const char* parent, cons
   return item;
 }
 
-class ListNotify final : public IFileListNotify {
- public:
-  void OnAddFile(const WFILELISTITEM*) override {}
-  void OnDelFile(const GUID&) override {}
-  void OnAddDir(const WFILELISTITEM*) override {}
-  void OnDelDir(const GUID&) override {}
-  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
-  void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
-  void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t error) override { errors.push_back(error); }
-  std::vector<uint32_t> errors;
-};
-
-// The framework's factory with "FileManager2" and "FileMP2" made from their modules.
-class FileModulesFactory final : public IComponentFactory {
- public:
-  FileModulesFactory() {
-    m_fileMP.size = kComponentModuleTableSize;
-    m_manager.size = kComponentModuleTableSize;
-    filetransfer::FileMPFillModuleTable(&m_fileMP);
-    filemanager::FileManagerFillModuleTable(&m_manager);
-  }
-  HRESULT QueryInterface(REFIID iid, void** out) override { return testsupport::Framework()->QueryInterface(iid, out); }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
-    if (clsid == CLSID_FileManager2) return m_manager.CreateInstance(clsid, iid, outer, this, out);
-    if (clsid == CLSID_FileMP2) return m_fileMP.CreateInstance(clsid, iid, outer, testsupport::Framework(), out);
-    return testsupport::Framework()->CreateComponent(clsid, iid, outer, out);
-  }
-  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
-    return testsupport::Framework()->EnumComponents(category, callback, user);
-  }
-
- private:
-  ModuleFunctionTable m_fileMP{};
-  ModuleFunctionTable m_manager{};
-};
-
-class DocumentsTree : public testsupport::MeetingWindowTest {
+class DocumentsTree : public testsupport::MeetingWindowTest, protected testsupport::FileManagerLogin {
  protected:
   static void TearDownTestSuite() { testsupport::ReleaseFramework(); }
 
@@ -130,10 +90,7 @@ class DocumentsTree : public testsupport::MeetingWindowTest {
     CloseWindow();
     for (const GUID& guid : std::exchange(added, {})) ConfDataContainerAdaptor::getInstance()->container()->DelRoomFile(guid);
     room.reset();
-    if (files) files->Release();
-    platform::ProcessMainLoop().RunUntilIdle();
-    list.reset();
-    transfer.reset();
+    TearDownFileManager();
     MeetingWindowTest::TearDown();
   }
 
@@ -159,19 +116,7 @@ class DocumentsTree : public testsupport::MeetingWindowTest {
   }
 
   // The real file manager logged in to the fixture.
-  void LogIn() {
-    fs::create_directories(fs::path(dir.path()) / "server");
-    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, fs::path(dir.path()) / "server", &transfer, &list));
-    ASSERT_EQ(factory.CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)),
-              S_OK);
-    const std::wstring temp = Wide((fs::path(dir.path()) / "tmp/").string());
-    ASSERT_EQ(files->Initialize(testsupport::ClientManager(), temp.c_str(), temp.c_str()), S_OK);
-    ASSERT_EQ(files->Login(kListApp, list->AddrLink().c_str(), "room-node", 31, 500, 3, "user-node", L"alice", "u", "r",
-                           "t", &notify),
-              S_OK);
-    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !notify.errors.empty(); }, 30000));
-    ASSERT_EQ(notify.errors.back(), 0u);
-  }
+  void LogIn() { FileManagerLogin::LogIn(kTransferApp, kListApp, dir.path()); }
 
   static void Idle() { platform::ProcessMainLoop().RunUntilIdle(); }
 
@@ -200,12 +145,7 @@ class DocumentsTree : public testsupport::MeetingWindowTest {
             Entry(kNotes, kRoot, "notes.txt", 2, "txt")};
   }
 
-  FileModulesFactory factory;
   testsupport::TempDir dir;
-  std::unique_ptr<testsupport::FakeTransferServer> transfer;
-  std::unique_ptr<testsupport::FakeFileListServer> list;
-  IFileManager* files = nullptr;
-  ListNotify notify;
   testsupport::FakeMeetingServices services;
   std::vector<std::string> log;
   testsupport::FakeHomeWindow homeWindow{&log};

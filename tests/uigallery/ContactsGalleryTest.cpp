@@ -8,31 +8,23 @@
 #include <string>
 
 #include "tests/support/PngPicture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
+#include "tests/uigallery/GalleryPage.h"
 
 namespace contacts_gallery_test {
 
 using gallerycapture::Box;
+using gallerycapture::CountWithin;
 using gallerycapture::NamedView;
 
 constexpr uint32_t kColumn = 0xE8ECF3, kWhite = 0xFFFFFF, kTickBlue = 0x0F87E4;
 constexpr int kEntry = 50, kGroupRow = 40, kPickerRow = 40;
 
-int CountNear(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
-  int n = 0;
-  for (int y = b.y; y < b.y + b.h; ++y)
-    for (int x = b.x; x < b.x + b.w; ++x) n += testsupport::ChannelDistance(picture.at(x, y), colour) <= 24;
-  return n;
-}
+class ContactsGallery : public gallerycapture::GalleryPage {};
 
-TEST(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowShow) {
-  testsupport::TempHome home;
-  testsupport::TempDir dir;
-  const std::string png = dir / "contacts.png";
-  const std::string out = gallerycapture::RunPicture(UIGALLERY, "contacts", png, dir / "contacts.out");
+TEST_F(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowShow) {
+  const std::string png = m_dir / "contacts.png";
+  const std::string out = RunPicture("contacts", png, "contacts.out");
   testsupport::PngPicture picture(png);
   ASSERT_TRUE(picture.ok()) << out;
   const Box column = NamedView(out, "column"), groups = NamedView(out, "groups"), members = NamedView(out, "members"),
@@ -44,10 +36,10 @@ TEST(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowShow
   const int entryTops[] = {column.y, column.y + kEntry, groups.y + groups.h};
   for (int top : entryTops) {
     SCOPED_TRACE(top);
-    EXPECT_GE(CountNear(picture, {column.x + 200, top + 5, 60, kEntry - 10}, kColumn), 60 * (kEntry - 10) - 20);
+    EXPECT_GE(CountWithin(picture, {column.x + 200, top + 5, 60, kEntry - 10}, kColumn), 60 * (kEntry - 10) - 20);
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {column.x + 40, top + 15, 100, 20}, kColumn), 40);
   }
-  EXPECT_GE(CountNear(picture, {column.x + 150, column.y + 2 * kEntry + 5, 100, kEntry - 10}, kWhite), 100 * (kEntry - 10) - 20);
+  EXPECT_GE(CountWithin(picture, {column.x + 150, column.y + 2 * kEntry + 5, 100, kEntry - 10}, kWhite), 100 * (kEntry - 10) - 20);
   // Three group rows with their names, nothing below them in the list.
   for (int row = 0; row < 3; ++row)
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {groups.x + 15, groups.y + row * kGroupRow + 12, 100, 16}, kWhite), 20)
@@ -58,30 +50,13 @@ TEST(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowShow
         << "member row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {members.x + 10, members.y + 4 * kEntry + 15, 120, 20}, kWhite), 0);
   // Both pickers: the marked three at the left, their rows at the right.
-  EXPECT_GE(CountNear(picture, {left.x, left.y, 45, left.h}, kTickBlue), 3 * 60);
+  EXPECT_GE(CountWithin(picture, {left.x, left.y, 45, left.h}, kTickBlue), 3 * 60);
   for (int row = 0; row < 3; ++row)
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {right.x + 10, right.y + 50 + row * kPickerRow, 120, 16}, 0xF9FBFF), 20)
         << "chosen row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {right.x + 10, right.y + 50 + 4 * kPickerRow, 120, 16}, 0xF9FBFF), 0);
 }
 
-TEST(ContactsGallery, TheLiveWindowEqualsItsPicture) {
-  testsupport::TempHome home;
-  testsupport::TempDir dir;
-  const std::string png = dir / "contacts.png";
-  const std::string out = gallerycapture::RunPicture(UIGALLERY, "contacts", png, dir / "contacts.out");
-  testsupport::PngPicture picture(png);
-  ASSERT_TRUE(picture.ok()) << out;
-  testsupport::XvfbServer xvfb("1280x800x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  const std::string live = dir / "live.out";
-  testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page",
-                                     "contacts", "--live"},
-                                    live);
-  ASSERT_TRUE(testsupport::WaitForFileText(live, "window 0x", 30000)) << testsupport::ReadFile(live);
-  const std::string id = gallerycapture::WindowId(testsupport::ReadFile(live));
-  ASSERT_FALSE(id.empty());
-  EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, picture, dir.path()), 2);
-}
+TEST_F(ContactsGallery, TheLiveWindowEqualsItsPicture) { ExpectTheLiveWindowEqualsItsPicture("contacts"); }
 
 }  // namespace contacts_gallery_test

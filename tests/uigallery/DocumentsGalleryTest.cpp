@@ -11,48 +11,19 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
+#include "tests/uigallery/GalleryPage.h"
 
 namespace documents_gallery_test {
 
 using gallerycapture::Box;
 using gallerycapture::NamedView;
 
-class DocumentsGallery : public ::testing::Test {
+class DocumentsGallery : public gallerycapture::GalleryPage {
  protected:
   std::string RunPicture(const std::string& png, const std::string& lang = "en") {
-    const std::string out = m_dir / ("documents-" + lang + ".out");
-    testsupport::ChildProcess child(
-        {"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "documents", "--lang", lang, "--png", png}, out);
-    EXPECT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(out);
-    return testsupport::ReadFile(out);
-  }
-  std::string Magick(const std::vector<std::string>& args) {
-    const std::string log = m_dir / ("magick-" + std::to_string(++m_reads) + ".txt");
-    std::vector<std::string> argv = {"convert"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    testsupport::ChildProcess convert(argv, log);
-    EXPECT_EQ(convert.Wait(30000), 0) << testsupport::ReadFile(log);
-    std::string text = testsupport::ReadFile(log);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-  }
-  static std::string Crop(const Box& b) {
-    return std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
-  }
-  std::string Pixel(const std::string& png, int x, int y) {
-    return Magick({png, "-format", "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"}).substr(0, 6);
-  }
-  // The count of the box's pixels within 8% of the colour.
-  int Near(const std::string& png, const Box& b, const std::string& colour) {
-    const std::string count =
-        Magick({png, "-crop", Crop(b), "+repage", "-alpha", "off", "-fuzz", "8%", "-fill", "#FF00FF", "-opaque",
-                "#" + colour, "-fuzz", "0", "-fill", "black", "+opaque", "#FF00FF", "-fill", "white", "-opaque",
-                "#FF00FF", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
-    return count.empty() ? -1 : std::stoi(count);
+    return GalleryPage::RunPicture("documents", png, "documents-" + lang + ".out", {"--lang", lang});
   }
   // The count of pixels that differ by more than 10% between two boxes of one size.
   int Differing(const std::string& png, const Box& a, const Box& b) {
@@ -62,9 +33,6 @@ class DocumentsGallery : public ::testing::Test {
                 "-threshold", "10%", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
     return count.empty() ? -1 : std::stoi(count);
   }
-  testsupport::TempHome m_home;
-  testsupport::TempDir m_dir;
-  int m_reads = 0;
 };
 
 TEST_F(DocumentsGallery, RowsShowIconsAndNamesOverTheBottomLine) {
@@ -144,8 +112,7 @@ TEST_F(DocumentsGallery, TheLiveWindowsShowTheTreeAndThePicker) {
   testsupport::XvfbServer xvfb("1280x800x24");
   ASSERT_FALSE(xvfb.display().empty());
   const std::string out = m_dir / "live.out";
-  testsupport::ChildProcess gallery(
-      {"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "documents", "--live"}, out);
+  testsupport::ChildProcess gallery(LiveCommand(xvfb.display(), "documents"), out);
   ASSERT_TRUE(testsupport::WaitForFileText(out, "view pickrow2", 30000)) << testsupport::ReadFile(out);
   const std::string text = testsupport::ReadFile(out);
   const std::string id = gallerycapture::WindowId(text);

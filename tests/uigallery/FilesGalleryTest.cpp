@@ -8,57 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PngPicture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
+#include "tests/uigallery/GalleryPage.h"
 
 namespace files_gallery_test {
 
 using gallerycapture::Box;
 using gallerycapture::NamedView;
 
-class FilesGallery : public ::testing::Test {
+class FilesGallery : public gallerycapture::GalleryPage {
  protected:
   std::string RunPicture(const std::string& page, const std::string& png, bool hover = false) {
-    const std::string out = m_dir / (page + ".out");
-    std::vector<std::string> argv = {"env", "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", page, "--png", png};
-    if (hover) argv.push_back("--hover");
-    testsupport::ChildProcess child(argv, out);
-    EXPECT_EQ(child.Wait(60000), 0) << testsupport::ReadFile(out);
-    return testsupport::ReadFile(out);
+    std::vector<std::string> extra;
+    if (hover) extra.push_back("--hover");
+    return GalleryPage::RunPicture(page, png, page + ".out", extra);
   }
-  // ImageMagick's answer for the box of the picture: "RRGGBB" of a pixel, or the count
-  // of pixels within 8% of the colour.
-  std::string Magick(const std::vector<std::string>& args) {
-    const std::string log = m_dir / ("magick-" + std::to_string(++m_reads) + ".txt");
-    std::vector<std::string> argv = {"convert"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    testsupport::ChildProcess convert(argv, log);
-    EXPECT_EQ(convert.Wait(30000), 0) << testsupport::ReadFile(log);
-    std::string text = testsupport::ReadFile(log);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-  }
-  std::string Pixel(const std::string& png, int x, int y) {
-    return Magick({png, "-format", "%[hex:p{" + std::to_string(x) + "," + std::to_string(y) + "}]", "info:"}).substr(0, 6);
-  }
-  int Near(const std::string& png, const Box& b, const std::string& colour) {
-    const std::string crop = std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" +
-                             std::to_string(b.y);
-    // The colour's pixels marked magenta, then the mark alone made white.
-    const std::string count =
-        Magick({png, "-crop", crop, "+repage", "-alpha", "off", "-fuzz", "8%", "-fill", "#FF00FF", "-opaque",
-                "#" + colour, "-fuzz", "0", "-fill", "black", "+opaque", "#FF00FF", "-fill", "white", "-opaque",
-                "#FF00FF", "-format", "%[fx:int(mean*w*h+0.5)]", "info:"});
-    return count.empty() ? -1 : std::stoi(count);
-  }
-  testsupport::TempHome m_home;
-  testsupport::TempDir m_dir;
-  int m_reads = 0;
 };
 
 TEST_F(FilesGallery, TilesShowTitleAndTimeTheChosenListIsBlueAndThePointersTileShowsPlayAndShare) {
@@ -114,8 +83,7 @@ TEST_F(FilesGallery, ThePointerMovedOntoATileBringsItsButtonsAndTheWindowEqualsI
   testsupport::XvfbServer xvfb("1280x800x24");
   ASSERT_FALSE(xvfb.display().empty());
   const std::string out = m_dir / "live.out";
-  testsupport::ChildProcess gallery(
-      {"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page", "files", "--live"}, out);
+  testsupport::ChildProcess gallery(LiveCommand(xvfb.display(), "files"), out);
   ASSERT_TRUE(testsupport::WaitForFileText(out, "view share1", 30000)) << testsupport::ReadFile(out);
   const std::string text = testsupport::ReadFile(out);
   const std::string id = gallerycapture::WindowId(text);

@@ -7,31 +7,23 @@
 #include <string>
 
 #include "tests/support/PngPicture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/TempHome.h"
-#include "tests/support/XvfbServer.h"
 #include "tests/uigallery/GalleryCapture.h"
+#include "tests/uigallery/GalleryPage.h"
 
 namespace invite_gallery_test {
 
 using gallerycapture::Box;
+using gallerycapture::CountWithin;
 using gallerycapture::NamedView;
 
 constexpr uint32_t kOnline = 0x2EB872, kMeeting = 0xF5A623, kOffline = 0xB8BEC9, kTickBlue = 0x0F87E4;
 constexpr int kRow = 40;
 
-int CountNear(const testsupport::PngPicture& picture, const Box& b, uint32_t colour) {
-  int n = 0;
-  for (int y = b.y; y < b.y + b.h; ++y)
-    for (int x = b.x; x < b.x + b.w; ++x) n += testsupport::ChannelDistance(picture.at(x, y), colour) <= 24;
-  return n;
-}
+class InviteGallery : public gallerycapture::GalleryPage {};
 
-TEST(InviteGallery, TheTreeTheMembersWithTheirStatesTheChosenListAndTheCountShow) {
-  testsupport::TempHome home;
-  testsupport::TempDir dir;
-  const std::string png = dir / "invite.png";
-  const std::string out = gallerycapture::RunPicture(UIGALLERY, "invite", png, dir / "invite.out");
+TEST_F(InviteGallery, TheTreeTheMembersWithTheirStatesTheChosenListAndTheCountShow) {
+  const std::string png = m_dir / "invite.png";
+  const std::string out = RunPicture("invite", png, "invite.out");
   testsupport::PngPicture picture(png);
   ASSERT_TRUE(picture.ok()) << out;
 
@@ -46,36 +38,19 @@ TEST(InviteGallery, TheTreeTheMembersWithTheirStatesTheChosenListAndTheCountShow
         << "department row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {tree.x + 60, tree.y + 4 * kRow + 12, 100, 16}, 0xF9FBFF), 0);
   // The eight people, their status pictures in the three colours.
-  EXPECT_GE(CountNear(picture, {members.x, members.y, 60, members.h}, kOnline), 5 * 40);
-  EXPECT_GE(CountNear(picture, {members.x, members.y, 60, members.h}, kMeeting), 40);
-  EXPECT_GE(CountNear(picture, {members.x, members.y, 60, members.h}, kOffline), 2 * 40);
+  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kOnline), 5 * 40);
+  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kMeeting), 40);
+  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kOffline), 2 * 40);
   // Three ticks, three chosen rows with their names, nothing below them.
-  EXPECT_GE(CountNear(picture, {members.x, members.y, 30, members.h}, kTickBlue), 3 * 60);
+  EXPECT_GE(CountWithin(picture, {members.x, members.y, 30, members.h}, kTickBlue), 3 * 60);
   for (int row = 0; row < 3; ++row)
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {chosen.x + 20, chosen.y + row * kRow + 12, 120, 16}, 0xF9FBFF), 20)
         << "chosen row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {chosen.x + 20, chosen.y + 3 * kRow + 12, 120, 16}, 0xF9FBFF), 0);
   EXPECT_GT(gallerycapture::CountOtherThan(picture, count, 0xFFFFFF), 100) << "the count line";
-  EXPECT_NE(testsupport::ReadFile(dir / "invite.out").find("text 660 48 230 17"), std::string::npos) << out;
+  EXPECT_NE(testsupport::ReadFile(m_dir / "invite.out").find("text 660 48 230 17"), std::string::npos) << out;
 }
 
-TEST(InviteGallery, TheLiveWindowEqualsItsPicture) {
-  testsupport::TempHome home;
-  testsupport::TempDir dir;
-  const std::string png = dir / "invite.png";
-  const std::string out = gallerycapture::RunPicture(UIGALLERY, "invite", png, dir / "invite.out");
-  testsupport::PngPicture picture(png);
-  ASSERT_TRUE(picture.ok()) << out;
-  testsupport::XvfbServer xvfb("1280x800x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  const std::string live = dir / "live.out";
-  testsupport::ChildProcess gallery({"env", "DISPLAY=" + xvfb.display(), "ASAN_OPTIONS=detect_leaks=0", UIGALLERY, "--page",
-                                     "invite", "--live"},
-                                    live);
-  ASSERT_TRUE(testsupport::WaitForFileText(live, "window 0x", 30000)) << testsupport::ReadFile(live);
-  const std::string id = gallerycapture::WindowId(testsupport::ReadFile(live));
-  ASSERT_FALSE(id.empty());
-  EXPECT_LE(gallerycapture::WorstLiveDistance(xvfb.display(), id, picture, dir.path()), 2);
-}
+TEST_F(InviteGallery, TheLiveWindowEqualsItsPicture) { ExpectTheLiveWindowEqualsItsPicture("invite"); }
 
 }  // namespace invite_gallery_test

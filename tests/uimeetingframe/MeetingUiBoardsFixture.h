@@ -135,6 +135,21 @@ class MeetingUiBoards : public ::testing::Test {
     }
     return listed;
   }
+  // The board list, asked until it no longer holds `text` (or the wait ends).
+  std::string ListedWithout(const std::string& text) {
+    std::string listed;
+    for (int waited = 0; waited < kWaitMs; waited += 200) {
+      listed = AskAll("board list", "board access");
+      if (listed.find(text) == std::string::npos) break;
+      usleep(200 * 1000);
+    }
+    return listed;
+  }
+  // The id of the board the list printed with this whole title, or "".
+  std::string BoardId(const std::string& title) const {
+    const std::string line = Line("board (\\d+) title=" + title + " ");
+    return line.empty() ? "" : line.substr(6, line.find(' ', 6) - 6);
+  }
   // The line of the board list about the board, or "".
   static std::string BoardLine(const std::string& listed, const std::string& id) {
     const size_t at = listed.find("board " + id + " ");

@@ -28,15 +28,10 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   for (int n : {1, 2}) {
     if (n == 2) Send("share whiteboard");
     const std::string title = "alice-Whiteboard" + std::to_string(n);
-    std::string listed;
-    for (int waited = 0; waited < kWaitMs && listed.find(title) == std::string::npos; waited += 200) {
-      listed = AskAll("board list", "board access");
-      usleep(200 * 1000);
-    }
+    const std::string listed = ListedWith(title);
     ASSERT_NE(listed.find("title=" + title + " "), std::string::npos) << listed << "DOC:" << testsupport::ReadFile(dir / "doc.out");
   }
-  const std::string second = Line(R"(board (\d+) title=alice-Whiteboard2 )");
-  const std::string secondId = second.substr(6, second.find(' ', 6) - 6);
+  const std::string secondId = BoardId("alice-Whiteboard2");
   // The second share's tab was selected when it came.
   const std::string added = Line("tab added (\\d+) 1 " + secondId + " 5001");
   ASSERT_FALSE(added.empty()) << Printed();
@@ -48,16 +43,11 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
       "pointer 120 140\n",
       "peer1");
   ASSERT_NE(first.find("\ndone\n"), std::string::npos) << first;
-  std::string listed;
-  for (int waited = 0; waited < kWaitMs && listed.find("title=bob-Plan") == std::string::npos; waited += 200) {
-    listed = AskAll("board list", "board access");
-    usleep(200 * 1000);
-  }
+  const std::string listed = ListedWith("title=bob-Plan");
   ASSERT_NE(listed.find("title=bob-Plan "), std::string::npos) << listed << Printed();
   // The strip prints a selection with its next change: alice's second tab was selected.
   EXPECT_NE(Printed().find("tab selected " + tabId + "\n", Printed().find(added)), std::string::npos) << Printed();
-  const std::string plan = Line(R"(board (\d+) title=bob-Plan )");
-  const std::string planId = plan.substr(6, plan.find(' ', 6) - 6);
+  const std::string planId = BoardId("bob-Plan");
   // His objects in his order, each under the id his document gives it.
   const std::string objects = Ask("board objects " + planId + " 1", "board objects");
   std::vector<std::string> kinds;
@@ -91,12 +81,7 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   // Bob opens and closes another board: its tab comes and goes.
   const std::string secondRun = Peer("blank Two\nclose\n", "peer2");
   ASSERT_NE(secondRun.find("\ndone\n"), std::string::npos) << secondRun;
-  std::string afterClose;
-  for (int waited = 0; waited < kWaitMs; waited += 200) {
-    afterClose = AskAll("board list", "board access");
-    if (afterClose.find("title=bob-Two") == std::string::npos) break;
-    usleep(200 * 1000);
-  }
+  const std::string afterClose = ListedWithout("title=bob-Two");
   EXPECT_EQ(afterClose.find("title=bob-Two"), std::string::npos) << afterClose;
   EXPECT_NE(afterClose.find("title=bob-Plan"), std::string::npos) << afterClose;
   EXPECT_EQ(XPath(dir / "peer2.xml", "count(//WBItem[@Name=\"Plan\"]//Obj[@Type=\"5\"])"), "2")
@@ -107,12 +92,7 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   // Bob clears all boards: every tab goes.
   const std::string cleared = Peer("clear\n", "peer3");
   ASSERT_NE(cleared.find("\ndone\n"), std::string::npos) << cleared;
-  std::string after;
-  for (int waited = 0; waited < kWaitMs; waited += 200) {
-    after = AskAll("board list", "board access");
-    if (after.find("title=") == std::string::npos) break;
-    usleep(200 * 1000);
-  }
+  const std::string after = ListedWithout("title=");
   EXPECT_EQ(after.find("title="), std::string::npos) << after;
 
   // Alice opens a picture as a board: bob is told of it, and it is copied into her board
@@ -135,11 +115,7 @@ TEST_F(MeetingUiBoards, BoardsTravelBetweenTheWindowAndThePeer) {
   ASSERT_EQ(before.substr(0, 20), "state mode 3 split 4") << before;
   ASSERT_NE(before.find(" full {2} "), std::string::npos) << before;
   ASSERT_FALSE(Ask("board picture " + photo, "board picture").empty()) << Printed();
-  std::string withPicture;
-  for (int waited = 0; waited < kWaitMs && withPicture.find("title=alice-photo") == std::string::npos; waited += 200) {
-    withPicture = AskAll("board list", "board access");
-    usleep(200 * 1000);
-  }
+  const std::string withPicture = ListedWith("title=alice-photo");
   ASSERT_NE(withPicture.find("title=alice-photo"), std::string::npos) << withPicture << Printed();
   const std::string copied =
       testsupport::ShellOutput("ls '" + (dir / "Documents/whiteboard") + "'/*/photo.png 2>/dev/null | head -1");
@@ -179,8 +155,7 @@ TEST_F(MeetingUiBoards, APeersRoomPdfComesPageByPageWithItsObjectsAndDownloadTex
   ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
   const std::string listed = ListedWith("title=bob-deck ");
   ASSERT_NE(listed.find("title=bob-deck "), std::string::npos) << listed << Printed();
-  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
-  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  const std::string deckId = BoardId("bob-deck");
   EXPECT_NE(BoardLine(listed, deckId).find(" pages=3 "), std::string::npos) << listed;
   // His objects land on their pages in his order; page 1 has none of his.
   std::vector<std::string> second, third;
@@ -227,12 +202,7 @@ TEST_F(MeetingUiBoards, ABoardJoiningBesideARoomPdfClearsItAndEnds) {
   const std::string second = Peer("clear\n", "second");
   EXPECT_NE(second.find("notify OnWillRecvFile "), std::string::npos) << second;
   EXPECT_NE(second.find("\ndone\n"), std::string::npos) << second;
-  std::string after;
-  for (int waited = 0; waited < kWaitMs; waited += 200) {
-    after = AskAll("board list", "board access");
-    if (after.find("title=bob-deck") == std::string::npos) break;
-    usleep(200 * 1000);
-  }
+  const std::string after = ListedWithout("title=bob-deck");
   EXPECT_EQ(after.find("title=bob-deck"), std::string::npos) << after;
   EXPECT_GT(sent(), before) << Printed();
 }
@@ -256,12 +226,7 @@ TEST_F(MeetingUiBoards, TheRoomsClearTakesEveryTab) {
 
   ASSERT_TRUE(docServer->Signal(SIGUSR1));
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "doc.out", "cleared", kWaitMs)) << testsupport::ReadFile(dir / "doc.out");
-  std::string after;
-  for (int waited = 0; waited < kWaitMs; waited += 200) {
-    after = AskAll("board list", "board access");
-    if (after.find("title=") == std::string::npos) break;
-    usleep(200 * 1000);
-  }
+  const std::string after = ListedWithout("title=");
   EXPECT_EQ(after.find("title="), std::string::npos) << after;
   const std::string later = Printed().substr(from);
   for (const std::string& tab : tabs) EXPECT_NE(later.find("tab removed " + tab + "\n"), std::string::npos) << later;
@@ -281,9 +246,8 @@ TEST_F(MeetingUiBoards, ARoomPdfTheTransferServerRefusesShowsTheDownloadError) {
   const std::string run = Peer("", "refused", "--open-remote '" + guid + "'");
   ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
   const std::string listed = ListedWith("title=bob-deck ");
-  const std::string deck = Line(R"(board (\d+) title=bob-deck )");
-  ASSERT_FALSE(deck.empty()) << listed << Printed();
-  const std::string deckId = deck.substr(6, deck.find(' ', 6) - 6);
+  const std::string deckId = BoardId("bob-deck");
+  ASSERT_FALSE(deckId.empty()) << listed << Printed();
   std::string failed;
   for (int waited = 0; waited < kWaitMs; waited += 200) {
     failed = BoardLine(AskAll("board list", "board access"), deckId);
@@ -338,8 +302,7 @@ TEST_F(MeetingUiBoardsLive, APeersStrokesShowInTheLiveWindowAtTheirPlaces) {
   const std::string run = Peer("blank Plan\npencil 1 40 40 400 40\nrect 1 100 100 300 200\n", "live");
   ASSERT_NE(run.find("\ndone\n"), std::string::npos) << run;
   ASSERT_NE(ListedWith("title=bob-Plan ").find("title=bob-Plan "), std::string::npos) << Printed();
-  const std::string plan = Line(R"(board (\d+) title=bob-Plan )");
-  const std::string planId = plan.substr(6, plan.find(' ', 6) - 6);
+  const std::string planId = BoardId("bob-Plan");
   std::string tab;
   for (int waited = 0; waited < kWaitMs && tab.empty(); waited += 200) {
     Ask("board list", "board access");

@@ -82,38 +82,65 @@ void NewDisplayHost(const std::string& display, WBASE_NOTIFY& notify, vnchost::C
 
 }  // namespace
 
-TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  // xdotool reads the display from the environment; this process's own X use is the host's.
-  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-  testsupport::VncRelay relay(testsupport::Framework());
-  ASSERT_NE(relay.Start(kHiApp), 0);
-  relay.SetHostLoginReply(0, 1);
+// A host sharing an Xvfb display of its own through the relay fixture, the display
+// named by DISPLAY while it shares (xdotool reads it from there; this process's own X
+// use is the host's).
+class VncHostInput : public ::testing::Test {
+ protected:
+  // The share started, its connection to the relay up; the viewers' pointer as `pointer`.
+  void StartSharing(bool pointer) {
+    ASSERT_FALSE(xvfb.display().empty());
+    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+    ASSERT_NE(relay.Start(kHiApp), 0);
+    relay.SetHostLoginReply(0, 1);
+    ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
+    config.bShareSound = 0;
+    config.bAcceptPointerEvent = pointer ? 1 : 0;
+    std::memcpy(&guid, kHiId, sizeof guid);
+    ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
+    ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
+  }
+  void StopSharing() {
+    host->StopHost();
+    host->Release();
+    ::unsetenv("DISPLAY");
+  }
+  // A viewer of the share logged in to the relay as `user`.
+  std::unique_ptr<RelayEndpoint> NewViewer(uint32_t user) {
+    auto viewer = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHiApp, 16 << 20);
+    EXPECT_TRUE(viewer->WaitCreated());
+    viewer->With([&](auto& p) { return p.SendViewLogin(kHiId, user, kHiHostUser, kHiCheck), 0; });
+    return viewer;
+  }
+  // The viewer's half of the handshake, each answer after the host's message, until
+  // the host's ServerInit.
+  void Handshake(RelayEndpoint& viewer) {
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= i + 1; }, 5000));
+      Send(viewer, handshake[i]);
+    }
+    ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 4; }, 5000));
+  }
+  static void Send(RelayEndpoint& viewer, const HiBytes& b) {
+    viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; });
+  }
 
+  // The version, then security type 1 (none), then a shared session.
+  const std::string version = "RFB 003.008\n";
+  const HiBytes handshake[3] = {HiBytes(version.begin(), version.end()), {1}, {1}};
+  testsupport::XvfbServer xvfb{"320x240x24"};
+  testsupport::VncRelay relay{testsupport::Framework()};
   WBASE_NOTIFY notify;
   vnchost::CVncHostMP* host = nullptr;
-  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
   vnchost::VncHostConfig config;
-  config.bShareSound = 0;
-  config.bAcceptPointerEvent = 1;
   GUID guid;
-  std::memcpy(&guid, kHiId, sizeof guid);
-  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
-  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
+};
 
-  RelayEndpoint viewer(relay.AddrLink(), kHiApp, 16 << 20);
-  ASSERT_TRUE(viewer.WaitCreated());
-  viewer.With([](auto& p) { return p.SendViewLogin(kHiId, 2002, kHiHostUser, kHiCheck), 0; });
-  auto send = [&](const HiBytes& b) { viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
-  const std::string version = "RFB 003.008\n";
-  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 1; }, 5000));
-  send(HiBytes(version.begin(), version.end()));
-  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 2; }, 5000));
-  send({1});
-  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 3; }, 5000));
-  send({1});
-  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 4; }, 5000));  // ServerInit
+TEST_F(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
+  ASSERT_NO_FATAL_FAILURE(StartSharing(true));
+  auto viewer = NewViewer(2002);
+  ASSERT_NO_FATAL_FAILURE(Handshake(*viewer));
+  auto send = [&](const HiBytes& b) { Send(*viewer, b); };
 
   // Granted: the pointer goes where the viewer puts it.
   send(HiPointerEvent(37, 53));
@@ -135,58 +162,26 @@ TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
   EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == "X=101\nY=77"; }, 5000))
       << HiPointer();
 
-  host->StopHost();
-  host->Release();
-  ::unsetenv("DISPLAY");
+  StopSharing();
 }
 
 // Rights live on the one connection every viewer shares, and the media messages do not
 // say which viewer sent an event: control is off until the sharer grants it, then goes
 // to every viewer (B's pointer and C's alike), and once taken back no viewer's moves it.
-TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) {
+TEST_F(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) {
   VncLogRecorder log({"VncHostMP"});
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-  testsupport::VncRelay relay(testsupport::Framework());
-  ASSERT_NE(relay.Start(kHiApp), 0);
-  relay.SetHostLoginReply(0, 1);
-  WBASE_NOTIFY notify;
-  vnchost::CVncHostMP* host = nullptr;
-  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
-  vnchost::VncHostConfig config;  // as a share starts: no remote control
-  config.bShareSound = 0;
-  GUID guid;
-  std::memcpy(&guid, kHiId, sizeof guid);
-  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
-  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
-
-  auto join = [&](uint32_t user) {
-    auto v = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHiApp, 16 << 20);
-    EXPECT_TRUE(v->WaitCreated());
-    v->With([&](auto& p) { return p.SendViewLogin(kHiId, user, kHiHostUser, kHiCheck), 0; });
-    return v;
-  };
-  auto send = [](RelayEndpoint& v, const HiBytes& b) {
-    v.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; });
-  };
-  const std::string version = "RFB 003.008\n";
-  const HiBytes handshake[] = {HiBytes(version.begin(), version.end()), {1}, {1}};
-  auto b = join(2002);
-  for (size_t i = 0; i < 3; ++i) {
-    ASSERT_TRUE(relay.WaitUntil([&] { return b->DataCount() >= i + 1; }, 5000));
-    send(*b, handshake[i]);
-  }
-  ASSERT_TRUE(relay.WaitUntil([&] { return b->DataCount() >= 4; }, 5000));
-  auto c = join(2003);
+  ASSERT_NO_FATAL_FAILURE(StartSharing(false));  // as a share starts: no remote control
+  auto b = NewViewer(2002);
+  ASSERT_NO_FATAL_FAILURE(Handshake(*b));
+  auto c = NewViewer(2003);
   ASSERT_TRUE(relay.WaitUntil([&] { return c->DataCount() >= 1; }, 5000));
-  for (const HiBytes& h : handshake) send(*c, h);
+  for (const HiBytes& h : handshake) Send(*c, h);
   ASSERT_EQ(::system(("xdotool mousemove 5 5 2>/dev/null")), 0);
   auto at = [](int x, int y) { return "X=" + std::to_string(x) + "\nY=" + std::to_string(y); };
 
   // Not granted yet: neither moves it.
-  send(*b, HiPointerEvent(40, 40));
-  send(*c, HiPointerEvent(60, 60));
+  Send(*b, HiPointerEvent(40, 40));
+  Send(*c, HiPointerEvent(60, 60));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(HiPointer(), at(5, 5));
 
@@ -198,17 +193,17 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
   ASSERT_EQ(host->SetHostConfig(&config), S_OK);
   EXPECT_EQ(log.CountOf(told), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  send(*b, HiPointerEvent(101, 77));
+  Send(*b, HiPointerEvent(101, 77));
   EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == at(101, 77); }, 5000)) << HiPointer();
-  send(*c, HiPointerEvent(150, 120));
+  Send(*c, HiPointerEvent(150, 120));
   EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == at(150, 120); }, 5000)) << HiPointer();
 
   // Taken back: no viewer's moves it.
   config.bAcceptPointerEvent = 0;
   ASSERT_EQ(host->SetHostConfig(&config), S_OK);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  send(*b, HiPointerEvent(20, 30));
-  send(*c, HiPointerEvent(200, 200));
+  Send(*b, HiPointerEvent(20, 30));
+  Send(*c, HiPointerEvent(200, 200));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(HiPointer(), at(150, 120));
 
@@ -219,42 +214,17 @@ TEST(VncHostInput, ControlIsOffUntilGrantedThenEveryViewersAndTakenBackFromAll) 
   config.bAcceptKeyboardEvent = 1;
   ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
   EXPECT_EQ(log.CountOf(told), 2u);
-  host->StopHost();
-  host->Release();
-  ::unsetenv("DISPLAY");
+  StopSharing();
 }
 
 // A viewer scrolling as a person does, one wheel step a message, and one delivery holding
 // more steps than the host hands the display in a turn: every step becomes a click of its
 // wheel button on the display, where the moves between them put the pointer, in order.
-TEST(VncHostInput, EveryWheelStepOfAViewerReachesTheDisplayInOrder) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
-  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-  testsupport::VncRelay relay(testsupport::Framework());
-  ASSERT_NE(relay.Start(kHiApp), 0);
-  relay.SetHostLoginReply(0, 1);
-  WBASE_NOTIFY notify;
-  vnchost::CVncHostMP* host = nullptr;
-  ASSERT_NO_FATAL_FAILURE(NewDisplayHost(xvfb.display(), notify, &host));
-  vnchost::VncHostConfig config;
-  config.bShareSound = 0;
-  config.bAcceptPointerEvent = 1;
-  GUID guid;
-  std::memcpy(&guid, kHiId, sizeof guid);
-  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
-  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
-  RelayEndpoint viewer(relay.AddrLink(), kHiApp, 16 << 20);
-  ASSERT_TRUE(viewer.WaitCreated());
-  viewer.With([](auto& p) { return p.SendViewLogin(kHiId, 2002, kHiHostUser, kHiCheck), 0; });
-  auto send = [&](const HiBytes& b) { viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
-  const std::string version = "RFB 003.008\n";
-  const HiBytes handshake[] = {HiBytes(version.begin(), version.end()), {1}, {1}};
-  for (size_t i = 0; i < 3; ++i) {
-    ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= i + 1; }, 5000));
-    send(handshake[i]);
-  }
-  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 4; }, 5000));
+TEST_F(VncHostInput, EveryWheelStepOfAViewerReachesTheDisplayInOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartSharing(true));
+  auto viewer = NewViewer(2002);
+  ASSERT_NO_FATAL_FAILURE(Handshake(*viewer));
+  auto send = [&](const HiBytes& b) { Send(*viewer, b); };
 
   // xev watches the root window's buttons; a middle click shows it is listening.
   testsupport::TempDir dir;
@@ -308,7 +278,5 @@ TEST(VncHostInput, EveryWheelStepOfAViewerReachesTheDisplayInOrder) {
   }
   EXPECT_EQ(host->InputDropped(), 0u);
 
-  host->StopHost();
-  host->Release();
-  ::unsetenv("DISPLAY");
+  StopSharing();
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -472,6 +473,39 @@ TEST(AVShareComponent, LogoutStopsTheRecordingBeforeTheDevices) {
   EXPECT_EQ(m.av->StreamManager().GetRecordState(), 0u);
 }
 
+// Pumps the main loop until `done`, for five seconds at the most; done's last answer.
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// A meeting logged in to its media processor whose stream link has a session of a
+// scripted assistant, which answers the push's context request: what a live push needs.
+struct LinkedMeeting {
+  void Connect() {
+    m.LogIn(&notify, 1);
+    ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
+    link = m.av->StreamManager().Link();
+    ASSERT_NE(link, nullptr);
+    assistant.emplace(Components().GetComponentFactory());
+    assistant->Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
+    const uint16_t before = link->GetSessionId();
+    ASSERT_TRUE(assistant->Connect(uint16_t(link->GetPort())));
+    ASSERT_TRUE(PumpUntil([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  }
+  bool Pushing() const {
+    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
+  }
+
+  Meeting m;
+  LoginRecorder notify;
+  std::shared_ptr<meetingcore::StreamMsgProcessor> link;
+  std::optional<testsupport::ScriptedAssistant> assistant;  // made once logged in
+};
+
 // Stopping the push tells the picture listeners; each notes whether the microphone had
 // already stopped, which the push still reads.
 class PushSinkOrder final : public meetingcore::IWBDataSinkNotify, public meetingcore::IVNCDataSinkNotify {
@@ -490,39 +524,21 @@ class PushSinkOrder final : public meetingcore::IWBDataSinkNotify, public meetin
 
 TEST(AVShareComponent, LogoutStopsThePushBeforeTheDevices) {
   PushSinkOrder sinks;  // outlives the meeting that calls it
-  Meeting m;
-  LoginRecorder notify;
-  m.LogIn(&notify, 1);
-  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
-  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
-  ASSERT_NE(link, nullptr);
-  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
-  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
-  const uint16_t before = link->GetSessionId();
-  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
-  const auto until = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
-  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  LinkedMeeting linked;
+  ASSERT_NO_FATAL_FAILURE(linked.Connect());
+  Meeting& m = linked.m;
   m.av->SetWBDataSinkListener(&sinks);
   m.av->SetVNCDataSinkListener(&sinks);
   ASSERT_TRUE(m.av->StartPushLive());
-  const auto pushing = [&] {
-    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
-  };
-  ASSERT_TRUE(until(pushing));
+  ASSERT_TRUE(PumpUntil([&] { return linked.Pushing(); }));
   Kit().Trace().Clear();
   m.av->LogoutMultiAVMP();
-  EXPECT_FALSE(pushing());
+  EXPECT_FALSE(linked.Pushing());
   EXPECT_EQ(sinks.stopped.load(), 2) << "both pictures stop with the push";
   EXPECT_EQ(sinks.stoppedAfterTheDevices.load(), 0) << "the push stopped after the microphone";
   ASSERT_TRUE(Traced("AudioDevice.StopCapture"));
   // The assistant's context goes too.
-  EXPECT_TRUE(assistant.WaitForReceived(4104, 1, 5000));
+  EXPECT_TRUE(linked.assistant->WaitForReceived(4104, 1, 5000));
 }
 
 // A picture listener whose stop takes a while, as an action tearing its frames down does.
@@ -540,29 +556,12 @@ class SlowPictureSink final : public meetingcore::IVNCDataSinkNotify {
 
 TEST(AVShareComponent, ClearingAPictureListenerWaitsForThePushsCallIntoIt) {
   SlowPictureSink sink;
-  Meeting m;
-  LoginRecorder notify;
-  m.LogIn(&notify, 1);
-  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
-  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
-  ASSERT_NE(link, nullptr);
-  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
-  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
-  const uint16_t before = link->GetSessionId();
-  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
-  const auto until = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
-  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  LinkedMeeting linked;
+  ASSERT_NO_FATAL_FAILURE(linked.Connect());
+  Meeting& m = linked.m;
   m.av->SetVNCDataSinkListener(&sink);
   ASSERT_TRUE(m.av->StartPushLive());
-  ASSERT_TRUE(until([&] {
-    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return linked.Pushing(); }));
   // The push stops on another thread while the room lets its action go.
   std::thread stopper([&] { m.av->StopPushLive(); });
   while (sink.inside.load() == 0 && sink.done.load() == 0) std::this_thread::yield();
@@ -575,24 +574,9 @@ TEST(AVShareComponent, ClearingAPictureListenerWaitsForThePushsCallIntoIt) {
 // on another thread (its callback removing the frame callback) and the room goes: no
 // call reaches the action once it is gone (run under ThreadSanitizer too).
 TEST(AVShareComponent, HostFramesWhileThePushStopsAndTheRoomGoes) {
-  Meeting m;
-  LoginRecorder notify;
-  m.LogIn(&notify, 1);
-  ASSERT_EQ(m.av->GetLoginState(), AVShareComponent::kLoggedIn);
-  std::shared_ptr<meetingcore::StreamMsgProcessor> link = m.av->StreamManager().Link();
-  ASSERT_NE(link, nullptr);
-  testsupport::ScriptedAssistant assistant{Components().GetComponentFactory()};
-  assistant.Answer(4100, {"<cmd id=\"4356\"><ContextID val=\"10001\" /><Result val=\"0\" /></cmd>"});
-  const uint16_t before = link->GetSessionId();
-  ASSERT_TRUE(assistant.Connect(uint16_t(link->GetPort())));
-  const auto until = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  };
-  ASSERT_TRUE(until([&] { return link->GetSessionId() != 0 && link->GetSessionId() != before; }));
+  LinkedMeeting linked;
+  ASSERT_NO_FATAL_FAILURE(linked.Connect());
+  Meeting& m = linked.m;
   meetingcore::MeetingDataContainer* data = m.application->GetDataContainer();
   meetingcore::AppShareComponent* component = data->GetAppShareComponent();
   ASSERT_NE(component, nullptr);
@@ -605,9 +589,7 @@ TEST(AVShareComponent, HostFramesWhileThePushStopsAndTheRoomGoes) {
   auto* host = static_cast<testsupport::FakeVncHost*>(component->GetVncHost());
   ASSERT_NE(host, nullptr);
   ASSERT_TRUE(m.av->StartPushLive());
-  ASSERT_TRUE(until([&] {
-    return (m.av->StreamManager().GetActiveFlags() & meetingcore::MediaStreamManager::kPushBit) != 0;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return linked.Pushing(); }));
   share->OnVNCDataSink(1);
   ASSERT_TRUE(component->HasFrameCallback(true));
   std::atomic<bool> stop{false};
