@@ -1330,8 +1330,9 @@ corva_stages(uimeetingframe_tests
          MeetingUiBoardsLive.*
   # The same room with a document alice shares and the file-list fixture converts; the
   # tree and the conversion run in process under the sanitizers (uidocuments_tests,
-  # uiwbctrl_tests).
+  # uiwbctrl_tests); the live one, its chooser a zenity stub, on an Xvfb display of its own.
   NOASAN MeetingUiDocuments.*
+         MeetingUiDocumentsLive.*
   # Pictures of the notices and sheets with their texts laid out by Pango (its caches
   # leak under ASan); the same windows' models run under the sanitizers in SessionEnd.*.
   NOASAN SessionEndPictures.*

@@ -7,7 +7,49 @@
 namespace {
 // A data source that answers its own items as children would loop for ever.
 constexpr int kMaxOutlineDepth = 64;
+
+// The platform's disclosure triangle: pointing right while the item is collapsed, down
+// while its button is on (the item expanded).
+class DisclosureTriangleCell final : public NSButtonCell {
+ public:
+  void drawBezelWithFrame(cairo_t* cr, NSRect frame, NSView& controlView) override {
+    auto* button = dynamic_cast<NSButton*>(&controlView);
+    const bool open = button && button->state() == NSControlStateValueOn;
+    const double x = frame.origin.x + frame.size.width / 2, y = frame.origin.y + frame.size.height / 2;
+    constexpr double kHalf = 4;
+    cairo_save(cr);
+    const double shade = isHighlighted() ? 0.25 : 0.45;
+    cairo_set_source_rgb(cr, shade, shade, shade);
+    if (open) {
+      cairo_move_to(cr, x - kHalf, y - kHalf / 2);
+      cairo_line_to(cr, x + kHalf, y - kHalf / 2);
+      cairo_line_to(cr, x, y + kHalf);
+    } else {
+      cairo_move_to(cr, x - kHalf / 2, y - kHalf);
+      cairo_line_to(cr, x + kHalf, y);
+      cairo_line_to(cr, x - kHalf / 2, y + kHalf);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<NSButton> NSOutlineView::makeDisclosureButton() {
+  auto button = NSButton::make();
+  button->setCell(std::make_shared<DisclosureTriangleCell>());
+  button->setButtonType(NSButtonType::kToggle);
+  button->setBordered(false);
+  button->setTitle("");
+  return button;
+}
+
+void NSOutlineView::setIndentationPerLevel(double points) {
+  m_indentation = std::max(0.0, points);
+  reloadData();
+}
 
 double NSOutlineViewDelegate::outlineViewHeightOfRowByItem(NSOutlineView& outlineView, const Id&) {
   return outlineView.rowHeight();
@@ -109,7 +151,7 @@ std::shared_ptr<NSTableRowView> NSOutlineView::RowView(long row) {
 }
 
 double NSOutlineView::CellIndent(long row) {
-  // Only an outline with buttons of its own makes room for them.
+  // An outline that shows no buttons makes no room for them.
   if (!m_ownDisclosure) m_ownDisclosure = makeDisclosureButton() != nullptr;
   if (!*m_ownDisclosure) return 0;
   return double(levelForRow(row)) * indentationPerLevel() + kDisclosureWidth;

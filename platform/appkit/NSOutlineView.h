@@ -2,11 +2,13 @@
 // A tree of items over the rows of a table: the data source gives each item's children
 // (nil is the root), the expanded items show their children below them, indented by
 // level. The delegate answers per item what a table delegate answers per row.
-// An outline may answer a disclosure button of its own (makeDisclosureButton): each
-// expandable row then shows a fresh one at its level's indent, on while the item is
-// expanded, and a press on it expands or collapses the item; the row's cell starts right
-// of it. Without one no button shows and expansion is through expandItem/collapseItem.
-// Leaves out: autosaving expansion, animated expansion, the platform's triangle.
+// Each expandable row shows a disclosure triangle at its level's indent (level ×
+// indentationPerLevel), pointing down while the item is expanded; a click on it expands
+// or collapses the item. The first column's cell of every row starts right of the
+// triangle's place. A subclass may answer a disclosure button of its own instead
+// (makeDisclosureButton), or nil for none: no triangle nor indent then, and expansion is
+// through expandItem/collapseItem.
+// Leaves out: autosaving expansion, animated expansion.
 // Threads: main thread only.
 #include <memory>
 #include <optional>
@@ -60,13 +62,14 @@ class NSOutlineView : public NSTableView {
   // Both reload the rows.
   void expandItem(const Id& item);
   void collapseItem(const NSObject* item);
-  double indentationPerLevel() const { return 16; }
+  double indentationPerLevel() const { return m_indentation; }
+  void setIndentationPerLevel(double points);
   static constexpr double kDisclosureWidth = 16;
   static constexpr const char* kDisclosureIdentifier = "NSOutlineViewDisclosureButtonKey";
   static constexpr const char* kDisclosureAction = "disclosureButtonAction:";
 
-  // nil here: no disclosure buttons.
-  virtual std::shared_ptr<NSButton> makeDisclosureButton() { return nullptr; }
+  // A fresh disclosure button for a row: the platform's triangle here.
+  virtual std::shared_ptr<NSButton> makeDisclosureButton();
   // The button the row shows; nil when it shows none.
   std::shared_ptr<NSButton> disclosureButtonAtRow(long row);
   // kDisclosureAction from a row's button toggles that row's item.
@@ -93,4 +96,5 @@ class NSOutlineView : public NSTableView {
   std::vector<Row> m_flat;
   std::vector<Id> m_expanded;
   std::optional<bool> m_ownDisclosure;  // asked once
+  double m_indentation = 16;
 };

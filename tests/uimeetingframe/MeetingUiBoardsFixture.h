@@ -106,6 +106,17 @@ class MeetingUiBoards : public ::testing::Test {
   std::string DocLink() const { return "TCP:127.0.0.1:" + std::to_string(docPort) + ";"; }
   std::string Printed() const { return testsupport::ReadFile(dir / "tool.out"); }
   std::string Room() const { return testsupport::ReadFile(dir / "room.out"); }
+  // What meetingui wrote to its log files (the interface's debug lines).
+  std::string Logged() const {
+    return testsupport::ShellOutput("cat '" + dir.path() + "'/.local/share/Corvalink/log/*/meetingui-*.log 2>/dev/null");
+  }
+  bool Logs(const std::string& text) const {
+    for (int waited = 0; waited < kWaitMs; waited += 100) {
+      if (Logged().find(text) != std::string::npos) return true;
+      usleep(100 * 1000);
+    }
+    return false;
+  }
   bool Shows(const std::string& text) const { return testsupport::WaitForFileText(dir / "tool.out", text, kWaitMs); }
   // The first line after `from` that matches, or "".
   std::string Line(const std::string& pattern, size_t from = 0) const {

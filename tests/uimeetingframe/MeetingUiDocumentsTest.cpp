@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ZenityStub.h"
 #include "tests/uimeetingframe/MeetingUiBoardsFixture.h"
 
 namespace meetingui_boards {
@@ -86,9 +87,12 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
   EXPECT_NE(documents.find(saved), std::string::npos) << documents << Printed();
   // The open request for the saved file goes out with the conversion's rights; the
   // tab keeps its conversion id until the core announces the board.
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "tool.out", "open document " + saved, kWaitMs)) << Printed();
+  EXPECT_TRUE(Logs("open document " + saved)) << Logged();
   // The core opens it: the saved entry is a paged document.
-  const std::string opened = Line("open document " + saved + ": board \\d+");
+  std::smatch match;
+  const std::string logged = Logged();
+  const std::string opened =
+      std::regex_search(logged, match, std::regex("open document " + saved + ": board \\d+")) ? match.str(0) : "";
   ASSERT_FALSE(opened.empty()) << Printed();
   const std::string board = opened.substr(opened.rfind(' ') + 1);
   EXPECT_NE(board, "0") << Printed();
@@ -130,6 +134,49 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
     usleep(200 * 1000);
   }
   EXPECT_NE(picture.find("tips=|| "), std::string::npos) << picture << Printed();
+}
+
+// The terminal speaks to the person at it: the interface's debug lines, from the start-up
+// language to the boards' teardown at the leave, go to the log file.
+TEST_F(MeetingUiDocuments, DebugLinesGoToTheLogFileNotTheTerminal) {
+  const std::string png = dir / "shot.png";
+  ASSERT_EQ(testsupport::Shell("convert -size 200x100 xc:blue '" + png + "'"), 0);
+  ASSERT_EQ(Ask("share file " + png, "share file"), "share file hosting=0") << Printed();
+  ASSERT_FALSE(ListedWith("title=alice-shot ").empty()) << Printed();
+  Send("leave");
+  ASSERT_EQ(tool->Wait(kWaitMs), 0) << Printed();
+  tool.reset();
+  const std::string said = Printed();
+  EXPECT_NE(said.find("left the meeting"), std::string::npos) << said;
+  const std::string logged = Logged();
+  for (const char* line : {"onLanguage:en", "dealloc MultiWBCtrl", "WBPageItemView delloc", "doc  rect:",
+                           "RemoteSystemSetCtrl release"}) {
+    EXPECT_EQ(said.find(line), std::string::npos) << line << " on the terminal:\n" << said;
+    EXPECT_NE(logged.find(line), std::string::npos) << line << " not in the log:\n" << logged;
+  }
+}
+
+// The window on a display, its picker the zenity a person answers (a stub here).
+class MeetingUiDocumentsLive : public MeetingUiBoardsLive {
+ protected:
+  std::string DocumentsFolder() const override { return kDocumentsFolder; }
+  testsupport::ZenityStub zenity;  // on PATH before the program starts
+};
+
+// Live, share file opens the chooser and waits for the person; the PDF picked there is
+// uploaded for conversion, as one named on the command line is headless.
+TEST_F(MeetingUiDocumentsLive, APdfPickedInTheChooserIsUploaded) {
+  const std::string pdf = dir / "deck.pdf";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x240 xc:red 'pdfa:" + pdf + "'"), 0);
+  const std::string told = Ask("share file", "share file");
+  EXPECT_EQ(told.find("FAIL"), std::string::npos) << told;
+  for (int waited = 0; waited < kWaitMs && !zenity.Waiting(); waited += 100) usleep(100 * 1000);
+  ASSERT_TRUE(zenity.Waiting()) << Printed();
+  EXPECT_NE(zenity.Calls().find("arg=--file-selection\n"), std::string::npos) << zenity.Calls();
+  EXPECT_EQ(list->RequestsWithId(8702).size(), 0u) << "nothing is uploaded before a file is picked";
+  zenity.Choose(pdf);
+  ASSERT_TRUE(list->WaitForRequests(8702, 1, kWaitMs)) << Printed();
+  EXPECT_TRUE(Shows("share file " + pdf)) << Printed();
 }
 
 }  // namespace

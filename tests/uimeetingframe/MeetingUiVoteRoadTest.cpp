@@ -37,7 +37,7 @@ std::string LoginLines() {
 class MeetingUi {
  public:
   MeetingUi(const testsupport::TempDir& dir, const testsupport::RoomWithTwoFronts& servers, const std::string& name, int port)
-      : m_out(dir / (name + ".out")) {
+      : m_out(dir / (name + ".out")), m_home(servers.home.substr(servers.home.find('=') + 1)) {
     const std::string home = dir / name;
     testsupport::ShellOutput("mkdir -p '" + home + "'");
     testsupport::WriteFile(home + "/config.xml",
@@ -61,9 +61,22 @@ class MeetingUi {
   }
   bool WaitFor(const std::string& text) const { return testsupport::WaitForFileText(m_out, text, kWaitMs); }
   std::string Printed() const { return testsupport::ReadFile(m_out); }
+  // The interface's debug lines go to this process's log file, not its output.
+  bool WaitForLog(const std::string& text) const {
+    for (int waited = 0; waited < kWaitMs; waited += 100) {
+      if (Logged().find(text) != std::string::npos) return true;
+      usleep(100 * 1000);
+    }
+    return false;
+  }
+  std::string Logged() const {
+    return testsupport::ShellOutput("cat '" + m_home + "'/.local/share/Corvalink/log/*/meetingui-*-" +
+                                    std::to_string(m_tool->pid()) + ".log 2>/dev/null");
+  }
 
  private:
   std::string m_out;
+  std::string m_home;  // the room's CORVALINK_HOME, where the log folder is
   std::unique_ptr<testsupport::ChildProcess> m_tool;
 };
 
@@ -130,7 +143,7 @@ TEST(MeetingUiVoteRoad, TwoWindowsAndACoreVoteAbstainForgeAnswerEndExportAndClos
 
   // C was not asked: A drops its answer and says so.
   peers.Request(2, "vote-result " + voteId + " 5001 0:0 1:0,1");
-  ASSERT_TRUE(a.WaitFor("who was not asked, dropped")) << a.Printed();
+  ASSERT_TRUE(a.WaitForLog("who was not asked, dropped")) << a.Logged();
 
   // With every chosen voter in, the ballot closes by itself (state 2, its countdown
   // stopped); the creator's stop then ends it for the room (state 3).
@@ -168,7 +181,7 @@ TEST(MeetingUiVoteRoad, TwoWindowsAndACoreVoteAbstainForgeAnswerEndExportAndClos
   b.Send("sheet 1001");
   ASSERT_TRUE(b.WaitFor("tab removed " + bTab)) << b.Printed();
   ASSERT_TRUE(peers.Shows(2, "OnCloseVote(5002," + voteId + ")", kWaitMs)) << peers.Printed(2);
-  ASSERT_TRUE(a.WaitFor("close of vote " + voteId + " from 5002, not its creator, dropped")) << a.Printed();
+  ASSERT_TRUE(a.WaitForLog("close of vote " + voteId + " from 5002, not its creator, dropped")) << a.Logged();
   a.Send("tabframe " + aTab);
   ASSERT_TRUE(a.WaitFor("tabframe " + aTab + " at ")) << a.Printed();
   EXPECT_EQ(a.Printed().find("tab removed"), std::string::npos) << "B's close leaves A's tab";

@@ -194,6 +194,111 @@ TEST(OutlineView, ExpandedItemsShowTheirChildrenBelowThem) {
   EXPECT_EQ(outline->numberOfRows(), 2);
 }
 
+// The same tree with a cell for every row.
+class OutlineTreeWithCells final : public NSObject, public NSOutlineViewDataSource, public NSOutlineViewDelegate {
+ public:
+  OutlineTree tree;
+  long outlineViewNumberOfChildrenOfItem(NSOutlineView& o, const Id& item) override {
+    return tree.outlineViewNumberOfChildrenOfItem(o, item);
+  }
+  Id outlineViewChildOfItem(NSOutlineView& o, long index, const Id& item) override {
+    return tree.outlineViewChildOfItem(o, index, item);
+  }
+  bool outlineViewIsItemExpandable(NSOutlineView& o, const Id& item) override {
+    return tree.outlineViewIsItemExpandable(o, item);
+  }
+  std::shared_ptr<NSView> outlineViewViewForTableColumn(NSOutlineView&, const std::shared_ptr<NSTableColumn>&,
+                                                        const Id&) override {
+    return std::make_shared<NSTableCellView>();
+  }
+};
+
+// A plain outline shows its levels: each row's cell starts after its level's indent and
+// the triangle's place, and an expandable row has a triangle that a click turns.
+TEST(OutlineView, ChildRowsAreIndentedAndATriangleClickExpandsAndCollapses) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 200));
+  auto outline = NSOutlineView::make(NSMakeRect(0, 0, 200, 200));
+  auto source = std::make_shared<OutlineTreeWithCells>();
+  window->contentView()->addSubview(outline);
+  outline->setRowHeight(20);
+  outline->addTableColumn(NSTableColumn::make("c"));
+  outline->setOutlineDataSource(source);
+  outline->setOutlineDelegate(source);
+  outline->reloadData();
+  const OutlineTree& t = source->tree;
+  auto cellX = [&](long row) {
+    auto cell = outline->viewAtColumn(0, row, true);
+    return cell ? cell->frame().origin.x : -1;
+  };
+  ASSERT_NE(outline->disclosureButtonAtRow(0), nullptr) << "a is expandable";
+  EXPECT_EQ(outline->disclosureButtonAtRow(0)->frame(), NSMakeRect(0, 0, NSOutlineView::kDisclosureWidth, 20));
+  EXPECT_EQ(outline->disclosureButtonAtRow(1), nullptr) << "b is a leaf";
+  // A click in the middle of row 0's triangle, where the window shows it.
+  auto click = [&] {
+    auto triangle = outline->disclosureButtonAtRow(0);
+    const NSRect at = triangle->convertRectToView(triangle->bounds(), nullptr);
+    const NSPoint middle{at.origin.x + at.size.width / 2, at.origin.y + at.size.height / 2};
+    window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, middle, 0, 1, window));
+    window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, middle, 0, 1, window));
+  };
+  click();
+  ASSERT_TRUE(outline->isItemExpanded(t.a.get()));
+  ASSERT_EQ(outline->numberOfRows(), 4);
+  EXPECT_EQ(outline->disclosureButtonAtRow(0)->state(), NSControlStateValueOn);
+  struct Case {
+    double indentation;
+    long row;
+    double x;
+  };
+  for (const Case& c : {Case{16, 0, 16}, Case{16, 1, 32}, Case{16, 2, 32}, Case{16, 3, 16}, Case{10, 1, 26},
+                        Case{10, 3, 16}, Case{0, 1, 16}}) {
+    outline->setIndentationPerLevel(c.indentation);
+    EXPECT_EQ(cellX(c.row), c.x) << "indentation " << c.indentation << " row " << c.row;
+  }
+  click();
+  EXPECT_FALSE(outline->isItemExpanded(t.a.get()));
+  EXPECT_EQ(outline->numberOfRows(), 2);
+  EXPECT_EQ(outline->disclosureButtonAtRow(0)->state(), NSControlStateValueOff);
+}
+
+// The triangle shows which way it points: right while collapsed, down while expanded.
+TEST(OutlineView, TheTrianglePointsDownWhileExpanded) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));
+  auto outline = NSOutlineView::make(NSMakeRect(0, 0, 100, 100));
+  auto source = std::make_shared<OutlineTreeWithCells>();
+  window->contentView()->addSubview(outline);
+  outline->setRowHeight(20);
+  outline->addTableColumn(NSTableColumn::make("c"));
+  outline->setOutlineDataSource(source);
+  outline->setOutlineDelegate(source);
+  outline->reloadData();
+  // Dark pixels of the triangle's box, column by column: a right-pointing one narrows to
+  // the right, a down-pointing one is widest at its top.
+  auto darkInRow = [&](double dy) {
+    // dy points below the top of row 0's triangle, in the picture (y down).
+    auto triangle = outline->disclosureButtonAtRow(0);
+    const NSRect at = triangle->convertRectToView(triangle->bounds(), nullptr);
+    const double y = window->contentView()->frame().size.height - (at.origin.y + at.size.height) + dy;
+    cairo_surface_t* surface = Renderer::renderWindow(*window);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int dark = 0;
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t pixel = *reinterpret_cast<const uint32_t*>(data + int(y) * stride + x * 4);
+      const int grey = int(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3;
+      dark += grey < 0xa0 ? 1 : 0;
+    }
+    cairo_surface_destroy(surface);
+    return dark;
+  };
+  const int collapsedTop = darkInRow(7), collapsedMiddle = darkInRow(10);
+  EXPECT_GT(collapsedMiddle, collapsedTop) << "pointing right: widest across its middle";
+  outline->expandItem(source->tree.a);
+  const int expandedTop = darkInRow(8), expandedBottom = darkInRow(13);
+  EXPECT_GT(expandedTop, expandedBottom) << "pointing down: widest at its top";
+}
+
 }  // namespace
 
 namespace {

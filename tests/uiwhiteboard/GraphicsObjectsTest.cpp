@@ -8,6 +8,7 @@
 
 #include "multiwhiteboard/WBGraphicsObj.h"
 #include "platform/appkit/CGContext.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "ui/whiteboard/objects/WBColorCoding.h"
 #include "ui/whiteboard/objects/WBGraphics.h"
@@ -312,6 +313,50 @@ TEST_F(WBPictureLookup, APictureWiderOrTallerThanTheBoundIsNotDecoded) {
     EXPECT_EQ(WBPictureStore::shared().bytes(), bytes);
   }
   EXPECT_EQ(WBPictureStore::shared().count(), 2u);
+}
+
+// Converted document pages come as JPEG, and a shared picture may be any kind the image
+// reader takes: each is drawn when its header's sides are within the bound, never past it.
+TEST_F(WBPictureLookup, JpegGifAndBmpPicturesAreDrawnWithinTheBound) {
+  const std::string folder = m_home.path() + "/Documents/whiteboard/{1234abcd-0001-0002-0304-05060708090b}";
+  std::filesystem::create_directories(folder);
+  const std::string wide = std::to_string(WBPictureStore::kMaxSide + 1) + "x2";
+  struct Row {
+    const char* name;
+    std::string size;
+    const char* extra;  // ImageMagick options before the output
+    bool drawn;
+  } rows[] = {
+      {"page.jpg", "4x2", "", true},
+      // A comment segment before the frame.
+      {"comment.jpg", "4x2", "-set comment 'a long comment segment before the frame header'", true},
+      {"progressive.jpg", "4x2", "-interlace JPEG", true},
+      {"picture.gif", "4x2", "", true},
+      {"picture.bmp", "4x2", "", true},
+      {"wide.jpg", wide, "", false},
+      {"wide.gif", wide, "", false},
+      {"wide.bmp", wide, "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder + "/" + row.name;
+    ASSERT_EQ(testsupport::Shell("convert -size " + row.size + " xc:red " + row.extra + " '" + path + "'"), 0);
+    WBPictureGraphics picture;
+    picture.m_file_guid = NSString::from("1234abcd,0001,0002,03,04,05,06,07,08,09,0b");
+    picture.m_file_name = NSString::from(row.name);
+    picture.m_point = {{10, 10}, {50, 30}};
+    picture.selected = true;
+    CGRecordingContext context;
+    picture.onDraw(&context);
+    ASSERT_EQ(context.calls().size(), row.drawn ? 4u : 2u);
+    if (row.drawn) {
+      EXPECT_EQ(context.calls()[1], "drawImage size 4, 2 (10, 10, 40, 20) alpha 1");
+    }
+  }
+  // A JPEG cut inside its segments, before any frame, is not decoded.
+  const std::string cut = folder + "/cut.jpg";
+  ASSERT_EQ(testsupport::Shell("head -c 30 '" + folder + "/comment.jpg' > '" + cut + "'"), 0);
+  EXPECT_EQ(WBPictureStore::shared().imageAtPath(cut), nullptr);
 }
 
 TEST_F(WBPictureLookup, PicturesPastTheBudgetLetTheLeastRecentlyDrawnGo) {

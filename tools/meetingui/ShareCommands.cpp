@@ -112,6 +112,9 @@ void FeedPlaybackMix(testsupport::FakeAudioDevice* audio) {
 
 namespace {
 
+// The live chooser that share file opened, until its answer is told.
+std::weak_ptr<NSOpenPanel> g_picker;
+
 // The desktop-share tab's pop-up, as a person picks an item of it.
 void Scale(KQWndMainFrameCtrl& window, const std::string& choice) {
   auto area = std::dynamic_pointer_cast<KQViewMeetingDataAreaCtrl>(window.viewCtrl_MeetingDataArea);
@@ -134,6 +137,14 @@ void Scale(KQWndMainFrameCtrl& window, const std::string& choice) {
 
 }  // namespace
 
+void WatchPicker() {
+  auto panel = g_picker.lock();
+  if (!panel || panel->isVisible()) return;
+  g_picker.reset();
+  if (panel->URL().empty()) PrintLine("share file: nothing chosen");
+  else PrintLine("share file %s", panel->URL().c_str());
+}
+
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir) {
   static const char* const kVerbs[] = {"share", "more", "translate", "record", "cloud", "pngwin", "sharemenu", "shown", "scale"};
   if (std::find(std::begin(kVerbs), std::end(kVerbs), verb) == std::end(kVerbs)) return false;
@@ -152,6 +163,13 @@ bool ShareCommand(const std::string& verb, const std::string& rest, const std::s
       ctrl->onDesktopShare();
     } else if (first == "whiteboard") {
       ctrl->createWB();
+    } else if (first == "file" && NSOpenPanel::usesZenity()) {
+      // Live, the chooser is a window of its own, which the person answers there.
+      if (!second.empty()) return PrintLine("FAIL share file takes no PATH live: choose the file in the chooser"), true;
+      ctrl->onDocumentShare();
+      if (!ctrl->docPanel || !ctrl->docPanel->isVisible()) return PrintLine("FAIL share file: the chooser did not open"), true;
+      g_picker = ctrl->docPanel;
+      return PrintLine("share file: choose the file in the chooser"), true;
     } else if (first == "file" && !second.empty()) {
       ctrl->onDocumentShare();
       auto panel = NSOpenPanel::shownPanel();
@@ -161,7 +179,7 @@ bool ShareCommand(const std::string& verb, const std::string& rest, const std::s
         return PrintLine("FAIL share file: the picker does not take %s", second.c_str()), true;
       }
     } else {
-      return PrintLine("FAIL share takes desktop, whiteboard or file PATH"), true;
+      return PrintLine("FAIL share takes desktop, whiteboard or file (PATH headless)"), true;
     }
     PrintLine("share %s hosting=%d", first.c_str(), ctrl->didVncHost ? 1 : 0);
   } else if (verb == "sharemenu") {

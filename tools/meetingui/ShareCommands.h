@@ -2,6 +2,9 @@
 // meetingui's share, menu and recording commands on the meeting window:
 //   share desktop|whiteboard   the share menu's desktop or whiteboard cell
 //   share file PATH            the document cell, then PATH chosen in the picker
+//   share file                 live: the document cell opens the chooser (zenity) for the
+//                              person; "share file PATH" once a file is chosen there,
+//                              "share file: nothing chosen" when it is closed
 //   more                       opens the more menu: "menu more TITLE|TITLE|..."
 //   translate CODE             opens the translation menu and picks the language CODE
 //   record start|pause|resume|stop
@@ -36,5 +39,7 @@ void FeedPlaybackMix(testsupport::FakeAudioDevice* audio);
 
 // True when the verb is one of these commands (it has then run).
 bool ShareCommand(const std::string& verb, const std::string& rest, const std::string& pngDir);
+// Tells the live chooser's answer once it has come. Main thread, as often as commands are read.
+void WatchPicker();
 
 }  // namespace meetingui

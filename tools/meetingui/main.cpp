@@ -131,12 +131,15 @@
 // tile of the pool ("P:-" for an empty one, "h" after a hidden one).
 // The end of the input leaves as well. Exit code 0 after a leave, 2 for bad arguments
 // (an unreadable password file too), 1 when the core does not start.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <memory>
@@ -195,6 +198,7 @@
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 #include "ui/foundation/models/MediaParamObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
 #include "ui/dataarea/InstallDataAreaServices.h"
@@ -221,6 +225,29 @@
 using tools::PrintLine;
 
 namespace {
+
+// The user interface's debug lines (the data area's among them) go to the day's log
+// file under the data folder, as the program's do; the terminal keeps what the
+// commands answer. Stays open for the life of the process: a window's teardown logs late.
+void SendUiLinesToLog() {
+  char day[16], stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
+  const std::string folder = platform::LogRoot() + day;
+  const std::string path = folder + "/meetingui-" + stamp + "-" + std::to_string(getpid()) + ".log";
+  FILE* file = platform::EnsureDir(folder) ? std::fopen(path.c_str(), "ae") : nullptr;
+  if (!file) {
+    std::fprintf(stderr, "meetingui: cannot open the log file %s; debug lines stay on the terminal\n", path.c_str());
+    return;
+  }
+  SetUiLogCallback([file](const std::string& line) {
+    std::fprintf(file, "%s\n", line.c_str());
+    std::fflush(file);
+  });
+}
 
 constexpr ModuleFillEntry kClientModules[] = {
     &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
@@ -402,6 +429,7 @@ class MeetingUi {
 
   // What came up since the last look, told once each.
   void Watch() {
+    meetingui::WatchPicker();
     auto startup = KQWndStartupRoomCtrl::instance();
     ShowLive(startup->window());
     ShowLive(startup->window()->attachedSheet());
@@ -1159,6 +1187,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  SendUiLinesToLog();
   FrameSetStartupModules(kClientModules);
   testsupport::FakeComponents kit;  // the room's engines, registered before the framework starts
   kit.microphones.clear();

@@ -335,6 +335,8 @@ void KQWndMainFrameCtrl::sharePickedFile(const std::string& path) {
         });
   } else if (kind == 2) {
     if (viewCtrl_MeetingDataArea) viewCtrl_MeetingDataArea->convertWithFilePath(path, nullptr);
+  } else {
+    UiLogLine("sharePickedFile: \"%s\" is neither a picture nor a document the room converts", extension.c_str());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/settings/rules/KQVideoParamRules.h"
 
@@ -124,7 +125,7 @@ std::shared_ptr<KQRemoteSystemSetCtrl> KQRemoteSystemSetCtrl::make(MeetingWindow
   return std::make_shared<KQRemoteSystemSetCtrl>(std::move(access));
 }
 
-KQRemoteSystemSetCtrl::~KQRemoteSystemSetCtrl() { std::fputs("RemoteSystemSetCtrl release\n", stdout); }
+KQRemoteSystemSetCtrl::~KQRemoteSystemSetCtrl() { UiLogLine("RemoteSystemSetCtrl release"); }
 
 std::shared_ptr<KQRemoteSystemSetCtrl> KQRemoteSystemSetCtrl::Self() {
   return std::static_pointer_cast<KQRemoteSystemSetCtrl>(shared_from_this());

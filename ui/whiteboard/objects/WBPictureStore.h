@@ -1,9 +1,9 @@
 #pragma once
 // The decoded pictures of the whiteboard's picture objects, kept per path and file
 // modification time: a page redrawn at every drag decodes each file once, and a file
-// written again is read again. The files come from other participants: a picture is
-// decoded only when its header gives sides within kMaxSide (a small PNG can hold a huge
-// one), and the pictures kept hold at most kMaxBytes decoded (a smaller budget for
+// written again is read again. The files come from other members: a picture (PNG, JPEG
+// as converted pages come, GIF or BMP) is decoded only when its header gives sides
+// within kMaxSide (a small file can hold a huge one), and the pictures kept hold at most kMaxBytes decoded (a smaller budget for
 // tests), the least recently drawn let go first. Main thread only.
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +20,9 @@ class WBPictureStore {
 
   explicit WBPictureStore(uint64_t maxBytes = kMaxBytes) : m_max_bytes(maxBytes) {}
   static WBPictureStore& shared();
+  // The sides the file's header gives (PNG, JPEG, GIF, BMP); false for another kind or a
+  // header cut short.
+  static bool pictureSides(const std::string& path, uint32_t& width, uint32_t& height);
   // Null when the file is missing, does not decode or is larger than kMaxSide.
   std::shared_ptr<NSImage> imageAtPath(const std::string& path);
   void clear() {
