@@ -48,11 +48,15 @@ void KQShareRecordFileWebVC::addPageHandlers() {
 void KQShareRecordFileWebVC::initPage(const KQH5ToAppModel& message) {
   KQShareRecordFileModel model;
   auto data = std::make_shared<KQShareRecordFileData>();
-  data->token = MeetingFrontManager::instance()->getAccountAuthentication();
-  data->type = kShareType;
+  data->token = KQH5Text(MeetingFrontManager::instance()->getAccountAuthentication());
+  data->type = KQH5Text(kShareType);
   data->manual = 1;
   data->returnViewer = 0;
-  data->resource.push_back({fileName, rescID});
+  auto recording = std::make_shared<KQShareRecordFileResource>();
+  recording->fileName = KQH5Text(fileName);
+  recording->rescId = rescID;
+  data->resource = NSMutableArray::make();
+  data->resource->addObject(recording);
   model.data = data;
   model.answering(message);
   sendMessageToWeb(model);
@@ -63,8 +67,13 @@ std::vector<int64_t> KQShareRecordFileWebVC::viewersOfMessage(const KQH5ToAppMod
   auto data = message.dataDictionary();
   auto list = data ? ns_cast<NSArray>(data->objectForKey("viewer")) : nullptr;
   if (!list) return viewers;
-  for (size_t i = 0; i < list->count(); ++i)
-    if (const int64_t id = UserIdOf(list->objectAtIndex(i))) viewers.push_back(id);
+  for (size_t i = 0; i < list->count(); ++i) {
+    if (const int64_t id = UserIdOf(list->objectAtIndex(i))) {
+      viewers.push_back(id);
+      continue;
+    }
+    UiLogLine("KQShareRecordFileWebVC: viewer entry %zu skipped: not a user id", i);
+  }
   return viewers;
 }
 
