@@ -23,6 +23,7 @@ constexpr int64_t kMaxUserId = std::numeric_limits<int32_t>::max();
 // A user id of the page: a whole positive number, or a text of digits, within range.
 int64_t UserIdOf(const Id& value) {
   if (auto number = ns_cast<NSNumber>(value)) {
+    if (number->kind() == NSNumber::Kind::kBool) return 0;  // true is no user 1
     const double asDouble = number->doubleValue();
     if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || asDouble < 1 || asDouble > kMaxUserId) return 0;
     return number->integerValue();
