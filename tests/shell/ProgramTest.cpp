@@ -586,6 +586,24 @@ TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndStartsItsLogin) {
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   const std::string id = OnlyWindowOfWidth(int(KQWndLoginCtrl::kWidth));
   ASSERT_FALSE(id.empty()) << "no login window on screen";
+  // The test build's first pane is the entry view: the two picture buttons and the
+  // sign-up text in 1989E8 on its fbfbfb.
+  const std::string entryShot = dir / "entry-window.png";
+  ASSERT_EQ(OnDisplay("import -window " + id + " '" + entryShot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  testsupport::PngPicture entry(entryShot);
+  ASSERT_TRUE(entry.ok());
+  int joinFace = 0, accountFace = 0, signUpInk = 0;
+  for (int y = 30 + 50; y < 30 + 130; ++y)
+    for (int x = 260 + 80; x < 260 + 300; ++x) joinFace += entry.at(x, y) != 0xFBFBFBu;
+  for (int y = 30 + 135; y < 30 + 215; ++y)
+    for (int x = 260 + 80; x < 260 + 300; ++x) accountFace += entry.at(x, y) != 0xFBFBFBu;
+  for (int y = 30 + 240; y < 30 + 265; ++y)
+    for (int x = 260 + 100; x < 260 + 280; ++x) signUpInk += testsupport::ChannelDistance(entry.at(x, y), 0x1989E8) <= 8;
+  EXPECT_GT(joinFace, 220 * 80 * 3 / 4) << "the join choice";
+  EXPECT_GT(accountFace, 220 * 80 * 3 / 4) << "the account choice";
+  EXPECT_GT(signUpInk, 40) << "the sign-up text";
+  EXPECT_EQ(entry.at(260 + 10, 30 + 330), 0xFBFBFBu) << "the entry view's ground";
   KeepPicture("entry-view.png");
   // The sign-up text's middle: the entry view under the pane's 30-point bar, right of
   // the 260-point picture, its button 180 by 25 at 100, 240 from the view's top left.
