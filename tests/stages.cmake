@@ -763,6 +763,9 @@ corva_stages(uigallery_tests
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere
   # The invitation window live likewise (its pages run headless under ASan in invite_tests).
          InviteGallery.TheLiveWindowEqualsItsPicture
+  # The web page tool with WebKitGTK's processes live likewise (the pages run in-process
+  # under ASan in webbridge_tests).
+         WebGallery.*
   # The contacts tab live likewise (its column, lists and group window run headless
   # under ASan in homecontacts_tests).
          ContactsGallery.TheLiveWindowEqualsItsPicture
@@ -1543,9 +1546,10 @@ corva_stages(webbridge_tests
   # address walk's hop to the main loop runs under TSan in FrontManager (uifront_tests).
   NOASAN WebBridgeFleet.*)
 corva_stages(webbridge_live_tests
-  # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS: end to
-  # end, once, plain; webbridge_tests runs the bridge in-process under the sanitizers.
-  NOASAN WebBridgeLive.*)
+  # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS or on
+  # loopback HTTP: end to end, once, plain; webbridge_tests runs the bridge and the
+  # pages in-process under the sanitizers.
+  NOASAN WebBridgeLive.* WebPagesLive.*)
 
 corva_stages(uiremoteset_tests
   # Two meetingui and a corecli peer in a confserver room, other processes; the window's

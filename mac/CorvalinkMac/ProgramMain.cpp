@@ -36,6 +36,7 @@
 #include "platform/terminal_output.h"
 #include "platform/winport/ThreadAltStack.h"
 #include "ui/app/join/KQLoginViewController.h"
+#include "ui/home/web/KQRegisterViewController.h"
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/bridges/adaptors/ReceivedPictureSink.h"
@@ -189,8 +190,9 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   NSRegisterApplicationClass("KQApplication", [] { return KQApplication::install(); });
   ShellPlaceholders placeholders;
   placeholders.install();
-  // The login window's first pane: join by number or sign in with an account.
+  // The login window's first pane: join by number, sign in with an account or sign up.
   AppWindows::setLoginEntryMaker([] { return KQLoginViewController::make(); });
+  KQRegisterViewController::installAsSignUpPage();
   // The content of the interpretation-language sheet of a room's start-up window.
   AppWindows::setLanguageViewMaker([] { return LanguageViewController::init(); });
   // The preferences window of the main menu, the login window and the meeting window.
@@ -299,6 +301,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   home.uninstall();
   front.Stop();
   AppWindows::setLoginEntryMaker(nullptr);
+  KQLoginViewController::setRegisterPageMaker(nullptr);
   AppWindows::setLanguageViewMaker(nullptr);
   AppWindows::setPreferencesWindowMaker(nullptr);
   UninstallSystemSetWindows();

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/secrets/SecretStore.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
+#include "tests/join/ClientEdition.h"
 #include "tests/support/FakeAppWindows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using jointest::ClientEdition;
 using Pane = KQAccountLoginViewController;
 
 // Typing into a field as the keyboard does, one character after the other.
@@ -46,29 +48,6 @@ void PressReturn(NSWindow& window) {
   window.sendEvent(
       *NSEvent::keyEvent(NSEventType::kKeyDown, 0, "\r", "\r", std::static_pointer_cast<NSWindow>(window.shared_from_this())));
 }
-
-// The client configuration the edition is read from, loaded from a config.xml naming
-// it, in place of the core's for the life of the object.
-class ClientEdition final {
- public:
-  explicit ClientEdition(int edition) : m_saved(ConfDataContainerAdaptor::getInstance()->config) {
-    std::ofstream(m_dir / "config.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<ClientEdition>"
-                                        << edition << "</ClientEdition>\n</root>\n";
-    m_config.SetConfigPath((m_dir / "config.xml").c_str(), m_dir.path().c_str());
-    m_loaded = m_config.LoadConfigXml();
-    ConfDataContainerAdaptor::getInstance()->config = std::make_shared<ConfConfigAdaptor>(&m_config);
-  }
-  ~ClientEdition() { ConfDataContainerAdaptor::getInstance()->config = m_saved; }
-  ClientEdition(const ClientEdition&) = delete;
-  ClientEdition& operator=(const ClientEdition&) = delete;
-  bool loaded() const { return m_loaded; }
-
- private:
-  std::shared_ptr<ConfConfigAdaptor> m_saved;
-  testsupport::TempDir m_dir;
-  CConfConfig m_config;
-  bool m_loaded = false;
-};
 
 class AccountPane : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "tests/join/ClientEdition.h"
 #include "tests/support/FakeAppWindows.h"
 #include "tests/support/TempHome.h"
 #include "ui/app/GlobalMethods.h"
@@ -101,17 +102,27 @@ TEST_F(LoginEntry, TheSignUpButtonStaysHiddenWithoutARegistrationPage) {
   EXPECT_FALSE(entry->presentedPane());
 }
 
-// With a page, only an edition 1 client at the public cloud offers it: a private
-// deployment hides it whatever the edition.
+// With a page the choice shows until the first login type change; from then on only an
+// edition 1 client at the public cloud (login types 0 and 2) offers it.
 TEST_F(LoginEntry, WithARegistrationPageOnlyAnEditionOnePublicCloudClientOffersSignUp) {
-  KQLoginViewController::setRegisterPageMaker([] { return std::make_shared<NSViewController>(); });
+  KQLoginViewController::setRegisterPageMaker(
+      [](KQLoginViewController::SignUpHandler) { return std::make_shared<NSViewController>(); });
   struct Case {
+    int edition;
     uint64_t loginType;
     bool shown;
-  } cases[] = {{1, false}, {0, GlobalMethods::isEditionOne()}, {2, GlobalMethods::isEditionOne()}, {1, false}};
+  } cases[] = {{1, 0, true}, {1, 1, false}, {1, 2, true}, {2, 0, false}, {2, 1, false}, {2, 2, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("edition " + std::to_string(c.edition) + ", login type " + std::to_string(c.loginType));
+    jointest::ClientEdition edition(c.edition);
+    ASSERT_TRUE(edition.loaded());
+    // The type other than the case's first, so that the case's own is a change.
+    MeetingFrontService::instance()->setLoginType(c.loginType == 1 ? 0 : 1);
+    auto fresh = KQLoginViewController::make();
+    fresh->view();
+    EXPECT_FALSE(fresh->registerBtn->isHidden()) << "before the first change";
     MeetingFrontService::instance()->setLoginType(c.loginType);
-    EXPECT_EQ(entry->registerBtn->isHidden(), !c.shown) << "login type " << c.loginType;
+    EXPECT_EQ(fresh->registerBtn->isHidden(), !c.shown);
   }
 }
 

@@ -581,6 +581,88 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   EXPECT_GT(pageBackground, 1000u) << "the page is on screen";
 }
 
+// The login window's sign-up choice clicked on screen, on an edition 1 client at the
+// public cloud: the page the fleet's address list names for "register" (WebKitGTK) is
+// answered as the "mac" client and posts "registSuccess" with alice's name and password;
+// the account pane that follows starts her account login.
+TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndStartsItsLogin) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  // An edition 1 client, which offers the sign-up on the public cloud.
+  std::string config = testsupport::ReadFile(fleet.BundleDir() + "/config.xml");
+  config.insert(config.find("</root>"), "<ClientEdition>1</ClientEdition><DefaultServerList><Server>127.0.0.1</Server>"
+                                        "</DefaultServerList>");
+  testsupport::WriteFile(fleet.BundleDir() + "/config.xml", config);
+  fleet.SetAddressEntry("MEETING_H5_PAGE",
+                        {{fleet.CentreUrl() + "/pages/register", {{"terminal", "PC"}, {"page", "register"}}}});
+  fleet.Centre().OnPath("/pages/register",
+                        {{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                          "<!doctype html><html><body style='background:#f4f6fa;font:20px sans-serif'>"
+                          "<h1>Sign-up test page</h1><script>"
+                          "function post(m){window.webkit.messageHandlers.NativeMessageHandle.postMessage(m);}"
+                          "function PageMessageHandle(m){if(m.identity!=='initPage'||m.data.clientSource!=='mac')return;"
+                          "post({identity:'registSuccess',page:'register',type:1,"
+                          "data:{userName:'alice',passWord:'alice-password-1'}});}"
+                          "post({identity:'initPage',page:'register',type:1,data:{}});"
+                          "</script></body></html>"}});
+  std::vector<std::string> env = {"XDG_DATA_DIRS=" + (dir / "data") + ":/usr/share"};
+  if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+  // The public cloud's servers (the configuration's default list) answer on the fleet's
+  // port: a first run writes the user's configuration, whose network port is set here.
+  {
+    testsupport::ChildProcess first(FleetCommand(fleet, env, {"--exit-after-launch"}), dir / "first.txt");
+    ASSERT_EQ(first.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "first.txt");
+  }
+  std::string userConfig;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "home"))
+    if (entry.path().filename() == "configData.xml") userConfig = entry.path();
+  ASSERT_FALSE(userConfig.empty());
+  std::string user = testsupport::ReadFile(userConfig);
+  ASSERT_NE(user.find("</Root>"), std::string::npos) << user;
+  user.insert(user.find("</Root>"), "    <Network>\n        <SetServerPort>1</SetServerPort>\n        <ServerPort>" +
+                                        std::to_string(fleet.RoomServerPort()) + "</ServerPort>\n    </Network>\n");
+  testsupport::WriteFile(userConfig, user);
+  testsupport::ChildProcess running(FleetCommand(fleet, env, {}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  const std::string id = OnlyWindowOfWidth(int(KQWndLoginCtrl::kWidth));
+  ASSERT_FALSE(id.empty()) << "no login window on screen";
+  // The test build's first pane is the entry view: the two picture buttons and the
+  // sign-up text in 1989E8 on its fbfbfb.
+  const std::string entryShot = dir / "entry-window.png";
+  ASSERT_EQ(OnDisplay("import -window " + id + " '" + entryShot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  testsupport::PngPicture entry(entryShot);
+  ASSERT_TRUE(entry.ok());
+  int joinFace = 0, accountFace = 0, signUpInk = 0;
+  for (int y = 30 + 50; y < 30 + 130; ++y)
+    for (int x = 260 + 80; x < 260 + 300; ++x) joinFace += entry.at(x, y) != 0xFBFBFBu;
+  for (int y = 30 + 135; y < 30 + 215; ++y)
+    for (int x = 260 + 80; x < 260 + 300; ++x) accountFace += entry.at(x, y) != 0xFBFBFBu;
+  for (int y = 30 + 240; y < 30 + 265; ++y)
+    for (int x = 260 + 100; x < 260 + 280; ++x) signUpInk += testsupport::ChannelDistance(entry.at(x, y), 0x1989E8) <= 8;
+  EXPECT_GT(joinFace, 220 * 80 * 3 / 4) << "the join choice";
+  EXPECT_GT(accountFace, 220 * 80 * 3 / 4) << "the account choice";
+  EXPECT_GT(signUpInk, 40) << "the sign-up text";
+  EXPECT_EQ(entry.at(260 + 10, 30 + 330), 0xFBFBFBu) << "the entry view's ground";
+  KeepPicture("entry-view.png");
+  // The sign-up text's middle: the entry view under the pane's 30-point bar, right of
+  // the 260-point picture, its button 180 by 25 at 100, 240 from the view's top left.
+  ASSERT_EQ(ClickOn(id, 260 + 100 + 90, 30 + 240 + 12), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_TRUE(WaitForLogText("\"identity\":\"registSuccess\"")) << Logs();
+  // The page was answered once, as the client it is; the account login that follows
+  // asks the entrance again.
+  EXPECT_EQ(LogTextCount("sendMessageToWeb"), 1) << Logs();
+  EXPECT_EQ(LogTextCount("\"clientSource\":\"mac\""), 1) << Logs();
+  const std::string logs = Logs();
+  const size_t registered = logs.find("\"identity\":\"registSuccess\"");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Logs().find("DoRequestEntranceConfig", registered) != std::string::npos; },
+                                     kProgramWaitMs, 100))
+      << Logs().substr(registered);
+  KeepPicture("account-pane.png");
+  EXPECT_EQ(LogTextCount("alice-password-1"), 0) << "the password stays out of the log";
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
 // Signed in on the fleet to a private deployment whose address list names its front
 // server's user route by its absolute address: the home window's file button shows the
 // recordings as tiles, a tile's play button under the pointer hands the browser (an

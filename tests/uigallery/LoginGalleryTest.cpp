@@ -100,6 +100,49 @@ TEST_F(LoginGallery, ThePictureAndThePaneFillTheWindowUpToItsTopEdge) {
   EXPECT_EQ(otherPane, 0) << "the pane's colour";
 }
 
+// The login window's first pane is the entry view: 380 x 340 on "fbfbfb" under the bar,
+// the join and account choices as picture buttons and the sign-up text in "1989E8".
+TEST_F(LoginGallery, TheEntryViewShowsTwoPictureButtonsAndTheSignUpText) {
+  const std::string png = m_dir / "entry.png";
+  const std::string out = RunPicture(png, "login");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box pane = NamedView(out, "pane"), join = NamedView(out, "join"), account = NamedView(out, "account"),
+            signUp = NamedView(out, "signup");
+  ASSERT_GT(join.w, 0) << out;
+  // The entry view fills the pane below its 30-point bar.
+  const Box entry{pane.x, pane.y + 30, 380, 340};
+  EXPECT_EQ(pane.w, entry.w);
+  EXPECT_EQ(pane.h - 30, entry.h);
+  EXPECT_EQ(std::vector<int>({join.x - entry.x, join.y - entry.y, join.w, join.h}), std::vector<int>({80, 50, 220, 80}));
+  EXPECT_EQ(std::vector<int>({account.x - entry.x, account.y - entry.y, account.w, account.h}),
+            std::vector<int>({80, 135, 220, 80}));
+  EXPECT_EQ(std::vector<int>({signUp.x - entry.x, signUp.y - entry.y, signUp.w, signUp.h}),
+            std::vector<int>({100, 240, 180, 25}));
+  for (const auto& [x, y] : {std::pair{entry.x + 5, entry.y + 5}, std::pair{entry.x + 370, entry.y + 330},
+                             std::pair{entry.x + 40, entry.y + 200}})
+    EXPECT_EQ(picture.at(x, y), kPane) << x << "," << y;
+  // Each choice is its picture: the button's face covers most of its box.
+  for (const Box& b : {join, account}) EXPECT_GT(CountOtherThan(picture, b, kPane), b.w * b.h * 3 / 4) << b.x << "," << b.y;
+  EXPECT_NE(picture.at(join.x + 110, join.y + 5), picture.at(account.x + 110, account.y + 5)) << "two pictures";
+  int signUpInk = 0, otherInk = 0;
+  for (int y = signUp.y; y < signUp.y + signUp.h; ++y)
+    for (int x = signUp.x; x < signUp.x + signUp.w; ++x) {
+      const uint32_t pixel = picture.at(x, y);
+      if (pixel == kPane) continue;
+      (testsupport::ChannelDistance(pixel, 0x1989E8) <= 8 ? signUpInk : otherInk) += 1;
+    }
+  EXPECT_GT(signUpInk, 40) << "the sign-up text in 1989E8";
+  // Anti-aliased edges blend the text colour with the pane's and nothing else.
+  for (int y = signUp.y; y < signUp.y + signUp.h; ++y)
+    for (int x = signUp.x; x < signUp.x + signUp.w; ++x) {
+      const uint32_t pixel = picture.at(x, y);
+      const int r = int(pixel >> 16 & 0xFF), b = int(pixel & 0xFF);
+      EXPECT_GE(b, r) << "a text pixel that is no blend of 1989E8 and fbfbfb at " << x << "," << y;
+      if (b < r) return;
+    }
+}
+
 TEST_F(LoginGallery, TheLiveWindowEqualsItsPicture) {
   const std::string png = m_dir / "headless.png";
   RunPicture(png);

@@ -1,6 +1,6 @@
-// The login window, alone and with its login-server sheet open. Its entry view here is
-// a plain pane with the product title; the presence and front services are the
-// gallery's own, so nothing is sent.
+// The login window, alone and with its login-server sheet open, its entry view offering
+// the three choices (sign-up through the registration page); the presence and front
+// services are the gallery's own, so nothing is sent.
 #include <memory>
 
 #include "tools/uigallery/GalleryPage.h"
@@ -8,29 +8,15 @@
 #include "ui/app/login/KQWndLoginCtrl.h"
 #include "ui/bridges/adaptors/PaasOnlineManager.h"
 #include "ui/foundation/support/AppWindows.h"
-#include "ui/foundation/widgets/BLLabel.h"
+#include "ui/app/join/KQLoginViewController.h"
+#include "ui/home/web/KQRegisterViewController.h"
 
 namespace {
 
-class GalleryEntryView final : public ILoginEntryView {
- public:
-  GalleryEntryView() {
-    m_title = BLLabel::make(NSMakeRect(0, 200, KQWndLoginCtrl::kPaneWidth, 24));
-    m_title->setText(NSString::from("MainTitle"));
-    m_view->addSubview(m_title);
-  }
-  std::shared_ptr<NSView> view() override { return m_view; }
-  void setRegisterButtonHidden(bool) override {}
-  const std::shared_ptr<BLLabel>& title() const { return m_title; }
-
- private:
-  std::shared_ptr<NSView> m_view = NSView::make();
-  std::shared_ptr<BLLabel> m_title;
-};
-
 GalleryPage MakeLoginWindowPage(bool withSheet) {
   static PaasOnlineManager presence(nullptr, [] { return 0u; });
-  auto entry = std::make_shared<GalleryEntryView>();
+  KQRegisterViewController::installAsSignUpPage();
+  auto entry = KQLoginViewController::make();
   AppWindows::setLoginEntryMaker([entry] { return entry; });
   auto login = KQWndLoginCtrl::instance();
   login->setPresence(&presence);
@@ -38,7 +24,11 @@ GalleryPage MakeLoginWindowPage(bool withSheet) {
   GalleryPage page;
   page.window = login->window();
   page.owners.push_back(login);
-  page.textViews.push_back(entry->title());
+  page.owners.push_back(entry);
+  page.textViews.push_back(entry->registerBtn);
+  page.namedViews.emplace_back("join", entry->joinMeetingBtn);
+  page.namedViews.emplace_back("account", entry->accountLoginBtn);
+  page.namedViews.emplace_back("signup", entry->registerBtn);
   page.namedViews.emplace_back("picture", login->imgView_Image());
   page.namedViews.emplace_back("pane", login->rightPane());
   page.namedViews.emplace_back("navbar", login->navigationBar());

@@ -1,5 +1,6 @@
-// The web page bridge's page: a schedule page in its window, its address given or
-// looked up, each page message and answer printed as the log masks it.
+// The web page bridge's page: a schedule, sign-up, meeting information or record-sharing
+// page in its window, its address given or looked up, each page message and answer
+// printed as the log masks it.
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/app/front/MeetingFrontService.h"
 #include "ui/foundation/support/UiLog.h"
+#include "ui/home/files/KQShareRecordFileWebVC.h"
+#include "ui/home/invite/KQMeetingInfoController.h"
+#include "ui/home/web/KQRegisterViewController.h"
 #include "ui/home/web/KQScheduleMeetingDetailViewController.h"
 #include "ui/home/web/KQScheduleMeetingViewController.h"
 
@@ -19,7 +23,8 @@ bool g_live = false;
 }  // namespace
 
 bool SetWebPageOptions(const std::string& h5, int64_t room, const std::string& url, bool live) {
-  if (h5 != "meetingDetail" && h5 != "createMeeting") return false;
+  if (h5 != "meetingDetail" && h5 != "createMeeting" && h5 != "register" && h5 != "roomInfo" && h5 != "fileShare")
+    return false;
   g_h5 = h5;
   g_room = room;
   g_url = url;
@@ -54,8 +59,22 @@ GalleryPage MakeWebPage() {
     auto detail = std::make_shared<KQScheduleMeetingDetailViewController>();
     detail->roomId = g_room;
     controller = detail;
-  } else {
+  } else if (g_h5 == "createMeeting") {
     controller = std::make_shared<KQScheduleMeetingViewController>();
+  } else if (g_h5 == "register") {
+    auto signUp = std::make_shared<KQRegisterViewController>();
+    signUp->registerCallBack = [](const std::shared_ptr<KQRegistSuccessModel>& result) {
+      const auto& name = result->registData->userName;
+      GalleryReport("registered: " + (name ? name->utf8() : std::string()));
+    };
+    controller = signUp;
+  } else if (g_h5 == "roomInfo") {
+    controller = std::make_shared<KQMeetingInfoController>();
+  } else {
+    auto share = std::make_shared<KQShareRecordFileWebVC>();
+    share->fileName = "meeting-record.mp4";
+    share->rescID = g_room > 0 ? g_room : 1;
+    controller = share;
   }
   page.window = NSWindow::make({{0, 0}, {800, 600}});
   page.window->setContentViewController(controller);

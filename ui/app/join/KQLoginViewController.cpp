@@ -113,7 +113,17 @@ void KQLoginViewController::accountLoginBtnAction() { present(KQAccountLoginView
 
 void KQLoginViewController::registerBtnAction() {
   if (!RegisterMaker()) return;
-  present(RegisterMaker()());
+  std::weak_ptr<KQLoginViewController> weak = std::static_pointer_cast<KQLoginViewController>(shared_from_this());
+  auto page = RegisterMaker()([weak](const std::string& userName, const std::string& passWord) {
+    if (auto me = weak.lock()) me->signedUp(userName, passWord);
+  });
+  if (page) present(page);
+}
+
+void KQLoginViewController::signedUp(const std::string& userName, const std::string& passWord) {
+  auto account = KQAccountLoginViewController::make();
+  present(account);
+  account->autoLoginWithUsername(userName, passWord);
 }
 
 bool KQLoginViewController::performAction(const std::string& action, const Id& sender) {

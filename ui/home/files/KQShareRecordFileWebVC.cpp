@@ -23,6 +23,7 @@ constexpr int64_t kMaxUserId = std::numeric_limits<int32_t>::max();
 // A user id of the page: a whole positive number, or a text of digits, within range.
 int64_t UserIdOf(const Id& value) {
   if (auto number = ns_cast<NSNumber>(value)) {
+    if (number->kind() == NSNumber::Kind::kBool) return 0;  // true is no user 1
     const double asDouble = number->doubleValue();
     if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || asDouble < 1 || asDouble > kMaxUserId) return 0;
     return number->integerValue();
@@ -48,11 +49,15 @@ void KQShareRecordFileWebVC::addPageHandlers() {
 void KQShareRecordFileWebVC::initPage(const KQH5ToAppModel& message) {
   KQShareRecordFileModel model;
   auto data = std::make_shared<KQShareRecordFileData>();
-  data->token = MeetingFrontManager::instance()->getAccountAuthentication();
-  data->type = kShareType;
+  data->token = KQH5Text(MeetingFrontManager::instance()->getAccountAuthentication());
+  data->type = KQH5Text(kShareType);
   data->manual = 1;
   data->returnViewer = 0;
-  data->resource.push_back({fileName, rescID});
+  auto recording = std::make_shared<KQShareRecordFileResource>();
+  recording->fileName = KQH5Text(fileName);
+  recording->rescId = rescID;
+  data->resource = NSMutableArray::make();
+  data->resource->addObject(recording);
   model.data = data;
   model.answering(message);
   sendMessageToWeb(model);
@@ -63,8 +68,13 @@ std::vector<int64_t> KQShareRecordFileWebVC::viewersOfMessage(const KQH5ToAppMod
   auto data = message.dataDictionary();
   auto list = data ? ns_cast<NSArray>(data->objectForKey("viewer")) : nullptr;
   if (!list) return viewers;
-  for (size_t i = 0; i < list->count(); ++i)
-    if (const int64_t id = UserIdOf(list->objectAtIndex(i))) viewers.push_back(id);
+  for (size_t i = 0; i < list->count(); ++i) {
+    if (const int64_t id = UserIdOf(list->objectAtIndex(i))) {
+      viewers.push_back(id);
+      continue;
+    }
+    UiLogLine("KQShareRecordFileWebVC: viewer entry %zu skipped: not a user id", i);
+  }
   return viewers;
 }
 

@@ -24,7 +24,8 @@ class KQShareRecordFileWebVC : public KQWebViewController {
   std::string pageIdentifier() const override { return "fileShare"; }
   void initPage(const KQH5ToAppModel& message);
   void shareFinished(const KQH5ToAppModel& message);
-  // The positive user ids of the message's "viewer" list (numbers or texts of digits).
+  // The positive user ids of the message's "viewer" list (numbers or texts of digits);
+  // every other entry is skipped and logged.
   static std::vector<int64_t> viewersOfMessage(const KQH5ToAppModel& message);
 
  protected:

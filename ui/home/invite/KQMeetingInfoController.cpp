@@ -17,7 +17,7 @@ void KQMeetingInfoController::initPage(const KQH5ToAppModel& message) {
   KQMeetingInfoModel model;
   model.answering(message);
   auto& data = model.infoData();
-  data.token = MeetingFrontManager::instance()->getAccountAuthentication();
+  data.token = KQH5Text(MeetingFrontManager::instance()->getAccountAuthentication());
   IMeetingWindow* window = IMeetingWindow::instance();
   auto room = window ? window->currentRoomInfo() : nullptr;
   data.room = room ? static_cast<int64_t>(room->dwRealRoomID) : 0;

@@ -1,45 +1,27 @@
 #include "ui/home/web/KQH5AnswerModels.h"
 
-void KQInitCreateMeetingData::writeOwnFields(KQJsonWriter& writer) const {
-  writeText(writer, "token", token);
-  writeText(writer, "nickName", nickName);
-  writeInteger(writer, "userId", userId);
-}
+KQ_PROPERTIES(KQInitCreateMeetingData, KQ_H5_DATA_PROPERTIES(KQInitCreateMeetingData),
+              KQ_SECRET_PROPERTY(KQInitCreateMeetingData, token), KQ_PROPERTY(KQInitCreateMeetingData, nickName),
+              KQ_PROPERTY(KQInitCreateMeetingData, userId))
 
-void KQMeetingDetailData::writeOwnFields(KQJsonWriter& writer) const {
-  writeInteger(writer, "room", room);
-  writeInteger(writer, "userId", userId);
-  writeInteger(writer, "openAudio", openAudio);
-  writeInteger(writer, "openCamera", openCamera);
-  writeText(writer, "token", token);
-}
+KQ_PROPERTIES(KQMeetingDetailData, KQ_H5_DATA_PROPERTIES(KQMeetingDetailData), KQ_PROPERTY(KQMeetingDetailData, room),
+              KQ_PROPERTY(KQMeetingDetailData, userId), KQ_PROPERTY(KQMeetingDetailData, openAudio),
+              KQ_PROPERTY(KQMeetingDetailData, openCamera), KQ_SECRET_PROPERTY(KQMeetingDetailData, token))
 
-void KQMeetingInfoData::writeOwnFields(KQJsonWriter& writer) const {
-  writeInteger(writer, "room", room);
-  writeText(writer, "token", token);
-}
+KQ_PROPERTIES(KQMeetingInfoData, KQ_H5_DATA_PROPERTIES(KQMeetingInfoData), KQ_PROPERTY(KQMeetingInfoData, room),
+              KQ_SECRET_PROPERTY(KQMeetingInfoData, token))
 
-void KQRegisterResponseData::writeOwnFields(KQJsonWriter& writer) const {
-  writeText(writer, "clientSource", clientSource);
-  writeText(writer, "clientVersion", clientVersion);
-  writeText(writer, "agentCode", agentCode);
-}
+KQ_PROPERTIES(KQRegisterResponseData, KQ_H5_DATA_PROPERTIES(KQRegisterResponseData),
+              KQ_PROPERTY(KQRegisterResponseData, clientSource), KQ_PROPERTY(KQRegisterResponseData, clientVersion),
+              KQ_PROPERTY(KQRegisterResponseData, agentCode))
 
-void KQShareRecordFileData::writeOwnFields(KQJsonWriter& writer) const {
-  writeText(writer, "token", token);
-  writeText(writer, "type", type);
-  writeInteger(writer, "manual", manual);
-  writeInteger(writer, "returnViewer", returnViewer);
-  writer.Key("resource");
-  writer.StartArray();
-  for (const auto& item : resource) {
-    writer.StartObject();
-    writeText(writer, "fileName", item.fileName);
-    writeInteger(writer, "rescId", item.rescId);
-    writer.EndObject();
-  }
-  writer.EndArray();
-}
+KQ_PROPERTIES(KQShareRecordFileResource, KQ_PROPERTY(KQShareRecordFileResource, fileName),
+              KQ_PROPERTY(KQShareRecordFileResource, rescId))
+
+KQ_PROPERTIES(KQShareRecordFileData, KQ_H5_DATA_PROPERTIES(KQShareRecordFileData),
+              KQ_SECRET_PROPERTY(KQShareRecordFileData, token), KQ_PROPERTY(KQShareRecordFileData, type),
+              KQ_PROPERTY(KQShareRecordFileData, manual), KQ_PROPERTY(KQShareRecordFileData, returnViewer),
+              KQ_PROPERTY(KQShareRecordFileData, resource))
 
 std::shared_ptr<KQOpenUrlModel> KQOpenUrlModel::from(const KQH5ToAppModel& message) {
   auto model = std::make_shared<KQOpenUrlModel>();

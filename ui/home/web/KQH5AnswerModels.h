@@ -6,19 +6,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "ui/home/web/KQH5Envelopes.h"
 
 // "createMeeting".
 class KQInitCreateMeetingData final : public KQAppToH5Data {
  public:
-  std::optional<std::string> token;
-  std::optional<std::string> nickName;
+  KQ_VALUE_OBJECT(KQInitCreateMeetingData)
+  std::shared_ptr<NSMutableString> token;
+  std::shared_ptr<NSMutableString> nickName;
   int64_t userId = 0;
-
- protected:
-  void writeOwnFields(KQJsonWriter& writer) const override;
 };
 class KQInitCreateMeetingModel final : public KQAppToH5Model {
  public:
@@ -29,14 +26,12 @@ class KQInitCreateMeetingModel final : public KQAppToH5Model {
 // "meetingDetail".
 class KQMeetingDetailData final : public KQAppToH5Data {
  public:
+  KQ_VALUE_OBJECT(KQMeetingDetailData)
   int64_t room = 0;
   int64_t userId = 0;
   int64_t openAudio = 0;
   int64_t openCamera = 0;
-  std::optional<std::string> token;
-
- protected:
-  void writeOwnFields(KQJsonWriter& writer) const override;
+  std::shared_ptr<NSMutableString> token;
 };
 class KQMeetingDetailModel final : public KQAppToH5Model {
  public:
@@ -47,11 +42,9 @@ class KQMeetingDetailModel final : public KQAppToH5Model {
 // "roomInfo".
 class KQMeetingInfoData final : public KQAppToH5Data {
  public:
+  KQ_VALUE_OBJECT(KQMeetingInfoData)
   int64_t room = 0;
-  std::optional<std::string> token;
-
- protected:
-  void writeOwnFields(KQJsonWriter& writer) const override;
+  std::shared_ptr<NSMutableString> token;
 };
 class KQMeetingInfoModel final : public KQAppToH5Model {
  public:
@@ -62,36 +55,39 @@ class KQMeetingInfoModel final : public KQAppToH5Model {
 // "register".
 class KQRegisterResponseData final : public KQAppToH5Data {
  public:
-  std::optional<std::string> clientSource;
-  std::optional<std::string> clientVersion;
-  std::optional<std::string> agentCode;
-
- protected:
-  void writeOwnFields(KQJsonWriter& writer) const override;
+  KQ_VALUE_OBJECT(KQRegisterResponseData)
+  std::shared_ptr<NSMutableString> clientSource;
+  std::shared_ptr<NSMutableString> clientVersion;
+  std::shared_ptr<NSMutableString> agentCode;
 };
 class KQRegisterResponseModel final : public KQAppToH5Model {
  public:
-  KQRegisterResponseModel() : KQAppToH5Model(std::make_shared<KQRegisterResponseData>()) { type = 0; }
+  KQRegisterResponseModel() : KQAppToH5Model(std::make_shared<KQRegisterResponseData>()) {}
   KQRegisterResponseData& registerData() { return static_cast<KQRegisterResponseData&>(*data); }
+};
+
+// One recording of "fileShare"'s "resource" list.
+class KQShareRecordFileResource final : public ValueObject {
+ public:
+  KQ_VALUE_OBJECT(KQShareRecordFileResource)
+  std::shared_ptr<NSMutableString> fileName;
+  int64_t rescId = 0;
 };
 
 // "fileShare": the page controller sets the data.
 class KQShareRecordFileData final : public KQAppToH5Data {
  public:
-  struct Resource {
-    std::string fileName;
-    int64_t rescId = 0;
-  };
-  std::optional<std::string> token;
-  std::optional<std::string> type;
+  KQ_VALUE_OBJECT(KQShareRecordFileData)
+  std::shared_ptr<NSMutableString> token;
+  std::shared_ptr<NSMutableString> type;
   int64_t manual = 0;
   int64_t returnViewer = 0;
-  std::vector<Resource> resource;
-
- protected:
-  void writeOwnFields(KQJsonWriter& writer) const override;
+  std::shared_ptr<NSMutableArray> resource;  // of KQShareRecordFileResource
 };
-class KQShareRecordFileModel final : public KQAppToH5Model {};
+class KQShareRecordFileModel final : public KQAppToH5Model {
+ public:
+  KQShareRecordFileModel() = default;
+};
 
 // A page's "openUrl" message in typed form.
 class KQOpenUrlData final : public NSObject {

@@ -5,6 +5,7 @@
 #include "platform/foundation/JsonValues.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSValue.h"
+#include "ui/app/front/ModelPropertyTree.h"
 
 namespace {
 
@@ -46,43 +47,31 @@ std::optional<std::string> KQH5ToAppModel::dataText(const char* key) const {
   return text->utf8();
 }
 
-void KQAppToH5Data::writeText(KQJsonWriter& writer, const char* key, const std::optional<std::string>& value) {
-  if (!value) return;
-  writer.Key(key);
-  writer.String(value->data(), static_cast<rapidjson::SizeType>(value->size()));
-}
+std::shared_ptr<NSMutableString> KQH5Text(std::string_view utf8) { return NSMutableString::make(utf8); }
 
-void KQAppToH5Data::writeInteger(KQJsonWriter& writer, const char* key, int64_t value) {
-  writer.Key(key);
-  writer.Int64(value);
-}
+KQ_PROPERTIES(KQAppToH5Data, KQ_H5_DATA_PROPERTIES(KQAppToH5Data))
 
-void KQAppToH5Data::writeFields(KQJsonWriter& writer) const {
-  writeText(writer, "oauthVerify", oauthVerify);
-  writeText(writer, "interfaceDomain", interfaceDomain);
-  writeInteger(writer, "result", result);
-  writeText(writer, "language", language);
-  writeOwnFields(writer);
+KQ_PROPERTIES(KQAppToH5Model, KQ_PROPERTY(KQAppToH5Model, identity), KQ_PROPERTY(KQAppToH5Model, data),
+              KQ_PROPERTY(KQAppToH5Model, type), KQ_PROPERTY(KQAppToH5Model, page), KQ_PROPERTY(KQAppToH5Model, json))
+
+std::string KQEscapeLineSeparators(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (size_t i = 0; i < json.size(); ++i) {
+    // U+2028 is E2 80 A8 in UTF-8, U+2029 E2 80 A9.
+    if (json[i] == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+        (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+      continue;
+    }
+    out += json[i];
+  }
+  return out;
 }
 
 std::string KQAppToH5Model::toJSONString() const {
-  rapidjson::StringBuffer buffer;
-  KQJsonWriter writer(buffer);
-  writer.StartObject();
-  writer.Key("identity");
-  writer.String(identity.data(), static_cast<rapidjson::SizeType>(identity.size()));
-  writer.Key("page");
-  writer.String(page.data(), static_cast<rapidjson::SizeType>(page.size()));
-  writer.Key("type");
-  writer.Int64(type);
-  writer.Key("data");
-  writer.StartObject();
-  if (data) data->writeFields(writer);
-  writer.EndObject();
-  if (json) {
-    writer.Key("json");
-    writer.String(json->data(), static_cast<rapidjson::SizeType>(json->size()));
-  }
-  writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  // Answers live on the stack: a pointer that owns nothing lends the tree walk this one.
+  const Id self(Id(), const_cast<KQAppToH5Model*>(this));
+  return KQEscapeLineSeparators(ModelPropertyJson(self));
 }

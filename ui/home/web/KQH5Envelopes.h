@@ -2,25 +2,23 @@
 // The JSON envelopes between a front-server page and the client. A page posts a
 // KQH5ToAppModel ("identity", "data", "type", "page"); the client answers with a
 // KQAppToH5Model whose data always carries the base fields ("oauthVerify",
-// "interfaceDomain", "result", "language") before the page's own. A text field without a
-// value is left out; integer fields are always written. Written and read with RapidJSON.
+// "interfaceDomain", "result", "language") before the page's own. The answers are value
+// objects: their JSON is read from their property tables, so a text or list without a
+// value is left out and integer fields are always written; an answer made for no page
+// message has no "identity" and no "page".
 // Threads: any; the objects are not shared between threads.
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "platform/foundation/NSObject.h"
+#include "ui/foundation/models/ValueObject.h"
 
 class NSDictionary;
 
-using KQJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
 // The base of typed page-to-client data objects.
-class KQH5ToAppData : public NSObject {};
+class KQH5ToAppData : public ValueObject {};
 
 class KQH5ToAppModel : public NSObject {
  public:
@@ -39,38 +37,45 @@ class KQH5ToAppModel : public NSObject {
   std::optional<std::string> dataText(const char* key) const;
 };
 
-class KQAppToH5Data : public NSObject {
+// A text field of an answer.
+std::shared_ptr<NSMutableString> KQH5Text(std::string_view utf8);
+
+class KQAppToH5Data : public ValueObject {
  public:
-  std::optional<std::string> oauthVerify;
-  std::optional<std::string> interfaceDomain;
+  KQ_VALUE_OBJECT(KQAppToH5Data)
+  std::shared_ptr<NSMutableString> oauthVerify;
+  std::shared_ptr<NSMutableString> interfaceDomain;
   int64_t result = 0;
-  std::optional<std::string> language;
-
-  // The base fields, then the page's own (writeOwnFields).
-  void writeFields(KQJsonWriter& writer) const;
-
- protected:
-  virtual void writeOwnFields(KQJsonWriter&) const {}
-  static void writeText(KQJsonWriter& writer, const char* key, const std::optional<std::string>& value);
-  static void writeInteger(KQJsonWriter& writer, const char* key, int64_t value);
+  std::shared_ptr<NSMutableString> language;
 };
 
-class KQAppToH5Model : public NSObject {
+// The base fields' entries, first in every payload class's table.
+#define KQ_H5_DATA_PROPERTIES(Class)                                              \
+  KQ_SECRET_PROPERTY(Class, oauthVerify), KQ_PROPERTY(Class, interfaceDomain),    \
+      KQ_PROPERTY(Class, result), KQ_PROPERTY(Class, language)
+
+class KQAppToH5Model : public ValueObject {
  public:
+  KQ_VALUE_OBJECT(KQAppToH5Model)
   KQAppToH5Model() : data(std::make_shared<KQAppToH5Data>()) {}
   explicit KQAppToH5Model(std::shared_ptr<KQAppToH5Data> own) : data(std::move(own)) {}
   // An answer to the message: its identity and page.
   void answering(const KQH5ToAppModel& message) {
-    identity = message.identity;
-    page = message.page;
+    identity = message.identity.empty() ? nullptr : KQH5Text(message.identity);
+    page = message.page.empty() ? nullptr : KQH5Text(message.page);
   }
 
-  std::string identity;
+  std::shared_ptr<NSMutableString> identity;
   std::shared_ptr<KQAppToH5Data> data;
   int64_t type = 0;
-  std::string page;
-  std::optional<std::string> json;  // never set by the client
+  std::shared_ptr<NSMutableString> page;
+  std::shared_ptr<NSMutableString> json;  // never set by the client
 
-  // Compact JSON text.
+  // Compact JSON text, read from the property tables; U+2028 and U+2029 are written
+  // escaped, so the text is also a valid script argument.
   std::string toJSONString() const;
 };
+
+// A JSON text with U+2028 and U+2029 written as escapes (they end a line in a script,
+// not in JSON, and cannot stand outside a string in JSON).
+std::string KQEscapeLineSeparators(std::string_view json);

@@ -27,7 +27,7 @@ void KQScheduleMeetingDetailViewController::initPage(const KQH5ToAppModel& messa
   data.userId = users.myUserInfo()->userId;
   data.openAudio = users.isOpenMicrophone() ? 1 : 0;
   data.openCamera = users.isOpenCamera() ? 1 : 0;
-  data.token = MeetingFrontManager::instance()->getAccountAuthentication();
+  data.token = KQH5Text(MeetingFrontManager::instance()->getAccountAuthentication());
   sendMessageToWeb(model);
 }
 

@@ -16,9 +16,9 @@ void KQScheduleMeetingViewController::initPage(const KQH5ToAppModel& message) {
   model.answering(message);
   auto& data = model.createData();
   const auto& me = KQDataManager::shared().myUserInfo();
-  data.nickName = me->displayName ? me->displayName->utf8() : std::string();
+  data.nickName = KQH5Text(me->displayName ? me->displayName->utf8() : std::string());
   data.userId = me->userId;
-  data.token = MeetingFrontManager::instance()->getAccountAuthentication();
+  data.token = KQH5Text(MeetingFrontManager::instance()->getAccountAuthentication());
   sendMessageToWeb(model);
 }
 

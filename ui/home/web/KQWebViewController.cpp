@@ -241,12 +241,13 @@ void KQWebViewController::sendMessageToWeb(KQAppToH5Model& model) {
   auto web = webView();
   if (m_pageOrigin.empty() || WKSecurityOriginOf(web->URL()) != m_pageOrigin) {
     UiLogLine("KQWebViewController: no answer to \"%s\": the view left the page's origin",
-              WBASELIB::LogSafeText(model.identity).c_str());
+              WBASELIB::LogSafeText(model.identity ? model.identity->utf8() : "").c_str());
     return;
   }
-  model.data->oauthVerify = getOauthVerifyCode();
-  model.data->interfaceDomain = getInterfaceHomepageUrl();
-  model.data->language = GlobalMethods::h5CurrentLanguage()->utf8();
+  auto text = [](const std::optional<std::string>& value) { return value ? KQH5Text(*value) : nullptr; };
+  model.data->oauthVerify = text(getOauthVerifyCode());
+  model.data->interfaceDomain = text(getInterfaceHomepageUrl());
+  model.data->language = KQH5Text(GlobalMethods::h5CurrentLanguage()->utf8());
   const std::string json = model.toJSONString();
   UiLogLine("sendMessageToWeb %s", WBASELIB::LogSafeText(KQMaskedForLog(json)).c_str());
   web->evaluateJavaScript("PageMessageHandle(" + json + ")", [](const std::string& result, const NSError* error) {
