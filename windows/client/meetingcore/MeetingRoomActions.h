@@ -272,7 +272,7 @@ class MeetingRoom::MeetingVideoShare final : public RoomBoundAction<IMeetingVide
   void ApplyCurrentDevices();
   void SendParamToSettingPeers();
   // Whether the configuration centre switches the second SVC form on.
-  static bool SvcSwitchOn();
+  bool SvcSwitchOn();
 
   std::vector<uint32_t> m_settingPeers;
   std::map<uint32_t, bool> m_peerSvc;

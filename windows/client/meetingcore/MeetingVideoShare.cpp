@@ -3,11 +3,10 @@
 // and the answers to local camera changes.
 #include <algorithm>
 
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
-#include "windows/client/meetingcore/AppComponent.h"
-#include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/LayoutProtocol.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
@@ -187,16 +186,17 @@ bool MeetingRoom::MeetingVideoShare::SendSysMsg(uint32_t dstUserId) {
 }
 
 bool MeetingRoom::MeetingVideoShare::SvcSwitchOn() {
-  KQApplication* app = KQApplication::GetInstance();
-  IAppComponent* components = app ? app->GetAppComponent() : nullptr;
-  ConfigChannel* channel = components ? components->GetConfigChannel() : nullptr;
-  IConfigCenter* center = channel ? channel->GetConfigCenter() : nullptr;
-  if (!center) return false;
+  IComponentFactory* factory = GetObj() ? GetObj()->ComponentFactory() : nullptr;
+  IConfigCenter* center = nullptr;
+  if (!factory || FAILED(factory->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))) || !center)
+    return false;
   // An integer switch; a TRUE or FALSE text is taken as 1 or 0.
   int64_t number = 0;
-  if (center->GetInt64(kSvcSwitch, &number)) return number != 0;
   bool on = false;
-  return center->GetBool(kSvcSwitch, &on) && on;
+  if (center->GetInt64(kSvcSwitch, &number)) on = number != 0;
+  else if (!center->GetBool(kSvcSwitch, &on)) on = false;
+  center->Release();
+  return on;
 }
 
 void MeetingRoom::MeetingVideoShare::OnUserMessage(uint32_t sub, uint32_t src, uint32_t dst,
