@@ -610,6 +610,32 @@ TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMem
 // The meeting's camera and microphone become its sources at the login: subscribers of
 // the stream server get its SMPTE bars as H.264 of the camera's size, close to ffmpeg's
 // own bars, and its speech on a virtual loudspeaker.
+// The room's video action as the user interface drives it: the sender broadcasts its
+// camera again (broad-video), the receiver is told the channel opened and opens the view
+// through the action (open-video), which draws the sender's bars.
+TEST_F(KqcoreRoomMembers, AViewOpenedThroughTheVideoActionDrawsTheSendersCamera) {
+  const Rgb bars = PatternPicture(m_dir, "smptebars");
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window"}));
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  const std::string sven = std::to_string(kSender);
+  Say(*m_sender, "broad-video 0 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "OnVideoChannelOpen " + sven + " 0", kWaitMs))
+      << testsupport::ReadFile(m_out) << testsupport::ReadFile(m_senderOut);
+  SayAndWait("open-video " + sven + " 0 7 40,30,320,240", "open-video " + sven + " 0 render");
+  std::string view;
+  EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  ASSERT_FALSE(view.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(view, "action-bars"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "action-bars.png") << "\n" << m_platform.Trace();
+  std::printf("bars through the video action PSNR %.1f dB\n", psnr);
+  SayAndWait("close-video " + sven + " 0", "close-video " + sven + " 0");
+  LogoutBoth();
+}
+
 TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribers) {
   m_senderOut = m_dir / "sven.out";
   m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@640x360", "--mic", m_speech});
