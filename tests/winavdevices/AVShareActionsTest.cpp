@@ -14,7 +14,9 @@
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "tests/winavdevices/AVDeviceKit.h"
+#include "tests/support/TempDir.h"
 #include "tests/winavdevices/AVShareMeeting.h"
+#include "windows/client/meetingcore/MediaStreamManager.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
@@ -337,6 +339,42 @@ TEST(AVShareActions, TheSpeakerInUseUnpluggedGivesWayToTheFirstOneLeft) {
   EXPECT_TRUE(r.audioCalls.Saw("Play(+0,-1)"));
   EXPECT_FALSE(r.audioCalls.Saw("RecordPaused")) << "nothing was recorded";
   EXPECT_EQ(r.data->GetMeetingConfig()->ReadAudioParam()->strPlayDevName, L"USB Speaker");
+}
+
+// The last speaker unplugged while the meeting records pauses the recording and says so;
+// a speaker plugged in again resumes it.
+TEST(AVShareActions, TheLastSpeakerGoneDuringARecordingPausesItAndOneBackResumesIt) {
+  ProgramDevices program;
+  RoomMeeting r;
+  ASSERT_NE(r.audio, nullptr);
+  LoginRecorder login;
+  r.m.LogIn(&login, 1);
+  meetingcore::MeetingConfig* config = r.data->GetMeetingConfig();
+  meetingcore::AudioParam stored = config->ReadAudioParam() ? *config->ReadAudioParam() : meetingcore::AudioParam{};
+  stored.strPlayDevName = L"Desk Speaker";
+  config->WriteAudioParam(stored);
+  testsupport::TempDir dir;
+  meetingcore::LocalRecordParam record;
+  record.values[0] = 4;
+  record.values[1] = 1;
+  record.values[3] = 1;
+  record.strRecordFolder = Wide(dir.path());
+  config->WriteLocalRecordParam(record);
+  ASSERT_EQ(r.m.av->StartRecord(), meetingcore::MediaStreamManager::kRecordStarted);
+  ASSERT_EQ(r.m.av->GetRecordState(), 2);
+
+  program.SetSound({L"Desk Mic", L"USB Mic"}, {});
+  EXPECT_TRUE(r.audioCalls.Saw("RecordPaused"));
+  EXPECT_EQ(r.m.av->GetRecordState(), 1);
+  EXPECT_TRUE(config->ReadAudioParam()->strPlayDevName.empty());
+
+  r.audioCalls.calls.clear();
+  program.SetSound({L"Desk Mic", L"USB Mic"}, {L"USB Speaker"});
+  EXPECT_TRUE(r.audioCalls.Saw("Play(+1,-0)"));
+  EXPECT_FALSE(r.audioCalls.Saw("RecordPaused"));
+  EXPECT_EQ(r.m.av->GetRecordState(), 2) << "resumed";
+  EXPECT_EQ(config->ReadAudioParam()->strPlayDevName, L"USB Speaker");
+  r.m.av->StopRecord();
 }
 
 // ---- audio test ----
