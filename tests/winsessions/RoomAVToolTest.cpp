@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,40 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   Say(*b, "broad-audio 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
   EXPECT_EQ(SubCount(6720), before + 1) << "A waits once";
+}
+
+// The macOS core beside a Windows member with its virtual devices: its "aparams" and
+// "vparams" of the Windows member print the Windows member's device names, as the
+// Windows writers put them in 6719 and 6720 and the macOS readers take them.
+TEST_F(RoomAVTool, TheMacCoreReadsTheWindowsMembersDeviceNames) {
+  constexpr uint32_t kMac = 5001;
+  room.SetRoomUser(kMac, RoomUserXml(kMac, "mac"));
+  ASSERT_NO_FATAL_FAILURE(Start(&a, &aFront, kA, "ann", aOut, {"--media", "--camera", "smptebars@320x240"}));
+  testsupport::FakeConfServer macFront{Framework()};
+  ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(macFront, kMac, room.AddrLink());
+  std::filesystem::create_directories(dir / "mac");
+  const std::string macOut = dir / "mac.out";
+  auto core = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "mac"), CORECLI_PATH, "join", "--link",
+                               macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+      testsupport::ChildOptions{macOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user 5001", 20000)) << testsupport::ReadFile(macOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(aOut);
+  const auto lineOf = [&](const std::string& start) {
+    std::istringstream lines(testsupport::ReadFile(macOut));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(start) != std::string::npos) return line;
+    return std::string();
+  };
+  Say(*core, "aparams 5002");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnAudioParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnAudioParamRep").find("Virtual room audio"), std::string::npos) << lineOf("OnAudioParamRep");
+  Say(*core, "vparams 5002");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnVideoParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnVideoParamRep").find("smptebars"), std::string::npos) << lineOf("OnVideoParamRep");
+  Say(*core, "leave");
+  EXPECT_EQ(core->Wait(20000), 0) << testsupport::ReadFile(macOut);
 }
 
 }  // namespace avtool
