@@ -938,8 +938,9 @@ corva_stages(winsessions_tests
   # kqcore entrance, front-login and join: the program against this test's fake server;
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
-  # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.* RoomControlInterop.* RoomGroupTool.* RoomShareInterop.*
+  # kqcore room beside corecli join --meeting in one room; two kqcore rooms exchanging
+  # their video and audio parameters.
+         RoomInterop.* RoomControlInterop.* RoomGroupTool.* RoomShareInterop.* RoomAVTool.* RoomAVToolMedia.*
   # kqcore room recording the meeting through its AV share component, and logging its
   # media processor in at the fake access point of this test; its views on an Xvfb
   # display beside two camera publishers; two members, one sending its camera and

@@ -135,6 +135,29 @@ TEST_F(CorvalinkRoom, HoldsAMeetingWithTheMacWindow) {
   EXPECT_EQ(core->Wait(kWaitMs), 0) << Both();
 }
 
+// Corvalink's video and audio actions beside the macOS window: Corvalink asks for the
+// other's parameters and gets its answers, with the other's cameras and sound devices.
+TEST_F(CorvalinkRoom, AsksTheMacWindowForItsVideoAndAudioParameters) {
+  const std::string go = "wait-file " + (dir / "go-");
+  auto corvalink = StartCorvalink("server " + winFront.AddrLink() + "\njoin 801\nstate 1\n" + go +
+                                  "query\nvquery 5001\naquery 5001\n" + go + "leave\nleave\nwait 300\nquit\n");
+  ASSERT_TRUE(WaitForFileText(record, "inside.room started", kWaitMs)) << ReadFile(dir / "corvalink.out") << Both();
+  auto core = JoinMac();
+  ASSERT_TRUE(WaitForFileText(mac, "in the meeting as user 5001", kWaitMs)) << Both();
+  EXPECT_TRUE(WaitForFileText(record, "inside.OnUserEnter 5001", kWaitMs)) << Both();
+
+  Go("go-query");
+  EXPECT_TRUE(WaitForFileText(record, "front.vquery sent", kWaitMs)) << Both();
+  EXPECT_TRUE(WaitForFileText(record, "inside.OnRecvVideoParam 5001 cameras", kWaitMs)) << Both();
+  EXPECT_TRUE(WaitForFileText(record, "inside.OnRecvAudioParam 5001 capture", kWaitMs)) << Both();
+  EXPECT_TRUE(WaitForFileText(record, "inside.OnRecvVideoParam 5001 cameras Camera 0,Camera 1", kWaitMs)) << Both();
+
+  Go("go-leave");
+  EXPECT_EQ(corvalink->Wait(kWaitMs), 0) << ReadFile(dir / "corvalink.out") << Both();
+  Say(*core, "leave");
+  EXPECT_EQ(core->Wait(kWaitMs), 0) << Both();
+}
+
 // The macOS user leaves first: Corvalink's room sees it go, then Corvalink leaves too.
 TEST_F(CorvalinkRoom, SeesTheOtherLeave) {
   auto corvalink = StartCorvalink("server " + winFront.AddrLink() + "\njoin 801\nstate 1\nwait-file " +

@@ -289,6 +289,104 @@ class KqcoreRoomWindow : public ::testing::Test {
   std::map<std::string, std::pair<int, int>> m_absolute;
 };
 
+// Interpretation: in a multi-language room user 5 interprets into "fr" and user 4 speaks
+// with receive language "en", both publishing speech of their own. The member listening in
+// "fr" hears the interpreter and not the speaker; after "lang en" the other way round.
+TEST_F(KqcoreRoomWindow, AListenerHearsTheInterpreterOfItsLanguageAndTheSpeakersOfIt) {
+  ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
+  std::string clip;
+  MakeClip(m_dir, "testsrc2", &clip);
+  const auto loopOf = [](const std::string& wav) {
+    testsupport::Pcm spoken;
+    std::vector<int16_t> loop(48000 * 6 / 5, 0);
+    if (testsupport::ReadWav(wav, &spoken)) loop.insert(loop.end(), spoken.samples.begin(), spoken.samples.end());
+    return loop;
+  };
+  const std::string speakerSpeech = testsupport::SpeechWav(0, 48000, 1);
+  const std::string interpreterSpeech = testsupport::SpeechWav(1, 48000, 1);
+  const std::vector<int16_t> speakerLoop = loopOf(speakerSpeech), interpreterLoop = loopOf(interpreterSpeech);
+  ASSERT_GT(speakerLoop.size(), size_t(48000 * 2)) << "no espeak-ng or sox";
+  ASSERT_GT(interpreterLoop.size(), size_t(48000 * 2));
+  auto speaker = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "4", clip, 25, speakerSpeech);
+  auto interpreter = m_platform.Publish(AVMPTOOL_PATH, m_dir.path(), "5", clip, 25, interpreterSpeech);
+
+  FakeConfServer room{Framework()};
+  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
+  room.SetRoomMode(true);
+  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                      R"(<EnableMultiLanguage val="1"/></RoomInfo>)" +
+                                          m_platform.AvServerElement() + "</cmd>",
+                                      testsupport::ConfPacking::kCompressed},
+                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"},
+                        FakeConfReply{R"(<cmd id="6641"><Language><UserID val="5"/><SrcCode val="en"/>)"
+                                      R"(<DstCode val="fr"/></Language><End/></cmd>)"}});
+  room.SetRoomUser(kRoomUser, RoomUserXml(kRoomUser, "vera"));
+  FakeConfServer front{Framework()};
+  ASSERT_TRUE(front.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(front, kRoomUser, room.AddrLink());
+  appconfigtest::WriteProductConfig(m_dir / "config.data", "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
+  std::ofstream(m_dir / "password") << "v3ra-pass\n";
+  m_out = m_dir / "room.out";
+  m_kqcore = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/env", "HOME=" + m_dir.path(), KQCORE_PATH, "room", "--config",
+                               m_dir / "config.data", "--doc", m_dir / "doc", "--front", front.AddrLink(), "--user",
+                               "vera", "--password-file", m_dir / "password", "--media", "--speaker",
+                               m_dir / "out.wav"},
+      testsupport::ChildOptions{m_out, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnLoginResult 0", kWaitMs)) << testsupport::ReadFile(m_out);
+  uint16_t session = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501) session = command.sessionId;
+  ASSERT_NE(session, 0);
+  const auto talking = [](uint32_t id, const char* name, const char* language) {
+    std::string user = RoomUserXml(id, name);
+    user.insert(user.rfind("</User>"), std::string(R"(<Language val=")") + language +
+                                           R"("/><Audio><ID val="0"/><State val="2"/><Name val="mic"/></Audio>)");
+    return user;
+  };
+  room.Send(session, R"(<cmd id="6602">)" + talking(4, "sam", "en") + talking(5, "ines", "fr") + "</cmd>",
+            testsupport::ConfPacking::kStored);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "OnUserAudioOn 5", kWaitMs)) << testsupport::ReadFile(m_out);
+
+  // The speaker's file holds the last half minute: each phase its own seconds.
+  Say(*m_kqcore, "lang fr");
+  usleep(8000 * 1000);
+  Say(*m_kqcore, "lang en");
+  usleep(8000 * 1000);
+  Say(*m_kqcore, "logout");
+  ASSERT_EQ(m_kqcore->Wait(kWaitMs), 0) << testsupport::ReadFile(m_out);
+  testsupport::Pcm heard;
+  ASSERT_TRUE(testsupport::ReadWav(m_dir / "out.wav", &heard)) << testsupport::ReadFile(m_out);
+  ASSERT_GE(heard.samples.size(), size_t(48000 * 15));
+  const size_t end = heard.samples.size();
+  const auto window = [&](size_t fromEnd, size_t seconds) {
+    return std::vector<int16_t>(heard.samples.begin() + long(end - fromEnd * 48000),
+                                heard.samples.begin() + long(end - (fromEnd - seconds) * 48000));
+  };
+  const std::vector<int16_t> french = window(14, 5), english = window(6, 5);
+  const double fr5 = HeardCorrelation(french, interpreterLoop), fr4 = HeardCorrelation(french, speakerLoop);
+  const double en4 = HeardCorrelation(english, speakerLoop), en5 = HeardCorrelation(english, interpreterLoop);
+  // The two sentences resemble each other at their best lag by themselves: a stream not
+  // heard scores no more than the heard one's own speech does against it.
+  const auto alone = [](const std::vector<int16_t>& loop, const std::vector<int16_t>& other) {
+    std::vector<int16_t> twice(loop);
+    twice.insert(twice.end(), loop.begin(), loop.end());
+    double most = 0;
+    for (size_t from = 0; from + 48000 <= loop.size(); from += 48000)
+      most = std::max(most, HeardCorrelation(std::vector<int16_t>(twice.begin() + long(from),
+                                                                  twice.begin() + long(from + 48000)),
+                                             other));
+    return most;
+  };
+  const double frFloor = alone(interpreterLoop, speakerLoop), enFloor = alone(speakerLoop, interpreterLoop);
+  std::printf("fr: interpreter %.2f speaker %.2f (%.2f alone); en: speaker %.2f interpreter %.2f (%.2f alone)\n", fr5,
+              fr4, frFloor, en4, en5, enFloor);
+  EXPECT_GE(fr5, 0.5);
+  EXPECT_LT(fr4, std::max(0.2, frFloor + 0.05));
+  EXPECT_GE(en4, 0.5);
+  EXPECT_LT(en5, std::max(0.2, enFloor + 0.05));
+}
+
 TEST_F(KqcoreRoomWindow, ViewsDrawTheCamerasAtTheirRectanglesAndFollowTheirOwnersBackground) {
   ASSERT_FALSE(m_xvfb.display().empty()) << "no Xvfb";
   ASSERT_TRUE(m_platform.Started()) << m_platform.NginxError();
@@ -610,6 +708,32 @@ TEST_F(KqcoreRoomMembers, TheMeetingPublishesItsCameraAndMicrophoneToTheOtherMem
 // The meeting's camera and microphone become its sources at the login: subscribers of
 // the stream server get its SMPTE bars as H.264 of the camera's size, close to ffmpeg's
 // own bars, and its speech on a virtual loudspeaker.
+// The room's video action as the user interface drives it: the sender broadcasts its
+// camera again (broad-video), the receiver is told the channel opened and opens the view
+// through the action (open-video), which draws the sender's bars.
+TEST_F(KqcoreRoomMembers, AViewOpenedThroughTheVideoActionDrawsTheSendersCamera) {
+  const Rgb bars = PatternPicture(m_dir, "smptebars");
+  ASSERT_EQ(bars.bytes.size(), size_t(kClipWidth) * kClipHeight * 3);
+  ASSERT_NO_FATAL_FAILURE(StartSender());
+  ASSERT_NO_FATAL_FAILURE(StartReceiver({"--window"}));
+  ASSERT_FALSE(m_window.empty()) << testsupport::ReadFile(m_out);
+  const std::string sven = std::to_string(kSender);
+  Say(*m_sender, "broad-video 0 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "OnVideoChannelOpen " + sven + " 0", kWaitMs))
+      << testsupport::ReadFile(m_out) << testsupport::ReadFile(m_senderOut);
+  SayAndWait("open-video " + sven + " 0 7 40,30,320,240", "open-video " + sven + " 0 render");
+  std::string view;
+  EXPECT_TRUE(WaitUntil([&] { return !(view = ChildAt({40, 30, kClipWidth, kClipHeight})).empty(); }, kWaitMs))
+      << testsupport::ReadFile(m_dir / "children.txt") << m_platform.Trace();
+  ASSERT_FALSE(view.empty());
+  double psnr = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (psnr = Psnr(Shot(view, "action-bars"), bars)) >= 30; }, kWaitMs))
+      << "PSNR " << psnr << " dB; see " << (m_dir / "action-bars.png") << "\n" << m_platform.Trace();
+  std::printf("bars through the video action PSNR %.1f dB\n", psnr);
+  SayAndWait("close-video " + sven + " 0", "close-video " + sven + " 0");
+  LogoutBoth();
+}
+
 TEST_F(KqcoreRoomMembers, TheMeetingsCameraAndMicrophoneReachTheStreamsSubscribers) {
   m_senderOut = m_dir / "sven.out";
   m_sender = Member("sven", m_senderFront.AddrLink(), {"--camera", "smptebars@640x360", "--mic", m_speech});

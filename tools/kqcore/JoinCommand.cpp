@@ -172,6 +172,7 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
     else if (std::strcmp(name, "--live-share") == 0 && options->roomOps) options->share.liveShare = std::atoi(value);
     else if (std::strcmp(name, "--record-mode") == 0 && options->roomOps) options->share.recordMode = std::atoi(value);
     else if (std::strcmp(name, "--record-folder") == 0 && options->roomOps) options->share.recordFolder = value;
+    else if (std::strcmp(name, "--feature") == 0 && options->roomOps) options->share.features.push_back(value);
     else return false;
   }
   const bool byUser = options->user && options->passwordFile;
@@ -271,7 +272,8 @@ int RunJoin(const JoinOptions& options) {
     auto* application = dynamic_cast<meetingcore::MeetingApplication*>(meeting);
     onlinemanager::IOnlineManager* online = options.media ? application->GetOnlineManager() : nullptr;
     if (options.media && !online) std::printf("media: no online manager\n");
-    roomResult = RunRoomSession(application->Room(), online, options.window, options.share);
+    roomResult = RunRoomSession(application->Room(), online, options.window, options.share,
+                                RoomDevices{audio.get(), camera.get()});
   } else if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     room->SetEventWatch(&PrintRoomEvent);

@@ -73,6 +73,39 @@ RoomAudio::~RoomAudio() {
   av_device::SetAudioEngineCreator(nullptr);
 }
 
+namespace {
+
+bool Plug(platform::audio::VirtualBackend* backend, std::map<std::string, uint32_t>* plugged, const std::string& name,
+          bool output) {
+  if (name.empty() || plugged->count(name)) return false;
+  platform::audio::VirtualDeviceSpec spec;
+  spec.uniqueId = "virtual:" + name;
+  spec.name = name;
+  spec.inputChannels = output ? 0 : 1;
+  spec.outputChannels = output ? 1 : 0;
+  (*plugged)[name] = backend->AddDevice(spec);
+  return true;
+}
+
+}  // namespace
+
+bool RoomAudio::AddSpeaker(const std::string& name) { return Plug(m_backend.get(), &m_plugged, name, true); }
+bool RoomAudio::AddMicrophone(const std::string& name) { return Plug(m_backend.get(), &m_plugged, name, false); }
+
+bool RoomAudio::RemoveSpeaker(const std::string& name) {
+  // The room's own device plays the meeting: it goes by its listed name too.
+  const auto found = m_plugged.find(name);
+  if (found != m_plugged.end()) {
+    m_backend->RemoveDevice(found->second);
+    m_plugged.erase(found);
+    return true;
+  }
+  if (name != "Virtual room audio" || !m_roomListed) return false;
+  m_backend->RemoveDevice(m_device);
+  m_roomListed = false;
+  return true;
+}
+
 bool RoomAudio::WriteSpeaker() const {
   if (m_speakerFile.empty()) return true;
   const std::vector<int16_t> played = m_backend->Played(m_device);

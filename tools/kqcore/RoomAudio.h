@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+#include <map>
+#include <memory>
+#include <string>
+
 namespace platform::audio {
 class VirtualBackend;
 }
@@ -27,12 +31,20 @@ class RoomAudio {
 
   // Writes what the speaker played so far; false when the file cannot be written.
   bool WriteSpeaker() const;
+  // Hot-plug of further virtual devices, named as they are listed (output only or input
+  // only); false for a name taken or unknown. The device layer notices at its next
+  // device check.
+  bool AddSpeaker(const std::string& name);
+  bool RemoveSpeaker(const std::string& name);
+  bool AddMicrophone(const std::string& name);
 
  private:
   std::string m_speakerFile;
   std::shared_ptr<platform::audio::VirtualBackend> m_backend;
   uint32_t m_device = 0;
   bool m_ready = true;
+  std::map<std::string, uint32_t> m_plugged;  // name -> the backend's device id
+  bool m_roomListed = true;                   // the room's own device
 };
 
 }  // namespace kqcore

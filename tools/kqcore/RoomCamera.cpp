@@ -1,5 +1,6 @@
 #include "tools/kqcore/RoomCamera.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -42,6 +43,7 @@ RoomCamera::RoomCamera(std::string pattern, int width, int height)
     : m_pattern(std::move(pattern)), m_width(width), m_height(height),
       m_cameras(std::make_unique<platform::camera::VirtualCameras>()) {
   m_cameras->Add({m_pattern, m_pattern, "ffmpeg " + m_pattern}, {{width, width, 1, height, height, 1}});
+  m_listed.push_back(m_pattern);
   platform::camera::SetCameraBackend(m_cameras.get());
   m_feeder = std::thread([this] { Feed(); });
 }
@@ -50,6 +52,21 @@ RoomCamera::~RoomCamera() {
   m_stop.store(true);
   m_feeder.join();
   platform::camera::SetCameraBackend(nullptr);
+}
+
+bool RoomCamera::AddCamera(const std::string& id) {
+  if (!IsSourceName(id) || std::find(m_listed.begin(), m_listed.end(), id) != m_listed.end()) return false;
+  m_cameras->Add({id, id, "virtual " + id}, {{m_width, m_width, 1, m_height, m_height, 1}});
+  m_listed.push_back(id);
+  return true;
+}
+
+bool RoomCamera::RemoveCamera(const std::string& id) {
+  const auto found = std::find(m_listed.begin(), m_listed.end(), id);
+  if (found == m_listed.end()) return false;
+  m_cameras->Remove(id);
+  m_listed.erase(found);
+  return true;
 }
 
 void RoomCamera::Feed() {

@@ -8,6 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace platform::camera {
 class VirtualCameras;
 }
@@ -24,12 +30,18 @@ class RoomCamera {
   RoomCamera(const RoomCamera&) = delete;
   RoomCamera& operator=(const RoomCamera&) = delete;
 
+  // Hot-plug: a further camera of that id (without pictures), or a listed one unplugged
+  // (the first camera's id is its pattern). False for an id taken or unknown.
+  bool AddCamera(const std::string& id);
+  bool RemoveCamera(const std::string& id);
+
  private:
   void Feed();
 
   std::string m_pattern;
   int m_width, m_height;
   std::unique_ptr<platform::camera::VirtualCameras> m_cameras;
+  std::vector<std::string> m_listed;
   std::atomic<bool> m_stop{false};
   std::thread m_feeder;
 };

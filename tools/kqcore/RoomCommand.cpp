@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "Sonvix/WAVDevice/IMediaGraber.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/iconfigcenter.h"
 #include "platform/main_loop.h"
+#include "tools/kqcore/RoomAVCommands.h"
 #include "tools/kqcore/RoomControlCommands.h"
 #include "tools/kqcore/RoomGroupCommands.h"
 #include "tools/kqcore/RoomMediaLogin.h"
@@ -230,7 +233,34 @@ bool RunShare(meetingcore::MeetingRoom* room, const std::string& op, std::istrea
 
 // The live and record settings of the command line into the meeting configuration, as
 // the preference modules write them; false, said, for a malformed one.
+// Each "KEY=VALUE" into the framework's configuration centre, as a feature the servers
+// hand out; false (printed) for one without its parts or refused.
+bool WriteFeatures(meetingcore::MeetingDataContainer* data, const std::vector<std::string>& features) {
+  IComponentFactory* factory = data ? data->ComponentFactory() : nullptr;
+  IConfigCenter* center = nullptr;
+  if (features.empty()) return true;
+  if (!factory || FAILED(factory->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))) || !center) {
+    std::fprintf(stderr, "kqcore room: no configuration centre for --feature\n");
+    return false;
+  }
+  bool ok = true;
+  for (const std::string& feature : features) {
+    const size_t equals = feature.find('=');
+    if (equals == 0 || equals == std::string::npos || equals + 1 == feature.size() ||
+        !center->Set(feature.substr(0, equals).c_str(), feature.substr(equals + 1).c_str())) {
+      std::fprintf(stderr, "kqcore room: --feature takes KEY=VALUE: %s\n", feature.c_str());
+      ok = false;
+      break;
+    }
+    std::printf("feature %s\n", feature.substr(0, equals).c_str());
+  }
+  center->Release();
+  std::fflush(stdout);
+  return ok;
+}
+
 bool WriteShareSettings(meetingcore::MeetingDataContainer* data, const RoomShareSettings& settings) {
+  if (!WriteFeatures(data, settings.features)) return false;
   meetingcore::MeetingConfig* config = data ? data->GetMeetingConfig() : nullptr;
   if (!config) return true;
   if (!settings.liveUrl.empty()) {
@@ -273,7 +303,8 @@ bool WriteShareSettings(meetingcore::MeetingDataContainer* data, const RoomShare
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
 bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
-             RoomVideoViews* views, kqcore::RoomShareCommands* shares, const std::string& line) {
+             RoomVideoViews* views, kqcore::RoomShareCommands* shares, kqcore::RoomAVCommands* av,
+             const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
@@ -320,7 +351,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
   } else if (op == "hear" && (in >> a >> b >> c)) {
     ok = RunHear(room, a, b, c);
   } else if (!shares->Run(op, in, &ok) && !views->Run(op, in, &ok) && !control->Run(op, in, &ok) &&
-             !group->Run(op, in, &ok)) {
+             !group->Run(op, in, &ok) && !av->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -337,7 +368,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomG
 }  // namespace
 
 int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager* online, bool window,
-                   const RoomShareSettings& settings) {
+                   const RoomShareSettings& settings, RoomDevices devices) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
@@ -346,6 +377,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
   RoomControlCommands control(room);
   RoomGroupCommands group(room);
   RoomVideoViews views(room, window);
+  kqcore::RoomAVCommands av(room, devices.audio, devices.camera);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::unique_ptr<RoomMediaLogin> media;
@@ -360,7 +392,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room, onlinemanager::IOnlineManager
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, &control, &group, &views, &shares, line)) {
+      if (!RunLine(room, &control, &group, &views, &shares, &av, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);

@@ -13,6 +13,7 @@
 #include "windows/client/meetingcore/AVShareComponent.h"
 #include "windows/client/meetingcore/AppShareComponent.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/MeetingRoom.h"

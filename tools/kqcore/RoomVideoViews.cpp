@@ -68,6 +68,10 @@ void RoomVideoViews::CloseAll() {
   }
   m_views.clear();
   m_shareAudio.clear();
+  auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(m_room->GetAction(16));
+  for (auto& [key, view] : m_actionViews)
+    if (video) video->CloseVideoView(&view);
+  m_actionViews.clear();
 }
 
 bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
@@ -77,6 +81,11 @@ bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
   if (op == "view") {
     *ok = bool(in >> user >> media >> value >> rect) && mediaOk() && value >= 0 &&
           View(uint32_t(user), uint8_t(media), uint32_t(value), rect);
+  } else if (op == "open-video") {
+    *ok = bool(in >> user >> media >> value >> rect) && mediaOk() && value >= 0 &&
+          OpenVideo(uint32_t(user), uint8_t(media), uint32_t(value), rect);
+  } else if (op == "close-video") {
+    *ok = bool(in >> user >> media) && mediaOk() && CloseVideo(uint32_t(user), uint8_t(media));
   } else if (op == "unview") {
     *ok = bool(in >> user >> media) && mediaOk() && Unview(uint32_t(user), uint8_t(media));
   } else if (op == "background") {
@@ -118,6 +127,37 @@ bool RoomVideoViews::View(uint32_t user, uint8_t mediaId, uint32_t owner, const 
   av->RecvVideo(&view, kStartReceiving);
   const auto placed = m_views.emplace(Key{user, mediaId}, view);
   Print("view %u %u render %u", user, mediaId, placed.first->second.renderId);
+  return true;
+}
+
+bool RoomVideoViews::OpenVideo(uint32_t user, uint8_t mediaId, uint32_t owner, const std::string& rect) {
+  auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(m_room->GetAction(16));
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (!video || !ParseRect(rect, &x, &y, &w, &h) || m_actionViews.count({user, mediaId})) return false;
+  meetingcore::VideoViewInfo view;
+  view.userId = user;
+  view.mediaId = mediaId;
+  view.ownerId = owner;
+  view.window = m_window;
+  view.left = x;
+  view.top = y;
+  view.right = x + w;
+  view.bottom = y + h;
+  view.show = 1;
+  if (!video->OpenVideoView(&view, nullptr)) return false;
+  video->ShowVideoView(&view);
+  const auto placed = m_actionViews.emplace(Key{user, mediaId}, view);
+  Print("open-video %u %u render %u", user, mediaId, placed.first->second.renderId);
+  return true;
+}
+
+bool RoomVideoViews::CloseVideo(uint32_t user, uint8_t mediaId) {
+  auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(m_room->GetAction(16));
+  const auto found = m_actionViews.find({user, mediaId});
+  if (!video || found == m_actionViews.end()) return false;
+  video->CloseVideoView(&found->second);
+  m_actionViews.erase(found);
+  Print("close-video %u %u", user, mediaId, 0);
   return true;
 }
 

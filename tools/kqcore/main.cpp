@@ -25,7 +25,8 @@
 //                                            --media logs the media processor in over the
 //                                            meeting tunnel to the room's AV server;
 //                                            --kelpdesk names the assistant, --live-* and
-//                                            --record-* the push and record settings
+//                                            --record-* the push and record settings,
+//                                            --feature KEY=VALUE a configuration value
 //   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
 //                                            prints the live-output request for the inputs
 //                                            (media type, media id, user) on the canvas
@@ -108,6 +109,7 @@ int Usage() {
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
                "       kqcore room (as join) [--media [--speaker OUT.wav] [--mic IN.wav] [--camera PATTERN@WxH]] [--window]\n"
+               "                         [--feature KEY=VALUE]...\n"
                "                   [--kelpdesk PATH] [--live-url URL --canvas WxH --live-share 1|2|4]\n"
                "                   [--record-mode 2|3|4 --record-folder DIR];\n"
                "         operations on standard input: lock V,\n"

@@ -31,14 +31,93 @@ class IObservedAction : public IAction {
   virtual void ClearNotify() = 0;
 };
 
-#define MEETING_ACTION_INTERFACE(Name)                       \
-  class Name##Notify : public INotify {};                   \
-  class Name##Action : public IObservedAction<Name##Notify> {}
+struct AudioParam;
+struct RemoteAudioParam;
+struct RemoteConfigVideoParam;
+struct RemoteVideoParam;
+struct VideoCaptureDeviceInfo;
+struct VideoParam;
+struct VideoViewInfo;
 
-MEETING_ACTION_INTERFACE(IMeetingAudioShare);
-MEETING_ACTION_INTERFACE(IMeetingVideoShare);
+// Sound in the meeting (index 15): broadcast states, audio rights, the remote audio
+// settings between terminals, the device changes and the audio test's results.
+class IMeetingAudioShareNotify : public INotify {
+ public:
+  virtual void OnUserAudioOn(uint32_t /*userId*/) {}
+  virtual void OnUserAudioOff(uint32_t /*userId*/) {}
+  virtual void OnUserAudioWait(uint32_t /*userId*/) {}
+  virtual void OnAudioReserved() {}  // not called by the action
+  virtual void OnRecvAudioParam(uint32_t /*srcUserId*/, const RemoteAudioParam& /*param*/) {}
+  virtual void OnSetAudioParam(uint32_t /*srcUserId*/, const AudioParam& /*param*/) {}
+  virtual void OnCapDeviceChange(const std::list<std::wstring>& /*added*/, const std::list<std::wstring>& /*removed*/) {}
+  virtual void OnPlayDeviceChange(const std::list<std::wstring>& /*added*/,
+                                  const std::list<std::wstring>& /*removed*/) {}
+  virtual void OnRecordPausedNoPlayDevice() {}
+  virtual void OnPlayingResult(int32_t /*result*/) {}
+  virtual void OnHowlChanged(uint32_t /*result*/) {}
+};
+class IMeetingAudioShareAction : public IObservedAction<IMeetingAudioShareNotify> {
+ public:
+  // State 2 when broadcast, else 1 (waiting); only StopBroadUserAudio sets 0.
+  virtual void BroadUserAudio(uint32_t userId, bool broadcast) = 0;
+  virtual void StopBroadUserAudio(uint32_t userId) = 0;
+  virtual bool AnswerApplyAudioRight(const ApplyAVRightInfo& answer) = 0;
+  virtual bool ApplyOthersAudioRight(uint32_t srcUserId, uint32_t dstUserId, uint32_t type) = 0;
+  // 6700 / 6718, 6719, 6735; false when not sent.
+  virtual bool QueryUserAudioParam(uint32_t srcUserId, uint32_t dstUserId) = 0;
+  virtual bool SendAudioParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam& param) = 0;
+  virtual bool SetAudioParam(uint32_t srcUserId, uint32_t dstUserId, const AudioParam& param) = 0;
+};
 
-#undef MEETING_ACTION_INTERFACE
+// Pictures in the meeting (index 16): views, broadcast states, video rights, the remote
+// video settings between terminals, video polling and the local camera changes.
+class IMeetingVideoShareNotify : public INotify {
+ public:
+  virtual void OnVideoChannelOpen(uint32_t /*userId*/, uint32_t /*channelId*/) {}
+  virtual void OnVideoChannelClose(uint32_t /*userId*/, uint32_t /*channelId*/) {}
+  virtual void OnVideoChannelFlagClear(uint32_t /*userId*/, uint32_t /*channelId*/) {}
+  virtual void OnVideoChannelChange(uint32_t /*userId*/, uint32_t /*channelId*/) {}
+  virtual void OnVideoReserved5() {}  // not called by the action
+  virtual void OnRecvVideoParam(uint32_t /*srcUserId*/, const RemoteVideoParam& /*param*/) {}
+  virtual void OnSetVideoParam(uint32_t /*srcUserId*/, const RemoteConfigVideoParam& /*param*/) {}
+  virtual void OnVideoReserved8() {}  // not called by the action
+  virtual void OnOperateVideoPollingRights(int32_t /*result*/, const OperateRightsData& /*data*/) {}
+  virtual void OnVideoPollingList(bool /*fromServer*/, const std::list<VideoPollingParam>& /*pollings*/,
+                                  bool /*ok*/) {}
+  virtual void OnVideoPollingState(bool /*fromServer*/, const VideoPollingState& /*state*/) {}
+  virtual void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& /*added*/,
+                                   const std::list<VideoCaptureDeviceInfo>& /*removed*/) {}
+};
+class IMeetingVideoShareAction : public IObservedAction<IMeetingVideoShareNotify> {
+ public:
+  // True when the view was made; a null view does nothing (false).
+  virtual bool OpenVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) = 0;
+  virtual void SetVideoNotify(VideoViewInfo* view, const WBASE_NOTIFY* notify) = 0;
+  virtual void CloseVideoView(VideoViewInfo* view) = 0;
+  virtual void UpdateVideoView(VideoViewInfo* view) = 0;
+  // Updates the view, then pauses its stream while it is hidden.
+  virtual void ShowVideoView(VideoViewInfo* view) = 0;
+  virtual void SetVideoDisplayMode(VideoViewInfo* view) = 0;
+  virtual void SetAllVideoBackground(uint32_t ownerId, bool background) = 0;
+  // State 2 when broadcast, else 1; only StopBroadUserVideo sets 0.
+  virtual void BroadUserVideo(uint32_t userId, uint8_t mediaId, bool broadcast) = 0;
+  virtual void StopBroadUserVideo(uint32_t userId, uint8_t mediaId) = 0;
+  virtual bool AnswerApplyVideoRight(const ApplyAVRightInfo& answer) = 0;
+  virtual bool ApplyBroadOtherVideo(const ApplyAVRightInfo& request) = 0;
+  virtual bool ApplyViewOtherVideo(const ApplyAVRightInfo& request) = 0;
+  // 6700 / 6737, 6720, 6705; false when not sent.
+  virtual bool QueryVideoParam(uint32_t srcUserId, uint32_t dstUserId) = 0;
+  virtual bool SendVideoParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoParam& param) = 0;
+  virtual bool SetVideoParam(uint32_t srcUserId, uint32_t dstUserId, const VideoParam& param, bool enableQos) = 0;
+  virtual void SetVideoOSDParam(const VideoOSDParam& param) = 0;
+  virtual bool QueryOperateBroadcastVideoPolling(bool take) = 0;
+  // On the server: 6534; else the local polling service posts its list.
+  virtual bool QueryVideoPollingList(bool onServer) = 0;
+  // A plan whose poll-on-server value (nType) is 0 runs locally and sends nothing.
+  virtual bool OperateVideoPolling(int32_t operation, const VideoPollingParam& polling) = 0;
+  // 6518 with SysMsgID 6.
+  virtual bool SendSysMsg(uint32_t dstUserId) = 0;
+};
 
 // Other users' media-file shares as the room reports them.
 class IMeetingMediaShareNotify : public INotify {
@@ -49,7 +128,6 @@ class IMeetingMediaShareNotify : public INotify {
   virtual void OnPlayVolumeChange() {}
 };
 struct MediaShareEncodeParam;
-struct VideoViewInfo;
 
 // The local user's media-file share (its state announced to the server) and the
 // reception of other users' shares (media id 240 and above).

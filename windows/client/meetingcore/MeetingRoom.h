@@ -173,7 +173,7 @@ class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<
   void OnMultiSharer(int32_t result, bool enable, bool force, uint32_t userId);
   void OnReceiveLanguage(uint32_t srcUserId, uint32_t userId, std::wstring& language);
   void OnApplyRight(uint32_t command, uint32_t value, ApplyAVRightInfo& info);
-  void OnUserMessage(uint32_t subCommand, uint32_t srcUserId, std::shared_ptr<SessionMsg>& inner);
+  void OnUserMessage(uint32_t subCommand, uint32_t srcUserId, uint32_t dstUserId, std::shared_ptr<SessionMsg>& inner);
   // Hands a message to an action's own handling; dropped while the action is missing.
   template <class Action>
   void Route(Action* action, uint32_t command, uint32_t srcUserId, const std::shared_ptr<SessionMsg>& message);

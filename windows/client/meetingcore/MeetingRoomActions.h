@@ -16,9 +16,11 @@
 #include "base/NotifyList.h"
 #include "windows/client/base/ObjContainer.h"
 #include "windows/client/meetingcore/AVShareListeners.h"
+#include "windows/client/meetingcore/AudioTestImpl.h"
 #include "windows/client/meetingcore/FileShareComponent.h"
 #include "windows/client/meetingcore/LocalAVDevice.h"
 #include "windows/client/meetingcore/MeetingActions.h"
+#include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/SessionMsg.h"
 #include "windows/client/meetingcore/ShareFrameConverter.h"
@@ -151,43 +153,130 @@ class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppSha
   ShareFrameConverter m_converter;  // guarded by m_frameLock
 };
 
+// Sound in the meeting. The AV share component calls OnAudioDeviceChange and the audio
+// test its results, both on the pump's thread; m_audioSettingPeers is the terminals that
+// asked for this terminal's audio settings (6718) and have not set them yet (6735).
 class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudioShareAction>,
-                                             public IAudioDeviceChangeNotify {
+                                             public IAudioDeviceChangeNotify,
+                                             public IAudioTestNotify {
  public:
-  using RoomBoundAction::RoomBoundAction;
-  void OnAudioDeviceChange(const std::list<std::wstring>& /*capAdded*/, const std::list<std::wstring>& /*capRemoved*/,
-                           const std::list<std::wstring>& /*playAdded*/,
-                           const std::list<std::wstring>& /*playRemoved*/) override {}
-  void OnUserAudioState(const RoomUserInfo& /*user*/, uint8_t /*state*/) {}
-  void StopBroadUserAudio(uint32_t /*userId*/) {}
-  void OnUpdateReceiveAudio() {}
-  // Drops a user who left from the users the action follows.
+  MeetingAudioShare(MeetingDataContainer* data, MeetingRoom* room);
+  ~MeetingAudioShare() override;
+
+  void BroadUserAudio(uint32_t userId, bool broadcast) override;
+  void StopBroadUserAudio(uint32_t userId) override;
+  bool AnswerApplyAudioRight(const ApplyAVRightInfo& answer) override;
+  bool ApplyOthersAudioRight(uint32_t srcUserId, uint32_t dstUserId, uint32_t type) override;
+  bool QueryUserAudioParam(uint32_t srcUserId, uint32_t dstUserId) override;
+  bool SendAudioParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam& param) override;
+  bool SetAudioParam(uint32_t srcUserId, uint32_t dstUserId, const AudioParam& param) override;
+
+  void OnAudioDeviceChange(const std::list<std::wstring>& capAdded, const std::list<std::wstring>& capRemoved,
+                           const std::list<std::wstring>& playAdded,
+                           const std::list<std::wstring>& playRemoved) override;
+  // The audio test's playback result (its delay report) and howling changes.
+  void OnDelayDetect(int32_t result) override { OnPlayingResult(result); }
+  void OnHowlChanged(int32_t result) override;
+  void OnPlayingResult(int32_t result);
+
+  // A user's audio state changed (0 off, 1 waiting, 2 on).
+  void OnUserAudioState(const RoomUserInfo& user, uint8_t state);
+  void OnHandleTranslateAudio(const RoomUserInfo& user, uint8_t state);
+  // Chooses, in a multi-language room, the speakers and interpreter channels heard.
+  void OnUpdateReceiveAudio();
+  void PauseTranslateAudio(uint32_t userId, uint8_t audioChannel, bool pause);
+  void ReceiveUserAudio(const RoomUserInfo* user, uint8_t state, bool updateUserState);
+  // 6718, 6719 and 6735 (dst: the receiver the sender named).
+  void OnUserMessage(uint32_t sub, uint32_t srcUserId, uint32_t dstUserId, const std::shared_ptr<SessionMsg>& inner);
+  // The first entry of a user who left goes.
   void RemoveUser(uint32_t userId);
-  std::list<uint32_t>& Users() { return m_users; }
+  const std::vector<uint32_t>& AudioSettingPeers() const { return m_audioSettingPeers; }
 
  private:
-  std::list<uint32_t> m_users;
+  // The local user's record; false when the manager or the user is missing.
+  bool CopyLocalUser(RoomUserInfo* user);
+  // The local parameters as another terminal is told them (muted volumes as 0).
+  RemoteAudioParam LocalRemoteAudioParam();
+  // One device list of a change: capture or playback, added or removed.
+  void DeviceListStep(const std::list<std::wstring>& names, bool added, bool capture);
+  void ChooseCapDevice(const std::list<std::wstring>& names, bool added);
+  void ChoosePlayDevice(bool added);
+
+  std::vector<uint32_t> m_audioSettingPeers;
+  IAudioTest* m_audioTest = nullptr;  // registered with from construction to destruction; not owned
 };
 
+// Pictures in the meeting. The AV share component calls the device-change bases and the
+// local polling service its reports, all on the pump's thread. m_settingPeers: the
+// terminals that asked for this terminal's video settings (6737) and have not set them
+// yet (6705), in order, duplicates kept; m_peerSvc: whether each said it speaks SVC.
 class MeetingRoom::MeetingVideoShare final : public RoomBoundAction<IMeetingVideoShareAction>,
+                                             public IMeetingLocalVideoPollingNotify,
                                              public IVideoDeviceChangeNotify,
                                              public IDefaultVideoDeviceChangeNotify {
  public:
-  using RoomBoundAction::RoomBoundAction;
-  void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& /*added*/,
-                           const std::list<VideoCaptureDeviceInfo>& /*removed*/) override {}
-  void OnDefaultVideoDeviceChange(int32_t /*deviceId*/) override {}
-  void OnUserVideoChannels(uint32_t /*userId*/, const VideoChannelMap& /*channels*/) {}
-  void CloseUserVideoChannel(const RoomUserInfo& /*user*/, uint32_t /*channelId*/) {}
-  void OnVideoPollingRights(int32_t /*result*/, const OperateRightsData& /*data*/) {}
-  // Drops a user who left from the users and channels the action follows.
+  static constexpr const char* kSvcSwitch = "sonvix.video.svc2.onoff";
+  MeetingVideoShare(MeetingDataContainer* data, MeetingRoom* room);
+  ~MeetingVideoShare() override;
+
+  bool OpenVideoView(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
+  void SetVideoNotify(VideoViewInfo* view, const WBASE_NOTIFY* notify) override;
+  void CloseVideoView(VideoViewInfo* view) override;
+  void UpdateVideoView(VideoViewInfo* view) override;
+  void ShowVideoView(VideoViewInfo* view) override;
+  void SetVideoDisplayMode(VideoViewInfo* view) override;
+  void SetAllVideoBackground(uint32_t ownerId, bool background) override;
+  void BroadUserVideo(uint32_t userId, uint8_t mediaId, bool broadcast) override;
+  void StopBroadUserVideo(uint32_t userId, uint8_t mediaId) override;
+  bool AnswerApplyVideoRight(const ApplyAVRightInfo& answer) override;
+  bool ApplyBroadOtherVideo(const ApplyAVRightInfo& request) override;
+  bool ApplyViewOtherVideo(const ApplyAVRightInfo& request) override;
+  bool QueryVideoParam(uint32_t srcUserId, uint32_t dstUserId) override;
+  bool SendVideoParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoParam& param) override;
+  bool SetVideoParam(uint32_t srcUserId, uint32_t dstUserId, const VideoParam& param, bool enableQos) override;
+  void SetVideoOSDParam(const VideoOSDParam& param) override;
+  bool QueryOperateBroadcastVideoPolling(bool take) override;
+  bool QueryVideoPollingList(bool onServer) override;
+  bool OperateVideoPolling(int32_t operation, const VideoPollingParam& polling) override;
+  bool SendSysMsg(uint32_t dstUserId) override;
+
+  // The local polling service's reports.
+  void OnVideoPollingList(const std::list<VideoPollingParam>& pollings) override;
+  void OnVideoPollingState(const VideoPollingState& state) override;
+  void OnVideoDeviceChange(const std::list<VideoCaptureDeviceInfo>& added,
+                           const std::list<VideoCaptureDeviceInfo>& removed) override;
+  void OnDefaultVideoDeviceChange(int32_t deviceId) override;
+
+  // The room's user-video update: each channel's new state.
+  void OnUserVideoChannels(uint32_t userId, const VideoChannelMap& channels);
+  // A channel announced as removed, or one of a removed camera.
+  void CloseUserVideoChannel(const RoomUserInfo& user, uint32_t channelId);
+  void OnVideoPollingRights(int32_t result, const OperateRightsData& data);
+  // 6633 and the polling list of 6634.
+  void OnRoomMessage(uint32_t command, uint32_t srcUserId, const std::shared_ptr<SessionMsg>& message);
+  // 6705, 6720 and 6737 (dst: the receiver the sender named).
+  void OnUserMessage(uint32_t sub, uint32_t srcUserId, uint32_t dstUserId, const std::shared_ptr<SessionMsg>& inner);
+  // The first entry of a user who left goes from the setting peers, and its SVC mark.
   void RemoveUser(uint32_t userId);
-  std::list<uint32_t>& Users() { return m_users; }
-  std::map<uint32_t, VideoChannelMap>& UserChannels() { return m_userChannels; }
+  const std::vector<uint32_t>& SettingPeers() const { return m_settingPeers; }
+  const std::map<uint32_t, bool>& PeerSvc() const { return m_peerSvc; }
 
  private:
-  std::list<uint32_t> m_users;
-  std::map<uint32_t, VideoChannelMap> m_userChannels;
+  // The local user when a local channel may change (user manager, not terminal type 16,
+  // the video broadcast right, and the AV share component unless avNeeded is false).
+  bool LocalChannelUser(RoomUserInfo* user, bool avNeeded = true);
+  bool MultiVideo();
+  void ReportChannel(uint32_t userId, const VideoChannel& channel, int32_t defaultDevice);
+  void OpenChannel(RoomUserInfo* user, uint32_t deviceId, bool makeDefault);
+  void CloseRemovedChannels(const std::list<VideoCaptureDeviceInfo>& removed);
+  void ApplyCurrentDevices();
+  void SendParamToSettingPeers();
+  // Whether the configuration centre switches the second SVC form on.
+  bool SvcSwitchOn();
+
+  std::vector<uint32_t> m_settingPeers;
+  std::map<uint32_t, bool> m_peerSvc;
+  MeetingLocalVideoPolling* m_polling = nullptr;  // registered with; the container's
 };
 
 // Both forward to the meeting's AV share component; defaults without one.

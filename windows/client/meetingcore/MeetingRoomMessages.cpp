@@ -51,17 +51,6 @@ void MeetingRoom::MeetingMediaShare::OnUserMediaShareState(uint32_t userId, cons
   });
 }
 
-void MeetingRoom::MeetingAudioShare::RemoveUser(uint32_t userId) {
-  auto at = std::find(m_users.begin(), m_users.end(), userId);
-  if (at != m_users.end()) m_users.erase(at);
-}
-
-void MeetingRoom::MeetingVideoShare::RemoveUser(uint32_t userId) {
-  auto at = std::find(m_users.begin(), m_users.end(), userId);
-  if (at != m_users.end()) m_users.erase(at);
-  m_userChannels.erase(userId);
-}
-
 void MeetingRoom::ProductFunctionsData::OnMessage(const std::shared_ptr<SessionMsg>& message) {
   DispatchSessionMsg<ProductFunctionMap, bool>(message, [this](ProductFunctionMap& functions, bool& complete) {
     KQ_LOG("OnProductFunctionsData(), complete=%d.\n", int(complete));
@@ -247,8 +236,8 @@ void MeetingRoom::OnMeetingServerMessage(const SessionData& data) {
       return;
     case 6700:
       DispatchSessionMsg<uint32_t, uint32_t, uint32_t, std::shared_ptr<SessionMsg>>(
-          msg, [this](uint32_t& sub, uint32_t& src, uint32_t&, std::shared_ptr<SessionMsg>& inner) {
-            OnUserMessage(sub, src, inner);
+          msg, [this](uint32_t& sub, uint32_t& src, uint32_t& dst, std::shared_ptr<SessionMsg>& inner) {
+            OnUserMessage(sub, src, dst, inner);
           });
       return;
     case 6742:
@@ -258,7 +247,7 @@ void MeetingRoom::OnMeetingServerMessage(const SessionData& data) {
   }
 }
 
-void MeetingRoom::OnUserMessage(uint32_t sub, uint32_t src, std::shared_ptr<SessionMsg>& inner) {
+void MeetingRoom::OnUserMessage(uint32_t sub, uint32_t src, uint32_t dst, std::shared_ptr<SessionMsg>& inner) {
   // Every sub-command asks the local client for something: one that no participant of
   // the room sent is neither shown nor answered.
   MeetingUserManager* users = Users();
@@ -275,12 +264,16 @@ void MeetingRoom::OnUserMessage(uint32_t sub, uint32_t src, std::shared_ptr<Sess
     case 6710: Route(m_ptzCamera.get(), sub, src, inner); return;
     case 6705:
     case 6720:
-    case 6737: Route(m_videoShare.get(), sub, src, inner); return;
+    case 6737:
+      if (m_videoShare) m_videoShare->OnUserMessage(sub, src, dst, inner);
+      return;
     case 6706: Route(m_file.get(), sub, src, inner); return;
     case 6707: Route(m_virtualVideo.get(), sub, src, inner); return;
     case 6718:
     case 6719:
-    case 6735: Route(m_audioShare.get(), sub, src, inner); return;
+    case 6735:
+      if (m_audioShare) m_audioShare->OnUserMessage(sub, src, dst, inner);
+      return;
     case 6721:
     case 6722:
     case 6723: Route(m_rollCall.get(), sub, src, inner); return;

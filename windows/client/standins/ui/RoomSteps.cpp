@@ -18,6 +18,8 @@ namespace {
 // The room's action indexes of the actions these steps use.
 constexpr int kControlAction = 2;
 constexpr int kMessageAction = 9;
+constexpr int kAudioAction = 15;
+constexpr int kVideoAction = 16;
 
 uint32_t Number(const std::string& text) { return uint32_t(std::strtoul(text.c_str(), nullptr, 10)); }
 
@@ -57,6 +59,37 @@ bool RunRoomStep(meetingcore::MeetingRoom* room, const UiStep& step, bool* sent)
   } else if (step.verb == "mute" && args.size() == 2) {
     room->SetRoomUserOutMuteState(Number(args[0]), uint8_t(Number(args[1])));
     *sent = true;
+  } else if ((step.verb == "vquery" || step.verb == "aquery") && args.size() == 1) {
+    meetingcore::MeetingUserManager* users = room->GetObj() ? room->GetObj()->GetUserManager() : nullptr;
+    const uint32_t self = users ? users->GetLocalUserID() : 0;
+    auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(room->GetAction(kVideoAction));
+    auto* audio = dynamic_cast<meetingcore::IMeetingAudioShareAction*>(room->GetAction(kAudioAction));
+    *sent = step.verb == "vquery" ? video && video->QueryVideoParam(self, Number(args[0]))
+                                  : audio && audio->QueryUserAudioParam(self, Number(args[0]));
+  } else if (step.verb == "vset" && args.size() == 5) {
+    meetingcore::MeetingUserManager* users = room->GetObj() ? room->GetObj()->GetUserManager() : nullptr;
+    auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(room->GetAction(kVideoAction));
+    meetingcore::VideoParam param;
+    param.nWidth = int32_t(Number(args[1]));
+    param.nHeight = int32_t(Number(args[2]));
+    param.nFrameRate = int32_t(Number(args[3]));
+    param.nBitrate = int32_t(Number(args[4]));
+    *sent = video && video->SetVideoParam(users ? users->GetLocalUserID() : 0, Number(args[0]), param, true);
+  } else if ((step.verb == "broad-video" && args.size() == 2) || (step.verb == "broad-audio" && args.size() == 1)) {
+    meetingcore::MeetingUserManager* users = room->GetObj() ? room->GetObj()->GetUserManager() : nullptr;
+    const uint32_t self = users ? users->GetLocalUserID() : 0;
+    auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(room->GetAction(kVideoAction));
+    auto* audio = dynamic_cast<meetingcore::IMeetingAudioShareAction*>(room->GetAction(kAudioAction));
+    const bool on = Number(args.back()) == 1;
+    if (step.verb == "broad-video" && video) {
+      if (on) video->BroadUserVideo(self, uint8_t(Number(args[0])), true);
+      else video->StopBroadUserVideo(self, uint8_t(Number(args[0])));
+      *sent = true;
+    } else if (step.verb == "broad-audio" && audio) {
+      if (on) audio->BroadUserAudio(self, true);
+      else audio->StopBroadUserAudio(self);
+      *sent = true;
+    }
   } else if (step.verb == "mute-all" && args.empty()) {
     auto* control = dynamic_cast<meetingcore::IMeetingControlAction*>(room->GetAction(kControlAction));
     *sent = control && control->MeetingSilent();
@@ -75,6 +108,10 @@ void RoomRecorder::Watch(meetingcore::MeetingRoom* room) {
     chat->AddNotify(this);
   if (auto* control = dynamic_cast<meetingcore::IMeetingControlAction*>(room->GetAction(kControlAction)))
     control->AddNotify(this);
+  if (auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(room->GetAction(kVideoAction)))
+    video->AddNotify(this);
+  if (auto* audio = dynamic_cast<meetingcore::IMeetingAudioShareAction*>(room->GetAction(kAudioAction)))
+    audio->AddNotify(this);
 }
 
 void RoomRecorder::Stop() {
@@ -84,6 +121,10 @@ void RoomRecorder::Stop() {
     chat->RemoveNotify(this);
   if (auto* control = dynamic_cast<meetingcore::IMeetingControlAction*>(m_room->GetAction(kControlAction)))
     control->RemoveNotify(this);
+  if (auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(m_room->GetAction(kVideoAction)))
+    video->RemoveNotify(this);
+  if (auto* audio = dynamic_cast<meetingcore::IMeetingAudioShareAction*>(m_room->GetAction(kAudioAction)))
+    audio->RemoveNotify(this);
   m_room = nullptr;
 }
 
@@ -122,5 +163,51 @@ void RoomRecorder::OnChatMsg(const meetingcore::ChatMsgInfo& chat) {
 namespace uistandins {
 
 void RoomRecorder::OnSilentNotify(uint32_t srcUserId) { Record("inside.OnSilentNotify " + std::to_string(srcUserId)); }
+
+}  // namespace uistandins
+
+namespace uistandins {
+
+namespace {
+
+std::string Names(const std::list<std::wstring>& names) {
+  std::string all;
+  for (const std::wstring& name : names) all += (all.empty() ? "" : ",") + Utf8(name);
+  return all.empty() ? "-" : all;
+}
+
+}  // namespace
+
+void RoomRecorder::OnVideoChannelOpen(uint32_t userId, uint32_t channelId) {
+  Record("inside.OnVideoChannelOpen " + std::to_string(userId) + " " + std::to_string(channelId));
+}
+
+void RoomRecorder::OnVideoChannelClose(uint32_t userId, uint32_t channelId) {
+  Record("inside.OnVideoChannelClose " + std::to_string(userId) + " " + std::to_string(channelId));
+}
+
+void RoomRecorder::OnRecvVideoParam(uint32_t srcUserId, const meetingcore::RemoteVideoParam& param) {
+  std::list<std::wstring> cameras;
+  for (const auto& device : param.lsDevice) cameras.push_back(device.strCapDevice);
+  Record("inside.OnRecvVideoParam " + std::to_string(srcUserId) + " cameras " + Names(cameras));
+}
+
+void RoomRecorder::OnSetVideoParam(uint32_t srcUserId, const meetingcore::RemoteConfigVideoParam& setting) {
+  Record("inside.OnSetVideoParam " + std::to_string(srcUserId) + " " + std::to_string(setting.param.nWidth) + "x" +
+         std::to_string(setting.param.nHeight));
+}
+
+void RoomRecorder::OnUserAudioOn(uint32_t userId) { Record("inside.OnUserAudioOn " + std::to_string(userId)); }
+void RoomRecorder::OnUserAudioOff(uint32_t userId) { Record("inside.OnUserAudioOff " + std::to_string(userId)); }
+
+void RoomRecorder::OnRecvAudioParam(uint32_t srcUserId, const meetingcore::RemoteAudioParam& param) {
+  Record("inside.OnRecvAudioParam " + std::to_string(srcUserId) + " capture " + Names(param.lsCapDevice) +
+         " playback " + Names(param.lsPlayDevice));
+}
+
+void RoomRecorder::OnSetAudioParam(uint32_t srcUserId, const meetingcore::AudioParam& param) {
+  Record("inside.OnSetAudioParam " + std::to_string(srcUserId) + " capvol " + std::to_string(param.nCapVolume) +
+         " playvol " + std::to_string(param.nPlayVolume));
+}
 
 }  // namespace uistandins

@@ -115,7 +115,8 @@ void ScriptedFrontFrame::Uninit() {
 }
 
 bool ScriptedFrontFrame::IsRoomStep(const UiStep& step) {
-  for (const char* verb : {"chat", "lock", "data", "mute", "mute-all"})
+  for (const char* verb : {"chat", "lock", "data", "mute", "mute-all", "vquery", "aquery", "vset", "broad-video",
+                           "broad-audio"})
     if (step.verb == verb) return true;
   return false;
 }
