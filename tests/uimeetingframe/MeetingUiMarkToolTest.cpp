@@ -57,6 +57,17 @@ TEST_F(MeetingUiBoards, ThePalettesChoicesAndPictureReachThePeer) {
   EXPECT_EQ(XPath(dump, "string(" + obj + "/@FM)"), "1");
   EXPECT_EQ(XPath(dump, "string(" + obj + "/@BC)"), "65280") << "the green fill of before";
 
+  // The window's full screen keeps the palette over the board area, and Escape brings
+  // it back to its normal place. (Headless, the full-screen frame is the window's own;
+  // the move itself is checked in the window's process, PalettePlace.)
+  const std::string normal = Field(Ask("marktool state", "marktool "), "at");
+  ASSERT_NE(Ask("fullscreen", "state ").find("fullscreen YES"), std::string::npos) << Printed();
+  const std::string full = Ask("marktool state", "marktool ");
+  EXPECT_EQ(Field(full, "shown"), "YES") << Printed();
+  EXPECT_EQ(Field(full, "at"), normal) << "no full-screen areas: the normal place\n" << Printed();
+  ASSERT_NE(Ask("escape", "state ").find("fullscreen NO"), std::string::npos) << Printed();
+  EXPECT_EQ(Field(Ask("marktool state", "marktool "), "at"), normal) << Printed();
+
   // A picture from the palette: copied into her board folder, drawn on her page, and
   // fetched by bob as a picture object with the same bytes.
   transfer->ServeUploadsByGuid();
