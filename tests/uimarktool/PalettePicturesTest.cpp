@@ -216,5 +216,19 @@ TEST_F(PalettePictures, AFileGoneBeforeTheCopyLogsAddsNothingAndLeavesNoFolder) 
   EXPECT_EQ(Entries(GlobalMethods::wbFolderName()), std::vector<std::string>{}) << "the folder made for it is gone";
 }
 
+TEST_F(PalettePictures, AFailedCopyLeavesAFolderThatWasThereBefore) {
+  // The same UUID twice: the second picture's folder is the first one's.
+  auto panel = PressPicture();
+  ASSERT_TRUE(panel && panel->chooseFile(photo));
+  Pump();
+  const std::string folder = GlobalMethods::wbFolderName() + "/" + kFolder;
+  ASSERT_EQ(Entries(folder), std::vector<std::string>{"photo.png"});
+  auto again = PressPicture();
+  ASSERT_TRUE(again && again->chooseFile(home.path() + "/gone.png"));
+  Pump();
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"photo.png"}) << "the earlier picture stays";
+  EXPECT_EQ(pictures.size(), 1u);
+}
+
 }  // namespace
 }  // namespace marktool_test

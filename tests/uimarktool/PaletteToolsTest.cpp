@@ -5,6 +5,8 @@
 #include <map>
 
 #include "platform/appkit/NSColorPanel.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 #include "tests/uimarktool/PaletteFixture.h"
 
 namespace marktool_test {
@@ -226,6 +228,27 @@ TEST_F(PaletteTools, ColourPopoverSetsStrokeAndFillFromThePanel) {
   EXPECT_DOUBLE_EQ(Component(palette->fillColor(), 2), 1);
   EXPECT_DOUBLE_EQ(Component(palette->strokeColor(), 0), 1) << "the stroke stays";
   NSColorPanel::sharedColorPanel()->close();
+}
+
+TEST_F(PaletteTools, ALanguageChangeRetextsTheTitleAndEveryToolTipByVariant) {
+  Press(Palette::kPen);
+  Click(palette->penPopVC, "clickMarkerBtn:");
+  struct Row {
+    const char* language;
+    const char* title;
+  } rows[] = {{"zh-Hans", "标注工具"}, {"en", "Mark tool"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    KQCommonString::instance().onLanguage(row.language);
+    NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+    Pump();
+    EXPECT_EQ(palette->window()->title(), row.title);
+    EXPECT_EQ(palette->button(Palette::kPen)->toolTip(), Text("whiteBoardMarkTool_Highlighter")) << "the variant's";
+    EXPECT_EQ(palette->button(Palette::kEraser)->toolTip(), Text("whiteBoardMarkTool_Eraser"));
+    EXPECT_EQ(palette->button(Palette::kHand)->toolTip(), "") << "none for the hand";
+    EXPECT_EQ(palette->penPopVC->pencilBtn.lock()->toolTip(), Text("whiteBoardMarkTool_Stylus")) << "the pen pop-over told";
+  }
+  Click(palette->penPopVC, "clickPencilBtn:");
 }
 
 }  // namespace

@@ -502,13 +502,13 @@ void KQMarkToolWhiteBoardCtrl::PictureChosen(const std::string& path) {
   const fs::path folder = fs::path(GlobalMethods::wbFolderName()) / ("{" + uuid + "}");
   const fs::path copy = folder / m_pictureName;
   std::error_code error;
-  fs::create_directories(folder, error);
+  const bool made = fs::create_directories(folder, error);
   if (!error) fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error);
   if (error) {
     UiLogLine("save local photo failed! %s", error.message().c_str());
-    // The folder was made for this copy alone.
+    // A folder made for this copy alone goes with it; one that was there stays.
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    if (made) fs::remove_all(folder, ignored);
     return;
   }
   if (addPictureObjectBlock) {
