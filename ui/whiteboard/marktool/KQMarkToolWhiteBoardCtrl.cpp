@@ -94,7 +94,7 @@ std::shared_ptr<NSWindow> MeetingWindow() {
 std::shared_ptr<KQMarkToolWhiteBoardCtrl> KQMarkToolWhiteBoardCtrl::shareInstance() {
   auto& instance = Instance();
   if (instance) return *instance;
-  instance = new std::shared_ptr<KQMarkToolWhiteBoardCtrl>(std::make_shared<KQMarkToolWhiteBoardCtrl>());
+  instance = new std::shared_ptr<KQMarkToolWhiteBoardCtrl>(new KQMarkToolWhiteBoardCtrl());
   (*instance)->Create();
   return *instance;
 }

@@ -112,13 +112,13 @@ class KQMarkToolWhiteBoardCtrl final : public KQWindowController,
   AddPictureObjectBlock addPictureObjectBlock;
   std::function<void()> resetWBGraphicsBlock, markToolWindowBlock;
 
-  KQMarkToolWhiteBoardCtrl() = default;
-
  protected:
   void loadWindow() override;
   void windowDidLoad() override;
 
  private:
+  // Only shareInstance makes one.
+  KQMarkToolWhiteBoardCtrl() = default;
   void Create();
   void ChooseSingleTool(long tag, int64_t code);
   void ChooseGroupTool(long tag);
