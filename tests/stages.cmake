@@ -749,6 +749,9 @@ corva_stages(uigallery_tests
   # The board page live likewise, clicked with xdotool (the board tab and its menu
   # windows run headless under ASan in uiboardtab_tests).
          BoardGallery.ARightClickOutsideTheMenusClosesThemAndPressesTheButtonThenTheWindowEqualsItsPicture
+  # The mark-tool page's palette live likewise (the palette and the document tool view
+  # run headless under ASan in uimarktool_tests).
+         MarkToolGallery.TheLivePaletteEqualsItsPicture
          LoginGallery.TheLiveWindowEqualsItsPicture HomeGallery.TheLiveWindowEqualsItsPicture MenuGallery.TheLiveWindowEqualsItsPicture
   # The file page live, the pointer moved with xdotool (its lists, tiles and share window
   # run headless under ASan in homefiles_tests).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/foundation/NSBundle.h"
 
@@ -96,6 +97,26 @@ std::string ApplicationFontFamily(const std::string& name) {
   }
   if (families.size() < kCachedNames) families.emplace(name, family);
   return family;
+}
+
+std::vector<std::string> ApplicationFontFamilies() {
+  UseApplicationFonts();
+  std::set<std::string> names;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (pattern && objects) {
+    if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+      for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+          names.insert(reinterpret_cast<const char*>(family));
+      }
+      FcFontSetDestroy(fonts);
+    }
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return {names.begin(), names.end()};
 }
 
 size_t ApplicationFontNamesKept() {

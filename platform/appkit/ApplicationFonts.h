@@ -7,6 +7,7 @@
 // Threads: any.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace appkit {
 
@@ -16,6 +17,8 @@ std::string ApplicationFontFamily(const std::string& name);
 // An installed family of exactly this name (bytes compared, not fontconfig's folded
 // match), or a name the program's configuration replaces by an installed family.
 bool ApplicationFamilyExists(const std::string& name);
+// The installed families, sorted, each once.
+std::vector<std::string> ApplicationFontFamilies();
 // How many names the two answers above keep (bounded: names come from peers too).
 size_t ApplicationFontNamesKept();
 

@@ -26,10 +26,15 @@ void NSApplication::setShared(const std::shared_ptr<NSApplication>& app) { Share
 void NSApplication::windowBecameKey(const std::shared_ptr<NSWindow>& window) {
   auto previous = m_keyWindow.lock();
   m_keyWindow = window;
+  if (previous == window) return;
   // The strip moves to the new key window.
-  if (!m_mainMenu || previous == window) return;
-  if (previous) previous->setViewsNeedDisplay();
-  if (window) window->setViewsNeedDisplay();
+  if (m_mainMenu) {
+    if (previous) previous->setViewsNeedDisplay();
+    if (window) window->setViewsNeedDisplay();
+  }
+  // Last: the delegate may hand the key status on at once.
+  if (window)
+    if (auto delegate = window->delegate()) delegate->windowDidBecomeKey(*window);
 }
 
 void NSApplication::setMainMenu(const std::shared_ptr<NSMenu>& menu) {

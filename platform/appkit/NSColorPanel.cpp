@@ -4,6 +4,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSButton.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
 unsigned long g_pickerMask = NSColorPanelAllModesMask;
@@ -12,11 +13,6 @@ long g_pickerMode = NSColorPanelModeCrayon;
 // Never destroyed: a window torn down after the application at exit would reach for it.
 std::shared_ptr<NSColorPanel>*& SharedColorPanel() {
   static std::shared_ptr<NSColorPanel>* panel = nullptr;
-  return panel;
-}
-
-std::shared_ptr<NSFontPanel>*& SharedFontPanel() {
-  static std::shared_ptr<NSFontPanel>* panel = nullptr;
   return panel;
 }
 
@@ -98,8 +94,8 @@ void NSColorPanel::setColor(NSColorRef color) {
 
 void NSColorPanel::chooseColor(NSColorRef color) {
   setColor(std::move(color));
-  if (m_action.empty()) return;
-  NSApplication::shared()->sendAction(m_action, target(), shared_from_this());
+  if (!m_action.empty()) NSApplication::shared()->sendAction(m_action, target(), shared_from_this());
+  NSNotificationCenter::defaultCenter().postNotification(NSColorPanelColorDidChangeNotification, shared_from_this());
 }
 
 void NSColorPanel::orderFront(const Id&) { NSWindow::orderFront(); }
@@ -109,19 +105,3 @@ bool NSColorPanel::performAction(const std::string& action, const Id& sender) {
   if (auto button = ns_cast<NSView>(sender)) chooseColor(crayon(int(button->tag())));
   return true;
 }
-
-std::shared_ptr<NSFontPanel> NSFontPanel::sharedFontPanel() {
-  auto& shared = SharedFontPanel();
-  if (shared) return *shared;
-  const NSRect content = NSMakeRect(0, 0, 320, 160);
-  auto panel = std::make_shared<NSFontPanel>(content);
-  panel->initWithContentRect(content, NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
-  panel->setTitle("Fonts");
-  panel->setReleasedWhenClosed(false);
-  shared = new std::shared_ptr<NSFontPanel>(panel);
-  return panel;
-}
-
-bool NSFontPanel::sharedFontPanelExists() { return SharedFontPanel() != nullptr; }
-
-void NSFontPanel::orderFront(const Id&) { NSWindow::orderFront(); }

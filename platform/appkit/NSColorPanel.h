@@ -1,7 +1,8 @@
 #pragma once
 // The shared colour panel: a palette window of crayons. A crayon picked (or a colour a
 // test chooses through chooseColor) becomes the panel's colour and sends the panel's
-// action to its target (nil: the responder chain) with the panel as sender. The picker
+// action to its target (nil: the responder chain) with the panel as sender, then posts
+// NSColorPanelColorDidChangeNotification. The picker
 // mask and mode are class settings, kept; the palette is the only picker there is.
 // Leaves out: the other pickers, the colour well, alpha editing, continuous sending.
 // Threads: main thread only.
@@ -9,10 +10,13 @@
 #include <string>
 
 #include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSFontPanel.h"
 #include "platform/appkit/NSWindow.h"
 
 enum : unsigned long { NSColorPanelCrayonModeMask = 0x80, NSColorPanelAllModesMask = 0xFFFF };
 enum : long { NSColorPanelModeCrayon = 7 };
+// Posted by the shared panel (the object) after a pick changed its colour.
+inline constexpr const char* NSColorPanelColorDidChangeNotification = "NSColorPanelColorDidChangeNotification";
 
 class NSColorPanel final : public NSPanel {
  public:
@@ -51,15 +55,4 @@ class NSColorPanel final : public NSPanel {
   std::weak_ptr<NSResponder> m_target;
   std::string m_action;
   std::shared_ptr<NSView> m_well;
-};
-
-// The shared font panel; the stand-in keeps only whether it shows.
-class NSFontPanel final : public NSPanel {
- public:
-  static std::shared_ptr<NSFontPanel> sharedFontPanel();
-  static bool sharedFontPanelExists();
-  using NSPanel::NSPanel;
-  using NSWindow::orderFront;
-  const char* className() const override { return "NSFontPanel"; }
-  void orderFront(const Id& sender);
 };

@@ -86,6 +86,8 @@ class NSWindowDelegate : public NSObject {
   virtual void windowDidFailToExitFullScreen(NSWindow&) {}
   // The frame changed size through full screen.
   virtual void windowDidResize(NSWindow&) {}
+  // The window became the key window (it was not before).
+  virtual void windowDidBecomeKey(NSWindow&) {}
 };
 
 // A view shown in the title bar; only the bottom attribute is laid out.

@@ -16,6 +16,7 @@
 #include "ui/dataarea/base/KQTabBarItemButton.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/services/MeetingServices.h"
 #include "ui/whiteboard/page/WBPageContainerView.h"
 #include "ui/whiteboard/page/WBPageItemView.h"
 #include "ui/whiteboard/tabs/KQViewWhiteBoardItemCtrl.h"
@@ -52,6 +53,22 @@ std::shared_ptr<WBGraphicsObj> MakeObject(const std::string& kind, int x1, int y
   } else {
     points->m_point = {{double(x1), double(y1)}, {double(x2), double(y2)}};
   }
+  return obj;
+}
+
+// The object the page view starts for the mark tool's current tool and settings, over
+// the two corners (a line or a pen stroke from the first point to the second).
+std::shared_ptr<WBGraphicsObj> ToolObject(KQViewWhiteBoardItemCtrl& item, int x1, int y1, int x2, int y2) {
+  auto* tool = MeetingServices::markToolWhiteBoard();
+  auto page = item.containerView ? item.containerView->view_Page : nullptr;
+  if (!tool || !page) return nullptr;
+  const int64_t code = tool->objectType();
+  if (code < 1 || code > 7) return nullptr;
+  auto obj = page->createGraphic(code);
+  auto* points = dynamic_cast<WBPointGraphics*>(obj.get());
+  if (!points) return nullptr;
+  const NSPoint a{double(x1), double(y1)}, b{double(x2), double(y2)};
+  points->m_point = code >= 5 ? WBPageItemView::pointsArrWithRect(WBPageItemView::rectWithPointsArr2({a, b})) : std::vector<NSPoint>{a, b};
   return obj;
 }
 
@@ -123,9 +140,9 @@ bool BoardCommand(const std::string& verb, const std::string& rest) {
     std::string kind;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!(in >> page >> kind >> x1 >> y1 >> x2 >> y2)) return PrintLine("FAIL board draw takes ID PAGE KIND X1 Y1 X2 Y2"), true;
-    auto obj = MakeObject(kind, x1, y1, x2, y2);
-    if (!obj) return PrintLine("FAIL board draw: no kind %s", kind.c_str()), true;
     if (!item->containerView || !item->containerView->addObjectBlock) return PrintLine("FAIL board draw: no page view"), true;
+    auto obj = kind == "tool" ? ToolObject(*item, x1, y1, x2, y2) : MakeObject(kind, x1, y1, x2, y2);
+    if (!obj) return PrintLine("FAIL board draw: no kind %s", kind.c_str()), true;
     item->containerView->addObjectBlock(static_cast<uint32_t>(id), page, obj);
     PrintLine("board drew %llu %d %u", static_cast<unsigned long long>(id), page, obj->m_id);
   } else if (sub == "zoom" || sub == "color") {

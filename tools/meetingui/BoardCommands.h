@@ -8,7 +8,8 @@
 //                  "board objects ID PAGE OBJ:TYPE ...": the page's objects in drawing order
 //   board draw ID PAGE KIND X1 Y1 X2 Y2
 //                  a finished object of KIND (line, arrow, pencil, mask, rect, roundrect,
-//                  ellipse) reported by the board's page view, as a drawing user's would be;
+//                  ellipse, or tool: what the mark tool's tool and settings make) reported
+//                  by the board's page view, as a drawing user's would be;
 //                  prints "board drew ID PAGE OBJ" with the id the core gave it
 //   board zoom ID TAG, board color ID TAG
 //                  the board's zoom menu item TAG (0 400% ... 8 fit page) or background

@@ -83,7 +83,7 @@
 // sheet, layoutset, clock) in DataAreaCommands.h, the share window's and switcher's
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h, the preferences window's (prefs) in PrefsCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
-// window's (remoteset) in RemoteSetCommands.h, the whiteboards' (board) in BoardCommands.h,
+// window's (remoteset) in RemoteSetCommands.h, the whiteboards' (board) in BoardCommands.h, the mark tool's (marktool) in MarkToolCommands.h,
 // the documents list's (documents, docmenu, docrename, docdelete, docopen) in DocumentCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
@@ -177,6 +177,7 @@
 #include "tools/meetingui/PrefsCommands.h"
 #include "tools/meetingui/BoardCommands.h"
 #include "tools/meetingui/DocumentCommands.h"
+#include "tools/meetingui/MarkToolCommands.h"
 #include "tools/meetingui/LanguageSheetCommands.h"
 #include "tools/meetingui/RemoteSetCommands.h"
 #include "tools/meetingui/DataAreaCommands.h"
@@ -377,6 +378,7 @@ class MeetingUi {
     } else if (meetingui::DataAreaCommand(verb, rest)) {
     } else if (meetingui::BoardCommand(verb, rest)) {
     } else if (meetingui::DocumentCommand(verb, rest)) {
+    } else if (meetingui::MarkToolCommand(verb, rest)) {
     } else if (meetingui::ShareWindowCommand(verb, rest)) {
     } else if (verb == "chat") {
       ChatCommand(rest);

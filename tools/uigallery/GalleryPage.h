@@ -18,6 +18,8 @@ struct GalleryPage {
   std::vector<std::pair<std::string, std::shared_ptr<NSView>>> namedViews;
   // Named windows beside the page's own; made visible by `shown`.
   std::vector<std::pair<std::string, std::shared_ptr<NSWindow>>> otherWindows;
+  // The picture also writes each further window as "<picture>-<name>.png".
+  bool pictureOtherWindows = false;
   // Runs once the windows have their backends (live) or before the picture is drawn.
   std::function<void()> shown;
   // Runs on every pump of the live window.
@@ -118,6 +120,8 @@ GalleryPage MakeContactsPage();
 GalleryPage MakeDocumentsPage();
 // A whiteboard tab of five pages in the data area, both menu windows open over it.
 GalleryPage MakeBoardPage();
+// The mark-tool palette over a document's board tab, with a document tool view of each width.
+GalleryPage MakeMarkToolPage();
 // The meeting window's three columns as coloured panes, the recording tool item over a
 // record button, and the caption window as the further window "caption".
 GalleryPage MakePeripheryPage();

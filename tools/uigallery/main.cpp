@@ -97,7 +97,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(g_err,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|documents|sharetabs|ballot|board|periphery|layoutset|layoutset-public|"
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms|login|login-settings|account|join-login|join-home|startup|startup-password|tiles|tabbar|datatoolbars|share|invite|contacts|documents|sharetabs|ballot|board|marktool|periphery|layoutset|layoutset-public|"
                "menu|about|exit|uploadlog|preferences [--tab audio|meeting|general] [--step N]|language-sheet|remote-settings [--tab audio|video]|home [--login public|private] [--presence yes|no] [--rows]|meeting-lists|calls|files [--hover]|me|wbchoosers|wbobjects [--scene SCENE.json [--scale S] [--svg OUT.svg]]|web [--h5 meetingDetail|createMeeting|register|roomInfo|fileShare] [--room N] [--url URL]|wbpage [--scene SCENE.json] [--events FILE] [--export OUT.png] [--chair] [--state uploading|ok|failed] [--clip IN.h264] [--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -231,6 +231,7 @@ int main(int argc, char** argv) {
                                                           {"sharetabs", MakeShareTabsPage},
                                                           {"ballot", MakeBallotPage},
                                                           {"board", MakeBoardPage},
+                                                          {"marktool", MakeMarkToolPage},
                                                           {"periphery", MakePeripheryPage},
                                                           {"layoutset", MakeLayoutSetPage},
                                                           {"layoutset-public", MakeLayoutSetPublicPage},
@@ -297,6 +298,16 @@ int main(int argc, char** argv) {
     if (!(page.drawSheet ? Renderer::writePNGWithSheet(*page.window, png) : Renderer::writePNG(*page.window, png))) {
       std::fprintf(g_err, "uigallery: cannot write %s\n", png.c_str());
       return 1;
+    }
+    if (page.pictureOtherWindows) {
+      const std::string base = png.size() > 4 && png.ends_with(".png") ? png.substr(0, png.size() - 4) : png;
+      for (const auto& [name, window] : page.otherWindows) {
+        window->displayIfNeeded();
+        const std::string other = base + "-" + name + ".png";
+        if (Renderer::writePNG(*window, other)) continue;
+        std::fprintf(g_err, "uigallery: cannot write %s\n", other.c_str());
+        return 1;
+      }
     }
     PrintTextRects(page);
     PrintSheetTextRects(page);

@@ -7,7 +7,9 @@
 #include "ui/dataarea/KQWndLayoutSetCtrl.h"
 #include "ui/meeting/services/MeetingServices.h"
 #include "ui/whiteboard/documents/KQDocumentsViewCtrl.h"
+#include "ui/whiteboard/marktool/KQMarkToolWhiteBoardCtrl.h"
 #include "ui/whiteboard/tabs/MutiWBCtrl.h"
+#include "ui/whiteboard/toolbars/KQDocumentToolView.h"
 
 namespace {
 
@@ -20,6 +22,10 @@ void InstallDataAreaServices() {
   MeetingServices::setDataAreaMaker([] { return KQViewMeetingDataAreaCtrl::make(); });
   MutiWBCtrl::installMaker();
   KQDocumentsViewCtrl::install();
+  KQDocumentToolView::registerWithToolBar();
+  // A program that set a mark tool of its own (the gallery, a test's fake) keeps it.
+  if (!MeetingServices::markToolWhiteBoard())
+    MeetingServices::setMarkToolWhiteBoard(KQMarkToolWhiteBoardCtrl::shareInstance().get());
   MeetingServices::setLayoutSetWindowMaker([] { return KQWndLayoutSetCtrl::make(); });
   MeetingServices::setLayoutForLCRMaker([] { return KQViewMeetingLayoutForLCRCtrl::make(); });
   MeetingServices::setShareWindowMaker([] { return KQShareController::make(); });

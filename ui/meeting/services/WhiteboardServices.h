@@ -44,7 +44,8 @@ class IMarkToolWhiteBoardCtrl {
   virtual void hiddenWindow() = 0;
   // Back to the edge of the whiteboard area, aware of full screen and the full area.
   virtual void resetOriginRect() = 0;
-  // YES while the window is shown.
+  // YES while the member wants the window: set by showWindow, cleared by closeWindow,
+  // kept by hiddenWindow (YES before it was ever shown).
   virtual bool bShowMarkTool() = 0;
   // Closes the window with its colour and font panels.
   virtual void closeWindow() = 0;
