@@ -1417,6 +1417,10 @@ corva_stages(homelists_tests
   # the main loop, as in uidata_tests.
   TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.* HomeDetail.* InstantList.* PanelPicture.* Rows.*)
 
+corva_stages(homecontacts_tests
+  # A search timed after select-all on a large company.
+  TIMING ContactsTableScale.*)
+
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
   # events from threads of its own.
