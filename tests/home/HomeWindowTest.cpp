@@ -1193,9 +1193,14 @@ TEST_F(CallWindows, TheWindowIs400By140AtLevel25WithTheInvitersNameOverThePictur
   call->view()->layoutSubtreeIfNeeded();
   const NSRect accept = call->acceptBtn()->frame(), refuse = call->refuseBtn()->frame();
   EXPECT_EQ(accept.size.width, 90);
-  EXPECT_EQ(accept.origin.x, 100);
   EXPECT_EQ(refuse.size.width, 90);
-  EXPECT_EQ(refuse.origin.x + refuse.size.width, call->view()->frame().size.width - 100);
+  // The answers leave the centred name and prompt uncovered.
+  call->nameLab()->sizeToFit();
+  call->view()->layoutSubtreeIfNeeded();
+  for (const auto& label : {call->nameLab(), call->tipsLab()}) {
+    EXPECT_LE(accept.origin.x + accept.size.width, label->frame().origin.x) << label->stringValue();
+    EXPECT_GE(refuse.origin.x, label->frame().origin.x + label->frame().size.width) << label->stringValue();
+  }
   EXPECT_EQ(refuse.origin.y, accept.origin.y);
 }
 

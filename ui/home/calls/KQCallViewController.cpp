@@ -28,6 +28,7 @@ std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* ima
   auto button = BLButton::initWithTile(NSString::from(titleKey), NSImage::imageNamed(image), BLButtonTypeImageTop,
                                        target, action);
   button->setTopMargin(1);
+  button->setTextColor(NSColor::whiteColor());
   return button;
 }
 
@@ -89,6 +90,10 @@ KQCallViewController::~KQCallViewController() {
 
 std::shared_ptr<BLWindow> KQCallViewController::window() const { return bl_window(*this); }
 
+// The answer buttons sit this far in from the sides, clear of the centred name and prompt
+// (100 points in would cover a name in a 400-point window).
+constexpr double kButtonInset = 20;
+
 void KQCallViewController::setupUI() {
   BLViewController::setupUI();
   auto root = view();
@@ -116,13 +121,13 @@ void KQCallViewController::setupUI() {
     make.height().greaterThanOrEqualToConstant(1);
   });
   ConstraintMaker::make(m_acceptBtn, [&](ConstraintMaker& make) {
-    make.left().equalTo(root).offset(100);
+    make.left().equalTo(root).offset(kButtonInset);
     make.bottom().equalTo(root).offset(-30);
     make.width().equalToConstant(90);
     make.height().equalToConstant(90);
   });
   ConstraintMaker::make(m_refuseBtn, [&](ConstraintMaker& make) {
-    make.right().equalTo(root).offset(-100);
+    make.right().equalTo(root).offset(-kButtonInset);
     make.width().equalTo(m_acceptBtn);
     make.height().equalTo(m_acceptBtn);
     make.top().equalTo(m_acceptBtn);
