@@ -1305,6 +1305,9 @@ corva_stages(uimeetingframe_tests
          MeetingUiShare.PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTime
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
+  # Invitations between two meetingui runs through avmptool cp into a confserver room (four
+  # programs); the call windows run in process under ASan (CallWindows.* in home_tests).
+  NOASAN CallInvitation.*
   # The peer's flood measured in real time: the window's longest main-loop stall.
   TIMING MeetingUiChat.AFloodOfLongMessagesNeitherBlocksTheMainLoopNorGrowsTheMemory
   # meetingui and a chair peer (corecli) in a confserver room: the meeting's end end to
