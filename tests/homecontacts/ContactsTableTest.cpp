@@ -343,6 +343,30 @@ TEST_F(ContactsTable, AnEmptyDepartmentOnTheContactsTabShowsThePlaceholder) {
   EXPECT_EQ(split->detailItem()->viewController(), table);
 }
 
+TEST_F(ContactsTable, CachedFavouritesShowFirstThenTheServers) {
+  Seed(kFive);
+  // The cached favourites, Ann and Bob; the server's are Cid, Dan and Eve.
+  const std::string cached = BLDBModel::dbTableName("BLDBTableCollectionList");
+  KQDBManager::store().createTable(cached, TagOnlineUserInfoObj());
+  ASSERT_EQ(Sqlite("delete from " + cached + "; insert into " + cached +
+                   " (userID, sortID, nickname, name, status, isCollection) values (1, 1, 'Ann', 'Ann', 2, 1),"
+                   " (2, 2, 'Bob', 'Bob', 2, 1);"),
+            "");
+  route.collectionGroups = R"({"name":"Favourites","id":77,"type":"Collection","userNum":3})";
+  route.members = {3, 4, 5};
+  Open();
+  table->setRightViewType(3);
+  std::vector<size_t> shown;
+  table->loadCollectionListWithSuccessBlock([&](const ContactList& favourites) { shown.push_back(favourites.size()); },
+                                            nullptr);
+  ASSERT_TRUE(WaitFor([&] { return shown.size() == 2 && Rows().size() == 3; })) << shown.size();
+  EXPECT_EQ(shown, (std::vector<size_t>{2, 3}));
+  std::vector<int64_t> ids;
+  for (const auto& contact : Rows()) ids.push_back(contact->userID);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int64_t>{3, 4, 5}));
+}
+
 struct LiteralCase {
   const char* key;
   std::vector<std::string> found;
