@@ -284,14 +284,17 @@ class ToolHome final : public IHomeWindow {
   void setApplicationStep(int step) override {
     if (step != m_step) PrintLine("step %d", step);
     m_step = step;
-    // As the program's step does: the call windows close at steps 1, 3 and 4.
-    NSNotificationCenter::defaultCenter().postNotification(kNotificationAppStepTypeChange,
-                                                           NSNumber::numberWithInteger(step));
+    // As the program's step does, for the call windows (closed at steps 1, 3 and 4).
+    if (m_postSteps)
+      NSNotificationCenter::defaultCenter().postNotification(kNotificationAppStepTypeChange,
+                                                             NSNumber::numberWithInteger(step));
   }
+  void setPostSteps(bool post) { m_postSteps = post; }
   void showHomeWindow() override { PrintLine("home"); }
 
  private:
   int m_step = kStepHome;
+  bool m_postSteps = false;
 };
 
 // The window a person sees in front: the meeting window once it is up, else the
@@ -1236,6 +1239,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     ToolHome home;
+    home.setPostSteps(presence);
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
