@@ -1312,6 +1312,9 @@ corva_stages(uimeetingframe_tests
          MeetingUiShare.PausedThroughTheItemsButtonTheRecordingLastsItsRecordedTime
   # Chat end to end: meetingui and a corecli peer, two programs, in a confserver room.
   NOASAN MeetingUiChat.*
+  # Invitations between two meetingui runs through avmptool cp into a confserver room (four
+  # programs); the call windows run in process under ASan (CallWindows.* in home_tests).
+  NOASAN CallInvitation.*
   # The peer's flood measured in real time: the window's longest main-loop stall.
   TIMING MeetingUiChat.AFloodOfLongMessagesNeitherBlocksTheMainLoopNorGrowsTheMemory
   # meetingui and a chair peer (corecli) in a confserver room: the meeting's end end to
@@ -1424,6 +1427,10 @@ corva_stages(homelists_tests
   # The web data layer's request thread and the stand-in's server threads deliver to
   # the main loop, as in uidata_tests.
   TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.* HomeDetail.* InstantList.* PanelPicture.* Rows.*)
+
+corva_stages(homecontacts_tests
+  # A search timed after select-all on a large company.
+  TIMING ContactsTableScale.*)
 
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its

@@ -1072,8 +1072,10 @@ TEST_F(CallWindows, TheNameShownIsTheOneKnownForThePresenceServersInviterId) {
   } const cases[] = {
       {"an honest unknown inviter", "7", 7, "Bob", "Bob"},
       {"a known inviter claiming another name", "8", 8, "The Boss", "Carol"},
-      {"an unknown inviter claiming a known user", "9", 8, "Carol", "9"},
+      {"an unknown inviter claiming a known user", "9", 8, "Carol", " "},
       {"a known inviter claiming another id", "8", 12, "Dave", "Carol"},
+      {"an unknown inviter without a name", "10", 10, "", " "},
+      {"a name that is also a text key", "11", 11, "invite", "invite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1148,6 +1150,107 @@ TEST_F(CallWindows, AWithdrawnInvitationClosesItsWindowAndAnotherUserCannotWithd
   EXPECT_EQ(Views()[0]->inviteModel()->inviteId, 56u);
   Connection().WaitIdle();
   EXPECT_TRUE(Answers().empty()) << "a withdrawn invitation is not answered";
+}
+
+TEST_F(CallWindows, TheWindowIs400By140AtLevel25WithTheInvitersNameOverThePicture) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  ASSERT_EQ(Views().size(), 1u);
+  auto call = Views()[0];
+  auto window = call->window();
+  EXPECT_EQ(window->frame().size.width, 400);
+  EXPECT_EQ(window->frame().size.height, 140);
+  EXPECT_EQ(window->level(), 25);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(call->nameLab()->stringValue(), "Bob");
+  EXPECT_EQ(call->tipsLab()->stringValue(), KQCommonString::getCommonStringByKey("call_tips")->utf8());
+  ASSERT_TRUE(call->bkgdView()->image());
+  EXPECT_EQ(call->bkgdView()->image()->name(), "contacts_call_bg");
+  call->view()->layoutSubtreeIfNeeded();
+  const NSRect accept = call->acceptBtn()->frame(), refuse = call->refuseBtn()->frame();
+  EXPECT_EQ(accept.size.width, 90);
+  EXPECT_EQ(refuse.size.width, 90);
+  // The answers leave the centred name and prompt uncovered.
+  call->nameLab()->sizeToFit();
+  call->view()->layoutSubtreeIfNeeded();
+  for (const auto& label : {call->nameLab(), call->tipsLab()}) {
+    EXPECT_LE(accept.origin.x + accept.size.width, label->frame().origin.x) << label->stringValue();
+    EXPECT_GE(refuse.origin.x, label->frame().origin.x + label->frame().size.width) << label->stringValue();
+  }
+  EXPECT_EQ(refuse.origin.y, accept.origin.y);
+}
+
+// The whole answers as the presence business recorded them, reason code included.
+std::vector<std::string> FullAnswers(const std::vector<std::string>& calls) {
+  std::vector<std::string> found;
+  for (const auto& call : calls)
+    if (call.rfind("AcceptInvite", 0) == 0 || call.rfind("RejectInvite", 0) == 0) found.push_back(call);
+  return found;
+}
+
+TEST_F(CallWindows, ARefusalByTimeOrCloseButtonCarriesReason17) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  NSRunLoop::advance(KQCallViewController::kAutoCloseMs);
+  Invite("8", 56, "Carol");
+  Views().at(0)->performAction("windowCloseAction", nullptr);
+  Connection().WaitIdle();
+  EXPECT_TRUE(Views().empty());
+  const auto answers = FullAnswers(online.Business().Calls());
+  ASSERT_EQ(answers.size(), 2u);
+  for (const auto& answer : answers) EXPECT_NE(answer.find("\"mode\":17"), std::string::npos) << answer;
+}
+
+struct StepCase {
+  int step;
+  bool closes;
+};
+
+class CallWindowsAtAStep : public CallWindows, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(CallWindowsAtAStep, StepsOfLoginMeetingAndStartUpCloseEveryWindowUnanswered) {
+  ASSERT_TRUE(online.user);
+  manager.setCurrentStep(2);
+  Invite("7", 55, "Bob");
+  Invite("8", 56, "Carol");
+  ASSERT_EQ(Views().size(), 2u);
+  manager.setCurrentStep(GetParam().step);
+  EXPECT_EQ(Views().empty(), GetParam().closes);
+  Connection().WaitIdle();
+  EXPECT_TRUE(Answers().empty());
+  manager.setCurrentStep(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CallWindowsAtAStep,
+                         ::testing::Values(StepCase{1, true}, StepCase{2, false}, StepCase{3, true}, StepCase{4, true}));
+
+TEST_F(CallWindows, ASecondInvitationOfTheSameInviterClosesTheFirstUnanswered) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  auto first = Views().at(0);
+  Invite("7", 58, "Bob");
+  ASSERT_EQ(Views().size(), 1u);
+  EXPECT_EQ(Views()[0]->inviteModel()->inviteId, 58u);
+  EXPECT_FALSE(first->window()->isVisible());
+  Connection().WaitIdle();
+  EXPECT_TRUE(Answers().empty());
+}
+
+TEST_F(CallWindows, SignedOutOfPresenceTheAnswerIsLoggedAsNotSentAndTheWindowStillCloses) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  Invite("8", 56, "Carol");
+  ASSERT_EQ(Views().size(), 2u);
+  online.imp->SetLocalUser(0, 0);
+  online.rig.log.Clear();
+  Views()[0]->refuseBtn()->performClick();
+  Views()[0]->acceptBtn()->performClick();
+  NSRunLoop::runUntilIdle();
+  Connection().WaitIdle();
+  EXPECT_TRUE(Views().empty());
+  EXPECT_TRUE(Answers().empty());
+  // The presence service names both answers "AcceptInvite".
+  EXPECT_EQ(online.rig.log.CountContaining("AcceptInvite call failed, current not logged in."), 2u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ testsupport::HttpScriptedReply GroupsRoute::Answer(const testsupport::HttpRecord
   if (request.method == "PUT") return datatest::Json(ok);
   if (request.path.find("/users") != std::string::npos) return datatest::Json(testsupport::ContactList(members), membersDelayMs);
   if (request.query.find("Collection") != std::string::npos)
-    return datatest::Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}");
+    return datatest::Json("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[" + collectionGroups + "]}");
   if (listCode != 1)
     return datatest::Json("{\"resCode\":" + std::to_string(listCode) + ",\"resMessage\":\"list refused\"}", listDelayMs);
   std::string list;

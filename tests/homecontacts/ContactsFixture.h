@@ -30,6 +30,8 @@ struct GroupsRoute {
   int listDelayMs = 0;
   int membersDelayMs = 0;
   int listCode = 1;
+  // The favourites group's JSON entries ("" none); its members are `members`.
+  std::string collectionGroups;
   testsupport::HttpScriptedReply Answer(const testsupport::HttpRecordedRequest& request);
 };
 

@@ -521,6 +521,47 @@ TEST_F(JwpBusinessTest, IncomingInvitationsAreAnsweredOrCanceled) {
   EXPECT_EQ(OnlineImpl()->IncomingCount(), 0u);
 }
 
+// Two users on the same access point: the invitation, its answer and its withdrawal
+// reach the other side through the access point alone.
+TEST_F(JwpBusinessTest, TheAccessPointRelaysInvitationsAnswersAndWithdrawalsBetweenItsUsers) {
+  LoginAndJoin();
+  // Declared first: the callee's connection goes before its listeners.
+  testsupport::JwpListenerRecorder calleeListener;
+  BusinessCalls calleeCalls;
+  HRESULT hr = E_FAIL;
+  FRAMEWORKSDK::INonDelegatingUnknown* object = JwpConnectionImpl::CreateInstance(nullptr, &services, &hr);
+  ASSERT_EQ(hr, S_OK);
+  object->NonDelegatingAddRef();
+  auto* callee = static_cast<JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
+  struct Release {
+    JwpConnectionImpl* conn;
+    ~Release() {
+      conn->Logout();
+      static_cast<FRAMEWORKSDK::CFrameUnknown*>(conn)->NonDelegatingRelease();
+    }
+  } release{callee};
+  ASSERT_EQ(callee->AddListener(&calleeListener), S_OK);
+  void* business = nullptr;
+  ASSERT_EQ(callee->QueryBusiness(sonvix::IID_IJwpOnline, &business), S_OK);
+  auto* calleeOnline = static_cast<sonvix::IJwpOnline*>(business);
+  ASSERT_EQ(calleeOnline->AddListener(&calleeCalls), S_OK);
+  ASSERT_EQ(callee->Login(ap->AddrLink().c_str(), nullptr, "app", kToken, "dev2", "comp", "callee", "mx", "ext", true,
+                          true),
+            S_OK);
+  ASSERT_TRUE(calleeListener.WaitFor("login 0"));
+
+  uint32_t id = 0;
+  ASSERT_EQ(online->InviteUsers({"callee", "absent"}, {}, "g1", "hello", &id), S_OK);
+  const std::string seq = std::to_string(id);
+  ASSERT_TRUE(calleeCalls.WaitFor("income user " + seq + " g1 hello"));
+  ASSERT_EQ(calleeOnline->RejectInvite("user", id, "no"), S_OK);
+  ASSERT_TRUE(calls.WaitFor("rejected callee " + seq + " 0 no"));
+  ASSERT_EQ(online->InviteUsers({"callee"}, {}, "g2", "again", &id), S_OK);
+  ASSERT_TRUE(calleeCalls.WaitFor("income user " + std::to_string(id) + " g2 again"));
+  ASSERT_EQ(online->AbandonInvite({"callee"}, {}, id), S_OK);
+  ASSERT_TRUE(calleeCalls.WaitFor("canceled user " + std::to_string(id) + " 1"));
+}
+
 TEST_F(JwpBusinessTest, UnansweredInvitationsExpireOnThe91stTick) {
   LoginAndJoin();
   Freeze();

@@ -1393,8 +1393,8 @@ TEST_F(Program, AnAcceptedCallOnScreenEntersTheInvitedRoomWithJoinType1) {
   EXPECT_EQ(OnDisplay("import -window root '" + shot + "'", dir / "import.txt"), 0);
   if (const char* to = std::getenv("CORVA_KEEP_PICTURES"); to && *to && fs::exists(shot))
     fs::copy_file(shot, std::string(to) + "-call-window.png", fs::copy_options::overwrite_existing);
-  // Accept: 88 by 30, 24 from the window's right and 20 from its bottom.
-  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 332 105 click 1", dir / "xdotool.txt"), 0)
+  // Accept: 90 by 90, 20 from the window's left and 30 from its bottom.
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 65 65 click 1", dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + room + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
@@ -1421,7 +1421,7 @@ TEST_F(Program, AcceptingACallThatNamesNoRoomShowsTheAlertAndEntersNothing) {
       << "no call window on screen\n" << Logs();
   std::string call = testsupport::ReadFile(ids);
   call.erase(call.find_last_not_of("\n") + 1);
-  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 332 105 click 1", dir / "xdotool.txt"), 0)
+  ASSERT_EQ(OnDisplay("xdotool mousemove --window " + call + " 65 65 click 1", dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   EXPECT_TRUE(WaitForLogText("call window: invitation 55 not accepted")) << Logs();
   EXPECT_TRUE(WaitOnDisplay("! xwininfo -id " + call + " | grep -q IsViewable")) << "the call window closes";

@@ -114,6 +114,10 @@ std::vector<FakeServerAction> FakeAccessPoint::Answer(const FakeServerReceived& 
     return {};
   switch (document["id"].GetInt()) {
     case 10000: {
+      if (document.HasMember("user_id") && document["user_id"].IsString()) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_sessionUsers[received.sessionId] = document["user_id"].GetString();
+      }
       if (!script.answerLogin) return {};
       std::string members;
       if (script.loginWithResult) members += ",\"result\":" + std::to_string(script.loginResult);
@@ -132,8 +136,61 @@ std::vector<FakeServerAction> FakeAccessPoint::Answer(const FakeServerReceived& 
       return {FakeServerAction::Send(JsonReply("GS", 14101, ",\"result\":" + std::to_string(script.joinResult)))};
     case 14102:
       return {FakeServerAction::Send(JsonReply("GS", 14103, ",\"result\":" + std::to_string(script.leaveResult)))};
+    case 14000:
+    case 14003:
+    case 14006:
+      Relay(document, received.sessionId);
+      return {};
     default:
       return {};
+  }
+}
+
+std::vector<uint16_t> FakeAccessPoint::SessionsOf(const std::string& user) {
+  std::vector<uint16_t> sessions;
+  std::lock_guard<std::mutex> hold(m_mutex);
+  for (const auto& [session, who] : m_sessionUsers)
+    if (who == user) sessions.push_back(session);
+  return sessions;
+}
+
+void FakeAccessPoint::Relay(const rapidjson::Document& document, uint16_t from) {
+  auto text = [&](const char* key) -> std::string {
+    auto it = document.FindMember(key);
+    return it != document.MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
+  };
+  auto number = [&](const char* key) -> int64_t {
+    auto it = document.FindMember(key);
+    return it != document.MemberEnd() && it->value.IsInt64() ? it->value.GetInt64() : 0;
+  };
+  std::string sender;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto it = m_sessionUsers.find(from);
+    if (it == m_sessionUsers.end()) return;  // not logged in: nothing to relay
+    sender = it->second;
+  }
+  const std::string seq = std::to_string(number("seq_id"));
+  const int command = document["id"].GetInt();
+  if (command == 14003) {
+    // An answer: to the inviter, as the callee's result (0 accepted, 1 refused).
+    const std::string members = ",\"seq_id\":" + seq + ",\"user_id\":" + Quoted(sender) +
+                                ",\"result\":" + std::to_string(number("operate")) +
+                                ",\"extend_info\":" + Quoted(text("extend_info"));
+    for (uint16_t session : SessionsOf(text("user_id"))) SendTo(session, JsonReply("GS", 14001, members));
+    return;
+  }
+  // An invitation (14000) or its withdrawal (14006): to each callee's sessions, from the sender.
+  auto callees = document.FindMember("callee_info");
+  if (callees == document.MemberEnd() || !callees->value.IsArray()) return;
+  const std::string members =
+      command == 14000 ? ",\"seq_id\":" + seq + ",\"user_id\":" + Quoted(sender) + ",\"group_id\":" +
+                             Quoted(text("group_id")) + ",\"extend_info\":" + Quoted(text("extend_info"))
+                       : ",\"seq_id\":" + seq + ",\"user_id\":" + Quoted(sender);
+  for (const auto& callee : callees->value.GetArray()) {
+    if (!callee.IsObject() || !callee.HasMember("user_id") || !callee["user_id"].IsString()) continue;
+    for (uint16_t session : SessionsOf(callee["user_id"].GetString()))
+      SendTo(session, JsonReply("GS", command == 14000 ? 14002 : 14004, members));
   }
 }
 

@@ -3,16 +3,21 @@
 // the access connection's sessions, answers its JSON login, group join and leave (and the
 // gateway's XML login 8701) and the business commands as scripted, pushes the server's own messages (forced logout
 // 10004, group lists 14109-14111, the gateway's bye 8709) and records every text it
-// received.
+// received. Unscripted, it relays invitations between the users logged in on it: an
+// invitation (14000) reaches each callee's sessions as 14002 from the inviter, a
+// withdrawal (14006) as 14004, and an answer (14003) the inviter's as 14001.
 //
 // Threads: answers run on the fake server's event thread; m_mutex guards the script and
 // the texts. Tests call everything from any thread.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "tests/support/FakeServer.h"
 
@@ -78,6 +83,8 @@ class FakeAccessPoint {
 
  private:
   std::vector<FakeServerAction> Answer(const FakeServerReceived& received);
+  void Relay(const rapidjson::Document& document, uint16_t from);
+  std::vector<uint16_t> SessionsOf(const std::string& user);
 
   FakeServer m_server;
   uint16_t m_appId;
@@ -86,6 +93,7 @@ class FakeAccessPoint {
   AccessPointScript m_script;         // guarded by m_mutex
   std::vector<std::string> m_texts;   // guarded by m_mutex
   int m_logins = 0;                   // guarded by m_mutex
+  std::map<uint16_t, std::string> m_sessionUsers;  // the user each session logged in as; guarded by m_mutex
   std::function<void(const std::string&)> m_observer;  // guarded by m_mutex
 };
 

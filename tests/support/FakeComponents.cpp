@@ -126,11 +126,12 @@ const ComponentClassEntry kKitClasses[] = {
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
   // bit 1 the file manager's, bit 2 the whiteboard's three, bit 3 the media path's three,
-  // bit 4 the video device's, bit 6 the screen share's host and viewer; the kit's "AVEnv"
+  // bit 4 the video device's, bit 6 the screen share's host and viewer, bit 7 the access
+  // connection; the kit's "AVEnv"
   // only with bit 5.
-  static const std::array<std::vector<ComponentClassEntry>, 128> variants = [] {
-    std::array<std::vector<ComponentClassEntry>, 128> made;
-    for (int variant = 0; variant < 128; ++variant)
+  static const std::array<std::vector<ComponentClassEntry>, 256> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 256> made;
+    for (int variant = 0; variant < 256; ++variant)
       for (const ComponentClassEntry& row : kKitClasses) {
         const std::string name = row.name;
         if ((variant & 1) && name == "ScreenRecorder") continue;
@@ -143,6 +144,7 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
         if ((variant & 16) && name == "VideoDevice") continue;
         if (!(variant & 32) && name == "AVEnv") continue;
         if ((variant & 64) && (name == "VncHostMP" || name == "VncViewMP")) continue;
+        if ((variant & 128) && name == "JwpConnection") continue;
         made[variant].push_back(row);
       }
     return made;
@@ -151,7 +153,7 @@ HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
   const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0) |
                       (g_kit && g_kit->realWhiteBoard ? 4 : 0) | (g_kit && g_kit->realMediaPath ? 8 : 0) |
                       (g_kit && g_kit->realVideoDevice ? 16 : 0) | (g_kit && g_kit->dongleAVEnv ? 32 : 0) |
-                      (g_kit && g_kit->realScreenShare ? 64 : 0);
+                      (g_kit && g_kit->realScreenShare ? 64 : 0) | (g_kit && g_kit->realAccessConnection ? 128 : 0);
   if (table) *table = variants[variant].data();
   if (count) *count = uint32_t(variants[variant].size());
   return S_OK;

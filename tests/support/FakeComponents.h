@@ -508,6 +508,10 @@ class FakeComponents {
   // is registered (set before the framework starts): desktop shares then go through the
   // room's screen-share server.
   bool realScreenShare = false;
+  // The real "JwpConnection" answers instead of the kit's, when its module is registered
+  // (set before the framework starts): the online service then signs in at a real access
+  // point.
+  bool realAccessConnection = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.

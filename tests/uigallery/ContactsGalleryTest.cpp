@@ -1,6 +1,6 @@
 // The contacts tab's page of the gallery over the company of tests/data/home: the four
 // entries on the column's "#E8ECF3" (the chosen groups entry white), the three groups
-// unfolded below their entry, the first group's members beside the column, and the
+// unfolded below their entry, five members beside the column (two checked, Invite on), and the
 // group window with both pickers (three marks at the left, three rows at the right);
 // the live window on an Xvfb display of the test's own equals the picture.
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@ using gallerycapture::CountWithin;
 using gallerycapture::NamedView;
 
 constexpr uint32_t kColumn = 0xE8ECF3, kWhite = 0xFFFFFF, kTickBlue = 0x0F87E4;
-constexpr int kEntry = 50, kGroupRow = 40, kPickerRow = 40;
+constexpr uint32_t kBoxGround = 0xF9FBFF;
+constexpr int kEntry = 50, kGroupRow = 40, kPickerRow = 40, kMemberRow = 55;
 
 class ContactsGallery : public gallerycapture::GalleryPage {};
 
@@ -44,11 +45,20 @@ TEST_F(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowSh
   for (int row = 0; row < 3; ++row)
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {groups.x + 15, groups.y + row * kGroupRow + 12, 100, 16}, kWhite), 20)
         << "group row " << row;
-  // The first group's three members, then an empty list.
-  for (int row = 0; row < 3; ++row)
-    EXPECT_GT(gallerycapture::CountOtherThan(picture, {members.x + 10, members.y + row * kEntry + 15, 120, 20}, kWhite), 20)
+  // Five members with their names, then an empty list; the first two checked, and Invite
+  // on (its white title over its picture).
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_GT(gallerycapture::CountOtherThan(picture, {members.x + 45, members.y + row * kMemberRow + 10, 100, 20}, kWhite), 20)
         << "member row " << row;
-  EXPECT_EQ(gallerycapture::CountOtherThan(picture, {members.x + 10, members.y + 4 * kEntry + 15, 120, 20}, kWhite), 0);
+    const int ticks = CountNear(picture, {members.x, members.y + row * kMemberRow, 40, kMemberRow}, kTickBlue);
+    if (row < 2) EXPECT_GT(ticks, 40) << "checked row " << row;
+    else EXPECT_EQ(ticks, 0) << "unchecked row " << row;
+  }
+  EXPECT_EQ(gallerycapture::CountOtherThan(picture, {members.x + 45, members.y + 5 * kMemberRow + 15, 120, 20}, kBoxGround), 0);
+  const Box invite = NamedView(out, "invite");
+  ASSERT_EQ(invite.w, 80) << out;
+  EXPECT_GT(CountNear(picture, invite, 0x3C98FE), 80 * 32 / 2) << "the Invite picture";
+  EXPECT_GT(CountNear(picture, invite, kWhite), 30) << "Invite's title in white: enabled";
   // Both pickers: the marked three at the left, their rows at the right.
   EXPECT_GE(CountWithin(picture, {left.x, left.y, 45, left.h}, kTickBlue), 3 * 60);
   for (int row = 0; row < 3; ++row)

@@ -79,10 +79,14 @@ TEST_F(MeetingListsGallery, ThreeCallWindowsStackFromTheCentre) {
   EXPECT_EQ(first.y - second.y, 40) << "40 higher on the screen";
   EXPECT_EQ(third.x - second.x, 30);
   EXPECT_EQ(second.y - third.y, 40);
-  // The last window lies on top, whole: white but for its name, text and two buttons.
-  EXPECT_GT(MagickCount(png, third, "#FFFFFF"), 400 * 140 / 2);
+  // The last window lies on top, whole: its picture, the white name and prompt, a green
+  // and a red round button.
+  EXPECT_GT(MagickCount(png, third, "#2B63D9"), 400 * 140 / 3);
+  EXPECT_GT(MagickCount(png, third, "#FFFFFF"), 200) << "the name and the prompt";
+  EXPECT_GT(MagickCount(png, third, "#2DBE60"), 1000) << "accept";
+  EXPECT_GT(MagickCount(png, third, "#F2453D"), 1000) << "refuse";
   // Of the others, the strip that shows below the next one.
-  EXPECT_GT(MagickCount(png, {first.x, second.y + second.h, first.w, 40}, "#FFFFFF"), 400 * 40 / 3);
+  EXPECT_GT(MagickCount(png, {first.x, second.y + second.h, first.w, 40}, "#2B63D9"), 400 * 40 / 3);
 }
 
 TEST_F(MeetingListsGallery, TheLiveWindowsEqualTheirPictures) {

@@ -26,7 +26,8 @@
 //   avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]
 //     runs the fake access point (and older gateway) for sessions of application A
 //     (default 1) on 127.0.0.1:P and prints every text it receives ("recv <text>"), its
-//     tokens and check codes masked.
+//     tokens and check codes masked. It relays invitations, their answers and withdrawals
+//     between the users logged in on it, as an access point does.
 //   avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S]
 //                [--ca FILE] [--plain-http 1]
 //   avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]

@@ -1,4 +1,4 @@
-// meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F]
+// meetingui --config FILE --data DIR --link LINK (--room R | --presence PLINK) --user U [--room-password-file F]
 //           [--media] [--private-server] [--session-timeout MS] [--system-audio]
 //           [--virtual-camera RRGGBB [--virtual-camera RRGGBB]] [--video-encoder x264|openh264] [--audio-devices M,S]
 //           [--cameras N] [--live] [--screen-share] [--room-files] [--png-dir DIR]
@@ -27,6 +27,10 @@
 // up, "meeting shown" once the meeting window is up (live, after "meeting window ID"),
 // "home" when the way back shows the home window, and "runinfo KEY=VALUE" for the run
 // information after a leave.
+// With --presence and no --room it enters no room at first: signed in to presence at the
+// access point PLINK as U (a user id), it shows the call windows of the invitations that
+// come and takes the call commands (CallCommands.h); an accepted one enters the invited
+// room at the server of LINK through the start-up window.
 // Standard input takes one command a line:
 //   stall            prints "stall MS": the longest the main loop was kept from its queue
 //                    since the last stall
@@ -208,6 +212,9 @@
 #include "ui/meeting/KQSubtitleView.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
+#include "tools/meetingui/CallCommands.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/meeting/MainFrameClass.h"
 #include "ui/meeting/VideoAreaPanel.h"
 #include "ui/meeting/members/KQViewMeetingUserCtrl.h"
@@ -291,7 +298,7 @@ bool ParseColour(const std::string& text, uint32_t* colour) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: meetingui --config FILE --data DIR --link LINK --room R --user U [--room-password-file F] "
+               "usage: meetingui --config FILE --data DIR --link LINK (--room R | --presence PLINK) --user U [--room-password-file F] "
                "[--media] [--private-server] [--session-timeout MS] [--system-audio] [--virtual-camera RRGGBB] "
                "[--video-encoder x264|openh264] [--audio-devices M,S] [--live] [--screen-share] [--room-files] [--png-dir DIR]\n");
   return 2;
@@ -305,11 +312,17 @@ class ToolHome final : public IHomeWindow {
   void setApplicationStep(int step) override {
     if (step != m_step) PrintLine("step %d", step);
     m_step = step;
+    // As the program's step does, for the call windows (closed at steps 1, 3 and 4).
+    if (m_postSteps)
+      NSNotificationCenter::defaultCenter().postNotification(kNotificationAppStepTypeChange,
+                                                             NSNumber::numberWithInteger(step));
   }
+  void setPostSteps(bool post) { m_postSteps = post; }
   void showHomeWindow() override { PrintLine("home"); }
 
  private:
   int m_step = kStepHome;
+  bool m_postSteps = false;
 };
 
 // The window a person sees in front: the meeting window once it is up, else the
@@ -334,6 +347,7 @@ class MeetingUi {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     auto startup = KQWndStartupRoomCtrl::instance();
     if (verb == "leave") return Leave();
+    if (meetingui::CallCommand(verb, rest)) return true;
     if (verb == "png") {
       // A name in the picture folder: no way out of it, and no NUL to cut the path short.
       if (rest.empty() || rest.find_first_of(std::string("/\0", 2)) != std::string::npos)
@@ -1152,7 +1166,7 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   for (const auto& [name, value] : options)
-    if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" &&
+    if (name != "config" && name != "data" && name != "link" && name != "room" && name != "user" && name != "presence" &&
         name != "room-password-file" && name != "png-dir" && name != "session-timeout" && name != "virtual-camera" &&
         name != "video-encoder" && name != "audio-devices" && name != "cameras")
       return Usage();
@@ -1178,9 +1192,13 @@ int main(int argc, char** argv) {
     virtualCameras.push_back({"camera" + std::to_string(virtualCameras.size()), uint8_t(cameraColour >> 16),
                               uint8_t(cameraColour >> 8), uint8_t(cameraColour)});
   }
+  const bool presence = options.count("presence") && !options.count("room");
   const long room = std::atol(options["room"].c_str());
+  const long presenceUser = std::atol(options["user"].c_str());
   if (options["config"].empty() || options["data"].empty() || options["link"].empty() || options["user"].empty() ||
-      room <= 0 || room > 0xFFFFFFFFL || (!live && options["png-dir"].empty()))
+      (!presence && (room <= 0 || room > 0xFFFFFFFFL)) ||
+      (presence && (options["presence"].empty() || presenceUser <= 0 || presenceUser > 0xFFFFFFFFL)) ||
+      (!live && options["png-dir"].empty()))
     return Usage();
   std::string roomPassword;
   if (options.count("room-password-file") &&
@@ -1204,6 +1222,8 @@ int main(int argc, char** argv) {
   // Boards are the real whiteboard's, at the room's document server.
   kit.realWhiteBoard = true;
   kit.realFileManager = roomFiles;
+  // Presence signs in at a real access point.
+  kit.realAccessConnection = presence;
   // Outlives the core, whose video devices capture it.
   std::unique_ptr<testsupport::VirtualCameraFeed> cameraFeed;
   if (virtualCamera)
@@ -1250,6 +1270,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     ToolHome home;
+    home.setPostSteps(presence);
     UiServices::setHomeWindow(&home);
     MainFrameClass frames;
     frames.install();
@@ -1276,8 +1297,8 @@ int main(int argc, char** argv) {
         }));
     KQWndStartupRoomCtrl::install();
     meetingui::InstallLanguageSheet();
-    if (!testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room), options["user"],
-                                                          roomPassword)) {
+    if (!presence && !testsupport::StartupFrontService::cacheRoomLogin(options["link"], uint32_t(room),
+                                                                       options["user"], roomPassword)) {
       PrintLine("FAIL no core");
       return 1;
     }
@@ -1287,9 +1308,17 @@ int main(int argc, char** argv) {
     mainMenu->initInstance();
     InstallShellMenuServices();
     IStartupRoomWindow* startup = UiServices::startupRoomWindow();
-    startup->setIsReconnectModel(false);
-    startup->showKQWindow();
-    startup->startupMeetingRoom();
+    if (presence) {
+      if (!meetingui::InstallCallWindows(options["presence"], uint32_t(presenceUser), options["link"],
+                                         options["user"])) {
+        PrintLine("FAIL no presence service");
+        return 1;
+      }
+    } else {
+      startup->setIsReconnectModel(false);
+      startup->showKQWindow();
+      startup->startupMeetingRoom();
+    }
     std::signal(SIGTERM, Stop);
     std::signal(SIGINT, Stop);
     static InputLines* input = new InputLines;  // its reader may still be in a read when main ends
@@ -1322,10 +1351,12 @@ int main(int argc, char** argv) {
       loop.PumpFor(20);
       if (live) meetingui::FeedPlaybackMix(kit.Audio());
       ui.Watch();
+      if (presence) meetingui::WatchCallWindows();
       going = ui.TakeCommands(*input);
     }
     watchEnd->invalidate();
     stallTicks->invalidate();
+    if (presence) meetingui::UninstallCallWindows();
     KQMainMenuController::releaseInstance();
     if (g_stop) status = 1;
     loop.RunUntilIdle();

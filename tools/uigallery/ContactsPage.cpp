@@ -1,6 +1,6 @@
 // The home window's contacts tab over the company in tests/data/home/company.json (its
 // people in a cache of the page's own): the contacts column with the groups entry
-// chosen and its three groups unfolded, the first group's members beside it, and the
+// chosen and its three groups unfolded, five members beside it (two checked, Invite on), and the
 // group window editing that group, its members marked on the left and listed on the
 // right. All three sit side by side in one window of 1280 x 640.
 #include <cstdlib>
@@ -13,6 +13,8 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/app/cache/KQDBManager.h"
+#include "ui/app/cache/KQDataManager.h"
+#include "ui/app/models/UserObjects.h"
 #include "ui/app/cache/ObjectTableStore.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/home/contacts/BLAddGroupViewController.h"
@@ -60,7 +62,7 @@ GalleryPage MakeContactsPage() {
   KQDBManager::setStore(store);
   store->createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
   DBRows rows;
-  ContactList members;
+  ContactList members, listed;
   for (const Id& item : people->items()) {
     auto person = std::dynamic_pointer_cast<NSDictionary>(item);
     if (!person) continue;
@@ -72,6 +74,16 @@ GalleryPage MakeContactsPage() {
     if (auto name = person->objectForKey("nickname")) contact->nickname->setString(name->description());
     rows.push_back(contact);
     if (members.size() < 3) members.push_back(contact);
+    if (listed.size() < 5) {
+      // The table's own records: its checks are not the group window's marks.
+      auto row = std::make_shared<TagOnlineUserInfoObj>();
+      row->userID = contact->userID;
+      row->deptID = contact->deptID;
+      row->sortID = contact->sortID;
+      row->status = contact->status;
+      row->nickname->setString(contact->nickname->utf8());
+      listed.push_back(row);
+    }
   }
   store->clearAndSave(rows, KQDBManager::contactsTableName());
   KQDBManager::clearData();
@@ -98,9 +110,16 @@ GalleryPage MakeContactsPage() {
   auto rightView = right->view();
   rightView->setFrame(NSMakeRect(kColumn, 0, kMembers, kHeight));
   content->addSubview(rightView);
-  auto shown = NSMutableArray::make();
-  for (const auto& member : members) shown->addObject(member);
-  right->tableBoxView()->setDataSources(shown);
+  // Five members, the first two checked, by a user who may call online: Invite is on.
+  auto functions = std::make_shared<TagUserFunctionObj>();
+  functions->userFunction->addObject(NSString::from(TagUserFunctionObj::kOnlineCall));
+  KQDataManager::shared().setMyUserFunctionObj(functions);
+  right->handleDataSources(listed);
+  for (size_t i = 0; i < 2 && i < listed.size(); ++i) {
+    listed[i]->isSelected = 1;
+    right->tableBoxView()->selectedDatas()->addObject(NSNumber::numberWithInteger(listed[i]->userID));
+  }
+  NSRunLoop::runUntilIdle();
   rightView->layoutSubtreeIfNeeded();
   right->tableBoxView()->reloadData();
 
@@ -121,6 +140,7 @@ GalleryPage MakeContactsPage() {
   page.namedViews = {{"column", columnView},
                      {"groups", list},
                      {"members", right->tableBoxView()},
+                     {"invite", right->invitationBtn()},
                      {"editor", editorView},
                      {"left", editor->selectContactsVC()->view()},
                      {"right", editor->selectedContactsVC()->view()}};

@@ -1,11 +1,14 @@
 #include "ui/home/calls/KQCallViewController.h"
 
+#include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSValue.h"
 #include "ui/app/cache/KQDBManager.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/bridges/adaptors/UserOnlineAdaptor.h"
+#include "ui/foundation/support/BLTools.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQTools.h"
@@ -19,20 +22,27 @@
 
 namespace {
 
-std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* colour, const std::string& action,
+// A round picture button with its title below, as the call window shows both answers.
+std::shared_ptr<BLButton> MakeAnswerButton(const char* titleKey, const char* image, const std::string& action,
                                            const std::shared_ptr<NSResponder>& target) {
-  auto button = BLButton::make();
-  button->setBkgdColor(kq_rgbByHexString(colour));
-  button->setTitle(NSString::from(titleKey), nullptr);
+  auto button = BLButton::initWithTile(NSString::from(titleKey), NSImage::imageNamed(image), BLButtonTypeImageTop,
+                                       target, action);
+  button->setTopMargin(1);
   button->setTextColor(NSColor::whiteColor());
-  button->addAction(action, target);
   return button;
+}
+
+std::shared_ptr<BLLabel> WhiteLabel(double size) {
+  auto label = BLLabel::make();
+  label->setTextColor(NSColor::whiteColor());
+  label->setFont(NSFont::systemFontOfSize(size));
+  return label;
 }
 
 // The inviter's name as this client knows it: the contact's nickname for the presence
 // server's inviter id; else the payload's own name, but only when the payload names
-// that same id; else (no name, or one written for another id) the id. A peer cannot
-// show another user's name this way.
+// that same id; else nothing (the label keeps its single space). A peer cannot show
+// another user's name this way.
 std::string InviterName(const BLInviteModel& model) {
   for (const auto& contact : KQDBManager::shared().allContacts()) {
     if (!contact || contact->userID != int64_t(model.inviterUserId)) continue;
@@ -42,8 +52,8 @@ std::string InviterName(const BLInviteModel& model) {
   }
   const auto& inviter = model.inviteData ? model.inviteData->inviter : nullptr;
   if (inviter && inviter->userID == model.inviterUserId && inviter->userName && inviter->userName->length() > 0)
-    return inviter->userName->utf8();
-  return std::to_string(model.inviterUserId);
+    return BLTools::secureString(inviter->userName)->utf8();
+  return {};
 }
 
 std::string CallText(const char* key) {
@@ -58,16 +68,19 @@ std::shared_ptr<KQCallViewController> KQCallViewController::showCallViewWitnFame
   auto controller = BLViewController::create<KQCallViewController>();
   bl_attachNewWindow(controller, frame);
   controller->setInviteModel(inviteModel);
-  auto window = controller->window();
-  if (window) {
-    window->setFrame(frame);
+  if (auto window = controller->window()) window->setFrame(frame);
+  controller->observeSteps();
+  controller->observeWithdrawal();
+  controller->showCallView();
+  return controller;
+}
+
+void KQCallViewController::showCallView() {
+  if (auto window = this->window()) {
     window->setLevel(kWindowLevel);
     window->makeKeyAndOrderFront();
   }
-  controller->startTimer();
-  controller->observeSteps();
-  controller->observeWithdrawal();
-  return controller;
+  startTimer();
 }
 
 KQCallViewController::~KQCallViewController() {
@@ -77,44 +90,57 @@ KQCallViewController::~KQCallViewController() {
 
 std::shared_ptr<BLWindow> KQCallViewController::window() const { return bl_window(*this); }
 
+// The answer buttons sit this far in from the sides, clear of the centred name and prompt
+// (100 points in would cover a name in a 400-point window).
+constexpr double kButtonInset = 20;
+
 void KQCallViewController::setupUI() {
   BLViewController::setupUI();
   auto root = view();
-  setBl_backgroundColor(*root, NSColor::whiteColor());
+  bkgdView()->setImage(NSImage::imageNamed("contacts_call_bg"));
+  if (auto window = this->window()) window->setOnlyCloseBtn(true);
   auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
-  m_nameLab = KQListLabel("42424A", 16);
-  auto text = KQListLabel("9A9DA2", 12, "CallInviteYou");
-  m_acceptBtn = MakeAnswerButton("CallAccept", "3895FE", "acceptBtnAction", self);
-  m_refuseBtn = MakeAnswerButton("CallRefuse", "FF5521", "refuseBtnAction", self);
-  for (const auto& view : std::initializer_list<std::shared_ptr<NSView>>{m_nameLab, text, m_acceptBtn, m_refuseBtn})
+  m_nameLab = WhiteLabel(24);
+  m_nameLab->setStringValue(" ");
+  m_tipsLab = WhiteLabel(14);
+  m_tipsLab->setText(NSString::from("call_tips"));
+  m_acceptBtn = MakeAnswerButton("call_accept", "contacts_call_agree", "acceptBtnAction", self);
+  m_refuseBtn = MakeAnswerButton("call_refuse", "contacts_call_refuse", "refuseBtnAction", self);
+  for (const auto& view : std::initializer_list<std::shared_ptr<NSView>>{m_nameLab, m_tipsLab, m_acceptBtn, m_refuseBtn})
     root->addSubview(view);
   ConstraintMaker::make(m_nameLab, [&](ConstraintMaker& make) {
-    make.left().equalTo(root).offset(24);
-    make.top().equalTo(root).offset(24);
-    make.right().equalTo(root).offset(-24);
+    make.top().equalTo(root).offset(30);
+    make.centerX().equalTo(root);
+    make.width().greaterThanOrEqualToConstant(1);
+    make.height().greaterThanOrEqualToConstant(1);
   });
-  ConstraintMaker::make(text, [&](ConstraintMaker& make) {
-    make.left().equalTo(m_nameLab);
-    make.top().equalTo(m_nameLab, NSLayoutAttribute::kBottom).offset(8);
+  ConstraintMaker::make(m_tipsLab, [&](ConstraintMaker& make) {
+    make.top().equalTo(m_nameLab, NSLayoutAttribute::kBottom).offset(14);
+    make.centerX().equalTo(root);
+    make.width().greaterThanOrEqualToConstant(1);
+    make.height().greaterThanOrEqualToConstant(1);
   });
   ConstraintMaker::make(m_acceptBtn, [&](ConstraintMaker& make) {
-    make.right().equalTo(root).offset(-24);
-    make.bottom().equalTo(root).offset(-20);
-    make.width().equalToConstant(88);
-    make.height().equalToConstant(30);
+    make.left().equalTo(root).offset(kButtonInset);
+    make.bottom().equalTo(root).offset(-30);
+    make.width().equalToConstant(90);
+    make.height().equalToConstant(90);
   });
   ConstraintMaker::make(m_refuseBtn, [&](ConstraintMaker& make) {
-    make.right().equalTo(m_acceptBtn, NSLayoutAttribute::kLeft).offset(-16);
+    make.right().equalTo(root).offset(-kButtonInset);
+    make.width().equalTo(m_acceptBtn);
+    make.height().equalTo(m_acceptBtn);
+    make.top().equalTo(m_acceptBtn);
     make.bottom().equalTo(m_acceptBtn);
-    make.width().equalToConstant(88);
-    make.height().equalToConstant(30);
   });
 }
 
 void KQCallViewController::setInviteModel(const std::shared_ptr<BLInviteModel>& model) {
   m_inviteModel = model;
   view();  // the labels exist from here on
-  m_nameLab->setStringValue(model ? InviterName(*model) : std::string());
+  // Shown as written (a name that is also a text key stays the name); none leaves the space.
+  const std::string name = model ? InviterName(*model) : std::string();
+  if (!name.empty()) m_nameLab->setStringValue(name);
 }
 
 void KQCallViewController::startTimer() {

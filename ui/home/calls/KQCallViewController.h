@@ -7,8 +7,8 @@
 // an answer, when the application reaches step 1, 3 or 4 or its inviter withdraws the
 // invitation. Accepting when no room can be entered (no room in the invitation, a
 // meeting or the start-up window open, the network down) tells the user and answers
-// nothing as accepted. The name shown is the one this
-// client knows for the presence server's inviter id, never another id's payload name.
+// nothing as accepted. The name shown is the one this client knows for the presence
+// server's inviter id, never another id's payload name; with none it stays one space.
 // Answers go through the presence service's UserOnlineAdaptor. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -30,6 +30,8 @@ class KQCallViewController : public BLViewController {
   static std::shared_ptr<KQCallViewController> showCallViewWitnFame(NSRect frame,
                                                                      const std::shared_ptr<BLInviteModel>& inviteModel);
   ~KQCallViewController() override;
+  // Level 25, key and in front; the closing timer starts.
+  void showCallView();
 
   void setupUI() override;
   const std::shared_ptr<BLInviteModel>& inviteModel() const { return m_inviteModel; }
@@ -43,7 +45,8 @@ class KQCallViewController : public BLViewController {
   void windowCloseAction() override;
   bool performAction(const std::string& action, const Id& sender) override;
 
-  const std::shared_ptr<KQLabel>& nameLab() const { return m_nameLab; }
+  const std::shared_ptr<BLLabel>& nameLab() const { return m_nameLab; }
+  const std::shared_ptr<BLLabel>& tipsLab() const { return m_tipsLab; }
   const std::shared_ptr<BLButton>& acceptBtn() const { return m_acceptBtn; }
   const std::shared_ptr<BLButton>& refuseBtn() const { return m_refuseBtn; }
 
@@ -56,7 +59,7 @@ class KQCallViewController : public BLViewController {
 
   std::shared_ptr<BLInviteModel> m_inviteModel;
   std::shared_ptr<NSTimer> m_timer;
-  std::shared_ptr<KQLabel> m_nameLab;
+  std::shared_ptr<BLLabel> m_nameLab, m_tipsLab;
   std::shared_ptr<BLButton> m_acceptBtn, m_refuseBtn;
   bool m_closed = false;
 };
