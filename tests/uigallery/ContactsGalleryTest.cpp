@@ -50,15 +50,15 @@ TEST_F(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowSh
   for (int row = 0; row < 5; ++row) {
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {members.x + 45, members.y + row * kMemberRow + 10, 100, 20}, kWhite), 20)
         << "member row " << row;
-    const int ticks = CountNear(picture, {members.x, members.y + row * kMemberRow, 40, kMemberRow}, kTickBlue);
+    const int ticks = CountWithin(picture, {members.x, members.y + row * kMemberRow, 40, kMemberRow}, kTickBlue);
     if (row < 2) EXPECT_GT(ticks, 40) << "checked row " << row;
     else EXPECT_EQ(ticks, 0) << "unchecked row " << row;
   }
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {members.x + 45, members.y + 5 * kMemberRow + 15, 120, 20}, kBoxGround), 0);
   const Box invite = NamedView(out, "invite");
   ASSERT_EQ(invite.w, 80) << out;
-  EXPECT_GT(CountNear(picture, invite, 0x3C98FE), 80 * 32 / 2) << "the Invite picture";
-  EXPECT_GT(CountNear(picture, invite, kWhite), 30) << "Invite's title in white: enabled";
+  EXPECT_GT(CountWithin(picture, invite, 0x3C98FE), 80 * 32 / 2) << "the Invite picture";
+  EXPECT_GT(CountWithin(picture, invite, kWhite), 30) << "Invite's title in white: enabled";
   // Both pickers: the marked three at the left, their rows at the right.
   EXPECT_GE(CountWithin(picture, {left.x, left.y, 45, left.h}, kTickBlue), 3 * 60);
   for (int row = 0; row < 3; ++row)
