@@ -249,7 +249,12 @@ TEST_F(LiveGalleryTest, LiveWindowEqualsItsHeadlessPicture) {
 TEST_F(LiveGalleryTest, ToolTipComesUpOverTheCutLabel) {
   const std::string id = StartLive("en");
   ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
-  const auto rects = TextRects(testsupport::ReadFile(m_out));
+  // The text rectangles are printed just after the window's id.
+  std::vector<Rect> rects = TextRects(testsupport::ReadFile(m_out));
+  for (int i = 0; i < 200 && rects.size() < 5; ++i) {
+    usleep(50 * 1000);
+    rects = TextRects(testsupport::ReadFile(m_out));
+  }
   ASSERT_EQ(rects.size(), 5u);
   const Rect cut = rects.back();
   // Move twice: the first move may arrive before the window takes pointer events.
