@@ -394,6 +394,40 @@ TEST_F(QosClientTest, NoStateBeforeSevenPacketsAndOneSecond) {
   EXPECT_EQ(records[0].find("\"rtt\""), std::string::npos);
 }
 
+// A member who joins while the sender is inside a group hears the stream at once: the
+// group's packets from before the join never come, and a wait for them (600 ms) would
+// stay as delay in the receive buffer behind every later packet.
+TEST_F(QosClientTest, AnAudioReceiverHandsOnTheFirstPacketsItGetsAtOnce) {
+  struct Samples final : IAVQosSampleCallback {
+    std::vector<uint8_t> first;  // the first payload byte of each sample
+    void OnAudioSample(const uint8_t* data, uint32_t, uint32_t, uint32_t) override { first.push_back(data[0]); }
+    void OnVideoSample(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> indices;  // of group 5 of a k = 4, r = 0 stream, in arrival order
+  } cases[] = {
+      {"joined at a group's start", {0, 1, 2}},
+      {"joined inside a group", {2, 3}},
+      {"joined at a group's last packet", {3}},
+  };
+  for (const Case& c : cases) {
+    Samples samples;
+    Receiver receiver(1);
+    receiver.client.SetCallback(nullptr, &samples);
+    std::vector<uint8_t> expected;
+    for (const int index : c.indices) {
+      std::vector<uint8_t> packet(2 + 20, uint8_t(index + 1));
+      const uint16_t word = avqos_transfer::FecHeaderWord(5, index == 3, static_cast<uint8_t>(index));
+      packet[0] = static_cast<uint8_t>(word);
+      packet[1] = static_cast<uint8_t>(word >> 8);
+      EXPECT_TRUE(receiver.client.OnDataUnit(4, 0, uint16_t(index), packet.data(), 1, uint32_t(packet.size()), 7, 9));
+      expected.push_back(uint8_t(index + 1));
+    }
+    EXPECT_EQ(samples.first, expected) << c.name;
+  }
+}
+
 TEST_F(QosClientTest, AudioReceiverProbesRttEvery500MsFromCreation) {
   Receiver receiver(1);
   for (int tick = 0; tick < 200; ++tick) {

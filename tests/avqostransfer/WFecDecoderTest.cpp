@@ -121,6 +121,40 @@ TEST(WFecDecoder, TheFirstGroupOfTheStreamIsRebuiltOrGivenUpLikeAnyOther) {
   }
 }
 
+// A first group that is not waited for goes on as it comes: what came before its first
+// packet is not waited for, while a later gap in it is still rebuilt by the repairs.
+TEST(WFecDecoder, AFirstGroupNotWaitedForGoesOnAsItComes) {
+  struct Packet {
+    int group, index;
+    uint32_t now;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Packet> arrivals;
+    std::string handedOn;
+  } cases[] = {
+      {"joined inside a group", {{5, 2, 1000}, {5, 3, 1000}}, "5.2 5.3"},
+      {"joined inside a group, the next group follows", {{5, 2, 1000}, {5, 3, 1000}, {6, 0, 1040}}, "5.2 5.3 6.0"},
+      {"first packet lost", {{0, 1, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}}, "0.1 0.2 0.3"},
+      {"a later gap of the first group", {{0, 0, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}},
+       "0.0 0.1 0.2 0.3"},
+      {"a later gap of the first group, no repair yet", {{0, 0, 1000}, {0, 2, 1000}, {0, 3, 1000}}, "0.0"},
+  };
+  for (const Case& c : cases) {
+    Frames frames;
+    WFecDecoder decoder;
+    decoder.SetCallback(&frames);
+    decoder.SetFirstGroupWaits(false);
+    ASSERT_TRUE(decoder.SetFECParam(4, 2, 2, kFrame));
+    for (const Packet& a : c.arrivals) {
+      const auto packets = GroupPackets(4, 6, a.group);
+      decoder.Write(packets[a.index].data(), kFrame + 2, a.now);
+    }
+    EXPECT_EQ(frames.Take(), c.handedOn) << c.name;
+    EXPECT_TRUE(frames.payloadsRight) << c.name;
+  }
+}
+
 TEST_F(WFecDecoderWindow, ARepairPacketRebuildsTheMissingDataPacketAndOrderHolds) {
   Send(1, 0);
   Send(1, 1);
