@@ -202,6 +202,9 @@ void WFecDecoder::Write(const uint8_t* packet, int length, uint32_t now) {
   } else if (answer) {
     return;
   } else if (m_lastPushed < 0) {
+    // A stream taken as it comes, joined at a repair packet: its group's data went
+    // before, and waiting for it would hold everything after for 600 ms.
+    if (!m_firstGroupWaits && !m_handedOn && i >= m_k) return;
     m_lastPushed = GroupAfter(g, -1);
     SlotAt(0, g);
     if (!InsertGroup(0, payload, i, now)) return;

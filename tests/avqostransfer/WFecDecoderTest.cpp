@@ -135,6 +135,7 @@ TEST(WFecDecoder, AFirstGroupNotWaitedForGoesOnAsItComes) {
   } cases[] = {
       {"joined inside a group", {{5, 2, 1000}, {5, 3, 1000}}, "5.2 5.3"},
       {"joined inside a group, the next group follows", {{5, 2, 1000}, {5, 3, 1000}, {6, 0, 1040}}, "5.2 5.3 6.0"},
+      {"joined at a repair packet", {{5, 4, 1000}, {6, 0, 1000}, {6, 1, 1040}}, "6.0 6.1"},
       {"first packet lost", {{0, 1, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}}, "0.1 0.2 0.3"},
       {"a later gap of the first group", {{0, 0, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}},
        "0.0 0.1 0.2 0.3"},
