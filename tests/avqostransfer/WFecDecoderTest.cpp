@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/avqostransfer/MediaSampleDecoder.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "Sonvix/avqostransfer/wfec.h"
 #include "base/WClock.h"
@@ -153,6 +154,36 @@ TEST(WFecDecoder, AFirstGroupNotWaitedForGoesOnAsItComes) {
     }
     EXPECT_EQ(frames.Take(), c.handedOn) << c.name;
     EXPECT_TRUE(frames.payloadsRight) << c.name;
+  }
+}
+
+// A relay's local receiver of sound hears a stream it joined inside a group at once, as
+// the client's receiver does: every data packet that came goes on as it comes.
+TEST(MediaSampleDecoder, LocalSoundJoinedInsideAGroupOrAtARepairPacketGoesOnAtOnce) {
+  struct Sink final : avqos_transfer::IFrameUnPackCallback {
+    std::vector<std::string> got;
+    void OnUnpackedFrame(bool, const uint8_t* data, uint32_t length) override {
+      got.push_back(std::to_string(data[0]) + "/" + std::to_string(length));
+    }
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> arrivals;  // group, index of a k = 4, n = 6 code
+  } cases[] = {
+      {"joined inside a group", {{5, 2}, {5, 3}}},
+      {"joined at a repair packet", {{5, 4}, {6, 0}, {6, 1}}},
+  };
+  for (const Case& c : cases) {
+    Sink sink;
+    avqos_transfer::MediaSampleDecoder decoder(1);
+    decoder.SetSink(&sink);
+    std::vector<std::string> expected;
+    for (const auto& [group, index] : c.arrivals) {
+      const auto packets = GroupPackets(4, 6, group);
+      decoder.WriteUnit(4, 2, packets[index].data(), 1, kFrame + 2, 1000);
+      if (index < 4) expected.push_back(std::to_string(PayloadByte(group, index, 0)) + "/" + std::to_string(kFrame));
+    }
+    EXPECT_EQ(sink.got, expected) << c.name;
   }
 }
 
