@@ -24,6 +24,9 @@ CAVQosClientR::CAVQosClientR(int32_t mediaType, uint32_t channelId, uint32_t ses
                              IAVQosMsgCallback* msgCallback)
     : CAVQosClientRBase(mediaType, channelId, sessionId, msgCallback), m_unpacker(this) {
   m_decoder.SetCallback(this);
+  // Sound is played as it comes: a wait for the first group's repairs (600 ms for a
+  // member who joined inside a group that never completes) would stay as delay.
+  m_decoder.SetFirstGroupWaits(mediaType != kAudioMedia);
   const uint32_t now = WBASELIB::WGetTickCount();
   m_lastNackStep = now;
   m_lastProbe = now;

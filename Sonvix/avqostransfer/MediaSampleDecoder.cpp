@@ -9,6 +9,8 @@ constexpr int32_t kLocalAudioMedia = 1;
 MediaSampleDecoder::MediaSampleDecoder(int32_t mediaType) : m_unpacker(this), m_mediaType(mediaType) {
   m_decoder.SetCallback(this);
   m_decoder.SetNackParam(true, 5);
+  // Sound is played as it comes: a wait for the first group's repairs would stay as delay.
+  m_decoder.SetFirstGroupWaits(mediaType != kLocalAudioMedia);
 }
 
 void MediaSampleDecoder::SetNackEnabled(bool enabled) { m_decoder.SetNackParam(enabled, 5); }

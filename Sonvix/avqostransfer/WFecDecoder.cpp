@@ -202,13 +202,17 @@ void WFecDecoder::Write(const uint8_t* packet, int length, uint32_t now) {
   } else if (answer) {
     return;
   } else if (m_lastPushed < 0) {
+    // A stream taken as it comes, joined at a repair packet: its group's data went
+    // before, and waiting for it would hold everything after for 600 ms.
+    if (!m_firstGroupWaits && !m_handedOn && i >= m_k) return;
     m_lastPushed = GroupAfter(g, -1);
     SlotAt(0, g);
     if (!InsertGroup(0, payload, i, now)) return;
     // After a change of shape the stream goes on where it was: what came before the new
     // first packet was handed on under the old shape. The first group the decoder ever
-    // gets waits like any other, so a lost first packet is rebuilt by the repairs.
-    flush = m_handedOn;
+    // gets waits like any other, so a lost first packet is rebuilt by the repairs,
+    // unless the owner wants the stream at once.
+    flush = m_handedOn || !m_firstGroupWaits;
   } else {
     int d = GroupAfter(g, -m_lastPushed - 1);
     // A group number in the half behind the window is a late packet (a resend answered

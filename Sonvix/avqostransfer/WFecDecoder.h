@@ -53,6 +53,12 @@ class WFecDecoder {
   void SetStmId(uint32_t stmid) { m_stmid = stmid; }
   void SetRtt(uint32_t rtt) { m_rtt = rtt; }
   void SetNackGroupDelay(uint16_t delay) { m_nackGroupDelay = delay; }
+  // Whether the stream's first group waits like any other (default), so that a lost
+  // first packet is rebuilt by the repairs, or is handed on as it comes. A receiver that
+  // plays what it gets (audio) wants the second: its receive buffer keeps whatever
+  // arrived at once at the start, so each millisecond waited here stays as delay. Kept
+  // over Reset.
+  void SetFirstGroupWaits(bool waits) { m_firstGroupWaits = waits; }
   // For inspection.
   uint32_t ExpectedCount() const { return m_expected; }
   uint32_t LostCount() const { return m_lost; }
@@ -152,6 +158,7 @@ class WFecDecoder {
   // only from then on, so a receiver joining mid-stream does not count what came before.
   bool m_pushedSinceSetup = false;
   bool m_handedOn = false;  // a frame was handed on, under any shape
+  bool m_firstGroupWaits = true;
   bool m_arrived = false;     // a packet went into the window since it was set up
   uint32_t m_lastArrival = 0;  // when the latest one did
 };

@@ -394,6 +394,44 @@ TEST_F(QosClientTest, NoStateBeforeSevenPacketsAndOneSecond) {
   EXPECT_EQ(records[0].find("\"rtt\""), std::string::npos);
 }
 
+// A member who joins while the sender is inside a group hears the stream at once: the
+// group's packets from before the join never come, and a wait for them (600 ms) would
+// stay as delay in the receive buffer behind every later packet.
+TEST_F(QosClientTest, AnAudioReceiverHandsOnTheFirstPacketsItGetsAtOnce) {
+  struct Samples final : IAVQosSampleCallback {
+    std::vector<uint8_t> first;  // the first payload byte of each sample
+    void OnAudioSample(const uint8_t* data, uint32_t, uint32_t, uint32_t) override { first.push_back(data[0]); }
+    void OnVideoSample(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
+  };
+  struct Packet {
+    int group, index;  // of a k = 4, r = 1 stream; index 4 is the group's repair packet
+  };
+  struct Case {
+    const char* name;
+    std::vector<Packet> arrivals;
+    std::vector<uint8_t> handedOn;  // the first payload byte of each: group * 10 + index
+  } cases[] = {
+      {"joined at a group's start", {{5, 0}, {5, 1}, {5, 2}}, {50, 51, 52}},
+      {"joined inside a group", {{5, 2}, {5, 3}}, {52, 53}},
+      {"joined at a group's last packet", {{5, 3}}, {53}},
+      {"joined at a repair packet", {{5, 4}, {6, 0}, {6, 1}}, {60, 61}},
+  };
+  for (const Case& c : cases) {
+    Samples samples;
+    Receiver receiver(1);
+    receiver.client.SetCallback(nullptr, &samples);
+    uint16_t sequence = 0;
+    for (const Packet& a : c.arrivals) {
+      std::vector<uint8_t> packet(2 + 20, uint8_t(a.group * 10 + a.index));
+      const uint16_t word = avqos_transfer::FecHeaderWord(uint16_t(a.group), a.index == 4, uint8_t(a.index));
+      packet[0] = static_cast<uint8_t>(word);
+      packet[1] = static_cast<uint8_t>(word >> 8);
+      EXPECT_TRUE(receiver.client.OnDataUnit(4, 1, sequence++, packet.data(), 1, uint32_t(packet.size()), 7, 9));
+    }
+    EXPECT_EQ(samples.first, c.handedOn) << c.name;
+  }
+}
+
 TEST_F(QosClientTest, AudioReceiverProbesRttEvery500MsFromCreation) {
   Receiver receiver(1);
   for (int tick = 0; tick < 200; ++tick) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/avqostransfer/MediaSampleDecoder.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "Sonvix/avqostransfer/wfec.h"
 #include "base/WClock.h"
@@ -118,6 +119,71 @@ TEST(WFecDecoder, TheFirstGroupOfTheStreamIsRebuiltOrGivenUpLikeAnyOther) {
     }
     EXPECT_EQ(frames.Take(), c.handedOn) << c.name;
     EXPECT_TRUE(frames.payloadsRight) << c.name;
+  }
+}
+
+// A first group that is not waited for goes on as it comes: what came before its first
+// packet is not waited for, while a later gap in it is still rebuilt by the repairs.
+TEST(WFecDecoder, AFirstGroupNotWaitedForGoesOnAsItComes) {
+  struct Packet {
+    int group, index;
+    uint32_t now;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Packet> arrivals;
+    std::string handedOn;
+  } cases[] = {
+      {"joined inside a group", {{5, 2, 1000}, {5, 3, 1000}}, "5.2 5.3"},
+      {"joined inside a group, the next group follows", {{5, 2, 1000}, {5, 3, 1000}, {6, 0, 1040}}, "5.2 5.3 6.0"},
+      {"joined at a repair packet", {{5, 4, 1000}, {6, 0, 1000}, {6, 1, 1040}}, "6.0 6.1"},
+      {"first packet lost", {{0, 1, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}}, "0.1 0.2 0.3"},
+      {"a later gap of the first group", {{0, 0, 1000}, {0, 2, 1000}, {0, 3, 1000}, {0, 4, 1010}},
+       "0.0 0.1 0.2 0.3"},
+      {"a later gap of the first group, no repair yet", {{0, 0, 1000}, {0, 2, 1000}, {0, 3, 1000}}, "0.0"},
+  };
+  for (const Case& c : cases) {
+    Frames frames;
+    WFecDecoder decoder;
+    decoder.SetCallback(&frames);
+    decoder.SetFirstGroupWaits(false);
+    ASSERT_TRUE(decoder.SetFECParam(4, 2, 2, kFrame));
+    for (const Packet& a : c.arrivals) {
+      const auto packets = GroupPackets(4, 6, a.group);
+      decoder.Write(packets[a.index].data(), kFrame + 2, a.now);
+    }
+    EXPECT_EQ(frames.Take(), c.handedOn) << c.name;
+    EXPECT_TRUE(frames.payloadsRight) << c.name;
+  }
+}
+
+// A relay's local receiver of sound hears a stream it joined inside a group at once, as
+// the client's receiver does: every data packet that came goes on as it comes.
+TEST(MediaSampleDecoder, LocalSoundJoinedInsideAGroupOrAtARepairPacketGoesOnAtOnce) {
+  struct Sink final : avqos_transfer::IFrameUnPackCallback {
+    std::vector<std::string> got;
+    void OnUnpackedFrame(bool, const uint8_t* data, uint32_t length) override {
+      got.push_back(std::to_string(data[0]) + "/" + std::to_string(length));
+    }
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> arrivals;  // group, index of a k = 4, n = 6 code
+  } cases[] = {
+      {"joined inside a group", {{5, 2}, {5, 3}}},
+      {"joined at a repair packet", {{5, 4}, {6, 0}, {6, 1}}},
+  };
+  for (const Case& c : cases) {
+    Sink sink;
+    avqos_transfer::MediaSampleDecoder decoder(1);
+    decoder.SetSink(&sink);
+    std::vector<std::string> expected;
+    for (const auto& [group, index] : c.arrivals) {
+      const auto packets = GroupPackets(4, 6, group);
+      decoder.WriteUnit(4, 2, packets[index].data(), 1, kFrame + 2, 1000);
+      if (index < 4) expected.push_back(std::to_string(PayloadByte(group, index, 0)) + "/" + std::to_string(kFrame));
+    }
+    EXPECT_EQ(sink.got, expected) << c.name;
   }
 }
 

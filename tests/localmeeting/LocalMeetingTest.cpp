@@ -479,10 +479,12 @@ void ExpectReceivedAsSent(const std::string& folder, const std::string& speech, 
   std::printf("%s: speech median %.2f at %.0f ms over%s\n", folder.c_str(), match.correlation, match.delayMs, each.c_str());
   EXPECT_GE(match.correlations.size(), 5u) << "some windows of sound";
   EXPECT_GE(match.correlation, correlation) << each;
-  // On loopback the played speech lags the sent by 0.33 to 0.43 s: 10 ms capture blocks
-  // and the canceller's framing, a 40 ms packet, the receive buffer's start delay (80 ms,
-  // the arrival estimate and a frame) and the playout's 90 ms lead. A backlog handed over
-  // at once used to stay as delay (0.86 s, shed 40 ms each 2 s).
+  // On loopback the played speech lags the sent by about 0.26 s: capture blocks framed
+  // into 20 ms, the canceller's filter bank (60 ms) and denoiser (10 ms), a 40 ms packet,
+  // the receive buffer's start delay and the playout's 90 ms lead. What reaches the
+  // receive buffer at once at the start stays as delay: a backlog (0.86 s, shed 40 ms
+  // each 2 s), or the first group held for its repairs by a member who joined inside it
+  // (0.33 to 0.46 s in all).
   EXPECT_LT(match.delayMs, delayMs) << each;
 }
 
@@ -518,9 +520,9 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   // The dumps' moments are in their logs.
   const std::string atInes = Said("Ines"), atJon = Said("Jon");
   ExpectReceivedAsSent(dir / "Ines-received", otherSpeech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"),
-                       30, 0.8, 500);
+                       30, 0.8, 300);
   ExpectReceivedAsSent(dir / "Jon-received", speech, DumpMoment(atJon, "sound"), DumpMoment(atInes, "microphone"), 30,
-                       0.8, 500);
+                       0.8, 300);
 }
 
 // A shell line on a display, its output in `out`; its status.
