@@ -20,7 +20,4 @@ namespace platform {
 // standard error says why, once.
 bool InstallWebKitGtkBackend(std::string* reason);
 
-// Whether the module is open: a web view has been made since the install.
-bool WebKitGtkBackendLoaded();
-
 }  // namespace platform

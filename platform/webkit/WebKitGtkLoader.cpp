@@ -83,6 +83,4 @@ bool InstallWebKitGtkBackend(std::string* reason) {
   return true;
 }
 
-bool WebKitGtkBackendLoaded() { return TheModule().make != nullptr; }
-
 }  // namespace platform
