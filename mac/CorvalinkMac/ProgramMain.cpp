@@ -29,8 +29,8 @@
 #include "mac/CorvalinkMac/RenderChoice.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/broken_pipe.h"
-#include "platform/heap_tuning.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/heap_tuning.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
@@ -135,6 +135,7 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   winport::EnableThreadAltStacks();
   // Pictures and media buffers of a few hundred KB come and go all through a meeting:
   // mapped apart, they give their memory back when freed (5-10 MB less resident at four).
+  // An allocator that refuses (a sanitizer's) keeps its own way, which only costs memory.
   platform::MapLargeBlocksApart(kLargeBlockBytes);
   const int stopSignals = platform::CatchStopSignals();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
