@@ -26,6 +26,16 @@ function(corva_library name)
   corva_warnings(${name})
 endfunction()
 
+# corva_web_module_beside(TARGET) — the web view's WebKitGTK module (platform/webkit),
+# which a program opens from its own folder, linked beside the program in the build tree.
+function(corva_web_module_beside target)
+  add_dependencies(${target} corva_webkit)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/webkit/ModuleSymbols.list)
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:corva_webkit>
+                             $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:corva_webkit>)
+endfunction()
+
 # corva_tests(NAME DEPS dep... [ISOLATED suite...]) — one test program from the *.cpp of
 # the calling folder. Which stage runs which of its tests (labels "tsan", "noasan",
 # "noplain", "timing", "fullcount") is not said here but in tests/stages.cmake, under

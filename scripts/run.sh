@@ -31,6 +31,15 @@ stop_all() {
   local pid
   for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # A group's leader (xvfb-run's shell) can end before the client it started has left:
+  # wait for every member of each group, 10 s at most, then end what is left.
+  for pid in "${started[@]}"; do
+    for _ in $(seq 100); do
+      kill -0 -- "-$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+  done
   started=()
 }
 trap 'stop_all' EXIT

@@ -64,8 +64,9 @@ corva_stages(platform_tests
   # wait, and a post from the thread that pumped last racing another's start to pump.
   TSAN NetlinkReachability.* MainLoop.AStopRacingTheStartOfRunEndsIt MainLoop.APostRacingThePumpsWaitAlwaysWakesIt
        MainLoop.APostFromTheLastPumpingThreadReachesAThreadThatTakesThePumpOver
-  # The lookups in a network namespace the test makes.
-  NOASAN NetlinkReachability.*)
+  # The lookups in a network namespace the test makes. The C library's own allocator,
+  # whose blocks the AddressSanitizer's allocator stands in for.
+  NOASAN NetlinkReachability.* HeapTuning.*)
 
 corva_stages(base_tests
   # Threads, queues, timers, locks and the pools shared between threads.

@@ -30,6 +30,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/broken_pipe.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/heap_tuning.h"
 #include "platform/open_url.h"
 #include "platform/single_instance.h"
 #include "platform/stop_signals.h"
@@ -67,6 +68,9 @@
 namespace corvalinkmac {
 
 namespace {
+
+// glibc's own first threshold, kept from the start.
+constexpr size_t kLargeBlockBytes = 128 * 1024;
 
 constexpr ModuleFillEntry kClientModules[] = {
     &webrequest::WebRequestFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
@@ -130,6 +134,10 @@ int ProgramMain(int argc, char** argv, const ProgramOptions& options) {
   // Before any thread starts: the meeting core's threads come up before crash capture is
   // on, and a thread without a signal stack of its own dies of a stack overflow unreported.
   winport::EnableThreadAltStacks();
+  // Pictures and media buffers of a few hundred KB come and go all through a meeting:
+  // mapped apart, they give their memory back when freed (5-10 MB less resident at four).
+  // An allocator that refuses (a sanitizer's) keeps its own way, which only costs memory.
+  platform::MapLargeBlocksApart(kLargeBlockBytes);
   const int stopSignals = platform::CatchStopSignals();
   if (!platform::IgnoreBrokenPipe()) std::printf("block sigpipe error\n");
   ShellFlags& flags = ShellProcessFlags();

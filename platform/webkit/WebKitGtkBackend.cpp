@@ -1,4 +1,4 @@
-#include "platform/webkit/WebKitGtkBackend.h"
+#include "platform/webkit/WebKitGtkModule.h"
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -489,21 +489,12 @@ void WebKitGtkBackend::keyEvent(const NSEvent& event) {
 
 }  // namespace
 
-bool InstallWebKitGtkBackend(std::string* reason) {
-  static int ready = -1;
-  if (ready < 0) {
-    // GTK here only hosts offscreen web views drawn without acceleration, so its GL is
-    // never used; left on, opening the display loads the GL driver (on Xvfb llvmpipe and
-    // libLLVM, some 55 MB resident in every client). A GDK_GL the person set is kept.
-    ::setenv("GDK_GL", "disable", 0);
-    ready = gtk_init_check(nullptr, nullptr) ? 1 : 0;
-  }
-  if (!ready) {
-    if (reason) *reason = "GTK could not open the display";
-    return false;
-  }
-  WKWebView::setBackendFactory([](WKWebView& view) { return std::make_unique<WebKitGtkBackend>(view); });
-  return true;
+bool CorvaWebKitGtkOpen(std::string* reason) {
+  if (gtk_init_check(nullptr, nullptr)) return true;
+  if (reason) *reason = "GTK could not open the display";
+  return false;
 }
+
+WKWebViewBackend* CorvaWebKitGtkMake(WKWebView& view) { return new WebKitGtkBackend(view); }
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 // acceleration is off. TLS errors fail the load (the engine's verification is kept);
 // allowCertificateForHost trusts one certificate for one host. A frame of another
 // origin than its page's top frame finds no message handlers (a script at document start
-// removes them there). Main thread only; GTK is initialised on first use.
+// removes them there). Main thread only.
+// WebKitGTK and GTK live in a module beside the program (WebKitGtkModule.h), opened when
+// the first web view is made: a program that shows no page never maps them.
 #include <memory>
 #include <string>
 
@@ -13,8 +15,9 @@
 
 namespace platform {
 
-// Makes every later web view use WebKitGTK; false (with *reason) when GTK cannot start
-// (no display).
+// Makes every later web view use WebKitGTK; false (with *reason) when there is no
+// display or no module. Where GTK then fails to start, the view is the fake's and
+// standard error says why, once.
 bool InstallWebKitGtkBackend(std::string* reason);
 
 }  // namespace platform

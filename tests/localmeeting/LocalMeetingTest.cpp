@@ -31,6 +31,7 @@
 #include "tests/localmeeting/LocalMeetingRuns.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/ReceivedMediaChecks.h"
 #include "tests/support/TempDir.h"
@@ -860,24 +861,10 @@ TEST_F(ProgramOnLocalMeeting, APublishOrderThatComesBeforeTheMediaEngineListensI
   EXPECT_GE(SecondsReceivingBoth(atHana), 5) << "the later member's camera and microphone at the first\n" << atHana;
 }
 
-// The mappings of /proc/PID/maps whose file name holds one of `names`, one a line.
-std::string MappedFilesNamed(int pid, const std::vector<std::string>& names) {
-  std::istringstream lines(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/maps"));
-  std::string found;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t slash = line.find('/');
-    if (slash == std::string::npos) continue;
-    for (const auto& name : names)
-      if (line.find(name, slash) != std::string::npos && found.find(line.substr(slash)) == std::string::npos)
-        found += line.substr(slash) + "\n";
-  }
-  return found;
-}
-
-// Two members in a meeting on Xvfb, each drawing the other's pictures in its tiles with
-// GTK opened for web pages, map no OpenGL driver: Xvfb offers no direct rendering, so the
-// tiles draw in software, and GTK's GL (which would load llvmpipe and libLLVM, some 55 MB
-// a client) stays off, as nothing of the program draws through it.
+// Two members in a meeting on Xvfb, each drawing the other's pictures in its tiles, map
+// no OpenGL driver: Xvfb offers no direct rendering, so the tiles draw in software. Nor
+// do they map WebKitGTK, GTK or WebKit's speech voices (some 25 MB a client): a meeting
+// shows no web page, and the web backend is opened with the first one.
 TEST_F(ProgramOnLocalMeeting, TwoMembersDrawingEachOthersPicturesMapNoGlDriverOnXvfb) {
   ASSERT_FALSE(xvfb.display().empty());
   Meeting meeting(dir);
@@ -907,8 +894,10 @@ TEST_F(ProgramOnLocalMeeting, TwoMembersDrawingEachOthersPicturesMapNoGlDriverOn
   testsupport::WaitForFileText("/dev/null", "never", 3000);
   for (auto* member : {first.get(), second.get()}) {
     ASSERT_EQ(member->Wait(0), -1) << "still in the meeting";
-    EXPECT_NE(MappedFilesNamed(member->pid(), {"libgtk-3"}), "") << "GTK is in the program";
-    EXPECT_EQ(MappedFilesNamed(member->pid(), {"libLLVM", "_dri.so", "libgallium", "libvulkan_"}), "");
+    EXPECT_EQ(testsupport::MappedFilesNamed(member->pid(), {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3",
+                                                            "libflite"}),
+              "");
+    EXPECT_EQ(testsupport::MappedFilesNamed(member->pid(), {"libLLVM", "_dri.so", "libgallium", "libvulkan_"}), "");
   }
   EXPECT_EQ(first->Wait(kJoinMs), 0) << Said("Lena").substr(0, 4000);
   EXPECT_EQ(second->Wait(kJoinMs), 0) << Said("Omar").substr(0, 4000);

@@ -40,6 +40,7 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/LoginFleet.h"
+#include "tests/support/MappedFiles.h"
 #include "tests/support/MediaRoomPlatform.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/PngPicture.h"
@@ -537,7 +538,8 @@ TEST_F(Program, TheUserFunctionRouteEnablesOnlyTheGrantedHomeButtonOnScreen) {
 // The home page's schedule button, granted by the user-function route, opens the
 // scheduling page the fleet's address list names: WebKitGTK shows the centre's page, its
 // initPage is answered (the page shows the nickname it got), and the program's log holds
-// the message and the answer without the account's token.
+// the message and the answer without the account's token. WebKitGTK and GTK are mapped
+// only from that first page on.
 TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   testsupport::LoginFleet fleet;
   ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
@@ -564,8 +566,11 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
   ASSERT_FALSE(id.empty()) << "no home window on screen";
   // The schedule button turns enabled once the user-function route answered.
   ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  const std::vector<std::string> web = {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3"};
+  EXPECT_EQ(testsupport::MappedFilesNamed(running.pid(), web), "") << "before any web page";
   ASSERT_EQ(OnDisplay("xdotool mousemove --window " + id + " 134 395 click 1", dir / "xdotool.txt"), 0);
   ASSERT_TRUE(WaitForLogText("sendMessageToWeb")) << Logs();
+  EXPECT_NE(testsupport::MappedFilesNamed(running.pid(), {"libwebkit2gtk"}), "");
   EXPECT_GT(LogTextCount("didReceiveScriptMessage name:NativeMessageHandle"), 0u);
   EXPECT_EQ(LogTextCount("\"token\":\"***\""), LogTextCount("sendMessageToWeb")) << Logs();
   const std::string shot = dir / "schedule-page.png";

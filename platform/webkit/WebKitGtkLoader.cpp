@@ -1,0 +1,86 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/webkit/WebKitGtkBackend.h"
+#include "platform/webkit/WebKitGtkModule.h"
+
+namespace platform {
+namespace {
+
+// Main thread only, as the views.
+struct Module {
+  bool tried = false;
+  WebKitGtkMakeFunction make = nullptr;
+};
+
+Module& TheModule() {
+  static Module module;
+  return module;
+}
+
+std::string ModulePath() {
+  char exe[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return kWebKitGtkModuleFile;
+  std::string path(exe, size_t(length));
+  const size_t slash = path.rfind('/');
+  return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + kWebKitGtkModuleFile;
+}
+
+// Opens the module and GTK once; false (with *reason) when either fails. GTK cannot be
+// unloaded, so the module stays open for the life of the process.
+bool Open(std::string* reason) {
+  Module& module = TheModule();
+  if (module.tried) return module.make != nullptr;
+  module.tried = true;
+  const std::string path = ModulePath();
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* error = ::dlerror();
+    *reason = error ? error : path + " could not be opened";
+    return false;
+  }
+  auto open = reinterpret_cast<WebKitGtkOpenFunction>(::dlsym(handle, "CorvaWebKitGtkOpen"));
+  auto make = reinterpret_cast<WebKitGtkMakeFunction>(::dlsym(handle, "CorvaWebKitGtkMake"));
+  if (!open || !make) {
+    *reason = path + " lacks its entry points";
+    return false;
+  }
+  if (!open(reason)) return false;
+  module.make = make;
+  return true;
+}
+
+}  // namespace
+
+bool InstallWebKitGtkBackend(std::string* reason) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    if (reason) *reason = "GTK could not open the display";
+    return false;
+  }
+  if (::access(ModulePath().c_str(), R_OK) != 0) {
+    if (reason) *reason = ModulePath() + " is missing";
+    return false;
+  }
+  // GTK here only hosts offscreen web views drawn without acceleration, so its GL is
+  // never used; left on, opening the display loads the GL driver (on Xvfb llvmpipe and
+  // libLLVM, some 55 MB resident in every client). A GDK_GL the person set is kept. Set
+  // now, before the program's threads read the environment.
+  ::setenv("GDK_GL", "disable", 0);
+  WKWebView::setBackendFactory([](WKWebView& view) -> std::unique_ptr<WKWebViewBackend> {
+    std::string failure;
+    const bool first = !TheModule().tried;
+    if (!Open(&failure)) {
+      if (first) std::fprintf(stderr, "web pages: %s\n", failure.c_str());
+      return nullptr;  // the view keeps the fake
+    }
+    return std::unique_ptr<WKWebViewBackend>(TheModule().make(view));
+  });
+  return true;
+}
+
+}  // namespace platform
