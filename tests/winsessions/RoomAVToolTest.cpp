@@ -171,6 +171,51 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   EXPECT_EQ(SubCount(6720), before + 1) << "A waits once";
 }
 
+// B with the second SVC form switched on and its virtual camera: a query without the SVC
+// mark, as from A through the server, then A's setting of B's camera 0 gives B's
+// observers B's own size, frame rate and bit rate of that camera (as B reports them to
+// A), not the setting's; and B tells A of the form.
+TEST_F(RoomAVToolMedia, ASettingWithoutSvcOfAnOwnCameraGivesTheObserversTheOwnValues) {
+  ASSERT_NO_FATAL_FAILURE(Start(&b, &bFront, kB, "bea", bOut,
+                                {"--media", "--camera", "smptebars@320x240", "--feature",
+                                 "sonvix.video.svc2.onoff=TRUE"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnLoginResult 0", 20000)) << testsupport::ReadFile(bOut);
+  ASSERT_NO_FATAL_FAILURE(Start(&a, &aFront, kA, "ann", aOut));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5002", 10000)) << testsupport::ReadFile(bOut);
+
+  Say(*a, "vquery 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 1 [smptebars", 10000)) << testsupport::ReadFile(aOut);
+  // "[smptebars WxH fps F bps B inputs ...]": B's own values of its camera.
+  std::string own;
+  {
+    std::istringstream lines(testsupport::ReadFile(aOut));
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t at = line.find("[smptebars "); at != std::string::npos) {
+        own = line.substr(at + 11, line.find(" inputs", at) - at - 11);
+        break;
+      }
+  }
+  ASSERT_NE(own.find(" fps "), std::string::npos) << own;
+  ASSERT_EQ(own.find("1000x500"), std::string::npos) << "the request's values must differ from B's: " << own;
+
+  uint16_t bSession = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501 && bSession == 0) bSession = command.sessionId;
+  ASSERT_NE(bSession, 0);
+  ASSERT_EQ(room.Send(bSession,
+                      R"(<cmd id="6700"><SrcUserID val="5002"/><DstUserID val="5003"/><msg id="6737"/></cmd>)",
+                      testsupport::ConfPacking::kStored),
+            S_OK);
+  Say(*a, "vset 5003 1000 500 7 333 0");
+  for (int slice = 0; slice < 250 && Sent(6518).empty(); ++slice) usleep(20000);
+  ASSERT_EQ(Sent(6518).size(), 1u);
+  EXPECT_NE(Sent(6518)[0].find(R"(<DstUserID val="5002")"), std::string::npos) << Sent(6518)[0];
+  EXPECT_NE(Sent(6518)[0].find(R"(<SysMsgID val="6")"), std::string::npos) << Sent(6518)[0];
+  EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 " + own + " denoise", 10000))
+      << testsupport::ReadFile(bOut);
+  EXPECT_FALSE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 1000x500", 100));
+}
+
 // The macOS core beside a Windows member with its virtual devices: its "aparams" and
 // "vparams" of the Windows member print the Windows member's device names, as the
 // Windows writers put them in 6719 and 6720 and the macOS readers take them.
