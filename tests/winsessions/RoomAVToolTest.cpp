@@ -145,6 +145,15 @@ class RoomAVToolMedia : public RoomAVTool {
       if (text.find(R"(<msg id=")" + std::to_string(id) + R"(")") != std::string::npos) ++count;
     return count;
   }
+  // 6700s to A with this sub-message the room server received.
+  size_t ToA(uint32_t id) {
+    size_t count = 0;
+    for (const std::string& text : Sent(6700))
+      if (text.find(R"(<msg id=")" + std::to_string(id) + R"(")") != std::string::npos &&
+          text.find(R"(<DstUserID val="5002")") != std::string::npos)
+        ++count;
+    return count;
+  }
   testsupport::MediaRoomPlatform platform{static_cast<IComponentFactory*>(Framework())};
 };
 
@@ -214,6 +223,74 @@ TEST_F(RoomAVToolMedia, ASettingWithoutSvcOfAnOwnCameraGivesTheObserversTheOwnVa
   EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 " + own + " denoise", 10000))
       << testsupport::ReadFile(bOut);
   EXPECT_FALSE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 1000x500", 100));
+}
+
+// One room of two Windows members and the macOS core, as a meeting has them: B with its
+// virtual camera and the second SVC form broadcasts; A sees the channel open, asks for
+// B's parameters twice and sets them once; the macOS core reads B's camera and A's sound
+// devices; B's camera unplugged sends its parameters once more to A, once per entry.
+TEST_F(RoomAVToolMedia, TwoWindowsMembersAndTheMacCoreInOneRoom) {
+  constexpr uint32_t kMac = 5001;
+  room.SetRoomUser(kMac, RoomUserXml(kMac, "mac"));
+  // The room's record of B holds its camera's channel, as MediaRoomPlatform's room scripts
+  // have their members'.
+  std::string bea = RoomUserXml(kB, "bea");
+  bea.insert(bea.rfind("</User>"), R"(<Video><ID val="0"/><Name val="smptebars"/><State val="0"/></Video>)");
+  room.SetRoomUser(kB, bea);
+  ASSERT_NO_FATAL_FAILURE(Start(&b, &bFront, kB, "bea", bOut,
+                                {"--media", "--camera", "smptebars@320x240", "--feature",
+                                 "sonvix.video.svc2.onoff=TRUE"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnLoginResult 0", 20000)) << testsupport::ReadFile(bOut);
+  ASSERT_NO_FATAL_FAILURE(Start(&a, &aFront, kA, "ann", aOut, {"--media"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5002", 10000)) << testsupport::ReadFile(bOut);
+  testsupport::FakeConfServer macFront{Framework()};
+  ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(macFront, kMac, room.AddrLink());
+  std::filesystem::create_directories(dir / "mac");
+  const std::string macOut = dir / "mac.out";
+  auto core = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "mac"), CORECLI_PATH, "join", "--link",
+                               macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+      testsupport::ChildOptions{macOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user 5001", 20000)) << testsupport::ReadFile(macOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(aOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(bOut);
+
+  Say(*b, "broad-video 0 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(aOut, "OnVideoChannelOpen 5003 0", 10000)) << testsupport::ReadFile(aOut);
+
+  Say(*a, "vquery 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 1 [smptebars", 10000)) << testsupport::ReadFile(aOut);
+  Say(*a, "vquery 5003");
+  Say(*a, "vset 5003 320 240 15 256 0");
+  EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 320x240 fps 15 bps 256", 10000))
+      << testsupport::ReadFile(bOut);
+  EXPECT_TRUE(Sent(6518).empty()) << "A's queries carried the SVC mark";
+  ASSERT_EQ(ToA(6720), 2u) << "one answer per query";
+
+  const auto lineOf = [&](const std::string& start) {
+    std::istringstream lines(testsupport::ReadFile(macOut));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(start) != std::string::npos) return line;
+    return std::string();
+  };
+  Say(*core, "vparams 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnVideoParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnVideoParamRep").find("smptebars"), std::string::npos) << lineOf("OnVideoParamRep");
+  Say(*core, "aparams 5002");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnAudioParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnAudioParamRep").find("Virtual room audio"), std::string::npos) << lineOf("OnAudioParamRep");
+
+  Say(*b, "camera-remove smptebars");
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnVideoDeviceChange added 0 removed 1", 10000))
+      << testsupport::ReadFile(bOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 0", 10000)) << testsupport::ReadFile(aOut);
+  Say(*b, "broad-audio 0");
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
+  EXPECT_EQ(ToA(6720), 3u) << "A waits once";
+
+  Say(*core, "leave");
+  EXPECT_EQ(core->Wait(20000), 0) << testsupport::ReadFile(macOut);
 }
 
 // The macOS core beside a Windows member with its virtual devices: its "aparams" and
