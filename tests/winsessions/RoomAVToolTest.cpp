@@ -145,6 +145,15 @@ class RoomAVToolMedia : public RoomAVTool {
       if (text.find(R"(<msg id=")" + std::to_string(id) + R"(")") != std::string::npos) ++count;
     return count;
   }
+  // The server may take a sent message after its sender printed the line that follows
+  // it: counts are read once they reach `expected` (or after 10 s), and again a little
+  // later, so that one too many still shows.
+  template <class Count>
+  size_t Reached(size_t expected, Count count) {
+    for (int slice = 0; slice < 500 && count() < expected; ++slice) usleep(20000);
+    usleep(300000);
+    return count();
+  }
   // 6700s to A with this sub-message the room server received.
   size_t ToA(uint32_t id) {
     size_t count = 0;
@@ -168,7 +177,7 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   Say(*a, "vquery 5003");
   Say(*a, "vset 5003 320 240 15 256 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera", 10000)) << testsupport::ReadFile(bOut);
-  const size_t before = SubCount(6720);
+  const size_t before = Reached(2, [&] { return SubCount(6720); });
   ASSERT_EQ(before, 2u) << "one answer per query";
 
   Say(*b, "camera-remove smptebars");
@@ -177,7 +186,7 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 0", 10000)) << testsupport::ReadFile(aOut);
   Say(*b, "broad-audio 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
-  EXPECT_EQ(SubCount(6720), before + 1) << "A waits once";
+  EXPECT_EQ(Reached(before + 1, [&] { return SubCount(6720); }), before + 1) << "A waits once";
 }
 
 // B with the second SVC form switched on and its virtual camera: a query without the SVC
@@ -266,7 +275,7 @@ TEST_F(RoomAVToolMedia, TwoWindowsMembersAndTheMacCoreInOneRoom) {
   EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 320x240 fps 15 bps 256", 10000))
       << testsupport::ReadFile(bOut);
   EXPECT_TRUE(Sent(6518).empty()) << "A's queries carried the SVC mark";
-  ASSERT_EQ(ToA(6720), 2u) << "one answer per query";
+  ASSERT_EQ(Reached(2, [&] { return ToA(6720); }), 2u) << "one answer per query";
 
   const auto lineOf = [&](const std::string& start) {
     std::istringstream lines(testsupport::ReadFile(macOut));
@@ -287,7 +296,7 @@ TEST_F(RoomAVToolMedia, TwoWindowsMembersAndTheMacCoreInOneRoom) {
   ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 0", 10000)) << testsupport::ReadFile(aOut);
   Say(*b, "broad-audio 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
-  EXPECT_EQ(ToA(6720), 3u) << "A waits once";
+  EXPECT_EQ(Reached(3, [&] { return ToA(6720); }), 3u) << "A waits once";
 
   Say(*core, "leave");
   EXPECT_EQ(core->Wait(20000), 0) << testsupport::ReadFile(macOut);
