@@ -239,6 +239,38 @@ TEST(AVShareActions, AMemberWaitingForTheParametersGetsThemAfterEachCameraChange
   EXPECT_EQ(r.video->PeerSvc().count(21), 0u);
 }
 
+// A member that asks again and again without setting is kept waiting only up to eight
+// times, for pictures and sound alike: after a device change it is sent the parameters
+// eight times, not once per query.
+TEST(AVShareActions, AMembersWaitingQueriesAreKeptOnlyUpToEight) {
+  const struct {
+    const char* what;
+    bool video;
+  } cases[] = {{"video", true}, {"audio", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDevices program;
+    RoomMeeting r;
+    ASSERT_NE(r.video, nullptr);
+    ASSERT_NE(r.audio, nullptr);
+    for (int query = 0; query < 20; ++query) {
+      if (c.video) r.Query(21, true);
+      else r.audio->OnUserMessage(6718, 21, r.LocalId(), nullptr);
+    }
+    r.Query(22, true);
+    r.audio->OnUserMessage(6718, 22, r.LocalId(), nullptr);
+    const std::vector<uint32_t>& waiting = c.video ? r.video->SettingPeers() : r.audio->AudioSettingPeers();
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 21u), 8);
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 22u), 1);
+
+    const size_t from = Log().Lines().size();
+    if (c.video) program.SetCameras({L"Side Camera"}, {7});
+    else program.SetSound({L"Desk Mic"}, {L"Desk Speaker", L"USB Speaker"});
+    const char* sent = c.video ? "MeetingVideoShare::SendVideoParam()" : "MeetingAudioShare::SendAudioParam()";
+    EXPECT_EQ(LinesFrom(from, sent), 9u) << "one per waiting entry";
+  }
+}
+
 // A setting from a member that did not say it speaks SVC, with the switch on: for one of
 // this terminal's cameras the observers get this terminal's own values of it; for an id
 // no camera here has, the request's, even where the configuration keeps a record.
