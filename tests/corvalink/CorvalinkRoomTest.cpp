@@ -158,6 +158,28 @@ TEST_F(CorvalinkRoom, AsksTheMacWindowForItsVideoAndAudioParameters) {
   EXPECT_EQ(core->Wait(kWaitMs), 0) << Both();
 }
 
+// The macOS window asks Corvalink, started as a user starts it, for its video and audio
+// parameters: the meeting that entered its room answers (6737 with 6720, 6718 with 6719).
+TEST_F(CorvalinkRoom, AnswersTheMacWindowsParameterQueries) {
+  const std::string go = "wait-file " + (dir / "go-");
+  auto corvalink = StartCorvalink("server " + winFront.AddrLink() + "\njoin 801\nstate 1\n" + go +
+                                  "leave\nleave\nwait 300\nquit\n");
+  ASSERT_TRUE(WaitForFileText(record, "inside.room started", kWaitMs)) << ReadFile(dir / "corvalink.out") << Both();
+  auto core = JoinMac();
+  ASSERT_TRUE(WaitForFileText(mac, "in the meeting as user 5001", kWaitMs)) << Both();
+  EXPECT_TRUE(WaitForFileText(record, "inside.OnUserEnter 5001", kWaitMs)) << Both();
+
+  Say(*core, "vparams 5002");
+  EXPECT_TRUE(WaitForFileText(mac, "OnVideoParamRep", kWaitMs)) << Both();
+  Say(*core, "aparams 5002");
+  EXPECT_TRUE(WaitForFileText(mac, "OnAudioParamRep", kWaitMs)) << Both();
+
+  Go("go-leave");
+  EXPECT_EQ(corvalink->Wait(kWaitMs), 0) << ReadFile(dir / "corvalink.out") << Both();
+  Say(*core, "leave");
+  EXPECT_EQ(core->Wait(kWaitMs), 0) << Both();
+}
+
 // The macOS user leaves first: Corvalink's room sees it go, then Corvalink leaves too.
 TEST_F(CorvalinkRoom, SeesTheOtherLeave) {
   auto corvalink = StartCorvalink("server " + winFront.AddrLink() + "\njoin 801\nstate 1\nwait-file " +

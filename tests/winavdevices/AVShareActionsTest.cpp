@@ -24,6 +24,7 @@
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
+#include "windows/client/meetingcore/TranslateEngine.h"
 #include "windows/client/meetingcore/UserMsgProtocol.h"
 
 namespace avdevicestest {
@@ -65,6 +66,9 @@ struct VideoCalls final : meetingcore::IMeetingVideoShareNotify {
 };
 
 struct AudioCalls final : meetingcore::IMeetingAudioShareNotify {
+  void OnUserAudioOn(uint32_t user) override { calls.push_back("On(" + Num(user) + ")"); }
+  void OnUserAudioOff(uint32_t user) override { calls.push_back("Off(" + Num(user) + ")"); }
+  void OnUserAudioWait(uint32_t user) override { calls.push_back("Wait(" + Num(user) + ")"); }
   void OnCapDeviceChange(const std::list<std::wstring>& added, const std::list<std::wstring>& removed) override {
     calls.push_back("Cap(+" + Num(int64_t(added.size())) + ",-" + Num(int64_t(removed.size())) + ")");
   }
@@ -235,6 +239,38 @@ TEST(AVShareActions, AMemberWaitingForTheParametersGetsThemAfterEachCameraChange
   EXPECT_EQ(r.video->PeerSvc().count(21), 0u);
 }
 
+// A member that asks again and again without setting is kept waiting only up to eight
+// times, for pictures and sound alike: after a device change it is sent the parameters
+// eight times, not once per query.
+TEST(AVShareActions, AMembersWaitingQueriesAreKeptOnlyUpToEight) {
+  const struct {
+    const char* what;
+    bool video;
+  } cases[] = {{"video", true}, {"audio", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDevices program;
+    RoomMeeting r;
+    ASSERT_NE(r.video, nullptr);
+    ASSERT_NE(r.audio, nullptr);
+    for (int query = 0; query < 20; ++query) {
+      if (c.video) r.Query(21, true);
+      else r.audio->OnUserMessage(6718, 21, r.LocalId(), nullptr);
+    }
+    r.Query(22, true);
+    r.audio->OnUserMessage(6718, 22, r.LocalId(), nullptr);
+    const std::vector<uint32_t>& waiting = c.video ? r.video->SettingPeers() : r.audio->AudioSettingPeers();
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 21u), 8);
+    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), 22u), 1);
+
+    const size_t from = Log().Lines().size();
+    if (c.video) program.SetCameras({L"Side Camera"}, {7});
+    else program.SetSound({L"Desk Mic"}, {L"Desk Speaker", L"USB Speaker"});
+    const char* sent = c.video ? "MeetingVideoShare::SendVideoParam()" : "MeetingAudioShare::SendAudioParam()";
+    EXPECT_EQ(LinesFrom(from, sent), 9u) << "one per waiting entry";
+  }
+}
+
 // A setting from a member that did not say it speaks SVC, with the switch on: for one of
 // this terminal's cameras the observers get this terminal's own values of it; for an id
 // no camera here has, the request's, even where the configuration keeps a record.
@@ -375,6 +411,133 @@ TEST(AVShareActions, TheLastSpeakerGoneDuringARecordingPausesItAndOneBackResumes
   EXPECT_EQ(r.m.av->GetRecordState(), 2) << "resumed";
   EXPECT_EQ(config->ReadAudioParam()->strPlayDevName, L"USB Speaker");
   r.m.av->StopRecord();
+}
+
+// ---- receiving members' sound ----
+
+// A meeting logged in to the kit's media processor, with multi-language set as asked and
+// members who broadcast on their main audio channel.
+struct ReceivingMeeting : RoomMeeting {
+  explicit ReceivingMeeting(bool multiLanguage) {
+    m.LogIn(&login, 1);
+    meetingcore::MeetingConfig* config = data->GetMeetingConfig();
+    meetingcore::RoomInfo info = config->ReadRoomInfo() ? *config->ReadRoomInfo() : meetingcore::RoomInfo{};
+    info.bEnableMultiLanguage = multiLanguage ? 1 : 0;
+    config->WriteRoomInfo(info);
+  }
+  void AddMember(uint32_t id, const std::wstring& language) {
+    meetingcore::RoomUserInfo user;
+    user.dwUserID = id;
+    user.strLanguage = language;
+    user.audioChannel.bID = 0;
+    Users()->AddUser(user);
+  }
+  meetingcore::RoomUserInfo Member(uint32_t id) {
+    meetingcore::RoomUserInfo user;
+    EXPECT_TRUE(Users()->CopyUser(id, &user));
+    return user;
+  }
+  // The member's main audio received, as the media processor was told.
+  void Receive(uint32_t id) {
+    const meetingcore::RoomUserInfo user = Member(id);
+    ASSERT_NE(m.av->RecvAudio(id, &user, 2, 0, false), 0u);
+  }
+  // What the media processor was told about audio since the trace was cleared, the
+  // source id of a start left out.
+  static std::vector<std::string> AudioCalls() {
+    std::vector<std::string> out;
+    for (std::string call : Kit().Trace().CallsOf("MultiAVMP.")) {
+      const size_t media = call.find(',');
+      if (media == std::string::npos || call.compare(media, 3, ",1,") != 0) continue;
+      if (call.rfind("MultiAVMP.StartRecvMedia(", 0) == 0) call = call.substr(0, call.rfind(',', call.rfind(',') - 1)) + ")";
+      out.push_back(call);
+    }
+    return out;
+  }
+  LoginRecorder login;
+};
+
+// A member's audio state reaches its observer call and the matching reception: 2 starts
+// it, 1 and 0 stop it and leave that state in the member's record.
+TEST(AVShareActions, AMembersAudioStateIsReceivedAsItsObserverCallSays) {
+  const struct {
+    uint8_t state;
+    bool receiving;  // before the state arrives
+    std::string call;
+    std::vector<std::string> media;
+  } cases[] = {
+      {2, false, "On(22)", {"MultiAVMP.StartRecvMedia(22,1,0)"}},
+      {1, true, "Wait(22)", {"MultiAVMP.StopRecvMedia(22,1,0)"}},
+      {0, true, "Off(22)", {"MultiAVMP.StopRecvMedia(22,1,0)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.state));
+    ReceivingMeeting r(false);
+    ASSERT_NE(r.audio, nullptr);
+    r.AddMember(22, L"en");
+    if (c.receiving) r.Receive(22);
+    Kit().Trace().Clear();
+    r.audioCalls.calls.clear();
+    r.audio->OnUserAudioState(r.Member(22), c.state);
+    EXPECT_EQ(r.audioCalls.calls, std::vector<std::string>{c.call});
+    EXPECT_EQ(ReceivingMeeting::AudioCalls(), c.media);
+    EXPECT_EQ(r.Member(22).audioChannel.bState, c.state);
+  }
+}
+
+// Which members' sound the media processor receives in a multi-language room: the
+// speakers of the local member's receive language (letter case aside) and, for a
+// listener, the interpreters into it; an interpreter hears no other interpreter. Each
+// case starts the other way round, so that the choice must call the media processor.
+TEST(AVShareActions, InterpretationChannelsAreReceivedAsTheReceiveLanguagesSay) {
+  struct Case {
+    const char* what;
+    bool localInterprets;
+    bool interpreter;
+    std::wstring local, other;  // receive languages; an interpreter's is its target
+    bool paused;
+  };
+  const Case cases[] = {
+      {"listener, speaker, equal", false, false, L"en", L"en", false},
+      {"listener, speaker, case only", false, false, L"en", L"EN", false},
+      {"listener, speaker, different", false, false, L"en", L"de", true},
+      {"listener, interpreter, equal", false, true, L"fr", L"fr", false},
+      {"listener, interpreter, different", false, true, L"en", L"fr", true},
+      {"interpreter, interpreter, equal", true, true, L"fr", L"fr", true},
+      {"interpreter, speaker, equal", true, false, L"en", L"en", false},
+      {"interpreter, speaker, different", true, false, L"en", L"de", true},
+  };
+  constexpr uint32_t kOther = 31;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReceivingMeeting r(true);
+    ASSERT_NE(r.audio, nullptr);
+    meetingcore::TranslateEngine* engine = r.data->GetTranslateEngine();
+    ASSERT_NE(engine, nullptr);
+    meetingcore::RoomUserInfo local = r.Local();
+    local.strLanguage = c.local;
+    ASSERT_TRUE(r.Users()->UpdateUser(local));
+    r.AddMember(kOther, c.interpreter ? L"xx" : c.other);
+    std::map<uint32_t, meetingcore::TranslateInfo> interpreters;
+    if (c.localInterprets) {
+      interpreters[local.dwUserID].dwUserID = local.dwUserID;
+      interpreters[local.dwUserID].dstLanguage.strCode = L"fr";
+    }
+    if (c.interpreter) {
+      interpreters[kOther].dwUserID = kOther;
+      interpreters[kOther].dstLanguage.strCode = c.other;
+    }
+    engine->SetTranslateMap(interpreters, true);
+    ASSERT_EQ(engine->IsTranslateUser(local.dwUserID), c.localInterprets);
+    if (c.paused) r.Receive(kOther);
+    engine->AddAudio({kOther, uint8_t(c.interpreter ? 1 : 0), 0, uint8_t(c.paused ? 0 : 1)});
+    Kit().Trace().Clear();
+    r.audio->OnUpdateReceiveAudio();
+    const std::string media = c.paused ? "MultiAVMP.StopRecvMedia(31,1,0)" : "MultiAVMP.StartRecvMedia(31,1,0)";
+    EXPECT_EQ(ReceivingMeeting::AudioCalls(), std::vector<std::string>{media});
+    EXPECT_EQ(engine->GetTranslateAudioMap().at(kOther).pause != 0, c.paused);
+    engine->RemoveAudio(kOther);
+  }
 }
 
 // ---- audio test ----

@@ -145,6 +145,24 @@ class RoomAVToolMedia : public RoomAVTool {
       if (text.find(R"(<msg id=")" + std::to_string(id) + R"(")") != std::string::npos) ++count;
     return count;
   }
+  // The server may take a sent message after its sender printed the line that follows
+  // it: counts are read once they reach `expected` (or after 10 s), and again a little
+  // later, so that one too many still shows.
+  template <class Count>
+  size_t Reached(size_t expected, Count count) {
+    for (int slice = 0; slice < 500 && count() < expected; ++slice) usleep(20000);
+    usleep(300000);
+    return count();
+  }
+  // 6700s to A with this sub-message the room server received.
+  size_t ToA(uint32_t id) {
+    size_t count = 0;
+    for (const std::string& text : Sent(6700))
+      if (text.find(R"(<msg id=")" + std::to_string(id) + R"(")") != std::string::npos &&
+          text.find(R"(<DstUserID val="5002")") != std::string::npos)
+        ++count;
+    return count;
+  }
   testsupport::MediaRoomPlatform platform{static_cast<IComponentFactory*>(Framework())};
 };
 
@@ -159,7 +177,7 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   Say(*a, "vquery 5003");
   Say(*a, "vset 5003 320 240 15 256 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera", 10000)) << testsupport::ReadFile(bOut);
-  const size_t before = SubCount(6720);
+  const size_t before = Reached(2, [&] { return SubCount(6720); });
   ASSERT_EQ(before, 2u) << "one answer per query";
 
   Say(*b, "camera-remove smptebars");
@@ -168,7 +186,120 @@ TEST_F(RoomAVToolMedia, AnUnpluggedCameraSendsTheParametersOncePerWaitingEntry) 
   ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 0", 10000)) << testsupport::ReadFile(aOut);
   Say(*b, "broad-audio 0");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
-  EXPECT_EQ(SubCount(6720), before + 1) << "A waits once";
+  EXPECT_EQ(Reached(before + 1, [&] { return SubCount(6720); }), before + 1) << "A waits once";
+}
+
+// B with the second SVC form switched on and its virtual camera: a query without the SVC
+// mark, as from A through the server, then A's setting of B's camera 0 gives B's
+// observers B's own size, frame rate and bit rate of that camera (as B reports them to
+// A), not the setting's; and B tells A of the form.
+TEST_F(RoomAVToolMedia, ASettingWithoutSvcOfAnOwnCameraGivesTheObserversTheOwnValues) {
+  ASSERT_NO_FATAL_FAILURE(Start(&b, &bFront, kB, "bea", bOut,
+                                {"--media", "--camera", "smptebars@320x240", "--feature",
+                                 "sonvix.video.svc2.onoff=TRUE"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnLoginResult 0", 20000)) << testsupport::ReadFile(bOut);
+  ASSERT_NO_FATAL_FAILURE(Start(&a, &aFront, kA, "ann", aOut));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5002", 10000)) << testsupport::ReadFile(bOut);
+
+  Say(*a, "vquery 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 1 [smptebars", 10000)) << testsupport::ReadFile(aOut);
+  // "[smptebars WxH fps F bps B inputs ...]": B's own values of its camera.
+  std::string own;
+  {
+    std::istringstream lines(testsupport::ReadFile(aOut));
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t at = line.find("[smptebars "); at != std::string::npos) {
+        own = line.substr(at + 11, line.find(" inputs", at) - at - 11);
+        break;
+      }
+  }
+  ASSERT_NE(own.find(" fps "), std::string::npos) << own;
+  ASSERT_EQ(own.find("1000x500"), std::string::npos) << "the request's values must differ from B's: " << own;
+
+  uint16_t bSession = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501 && bSession == 0) bSession = command.sessionId;
+  ASSERT_NE(bSession, 0);
+  ASSERT_EQ(room.Send(bSession,
+                      R"(<cmd id="6700"><SrcUserID val="5002"/><DstUserID val="5003"/><msg id="6737"/></cmd>)",
+                      testsupport::ConfPacking::kStored),
+            S_OK);
+  Say(*a, "vset 5003 1000 500 7 333 0");
+  for (int slice = 0; slice < 250 && Sent(6518).empty(); ++slice) usleep(20000);
+  ASSERT_EQ(Sent(6518).size(), 1u);
+  EXPECT_NE(Sent(6518)[0].find(R"(<DstUserID val="5002")"), std::string::npos) << Sent(6518)[0];
+  EXPECT_NE(Sent(6518)[0].find(R"(<SysMsgID val="6")"), std::string::npos) << Sent(6518)[0];
+  EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 " + own + " denoise", 10000))
+      << testsupport::ReadFile(bOut);
+  EXPECT_FALSE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 1000x500", 100));
+}
+
+// One room of two Windows members and the macOS core, as a meeting has them: B with its
+// virtual camera and the second SVC form broadcasts; A sees the channel open, asks for
+// B's parameters twice and sets them once; the macOS core reads B's camera and A's sound
+// devices; B's camera unplugged sends its parameters once more to A, once per entry.
+TEST_F(RoomAVToolMedia, TwoWindowsMembersAndTheMacCoreInOneRoom) {
+  constexpr uint32_t kMac = 5001;
+  room.SetRoomUser(kMac, RoomUserXml(kMac, "mac"));
+  // The room's record of B holds its camera's channel, as MediaRoomPlatform's room scripts
+  // have their members'.
+  std::string bea = RoomUserXml(kB, "bea");
+  bea.insert(bea.rfind("</User>"), R"(<Video><ID val="0"/><Name val="smptebars"/><State val="0"/></Video>)");
+  room.SetRoomUser(kB, bea);
+  ASSERT_NO_FATAL_FAILURE(Start(&b, &bFront, kB, "bea", bOut,
+                                {"--media", "--camera", "smptebars@320x240", "--feature",
+                                 "sonvix.video.svc2.onoff=TRUE"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnLoginResult 0", 20000)) << testsupport::ReadFile(bOut);
+  ASSERT_NO_FATAL_FAILURE(Start(&a, &aFront, kA, "ann", aOut, {"--media"}));
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5002", 10000)) << testsupport::ReadFile(bOut);
+  testsupport::FakeConfServer macFront{Framework()};
+  ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
+  ScriptFront(macFront, kMac, room.AddrLink());
+  std::filesystem::create_directories(dir / "mac");
+  const std::string macOut = dir / "mac.out";
+  auto core = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "mac"), CORECLI_PATH, "join", "--link",
+                               macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+      testsupport::ChildOptions{macOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user 5001", 20000)) << testsupport::ReadFile(macOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(aOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(bOut);
+
+  Say(*b, "broad-video 0 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(aOut, "OnVideoChannelOpen 5003 0", 10000)) << testsupport::ReadFile(aOut);
+
+  Say(*a, "vquery 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 1 [smptebars", 10000)) << testsupport::ReadFile(aOut);
+  Say(*a, "vquery 5003");
+  Say(*a, "vset 5003 320 240 15 256 0");
+  EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 320x240 fps 15 bps 256", 10000))
+      << testsupport::ReadFile(bOut);
+  EXPECT_TRUE(Sent(6518).empty()) << "A's queries carried the SVC mark";
+  ASSERT_EQ(Reached(2, [&] { return ToA(6720); }), 2u) << "one answer per query";
+
+  const auto lineOf = [&](const std::string& start) {
+    std::istringstream lines(testsupport::ReadFile(macOut));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(start) != std::string::npos) return line;
+    return std::string();
+  };
+  Say(*core, "vparams 5003");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnVideoParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnVideoParamRep").find("smptebars"), std::string::npos) << lineOf("OnVideoParamRep");
+  Say(*core, "aparams 5002");
+  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnAudioParamRep", 10000)) << testsupport::ReadFile(macOut);
+  EXPECT_NE(lineOf("OnAudioParamRep").find("Virtual room audio"), std::string::npos) << lineOf("OnAudioParamRep");
+
+  Say(*b, "camera-remove smptebars");
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnVideoDeviceChange added 0 removed 1", 10000))
+      << testsupport::ReadFile(bOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(aOut, "cameras 0", 10000)) << testsupport::ReadFile(aOut);
+  Say(*b, "broad-audio 0");
+  ASSERT_TRUE(testsupport::WaitForFileText(bOut, "broad-audio 0", 10000)) << testsupport::ReadFile(bOut);
+  EXPECT_EQ(Reached(3, [&] { return ToA(6720); }), 3u) << "A waits once";
+
+  Say(*core, "leave");
+  EXPECT_EQ(core->Wait(20000), 0) << testsupport::ReadFile(macOut);
 }
 
 // The macOS core beside a Windows member with its virtual devices: its "aparams" and

@@ -136,7 +136,7 @@ void MeetingRoom::MeetingAudioShare::OnUserMessage(uint32_t sub, uint32_t src, u
   if (sub == 6718) {
     if (!data || !data->GetAVShareComponent()) return;
     SendAudioParam(local, src, LocalRemoteAudioParam());
-    if (dst == local) m_audioSettingPeers.push_back(src);
+    if (dst == local) AddWaitingQuery(&m_audioSettingPeers, src);
   } else if (sub == 6719) {
     DispatchSessionMsg<RemoteAudioParam>(inner, [&](RemoteAudioParam& param) {
       m_notify.Notify([&](IMeetingAudioShareNotify* n) { n->OnRecvAudioParam(src, param); });

@@ -4,6 +4,7 @@
 // room creates and destroys them (InitMeeting, ReleaseData) and hands them the
 // messages and user changes that concern them; their operations come with each
 // feature. Threads: the application pump's thread, as the room.
+#include <algorithm>
 #include <cstdint>
 #include <atomic>
 #include <list>
@@ -152,6 +153,15 @@ class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppSha
   std::mutex m_frameLock;
   ShareFrameConverter m_converter;  // guarded by m_frameLock
 };
+
+// Of one member's parameter queries still waiting for its setting, at most this many are
+// kept: each entry has this terminal's parameters sent again on every device change, and
+// a member could otherwise make that list, and those sends, as long as it likes.
+constexpr size_t kMaxWaitingQueriesPerMember = 8;
+inline void AddWaitingQuery(std::vector<uint32_t>* waiting, uint32_t member) {
+  if (size_t(std::count(waiting->begin(), waiting->end(), member)) < kMaxWaitingQueriesPerMember)
+    waiting->push_back(member);
+}
 
 // Sound in the meeting. The AV share component calls OnAudioDeviceChange and the audio
 // test its results, both on the pump's thread; m_audioSettingPeers is the terminals that

@@ -212,7 +212,7 @@ void MeetingRoom::MeetingVideoShare::OnUserMessage(uint32_t sub, uint32_t src, u
       av->BuildRemoteVideoParam(&param);
       SendVideoParam(local, src, param);
       if (dst != local) return;
-      m_settingPeers.push_back(src);
+      AddWaitingQuery(&m_settingPeers, src);
       m_peerSvc[src] = svc;
     });
   } else if (sub == 6720) {

@@ -6,6 +6,7 @@
 
 #include "base/charset.h"
 #include "platform/main_loop.h"
+#include "windows/client/meetingcore/AppComponent.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/standins/ui/UiRecord.h"
@@ -59,7 +60,15 @@ bool StandinInsideFrame::Start(bool mainMeeting) {
   Note("Start " + std::to_string(int(mainMeeting)));
   meetingcore::MeetingRoom* room = RoomOf(m_meeting);
   if (!room || m_room) return true;
-  // As the meeting window does: the room's actions, its observers, then its start.
+  // As the meeting window does on entering its room: the application's device objects
+  // and the meeting's share components (its AV share component among them: without it
+  // the room has no pictures or sound and answers no member's parameter query), then the
+  // room's actions, its observers and its start.
+  meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
+  meetingcore::IAppComponent* components = app ? app->GetAppComponent() : nullptr;
+  if (!components || !components->InitDeviceFeature()) Note("devices not made");
+  auto* application = dynamic_cast<meetingcore::MeetingApplication*>(m_meeting);
+  if (!application || !application->InitComponents()) Note("share components not made");
   room->InitMeeting();
   m_room = room;
   m_recorder.Watch(room);
