@@ -58,6 +58,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRunMs = 60000;
 constexpr int kProgramWaitMs = 20000;
+// The meeting server's port of the public cloud, which no setting changes.
+constexpr uint16_t kPublicCloudPort = 1089;
 // The home window's bar: its vertical middle, and the file button's middle on a
 // private deployment's offline sign-in (after the logo and the meeting button).
 constexpr int kBarY = 30;
@@ -296,6 +298,7 @@ class Program : public ::testing::Test {
   }
 
   void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
+  void SignUpInsideTheNamespace();
   // A front reply listing the fleet's room, the route it answers and the clicks on the
   // home window (its id) that reach the row's join; the picture's name.
   struct HomeRowRoad {
@@ -589,11 +592,26 @@ TEST_F(Program, TheScheduleButtonOpensTheSchedulingPageOnScreen) {
 // The login window's sign-up choice clicked on screen, on an edition 1 client at the
 // public cloud: the page the fleet's address list names for "register" (WebKitGTK) is
 // answered as the "mac" client and posts "registSuccess" with alice's name and password;
-// the account pane that follows starts her account login.
-TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndStartsItsLogin) {
+// the account pane that follows signs her in. The public cloud's server answers on its
+// own port, 1089, so the fleet runs in a network namespace where that port is free.
+TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndSignsTheAccountIn) {
+  testsupport::NetNamespace ns;
+  if (!ns.ok()) GTEST_SKIP() << "network namespaces cannot be made here";
+  // A default route through a veth pair inside the namespace stands for the network.
+  ASSERT_TRUE(ns.Ip("link add corva0 type veth peer name corva1"));
+  ASSERT_TRUE(ns.Ip("addr add 10.250.0.1/24 dev corva0"));
+  ASSERT_TRUE(ns.Ip("link set corva0 up") && ns.Ip("link set corva1 up"));
+  ASSERT_TRUE(ns.Ip("route add default via 10.250.0.2 dev corva0"));
+  ASSERT_TRUE(ns.RunInside([&] { SignUpInsideTheNamespace(); }));
+}
+
+void Program::SignUpInsideTheNamespace() {
   testsupport::LoginFleet fleet;
+  fleet.SetRoomServerListenPort(kPublicCloudPort);
   ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
-  // An edition 1 client, which offers the sign-up on the public cloud.
+  ASSERT_EQ(fleet.RoomServerPort(), kPublicCloudPort) << fleet.RoomServerOutput();
+  // An edition 1 client, which offers the sign-up on the public cloud, whose server list
+  // names the fleet's host.
   std::string config = testsupport::ReadFile(fleet.BundleDir() + "/config.xml");
   config.insert(config.find("</root>"), "<ClientEdition>1</ClientEdition><DefaultServerList><Server>127.0.0.1</Server>"
                                         "</DefaultServerList>");
@@ -612,21 +630,6 @@ TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndStartsItsLogin) {
                           "</script></body></html>"}});
   std::vector<std::string> env = {"XDG_DATA_DIRS=" + (dir / "data") + ":/usr/share"};
   if (::geteuid() == 0) env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
-  // The public cloud's servers (the configuration's default list) answer on the fleet's
-  // port: a first run writes the user's configuration, whose network port is set here.
-  {
-    testsupport::ChildProcess first(FleetCommand(fleet, env, {"--exit-after-launch"}), dir / "first.txt");
-    ASSERT_EQ(first.Wait(kRunMs), 0) << testsupport::ReadFile(dir / "first.txt");
-  }
-  std::string userConfig;
-  for (const auto& entry : fs::recursive_directory_iterator(dir / "home"))
-    if (entry.path().filename() == "configData.xml") userConfig = entry.path();
-  ASSERT_FALSE(userConfig.empty());
-  std::string user = testsupport::ReadFile(userConfig);
-  ASSERT_NE(user.find("</Root>"), std::string::npos) << user;
-  user.insert(user.find("</Root>"), "    <Network>\n        <SetServerPort>1</SetServerPort>\n        <ServerPort>" +
-                                        std::to_string(fleet.RoomServerPort()) + "</ServerPort>\n    </Network>\n");
-  testsupport::WriteFile(userConfig, user);
   testsupport::ChildProcess running(FleetCommand(fleet, env, {}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   const std::string id = OnlyWindowOfWidth(int(KQWndLoginCtrl::kWidth));
@@ -650,20 +653,21 @@ TEST_F(Program, TheSignUpChoiceOnScreenFillsTheAccountPaneAndStartsItsLogin) {
   EXPECT_GT(signUpInk, 40) << "the sign-up text";
   EXPECT_EQ(entry.at(260 + 10, 30 + 330), 0xFBFBFBu) << "the entry view's ground";
   KeepPicture("entry-view.png");
+  EXPECT_EQ(fleet.Front().GrantRequests("password"), 0);
   // The sign-up text's middle: the entry view under the pane's 30-point bar, right of
   // the 260-point picture, its button 180 by 25 at 100, 240 from the view's top left.
   ASSERT_EQ(ClickOn(id, 260 + 100 + 90, 30 + 240 + 12), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(WaitForLogText("\"identity\":\"registSuccess\"")) << Logs();
-  // The page was answered once, as the client it is; the account login that follows
-  // asks the entrance again.
+  // The page was answered once, as the client it is.
   EXPECT_EQ(LogTextCount("sendMessageToWeb"), 1) << Logs();
   EXPECT_EQ(LogTextCount("\"clientSource\":\"mac\""), 1) << Logs();
-  const std::string logs = Logs();
-  const size_t registered = logs.find("\"identity\":\"registSuccess\"");
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return Logs().find("DoRequestEntranceConfig", registered) != std::string::npos; },
-                                     kProgramWaitMs, 100))
-      << Logs().substr(registered);
-  KeepPicture("account-pane.png");
+  // The account pane's login with the page's name and password ends signed in.
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "signed in as ", kRunMs)) << testsupport::ReadFile(output) << Logs();
+  EXPECT_TRUE(testsupport::WaitForFileText(output, "signed in as alice\n", kProgramWaitMs))
+      << testsupport::ReadFile(output);
+  EXPECT_EQ(fleet.Front().GrantRequests("password"), 1);
+  EXPECT_TRUE(WaitForLogText("home window shown")) << Logs();
+  KeepPicture("signed-up-home.png");
   EXPECT_EQ(LogTextCount("alice-password-1"), 0) << "the password stays out of the log";
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }

@@ -116,7 +116,7 @@ bool LoginFleet::StartRoomServer(const std::string& confserverPath, bool roomMod
   const std::string scriptPath = m_bundle.path() + "/room.script";
   Write(scriptPath, script);
   const std::string output = m_bundle.path() + "/confserver.out";
-  std::vector<std::string> argv{confserverPath, "--port", "0", "--app", "8,20,11", "--sec", "2", "--script", scriptPath};
+  std::vector<std::string> argv{confserverPath, "--port", std::to_string(m_roomServerListenPort), "--app", "8,20,11", "--sec", "2", "--script", scriptPath};
   if (roomMode) argv.push_back("--room");
   m_roomServer = std::make_unique<ChildProcess>(argv, output);
   m_roomServerPort = m_roomServer->Started() ? WaitForListeningPort(output, 10000) : 0;

@@ -63,6 +63,9 @@ class LoginFleet {
   // room script (its lines as confserver reads them) before the server reads it.
   bool StartRoomServer(const std::string& confserverPath, bool roomMode = false,
                        const std::function<std::string(const std::string&)>& edit = {});
+  // The port StartRoomServer listens on; 0 (the default) takes a free one. A fixed port
+  // (the public cloud's 1089) is for a fleet inside a network namespace of its own.
+  void SetRoomServerListenPort(uint16_t port) { m_roomServerListenPort = port; }
   // Its port (0 before it started), and what it printed so far.
   uint16_t RoomServerPort() const { return m_roomServerPort; }
   std::string RoomServerOutput() const;
@@ -110,6 +113,7 @@ class LoginFleet {
   const std::string m_roomPassword;
   std::unique_ptr<ChildProcess> m_roomServer;
   uint16_t m_roomServerPort = 0;
+  uint16_t m_roomServerListenPort = 0;
   FakeHttpServer m_centre;
   std::unique_ptr<ums::UMSAgent> m_agent;
   std::unique_ptr<FeatureModel> m_featureModel;

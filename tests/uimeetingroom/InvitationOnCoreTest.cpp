@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/appkit/TextSystem.h"
+#include "platform/appkit/WKFakeWebBackend.h"
+#include "platform/appkit/WKWebView.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
@@ -36,6 +38,7 @@
 #include "ui/home/contacts/KQContactsInvitation.h"
 #include "ui/home/contacts/KQInvitationCellView.h"
 #include "ui/home/invite/KQInvitationController.h"
+#include "ui/home/invite/KQMeetingInfoController.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/KQWndStartupRoomCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
@@ -218,6 +221,118 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
 
   invitation.reset();
   page.reset();
+  meeting.reset();
+}
+
+// At the public cloud the window's first page is the meeting information page. Its
+// "startMeeting" in the running meeting, for this room or another, is answered result 1
+// and enters nothing: the meeting window stays, nothing more reaches the room server,
+// and the member beside alice stays in the meeting.
+TEST(InvitationOnCore, TheMeetingInformationPagesStartMeetingInTheMeetingAnswersOneAndEntersNothing) {
+  auto* fleet = testsupport::FrontClientFleet::fleet;
+  ASSERT_TRUE(fleet && testsupport::FrontClientFleet::client && testsupport::FrontClientFleet::client->ok());
+  TextSystem::useFixedMetrics();
+  testsupport::TempDir dir;
+  std::vector<std::string> homeCalls;
+  IHomeWindow* homeBefore = UiServices::homeWindow();
+  auto home = std::make_unique<testsupport::FakeHomeWindow>(&homeCalls);
+  constexpr const char* kPage = "https://front.test/pages/room";
+  auto entry = NSMutableDictionary::make();
+  entry->setObject(NSString::from(kPage), NSString::from("url"));
+  MeetingFrontService::instance()->H5AddressDict->setObject(entry, NSString::from("roomInfo"));
+  WKFakeWebBackend::pages()[kPage].text = "roomInfo";
+  struct Restore {
+    std::unique_ptr<testsupport::FakeHomeWindow>& home;
+    IHomeWindow* before;
+    ~Restore() {
+      if (KQWndMainFrameCtrl::bExistInstance()) KQWndMainFrameCtrl::instance()->quitMeetingRoom();
+      NSRunLoop::runUntil([] { return !KQWndMainFrameCtrl::bExistInstance(); }, kInviteWaitMs);
+      NSRunLoop::runUntilIdle();
+      KQWndStartupRoomCtrl::resetInstance();
+      KQWndStartupRoomCtrl::setPeers(nullptr);
+      MeetingServices::setInvitationWindowMaker(nullptr);
+      MeetingFrontService::instance()->H5AddressDict->removeObjectForKey(*NSString::from("roomInfo"));
+      NSUserDefaults::standardUserDefaults().setInteger(0, MeetingFrontService::kLoginTypeKey);
+      testsupport::FrontClientFleet::client->LeaveRoom();
+      NSRunLoop::runUntil([] { return false; }, 100);
+      home.reset();
+      UiServices::setHomeWindow(before);
+    }
+  } restore{home, homeBefore};
+
+  const std::string peerOut = dir.path() + "/peer.txt";
+  testsupport::ChildProcess peer({"/usr/bin/env", "CORVALINK_HOME=" + dir.path(), CORECLI_PATH, "join", "--link",
+                                  "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", "--room",
+                                  std::to_string(fleet->Room()), "--user", "Peer", "--password", fleet->RoomPassword(),
+                                  "--meeting"},
+                                 testsupport::ChildOptions{peerOut, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(peerOut, "in the meeting as user", kInviteWaitMs)) << testsupport::ReadFile(peerOut);
+  IFrontServices* services = UiServices::frontServices();
+  auto online = std::make_unique<testsupport::FakeFrontServices>();
+  online->supportOnline = true;
+  online->featureType = 2;
+  std::unique_ptr<void, std::function<void(void*)>> backToTheClients(
+      online.get(), [services, &online](void*) {
+        online.reset();
+        UiServices::setFrontServices(services);
+      });
+  MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
+  MainFrameClass frames;
+  frames.install();
+  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}));
+  KQWndStartupRoomCtrl::install();
+  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(
+      "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", fleet->Room(), "alice", fleet->RoomPassword()));
+  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
+  startup->setIsReconnectModel(false);
+  startup->showKQWindow();
+  startup->startupMeetingRoom();
+  ASSERT_TRUE(NSRunLoop::runUntil(
+      [] {
+        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+               KQWndMainFrameCtrl::instance()->window()->isVisible();
+      },
+      kInviteWaitMs))
+      << fleet->RoomServerOutput();
+  EXPECT_EQ(home->step, IHomeWindow::kStepInMeeting) << "the meeting window tells the step";
+  auto meeting = KQWndMainFrameCtrl::instance();
+  auto invitation = std::dynamic_pointer_cast<KQInvitationController>(meeting->wndCtrl_Invitation);
+  ASSERT_TRUE(invitation);
+  auto item = meeting->toolbarItem_Invitation.lock();
+  ASSERT_TRUE(item && item->enable());
+  meeting->onToolBarItemChange(item);
+  NSRunLoop::runUntilIdle();
+  ASSERT_TRUE(invitation->isWindowVisible());
+  auto info = invitation->meetingInfoVC;
+  ASSERT_TRUE(info) << "the public cloud's window holds the meeting information page";
+  auto* page = WKFakeWebBackend::of(*info->webView());
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return !page->loads().empty(); }, kInviteWaitMs));
+  NSRunLoop::runUntilIdle();
+  const size_t loads = page->loads().size();
+  const std::string roomLogins = fleet->RoomServerOutput();
+  homeCalls.clear();
+  for (const std::string& room : {std::to_string(fleet->Room()), std::string("\"") + std::to_string(fleet->Room() + 1) + "\""}) {
+    SCOPED_TRACE(room);
+    const size_t scripts = page->scripts().size();
+    page->postMessage("NativeMessageHandle",
+                      R"({"identity":"startMeeting","page":"roomInfo","type":1,"data":{"room":)" + room + "}}");
+    NSRunLoop::runUntil([] { return false; }, 300);
+    ASSERT_EQ(page->scripts().size(), scripts + 1);
+    const std::string answer = page->scripts().back();
+    EXPECT_NE(answer.find("\"identity\":\"startMeeting\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"result\":1"), std::string::npos) << answer;
+  }
+  NSRunLoop::runUntil([] { return false; }, 1000);
+  EXPECT_EQ(page->loads().size(), loads) << "not reloaded";
+  EXPECT_EQ(homeCalls, std::vector<std::string>{}) << "the home window was not hidden again";
+  EXPECT_TRUE(KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance() == meeting &&
+              meeting->window()->isVisible())
+      << "the meeting stays";
+  EXPECT_EQ(fleet->RoomServerOutput().size(), roomLogins.size()) << fleet->RoomServerOutput().substr(roomLogins.size());
+  EXPECT_EQ(testsupport::ReadFile(peerOut).find("left the meeting"), std::string::npos) << "the member stays";
+  EXPECT_EQ(peer.Wait(0), -1) << testsupport::ReadFile(peerOut);
+  invitation.reset();
+  info.reset();
   meeting.reset();
 }
 

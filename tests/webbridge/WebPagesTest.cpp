@@ -270,15 +270,20 @@ TEST_F(WebPages, StartMeetingJoinsANumericRoomWithJoinTypeZeroAndAnythingElseAns
     const char* data;
     bool joins;
     const char* result;
+    int step = 2;  // the application step: home
   };
   const std::vector<std::string> joined = {"network", "join type 0", "cache", "room 123",
                                            "reconnect NO", "startup shown", "startup started", "home hidden"};
-  const Case cases[] = {{R"({"room":123})", true, "0"}, {R"({"room":"123"})", true, "0"},
-                        {R"({"room":"abc"})", false, "1"}, {R"({})", false, "1"}, {R"({"room":[123]})", false, "1"}};
+  // The page lives in the running meeting's invitation window: there a start that the
+  // entry refuses is told, not answered as started.
+  const Case cases[] = {{R"({"room":123})", true, "0"},       {R"({"room":"123"})", true, "0"},
+                        {R"({"room":"abc"})", false, "1"},    {R"({})", false, "1"},
+                        {R"({"room":[123]})", false, "1"},    {R"({"room":123})", false, "1", 3},
+                        {R"({"room":"123"})", false, "1", 4}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.data);
+    SCOPED_TRACE(std::string(c.data) + " at step " + std::to_string(c.step));
     m_calls.clear();
-    m_window.step = 2;
+    m_window.step = c.step;
     m_window.hidden = false;
     auto info = Open<KQMeetingInfoController>();
     auto& fake = Fake(*info);

@@ -97,15 +97,18 @@ KQTools& KQTools::shared() {
 
 KQTools::RoomEntryRefusal KQTools::roomEntryRefusal(int64_t roomId) {
   if (roomId <= 0) return RoomEntryRefusal::kNoRoom;
-  if (auto* home = UiServices::homeWindow()) {
-    const int step = home->applicationStep();
-    if (step == IHomeWindow::kStepInMeeting || step == IHomeWindow::kStepStartupRoom)
-      return RoomEntryRefusal::kMeetingOpen;
-  }
+  if (isMeetingOpen()) return RoomEntryRefusal::kMeetingOpen;
   auto* front = UiServices::frontServices();
   if (!front || !front->isEnableNetwork()) return front ? RoomEntryRefusal::kNetworkDown : RoomEntryRefusal::kNoServices;
   if (!UiServices::meetingDataStore() || !UiServices::startupRoomWindow()) return RoomEntryRefusal::kNoServices;
   return RoomEntryRefusal::kNone;
+}
+
+bool KQTools::isMeetingOpen() {
+  auto* home = UiServices::homeWindow();
+  if (!home) return false;
+  const int step = home->applicationStep();
+  return step == IHomeWindow::kStepInMeeting || step == IHomeWindow::kStepStartupRoom;
 }
 
 void KQTools::startMeetingWithRoomID(int64_t roomId, int joinType) {

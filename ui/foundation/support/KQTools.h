@@ -49,6 +49,8 @@ class KQTools final {
   enum class RoomEntryRefusal { kNone, kNoRoom, kMeetingOpen, kNetworkDown, kNoServices };
   // Checks without showing or logging anything.
   static RoomEntryRefusal roomEntryRefusal(int64_t roomId);
+  // True while a meeting or the start-up window is open, where no entry starts.
+  static bool isMeetingOpen();
 
   // A room id of 0 or less (a negative one from a server included) enters nothing.
   static void startMeetingWithRoomID(int64_t roomId, int joinType);

@@ -25,17 +25,5 @@ void KQMeetingInfoController::initPage(const KQH5ToAppModel& message) {
 }
 
 void KQMeetingInfoController::startMeeting(const KQH5ToAppModel& message) {
-  KQAppToH5Model answer;
-  answer.answering(message);
-  const auto room = KQScheduleMeetingDetailViewController::roomOfMessage(message);
-  if (!room) {
-    UiLogLine("KQMeetingInfoController: startMeeting without a room id");
-    answer.data->result = KQScheduleMeetingDetailViewController::kResultNoRoom;
-    sendMessageToWeb(answer);
-    return;
-  }
-  KQTools::startMeetingWithRoomID(*room, 0);
-  answer.data->result = KQScheduleMeetingDetailViewController::kResultStarted;
-  sendMessageToWeb(answer);
-  webView()->reload();
+  KQScheduleMeetingDetailViewController::startMeetingOfPage(*this, message);
 }

@@ -58,19 +58,31 @@ std::optional<int64_t> KQScheduleMeetingDetailViewController::roomOfMessage(cons
 }
 
 void KQScheduleMeetingDetailViewController::startMeeting(const KQH5ToAppModel& message) {
+  startMeetingOfPage(*this, message);
+}
+
+void KQScheduleMeetingDetailViewController::startMeetingOfPage(KQWebViewController& page,
+                                                               const KQH5ToAppModel& message) {
   KQAppToH5Model answer;
   answer.answering(message);
   const auto room = roomOfMessage(message);
   if (!room) {
-    UiLogLine("KQScheduleMeetingDetailViewController: startMeeting without a room id");
+    UiLogLine("%s: startMeeting without a room id", page.pageIdentifier().c_str());
     answer.data->result = kResultNoRoom;
-    sendMessageToWeb(answer);
+    page.sendMessageToWeb(answer);
+    return;
+  }
+  // The entry leaves a running meeting or its start-up alone; the page is told so.
+  if (KQTools::isMeetingOpen()) {
+    UiLogLine("%s: startMeeting refused while a meeting is open", page.pageIdentifier().c_str());
+    answer.data->result = kResultMeetingOpen;
+    page.sendMessageToWeb(answer);
     return;
   }
   KQTools::startMeetingWithRoomID(*room, 0);
   answer.data->result = kResultStarted;
-  sendMessageToWeb(answer);
-  webView()->reload();
+  page.sendMessageToWeb(answer);
+  page.webView()->reload();
 }
 
 void KQScheduleMeetingDetailViewController::viewWillDisappear() {
