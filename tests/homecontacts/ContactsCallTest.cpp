@@ -2,8 +2,8 @@
 // the front-server stand-in and the cache, signed in to presence at `avmptool cp` through
 // the landed online manager on a real access connection; meetingui B and C (--presence)
 // signed in there too, and confserver's room. A invites B and C; both ring with A's name;
-// B accepts into the new room with join type 1, C refuses with reason 17; A itself takes
-// the road into the new room with join type 0.
+// B accepts into the new room with join type 1 and its meeting window, C refuses with
+// reason 17; A itself takes the road into the new room with join type 0.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -91,7 +91,6 @@ class ContactsCall : public ContactsTest {
     testsupport::WriteFile(m_dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    testsupport::WriteFile(m_dir / "room.script", JoinScript());
     UiServices::setMeetingDataStore(&m_road);
   }
   void TearDown() override {
@@ -183,6 +182,17 @@ TEST_F(ContactsCall, TheTablesInviteRingsTwoMeetinguiOneAcceptsWithJoinType1TheO
   auto cp = Run("cp", {AVMPTOOL_PATH, "cp", "--port", "0"});
   m_cpPort = testsupport::WaitForListeningPort(m_dir / "cp.out", 10000);
   ASSERT_NE(m_cpPort, 0) << Out("cp");
+  // The room names the access point as its AV server, so the accepted call's entry comes
+  // through to the meeting window.
+  std::string script;
+  std::istringstream join(JoinScript());
+  for (std::string line; std::getline(join, line);) {
+    if (line.find("<cmd id=\"6601\"") != std::string::npos)
+      line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
+                                        "1111-2222-33334444abcd}\"/><Addr val=\"" + CpLink() + "\"/></AVServer>");
+    script += line + "\n";
+  }
+  testsupport::WriteFile(m_dir / "room.script", script);
   auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                            m_dir / "room.script", "--room"});
   m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);
@@ -250,6 +260,7 @@ TEST_F(ContactsCall, TheTablesInviteRingsTwoMeetinguiOneAcceptsWithJoinType1TheO
         line.find(R"(\"mode\":17)") != std::string::npos)
       refusal = true;
   EXPECT_TRUE(refusal) << Out("cp");
+  ASSERT_TRUE(WaitForOut("ui7002", "meeting shown")) << Out("ui7002");
   Send(*b, "leave");
   Send(*c, "leave");
 }
