@@ -1,7 +1,7 @@
 // Invitations end to end between processes: `avmptool cp` relays them between the users
 // signed in on it; meetingui B and C (--presence) ring with the inviter's name; B accepts
-// and enters the invited room of confserver with join type 1, C refuses and its refusal
-// (reason 17) reaches the access point and the inviter. The inviter is an access
+// and enters the invited room of confserver with join type 1 and its meeting window, C
+// refuses and its refusal (reason 17) reaches the access point and the inviter. The inviter is an access
 // connection of the test's own, sending what the presence service sends for a contact
 // table's Invite.
 #include <gtest/gtest.h>
@@ -68,7 +68,6 @@ class CallInvitation : public ::testing::Test {
     testsupport::WriteFile(m_dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    testsupport::WriteFile(m_dir / "room.script", JoinScript());
   }
   void TearDown() override {
     if (m_inviter) {
@@ -107,6 +106,18 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   auto cp = Run("cp", {AVMPTOOL_PATH, "cp", "--port", "0"});
   m_cpPort = testsupport::WaitForListeningPort(m_dir / "cp.out", 10000);
   ASSERT_NE(m_cpPort, 0) << Out("cp");
+  // The room names the access point as its AV server, so an accepted call's entry comes
+  // through to the meeting window.
+  std::string script;
+  std::istringstream join(JoinScript());
+  for (std::string line; std::getline(join, line);) {
+    if (line.find("<cmd id=\"6601\"") != std::string::npos)
+      line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
+                                        "1111-2222-33334444abcd}\"/><Addr val=\"TCP:127.0.0.1:" +
+                                            std::to_string(m_cpPort) + ";\"/></AVServer>");
+    script += line + "\n";
+  }
+  testsupport::WriteFile(m_dir / "room.script", script);
   auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                            m_dir / "room.script", "--room"});
   m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);
@@ -152,6 +163,7 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   ASSERT_TRUE(WaitFor("ui7002", "call entering 801 join type 1")) << Out("ui7002");
   ASSERT_TRUE(WaitFor("room", R"(<JoinType val="1" />)")) << Out("room") << Out("ui7002");
   EXPECT_NE(Out("room").find(" id 6501 "), std::string::npos);
+  ASSERT_TRUE(WaitFor("ui7002", "meeting shown")) << Out("ui7002");
   // C's refusal reaches the access point with reason 17, and the inviter.
   ASSERT_TRUE(WaitFor("cp", R"("id":14003)")) << Out("cp");
   bool refusal = false;
