@@ -252,9 +252,10 @@ TEST_F(CallInvitation, LiveTheCallWindowComesOnTheDisplayAndAClickOnAcceptEnters
   const size_t at = out.find(shown) + shown.size() - 2;
   const std::string id = out.substr(at, out.find('\n', at) - at);
   EXPECT_EQ(xvfb.waitForWindowGeometry(id, "400x140", 10000), "400x140");
-  // Accept is the round button on the left: 20 in, 30 above the bottom, 90 square.
+  // Accept is the round button on the left, 90 square: 20 in, and below the 30-point
+  // title bar 10 above the bottom; its centre is 65 in and 85 down.
   testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--window", id,
-                                   "--sync", "65", "65", "click", "1"},
+                                   "--sync", "65", "85", "click", "1"},
                                   m_dir / "xdotool.log");
   ASSERT_TRUE(WaitFor("ui7002", "call closed " + std::to_string(invite)))
       << Out("ui7002") << testsupport::ReadFile(m_dir / "xdotool.log");
