@@ -243,6 +243,20 @@ TEST_F(ContactsCall, TheTablesInviteRingsTwoMeetinguiOneAcceptsWithJoinType1TheO
   EXPECT_EQ(m_road.joinType, 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"reconnect NO", "startup shown", "startup started"}));
 
+  // The access point got one invitation for both, with the new room as its code.
+  ASSERT_TRUE(WaitForOut("cp", R"("id":14000)")) << Out("cp");
+  size_t invitations = 0;
+  {
+    std::istringstream sent(Out("cp"));
+    for (std::string line; std::getline(sent, line);)
+      if (line.find(R"("id":14000)") != std::string::npos) {
+        ++invitations;
+        EXPECT_NE(line.find(R"(\"inviteCode\":801)"), std::string::npos) << line;
+        EXPECT_NE(line.find(R"("user_id":"7002")"), std::string::npos) << line;
+        EXPECT_NE(line.find(R"("user_id":"7003")"), std::string::npos) << line;
+      }
+  }
+  EXPECT_EQ(invitations, 1u);
   const std::string ring = "call ring " + std::to_string(datatest::kUser) + " Alice";
   ASSERT_TRUE(WaitForOut("ui7002", ring)) << Out("ui7002") << Out("cp");
   ASSERT_TRUE(WaitForOut("ui7003", ring)) << Out("ui7003");
