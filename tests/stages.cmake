@@ -1431,7 +1431,9 @@ corva_stages(homelists_tests
 
 corva_stages(homecontacts_tests
   # A search timed after select-all on a large company.
-  TIMING ContactsTableScale.*)
+  TIMING ContactsTableScale.*
+  # The table's Invite to two meetingui, avmptool cp and confserver: programs of their own.
+  NOASAN ContactsCall.*)
 
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its

@@ -1180,6 +1180,29 @@ TEST_F(CallWindows, TheWindowIs400By140AtLevel25WithTheInvitersNameOverThePictur
   EXPECT_EQ(refuse.origin.y, accept.origin.y);
 }
 
+// Below its 30-point title bar the window's content is 110 points high: both answers lie
+// wholly in it, and the picture, which also lies under the title bar, fills the window
+// without bands at its sides.
+TEST_F(CallWindows, TheAnswersLieWhollyBelowTheTitleBarAndThePictureFillsTheWindow) {
+  ASSERT_TRUE(online.user);
+  Invite("7", 55, "Bob");
+  ASSERT_EQ(Views().size(), 1u);
+  auto call = Views()[0];
+  call->view()->layoutSubtreeIfNeeded();
+  const NSRect content = call->view()->bounds();
+  for (const auto& button : {call->acceptBtn(), call->refuseBtn()}) {
+    const NSRect f = button->frame();
+    EXPECT_GE(f.origin.y, 0) << f.origin.y;
+    EXPECT_LE(f.origin.y + f.size.height, content.size.height) << f.origin.y << " in " << content.size.height;
+  }
+  const NSRect picture = call->bkgdView()->frame();
+  const NSSize art = call->bkgdView()->image()->size();
+  ASSERT_GT(art.height, 0);
+  EXPECT_EQ(picture.size.width, 400);
+  EXPECT_NEAR(art.width / art.height, picture.size.width / picture.size.height, 0.01)
+      << art.width << "x" << art.height << " in " << picture.size.width << "x" << picture.size.height;
+}
+
 // The whole answers as the presence business recorded them, reason code included.
 std::vector<std::string> FullAnswers(const std::vector<std::string>& calls) {
   std::vector<std::string> found;

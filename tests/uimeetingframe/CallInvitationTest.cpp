@@ -1,7 +1,7 @@
 // Invitations end to end between processes: `avmptool cp` relays them between the users
 // signed in on it; meetingui B and C (--presence) ring with the inviter's name; B accepts
-// and enters the invited room of confserver with join type 1, C refuses and its refusal
-// (reason 17) reaches the access point and the inviter. The inviter is an access
+// and enters the invited room of confserver with join type 1 and its meeting window, C
+// refuses and its refusal (reason 17) reaches the access point and the inviter. The inviter is an access
 // connection of the test's own, sending what the presence service sends for a contact
 // table's Invite.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "tests/support/JwpListenerRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ class CallInvitation : public ::testing::Test {
     testsupport::WriteFile(m_dir / "config.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>meetingui</ProductID>"
                            "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID></root>\n");
-    testsupport::WriteFile(m_dir / "room.script", JoinScript());
   }
   void TearDown() override {
     if (m_inviter) {
@@ -83,11 +83,44 @@ class CallInvitation : public ::testing::Test {
     return std::make_unique<testsupport::ChildProcess>(
         command, testsupport::ChildOptions{m_dir / (name + ".out"), false, true});
   }
-  std::unique_ptr<testsupport::ChildProcess> Callee(const std::string& user) {
-    return Run("ui" + user, {MEETINGUI_PATH, "--config", m_dir / "config.xml", "--data", (m_dir / ("ui" + user)) + "/data",
+  std::unique_ptr<testsupport::ChildProcess> Callee(const std::string& user, const std::vector<std::string>& env = {},
+                                                    const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command = env;
+    command.insert(command.end(), {MEETINGUI_PATH, "--config", m_dir / "config.xml", "--data", (m_dir / ("ui" + user)) + "/data",
                              "--link", "TCP:127.0.0.1:" + std::to_string(m_roomPort) + ";", "--presence",
                              "TCP:127.0.0.1:" + std::to_string(m_cpPort) + ";", "--user", user, "--png-dir",
                              m_dir / ("ui" + user)});
+    command.insert(command.end(), extra.begin(), extra.end());
+    return Run("ui" + user, command);
+  }
+  // The inviter, user 7001 "Ann", signed in on the access point.
+  sonvix::IJwpOnline* SignInInviter(testsupport::JwpListenerRecorder& listener) {
+    HRESULT hr = E_FAIL;
+    FRAMEWORKSDK::INonDelegatingUnknown* object = JwpConnectionImpl::CreateInstance(nullptr, testsupport::Framework(), &hr);
+    if (hr != S_OK) return nullptr;
+    object->NonDelegatingAddRef();
+    m_inviter = static_cast<JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
+    void* business = nullptr;
+    if (m_inviter->AddListener(&listener) != S_OK || m_inviter->QueryBusiness(sonvix::IID_IJwpOnline, &business) != S_OK)
+      return nullptr;
+    const std::string link = "TCP:127.0.0.1:" + std::to_string(m_cpPort) + ";";
+    if (m_inviter->Login(link.c_str(), nullptr, "test", "token", "dev", "1", "7001", "MAC", "", true, true) != S_OK ||
+        !listener.WaitFor("login 0"))
+      return nullptr;
+    return static_cast<sonvix::IJwpOnline*>(business);
+  }
+  // The room script: join.script whose room names the access point as its AV server.
+  void WriteRoomScript() {
+    std::string script;
+    std::istringstream join(JoinScript());
+    for (std::string line; std::getline(join, line);) {
+      if (line.find("<cmd id=\"6601\"") != std::string::npos)
+        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
+                                          "1111-2222-33334444abcd}\"/><Addr val=\"TCP:127.0.0.1:" +
+                                              std::to_string(m_cpPort) + ";\"/></AVServer>");
+      script += line + "\n";
+    }
+    testsupport::WriteFile(m_dir / "room.script", script);
   }
   bool WaitFor(const std::string& name, const std::string& text) {
     return testsupport::WaitForFileText(m_dir / (name + ".out"), text, kWaitMs);
@@ -107,6 +140,18 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   auto cp = Run("cp", {AVMPTOOL_PATH, "cp", "--port", "0"});
   m_cpPort = testsupport::WaitForListeningPort(m_dir / "cp.out", 10000);
   ASSERT_NE(m_cpPort, 0) << Out("cp");
+  // The room names the access point as its AV server, so an accepted call's entry comes
+  // through to the meeting window.
+  std::string script;
+  std::istringstream join(JoinScript());
+  for (std::string line; std::getline(join, line);) {
+    if (line.find("<cmd id=\"6601\"") != std::string::npos)
+      line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
+                                        "1111-2222-33334444abcd}\"/><Addr val=\"TCP:127.0.0.1:" +
+                                            std::to_string(m_cpPort) + ";\"/></AVServer>");
+    script += line + "\n";
+  }
+  testsupport::WriteFile(m_dir / "room.script", script);
   auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                            m_dir / "room.script", "--room"});
   m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);
@@ -152,6 +197,7 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   ASSERT_TRUE(WaitFor("ui7002", "call entering 801 join type 1")) << Out("ui7002");
   ASSERT_TRUE(WaitFor("room", R"(<JoinType val="1" />)")) << Out("room") << Out("ui7002");
   EXPECT_NE(Out("room").find(" id 6501 "), std::string::npos);
+  ASSERT_TRUE(WaitFor("ui7002", "meeting shown")) << Out("ui7002");
   // C's refusal reaches the access point with reason 17, and the inviter.
   ASSERT_TRUE(WaitFor("cp", R"("id":14003)")) << Out("cp");
   bool refusal = false;
@@ -170,6 +216,53 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   Send(*b, "leave");
   Send(*c, "leave");
   online->RemoveListener(&answers);
+}
+
+// Live, as a member meets it: the call window comes on the display, 400 x 140, and a
+// click on its Accept button answers and enters the invited room.
+TEST_F(CallInvitation, LiveTheCallWindowComesOnTheDisplayAndAClickOnAcceptEntersTheRoom) {
+  testsupport::XvfbServer xvfb("1280x800x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  auto cp = Run("cp", {AVMPTOOL_PATH, "cp", "--port", "0"});
+  m_cpPort = testsupport::WaitForListeningPort(m_dir / "cp.out", 10000);
+  ASSERT_NE(m_cpPort, 0) << Out("cp");
+  WriteRoomScript();
+  auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
+                           m_dir / "room.script", "--room"});
+  m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);
+  ASSERT_NE(m_roomPort, 0) << Out("room");
+  auto b = Callee("7002", {"DISPLAY=" + xvfb.display()}, {"--live"});
+  ASSERT_TRUE(WaitFor("cp", R"("user_id":"7002")")) << Out("ui7002");
+  testsupport::JwpListenerRecorder listener;
+  sonvix::IJwpOnline* online = SignInInviter(listener);
+  ASSERT_TRUE(online);
+  onlinemanager::InviteData data;
+  data.inviteCode = 801;
+  data.meetingId = 801;
+  data.inviter.userID = 7001;
+  data.inviter.userName = "Ann";
+  data.calloutType = 1;
+  const std::string extend = onlinemanager::JsonSerialization().SerializeInviteUser(data);
+  uint32_t invite = 0;
+  ASSERT_EQ(online->InviteUsers({"7002"}, {}, "801", extend.c_str(), &invite), S_OK);
+
+  const std::string shown = "call window " + std::to_string(invite) + " 0x";
+  ASSERT_TRUE(WaitFor("ui7002", shown)) << Out("ui7002");
+  const std::string out = Out("ui7002");
+  const size_t at = out.find(shown) + shown.size() - 2;
+  const std::string id = out.substr(at, out.find('\n', at) - at);
+  EXPECT_EQ(xvfb.waitForWindowGeometry(id, "400x140", 10000), "400x140");
+  // Accept is the round button on the left, 90 square: 20 in, and below the 30-point
+  // title bar 10 above the bottom; its centre is 65 in and 85 down.
+  testsupport::ChildProcess click({"env", "DISPLAY=" + xvfb.display(), "xdotool", "mousemove", "--window", id,
+                                   "--sync", "65", "85", "click", "1"},
+                                  m_dir / "xdotool.log");
+  ASSERT_TRUE(WaitFor("ui7002", "call closed " + std::to_string(invite)))
+      << Out("ui7002") << testsupport::ReadFile(m_dir / "xdotool.log");
+  click.Wait(10000);
+  ASSERT_TRUE(WaitFor("ui7002", "call entering 801 join type 1")) << Out("ui7002");
+  ASSERT_TRUE(WaitFor("ui7002", "meeting shown")) << Out("ui7002");
+  Send(*b, "leave");
 }
 
 }  // namespace

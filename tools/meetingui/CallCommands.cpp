@@ -107,6 +107,13 @@ void WatchCallWindows() {
   state.open = std::move(now);
 }
 
+std::vector<std::pair<uint32_t, std::shared_ptr<NSWindow>>> CallWindows() {
+  std::vector<std::pair<uint32_t, std::shared_ptr<NSWindow>>> out;
+  for (const auto& call : KQCallViewManager::shared().callViews())
+    if (call && call->inviteModel() && call->window()) out.emplace_back(call->inviteModel()->inviteId, call->window());
+  return out;
+}
+
 bool CallCommand(const std::string& verb, const std::string& rest) {
   if (verb != "call") return false;
   auto& views = KQCallViewManager::shared().callViews();

@@ -7,9 +7,15 @@
 //                    through the start-up window, at the room server of --link, with
 //                    join type 1
 //   call refuse      Refuse in the newest call window
-// ("call none" when no window is open). Main thread.
+// ("call none" when no window is open). Live, each call window comes on the display
+// ("call window INVITE 0xID"). Main thread.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+class NSWindow;
 
 namespace meetingui {
 
@@ -19,6 +25,8 @@ bool InstallCallWindows(const std::string& presenceLink, uint32_t userId, const 
                         const std::string& user);
 // Prints the windows that opened or closed since the last look.
 void WatchCallWindows();
+// The open call windows with their invitation ids, oldest first.
+std::vector<std::pair<uint32_t, std::shared_ptr<NSWindow>>> CallWindows();
 // True when the verb is "call" (it has then run).
 bool CallCommand(const std::string& verb, const std::string& rest);
 void UninstallCallWindows();

@@ -446,6 +446,9 @@ class MeetingUi {
   // What came up since the last look, told once each.
   void Watch() {
     meetingui::WatchPicker();
+    // An invitation's call window is what a member answers with the mouse.
+    for (const auto& [invite, window] : meetingui::CallWindows())
+      if (ShowLive(window)) PrintLine("call window %u 0x%lx", invite, m_display->windowId(*window));
     auto startup = KQWndStartupRoomCtrl::instance();
     ShowLive(startup->window());
     ShowLive(startup->window()->attachedSheet());
@@ -1126,12 +1129,14 @@ class MeetingUi {
   std::string m_pngDir;
   // Live: a window, its sheets and child windows get their window on the display when
   // first seen, once each.
-  void ShowLive(const std::shared_ptr<NSWindow>& window) {
-    if (!m_display || !window) return;
+  // True when it came on the display now.
+  bool ShowLive(const std::shared_ptr<NSWindow>& window) {
+    if (!m_display || !window) return false;
     std::erase_if(m_live, [](const std::weak_ptr<NSWindow>& seen) { return seen.expired(); });
-    if (std::any_of(m_live.begin(), m_live.end(), [&](const auto& seen) { return seen.lock() == window; })) return;
+    if (std::any_of(m_live.begin(), m_live.end(), [&](const auto& seen) { return seen.lock() == window; })) return false;
     m_live.push_back(window);
     m_display->attach(window);
+    return true;
   }
 
   std::shared_ptr<X11Display> m_display;

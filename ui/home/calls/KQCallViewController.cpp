@@ -93,6 +93,9 @@ std::shared_ptr<BLWindow> KQCallViewController::window() const { return bl_windo
 // The answer buttons sit this far in from the sides, clear of the centred name and prompt
 // (100 points in would cover a name in a 400-point window).
 constexpr double kButtonInset = 20;
+// and this far above the bottom: the 140-point window keeps 110 below its title bar, so
+// 30 would push the 90-point buttons under it.
+constexpr double kButtonBottom = 10;
 
 void KQCallViewController::setupUI() {
   BLViewController::setupUI();
@@ -122,7 +125,7 @@ void KQCallViewController::setupUI() {
   });
   ConstraintMaker::make(m_acceptBtn, [&](ConstraintMaker& make) {
     make.left().equalTo(root).offset(kButtonInset);
-    make.bottom().equalTo(root).offset(-30);
+    make.bottom().equalTo(root).offset(-kButtonBottom);
     make.width().equalToConstant(90);
     make.height().equalToConstant(90);
   });
