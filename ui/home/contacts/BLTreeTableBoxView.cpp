@@ -1,5 +1,6 @@
 #include "ui/home/contacts/BLTreeTableBoxView.h"
 
+#include "platform/appkit/NSScrollView.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
@@ -116,6 +117,24 @@ void BLTreeTableBoxView::removeRows(const std::shared_ptr<BLTreeNodeModel>& node
     // The child keeps isSelected, so its subtree comes back as it was.
     if (child && child->isSelected && child->nextNodes->count() > 0) removeRows(child);
   }
+}
+
+void BLTreeTableBoxView::widenContentForName(double nameRight) {
+  auto table = tableView();
+  const double width = table->frame().size.width;
+  if (nameRight + 10 < width) return;
+  m_contentWidth = nameRight + 30;
+  // The name keeps its right margin inside the column, so its last letters show.
+  firstColumn()->setWidth(nameRight + BLTreeNodeCell::kNameRightInset);
+  table->setFrame({table->frame().origin, {m_contentWidth, table->frame().size.height}});
+  NSScrollViewDocumentDidResize(*table);
+}
+
+void BLTreeTableBoxView::setFrame(NSRect frame) {
+  BLTableBoxView::setFrame(frame);
+  auto table = tableView();
+  if (m_contentWidth > table->frame().size.width)
+    table->setFrame({table->frame().origin, {m_contentWidth, table->frame().size.height}});
 }
 
 void BLCompanyTreeTableBoxView::setUp() {
