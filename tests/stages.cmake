@@ -1429,8 +1429,9 @@ corva_stages(homelists_tests
   TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.* HomeDetail.* InstantList.* PanelPicture.* Rows.*)
 
 corva_stages(homecontacts_tests
-  # A search timed after select-all on a large company.
-  TIMING ContactsTableScale.*)
+  # A search timed after select-all on a large company, and a group's members marked
+  # among a large company.
+  TIMING ContactsTableScale.* GroupPanesScale.*)
 
 corva_stages(home_tests
   # The home window over the real online manager, whose fake access connection fires its
