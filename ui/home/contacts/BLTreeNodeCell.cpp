@@ -68,7 +68,11 @@ void BLTreeNodeCell::layoutUI() {
   m_button->setHidden(leaf);
   // Where the name's text ends, whatever width the row has now.
   const double nameRight = left + width + kGap + kIconSize + kGap + m_name->intrinsicContentSize().width;
-  if (auto box = m_treeTableBoxView.lock()) box->widenContentForName(nameRight);
+  auto box = m_treeTableBoxView.lock();
+  if (!box || nameRight + 10 < box->tableView()->frame().size.width) return;
+  box->setContentWidth(nameRight + 30);
+  // The name keeps its right margin inside the column, so its last letters show.
+  box->firstColumn()->setWidth(nameRight + kNameRightInset);
 }
 
 void BLTreeNodeCell::bl_setSelected(bool selected) {

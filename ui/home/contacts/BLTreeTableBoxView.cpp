@@ -1,5 +1,7 @@
 #include "ui/home/contacts/BLTreeTableBoxView.h"
 
+#include <algorithm>
+
 #include "platform/appkit/NSScrollView.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/foundation/support/KQNotificationNames.h"
@@ -119,14 +121,12 @@ void BLTreeTableBoxView::removeRows(const std::shared_ptr<BLTreeNodeModel>& node
   }
 }
 
-void BLTreeTableBoxView::widenContentForName(double nameRight) {
+void BLTreeTableBoxView::setContentWidth(double width) {
+  m_contentWidth = width;
   auto table = tableView();
-  const double width = table->frame().size.width;
-  if (nameRight + 10 < width) return;
-  m_contentWidth = nameRight + 30;
-  // The name keeps its right margin inside the column, so its last letters show.
-  firstColumn()->setWidth(nameRight + BLTreeNodeCell::kNameRightInset);
-  table->setFrame({table->frame().origin, {m_contentWidth, table->frame().size.height}});
+  const double shown = std::max(width, frame().size.width);
+  if (shown == table->frame().size.width) return;
+  table->setFrame({table->frame().origin, {shown, table->frame().size.height}});
   NSScrollViewDocumentDidResize(*table);
 }
 

@@ -23,8 +23,8 @@ class BLTreeTableBoxView : public BLTableBoxView {
   void selectedCellWithRow(long row, const std::shared_ptr<BLTreeNodeModel>& node);
   void insertRows(const std::shared_ptr<BLTreeNodeModel>& node);
   void removeRows(const std::shared_ptr<BLTreeNodeModel>& node);
-  // A row's name ends at x (in the row).
-  void widenContentForName(double nameRight);
+  // The table's width, kept however the list is resized (0: the list's own width).
+  void setContentWidth(double width);
   void setFrame(NSRect frame) override;
 
   uint64_t insertRowCount() const { return m_insertRowCount; }
