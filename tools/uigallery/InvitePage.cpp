@@ -38,7 +38,9 @@ int64_t Integer(const std::shared_ptr<NSDictionary>& item, const char* key) {
   return number ? number->integerValue() : 0;
 }
 
-std::shared_ptr<BLTreeNodeModel> Department(const std::shared_ptr<NSDictionary>& item, int64_t level) {
+}  // namespace
+
+std::shared_ptr<BLTreeNodeModel> GalleryDepartment(const std::shared_ptr<NSDictionary>& item, int64_t level) {
   auto node = std::make_shared<BLTreeNodeModel>();
   node->nodeId = Integer(item, "depId");
   node->parentNodeId = Integer(item, "parentDepId");
@@ -46,11 +48,9 @@ std::shared_ptr<BLTreeNodeModel> Department(const std::shared_ptr<NSDictionary>&
   if (auto name = item->objectForKey("depName")) node->name->setString(name->description());
   if (auto children = std::dynamic_pointer_cast<NSArray>(item->objectForKey("subDepartments")))
     for (const Id& child : children->items())
-      if (auto department = std::dynamic_pointer_cast<NSDictionary>(child)) node->nextNodes->addObject(Department(department, level + 1));
+      if (auto department = std::dynamic_pointer_cast<NSDictionary>(child)) node->nextNodes->addObject(GalleryDepartment(department, level + 1));
   return node;
 }
-
-}  // namespace
 
 GalleryPage MakeInvitePage() {
   GalleryPage page;
@@ -96,7 +96,7 @@ GalleryPage MakeInvitePage() {
   controller->languageChanged();
   auto contactsPage = controller->contactsVC;
   contactsPage->viewWillAppear();
-  contactsPage->contactsTreeView->showTree(Department(departments, 1));
+  contactsPage->contactsTreeView->showTree(GalleryDepartment(departments, 1));
   NSRunLoop::runUntil([&] { return contactsPage->deptUserList.size() == rows.size(); }, 5000);
   if (auto chosen = std::dynamic_pointer_cast<NSArray>(company->objectForKey("chosen")))
     for (const Id& id : chosen->items())
