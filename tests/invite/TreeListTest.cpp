@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
 #include "tests/invite/InviteFixture.h"
 #include "ui/foundation/widgets/BLTableRowView.h"
@@ -251,6 +253,30 @@ TEST_F(TreeRow, AShortNameOrAResizeNeverNarrowsTheWidenedContent) {
   EXPECT_DOUBLE_EQ(ContentWidth(), 260) << "a narrower list keeps the content it scrolls over";
   box->setFrame(NSMakeRect(0, 0, 500, 400));
   EXPECT_DOUBLE_EQ(ContentWidth(), 500);
+}
+
+// Widened, the list shows its horizontal scroller and a sideways wheel moves it as far as
+// the content's end; a list whose names fit shows none and does not move.
+TEST_F(TreeRow, AWidenedListScrollsSidewaysToTheContentsEnd) {
+  struct Case {
+    const char* name;
+    double content;
+    bool scrolls;
+  } cases[] = {{"Research Departments", 260, true}, {"HR", 200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = NSWindow::make(NSMakeRect(0, 0, 400, 500));
+    Show(200, {Node(c.name, 3, true)});
+    window->contentView()->addSubview(box);
+    ASSERT_TRUE(Cell(0));
+    EXPECT_DOUBLE_EQ(ContentWidth(), c.content);
+    auto scroller = box->horizontalScroller();
+    EXPECT_EQ(scroller && !scroller->isHidden(), c.scrolls);
+    window->sendEvent(*NSEvent::scrollWheelEvent({100, 300}, -500, 0, 0, window));
+    EXPECT_DOUBLE_EQ(box->contentView()->bounds().origin.x, c.content - 200);
+    window->sendEvent(*NSEvent::scrollWheelEvent({100, 300}, 500, 0, 0, window));
+    EXPECT_DOUBLE_EQ(box->contentView()->bounds().origin.x, 0);
+  }
 }
 
 TEST_F(TreeRow, SelectingTheRowFlipsTheArrowAndDeselectingLeavesIt) {
