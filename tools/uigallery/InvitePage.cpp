@@ -3,6 +3,7 @@
 // (its departments, its people in a cache of the page's own), the whole company listed
 // and the people named under "chosen" ticked, in that order.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -68,11 +69,16 @@ GalleryPage MakeInvitePage() {
   auto login = KQWndLoginCtrl::instance();
   login->loginParam = std::make_shared<LoginParamObj>();
   login->loginParam->bLoginWithUnRegister = 0;
-  // The company's people in a cache of the page's own, kept to the end of the process.
-  char folder[] = "/tmp/uigallery-invite-XXXXXX";
-  if (!::mkdtemp(folder)) return page;
+  // The company's people in a cache of the page's own, in the home folder (a run left
+  // nothing behind in the shared temporary folder), made anew on each run.
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return page;
+  const std::filesystem::path folder = std::filesystem::path(home) / ".uigallery-invite";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!std::filesystem::create_directories(folder, ignored)) return page;
   static ObjectTableStore* store = nullptr;
-  store = new ObjectTableStore(std::string(folder) + "/webcache.db");
+  store = new ObjectTableStore((folder / "webcache.db").string());
   KQDBManager::setStore(store);
   store->createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
   DBRows rows;
