@@ -1429,9 +1429,15 @@ corva_stages(homelists_tests
   # the main loop, as in uidata_tests.
   TSAN CloudRooms.* WeekMeetings.* CallRecords.* InstantMeetings.* HomeDetail.* InstantList.* PanelPicture.* Rows.*)
 
+corva_stages(invite_tests
+  # The department list scrolled with xdotool on an Xvfb display of the test's own (its
+  # rows run headless under ASan in TreeRow).
+  NOASAN TreeRowLive.*)
+
 corva_stages(homecontacts_tests
-  # A search timed after select-all on a large company.
-  TIMING ContactsTableScale.*
+  # A search timed after select-all on a large company, and a group's members marked
+  # among a large company.
+  TIMING ContactsTableScale.* GroupPanesScale.*
   # The table's Invite to two meetingui, avmptool cp and confserver: programs of their own.
   NOASAN ContactsCall.*)
 

@@ -40,6 +40,27 @@ void NSViewController::setView(const std::shared_ptr<NSView>& view) {
 
 void NSViewController::loadView() { setView(NSView::make()); }
 
+void NSViewController::addChildViewController(const std::shared_ptr<NSViewController>& child) {
+  if (!child || child.get() == this || child->m_parent.lock().get() == this) return;
+  child->removeFromParentViewController();
+  child->m_parent = std::static_pointer_cast<NSViewController>(shared_from_this());
+  m_children.push_back(child);
+}
+
+void NSViewController::removeFromParentViewController() {
+  auto parent = m_parent.lock();
+  m_parent.reset();
+  if (!parent) return;
+  auto& children = parent->m_children;
+  for (auto it = children.begin(); it != children.end(); ++it)
+    if (it->get() == this) {
+      // The parent's reference may be the last one: keep this alive until we return.
+      auto keep = *it;
+      children.erase(it);
+      return;
+    }
+}
+
 std::shared_ptr<NSResponder> NSViewController::nextResponder() const {
   if (m_view)
     if (auto parent = m_view->superview()) return parent;

@@ -4,7 +4,9 @@
 // (by the window that shows it, or by a presentation), and presents other controllers
 // through an animator object, which places the presented view.
 // A controller presented as a modal window hears its appearance from that window.
-// Leaves out: storyboards, nibs, child controllers, sheets and pop-overs as presentation.
+// Child controllers: a parent holds its children strongly, in the order added; a child
+// knows its parent weakly. Adding a child does not place its view.
+// Leaves out: storyboards, nibs, child transitions, sheets and pop-overs as presentation.
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,13 @@ class NSViewController : public NSResponder {
   std::shared_ptr<NSViewController> presentingViewController() const { return m_presenting.lock(); }
   std::vector<std::shared_ptr<NSViewController>> presentedViewControllers() const;
 
+  // A child already held by another parent leaves that one first; adding it again, or
+  // adding this controller itself, changes nothing.
+  void addChildViewController(const std::shared_ptr<NSViewController>& child);
+  void removeFromParentViewController();
+  const std::vector<std::shared_ptr<NSViewController>>& childViewControllers() const { return m_children; }
+  std::shared_ptr<NSViewController> parentViewController() const { return m_parent.lock(); }
+
  protected:
   virtual void loadView();
   virtual void viewDidLoad() {}
@@ -64,4 +73,6 @@ class NSViewController : public NSResponder {
   std::shared_ptr<NSView> m_view;
   std::weak_ptr<NSViewController> m_presenting;
   std::vector<Presented> m_presented;
+  std::vector<std::shared_ptr<NSViewController>> m_children;
+  std::weak_ptr<NSViewController> m_parent;
 };

@@ -2,6 +2,8 @@
 // sent to the front server, and the window's fate after the reply.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/homecontacts/ContactsFixture.h"
 #include "ui/foundation/support/BLDataSingleton.h"
@@ -10,6 +12,7 @@
 #include "ui/foundation/widgets/BLSelecteButton.h"
 #include "ui/foundation/widgets/BLLoadingView.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "ui/app/cache/KQDBManager.h"
 #include "ui/home/contacts/BLAddGroupViewController.h"
 #include "ui/home/contacts/BLSelecteContactsCell.h"
 
@@ -257,6 +260,143 @@ TEST_F(GroupWindow, ARenameIsSentWithoutTheCheckAsAPutOfTheGroup) {
   EXPECT_NE(put.path.find("/9"), std::string::npos) << put.path;
   EXPECT_NE(put.body.find("Design"), std::string::npos) << put.body;
   EXPECT_EQ(datatest::RequestsOf("INTERFACE_GROUPS").size(), lists + 1) << "no list request before the change";
+}
+
+// The panes over a cache the sqlite3 program wrote.
+class GroupPanes : public GroupWindow {
+ protected:
+  void SetUp() override {
+    GroupWindow::SetUp();
+    Seed("values (1, 1, 'Ann', 'ann', 2), (2, 2, 'Bob', 'bob', 2), (3, 3, 'Cid', 'cid', 2)");
+  }
+  // Replaces the cached contacts with the rows of `rows` (userID, sortID, nickname, name, status).
+  static void Seed(const std::string& rows) {
+    const std::string table = KQDBManager::contactsTableName();
+    KQDBManager::store().createTable(table, TagOnlineUserInfoObj());
+    ASSERT_EQ(Sqlite("delete from " + table + "; insert into " + table + " (userID, sortID, nickname, name, status) " + rows + ";"),
+              "");
+    KQDBManager::clearData();
+  }
+  std::shared_ptr<TagGroupInfoObj> Group(int64_t id, const std::string& name) {
+    auto group = std::make_shared<TagGroupInfoObj>();
+    group->groupID = id;
+    group->name->setString(name);
+    return group;
+  }
+  static std::vector<int64_t> Ids(const ContactList& contacts) {
+    std::vector<int64_t> ids;
+    for (const auto& contact : contacts) ids.push_back(contact->userID);
+    return ids;
+  }
+  std::vector<int64_t> MarkedOnTheLeft() {
+    std::vector<int64_t> ids;
+    for (const auto& contact : Left()->allUser())
+      if (contact->isSelected) ids.push_back(contact->userID);
+    return ids;
+  }
+  bool LeftBoxShows(int64_t id) {
+    auto cell = std::dynamic_pointer_cast<BLSelecteContactsCell>(
+        Left()->tableBoxView()->tableView()->viewAtColumn(0, RowOf(id), true));
+    return cell && cell->selecteBtn()->isSelected();
+  }
+  static ContactList Members(const std::vector<int64_t>& ids) {
+    ContactList members;
+    for (int64_t id : ids) {
+      auto member = std::make_shared<TagOnlineUserInfoObj>();
+      member->userID = id;
+      members.push_back(member);
+    }
+    return members;
+  }
+};
+
+TEST_F(GroupPanes, AnEditedGroupWithAMemberGoneShowsTheOtherTwoOnBothSides) {
+  route.groups = {{9, "Ops", 3}};
+  route.members = {1, 44, 3};  // 44 is no longer among the cached contacts
+  Open();
+  window->setEditGroupModel(Group(9, "Ops"));
+  EXPECT_EQ(bl_window(*window)->titleKey(), "contacts_groupEdit");
+  EXPECT_EQ(window->nameField()->stringValue(), "Ops");
+  ASSERT_TRUE(WaitFor([&] { return window->rightSelectedUser().size() == 2; }));
+  EXPECT_EQ(Ids(window->leftSelectedUser()), (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(MarkedOnTheLeft(), (std::vector<int64_t>{1, 3}));
+  for (int64_t id : {1, 3}) EXPECT_TRUE(LeftBoxShows(id)) << id;
+  EXPECT_FALSE(LeftBoxShows(2));
+  // The right pane's rows are the left pane's records themselves.
+  EXPECT_EQ(window->rightSelectedUser().front().get(), window->leftSelectedUser().front().get());
+  EXPECT_TRUE(OkEnabled());
+}
+
+// The marks and both lists change in one step on the main thread: between the members'
+// arrival and the next turn of the main loop, a pane drawn sees them agree.
+TEST_F(GroupPanes, MembersAreMarkedTogetherWithBothListsBeforeTheMainLoopTurns) {
+  Open();
+  window->setSelectedUsers(Members({3, 2}));
+  EXPECT_EQ(MarkedOnTheLeft(), (std::vector<int64_t>{2, 3}));
+  EXPECT_EQ(Ids(window->leftSelectedUser()), (std::vector<int64_t>{3, 2})) << "in the members' order";
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{3, 2}));
+  // Members of another edit replace them: no mark of the first stays behind.
+  window->setSelectedUsers(Members({1, 1}));
+  EXPECT_EQ(MarkedOnTheLeft(), std::vector<int64_t>{1});
+  EXPECT_EQ(RightIds(), std::vector<int64_t>{1}) << "a member listed twice is picked once";
+}
+
+TEST_F(GroupPanes, UncheckingOnTheLeftAndRemovingOnTheRightKeepTheOneList) {
+  route.groups = {{9, "Ops", 3}};
+  route.members = {1, 2, 3};
+  Open();
+  window->setEditGroupModel(Group(9, "Ops"));
+  ASSERT_TRUE(WaitFor([&] { return window->rightSelectedUser().size() == 3; }));
+  Click(2);
+  EXPECT_EQ(RightIds(), (std::vector<int64_t>{1, 3}));
+  EXPECT_FALSE(LeftBoxShows(2));
+  auto cell = std::dynamic_pointer_cast<BLSelecteContactsCell>(Right()->tableBoxView()->tableView()->viewAtColumn(0, 0, true));
+  ASSERT_TRUE(cell);
+  ASSERT_EQ(cell->userInfoModel()->userID, 1);
+  cell->hoverBtn1()->btnAction();
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(Ids(window->leftSelectedUser()), std::vector<int64_t>{3});
+  EXPECT_EQ(RightIds(), std::vector<int64_t>{3});
+  EXPECT_FALSE(LeftBoxShows(1));
+  EXPECT_EQ(MarkedOnTheLeft(), std::vector<int64_t>{3});
+}
+
+TEST_F(GroupPanes, ThePanesAreChildrenOfTheWindowsController) {
+  Open();
+  const auto& children = window->childViewControllers();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0].get(), Left().get());
+  EXPECT_EQ(children[1].get(), Right().get());
+  EXPECT_EQ(Left()->parentViewController().get(), window.get());
+  window->view()->layoutSubtreeIfNeeded();
+  const NSRect left = Left()->view()->frame(), right = Right()->view()->frame();
+  EXPECT_DOUBLE_EQ(left.size.width, 270);
+  EXPECT_DOUBLE_EQ(right.origin.x, left.maxX() + 20);
+  EXPECT_EQ(right.size, left.size);
+}
+
+class GroupPanesScale : public GroupPanes {};
+
+// The last 10,000 of 50,000 cached contacts as members: a scan of the cache per member
+// (or of the members per contact) is about 4.5e8 steps; the look-up by id is one pass.
+TEST_F(GroupPanesScale, MarkingTenThousandAmongFiftyThousandTakesOnePass) {
+  constexpr int kContacts = 50000, kMembers = 10000;
+  Seed("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(kContacts) +
+       ") select i, i, 'user' || i, 'user' || i, 2 from n");
+  window = BLAddGroupViewController::initGroupWindow();
+  window->view();
+  window->viewDidAppear();
+  ASSERT_TRUE(WaitFor([&] { return Left()->tableBoxView()->dataSources()->count() == size_t(kContacts); }, datatest::kLongWaitMs));
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kMembers; ++i) ids.push_back(kContacts - i);
+  const auto members = Members(ids);
+  const auto start = std::chrono::steady_clock::now();
+  window->setSelectedUsers(members);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(150)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(window->rightSelectedUser().size(), size_t(kMembers));
+  EXPECT_EQ(MarkedOnTheLeft().size(), size_t(kMembers));
 }
 
 }  // namespace

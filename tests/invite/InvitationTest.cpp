@@ -119,6 +119,105 @@ TEST_F(Invitation, TheHundredAndFirstCannotBeTickedAndOnlyOnlinePeopleCanBe) {
   EXPECT_FALSE(page->confirmBtn->isDisable());
 }
 
+// The status dot per status; a status without a dot of its own keeps the dot shown.
+TEST_F(Invitation, TheDotFollowsTheStatusAndAnUnexpectedStatusKeepsTheDotItHad) {
+  auto cell = BLTableCellView::create<KQInvitationCellView>();
+  auto dot = [&] { return cell->statusView()->image() ? cell->statusView()->image()->name() : std::string(); };
+  EXPECT_EQ(dot(), "contacts_state_offline") << "before any contact";
+  struct Step {
+    uint64_t status;
+    const char* dot;
+  } steps[] = {{2, "contacts_state_online"},  {7, "contacts_state_online"},  {1, "contacts_state_meeting"},
+               {uint64_t(-1), "contacts_state_meeting"}, {0, "contacts_state_offline"}, {3, "contacts_state_offline"},
+               {2, "contacts_state_online"}};
+  for (const auto& step : steps) {
+    auto contact = std::make_shared<TagOnlineUserInfoObj>();
+    contact->status = step.status;
+    contact->nickname->setString("n");
+    cell->setUserInfoModel(contact);
+    EXPECT_EQ(dot(), step.dot) << "status " << step.status;
+  }
+}
+
+// The window hands the count to every row it shows: 99 chosen leave every online row
+// open; the hundredth closes the unchosen ones; taking one back opens the online ones
+// again. Offline and in-meeting rows stay closed throughout.
+TEST_F(Invitation, TheHundredthPickClosesEveryUnpickedRowAndTakingOneBackReopensTheOnlineOnes) {
+  AnswerTree({1, "Corp", {}});
+  std::vector<Person> people;
+  for (int i = 0; i < 102; ++i) people.push_back({100 + i, 1, "user" + std::to_string(100 + i)});
+  people.push_back({300, 1, "away", 0});
+  people.push_back({301, 1, "busy", 1});
+  WriteContacts(people);
+  Open(people.size());
+  for (int i = 0; i < 99; ++i) Click("user" + std::to_string(100 + i));
+  // Every row's box, drawn now, in a table tall enough for a few only: ask each.
+  auto enabled = [&](const std::string& name) { return Cell(RowOf(name))->isTickEnabled(); };
+  struct Row {
+    const char* name;
+    bool at99, at100, afterUnpick;
+  } rows[] = {
+      {"user100", true, true, true},   // chosen, then taken back
+      {"user198", true, true, true},   // chosen throughout
+      {"user199", true, true, true},   // the hundredth
+      {"user200", true, false, true},  // unchosen online
+      {"user201", true, false, true},
+      {"away", false, false, false},
+      {"busy", false, false, false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(enabled(row.name), row.at99) << row.name << " at 99";
+  Click("user199");
+  ASSERT_EQ(page->selectedUserList.size(), 100u);
+  for (const auto& row : rows) EXPECT_EQ(enabled(row.name), row.at100) << row.name << " at 100";
+  Click("user100");
+  ASSERT_EQ(page->selectedUserList.size(), 99u);
+  for (const auto& row : rows) EXPECT_EQ(enabled(row.name), row.afterUnpick) << row.name << " after taking one back";
+}
+
+// A click on a closed row: no tick, no handler, no change of the chosen list.
+TEST_F(Invitation, AClickOnAClosedRowChangesNothing) {
+  AnswerTree({1, "Corp", {}});
+  WriteContacts({{11, 1, "Ann"}, {12, 1, "Bob", 0}, {13, 1, "Cat", 1}});
+  Open(3);
+  Click("Ann");
+  datatest::PostCounter counts(kNotificationInvitationResultCount);
+  for (const char* name : {"Bob", "Cat"}) {
+    SCOPED_TRACE(name);
+    auto cell = Cell(RowOf(name));
+    int handled = 0;
+    cell->setSelecteUserHandle([&](const std::shared_ptr<TagOnlineUserInfoObj>&) { ++handled; });
+    cell->selectionDidChange();
+    EXPECT_EQ(handled, 0);
+    EXPECT_FALSE(cell->isTicked());
+    EXPECT_FALSE(cell->userInfoModel()->isSelected);
+  }
+  EXPECT_EQ(Chosen(), std::vector<std::string>{"Ann"});
+  EXPECT_EQ(counts.count, 0);
+}
+
+// A chosen person who goes offline keeps an open box, so the choice can be taken back
+// in the member list as well as in the chosen list.
+TEST_F(Invitation, AChosenContactThatGoesOfflineCanBeUnpickedInTheList) {
+  AnswerTree({1, "Corp", {}});
+  WriteContacts({{11, 1, "Ann"}, {12, 1, "Bob"}});
+  Open(2);
+  Click("Ann");
+  Click("Bob");
+  ASSERT_EQ(Chosen(), (std::vector<std::string>{"Ann", "Bob"}));
+  page->deptUserList[size_t(RowOf("Ann"))]->status = 0;
+  page->deptTableView->reloadData();
+  auto ann = Cell(RowOf("Ann"));
+  EXPECT_EQ(ann->statusView()->image()->name(), "contacts_state_offline");
+  EXPECT_TRUE(ann->isTickEnabled());
+  Click("Ann");
+  EXPECT_EQ(Chosen(), std::vector<std::string>{"Bob"});
+  ann = Cell(RowOf("Ann"));
+  EXPECT_FALSE(ann->isTicked());
+  EXPECT_FALSE(ann->isTickEnabled()) << "once unpicked, an offline contact cannot be picked again";
+  Click("Ann");
+  EXPECT_EQ(Chosen(), std::vector<std::string>{"Bob"});
+}
+
 TEST_F(Invitation, TicksSurviveADepartmentChangeAndAPersonFoundAgainMovesToTheEnd) {
   AnswerTree({1, "Corp", {{2, "Sales", {{4, "North", {}}}}, {3, "Labs", {}}}});
   WriteContacts({{11, 4, "Ann"}, {12, 2, "Bob"}, {13, 3, "Cat"}, {14, 1, "Dan"}});

@@ -1,8 +1,9 @@
 // The contacts tab's page of the gallery over the company of tests/data/home: the four
 // entries on the column's "#E8ECF3" (the chosen groups entry white), the three groups
 // unfolded below their entry, five members beside the column (two checked, Invite on), and the
-// group window with both pickers (three marks at the left, three rows at the right);
-// the live window on an Xvfb display of the test's own equals the picture.
+// group window with both pickers (three marks at the left, three rows at the right),
+// the department list below the column's entries with three levels indented; the live
+// window on an Xvfb display of the test's own equals the picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +66,37 @@ TEST_F(ContactsGallery, TheEntriesTheUnfoldedGroupsTheMembersAndTheGroupWindowSh
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {right.x + 10, right.y + 50 + row * kPickerRow, 120, 16}, 0xF9FBFF), 20)
         << "chosen row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {right.x + 10, right.y + 50 + 4 * kPickerRow, 120, 16}, 0xF9FBFF), 0);
+}
+
+// The department list's rows, 55 high: the arrow at level x 20 (10 wide, none for a
+// leaf), the icon 5 right of it. A row's first mark away from its own ground is where its
+// arrow, or its icon for a leaf, begins: a leaf's icon at 65 stands where the arrow of a
+// level-3 department would end.
+TEST_F(ContactsGallery, TheDepartmentListIndentsThreeLevels) {
+  const std::string png = m_dir / "contacts-tree.png";
+  const std::string out = RunPicture("contacts", png, "contacts-tree.out");
+  testsupport::PngPicture picture(png);
+  ASSERT_TRUE(picture.ok()) << out;
+  const Box tree = NamedView(out, "tree");
+  ASSERT_EQ(tree.w, 320) << out;
+  ASSERT_EQ(tree.h, 5 * 55) << out;
+  struct Row {
+    const char* name;
+    int firstMark;  // from the list's left edge
+  } rows[] = {{"Corvalink Ltd, level 1", 20}, {"Sales, level 2", 40}, {"Sales North, level 3 leaf", 65},
+              {"Sales South, level 3 leaf", 65}, {"Engineering, level 2", 40}};
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(rows[row].name);
+    const int top = tree.y + row * 55 + 10, middle = tree.y + row * 55 + 27;
+    const uint32_t ground = picture.at(tree.x + 2, middle);
+    int first = -1;
+    for (int x = tree.x; x < tree.x + 200 && first < 0; ++x)
+      if (gallerycapture::CountOtherThan(picture, {x, top, 1, 35}, ground) > 0) first = x - tree.x;
+    // Antialiased edges may colour the pixel before the drawn shape; the closed arrow's
+    // picture starts a few points into its 10.
+    EXPECT_GE(first, rows[row].firstMark - 1);
+    EXPECT_LE(first, rows[row].firstMark + 4);
+  }
 }
 
 TEST_F(ContactsGallery, TheLiveWindowEqualsItsPicture) { ExpectTheLiveWindowEqualsItsPicture("contacts"); }

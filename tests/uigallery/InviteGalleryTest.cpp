@@ -37,10 +37,13 @@ TEST_F(InviteGallery, TheTreeTheMembersWithTheirStatesTheChosenListAndTheCountSh
     EXPECT_GT(gallerycapture::CountOtherThan(picture, {tree.x + 60, tree.y + row * kRow + 12, 100, 16}, 0xF9FBFF), 20)
         << "department row " << row;
   EXPECT_EQ(gallerycapture::CountOtherThan(picture, {tree.x + 60, tree.y + 4 * kRow + 12, 100, 16}, 0xF9FBFF), 0);
-  // The eight people, their status pictures in the three colours.
-  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kOnline), 5 * 40);
-  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kMeeting), 40);
-  EXPECT_GE(CountWithin(picture, {members.x, members.y, 60, members.h}, kOffline), 2 * 40);
+  // The eight people, their status dots at the right edge in the three colours, none
+  // beside the tick boxes.
+  const Box dots = {members.x + 150, members.y, 60, members.h};
+  EXPECT_GE(CountWithin(picture, dots, kOnline), 5 * 40);
+  EXPECT_GE(CountWithin(picture, dots, kMeeting), 40);
+  EXPECT_GE(CountWithin(picture, dots, kOffline), 2 * 40);
+  EXPECT_EQ(CountWithin(picture, {members.x, members.y, 60, members.h}, kOnline), 0);
   // Three ticks, three chosen rows with their names, nothing below them.
   EXPECT_GE(CountWithin(picture, {members.x, members.y, 30, members.h}, kTickBlue), 3 * 60);
   for (int row = 0; row < 3; ++row)

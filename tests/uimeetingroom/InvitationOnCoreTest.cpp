@@ -93,12 +93,14 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
   UiServices::setModelStore(&store);
   store.createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
   DBRows rows;
-  for (auto [id, dept, name] : {std::tuple{21, 2, "Ann"}, {22, 3, "Bob"}, {23, 2, "Cat"}, {24, 3, "Dan"}}) {
+  // Eve is offline, Fay in a meeting: neither can be chosen.
+  for (auto [id, dept, name, status] : {std::tuple{21, 2, "Ann", 2}, {22, 3, "Bob", 2}, {23, 2, "Cat", 2}, {24, 3, "Dan", 2},
+                                        {25, 3, "Eve", 0}, {26, 2, "Fay", 1}}) {
     auto contact = std::make_shared<TagOnlineUserInfoObj>();
     contact->userID = id;
     contact->deptID = dept;
     contact->sortID = id;
-    contact->status = 2;
+    contact->status = uint64_t(status);
     contact->nickname->setString(name);
     rows.push_back(contact);
   }
@@ -188,7 +190,20 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
   ASSERT_TRUE(invitation->isWindowVisible()) << "the invitation item opens the window";
   invitation->contactsBtnAction();
   auto page = invitation->contactsVC;
-  ASSERT_TRUE(NSRunLoop::runUntil([&] { return page->deptUserList.size() == 4; }, kInviteWaitMs)) << page->deptUserList.size();
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return page->deptUserList.size() == 6; }, kInviteWaitMs)) << page->deptUserList.size();
+  // The candidate rows: the status dot of each, and only the online ones open.
+  for (size_t row = 0; row < page->searchedDeptUserList.size(); ++row) {
+    auto cell = std::dynamic_pointer_cast<KQInvitationCellView>(page->deptTableView->viewAtColumn(0, long(row), true));
+    ASSERT_TRUE(cell) << row;
+    const auto& contact = page->searchedDeptUserList[row];
+    SCOPED_TRACE(contact->nickname->utf8());
+    const char* dot = contact->status == 2 ? "contacts_state_online"
+                      : contact->status == 1 ? "contacts_state_meeting"
+                                             : "contacts_state_offline";
+    ASSERT_TRUE(cell->statusView()->image());
+    EXPECT_EQ(cell->statusView()->image()->name(), dot);
+    EXPECT_EQ(cell->isTickEnabled(), contact->status == 2);
+  }
   for (const char* name : {"Dan", "Ann", "Cat"}) {
     for (size_t row = 0; row < page->searchedDeptUserList.size(); ++row)
       if (page->searchedDeptUserList[row]->nickname->utf8() == name) page->deptTableView->selectRow(long(row));

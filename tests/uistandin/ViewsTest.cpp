@@ -176,3 +176,31 @@ TEST(X11EventsTest, CtrlIsCommandAndSuperIsControl) {
   EXPECT_EQ(uint64_t(NSEventModifierFlagCommand), 0x100000u);
   EXPECT_EQ(uint64_t(NSEventModifierFlagControl), 0x40000u);
 }
+
+TEST(ViewControllerTest, ChildrenAreHeldInOrderAndMoveBetweenParents) {
+  auto first = std::make_shared<NSViewController>();
+  auto second = std::make_shared<NSViewController>();
+  std::weak_ptr<NSViewController> child;
+  {
+    auto made = std::make_shared<NSViewController>();
+    child = made;
+    first->addChildViewController(made);
+  }
+  ASSERT_FALSE(child.expired()) << "the parent holds its child";
+  auto other = std::make_shared<NSViewController>();
+  first->addChildViewController(other);
+  first->addChildViewController(child.lock());
+  first->addChildViewController(first);
+  ASSERT_EQ(first->childViewControllers().size(), 2u) << "adding again or adding itself changes nothing";
+  EXPECT_EQ(first->childViewControllers()[0], child.lock());
+  EXPECT_EQ(child.lock()->parentViewController(), first);
+  second->addChildViewController(child.lock());
+  EXPECT_EQ(first->childViewControllers(), std::vector<std::shared_ptr<NSViewController>>{other});
+  EXPECT_EQ(child.lock()->parentViewController(), second);
+  child.lock()->removeFromParentViewController();
+  EXPECT_TRUE(second->childViewControllers().empty());
+  EXPECT_TRUE(child.expired()) << "the last reference went with the parent's";
+  other->removeFromParentViewController();
+  other->removeFromParentViewController();
+  EXPECT_FALSE(other->parentViewController());
+}

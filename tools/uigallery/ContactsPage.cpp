@@ -2,7 +2,9 @@
 // people in a cache of the page's own): the contacts column with the groups entry
 // chosen and its three groups unfolded, five members beside it (two checked, Invite on), and the
 // group window editing that group, its members marked on the left and listed on the
-// right. All three sit side by side in one window of 1280 x 640.
+// right. All three sit side by side in one window of 1280 x 640; below the column's
+// entries, the flat department list with the company's root and "Sales" open (three
+// levels).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +21,11 @@
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/home/contacts/BLAddGroupViewController.h"
 #include "ui/home/contacts/BLContactsViewController.h"
+#include "ui/home/contacts/BLTreeTableBoxView.h"
 
 namespace {
 
-constexpr double kHeight = 640, kColumn = 320, kMembers = 340, kGap = 10;
+constexpr double kHeight = 640, kColumn = 320, kMembers = 340, kGap = 10, kTreeHeight = 5 * 55;
 
 int64_t IntegerOf(const std::shared_ptr<NSDictionary>& item, const char* key) {
   auto number = std::dynamic_pointer_cast<NSNumber>(item->objectForKey(key));
@@ -106,6 +109,21 @@ GalleryPage MakeContactsPage() {
   column->updateCollectionTitle(4);
   columnView->layoutSubtreeIfNeeded();
 
+  // The department list: the root current and open, then "Sales" open below it.
+  auto tree = BLTableBoxView::create<BLTreeTableBoxView>();
+  if (auto departments = std::dynamic_pointer_cast<NSDictionary>(company->objectForKey("departments"))) {
+    tree->setFrame(NSMakeRect(0, 0, kColumn, kTreeHeight));
+    content->addSubview(tree);
+    auto root = GalleryDepartment(departments, 1);
+    tree->dataSources()->addObject(root);
+    root->isSelectedBkgd = 1;
+    tree->setSelecteNodeModel(root);
+    tree->selectedCellWithRow(0, root);
+    if (root->nextNodes->count() > 0)
+      if (auto first = std::dynamic_pointer_cast<BLTreeNodeModel>(root->nextNodes->objectAtIndex(0)))
+        tree->selectedCellWithRow(1, first);
+  }
+
   auto right = column->rightViewController();
   auto rightView = right->view();
   rightView->setFrame(NSMakeRect(kColumn, 0, kMembers, kHeight));
@@ -138,6 +156,7 @@ GalleryPage MakeContactsPage() {
 
   page.owners = {column, editor};
   page.namedViews = {{"column", columnView},
+                     {"tree", tree},
                      {"groups", list},
                      {"members", right->tableBoxView()},
                      {"invite", right->invitationBtn()},

@@ -35,6 +35,12 @@ struct GalleryPage {
 // One line on the gallery's standard output, flushed: what the live tests read. The
 // libraries' debug lines go to the log file instead.
 void GalleryReport(const std::string& line);
+
+class BLTreeNodeModel;
+class NSDictionary;
+// A department of tests/data/home/company.json ("depId", "depName", "subDepartments")
+// with its children, at that level.
+std::shared_ptr<BLTreeNodeModel> GalleryDepartment(const std::shared_ptr<NSDictionary>& item, int64_t level);
 // The standard output and error the gallery started with, for what a person reads.
 FILE* GalleryOut();
 FILE* GalleryErr();

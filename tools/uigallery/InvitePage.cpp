@@ -3,6 +3,7 @@
 // (its departments, its people in a cache of the page's own), the whole company listed
 // and the people named under "chosen" ticked, in that order.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,7 +39,9 @@ int64_t Integer(const std::shared_ptr<NSDictionary>& item, const char* key) {
   return number ? number->integerValue() : 0;
 }
 
-std::shared_ptr<BLTreeNodeModel> Department(const std::shared_ptr<NSDictionary>& item, int64_t level) {
+}  // namespace
+
+std::shared_ptr<BLTreeNodeModel> GalleryDepartment(const std::shared_ptr<NSDictionary>& item, int64_t level) {
   auto node = std::make_shared<BLTreeNodeModel>();
   node->nodeId = Integer(item, "depId");
   node->parentNodeId = Integer(item, "parentDepId");
@@ -46,11 +49,9 @@ std::shared_ptr<BLTreeNodeModel> Department(const std::shared_ptr<NSDictionary>&
   if (auto name = item->objectForKey("depName")) node->name->setString(name->description());
   if (auto children = std::dynamic_pointer_cast<NSArray>(item->objectForKey("subDepartments")))
     for (const Id& child : children->items())
-      if (auto department = std::dynamic_pointer_cast<NSDictionary>(child)) node->nextNodes->addObject(Department(department, level + 1));
+      if (auto department = std::dynamic_pointer_cast<NSDictionary>(child)) node->nextNodes->addObject(GalleryDepartment(department, level + 1));
   return node;
 }
-
-}  // namespace
 
 GalleryPage MakeInvitePage() {
   GalleryPage page;
@@ -68,11 +69,16 @@ GalleryPage MakeInvitePage() {
   auto login = KQWndLoginCtrl::instance();
   login->loginParam = std::make_shared<LoginParamObj>();
   login->loginParam->bLoginWithUnRegister = 0;
-  // The company's people in a cache of the page's own, kept to the end of the process.
-  char folder[] = "/tmp/uigallery-invite-XXXXXX";
-  if (!::mkdtemp(folder)) return page;
+  // The company's people in a cache of the page's own, in the home folder (a run left
+  // nothing behind in the shared temporary folder), made anew on each run.
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return page;
+  const std::filesystem::path folder = std::filesystem::path(home) / ".uigallery-invite";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!std::filesystem::create_directories(folder, ignored)) return page;
   static ObjectTableStore* store = nullptr;
-  store = new ObjectTableStore(std::string(folder) + "/webcache.db");
+  store = new ObjectTableStore((folder / "webcache.db").string());
   KQDBManager::setStore(store);
   store->createTable(KQDBManager::contactsTableName(), TagOnlineUserInfoObj());
   DBRows rows;
@@ -96,7 +102,7 @@ GalleryPage MakeInvitePage() {
   controller->languageChanged();
   auto contactsPage = controller->contactsVC;
   contactsPage->viewWillAppear();
-  contactsPage->contactsTreeView->showTree(Department(departments, 1));
+  contactsPage->contactsTreeView->showTree(GalleryDepartment(departments, 1));
   NSRunLoop::runUntil([&] { return contactsPage->deptUserList.size() == rows.size(); }, 5000);
   if (auto chosen = std::dynamic_pointer_cast<NSArray>(company->objectForKey("chosen")))
     for (const Id& id : chosen->items())

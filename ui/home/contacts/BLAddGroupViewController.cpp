@@ -1,6 +1,8 @@
 #include "ui/home/contacts/BLAddGroupViewController.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -129,6 +131,7 @@ std::shared_ptr<BLSelectContactsViewController> BLAddGroupViewController::select
   if (m_selectContactsVC) return m_selectContactsVC;
   m_selectContactsVC = BLViewController::create<BLSelectContactsViewController>();
   m_selectContactsVC->setSelectContactsType(0);
+  addChildViewController(m_selectContactsVC);
   view()->addSubview(m_selectContactsVC->view());
   return m_selectContactsVC;
 }
@@ -137,6 +140,7 @@ std::shared_ptr<BLSelectContactsViewController> BLAddGroupViewController::select
   if (m_selectedContactsVC) return m_selectedContactsVC;
   m_selectedContactsVC = BLViewController::create<BLSelectContactsViewController>();
   m_selectedContactsVC->setSelectContactsType(1);
+  addChildViewController(m_selectedContactsVC);
   view()->addSubview(m_selectedContactsVC->view());
   return m_selectedContactsVC;
 }
@@ -163,21 +167,26 @@ void BLAddGroupViewController::loadGroupUserDataWithGroupID(int64_t groupId) {
 
 void BLAddGroupViewController::setSelectedUsers(const ContactList& members) {
   m_selectedUsers = members;
-  std::vector<int64_t> ids;
-  for (const auto& member : members) ids.push_back(member->userID);
+  // One pass over the cache, one look-up per member: a scan of the cache per member
+  // costs members x contacts. The first record of an id is the one marked.
+  std::unordered_map<int64_t, std::shared_ptr<TagOnlineUserInfoObj>> cached;
+  const ContactList& all = selectContactsVC()->allUser();
+  cached.reserve(all.size());
+  for (const auto& contact : all) cached.emplace(contact->userID, contact);
   ContactList picked;
-  for (const auto& contact : selectContactsVC()->allUser())
-    if (std::find(ids.begin(), ids.end(), contact->userID) != ids.end()) {
-      contact->isSelected = 1;
-      picked.push_back(contact);
-    }
-  std::weak_ptr<BLAddGroupViewController> weak = std::static_pointer_cast<BLAddGroupViewController>(shared_from_this());
-  NSRunLoop::post([weak, picked] {
-    auto self = weak.lock();
-    if (!self || isDisposable(*self)) return;
-    self->setLeftSelectedUser(picked);
-    self->setRightSelectedUser(self->leftSelectedUser());
-  });
+  picked.reserve(members.size());
+  for (const auto& member : members) {
+    auto found = cached.find(member->userID);
+    // A member no longer among the cached contacts is left out.
+    if (found == cached.end() || !found->second) continue;
+    picked.push_back(found->second);
+    // A member listed twice is picked once.
+    found->second = nullptr;
+  }
+  // Marks and both lists change together here, on the main thread: a pane drawn in
+  // between never shows a marked contact missing from the lists.
+  setLeftSelectedUser(picked);
+  setRightSelectedUser(leftSelectedUser());
 }
 
 ContactList BLAddGroupViewController::leftSelectedUser() {
@@ -187,8 +196,10 @@ ContactList BLAddGroupViewController::leftSelectedUser() {
 void BLAddGroupViewController::setLeftSelectedUser(const ContactList& users) {
   auto left = selectContactsVC()->tableBoxView();
   // The left list's marks follow the selection.
-  for (const auto& contact : selectContactsVC()->allUser())
-    contact->isSelected = std::find(users.begin(), users.end(), contact) != users.end();
+  std::unordered_set<const TagOnlineUserInfoObj*> chosen;
+  chosen.reserve(users.size());
+  for (const auto& contact : users) chosen.insert(contact.get());
+  for (const auto& contact : selectContactsVC()->allUser()) contact->isSelected = chosen.count(contact.get()) ? 1 : 0;
   left->selectedDatas()->setMutableArray(ArrayOf(users));
   left->reloadData();
   isEnableOkBtn();

@@ -1,11 +1,13 @@
 #pragma once
 // The group window: a name row and two contact pickers (all contacts with marks at the
 // left, the chosen ones at the right), creating a group or changing the one set with
-// setEditGroupModel:. OK is enabled while a name is typed and a contact is marked. A new
-// group whose name an existing group has already (exact letter case) is refused; the
-// refusal also takes the loading overlay down. Success closes the window; a refusal
-// leaves it open with the input. Make it through initGroupWindow(), run it with
-// bl_runModal. Main thread only.
+// setEditGroupModel:, whose members are found among the cached contacts by id and marked
+// at once with both lists (the pickers share one list of records; a member no longer
+// cached is left out). The pickers are its child controllers. OK is enabled while a name
+// is typed and a contact is marked. A new group whose name an existing group has already
+// (exact letter case) is refused; the refusal also takes the loading overlay down.
+// Success closes the window; a refusal leaves it open with the input. Make it through
+// initGroupWindow(), run it with bl_runModal. Main thread only.
 #include <memory>
 #include <string>
 

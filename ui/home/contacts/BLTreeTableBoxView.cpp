@@ -1,5 +1,8 @@
 #include "ui/home/contacts/BLTreeTableBoxView.h"
 
+#include <algorithm>
+
+#include "platform/appkit/NSScrollView.h"
 #include "ui/app/data/BLNetDataRequest.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
@@ -116,6 +119,22 @@ void BLTreeTableBoxView::removeRows(const std::shared_ptr<BLTreeNodeModel>& node
     // The child keeps isSelected, so its subtree comes back as it was.
     if (child && child->isSelected && child->nextNodes->count() > 0) removeRows(child);
   }
+}
+
+void BLTreeTableBoxView::setContentWidth(double width) {
+  m_contentWidth = width;
+  auto table = tableView();
+  const double shown = std::max(width, frame().size.width);
+  if (shown == table->frame().size.width) return;
+  table->setFrame({table->frame().origin, {shown, table->frame().size.height}});
+  NSScrollViewDocumentDidResize(*table);
+}
+
+void BLTreeTableBoxView::setFrame(NSRect frame) {
+  BLTableBoxView::setFrame(frame);
+  auto table = tableView();
+  if (m_contentWidth > table->frame().size.width)
+    table->setFrame({table->frame().origin, {m_contentWidth, table->frame().size.height}});
 }
 
 void BLCompanyTreeTableBoxView::setUp() {

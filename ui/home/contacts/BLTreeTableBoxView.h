@@ -4,8 +4,10 @@
 // identity). Expansion lives in each node's isSelected, the current node in its
 // isSelectedBkgd; the table's own selection is cleared at once. A click on a new node
 // makes it current and tells the delegate, then toggles it; a click on the current
-// node only toggles it. Every toggle reloads the list. Make it through create<T>();
-// main thread only.
+// node only toggles it. Every toggle reloads the list. A row whose name ends within 10
+// points of the list's width widens the content to 30 past the name (the list then
+// scrolls sideways); the content never narrows below that while the list lives.
+// Make it through create<T>(); main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +23,9 @@ class BLTreeTableBoxView : public BLTableBoxView {
   void selectedCellWithRow(long row, const std::shared_ptr<BLTreeNodeModel>& node);
   void insertRows(const std::shared_ptr<BLTreeNodeModel>& node);
   void removeRows(const std::shared_ptr<BLTreeNodeModel>& node);
+  // The table's width, kept however the list is resized (0: the list's own width).
+  void setContentWidth(double width);
+  void setFrame(NSRect frame) override;
 
   uint64_t insertRowCount() const { return m_insertRowCount; }
   uint64_t removeRowCount() const { return m_removeRowCount; }
@@ -37,6 +42,7 @@ class BLTreeTableBoxView : public BLTableBoxView {
  private:
   std::shared_ptr<BLTreeNodeModel> NodeAt(long row);
 
+  double m_contentWidth = 0;  // 0: the list's own width
   uint64_t m_insertRowCount = 0;
   uint64_t m_removeRowCount = 0;
   std::shared_ptr<BLTreeNodeModel> m_selecteNodeModel;

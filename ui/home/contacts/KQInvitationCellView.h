@@ -1,11 +1,13 @@
 #pragma once
-// A person of the member list of the invitation page: a tick box, the status picture
-// ("contacts_state_online" 2, "contacts_state_meeting" 1, "contacts_state_offline" 0)
-// and the nickname as stored. The box can be ticked only for an online contact, and
-// only while fewer than the limit are chosen or the contact is one of them; a tick sets
-// the contact's isSelected and calls the handler. On "kNotificationInvitationResultCount"
-// (the count as object) the box follows the contact again and takes the new limit; on
-// "kNotificationRefreshCallRecord" it follows the contact. Main thread only.
+// A person of the member list of the invitation page: a tick box, the nickname as stored
+// and the status dot at the right ("contacts_state_online" 2, "contacts_state_meeting"
+// 1, "contacts_state_offline" 0; any other status keeps the dot shown). An unticked box
+// can be ticked only for an online contact while fewer than the limit are chosen; a
+// ticked one stays enabled whatever the contact's status, so that it can be unticked
+// here. A tick sets the contact's isSelected and calls the handler; a click on a
+// disabled row does nothing. On "kNotificationInvitationResultCount" (the count as
+// object) and on "kNotificationRefreshCallRecord" a box that differs from its contact
+// follows it; the count also sets the new limit. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +41,7 @@ class KQInvitationCellView final : public BLTableCellView {
 
  private:
   void FollowContact();
+  void ShowStatus();
 
   std::shared_ptr<TagOnlineUserInfoObj> m_userInfoModel;
   SelecteUserHandle m_handle;
