@@ -101,12 +101,13 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
   Meeting meeting(dir);
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   for (const char* key : {"entrance", "front", "token", "centre", "collector", "room-server", "access-point",
-                          "stream-server", "room", "users", "config"})
+                          "stream-server", "doc-server", "file-list", "file-transfer", "room", "users", "config"})
     EXPECT_TRUE(meeting.fields.count(key)) << key << " in " << meeting.Printed();
   EXPECT_EQ(meeting.fields["room"], "801");
   EXPECT_EQ(meeting.fields["users"], "alice:alice-password-1");
   const std::vector<std::string> sessionServers = {meeting.fields["room-server"], meeting.fields["access-point"],
-                                                   meeting.fields["stream-server"]};
+                                                   meeting.fields["stream-server"], meeting.fields["doc-server"],
+                                                   meeting.fields["file-list"], meeting.fields["file-transfer"]};
   for (const std::string& server : sessionServers) EXPECT_TRUE(Accepts(server)) << server;
 
   // The configuration it wrote names the same servers, and reads back.
@@ -164,6 +165,40 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
   std::string reply;
   EXPECT_EQ(testsupport::HttpCall(meeting.fields["token"], "grant_type=password", id, secret, &reply), 0)
       << "the OAuth server outlived it";
+}
+
+// The room's board servers carry one member's board to another: a board client (the
+// program's own whiteboard and file code) opens a board with a rectangle and a picture,
+// and a second one, joined after, holds both, the picture's file the same bytes.
+TEST(LocalMeeting, ItsBoardServersCarryABoardAndItsPictureToAMemberWhoComesLater) {
+  testsupport::TempDir dir;
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  ASSERT_EQ(testsupport::Shell("convert -size 40x30 xc:'#C03020' '" + (dir / "photo.png") + "'"), 0);
+  const auto client = [&](const std::string& name, const std::string& user, const std::string& script,
+                          const std::string& extra) {
+    testsupport::WriteFile(dir / (name + ".txt"), script);
+    testsupport::Shell("mkdir -p '" + (dir / name) + "'");
+    return testsupport::ShellOutput("HOME='" + (dir / name) + "' timeout 60 " + WBTOOL_PATH + " client --doc 'TCP:" +
+                                    meeting.fields["doc-server"] + ";' --doc-app 23361 --files 'TCP:" +
+                                    meeting.fields["file-list"] + ";' --files-app 23362 --user " + user + " --folder '" +
+                                    (dir / (name + "/wb")) + "' --dump '" + (dir / (name + ".xml")) + "' --script '" +
+                                    (dir / (name + ".txt")) + "' " + extra + " 2>&1");
+  };
+  const std::string first = client("first", "5001", "blank Plan\nrect 1 100 100 200 160\n", "--open '" + (dir / "photo.png") + "'");
+  ASSERT_NE(first.find("\ndone\n"), std::string::npos) << first;
+  const std::string later = client("later", "5002", "", "");
+  ASSERT_NE(later.find("\ndone\n"), std::string::npos) << later;
+  const std::string dump = dir / "later.xml";
+  EXPECT_EQ(testsupport::ShellOutput("xmllint --xpath 'count(//WBItem[@Name=\"Plan\"]//Obj[@Type=\"5\"])' '" + dump + "'"),
+            "1\n")
+      << testsupport::ReadFile(dump);
+  const std::string received =
+      testsupport::ShellOutput("find '" + (dir / "later/wb") + "' -type f -name '*.png' | head -1 | tr -d '\\n'");
+  ASSERT_FALSE(received.empty()) << later;
+  EXPECT_EQ(testsupport::Shell("cmp -s '" + received + "' '" + (dir / "photo.png") + "'"), 0) << received;
+  ASSERT_TRUE(meeting.Tool().Signal(SIGTERM));
+  EXPECT_EQ(meeting.Tool().Wait(15000), 0) << meeting.Printed();
 }
 
 TEST(ClientConfigFile, ABadFileIsRefusedWithItsLineAndReason) {
