@@ -833,6 +833,89 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
   }
 }
 
+// A member opens a board as a person does: the toolbar's Share, the share window's
+// Whiteboard and Start; the palette comes up over the board, its rectangle is pressed
+// and a rectangle dragged on the page. The other member's display shows the board with
+// the rectangle in the palette's green. The places come from the program's own windows
+// built headless.
+TEST_F(ProgramOnLocalMeeting, AMemberOpensABoardFromShareDrawsWithThePaletteAndTheOtherSeesIt) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  Member members[] = {{"Uma", xvfb.display(), nullptr, ""}, {"Vic", second.display(), nullptr, ""}};
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinBoth(members, meeting.fields["config"], {}, &width, &height));
+  localmeetingtest::MeetingWindowPlaces places;
+  localmeetingtest::BoardPlaces board;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;
+  ASSERT_TRUE(localmeetingtest::ReadBoardPlaces(&board, &error)) << error;
+  const Member& uma = members[0];
+  const Member& vic = members[1];
+  const auto click = [&](const std::string& window, localmeetingtest::Place at) {
+    return OnDisplay(uma.display,
+                     "xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 && sleep 0.5",
+                     dir / "xdotool.txt");
+  };
+  const auto keep = [&](const Member& m, const std::string& what) {
+    const std::string png = dir / (m.name + "-" + what + ".png");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
+    return png;
+  };
+  // The pixels near the palette's green inside the board's part of the member's window,
+  // placed where the window stands on its display.
+  const auto BoardGreen = [&](const Member& m, const std::string& what) {
+    const std::string png = keep(m, what), at = dir / (m.name + "-at.txt");
+    OnDisplay(m.display, "xwininfo -id " + m.window + " | sed -n \"s/.*Absolute upper-left [XY]: *//p\" | tr \"\\n\" \" \"", at);
+    int left = 0, top = 0;
+    testsupport::PngPicture picture(png);
+    if (!picture.ok() || std::sscanf(testsupport::ReadFile(at).c_str(), "%d %d", &left, &top) != 2) return -1;
+    int count = 0;
+    for (int y = std::max(0, top + 200); y < std::min(picture.height(), top + 600); ++y)
+      for (int x = std::max(0, left + 200); x < std::min(picture.width(), left + 650); ++x)
+        count += testsupport::ChannelDistance(picture.at(x, y), 0x00FF00) <= 40;
+    return count;
+  };
+  const int before = BoardGreen(vic, "before");
+
+  ASSERT_EQ(click(uma.window, places.share), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string shareWindow = WindowOfSize(uma.display, board.shareWidth, board.shareHeight, dir / "share.txt");
+  keep(uma, "share-clicked");
+  ASSERT_FALSE(shareWindow.empty()) << "no share window of " << board.shareWidth << "x" << board.shareHeight << ": "
+                                    << testsupport::ReadFile(dir / "share.txt") << " share at " << places.share.x << ","
+                                    << places.share.y << " in " << width << "x" << height;
+  ASSERT_EQ(click(shareWindow, board.whiteboard), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(click(shareWindow, board.start), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string palette = WindowOfSize(uma.display, board.paletteWidth, board.paletteHeight, dir / "palette.txt");
+  keep(uma, "board-opened");
+  ASSERT_FALSE(palette.empty()) << "no palette of " << board.paletteWidth << "x" << board.paletteHeight;
+  ASSERT_EQ(click(palette, board.rectangle), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  std::string drag = "xdotool mousemove --window " + uma.window + " 300 260 mousedown 1";
+  for (int i = 1; i <= 20; ++i)
+    drag += " && sleep 0.03 && xdotool mousemove --window " + uma.window + " " + std::to_string(300 + i * 12) + " " +
+            std::to_string(260 + i * 8);
+  ASSERT_EQ(OnDisplay(uma.display, drag + " && xdotool mouseup 1 && sleep 0.3", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  int drawn = 0, shown = 0;
+  for (int waited = 0; waited < kJoinMs && (drawn < 200 || shown < 200); waited += 500) {
+    drawn = BoardGreen(uma, "drawn");
+    shown = BoardGreen(vic, "shown");
+    testsupport::WaitForFileText("/dev/null", "never", 500);
+  }
+  EXPECT_GT(drawn, 200) << "the rectangle on the board of the member who drew it";
+  EXPECT_GT(shown, 200) << "the rectangle on the other member's board";
+  EXPECT_TRUE(before >= 0 && before < 20) << before << " green pixels on the other's board before";
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
+}
+
 // The stand-in's account through a link naming no server: the file's entrance, the
 // centre's address list and the front's OAuth token endpoint sign it in (the home window
 // is still a placeholder); the launch's posts go to the TLS collector the file names, and
