@@ -102,12 +102,13 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
   Meeting meeting(dir);
   ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
   for (const char* key : {"entrance", "front", "token", "centre", "collector", "room-server", "access-point",
-                          "stream-server", "room", "users", "config"})
+                          "stream-server", "doc-server", "file-list", "file-transfer", "room", "users", "config"})
     EXPECT_TRUE(meeting.fields.count(key)) << key << " in " << meeting.Printed();
   EXPECT_EQ(meeting.fields["room"], "801");
   EXPECT_EQ(meeting.fields["users"], "alice:alice-password-1");
   const std::vector<std::string> sessionServers = {meeting.fields["room-server"], meeting.fields["access-point"],
-                                                   meeting.fields["stream-server"]};
+                                                   meeting.fields["stream-server"], meeting.fields["doc-server"],
+                                                   meeting.fields["file-list"], meeting.fields["file-transfer"]};
   for (const std::string& server : sessionServers) EXPECT_TRUE(Accepts(server)) << server;
 
   // The configuration it wrote names the same servers, and reads back.
@@ -165,6 +166,40 @@ TEST(LocalMeeting, ItsLineNamesEveryServerEachAnswersAndSigtermStopsThemAll) {
   std::string reply;
   EXPECT_EQ(testsupport::HttpCall(meeting.fields["token"], "grant_type=password", id, secret, &reply), 0)
       << "the OAuth server outlived it";
+}
+
+// The room's board servers carry one member's board to another: a board client (the
+// program's own whiteboard and file code) opens a board with a rectangle and a picture,
+// and a second one, joined after, holds both, the picture's file the same bytes.
+TEST(LocalMeeting, ItsBoardServersCarryABoardAndItsPictureToAMemberWhoComesLater) {
+  testsupport::TempDir dir;
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  ASSERT_EQ(testsupport::Shell("convert -size 40x30 xc:'#C03020' '" + (dir / "photo.png") + "'"), 0);
+  const auto client = [&](const std::string& name, const std::string& user, const std::string& script,
+                          const std::string& extra) {
+    testsupport::WriteFile(dir / (name + ".txt"), script);
+    testsupport::Shell("mkdir -p '" + (dir / name) + "'");
+    return testsupport::ShellOutput("HOME='" + (dir / name) + "' timeout 60 " + WBTOOL_PATH + " client --doc 'TCP:" +
+                                    meeting.fields["doc-server"] + ";' --doc-app 23361 --files 'TCP:" +
+                                    meeting.fields["file-list"] + ";' --files-app 23362 --user " + user + " --folder '" +
+                                    (dir / (name + "/wb")) + "' --dump '" + (dir / (name + ".xml")) + "' --script '" +
+                                    (dir / (name + ".txt")) + "' " + extra + " 2>&1");
+  };
+  const std::string first = client("first", "5001", "blank Plan\nrect 1 100 100 200 160\n", "--open '" + (dir / "photo.png") + "'");
+  ASSERT_NE(first.find("\ndone\n"), std::string::npos) << first;
+  const std::string later = client("later", "5002", "", "");
+  ASSERT_NE(later.find("\ndone\n"), std::string::npos) << later;
+  const std::string dump = dir / "later.xml";
+  EXPECT_EQ(testsupport::ShellOutput("xmllint --xpath 'count(//WBItem[@Name=\"Plan\"]//Obj[@Type=\"5\"])' '" + dump + "'"),
+            "1\n")
+      << testsupport::ReadFile(dump);
+  const std::string received =
+      testsupport::ShellOutput("find '" + (dir / "later/wb") + "' -type f -name '*.png' | head -1 | tr -d '\\n'");
+  ASSERT_FALSE(received.empty()) << later;
+  EXPECT_EQ(testsupport::Shell("cmp -s '" + received + "' '" + (dir / "photo.png") + "'"), 0) << received;
+  ASSERT_TRUE(meeting.Tool().Signal(SIGTERM));
+  EXPECT_EQ(meeting.Tool().Wait(15000), 0) << meeting.Printed();
 }
 
 TEST(ClientConfigFile, ABadFileIsRefusedWithItsLineAndReason) {
@@ -793,6 +828,89 @@ TEST_F(ProgramOnLocalMeeting, AMemberTypesInItsChatAndPressesReturnAndTheOtherSh
     EXPECT_GT(TranscriptInk(*m, "shown", 0x000000, 60), 40) << "the line's text in the transcript";
   }
   EXPECT_TRUE(solLinksBefore >= 0 && solLinksBefore < 5) << solLinksBefore << " in Sol's transcript before the line";
+  for (Member& m : members) {
+    m.program->Signal(SIGTERM);
+    m.program->Wait(15000);
+  }
+}
+
+// A member opens a board as a person does: the toolbar's Share, the share window's
+// Whiteboard and Start; the palette comes up over the board, its rectangle is pressed
+// and a rectangle dragged on the page. The other member's display shows the board with
+// the rectangle in the palette's green. The places come from the program's own windows
+// built headless.
+TEST_F(ProgramOnLocalMeeting, AMemberOpensABoardFromShareDrawsWithThePaletteAndTheOtherSeesIt) {
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer second{"1280x800x24"};
+  ASSERT_FALSE(second.display().empty());
+  Meeting meeting(dir);
+  ASSERT_FALSE(meeting.fields.empty()) << meeting.Printed();
+  Member members[] = {{"Uma", xvfb.display(), nullptr, ""}, {"Vic", second.display(), nullptr, ""}};
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinBoth(members, meeting.fields["config"], {}, &width, &height));
+  localmeetingtest::MeetingWindowPlaces places;
+  localmeetingtest::BoardPlaces board;
+  std::string error;
+  ASSERT_TRUE(localmeetingtest::ReadMeetingWindowPlaces(width, height, &places, &error)) << error;
+  ASSERT_TRUE(localmeetingtest::ReadBoardPlaces(&board, &error)) << error;
+  const Member& uma = members[0];
+  const Member& vic = members[1];
+  const auto click = [&](const std::string& window, localmeetingtest::Place at) {
+    return OnDisplay(uma.display,
+                     "xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 && sleep 0.5",
+                     dir / "xdotool.txt");
+  };
+  const auto keep = [&](const Member& m, const std::string& what) {
+    const std::string png = dir / (m.name + "-" + what + ".png");
+    OnDisplay(m.display, "import -window root " + png, dir / "import.txt");
+    if (const char* folder = std::getenv("CORVA_KEEP_PICTURES"); folder && *folder)
+      fs::copy_file(png, std::string(folder) + "-" + m.name + "-" + what + ".png", fs::copy_options::overwrite_existing);
+    return png;
+  };
+  // The pixels near the palette's green inside the board's part of the member's window,
+  // placed where the window stands on its display.
+  const auto BoardGreen = [&](const Member& m, const std::string& what) {
+    const std::string png = keep(m, what), at = dir / (m.name + "-at.txt");
+    OnDisplay(m.display, "xwininfo -id " + m.window + " | sed -n \"s/.*Absolute upper-left [XY]: *//p\" | tr \"\\n\" \" \"", at);
+    int left = 0, top = 0;
+    testsupport::PngPicture picture(png);
+    if (!picture.ok() || std::sscanf(testsupport::ReadFile(at).c_str(), "%d %d", &left, &top) != 2) return -1;
+    int count = 0;
+    for (int y = std::max(0, top + 200); y < std::min(picture.height(), top + 600); ++y)
+      for (int x = std::max(0, left + 200); x < std::min(picture.width(), left + 650); ++x)
+        count += testsupport::ChannelDistance(picture.at(x, y), 0x00FF00) <= 40;
+    return count;
+  };
+  const int before = BoardGreen(vic, "before");
+
+  ASSERT_EQ(click(uma.window, places.share), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string shareWindow = WindowOfSize(uma.display, board.shareWidth, board.shareHeight, dir / "share.txt");
+  keep(uma, "share-clicked");
+  ASSERT_FALSE(shareWindow.empty()) << "no share window of " << board.shareWidth << "x" << board.shareHeight << ": "
+                                    << testsupport::ReadFile(dir / "share.txt") << " share at " << places.share.x << ","
+                                    << places.share.y << " in " << width << "x" << height;
+  ASSERT_EQ(click(shareWindow, board.whiteboard), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(click(shareWindow, board.start), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  const std::string palette = WindowOfSize(uma.display, board.paletteWidth, board.paletteHeight, dir / "palette.txt");
+  keep(uma, "board-opened");
+  ASSERT_FALSE(palette.empty()) << "no palette of " << board.paletteWidth << "x" << board.paletteHeight;
+  ASSERT_EQ(click(palette, board.rectangle), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  std::string drag = "xdotool mousemove --window " + uma.window + " 300 260 mousedown 1";
+  for (int i = 1; i <= 20; ++i)
+    drag += " && sleep 0.03 && xdotool mousemove --window " + uma.window + " " + std::to_string(300 + i * 12) + " " +
+            std::to_string(260 + i * 8);
+  ASSERT_EQ(OnDisplay(uma.display, drag + " && xdotool mouseup 1 && sleep 0.3", dir / "xdotool.txt"), 0)
+      << testsupport::ReadFile(dir / "xdotool.txt");
+  int drawn = 0, shown = 0;
+  for (int waited = 0; waited < kJoinMs && (drawn < 200 || shown < 200); waited += 500) {
+    drawn = BoardGreen(uma, "drawn");
+    shown = BoardGreen(vic, "shown");
+    testsupport::WaitForFileText("/dev/null", "never", 500);
+  }
+  EXPECT_GT(drawn, 200) << "the rectangle on the board of the member who drew it";
+  EXPECT_GT(shown, 200) << "the rectangle on the other member's board";
+  EXPECT_TRUE(before >= 0 && before < 20) << before << " green pixels on the other's board before";
   for (Member& m : members) {
     m.program->Signal(SIGTERM);
     m.program->Wait(15000);

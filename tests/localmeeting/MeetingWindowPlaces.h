@@ -16,7 +16,7 @@ struct Area {
 };
 
 struct MeetingWindowPlaces {
-  Place microphone, leave;  // the toolbar's items
+  Place microphone, leave, share;  // the toolbar's items
   Place chatInput;  // the chat's message input
   Area transcript;  // what the chat's transcript shows, less its scroller
   int questionWidth = 0, questionHeight = 0;  // the leave question's window
@@ -25,5 +25,17 @@ struct MeetingWindowPlaces {
 
 // For a meeting window of width x height. False, with the reason, when a view is missing.
 bool ReadMeetingWindowPlaces(int width, int height, MeetingWindowPlaces* places, std::string* error);
+
+// The share window the toolbar's Share opens (its Whiteboard choice and Start) and the
+// mark-tool palette over a board (its rectangle button), each in its own window's
+// coordinates, with the window's size.
+struct BoardPlaces {
+  int shareWidth = 0, shareHeight = 0;
+  Place whiteboard, start;
+  int paletteWidth = 0, paletteHeight = 0;
+  Place rectangle;
+};
+
+bool ReadBoardPlaces(BoardPlaces* places, std::string* error);
 
 }  // namespace localmeetingtest

@@ -364,6 +364,28 @@ TEST_F(PageTools, UnusableZoomIsIgnoredAndLargeOnesAreBounded) {
   EXPECT_EQ(page->scale, WBPageItemView::kMinScale);
 }
 
+// The meeting window is movable by its background: a pen dragged over the page through
+// the window's own event routing draws the stroke and leaves the window where it was.
+TEST_F(PageTools, ADragThroughAWindowMovableByItsBackgroundDrawsAndLeavesTheWindow) {
+  window->setMovableByWindowBackground(true);
+  const NSRect before = window->frame();
+  const Points drag{{100, 100}, {160, 140}, {220, 180}};
+  reports.clear();
+  tool.type = 3;
+  const auto send = [&](NSEventType type, NSPoint at) {
+    window->sendEvent(*NSEvent::mouseEvent(type, WindowPoint(at), 0, 1, window));
+  };
+  send(NSEventType::kLeftMouseDown, drag.front());
+  for (size_t i = 1; i < drag.size(); ++i) send(NSEventType::kLeftMouseDragged, drag[i]);
+  send(NSEventType::kLeftMouseUp, drag.back());
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(window->frame(), before) << "the drag moved the window";
+  ASSERT_EQ(reports.size(), 1u) << "the page got no press";
+  EXPECT_EQ(reports[0].kind, "add");
+  EXPECT_EQ(PointsOf(reports[0].obj).front(), drag.front());
+  EXPECT_EQ(PointsOf(reports[0].obj).back(), drag.back());
+}
+
 // A window point found from the document view, without the page's own conversion.
 TEST_F(PageTools, WindowEventsLandOnTheSamePagePointsAtEveryZoom) {
   for (double zoom : {0.5, 1.0, 2.0}) {

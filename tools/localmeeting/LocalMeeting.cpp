@@ -4,15 +4,20 @@
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FrontDataRoutes.h"
+#include "tests/support/RoomFileServers.h"
 
 namespace localmeeting {
 
 namespace {
 
+// The board servers' applications.
+constexpr uint16_t kDocApp = 0x5B41, kListApp = 0x5B42, kTransferApp = 0x5B43;
+
 // What an attendee may do: see the others, send and broadcast the own camera and
-// microphone.
+// microphone, open boards and mark them.
 const char kAttendeeRole[] =
     "6501 stored <cmd id=\"6631\"><Role><RoleCode val=\"attendee\"/><Permissions><ViewParticipant val=\"1\"/>"
+    "<Whiteboard val=\"1\"/><CreateWhiteboard val=\"1\"/><MarkWhiteboard val=\"1\"/>"
     "<Audio val=\"1\"/><AudioCanBeBroadcasted val=\"1\"/><ApplyBroadcastOwnAudio val=\"1\"/>"
     "<BroadcastOwnAudio val=\"1\"/><StopBroadcastOwnAudio val=\"1\"/><Video val=\"1\"/>"
     "<VideoCanBeBroadcasted val=\"1\"/><ViewOthersVideo val=\"1\"/><ApplyBroadcastOwnVideo val=\"1\"/>"
@@ -79,6 +84,10 @@ LocalMeeting::LocalMeeting(IComponentFactory* factory, const std::string& confse
   if (streamVia != 0) m_media->FirstMemberStreamsVia("UDP:127.0.0.1:" + std::to_string(streamVia) + ";");
   m_media->PublishRoomClientCameras();
   if (askOnce) m_media->AskEachClientOnce();
+  if (!StartBoardServers(factory)) {
+    m_failure = "the whiteboard-document server or the room's file servers";
+    return;
+  }
   if (!m_fleet->StartRoomServer(confserverPath, true, [this](std::string script) { return RoomScript(std::move(script)); }))
     m_failure = "confserver: " + m_fleet->RoomServerOutput();
 }
@@ -87,6 +96,24 @@ LocalMeeting::~LocalMeeting() {
   // The room server first: its clients' media sessions end before the platform does.
   m_fleet.reset();
   m_media.reset();
+  m_files.reset();
+  m_transfer.reset();
+  m_docs.reset();
+}
+
+bool LocalMeeting::StartBoardServers(IComponentFactory* factory) {
+  // Listeners on the framework's event thread: no process of their own, so the meeting
+  // starts no later for them.
+  m_docs = std::make_unique<testsupport::FakeWBDocServer>(factory, kDocApp);
+  m_docs->KeepRecords(false);  // a meeting runs for long: only the document is kept
+  if (m_docs->Listen() == 0) return false;
+  if (!testsupport::StartRoomFileServers(factory, kTransferApp, kListApp, m_uploads.path(), &m_transfer, &m_files))
+    return false;
+  m_transfer->Server().KeepRecords(false);
+  m_files->Server().KeepRecords(false);
+  // A picture one member puts on a board is what the others download.
+  m_transfer->ServeUploadsByGuid();
+  return true;
 }
 
 std::string LocalMeeting::RoomScript(std::string script) const {
@@ -98,6 +125,11 @@ std::string LocalMeeting::RoomScript(std::string script) const {
   Replace(&script, "<UserInfo><DisplayName val=\"Alice\"/></UserInfo>",
           "<UserInfo><DisplayName val=\"{UserName}\"/><Role val=\"attendee\"/></UserInfo>" + m_media->AvServerElement());
   Replace(&script, "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>", kAttendeeRole);
+  // The room's board servers, as a room login's answer names them.
+  Replace(&script, "</RoomInfo><UserInfo>",
+          "</RoomInfo><WBDoc><AppID val=\"" + std::to_string(kDocApp) + "\"/><Addr val=\"" + m_docs->AddrLink() +
+              "\"/></WBDoc><FilesServer><AppID val=\"" + std::to_string(kListApp) + "\"/><Addr val=\"" +
+              m_files->AddrLink() + "\"/></FilesServer><UserInfo>");
   if (m_interpretation) {
     // The table comes before the roles, as a room login's answer sends it.
     Replace(&script, "<RoomInfo><Name val=\"Blue\"/>", "<RoomInfo><Name val=\"Blue\"/><EnableMultiLanguage val=\"1\"/>");
@@ -145,7 +177,8 @@ std::string LocalMeeting::AddressLine() const {
          m_fleet->Front().Rest().Url("") + " token=" + m_fleet->Front().TokenUrl() + " centre=" + centre +
          " collector=" + m_media->Nginx().HttpsUrl("/collector") + " room-server=127.0.0.1:" + std::to_string(m_fleet->RoomServerPort()) +
          " access-point=" + HostPort(m_media->AccessPoint().AddrLink()) +
-         " stream-server=" + HostPort(m_media->Streams().AddrLink()) +
+         " stream-server=" + HostPort(m_media->Streams().AddrLink()) + " doc-server=" + HostPort(m_docs->AddrLink()) +
+         " file-list=" + HostPort(m_files->AddrLink()) + " file-transfer=" + HostPort(m_transfer->AddrLink()) +
          (m_streamVia ? " stream-via=127.0.0.1:" + std::to_string(m_streamVia) : std::string()) +
          " room=" + std::to_string(Room()) +
          " users=" + users;

@@ -4,8 +4,10 @@
 // server stand-in with its sign-in, room list and OAuth token endpoints; the configuration
 // centre with the address list and features; the analytics collector), confserver in room
 // mode as the entrance, front and room server (each client its own user id), and the media
-// platform (the access point, which is the room's AV server, and the media stream server).
-// None of them is more than a local stand-in.
+// platform (the access point, which is the room's AV server, and the media stream server),
+// and the room's board servers the room login names (the whiteboard-document server, the
+// file list and its transfer server, uploads kept in a folder of its own). None of them is
+// more than a local stand-in.
 //
 // Threads: made and ended on one thread; the servers answer on their own.
 #include <functional>
@@ -16,8 +18,12 @@
 #include <vector>
 
 #include "gantrel/framework/componentfactory.h"
+#include "tests/support/FakeFileListServer.h"
+#include "tests/support/FakeTransferServer.h"
+#include "tests/support/FakeWBDocServer.h"
 #include "tests/support/LoginFleet.h"
 #include "tests/support/MediaRoomPlatform.h"
+#include "tests/support/TempDir.h"
 
 namespace localmeeting {
 
@@ -54,9 +60,14 @@ class LocalMeeting {
 
  private:
   std::string RoomScript(std::string script) const;
+  bool StartBoardServers(IComponentFactory* factory);
 
   std::unique_ptr<testsupport::LoginFleet> m_fleet;
   std::unique_ptr<testsupport::MediaRoomPlatform> m_media;
+  testsupport::TempDir m_uploads;
+  std::unique_ptr<testsupport::FakeWBDocServer> m_docs;
+  std::unique_ptr<testsupport::FakeTransferServer> m_transfer;
+  std::unique_ptr<testsupport::FakeFileListServer> m_files;
   std::string m_failure;
   std::string m_video;
   uint16_t m_streamVia = 0;

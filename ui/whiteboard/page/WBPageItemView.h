@@ -75,6 +75,8 @@ class WBPageItemView final : public NSView, public NSTextFieldDelegate {
   void mouseDown(const NSEvent& event) override;
   void mouseDragged(const NSEvent& event) override;
   void mouseUp(const NSEvent& event) override;
+  // Presses draw: they never drag a window movable by its background (the meeting window).
+  bool mouseDownCanMoveWindow() const override { return false; }
   void cursorUpdate(const NSEvent& event) override;
   void controlTextDidChange(const NSNotification& note) override;
   void controlTextDidEndEditing(const NSNotification& note) override;
