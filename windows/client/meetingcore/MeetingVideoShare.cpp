@@ -329,7 +329,9 @@ void MeetingRoom::MeetingVideoShare::OnRoomMessage(uint32_t command, uint32_t, c
 // ---- channels ----
 
 void MeetingRoom::MeetingVideoShare::OnUserVideoChannels(uint32_t userId, const VideoChannelMap& channels) {
-  for (const auto& [id, channel] : channels) {
+  for (const auto& entry : channels) {
+    const auto id = entry.first;  // a plain name: lambdas cannot capture a structured binding
+    const auto& channel = entry.second;
     if (channel.bState == 0) m_notify.Notify([&](IMeetingVideoShareNotify* n) { n->OnVideoChannelClose(userId, id); });
     else if (channel.bState == 1)
       m_notify.Notify([&](IMeetingVideoShareNotify* n) { n->OnVideoChannelChange(userId, id); });
