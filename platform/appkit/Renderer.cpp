@@ -251,10 +251,16 @@ void Renderer::drawViewBounds(NSView& view, cairo_t* cr) {
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
 }
 
-cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
+cairo_surface_t* Renderer::renderWindow(NSWindow& window) { return renderWindow(window, nullptr); }
+
+cairo_surface_t* Renderer::renderWindow(NSWindow& window, cairo_surface_t* kept) {
   const NSSize size = window.frame().size;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)), int(std::ceil(size.height)));
+  const int width = int(std::ceil(size.width)), height = int(std::ceil(size.height));
+  // Every pass paints the whole picture with the background first: nothing old shows.
+  cairo_surface_t* surface = kept && cairo_image_surface_get_width(kept) == width &&
+                                     cairo_image_surface_get_height(kept) == height
+                                 ? cairo_surface_reference(kept)
+                                 : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   const auto background = window.backgroundColor() ? window.backgroundColor() : NSColor::colorWithRGBA(0.93, 0.93, 0.93, 1);
   auto content = window.rootView();

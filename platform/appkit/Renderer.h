@@ -27,6 +27,10 @@ class Renderer {
   static constexpr int kPiece = kLargestSurface - 2 * kPieceMargin;
   // A new ARGB32 surface of the window's content size; the caller destroys it.
   static cairo_surface_t* renderWindow(NSWindow& window);
+  // The same, drawn into `kept` when that is of the window's size (a new reference to
+  // it), else into a new surface. A window drawn every frame keeps its picture: a new one
+  // of a few MB each time is a fresh mapping to fault in, and unmapped again.
+  static cairo_surface_t* renderWindow(NSWindow& window, cairo_surface_t* kept);
   static bool writePNG(NSWindow& window, const std::string& path);
   // The window's picture with its attached sheet drawn over it, where the sheet hangs.
   static bool writePNGWithSheet(NSWindow& window, const std::string& path);

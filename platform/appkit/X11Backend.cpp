@@ -364,7 +364,11 @@ class LiveBackend final : public WindowBackend {
   void needsDisplay(NSWindow& window) override {
     SyncTitle(window);
     const NSSize size = window.frame().size;
-    cairo_surface_t* picture = Renderer::renderWindow(window);
+    cairo_surface_t* picture = Renderer::renderWindow(window, m_picture);
+    if (picture != m_picture) {
+      if (m_picture) cairo_surface_destroy(m_picture);
+      m_picture = cairo_surface_reference(picture);
+    }
     if (!PutPicture(picture)) {
       cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id, m_visual, int(std::ceil(size.width)),
                                                           int(std::ceil(size.height)));
@@ -388,6 +392,7 @@ class LiveBackend final : public WindowBackend {
   }
   ~LiveBackend() override {
     if (m_gc) XFreeGC(m_impl.display, m_gc);
+    if (m_picture) cairo_surface_destroy(m_picture);
   }
   // The picture straight into the window when the window's visual takes cairo's pixels
   // as they are (32 bits a pixel, 24 deep or 32 with premultiplied alpha, true colour):
@@ -428,6 +433,8 @@ class LiveBackend final : public WindowBackend {
   Visual* m_visual;
   int m_depth;
   GC m_gc = nullptr;
+  // The last picture drawn, drawn into again while the window keeps its size.
+  cairo_surface_t* m_picture = nullptr;
   std::string m_title;
 };
 

@@ -20,4 +20,8 @@ namespace platform {
 // standard error says why, once.
 bool InstallWebKitGtkBackend(std::string* reason);
 
+// The module's path beside the program at `program` (an absolute path); empty for any
+// other, so that the module is never looked for by name.
+std::string WebKitGtkModuleBeside(const std::string& program);
+
 }  // namespace platform

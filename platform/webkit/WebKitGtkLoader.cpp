@@ -24,10 +24,7 @@ Module& TheModule() {
 std::string ModulePath() {
   char exe[4096];
   const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return kWebKitGtkModuleFile;
-  std::string path(exe, size_t(length));
-  const size_t slash = path.rfind('/');
-  return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + kWebKitGtkModuleFile;
+  return WebKitGtkModuleBeside(length > 0 ? std::string(exe, size_t(length)) : std::string());
 }
 
 // Opens the module and GTK once; false (with *reason) when either fails. GTK cannot be
@@ -37,6 +34,10 @@ bool Open(std::string* reason) {
   if (module.tried) return module.make != nullptr;
   module.tried = true;
   const std::string path = ModulePath();
+  if (path.empty()) {
+    *reason = "the program's own folder is unknown (no /proc/self/exe)";
+    return false;
+  }
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* error = ::dlerror();
@@ -56,14 +57,26 @@ bool Open(std::string* reason) {
 
 }  // namespace
 
+std::string WebKitGtkModuleBeside(const std::string& program) {
+  // A name without a folder would be looked for in the library path or the working
+  // folder, which whoever starts the program chooses.
+  if (program.empty() || program[0] != '/') return {};
+  return program.substr(0, program.rfind('/') + 1) + kWebKitGtkModuleFile;
+}
+
 bool InstallWebKitGtkBackend(std::string* reason) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     if (reason) *reason = "GTK could not open the display";
     return false;
   }
-  if (::access(ModulePath().c_str(), R_OK) != 0) {
-    if (reason) *reason = ModulePath() + " is missing";
+  const std::string module = ModulePath();
+  if (module.empty()) {
+    if (reason) *reason = "the program's own folder is unknown (no /proc/self/exe)";
+    return false;
+  }
+  if (::access(module.c_str(), R_OK) != 0) {
+    if (reason) *reason = module + " is missing";
     return false;
   }
   // GTK here only hosts offscreen web views drawn without acceleration, so its GL is
