@@ -1569,7 +1569,7 @@ corva_stages(webbridge_live_tests
   # WebKitGTK's own processes under a test's Xvfb, with pages on nginx over TLS or on
   # loopback HTTP: end to end, once, plain; webbridge_tests runs the bridge and the
   # pages in-process under the sanitizers.
-  NOASAN WebBridgeLive.* WebPagesLive.*)
+  NOASAN WebBridgeLive.* WebPagesLive.* WebKitGtkLocale.*)
 
 corva_stages(uiremoteset_tests
   # Two meetingui and a corecli peer in a confserver room, other processes; the window's

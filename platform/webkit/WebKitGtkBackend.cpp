@@ -490,6 +490,9 @@ void WebKitGtkBackend::keyEvent(const NSEvent& event) {
 }  // namespace
 
 bool CorvaWebKitGtkOpen(std::string* reason) {
+  // GTK starts when the first page opens, with the meeting's threads running: it must not
+  // switch the program's locale (numbers and times in what the program writes) under them.
+  gtk_disable_setlocale();
   if (gtk_init_check(nullptr, nullptr)) return true;
   if (reason) *reason = "GTK could not open the display";
   return false;
