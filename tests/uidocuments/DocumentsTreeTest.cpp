@@ -206,6 +206,18 @@ TEST_F(DocumentsTree, ADeletedFolderTakesItsDescendants) {
   EXPECT_TRUE(ctrl->findListItemWithGuid(kNotes));
 }
 
+// The file list comes from the server: one whose documents folder lies inside its own
+// child makes a loop of folders. Deleting a folder of the loop ends, and the root stays.
+TEST_F(DocumentsTree, DeletingAFolderOfALoopedListEndsAndKeepsTheRoot) {
+  Enter({Entry(kRoot, kFolderA, "root", 4), Entry(kFolderA, kRoot, "Slides", 0), Entry(kDeck, kFolderA, "deck.pdf", 2, "pdf"),
+         Entry(kNotes, kRoot, "notes.txt", 2, "txt")});
+  ctrl->deleteDocument(kFolderA, true);
+  for (const char* gone : {kFolderA, kDeck}) EXPECT_FALSE(ctrl->findListItemWithGuid(gone)) << gone;
+  EXPECT_TRUE(ctrl->findListItemWithGuid(kRoot));
+  EXPECT_TRUE(ctrl->findListItemWithGuid(kNotes));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Line(0, 4, kRoot, Text("wbDoc")), Line(1, 2, kNotes, "notes.txt")}));
+}
+
 TEST_F(DocumentsTree, WithoutTheDocumentsFolderTheRootIsUnnamedAndAnEmptyListClearsTheDisplay) {
   Enter({Entry(kFolderA, kZero, "Slides", 0), Entry(kDeck, kFolderA, "deck.pdf", 2, "pdf")});
   EXPECT_EQ(Lines(), (std::vector<std::string>{"0 - - "}));
