@@ -395,3 +395,32 @@ TEST_F(DocumentsTree, EachListOpensItsOwnSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tree shows its levels on screen: each row's name starts one indent further per
+// level, right of the folder's disclosure triangle.
+TEST_F(DocumentsTree, RowsAreIndentedByTheirLevel) {
+  Enter(StandardRoom());
+  Expand(kFolderA);
+  auto outline = ctrl->fileListTableView();
+  const double step = outline->indentationPerLevel();
+  ASSERT_GT(step, 0);
+  struct Case {
+    const char* guid;
+    int level;
+  };
+  // As built, then in the wider window the share window gives the list.
+  for (double width : {0.0, 700.0}) {
+    if (width > 0) window->setFrame(NSMakeRect(0, 0, width, 400));
+    ASSERT_EQ(outline->frame().size.width, width > 0 ? width : 240);
+    for (const Case& c : {Case{kRoot, 0}, Case{kFolderA, 1}, Case{kDeck, 2}, Case{kNotes, 1}}) {
+      auto cell = CellOf(c.guid);
+      ASSERT_TRUE(cell) << c.guid;
+      const NSRect icon = cell->imageView->convertRectToView(cell->imageView->bounds(), outline.get());
+      EXPECT_EQ(icon.origin.x, c.level * step + NSOutlineView::kDisclosureWidth + 10) << c.guid << " at " << width;
+    }
+  }
+}
+
+}  // namespace
