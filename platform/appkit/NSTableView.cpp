@@ -130,17 +130,21 @@ void NSTableView::MakeRow(long row) {
   views.rowView->setFrame(rect);
   addSubview(views.rowView);
   if (row == m_selectedRow) views.rowView->setSelected(true);
-  const double indent = CellIndent(row);
   for (size_t c = 0; c < m_columns.size(); ++c) {
     auto cell = CellView(m_columns[c], row);
     views.cells.push_back(cell);
     if (!cell) continue;
-    const NSRect column = ColumnRect(c);
-    const double shift = c == 0 ? std::min(indent, column.size.width) : 0;
-    cell->setFrame(NSMakeRect(column.origin.x + shift, 0, column.size.width - shift, rect.size.height));
+    cell->setFrame(CellFrame(c, row, rect.size.height));
     views.rowView->addSubview(cell);
   }
   m_rows.emplace(row, std::move(views));
+}
+
+NSRect NSTableView::CellFrame(size_t column, long row, double height) {
+  const NSRect rect = ColumnRect(column);
+  // The first column's cell starts after the row's indent (an outline's level).
+  const double shift = column == 0 ? std::min(CellIndent(row), rect.size.width) : 0;
+  return NSMakeRect(rect.origin.x + shift, 0, rect.size.width - shift, height);
 }
 
 void NSTableView::Pool(RowViews& views) {
@@ -198,7 +202,7 @@ void NSTableView::setFrame(NSRect frame) {
       const NSRect rect = rectOfRow(row);
       views.rowView->setFrame(rect);
       for (size_t c = 0; c < views.cells.size(); ++c)
-        if (views.cells[c]) views.cells[c]->setFrame({{ColumnRect(c).origin.x, 0}, {ColumnRect(c).size.width, rect.size.height}});
+        if (views.cells[c]) views.cells[c]->setFrame(CellFrame(c, row, rect.size.height));
     }
   tile();
 }

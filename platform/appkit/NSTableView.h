@@ -208,6 +208,8 @@ class NSTableView : public NSView {
   virtual void SelectionDidChange();
   // How far the row's cells start right of their column (an outline's disclosure button).
   virtual double CellIndent(long /*row*/) { return 0; }
+  // Where a row's cell of the column stands in its row view.
+  NSRect CellFrame(size_t column, long row, double height);
 
  private:
   struct RowViews {

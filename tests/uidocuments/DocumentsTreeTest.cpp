@@ -206,6 +206,18 @@ TEST_F(DocumentsTree, ADeletedFolderTakesItsDescendants) {
   EXPECT_TRUE(ctrl->findListItemWithGuid(kNotes));
 }
 
+// The file list comes from the server: one whose documents folder lies inside its own
+// child makes a loop of folders. Deleting a folder of the loop ends, and the root stays.
+TEST_F(DocumentsTree, DeletingAFolderOfALoopedListEndsAndKeepsTheRoot) {
+  Enter({Entry(kRoot, kFolderA, "root", 4), Entry(kFolderA, kRoot, "Slides", 0), Entry(kDeck, kFolderA, "deck.pdf", 2, "pdf"),
+         Entry(kNotes, kRoot, "notes.txt", 2, "txt")});
+  ctrl->deleteDocument(kFolderA, true);
+  for (const char* gone : {kFolderA, kDeck}) EXPECT_FALSE(ctrl->findListItemWithGuid(gone)) << gone;
+  EXPECT_TRUE(ctrl->findListItemWithGuid(kRoot));
+  EXPECT_TRUE(ctrl->findListItemWithGuid(kNotes));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{Line(0, 4, kRoot, Text("wbDoc")), Line(1, 2, kNotes, "notes.txt")}));
+}
+
 TEST_F(DocumentsTree, WithoutTheDocumentsFolderTheRootIsUnnamedAndAnEmptyListClearsTheDisplay) {
   Enter({Entry(kFolderA, kZero, "Slides", 0), Entry(kDeck, kFolderA, "deck.pdf", 2, "pdf")});
   EXPECT_EQ(Lines(), (std::vector<std::string>{"0 - - "}));
@@ -380,6 +392,35 @@ TEST_F(DocumentsTree, EachListOpensItsOwnSelection) {
   EXPECT_EQ(requests(), 1u) << "the other list's root folder opens no board";
   EXPECT_FALSE(otherWindow->isVisible()) << "a picker closes its window";
   otherWindow->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The tree shows its levels on screen: each row's name starts one indent further per
+// level, right of the folder's disclosure triangle.
+TEST_F(DocumentsTree, RowsAreIndentedByTheirLevel) {
+  Enter(StandardRoom());
+  Expand(kFolderA);
+  auto outline = ctrl->fileListTableView();
+  const double step = outline->indentationPerLevel();
+  ASSERT_GT(step, 0);
+  struct Case {
+    const char* guid;
+    int level;
+  };
+  // As built, then in the wider window the share window gives the list.
+  for (double width : {0.0, 700.0}) {
+    if (width > 0) window->setFrame(NSMakeRect(0, 0, width, 400));
+    ASSERT_EQ(outline->frame().size.width, width > 0 ? width : 240);
+    for (const Case& c : {Case{kRoot, 0}, Case{kFolderA, 1}, Case{kDeck, 2}, Case{kNotes, 1}}) {
+      auto cell = CellOf(c.guid);
+      ASSERT_TRUE(cell) << c.guid;
+      const NSRect icon = cell->imageView->convertRectToView(cell->imageView->bounds(), outline.get());
+      EXPECT_EQ(icon.origin.x, c.level * step + NSOutlineView::kDisclosureWidth + 10) << c.guid << " at " << width;
+    }
+  }
 }
 
 }  // namespace

@@ -261,6 +261,35 @@ TEST(OutlineView, ChildRowsAreIndentedAndATriangleClickExpandsAndCollapses) {
   EXPECT_EQ(outline->disclosureButtonAtRow(0)->state(), NSControlStateValueOff);
 }
 
+// A window resized wider or narrower lays the rows out again: their cells keep their
+// level's indent.
+TEST(OutlineView, AWidthChangeKeepsEachRowsIndent) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 200));
+  auto outline = NSOutlineView::make(NSMakeRect(0, 0, 200, 200));
+  auto source = std::make_shared<OutlineTreeWithCells>();
+  window->contentView()->addSubview(outline);
+  outline->setRowHeight(20);
+  outline->addTableColumn(NSTableColumn::make("c"));
+  outline->setOutlineDataSource(source);
+  outline->setOutlineDelegate(source);
+  outline->reloadData();
+  outline->expandItem(source->tree.a);
+  ASSERT_EQ(outline->numberOfRows(), 4);
+  struct Case {
+    double width;
+    long row;
+    double x, cellWidth;
+  };
+  for (const Case& c : {Case{400, 0, 16, 384}, Case{400, 1, 32, 368}, Case{400, 3, 16, 384}, Case{120, 1, 32, 88},
+                        Case{120, 2, 32, 88}}) {
+    outline->setFrame(NSMakeRect(0, 0, c.width, 200));
+    auto cell = outline->viewAtColumn(0, c.row, false);
+    ASSERT_TRUE(cell) << c.row;
+    EXPECT_EQ(cell->frame().origin.x, c.x) << "width " << c.width << " row " << c.row;
+    EXPECT_EQ(cell->frame().size.width, c.cellWidth) << "width " << c.width << " row " << c.row;
+  }
+}
+
 // The triangle shows which way it points: right while collapsed, down while expanded.
 TEST(OutlineView, TheTrianglePointsDownWhileExpanded) {
   auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));

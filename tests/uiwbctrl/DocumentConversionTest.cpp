@@ -231,3 +231,28 @@ TEST_F(DocumentConversion, ClosingAConvertingTabCancelsItsConversionAndDropsItsR
 
 }  // namespace
 }  // namespace boards
+
+namespace boards {
+namespace {
+
+// A small document is saved and its board announced before the data area selects the
+// waiting tab: the adopted tab still comes to the front, under the board's id.
+TEST_F(DocumentConversion, ADocumentSavedBeforeItsTabIsSelectedStillComesToTheFront) {
+  Enter({"Whiteboard"});
+  Start(61, "/tmp/deck.pdf", true);
+  Save(61);
+  auto file = std::make_shared<FileListItemObj>();
+  file->guidFile->setString(kSavedText);
+  file->strFileDisplayName->setString("deck.pdf");
+  file->wFileType = 2;
+  NSNotificationCenter::defaultCenter().postNotification(kDocumentAddedNotification, file);
+  Idle();
+  Announce(900, kLocal, "deck.pdf", "deck.pdf", kSaved, 2);
+  Activation();
+  const auto tabs = Tabs();
+  ASSERT_EQ(tabs.size(), 1u) << ::testing::PrintToString(tabs);
+  EXPECT_NE(tabs[0].find("#900*"), std::string::npos) << tabs[0];
+}
+
+}  // namespace
+}  // namespace boards

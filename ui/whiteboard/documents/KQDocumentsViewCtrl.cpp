@@ -213,9 +213,12 @@ void KQDocumentsViewCtrl::deleteDocument(const std::string& guid, bool) {
   auto folder = node ? FindNode(node->parentGuid()) : nullptr;
   if (!node || !folder) return;
   // The node goes with every descendant, so no lookup finds a file deleted with its folder.
+  // The server's list may loop (the root inside its own child): each node is taken once,
+  // and the root never.
   std::vector<std::shared_ptr<FileItemsModel>> gone{node};
   for (size_t i = 0; i < gone.size(); ++i)
-    for (const auto& child : gone[i]->childNodes) gone.push_back(child);
+    for (const auto& child : gone[i]->childNodes)
+      if (child != m_rootItem && std::find(gone.begin(), gone.end(), child) == gone.end()) gone.push_back(child);
   std::erase_if(m_fileListModel,
                 [&](const auto& each) { return std::find(gone.begin(), gone.end(), each) != gone.end(); });
   std::erase(folder->childNodes, node);

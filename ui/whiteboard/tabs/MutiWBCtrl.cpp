@@ -739,12 +739,13 @@ void MutiWBCtrl::ShowBoard(uint32_t board, const std::shared_ptr<WBData>& data) 
         auto frame = BoardFrame();
         if (frame && frame->MainframeWndState) frame->onWndStateChanged(frame->MainframeWndState);
       }
-    } else {
-      dispatchMainAsync([weak, board] {
-        auto self = weak.lock();
-        if (self && !self->m_destroyed && self->activeWBBlock) self->activeWBBlock(board);
-      });
     }
+    // An adopted tab is brought to the front under the board's id too: the waiting tab's
+    // own activation looks for the conversion id, which a quick save has already replaced.
+    dispatchMainAsync([weak, board] {
+      auto self = weak.lock();
+      if (self && !self->m_destroyed && self->activeWBBlock) self->activeWBBlock(board);
+    });
   }
 
   if (!adopted) {
