@@ -17,6 +17,8 @@
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiServices.h"
+#include "ui/foundation/windows/BLNilDetailViewController.h"
+#include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLSelecteButton.h"
 #include "ui/home/contacts/BLContactsRightViewCell.h"
