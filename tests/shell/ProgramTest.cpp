@@ -1090,6 +1090,95 @@ TEST_F(Program, WithPresenceAGroupRowsEditButtonOpensTheGroupWindowForThatGroupO
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
+// The departments entry folds the company's tree out below it: an outline whose rows
+// indent by depth, each department with children led by its arrow; the detail pane
+// meanwhile shows the placeholder's words.
+TEST_F(Program, WithPresenceTheDepartmentsEntryUnfoldsTheCompanysTreeOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  fleet.Front().OnRoute(
+      "INTERFACE_QUERY_COMPANY_DEPARTMENTS",
+      testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"depId\":1,\"depName\":\"Acme\","
+                             "\"parentDepId\":0,\"subDepartments\":[{\"depId\":2,\"depName\":\"Sales\",\"parentDepId\":1,"
+                             "\"subDepartments\":[{\"depId\":3,\"depName\":\"North\",\"parentDepId\":2}]},"
+                             "{\"depId\":4,\"depName\":\"Ops\",\"parentDepId\":1}]}}"));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  auto click = [&](int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  auto asked = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path == "/api/INTERFACE_QUERY_COMPANY_DEPARTMENTS";
+    return count;
+  };
+  constexpr int kContactsButtonX = 375;
+  ASSERT_EQ(click(kContactsButtonX, kBarY), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() >= 1; }, kProgramWaitMs)) << Logs();
+  constexpr int kColumnTop = 60, kEntry = 50;
+  ASSERT_EQ(click(100, kColumnTop + 3 * kEntry + kEntry / 2), 0);
+  // The tree's 50-point rows start below the entry, 4 down the column.
+  constexpr int kTreeTop = kColumnTop + 4 * kEntry + 4, kRow = 50;
+  struct Row {
+    int nameLeft = -1;  // the name's first dark column
+    int arrow = 0;      // grey pixels left of the icon
+  };
+  auto rows = [&](const std::string& name, int count) {
+    const std::string shot = ::testing::TempDir() + "/" + name + ".png";
+    std::vector<Row> found(size_t(count + 1));
+    if (OnDisplay("sleep 2; import -window " + id + " '" + shot + "'", dir / "import.txt") != 0) return found;
+    if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+      fs::copy_file(shot, std::string(keep) + "-" + name, fs::copy_options::overwrite_existing);
+    testsupport::PngPicture picture(shot);
+    if (!picture.ok()) return found;
+    for (int row = 0; row <= count; ++row) {
+      const int top = kTreeTop + row * kRow;
+      for (int y = top + 15; y < top + kRow - 15; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const uint32_t pixel = picture.at(x, y);
+          const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+          if (r < 0x70 && g < 0x70 && b < 0x70) {
+            if (found[size_t(row)].nameLeft < 0 || x < found[size_t(row)].nameLeft) found[size_t(row)].nameLeft = x;
+          } else if (x < 30 && std::abs(r - g) < 16 && std::abs(g - b) < 16 && r < 0xD0) {
+            ++found[size_t(row)].arrow;
+          }
+        }
+    }
+    return found;
+  };
+  // Acme opened at the top, Sales (with North folded in it) and Ops one level in.
+  auto first = rows("departments", 3);
+  ASSERT_GT(first[0].nameLeft, 0) << "no company row";
+  ASSERT_GT(first[1].nameLeft, 0) << "no second row";
+  ASSERT_GT(first[2].nameLeft, 0) << "no third row";
+  EXPECT_LT(first[3].nameLeft, 0) << "North shows before Sales opens";
+  EXPECT_GE(first[1].nameLeft - first[0].nameLeft, 10) << "a child's indent";
+  EXPECT_EQ(first[1].nameLeft, first[2].nameLeft) << "siblings line up";
+  EXPECT_GT(first[0].arrow, 0) << "Acme's arrow";
+  EXPECT_GT(first[1].arrow, 0) << "Sales' arrow";
+  EXPECT_EQ(first[2].arrow, 0) << "a leaf shows no arrow";
+  // Sales' arrow opens it: North one level further in, below it, and Ops moves down.
+  ASSERT_EQ(click(22, kTreeTop + kRow + kRow / 2), 0);
+  auto opened = rows("departments-open", 4);
+  EXPECT_GT(opened[2].nameLeft, 0) << "North below Sales";
+  EXPECT_GE(opened[2].nameLeft - opened[1].nameLeft, 10) << "a grandchild's indent";
+  EXPECT_EQ(opened[2].arrow, 0) << "North is a leaf";
+  EXPECT_EQ(opened[3].nameLeft, first[2].nameLeft) << "Ops below North";
+  EXPECT_LT(opened[4].nameLeft, 0) << "no fifth row";
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
 // alice, granted "meeting_now", clicks meet now on the home page: the front is asked for
 // an instant meeting of type 2, its invitation code (the fleet's room) is entered
 // through the start-up window, and a participant already there sees her arrive. She
