@@ -1103,6 +1103,9 @@ TEST_F(Program, WithPresenceTheDepartmentsEntryUnfoldsTheCompanysTreeOnScreen) {
                              "\"parentDepId\":0,\"subDepartments\":[{\"depId\":2,\"depName\":\"Sales\",\"parentDepId\":1,"
                              "\"subDepartments\":[{\"depId\":3,\"depName\":\"North\",\"parentDepId\":2}]},"
                              "{\"depId\":4,\"depName\":\"Ops\",\"parentDepId\":1}]}}"));
+  // The company's people and its (empty) group lists answered too: no alert over the tree.
+  fleet.Front().OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({3}));
+  fleet.Front().OnRoute("INTERFACE_GROUPS", testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}"));
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
