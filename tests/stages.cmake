@@ -545,6 +545,9 @@ corva_stages(uistandin_tests
   NOASAN ChildWindowsLive.* NativeVideoViewLive.* QueuedEventsLive.*
   # The main menu's strip clicked with xdotool on an Xvfb display of the test's own.
   NOASAN MenuStripLive.*
+  # Frames drawn with glibc's mmap threshold lowered, a setting ASan's allocator does not
+  # take, on an Xvfb display of the test's own.
+  NOASAN WindowPaintsLive.*
   # Full screen and miniaturising through openbox (or a display whose window manager is
   # gone) on an Xvfb display of the test's own, read back with xprop.
   NOASAN FullScreenWithWindowManager.* FullScreenWithoutWorkingWindowManager.*

@@ -63,6 +63,8 @@ constexpr uint16_t kPublicCloudPort = 1089;
 // The home window's bar: its vertical middle, and the file button's middle on a
 // private deployment's offline sign-in (after the logo and the meeting button).
 constexpr int kBarY = 30;
+// A group row's edit button in the contacts column (the row is 320 wide).
+constexpr int kGroupEditX = 243;
 constexpr int kFileButtonX = 375;
 // The home page's list panel: its tab row's middle, the week tab, and the join button of
 // a list's first row (64 by 28, 15 inside the panel's right edge, the row 150 to 222).
@@ -990,6 +992,193 @@ TEST_F(Program, WithPresenceTheContactsTabUnfoldsTheGroupsAndOpensTheGroupWindow
   EXPECT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
                             "'Width: 600$' && xwininfo -id $w | grep -qE 'Height: 6[0-9]{2}$' && echo $w; done | grep -q ."))
       << Logs();
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
+// A group row's edit button, shown while the pointer is over the row, opens the group
+// window for that group: titled in words, its members asked of the front server.
+TEST_F(Program, WithPresenceAGroupRowsEditButtonOpensTheGroupWindowForThatGroupOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  fleet.Front().OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({5}));
+  fleet.Front().OnRouteWith("INTERFACE_GROUPS", [](const testsupport::HttpRecordedRequest& request) {
+    if (request.query.find("Collection") != std::string::npos)
+      return testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}");
+    if (request.path.find("/users") != std::string::npos)
+      return testsupport::JsonReply(testsupport::ContactList({1, 3, 44}));
+    return testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[{\"name\":\"Design\",\"id\":7,"
+                                  "\"type\":\"Group\",\"userNum\":3}]}");
+  });
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  auto move = [&](int x, int y, const std::string& then) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + then,
+                     dir / "xdotool.txt");
+  };
+  auto asked = [&](const std::string& part) {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path.rfind("/api/INTERFACE_GROUPS", 0) == 0 && request.path.find(part) != std::string::npos;
+    return count;
+  };
+  constexpr int kContactsButtonX = 375;
+  ASSERT_EQ(move(kContactsButtonX, kBarY, " click 1"), 0);
+  constexpr int kColumnTop = 60, kEntry = 50;
+  ASSERT_EQ(move(100, kColumnTop + 2 * kEntry + kEntry / 2, " click 1"), 0);
+  // The first group row, 4 below the entry and 40 high: the pointer over it shows its
+  // delete and edit buttons at its right, the edit one left of the delete one.
+  const int rowY = kColumnTop + 3 * kEntry + 4 + 20;
+  ASSERT_TRUE(WaitOnDisplay("sleep 1")) << "the list unfolds";
+  ASSERT_EQ(move(150, rowY, ""), 0);
+  ASSERT_EQ(move(160, rowY, ""), 0);
+  const std::string hover = ::testing::TempDir() + "/group-hover.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + id + " '" + hover + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(hover, std::string(keep) + "-group-hover", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(asked("/users"), 0u) << "no members asked before the edit";
+  // The edit button: the second 40-wide square from the row's right, left of the count.
+  ASSERT_EQ(move(kGroupEditX, rowY, " click 1"), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return asked("/7/users") >= 1; }, kProgramWaitMs)) << Logs();
+  // The group window: 600 wide, its name field filled, the two cached members of the
+  // three checked on the left and listed on the right (the one gone from the cache left out).
+  const std::string group = dir / "group.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 600$' && echo $w; done > '" + group + "'; test $(wc -l < '" + group + "') = 1"))
+      << testsupport::ReadFile(group) << Logs();
+  std::string groupId = testsupport::ReadFile(group);
+  groupId = groupId.substr(0, groupId.find('\n'));
+  const std::string shot = ::testing::TempDir() + "/group-edit.png";
+  ASSERT_EQ(OnDisplay("sleep 1; import -window " + groupId + " '" + shot + "'", dir / "import.txt"), 0)
+      << testsupport::ReadFile(dir / "import.txt");
+  if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+    fs::copy_file(shot, std::string(keep) + "-group-edit", fs::copy_options::overwrite_existing);
+  testsupport::PngPicture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // Bands of rows holding a pixel that `match` takes, within columns [x0, x1).
+  auto bands = [&](int x0, int x1, int y0, int y1, auto match) {
+    int count = 0;
+    bool inside = false;
+    for (int y = y0; y < std::min(y1, picture.height()); ++y) {
+      bool hit = false;
+      for (int x = x0; x < x1 && !hit; ++x) hit = match(picture.at(x, y));
+      count += hit && !inside;
+      inside = hit;
+    }
+    return count;
+  };
+  auto dark = [](uint32_t pixel) { return (pixel & 0xFF) < 0x90 && ((pixel >> 8) & 0xFF) < 0x90; };
+  auto blue = [](uint32_t pixel) {
+    return (pixel & 0xFF) > 0xC0 && ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) > 0x60;
+  };
+  // Below the panes' headings and the search field, above the buttons.
+  constexpr int kRowsTop = 125, kRowsBottom = 550;
+  EXPECT_EQ(bands(30, 55, kRowsTop + 25, kRowsBottom, blue), 2) << "checked boxes on the left";
+  EXPECT_EQ(bands(20, 180, kRowsTop + 25, kRowsBottom, dark), 5) << "the five cached contacts on the left";
+  EXPECT_EQ(bands(320, 420, kRowsTop, kRowsBottom, dark), 2) << "members on the right";
+  // The name field holds the group's name.
+  EXPECT_GT(bands(110, 200, 30, 70, dark), 0) << "the group's name in its field";
+  EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
+}
+
+// The departments entry folds the company's tree out below it: an outline whose rows
+// indent by depth, each department with children led by its arrow; the detail pane
+// meanwhile shows the placeholder's words.
+TEST_F(Program, WithPresenceTheDepartmentsEntryUnfoldsTheCompanysTreeOnScreen) {
+  testsupport::LoginFleet fleet;
+  ASSERT_NO_FATAL_FAILURE(StartFleet(fleet));
+  fleet.EnablePresence();
+  fleet.Front().OnRoute(
+      "INTERFACE_QUERY_COMPANY_DEPARTMENTS",
+      testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":{\"depId\":1,\"depName\":\"Acme\","
+                             "\"parentDepId\":0,\"subDepartments\":[{\"depId\":2,\"depName\":\"Sales\",\"parentDepId\":1,"
+                             "\"subDepartments\":[{\"depId\":3,\"depName\":\"North\",\"parentDepId\":2}]},"
+                             "{\"depId\":4,\"depName\":\"Ops\",\"parentDepId\":1}]}}"));
+  // The company's people and its (empty) group lists answered too: no alert over the tree.
+  fleet.Front().OnRouteWith("INTERFACE_QUERY_COMPANY_USERS", testsupport::ContactPages({3}));
+  fleet.Front().OnRoute("INTERFACE_GROUPS", testsupport::JsonReply("{\"resCode\":1,\"resMessage\":\"ok\",\"result\":[]}"));
+  testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
+  ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
+  const std::string where = dir / "where.txt";
+  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
+      << testsupport::ReadFile(where);
+  std::string id = testsupport::ReadFile(where);
+  id = id.substr(0, id.find('\n'));
+  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  auto click = [&](int x, int y) {
+    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
+                     dir / "xdotool.txt");
+  };
+  auto asked = [&] {
+    size_t count = 0;
+    for (const auto& request : fleet.Front().Rest().Requests())
+      count += request.path == "/api/INTERFACE_QUERY_COMPANY_DEPARTMENTS";
+    return count;
+  };
+  constexpr int kContactsButtonX = 375;
+  ASSERT_EQ(click(kContactsButtonX, kBarY), 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() >= 1; }, kProgramWaitMs)) << Logs();
+  constexpr int kColumnTop = 60, kEntry = 50;
+  ASSERT_EQ(click(100, kColumnTop + 3 * kEntry + kEntry / 2), 0);
+  // The tree's 50-point rows start below the entry, 4 down the column.
+  constexpr int kTreeTop = kColumnTop + 4 * kEntry + 4, kRow = 50;
+  struct Row {
+    int nameLeft = -1;  // the name's first dark column
+    int arrow = 0;      // grey pixels left of the icon
+  };
+  auto rows = [&](const std::string& name, int count) {
+    const std::string shot = ::testing::TempDir() + "/" + name + ".png";
+    std::vector<Row> found(size_t(count + 1));
+    if (OnDisplay("sleep 2; import -window " + id + " '" + shot + "'", dir / "import.txt") != 0) return found;
+    if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
+      fs::copy_file(shot, std::string(keep) + "-" + name, fs::copy_options::overwrite_existing);
+    testsupport::PngPicture picture(shot);
+    if (!picture.ok()) return found;
+    for (int row = 0; row <= count; ++row) {
+      const int top = kTreeTop + row * kRow;
+      for (int y = top + 15; y < top + kRow - 15; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const uint32_t pixel = picture.at(x, y);
+          const int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+          if (r < 0x70 && g < 0x70 && b < 0x70) {
+            if (found[size_t(row)].nameLeft < 0 || x < found[size_t(row)].nameLeft) found[size_t(row)].nameLeft = x;
+          } else if (x < 30 && std::abs(r - g) < 16 && std::abs(g - b) < 16 && r < 0xD0) {
+            ++found[size_t(row)].arrow;
+          }
+        }
+    }
+    return found;
+  };
+  // Acme opened at the top, Sales (with North folded in it) and Ops one level in.
+  auto first = rows("departments", 3);
+  ASSERT_GT(first[0].nameLeft, 0) << "no company row";
+  ASSERT_GT(first[1].nameLeft, 0) << "no second row";
+  ASSERT_GT(first[2].nameLeft, 0) << "no third row";
+  EXPECT_LT(first[3].nameLeft, 0) << "North shows before Sales opens";
+  EXPECT_GE(first[1].nameLeft - first[0].nameLeft, 10) << "a child's indent";
+  EXPECT_EQ(first[1].nameLeft, first[2].nameLeft) << "siblings line up";
+  EXPECT_GT(first[0].arrow, 0) << "Acme's arrow";
+  EXPECT_GT(first[1].arrow, 0) << "Sales' arrow";
+  EXPECT_EQ(first[2].arrow, 0) << "a leaf shows no arrow";
+  // Sales' arrow opens it: North one level further in, below it, and Ops moves down.
+  ASSERT_EQ(click(22, kTreeTop + kRow + kRow / 2), 0);
+  auto opened = rows("departments-open", 4);
+  EXPECT_GT(opened[2].nameLeft, 0) << "North below Sales";
+  EXPECT_GE(opened[2].nameLeft - opened[1].nameLeft, 10) << "a grandchild's indent";
+  EXPECT_EQ(opened[2].arrow, 0) << "North is a leaf";
+  EXPECT_EQ(opened[3].nameLeft, first[2].nameLeft) << "Ops below North";
+  EXPECT_LT(opened[4].nameLeft, 0) << "no fifth row";
   EXPECT_EQ(running.Wait(0), -1) << "the program still runs";
 }
 
