@@ -40,7 +40,19 @@ build_in() {
     [ -f "$folder/CTestTestfile.cmake" ] || { echo "test.sh: no build in $folder to test" >&2; exit 1; }
     build=$folder
   else
-    build=$("$@" | tail -n 1)
+    # The build's output is kept, and shown when it fails: a compiler's errors would
+    # otherwise be lost with all but its last line.
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+      echo "test.sh: the build FAILED:"
+      grep -E -A12 '^FAILED:|error:' "$log" | head -n 80
+      tail -n 5 "$log"
+      rm -f "$log"
+      exit 1
+    fi
+    build=$(tail -n 1 "$log")
+    rm -f "$log"
   fi
 }
 

@@ -375,8 +375,9 @@ int RunClient(const std::map<std::string, std::string>& options) {
       if (name == "OnRecvFileProgress" && (in >> percent) && percent == -1) --open[id];
       if (name == "OnRecvSubFileComplete") ++pagesCame[id];
     }
-    for (const auto& [id, waiting] : open) {
-      if (waiting <= 0) continue;
+    for (const auto& entry : open) {
+      const auto id = entry.first;  // a plain name: a lambda cannot capture a structured binding
+      if (entry.second <= 0) continue;
       // A board closed or cleared here meanwhile stops its download without a word.
       bool held = false;
       OnWhiteboardThread(core, [&] { held = core->GetWBContainer(id) != nullptr; });
