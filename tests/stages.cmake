@@ -619,8 +619,9 @@ corva_stages(localmeeting_tests
   # default stages.
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.* ImpairedLink.*
   # The impaired run's loss recovery keeps up with real time only when the machine does,
-  # and so do two echo cancellers with both members speaking at once.
-  TIMING ImpairedLink.* DoubleTalk.*)
+  # and so do two echo cancellers with both members speaking at once; the speech's
+  # 300 ms bound holds 30-50 ms over what an idle machine measures.
+  TIMING ImpairedLink.* DoubleTalk.* ProgramOnLocalMeeting.EachReceivesThePictureAndSpeechTheOtherSent)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and

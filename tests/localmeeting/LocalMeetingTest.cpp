@@ -556,9 +556,9 @@ TEST_F(ProgramOnLocalMeeting, EachReceivesThePictureAndSpeechTheOtherSent) {
   // The dumps' moments are in their logs.
   const std::string atInes = Said("Ines"), atJon = Said("Jon");
   ExpectReceivedAsSent(dir / "Ines-received", otherSpeech, DumpMoment(atInes, "sound"), DumpMoment(atJon, "microphone"),
-                       30, 0.8, 400);
+                       30, 0.8, 300);
   ExpectReceivedAsSent(dir / "Jon-received", speech, DumpMoment(atJon, "sound"), DumpMoment(atInes, "microphone"), 30,
-                       0.8, 400);
+                       0.8, 300);
 }
 
 // A shell line on a display, its output in `out`; its status.
