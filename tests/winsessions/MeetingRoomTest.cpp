@@ -41,6 +41,16 @@ class MeetingRoomTest : public JoinedRoom {
     local.audioChannel.strName = L"Mic";
     ASSERT_TRUE(Users()->UpdateUser(local));
   }
+  // As the media login enters the camera it found.
+  void GiveLocalCamera() {
+    meetingcore::RoomUserInfo local = User(0);
+    meetingcore::VideoChannel camera;
+    camera.bID = 0;
+    camera.dwOperation = 1;
+    camera.strName = L"Cam";
+    local.mapVideoChannel[0] = camera;
+    ASSERT_TRUE(Users()->UpdateUser(local));
+  }
 };
 
 // The product functions and interpreters that follow the login reply reach the engines
@@ -88,6 +98,35 @@ TEST_F(MeetingRoomTest, ARoleThatMayBroadcastAudioAnnouncesTheMicrophone) {
   InstallRoles(R"(<AudioCanBeBroadcasted val="1"/>)");
   ASSERT_TRUE(WaitSent(6508));
   EXPECT_TRUE(Contains(Sent(6508)[0], "<Audio>")) << Sent(6508)[0];
+}
+
+// The media login puts the camera into the local record after the start: reporting the
+// devices again then announces it.
+TEST_F(MeetingRoomTest, ACameraFoundAfterTheStartIsAnnounced) {
+  room->StartMeetingCompleted();
+  InstallRoles();
+  ASSERT_TRUE(WaitSent(6508));
+  ASSERT_FALSE(Contains(Sent(6508)[0], "<Video>")) << Sent(6508)[0];
+
+  GiveLocalCamera();
+  room->ReportLocalDevices();
+  ASSERT_TRUE(WaitSent(6508, 2)) << CommandIds();
+  EXPECT_TRUE(Contains(Sent(6508)[1], R"(<UserID val="5001")")) << Sent(6508)[1];
+  EXPECT_TRUE(Contains(Sent(6508)[1], R"(<Video><Operation val="1" /><ID val="0" /><Name val="Cam" />)"))
+      << Sent(6508)[1];
+}
+
+// A login that ends before the role is known must not let the missing rights strip the
+// record: the start, once the role comes, announces the camera.
+TEST_F(MeetingRoomTest, AReportBeforeTheRoleKeepsTheCameraForTheStart) {
+  room->StartMeetingCompleted();
+  GiveLocalCamera();
+  room->ReportLocalDevices();
+  EXPECT_EQ(User(0).mapVideoChannel.size(), 1u);
+
+  InstallRoles();
+  ASSERT_TRUE(WaitSent(6508)) << CommandIds();
+  EXPECT_TRUE(Contains(Sent(6508)[0], R"(<Name val="Cam" />)")) << Sent(6508)[0];
 }
 
 // ---- notices ----

@@ -125,8 +125,10 @@ class RoomAVToolMedia : public RoomAVTool {
     ASSERT_TRUE(platform.Started()) << platform.NginxError();
     ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
     room.SetRoomMode(true);
+    // The login reply gives each member the role whose rights the role table holds.
     room.OnCommand(6501, {testsupport::FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo>)"
-                                                     R"(<Name val="Blue"/></RoomInfo>)" +
+                                                     R"(<Name val="Blue"/></RoomInfo>)"
+                                                     R"(<UserInfo><Role val="host"/></UserInfo>)" +
                                                          platform.AvServerElement() + "</cmd>",
                                                      testsupport::ConfPacking::kCompressed},
                           testsupport::FakeConfReply{R"(<cmd id="6631"><Role><RoleCode val="host"/><Permissions>)"
@@ -232,6 +234,49 @@ TEST_F(RoomAVToolMedia, ASettingWithoutSvcOfAnOwnCameraGivesTheObserversTheOwnVa
   EXPECT_TRUE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 " + own + " denoise", 10000))
       << testsupport::ReadFile(bOut);
   EXPECT_FALSE(testsupport::WaitForFileText(bOut, "OnSetVideoParam 5002 camera 0 1000x500", 100));
+}
+
+// The room's record of B holds no camera: B's own report, once its media login has put its
+// camera into its record, is what tells A of the channel, whether A is there already or
+// comes after.
+TEST_F(RoomAVToolMedia, ACameraTheMediaLoginFoundReachesTheOtherMember) {
+  const struct {
+    const char* name;
+    bool aFirst;
+  } cases[] = {
+      {"A in the room before B logs in", true},
+      {"A coming after B's login", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What the room learnt of B in the case before is forgotten.
+    room.SetRoomUser(kB, RoomUserXml(kB, "bea"));
+    const std::string tag = c.aFirst ? "first" : "after";
+    const std::string aLog = dir / ("a-" + tag + ".out");
+    const std::string bLog = dir / ("b-" + tag + ".out");
+    testsupport::FakeConfServer aFrontHere{Framework()}, bFrontHere{Framework()};
+    std::unique_ptr<testsupport::ChildProcess> aHere, bHere;
+    const auto startA = [&] { Start(&aHere, &aFrontHere, kA, "ann-" + tag, aLog, {"--media"}); };
+    if (c.aFirst) {
+      ASSERT_NO_FATAL_FAILURE(startA());
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        Start(&bHere, &bFrontHere, kB, "bea-" + tag, bLog, {"--media", "--camera", "smptebars@320x240"}));
+    ASSERT_TRUE(testsupport::WaitForFileText(bLog, "OnLoginResult 0", 20000)) << testsupport::ReadFile(bLog);
+    if (!c.aFirst) {
+      ASSERT_NO_FATAL_FAILURE(startA());
+    }
+    ASSERT_TRUE(testsupport::WaitForFileText(bLog, "OnUserEnter 5002", 10000)) << testsupport::ReadFile(bLog);
+
+    Say(*bHere, "broad-video 0 1");
+    EXPECT_TRUE(testsupport::WaitForFileText(aLog, "OnVideoChannelOpen 5003 0", 10000))
+        << testsupport::ReadFile(aLog);
+    for (auto* child : {&aHere, &bHere}) {
+      Say(**child, "logout");
+      EXPECT_EQ((*child)->Wait(30000), 0);
+      child->reset();
+    }
+  }
 }
 
 // One room of two Windows members and the macOS core, as a meeting has them: B with its

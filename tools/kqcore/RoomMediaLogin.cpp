@@ -91,7 +91,12 @@ void RoomMediaLogin::Poll() {
   PrintLine("LoginMultiAVMP %ld", long(started));
 }
 
-void RoomMediaLogin::OnLoginResult(int32_t state) { PrintLine("OnLoginResult %ld", long(state)); }
+void RoomMediaLogin::OnLoginResult(int32_t state) {
+  // The login put the microphone and cameras into the local record after the start
+  // announced it: the other members learn of them only now.
+  if (state == 0) m_room->ReportLocalDevices();
+  PrintLine("OnLoginResult %ld", long(state));
+}
 
 void RoomMediaLogin::OnStateChange() { PrintLine("OnMediaStateChange %ld", 0); }
 

@@ -207,21 +207,28 @@ void MeetingRoom::StartMeeting() {
   RestoreMeeting();
   m_object->SendProtocolMsg(&Proto::WriteInitComplete);
 
-  // The stored record changes only through the user manager: media threads read it.
-  RoomUserInfo local;
-  MeetingUserManager* users = Users();
-  if (users && users->CopyUser(0, &local)) {
-    if (!HasPermission(kAudioCanBeBroadcasted, &local)) local.audioChannel.bHasAudio = 0;
-    if (!HasPermission(kVideoCanBeBroadcasted, &local)) local.mapVideoChannel.clear();
-    users->UpdateUser(local);
-    const AudioChannel* audio = local.audioChannel.bHasAudio ? &local.audioChannel : nullptr;
-    m_object->SendProtocolMsg(&Proto::WriteUserAvInfo, local.dwUserID, audio, &local.mapVideoChannel,
-                              local.nDefVideoDevID);
-  }
+  ReportLocalDevices();
   if (AVEnvComponent* env = AVEnv()) env->StartMonitorData();
   if (AVShareComponent* av = AVShare()) av->SetPlaySoftMute(false);
   QueryRoomInviteCode();
   Tell([](IMeetingStateNotify* n) { n->OnMeetingStarted(1); });
+}
+
+void MeetingRoom::ReportLocalDevices() {
+  // Before the role is known its rights would strip the record; the start, repeated when
+  // the role arrives, reports then.
+  RolePermissionEngine* roles = m_object ? m_object->GetRolePermissionEngine() : nullptr;
+  if (!roles || !roles->IsReady()) return;
+  // The stored record changes only through the user manager: media threads read it.
+  RoomUserInfo local;
+  MeetingUserManager* users = Users();
+  if (!users || !users->CopyUser(0, &local)) return;
+  if (!HasPermission(kAudioCanBeBroadcasted, &local)) local.audioChannel.bHasAudio = 0;
+  if (!HasPermission(kVideoCanBeBroadcasted, &local)) local.mapVideoChannel.clear();
+  users->UpdateUser(local);
+  const AudioChannel* audio = local.audioChannel.bHasAudio ? &local.audioChannel : nullptr;
+  m_object->SendProtocolMsg(&Proto::WriteUserAvInfo, local.dwUserID, audio, &local.mapVideoChannel,
+                            local.nDefVideoDevID);
 }
 
 void MeetingRoom::StartMeetingCompleted() {

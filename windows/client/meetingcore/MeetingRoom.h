@@ -74,6 +74,11 @@ class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<
   void StartMeeting() override;
   void StartMeetingCompleted() override;
   bool RestoreMeeting() override;
+  // Sends the local member's microphone, default camera and cameras (6508) as its stored
+  // record holds them, less what its role may not broadcast. The start does it once; the
+  // caller of the media-processor login does it again when that login has filled the
+  // record, which the start ran before.
+  void ReportLocalDevices();
   bool CloseMeeting(int reason, const std::wstring& description) override;
   void LogoutMeeting() override;
   void ExitMeeting() override;
