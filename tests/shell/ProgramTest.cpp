@@ -2099,19 +2099,19 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
 // The program's folder without its web module: the person reads once on the terminal why
 // web pages stay in the stand-in view, and the run goes on to the login window.
 TEST_F(Program, AMissingWebModuleIsToldOnceOnTheTerminal) {
-  const fs::path built = fs::path(CORVALINKMAC_PATH).parent_path();
+  const fs::path built(CORVALINKMAC_PATH);
   const fs::path bare = dir / "bare";
   fs::create_directories(bare);
-  for (const auto& entry : fs::directory_iterator(built)) {
-    const std::string name = entry.path().filename();
-    if (name != "CorvalinkMac" && entry.path().extension() != ".plist") continue;
+  for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+    const fs::path name = entry.path().filename();
+    if (name != built.filename() && entry.path().extension() != ".plist") continue;
     std::error_code linked;
     fs::create_hard_link(entry.path(), bare / name, linked);
     if (linked) fs::copy_file(entry.path(), bare / name);
   }
-  ASSERT_FALSE(fs::exists(bare / "libcorva_webkit.so"));
+  ASSERT_TRUE(fs::exists(built.parent_path() / "libcorva_webkit.so")) << "the build's own module is beside it";
   std::vector<std::string> argv = Env();
-  argv.push_back(bare / "CorvalinkMac");
+  argv.push_back(bare / built.filename());
   argv.push_back("--exit-after-launch");
   testsupport::ChildProcess child(argv, output);
   ASSERT_EQ(child.Wait(kRunMs), 0) << testsupport::ReadFile(output);
