@@ -109,6 +109,9 @@ bool DebugLinesToLogFile(const std::string& name, FILE** out, FILE** err, std::s
   *path = LogRoot() + day + "/" + name + "-" + stamp + ".log";
   const bool opened = RedirectStandardError(*path);
   StandardOutputFollowsError();
+  // A file makes standard output fully buffered: a tool that runs for hours would hold
+  // its debug lines back from the log until it ends.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   return opened;
 }
 
