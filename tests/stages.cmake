@@ -616,8 +616,9 @@ corva_stages(localmeeting_tests
   # default stages.
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.* ImpairedLink.*
   # The impaired run's loss recovery keeps up with real time only when the machine does,
-  # and so do two echo cancellers with both members speaking at once.
-  TIMING ImpairedLink.* DoubleTalk.*)
+  # and so do two echo cancellers with both members speaking at once; the stop's shared
+  # deadline is measured on the wall clock.
+  TIMING ImpairedLink.* DoubleTalk.* RunScript.ItsStopGivesEveryGroupOneSharedDeadline)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and
