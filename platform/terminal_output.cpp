@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
+
+#include "platform/paths.h"
+#include "platform/stderr_file.h"
 
 namespace platform {
 
@@ -91,6 +95,24 @@ bool StandardOutputFollowsError() {
     close(held);
   }
   return dup2(STDERR_FILENO, STDOUT_FILENO) == STDOUT_FILENO;
+}
+
+bool DebugLinesToLogFile(const std::string& name, FILE** out, FILE** err, std::string* path) {
+  if (FILE* kept = KeepTerminalError()) *err = kept;
+  if (FILE* kept = KeepTerminal()) *out = kept;
+  char day[16], stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
+  *path = LogRoot() + day + "/" + name + "-" + stamp + ".log";
+  const bool opened = RedirectStandardError(*path);
+  StandardOutputFollowsError();
+  // A file makes standard output fully buffered: a tool that runs for hours would hold
+  // its debug lines back from the log until it ends.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  return opened;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // while descriptors 1 and 2 (where libraries print their debug lines) are held back in a
 // memory file until standard error has its log file; standard output then follows it.
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -19,5 +20,11 @@ FILE* KeepTerminalError();
 // with when no log file replaced it), and standard output follows it. Again later: no
 // more than the move.
 bool StandardOutputFollowsError();
+
+// For a tool: keeps the terminal streams in *out and *err (left as they are where one
+// cannot be copied) and sends standard output and error, with what was printed before, to
+// the day's log file <LogRoot>/<day>/<name>-<time>.log. False, with *path, when that file
+// cannot be opened; the debug lines then stay on the terminal.
+bool DebugLinesToLogFile(const std::string& name, FILE** out, FILE** err, std::string* path);
 
 }  // namespace platform

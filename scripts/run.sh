@@ -28,18 +28,19 @@ chmod 700 "$out/second" "$out/you"
 
 started=()
 stop_all() {
-  local pid
+  local pid deadline left
   for pid in "${started[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
   # A group's leader (xvfb-run's shell) can end before the client it started has left:
-  # wait for every member of each group, 10 s at most, then end what is left.
-  for pid in "${started[@]}"; do
-    for _ in $(seq 100); do
-      kill -0 -- "-$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL -- "-$pid" 2>/dev/null || true
+  # every group has the same 10 s to empty, then what is left of all of them is ended.
+  deadline=$(($(date +%s%N) / 1000000 + 10000))
+  while :; do
+    left=()
+    for pid in "${started[@]}"; do kill -0 -- "-$pid" 2>/dev/null && left+=("$pid"); done
+    [ "${#left[@]}" -gt 0 ] && [ "$(($(date +%s%N) / 1000000))" -lt "$deadline" ] || break
+    sleep 0.1
   done
+  for pid in "${left[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
   started=()
 }
 trap 'stop_all' EXIT

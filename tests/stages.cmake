@@ -620,8 +620,10 @@ corva_stages(localmeeting_tests
   NOASAN LocalMeeting.* ProgramOnLocalMeeting.* RunScript.* DumpReceived.* DoubleTalk.* ImpairedLink.*
   # The impaired run's loss recovery keeps up with real time only when the machine does,
   # and so do two echo cancellers with both members speaking at once; the speech's
-  # 300 ms bound holds 30-50 ms over what an idle machine measures.
-  TIMING ImpairedLink.* DoubleTalk.* ProgramOnLocalMeeting.EachReceivesThePictureAndSpeechTheOtherSent)
+  # 300 ms bound holds 30-50 ms over what an idle machine measures; the stop's shared
+  # deadline is measured on the wall clock.
+  TIMING ImpairedLink.* DoubleTalk.* ProgramOnLocalMeeting.EachReceivesThePictureAndSpeechTheOtherSent
+         RunScript.ItsStopGivesEveryGroupOneSharedDeadline)
 
 corva_stages(receiveddump_tests
   # The decode and audio threads' copies beside the writer thread: the dump's queue and

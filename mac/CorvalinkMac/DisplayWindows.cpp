@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "mac/CorvalinkMac/ProgramMain.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSStatusItem.h"
 #include "platform/appkit/X11Backend.h"
@@ -27,9 +28,11 @@ bool DisplayWindows::Start() {
   m_display = X11Display::open();
   if (!m_display) return false;
   m_display->startPumping();
-  // Front-server pages live in WebKitGTK; without it they stay in the headless view.
+  // Front-server pages live in WebKitGTK; without it they stay in the headless view. Why
+  // goes to the person: standard error is held back for the log file here.
   std::string webReason;
-  if (!platform::InstallWebKitGtkBackend(&webReason)) std::fprintf(stderr, "web pages: %s\n", webReason.c_str());
+  if (!platform::InstallWebKitGtkBackend(&webReason, Terminal()))
+    std::fprintf(Terminal(), "web pages: %s\n", webReason.c_str());
   // The item's image and tool tip are set after it is made: the icon comes a turn later.
   std::weak_ptr<bool> alive = m_alive;
   NSStatusBar::systemStatusBar().setItemObserver([this, alive](const std::shared_ptr<NSStatusItem>& item) {

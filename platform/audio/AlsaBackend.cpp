@@ -384,8 +384,13 @@ uint32_t AlsaBackend::IdOf(const std::string& name) {
 }
 
 bool AlsaBackend::DeviceIds(std::vector<uint32_t>* out) {
+  // A change the watcher sees from here on is read at the next ask.
+  m_hintsStale = false;
   std::vector<Hint> hints;
-  if (!ReadHints(&hints)) return false;
+  if (!ReadHints(&hints)) {
+    m_hintsStale = true;
+    return false;
+  }
   std::lock_guard<std::mutex> guard(m_mutex);
   out->clear();
   for (const Hint& hint : hints) {
@@ -415,6 +420,13 @@ bool AlsaBackend::Find(uint32_t id, Hint* out) {
 }
 
 bool AlsaBackend::DefaultDevice(Direction, uint32_t* out) {
+  // The default PCM is "default" whatever the configuration makes of it, and always in the
+  // list: unless something changed, the hints read last still hold it.
+  if (!m_hintsStale) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    *out = IdOf("default");
+    return true;
+  }
   std::vector<uint32_t> ids;
   if (!DeviceIds(&ids)) return false;
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -535,7 +547,10 @@ void AlsaBackend::Watch() {
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
-    if (listChanged || configChanged) m_notifier.Post(Change::DeviceList);
+    if (listChanged || configChanged) {
+      m_hintsStale = true;
+      m_notifier.Post(Change::DeviceList);
+    }
     // A new configuration may have moved the default PCM.
     if (configChanged) {
       m_notifier.Post(Change::DefaultInput);

@@ -71,6 +71,10 @@ class AlsaBackend : public AudioBackend {
   int m_etcWatch = -1;
   int m_sndWatch = -1;
   std::atomic<bool> m_stop{false};
+  // Set by the watcher when a device or the configuration changed: the hints are read
+  // again at the next ask for the default device, and only then (reading them loads ALSA's
+  // whole configuration and its plugins, and the volume watcher asks several times a second).
+  std::atomic<bool> m_hintsStale{true};
   std::thread m_watcher;
 };
 

@@ -8,6 +8,7 @@
 // removes them there). Main thread only.
 // WebKitGTK and GTK live in a module beside the program (WebKitGtkModule.h), opened when
 // the first web view is made: a program that shows no page never maps them.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,8 @@ namespace platform {
 
 // Makes every later web view use WebKitGTK; false (with *reason) when there is no
 // display or no module. Where GTK then fails to start, the view is the fake's and
-// standard error says why, once.
-bool InstallWebKitGtkBackend(std::string* reason);
+// `notices` (the person's terminal; standard error may be a log file by then) says why, once.
+bool InstallWebKitGtkBackend(std::string* reason, FILE* notices = stderr);
 
 // The module's path beside the program at `program` (an absolute path); empty for any
 // other, so that the module is never looked for by name.

@@ -64,7 +64,7 @@ std::string WebKitGtkModuleBeside(const std::string& program) {
   return program.substr(0, program.rfind('/') + 1) + kWebKitGtkModuleFile;
 }
 
-bool InstallWebKitGtkBackend(std::string* reason) {
+bool InstallWebKitGtkBackend(std::string* reason, FILE* notices) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     if (reason) *reason = "GTK could not open the display";
@@ -84,11 +84,11 @@ bool InstallWebKitGtkBackend(std::string* reason) {
   // libLLVM, some 55 MB resident in every client). A GDK_GL the person set is kept. Set
   // now, before the program's threads read the environment.
   ::setenv("GDK_GL", "disable", 0);
-  WKWebView::setBackendFactory([](WKWebView& view) -> std::unique_ptr<WKWebViewBackend> {
+  WKWebView::setBackendFactory([notices](WKWebView& view) -> std::unique_ptr<WKWebViewBackend> {
     std::string failure;
     const bool first = !TheModule().tried;
     if (!Open(&failure)) {
-      if (first) std::fprintf(stderr, "web pages: %s\n", failure.c_str());
+      if (first && notices) std::fprintf(notices, "web pages: %s\n", failure.c_str());
       return nullptr;  // the view keeps the fake
     }
     return std::unique_ptr<WKWebViewBackend>(TheModule().make(view));

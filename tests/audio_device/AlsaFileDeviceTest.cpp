@@ -189,6 +189,49 @@ TEST_F(AlsaFileDevice, EditingTheConfigurationFiresTheListener) {
   EXPECT_TRUE(Contains(OutputNames(), "Corva new"));
 }
 
+// The meeting's volume watcher asks for both default devices five times a second: the
+// hints (ALSA's whole configuration and its plugins, loaded and dropped again) are read
+// once, and again only after the watcher saw the configuration change.
+TEST_F(AlsaFileDevice, TheDefaultDeviceIsAskedAgainWithoutReadingTheHintsUntilAChange) {
+  using platform::audio::Direction;
+  uint32_t first = 0;
+  ASSERT_TRUE(m_backend->DefaultDevice(Direction::Output, &first));
+  {
+    testsupport::AllocationCount count;
+    for (int tick = 0; tick < 50; ++tick)
+      for (Direction direction : {Direction::Output, Direction::Input}) {
+        uint32_t id = 0;
+        ASSERT_TRUE(m_backend->DefaultDevice(direction, &id));
+        EXPECT_EQ(id, first);
+      }
+    EXPECT_EQ(count.Made(), 0u) << "the hints were read again";
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool seen = false;
+  const int token = m_backend->AddListener([&](platform::audio::Change) {
+    std::lock_guard<std::mutex> guard(mutex);
+    seen = true;
+    changed.notify_all();
+  });
+  testsupport::WriteFile(m_home / ".asoundrc",
+                         Config("pcm.corva_new {\n type null\n hint {\n  show on\n  description \"Corva new\"\n }\n}\n"));
+  std::filesystem::last_write_time(m_home / ".asoundrc",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen; }));
+  }
+  m_backend->RemoveListener(token);
+  testsupport::AllocationCount count;
+  uint32_t id = 0;
+  ASSERT_TRUE(m_backend->DefaultDevice(Direction::Output, &id));
+  EXPECT_EQ(id, first);
+  EXPECT_GT(count.Made(), 0u) << "the changed configuration was not read";
+  uint32_t added = 0;
+  EXPECT_EQ(AudioDevice_FindByUID(nullptr, "corva_new", &added), MPC_S_OK);
+}
+
 // Stop from the render callback cannot wait for its own thread: it only asks the thread
 // to end. The owner's Stop after it still returns only once the callback has returned,
 // and the stream then closes under no running callback.

@@ -365,6 +365,13 @@ TEST_F(ProgramOnLocalMeeting, ItReachesTheLoginWindowAndTwoGuestsJoiningByNumber
     if (line.find("entered room 801") != std::string::npos) users.push_back(line);
   EXPECT_NE(users[0], users[1]) << "each guest is a member of its own";
   for (auto& guest : guests) EXPECT_EQ(guest->Wait(0), -1) << "still in the meeting";
+  // The servers' debug lines go to localmeeting's log file; its terminal is the person's.
+  EXPECT_EQ(meeting.Printed().find("setBitrate bPacedCtr"), std::string::npos) << meeting.Printed();
+  std::string logged;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "servers"))
+    if (entry.path().filename().string().rfind("localmeeting-", 0) == 0 && entry.path().extension() == ".log")
+      logged += testsupport::ReadFile(entry.path());
+  EXPECT_NE(logged.find("setBitrate bPacedCtr"), std::string::npos) << "not in the log:\n" << logged.substr(0, 4000);
 }
 
 // Each member list names both members, the person's own row too: the room login's

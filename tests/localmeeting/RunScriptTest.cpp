@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -141,6 +143,47 @@ TEST(RunScript, WithoutADisplayItShowsBothCamerasAndEndsInTime) {
   EXPECT_GT(yellow, 2000) << "most in " << most;
   if (const char* keep = std::getenv("CORVA_KEEP_PICTURES"); keep && *keep)
     fs::copy_file(last, keep, fs::copy_options::overwrite_existing);
+}
+
+// A build folder whose servers and program leave a member in their process group that
+// outlives SIGTERM (as a client still leaving does): the stop gives all of them one 10 s
+// deadline together, not one each, and then ends what is left.
+TEST(RunScript, ItsStopGivesEveryGroupOneSharedDeadline) {
+  testsupport::TempDir dir;
+  const std::string build = dir / "build", out = dir / "run";
+  const std::string linger = "(trap '' TERM; exec -a \"$0-lingering\" sleep 120) &\ntrap 'exit 0' TERM\n";
+  const std::pair<std::string, std::string> tools[] = {
+      {"tools/localmeeting/localmeeting",
+       linger + "echo \"localmeeting ready entrance=127.0.0.1:1 room=801 config=$2\"\nsleep 120 & wait\n"},
+      {"mac/CorvalinkMac/CorvalinkMac", linger + "echo 'joined room 801 with 2 participants'\nsleep 120 & wait\n"},
+  };
+  for (const auto& [path, body] : tools) {
+    fs::create_directories(fs::path(build + "/" + path).parent_path());
+    std::ofstream(build + "/" + path) << "#!/bin/bash\n" << body;
+    fs::permissions(build + "/" + path, fs::perms::owner_all);
+  }
+  testsupport::ChildProcess script({"/usr/bin/env", "-u", "DISPLAY", "RUN_BUILD_DIR=" + build, "RUN_DIR=" + out,
+                                    "bash", std::string(CORVA_SOURCE_DIR) + "/scripts/run.sh"},
+                                   dir / "run.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "run.txt", "runs under Xvfb", 60000)) << testsupport::ReadFile(dir / "run.txt");
+  // The lingering members of the three groups: localmeeting's and both participants'.
+  const auto lingering = [&build] {
+    size_t count = 0;
+    for (const std::string& process : ProcessesNaming(build)) count += process.find("-lingering") != std::string::npos;
+    return count;
+  };
+  for (int waited = 0; waited < 10000 && lingering() < 3; waited += 100)
+    testsupport::WaitForFileText("/dev/null", "never", 100);
+  ASSERT_EQ(lingering(), 3u) << testsupport::ReadFile(dir / "run.txt");
+
+  const auto stopped = std::chrono::steady_clock::now();
+  ::kill(script.pid(), SIGINT);
+  EXPECT_EQ(script.Wait(40000), 130) << testsupport::ReadFile(dir / "run.txt");
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped);
+  EXPECT_GE(took.count(), 9000) << "each group had its time to leave";
+  EXPECT_LT(took.count(), 14000) << "one deadline for all three groups";
+  const auto left = ProcessesNaming(build);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -2285,6 +2285,31 @@ TEST_F(Program, TheLogUploadWindowSendsOneZipToAPrivateReportServerAndTellsTheFr
   EXPECT_EQ(Logs().find(testsupport::FtpServer::password()), std::string::npos);
 }
 
+// The program's folder without its web module: the person reads once on the terminal why
+// web pages stay in the stand-in view, and the run goes on to the login window.
+TEST_F(Program, AMissingWebModuleIsToldOnceOnTheTerminal) {
+  const fs::path built(CORVALINKMAC_PATH);
+  const fs::path bare = dir / "bare";
+  fs::create_directories(bare);
+  for (const auto& entry : fs::directory_iterator(built.parent_path())) {
+    const fs::path name = entry.path().filename();
+    if (name != built.filename() && entry.path().extension() != ".plist") continue;
+    std::error_code linked;
+    fs::create_hard_link(entry.path(), bare / name, linked);
+    if (linked) fs::copy_file(entry.path(), bare / name);
+  }
+  ASSERT_TRUE(fs::exists(built.parent_path() / "libcorva_webkit.so")) << "the build's own module is beside it";
+  std::vector<std::string> argv = Env();
+  argv.push_back(bare / built.filename());
+  argv.push_back("--exit-after-launch");
+  testsupport::ChildProcess child(argv, output);
+  ASSERT_EQ(child.Wait(kRunMs), 0) << testsupport::ReadFile(output);
+  const std::string said = testsupport::ReadFile(output);
+  const std::string line = "web pages: " + (bare / "libcorva_webkit.so").string() + " is missing\n";
+  EXPECT_EQ(Occurrences(said, line), 1u) << said;
+  EXPECT_NE(said.find("login window shown\n"), std::string::npos) << said;
+}
+
 // The terminal holds what the program tells a person; the core's debug lines go to the
 // day's log file, those of before it opened among them.
 TEST_F(Program, TheCoresDebugLinesGoToTheLogFileNotTheTerminal) {

@@ -20,12 +20,17 @@
 #include "gantrel/framework/frameworkapp.h"
 #include "mac/CorvalinkMac/ClientConfigFile.h"
 #include "platform/paths.h"
+#include "platform/terminal_output.h"
 #include "tests/support/TempDir.h"
 #include "tools/localmeeting/LocalMeeting.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+// What the person reads: the terminal the tool started with, kept once the servers' debug
+// lines go to the log file.
+FILE* g_out = stdout;
+FILE* g_err = stderr;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
@@ -38,7 +43,7 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
           uint16_t streamVia, bool interpretation) {
   localmeeting::LocalMeeting meeting(factory, CONFSERVER_PATH, video, askOnce, streamVia, interpretation);
   if (!meeting.Failure().empty()) {
-    std::fprintf(stderr, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
+    std::fprintf(g_err, "localmeeting: did not start: %s\n", meeting.Failure().c_str());
     return 1;
   }
   std::string error;
@@ -46,16 +51,16 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
                                        "The servers of a local meeting (localmeeting): stand-ins on loopback.\n"
                                        "CorvalinkMac --config " + configPath,
                                        &error)) {
-    std::fprintf(stderr, "localmeeting: %s\n", error.c_str());
+    std::fprintf(g_err, "localmeeting: %s\n", error.c_str());
     return 1;
   }
   const uint32_t room = meeting.Room();
   meeting.OnMemberEntered([room](const std::string& user) {
-    std::printf("localmeeting: user %s entered room %u\n", user.c_str(), room);
-    std::fflush(stdout);
+    std::fprintf(g_out, "localmeeting: user %s entered room %u\n", user.c_str(), room);
+    std::fflush(g_out);
   });
-  std::printf("localmeeting ready %s config=%s\n", meeting.AddressLine().c_str(), configPath.c_str());
-  std::fflush(stdout);
+  std::fprintf(g_out, "localmeeting ready %s config=%s\n", meeting.AddressLine().c_str(), configPath.c_str());
+  std::fflush(g_out);
   size_t told = 0;
   for (unsigned tick = 1; !g_stop; ++tick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -63,11 +68,11 @@ int Serve(IComponentFactory* factory, const std::string& configPath, const std::
     if (!interpretation || tick % 10 != 0) continue;
     const auto chosen = meeting.ReceiveLanguages();
     for (; told < chosen.size(); ++told)
-      std::printf("localmeeting: user %s hears language %s\n", chosen[told].first.c_str(), chosen[told].second.c_str());
-    std::fflush(stdout);
+      std::fprintf(g_out, "localmeeting: user %s hears language %s\n", chosen[told].first.c_str(), chosen[told].second.c_str());
+    std::fflush(g_out);
   }
-  std::printf("localmeeting stopping\n");
-  std::fflush(stdout);
+  std::fprintf(g_out, "localmeeting stopping\n");
+  std::fflush(g_out);
   return 0;
 }
 
@@ -102,6 +107,9 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  std::string logPath;
+  if (!platform::DebugLinesToLogFile("localmeeting", &g_out, &g_err, &logPath))
+    std::fprintf(g_err, "localmeeting: cannot open the log file %s; debug lines stay on the terminal\n", logPath.c_str());
   testsupport::TempDir folder;
   if (configPath.empty()) configPath = folder / "client.conf";
   const std::string work = platform::DataDir() + "localmeeting";
@@ -109,7 +117,7 @@ int main(int argc, char** argv) {
   const std::wstring wideWork(work.begin(), work.end());
   IComponentFactory* factory = nullptr;
   if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wideWork.c_str(), &factory))) {
-    std::fprintf(stderr, "localmeeting: the framework did not start\n");
+    std::fprintf(g_err, "localmeeting: the framework did not start\n");
     return 1;
   }
   // The camera streams' relay logs what it asks of the sources beside the other servers' logs.

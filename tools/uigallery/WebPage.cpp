@@ -36,7 +36,7 @@ GalleryPage MakeWebPage() {
   GalleryPage page;
   if (g_live) {
     std::string reason;
-    if (!platform::InstallWebKitGtkBackend(&reason)) {
+    if (!platform::InstallWebKitGtkBackend(&reason, GalleryErr())) {
       std::fprintf(GalleryErr(), "uigallery: %s\n", reason.c_str());
       return page;
     }

@@ -43,7 +43,6 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/main_loop.h"
 #include "platform/paths.h"
-#include "platform/stderr_file.h"
 #include "platform/terminal_output.h"
 #include "tests/support/TileMediaSources.h"
 #include "tools/uigallery/GalleryPage.h"
@@ -62,18 +61,9 @@ FILE* g_err = stderr;
 // As the program does: the libraries print their debug lines (the meeting core's among
 // them) to standard output and error, which from here go to the day's log file.
 void RouteDebugLinesToLog() {
-  if (FILE* kept = platform::KeepTerminalError()) g_err = kept;
-  if (FILE* kept = platform::KeepTerminal()) g_out = kept;
-  char day[16], stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H-%M-%S", &local);
-  const std::string path = platform::LogRoot() + day + "/uigallery-" + stamp + ".log";
-  if (!platform::RedirectStandardError(path))
+  std::string path;
+  if (!platform::DebugLinesToLogFile("uigallery", &g_out, &g_err, &path))
     std::fprintf(g_err, "uigallery: cannot open the log file %s; debug lines stay on the terminal\n", path.c_str());
-  platform::StandardOutputFollowsError();
 }
 
 }  // namespace
