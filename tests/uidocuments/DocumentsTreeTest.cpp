@@ -29,6 +29,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 #include "ui/whiteboard/documents/KQDocumentsViewCtrl.h"
 #include "ui/whiteboard/documents/KQFileModel.h"
 
@@ -421,6 +422,39 @@ TEST_F(DocumentsTree, RowsAreIndentedByTheirLevel) {
       EXPECT_EQ(icon.origin.x, c.level * step + NSOutlineView::kDisclosureWidth + 10) << c.guid << " at " << width;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The member panel's own switch reaches the tree: its right item, inside the panel,
+// shows the room's documents with their rows in place of the member lists.
+TEST_F(DocumentsTree, TheMemberPanelsDocumentsItemShowsTheRoomsTree) {
+  Enter(StandardRoom());
+  auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+  ASSERT_TRUE(panel);
+  auto documents = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(panel->documentsVC());
+  ASSERT_TRUE(documents) << "the panel's list is the room's documents tree";
+  const auto& items = panel->docOrUserSwitch->items();
+  ASSERT_EQ(items.size(), 2u) << "users and documents";
+  auto item = panel->docSwitchItem.lock();
+  ASSERT_TRUE(item && item == items[1]);
+  EXPECT_EQ(item->text(), Text("meetingUserView_document"));
+  const NSRect bounds = panel->docOrUserSwitch->bounds();
+  for (const auto& each : items) {
+    EXPECT_GT(each->frame().size.width, 0);
+    EXPECT_LE(each->frame().origin.x + each->frame().size.width, bounds.size.width) << "both items fit the panel";
+  }
+  ASSERT_NE(panel->docOrUserSwitch->ActiveIndex(), 1);
+  auto click = NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {}, 0, 1, nullptr);
+  item->mouseDown(*click);
+  Idle();
+  EXPECT_FALSE(documents->view()->isHidden());
+  EXPECT_TRUE(panel->usersListView->isHidden());
+  EXPECT_EQ(documents->fileListTableView()->numberOfRows(), 3);
+  EXPECT_EQ(documents->treeLines(), (std::vector<std::string>{Line(0, 4, kRoot, Text("wbDoc")), Line(1, 0, kFolderA, "Slides"),
+                                                              Line(1, 2, kNotes, "notes.txt")}));
 }
 
 }  // namespace
