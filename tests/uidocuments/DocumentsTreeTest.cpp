@@ -458,3 +458,48 @@ TEST_F(DocumentsTree, TheMemberPanelsDocumentsItemShowsTheRoomsTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The share window's open picker follows the room's file-list events as the member
+// panel's list does, without being shown again.
+TEST_F(DocumentsTree, TheSharePickerFollowsTheRoomsFileEvents) {
+  Enter(StandardRoom());
+  auto frame = KQWndMainFrameCtrl::instance();
+  auto share = frame->wndCtrl_Share;
+  ASSERT_TRUE(share);
+  share->showKQWindow();
+  Idle();
+  auto picker = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(share->documentsVC());
+  auto panel = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(frame->viewCtrl_MeetingUser->documentsVC());
+  ASSERT_TRUE(picker && panel && picker != panel);
+  picker->reloadFileList();
+  const std::string root = Line(0, 4, kRoot, Text("wbDoc"));
+  ASSERT_EQ(picker->treeLines(), panel->treeLines());
+  struct Step {
+    const char* what;
+    std::function<void()> event;
+    std::vector<std::string> shown;
+  };
+  const auto text = [](const char* s) { return NSMutableString::make(s); };
+  const std::vector<Step> steps = {
+      {"a deleted file leaves", [&] { frame->OnDelFile(text(kNotes)); }, {root, Line(1, 0, kFolderA, "Slides")}},
+      {"an added file joins", [&] { frame->OnAddFile(Item(kStray, kRoot, "z.png", 2, "png")); },
+       {root, Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "z.png")}},
+      {"a rename renames", [&] { frame->OnRenameRep(text(kStray), text("y.png"), 0); },
+       {root, Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "y.png")}},
+      {"an added folder goes first", [&] { frame->OnAddDir(Item(kFolderB, kRoot, "Archive", 0)); },
+       {root, Line(1, 0, kFolderB, "Archive"), Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "y.png")}},
+      {"a deleted folder leaves", [&] { frame->OnDelDir(text(kFolderA)); },
+       {root, Line(1, 0, kFolderB, "Archive"), Line(1, 2, kStray, "y.png")}},
+  };
+  for (const auto& step : steps) {
+    step.event();
+    Idle();
+    EXPECT_EQ(picker->treeLines(), step.shown) << step.what;
+    EXPECT_EQ(panel->treeLines(), step.shown) << step.what;
+  }
+  share->close();
+}
+
+}  // namespace

@@ -217,6 +217,25 @@ TEST_F(DocumentConversion, ASavedDocumentOpensWithItsOwnRightsOnceItsRoomFileIsL
   EXPECT_NE(tabs[1].find("#900"), std::string::npos) << tabs[1];
 }
 
+// Both documents lists, the member panel's and the share window's picker, announce the
+// same room file: the waiting save opens once.
+TEST_F(DocumentConversion, AWaitingSaveOpensOnceWhenBothListsAnnounceItsFile) {
+  Enter({"Whiteboard"});
+  Start(81, "/tmp/second.pdf", true, 7);
+  trace.Clear();
+  Save(81);
+  ASSERT_EQ(Ctrl()->waitingSaves(), 1u);
+  auto file = std::make_shared<FileListItemObj>();
+  file->guidFile->setString(kSavedText);
+  file->strFileDisplayName->setString("second.pdf");
+  file->wFileType = 2;
+  for (int list = 0; list < 2; ++list)
+    NSNotificationCenter::defaultCenter().postNotification(kDocumentAddedNotification, file);
+  Idle();
+  EXPECT_EQ(Calls("MultiWhiteBoard.Open").size(), 1u);
+  EXPECT_EQ(Ctrl()->waitingSaves(), 0u);
+}
+
 TEST_F(DocumentConversion, ClosingAConvertingTabCancelsItsConversionAndDropsItsRights) {
   Enter({"Whiteboard"});
   Start(91, "/tmp/c.pdf", true);
