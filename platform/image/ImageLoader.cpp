@@ -47,6 +47,8 @@ bool Scale(const AVFrame& picture, int width, int height, std::vector<uint8_t>* 
 constexpr const char* kPictureReaders =
     "image2,png_pipe,jpeg_pipe,bmp_pipe,gif,gif_pipe,ico,webp_pipe,tiff_pipe,qoi_pipe,pam_pipe,pgm_pipe,ppm_pipe,pbm_pipe";
 
+constexpr int kLargestSide = 8192;
+
 // The first picture of the file's first video stream.
 bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* picture, std::string* error) {
   AVFormatContext* raw = nullptr;
@@ -78,6 +80,9 @@ bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* 
     return false;
   }
   std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+  // The stream's header may tell a small size while a later frame header tells a large
+  // one: the decoder itself refuses any frame past the largest picture taken.
+  if (decoder) decoder->max_pixels = int64_t(kLargestSide) * kLargestSide;
   if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0 ||
       avcodec_open2(decoder.get(), codec, nullptr) < 0) {
     *error = "the decoder does not open";
@@ -104,8 +109,6 @@ bool DecodeFirst(const std::string& path, std::unique_ptr<AVFrame, FrameFreer>* 
   *error = "the picture does not decode";
   return false;
 }
-
-constexpr int kLargestSide = 8192;
 
 // Scales to width x height; 0 x 0 keeps the picture's own size (written back).
 bool Load(const std::string& path, int* width, int* height, std::vector<uint8_t>* out, std::string* error) {

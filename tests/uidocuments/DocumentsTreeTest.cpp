@@ -29,6 +29,7 @@
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
 #include "ui/meeting/MainFrameClass.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 #include "ui/whiteboard/documents/KQDocumentsViewCtrl.h"
 #include "ui/whiteboard/documents/KQFileModel.h"
 
@@ -421,6 +422,84 @@ TEST_F(DocumentsTree, RowsAreIndentedByTheirLevel) {
       EXPECT_EQ(icon.origin.x, c.level * step + NSOutlineView::kDisclosureWidth + 10) << c.guid << " at " << width;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The member panel's own switch reaches the tree: its right item, inside the panel,
+// shows the room's documents with their rows in place of the member lists.
+TEST_F(DocumentsTree, TheMemberPanelsDocumentsItemShowsTheRoomsTree) {
+  Enter(StandardRoom());
+  auto panel = std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser);
+  ASSERT_TRUE(panel);
+  auto documents = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(panel->documentsVC());
+  ASSERT_TRUE(documents) << "the panel's list is the room's documents tree";
+  const auto& items = panel->docOrUserSwitch->items();
+  ASSERT_EQ(items.size(), 2u) << "users and documents";
+  auto item = panel->docSwitchItem.lock();
+  ASSERT_TRUE(item && item == items[1]);
+  EXPECT_EQ(item->text(), Text("meetingUserView_document"));
+  const NSRect bounds = panel->docOrUserSwitch->bounds();
+  for (const auto& each : items) {
+    EXPECT_GT(each->frame().size.width, 0);
+    EXPECT_LE(each->frame().origin.x + each->frame().size.width, bounds.size.width) << "both items fit the panel";
+  }
+  ASSERT_NE(panel->docOrUserSwitch->ActiveIndex(), 1);
+  auto click = NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {}, 0, 1, nullptr);
+  item->mouseDown(*click);
+  Idle();
+  EXPECT_FALSE(documents->view()->isHidden());
+  EXPECT_TRUE(panel->usersListView->isHidden());
+  EXPECT_EQ(documents->fileListTableView()->numberOfRows(), 3);
+  EXPECT_EQ(documents->treeLines(), (std::vector<std::string>{Line(0, 4, kRoot, Text("wbDoc")), Line(1, 0, kFolderA, "Slides"),
+                                                              Line(1, 2, kNotes, "notes.txt")}));
+}
+
+}  // namespace
+
+namespace {
+
+// The share window's open picker follows the room's file-list events as the member
+// panel's list does, without being shown again.
+TEST_F(DocumentsTree, TheSharePickerFollowsTheRoomsFileEvents) {
+  Enter(StandardRoom());
+  auto frame = KQWndMainFrameCtrl::instance();
+  auto share = frame->wndCtrl_Share;
+  ASSERT_TRUE(share);
+  share->showKQWindow();
+  Idle();
+  auto picker = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(share->documentsVC());
+  auto panel = std::dynamic_pointer_cast<KQDocumentsViewCtrl>(frame->viewCtrl_MeetingUser->documentsVC());
+  ASSERT_TRUE(picker && panel && picker != panel);
+  picker->reloadFileList();
+  const std::string root = Line(0, 4, kRoot, Text("wbDoc"));
+  ASSERT_EQ(picker->treeLines(), panel->treeLines());
+  struct Step {
+    const char* what;
+    std::function<void()> event;
+    std::vector<std::string> shown;
+  };
+  const auto text = [](const char* s) { return NSMutableString::make(s); };
+  const std::vector<Step> steps = {
+      {"a deleted file leaves", [&] { frame->OnDelFile(text(kNotes)); }, {root, Line(1, 0, kFolderA, "Slides")}},
+      {"an added file joins", [&] { frame->OnAddFile(Item(kStray, kRoot, "z.png", 2, "png")); },
+       {root, Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "z.png")}},
+      {"a rename renames", [&] { frame->OnRenameRep(text(kStray), text("y.png"), 0); },
+       {root, Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "y.png")}},
+      {"an added folder goes first", [&] { frame->OnAddDir(Item(kFolderB, kRoot, "Archive", 0)); },
+       {root, Line(1, 0, kFolderB, "Archive"), Line(1, 0, kFolderA, "Slides"), Line(1, 2, kStray, "y.png")}},
+      {"a deleted folder leaves", [&] { frame->OnDelDir(text(kFolderA)); },
+       {root, Line(1, 0, kFolderB, "Archive"), Line(1, 2, kStray, "y.png")}},
+  };
+  for (const auto& step : steps) {
+    step.event();
+    Idle();
+    EXPECT_EQ(picker->treeLines(), step.shown) << step.what;
+    EXPECT_EQ(panel->treeLines(), step.shown) << step.what;
+  }
+  share->close();
 }
 
 }  // namespace

@@ -741,6 +741,10 @@ TEST_F(ShareFrame, StoppingTheHostingReportsItAndAHostedTerminalsStopOnlyToTheSe
 TEST_F(ShareFrame, AWhiteboardAndAPictureNeedRightSixADocumentIsConvertedWithout) {
   UseRoom({"Whiteboard", "CreateWhiteboard"});
   auto ctrl = Enter();
+  // The chosen files exist: a path that names nothing is refused before its kind counts.
+  testsupport::TempDir files;
+  for (const char* name : {"board.PNG", "report.pdf", "archive.zip"}) std::ofstream(files.path() + "/" + name) << "x";
+  const std::string picture = files.path() + "/board.PNG", document = files.path() + "/report.pdf";
   // A new whiteboard: the request, the menu closed at once, the board when granted.
   ctrl->showShareMenu();
   ctrl->createWB();
@@ -759,25 +763,25 @@ TEST_F(ShareFrame, AWhiteboardAndAPictureNeedRightSixADocumentIsConvertedWithout
   services.log.clear();
   ctrl->onDocumentShare();
   ASSERT_TRUE(NSOpenPanel::shownPanel());
-  EXPECT_TRUE(NSOpenPanel::shownPanel()->chooseFile("/data/slides/board.PNG"));
+  EXPECT_TRUE(NSOpenPanel::shownPanel()->chooseFile(picture));
   EXPECT_TRUE(Matching(services.log, "DataArea.newPicture").empty()) << "not before the right";
   GrantShare(6);
   EXPECT_EQ(Matching(services.log, "DataArea.newPicture").size(), 1u) << Joined(services.log);
-  EXPECT_NE(Matching(services.log, "DataArea.newPicture")[0].find(",/data/slides/board.PNG)"), std::string::npos);
+  EXPECT_NE(Matching(services.log, "DataArea.newPicture")[0].find("," + picture + ")"), std::string::npos);
 
   // A document: converted at once, without a right.
   services.log.clear();
   ctrl->onDocumentShare();
-  NSOpenPanel::shownPanel()->chooseFile("/data/report.pdf");
+  NSOpenPanel::shownPanel()->chooseFile(document);
   EXPECT_EQ(Pending(), 0u);
-  EXPECT_EQ(Matching(services.log, "DataArea.convert"), std::vector<std::string>{"DataArea.convert(/data/report.pdf,nil)"});
+  EXPECT_EQ(Matching(services.log, "DataArea.convert"), std::vector<std::string>{"DataArea.convert(" + document + ",nil)"});
 
   // Cancelled, or neither kind: nothing.
   services.log.clear();
   ctrl->onDocumentShare();
   NSOpenPanel::shownPanel()->cancelChoice();
   ctrl->onDocumentShare();
-  NSOpenPanel::shownPanel()->chooseFile("/data/archive.zip");
+  NSOpenPanel::shownPanel()->chooseFile(files.path() + "/archive.zip");
   EXPECT_EQ(Pending(), 0u);
   EXPECT_TRUE(Matching(services.log, "DataArea.").empty()) << Joined(services.log);
 }

@@ -85,6 +85,10 @@ TEST_F(MeetingUiDocuments, ASharedPdfIsUploadedConvertedListedAndOpenedWithItsRi
     usleep(200 * 1000);
   }
   EXPECT_NE(documents.find(saved), std::string::npos) << documents << Printed();
+  // Alice reaches the same tree from her member panel's documents item.
+  const std::string switched = Ask("docswitch", "docswitch");
+  EXPECT_EQ(switched.rfind("docswitch Documents shown rows ", 0), 0u) << switched << Printed();
+  EXPECT_NE(switched.substr(switched.rfind(' ') + 1), "0") << switched;
   // The open request for the saved file goes out with the conversion's rights; the
   // tab keeps its conversion id until the core announces the board.
   EXPECT_TRUE(Logs("open document " + saved)) << Logged();

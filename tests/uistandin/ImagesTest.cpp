@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSImageView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/image/ImageLoader.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -75,6 +78,34 @@ TEST(ImageTest, AConcatListNamedLikeAPictureIsRefused) {
   testsupport::WriteFile(dir.path() + "/list.png", "ffconcat version 1.0\nfile '" + sibling + "'\n");
   EXPECT_FALSE(NSImage::imageWithContentsOfFile(dir.path() + "/list.png"));
   EXPECT_TRUE(NSImage::imageWithContentsOfFile(real));
+}
+
+// A grey JPEG drawn by ffmpeg: a large one stays under a megabyte.
+std::string MakeJpeg(const testsupport::TempDir& dir, int w, int h) {
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  const std::string path = dir.path() + "/" + size + ".jpg";
+  testsupport::ChildProcess ffmpeg({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=gray:s=" + size, "-frames:v", "1",
+                                    "-pix_fmt", "gray", "-q:v", "31", "-y", path},
+                                   dir.path() + "/ffmpeg.log");
+  EXPECT_EQ(ffmpeg.Wait(60000), 0) << testsupport::ReadFile(dir.path() + "/ffmpeg.log");
+  return path;
+}
+
+// The decoder itself is bounded: a picture past 8192 x 8192 pixels is refused even when
+// only a small copy is asked for, before its frame is allocated.
+TEST(ImageTest, ThePictureDecoderIsBoundedByTheLargestPicture) {
+  testsupport::TempDir dir;
+  struct Case {
+    int w, h;
+    bool taken;
+  };
+  for (const Case& c : {Case{9000, 9000, false}, Case{8192, 64, true}, Case{64, 8192, true}}) {
+    const std::string path = MakeJpeg(dir, c.w, c.h);
+    std::vector<uint8_t> bgra;
+    std::string error;
+    EXPECT_EQ(platform::LoadImageBgra(path, 16, 16, &bgra, &error), c.taken) << c.w << "x" << c.h << " " << error;
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(ImageTest, BlankImagesTakeOnlySizesTheyCanHave) {

@@ -1,6 +1,7 @@
 // A local document on its road to a board: the kit's converter reports its upload, its
 // conversion and its save from its own thread, the tab shows them, the share right is
 // asked for and kept per conversion, and the saved room file opens in the waiting tab.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,48 @@ TEST_F(DocumentConversion, ASavedDocumentOpensWithItsOwnRightsOnceItsRoomFileIsL
   const auto tabs = Tabs();
   ASSERT_EQ(tabs.size(), 2u);
   EXPECT_NE(tabs[1].find("#900"), std::string::npos) << tabs[1];
+}
+
+// Both documents lists, the member panel's and the share window's picker, announce the
+// same room file: the waiting save opens once.
+TEST_F(DocumentConversion, AWaitingSaveOpensOnceWhenBothListsAnnounceItsFile) {
+  Enter({"Whiteboard"});
+  Start(81, "/tmp/second.pdf", true, 7);
+  trace.Clear();
+  Save(81);
+  ASSERT_EQ(Ctrl()->waitingSaves(), 1u);
+  auto file = std::make_shared<FileListItemObj>();
+  file->guidFile->setString(kSavedText);
+  file->strFileDisplayName->setString("second.pdf");
+  file->wFileType = 2;
+  for (int list = 0; list < 2; ++list)
+    NSNotificationCenter::defaultCenter().postNotification(kDocumentAddedNotification, file);
+  Idle();
+  EXPECT_EQ(Calls("MultiWhiteBoard.Open").size(), 1u);
+  EXPECT_EQ(Ctrl()->waitingSaves(), 0u);
+}
+
+// A path typed into the chooser that names no file: a sheet names the file, and neither
+// an upload nor a board starts.
+TEST_F(DocumentConversion, AChosenFileThatDoesNotExistIsRefusedWithASheet) {
+  Enter({"Whiteboard"});
+  auto frame = KQWndMainFrameCtrl::instance();
+  for (const char* path : {"/nonexistent-corva/deck.pdf", "/nonexistent-corva/shot.png", "/tmp"}) {
+    const size_t tabs = Tabs().size();
+    trace.Clear();
+    converter.SetResult("Convert", static_cast<HRESULT>(91));
+    frame->sharePickedFile(path);
+    Answer(true, 3);
+    EXPECT_TRUE(Calls("RemoteFileConvert.Convert").empty()) << path;
+    EXPECT_TRUE(Calls("MultiWhiteBoard.").empty()) << path;
+    EXPECT_EQ(Tabs().size(), tabs) << path;
+    ASSERT_TRUE(frame->wnd_SheetMsg && frame->wnd_SheetMsg->isVisible()) << path;
+    const std::string told = frame->Lab_SheetMsg->stringValue();
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_NE(told.find(name), std::string::npos) << told;
+    EXPECT_EQ(told.find("nonexistent-corva"), std::string::npos) << "the name, not the whole path: " << told;
+    frame->wnd_SheetMsg->orderOut();
+  }
 }
 
 TEST_F(DocumentConversion, ClosingAConvertingTabCancelsItsConversionAndDropsItsRights) {

@@ -3,11 +3,13 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSTextView.h"
 #include "platform/appkit/NSWindow.h"
 #include "tools/common/PrintLine.h"
 #include "ui/foundation/widgets/KQMenuCell.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/members/KQViewMeetingUserCtrl.h"
 #include "ui/whiteboard/documents/KQDocumentsViewCtrl.h"
 
 using tools::PrintLine;
@@ -37,6 +39,20 @@ std::shared_ptr<KQFileListItem> Menu(KQDocumentsViewCtrl& list, const std::strin
 }  // namespace
 
 bool DocumentCommand(const std::string& verb, const std::string& rest) {
+  if (verb == "docswitch") {
+    auto panel = KQWndMainFrameCtrl::bExistInstance()
+                     ? std::dynamic_pointer_cast<KQViewMeetingUserCtrl>(KQWndMainFrameCtrl::instance()->viewCtrl_MeetingUser)
+                     : nullptr;
+    auto item = panel ? panel->docSwitchItem.lock() : nullptr;
+    auto list = Documents();
+    if (!item || !list) return PrintLine("FAIL docswitch: the member panel has no documents item"), true;
+    auto click = NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {}, 0, 1, nullptr);
+    item->mouseDown(*click);
+    const bool shown = !list->view()->isHidden() && panel->usersListView->isHidden();
+    PrintLine("docswitch %s %s rows %ld", item->text().c_str(), shown ? "shown" : "hidden",
+              long(list->fileListTableView()->numberOfRows()));
+    return true;
+  }
   if (verb != "documents" && verb != "docmenu" && verb != "docrename" && verb != "docdelete" && verb != "docopen")
     return false;
   auto list = Documents();

@@ -1,5 +1,7 @@
 #pragma once
 // meetingui's commands on the member panel's documents list, as a member reaches it:
+//   docswitch        clicks the member panel's documents item: "docswitch TEXT shown|hidden
+//                    rows N", the item's text and the tree's visible rows
 //   documents        a line per tree row: "document LEVEL KIND GUID NAME" ("-" for the
 //                    unnamed root), then "documents N"
 //   docmenu GUID     right-clicks the row: "docmenu GUID TITLE|TITLE", or "docmenu GUID

@@ -88,7 +88,7 @@
 // (sharewin, switcher, switchpick, switchclose) in ShareWindowCommands.h, the audio pane's (audiopane) in
 // AudioPaneCommands.h, the preferences window's (prefs) in PrefsCommands.h, the interpretation sheet's (language) in LanguageSheetCommands.h, the remote settings
 // window's (remoteset) in RemoteSetCommands.h, the whiteboards' (board) in BoardCommands.h, the mark tool's (marktool) in MarkToolCommands.h,
-// the documents list's (documents, docmenu, docrename, docdelete, docopen) in DocumentCommands.h. --private-server enters as after
+// the documents list's (docswitch, documents, docmenu, docrename, docdelete, docopen) in DocumentCommands.h. --private-server enters as after
 // a private server's entrance answer (login type 1, "public.cloud.type" False).
 //   chat all TEXT    types TEXT into the chat input (as a paste: cut to the message
 //                    limit) and sends it to everybody; prints "chat sent BYTES to 0"

@@ -28,6 +28,7 @@ class KQShareController final : public KQWindowController, public IShareWindow {
   void close() override;
   void showKQWindow() override { KQWindowController::showKQWindow(); }
   void languageChanged() override;
+  std::shared_ptr<IDocumentsViewCtrl> documentsVC() override { return docVC; }
 
   void meetingInfoBtnAction();
   void contactsBtnAction();

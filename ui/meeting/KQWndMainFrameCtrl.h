@@ -11,6 +11,7 @@
 //
 // Threads: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -480,6 +481,7 @@ class KQWndMainFrameCtrl final : public KQWindowController,
   void takeDataRight(uint64_t userId, const RoomUserInfoObj& local);
   IMultipleVoteManage* voteManager() const;
   std::shared_ptr<IDocumentsViewCtrl> documentsVC() const;
+  void eachDocumentsList(const std::function<void(IDocumentsViewCtrl&)>& apply) const;
   // Share menus and recording (frame/MainFrameShare.cpp, frame/MainFrameRecording.cpp).
   void showMenu(const std::shared_ptr<KQMenuController>& menu, const std::weak_ptr<KQWidgetToolBarItem>& anchor,
                 bool more);

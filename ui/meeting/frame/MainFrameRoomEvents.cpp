@@ -271,25 +271,37 @@ std::shared_ptr<IDocumentsViewCtrl> KQWndMainFrameCtrl::documentsVC() const {
   return viewCtrl_MeetingUser ? viewCtrl_MeetingUser->documentsVC() : nullptr;
 }
 
+// The member panel's list and the share window's open picker both show the room's files,
+// so each file-list event reaches both.
+void KQWndMainFrameCtrl::eachDocumentsList(const std::function<void(IDocumentsViewCtrl&)>& apply) const {
+  auto panel = documentsVC();
+  if (panel) apply(*panel);
+  auto picker = wndCtrl_Share ? wndCtrl_Share->documentsVC() : nullptr;
+  if (picker && picker != panel) apply(*picker);
+}
+
 void KQWndMainFrameCtrl::OnAddFile(Obj<FileListItemObj> item) {
-  if (auto documents = documentsVC()) documents->addDocument(item, false);
+  eachDocumentsList([&](IDocumentsViewCtrl& documents) { documents.addDocument(item, false); });
 }
 
 void KQWndMainFrameCtrl::OnDelFile(const Text& fileGuid) {
-  if (auto documents = documentsVC()) documents->deleteDocument(EventText(fileGuid), false);
+  const std::string fileId = EventText(fileGuid);
+  eachDocumentsList([&](IDocumentsViewCtrl& documents) { documents.deleteDocument(fileId, false); });
 }
 
 void KQWndMainFrameCtrl::OnAddDir(Obj<FileListItemObj> item) {
-  if (auto documents = documentsVC()) documents->addDocument(item, true);
+  eachDocumentsList([&](IDocumentsViewCtrl& documents) { documents.addDocument(item, true); });
 }
 
 void KQWndMainFrameCtrl::OnDelDir(const Text& fileGuid) {
-  if (auto documents = documentsVC()) documents->deleteDocument(EventText(fileGuid), true);
+  const std::string fileId = EventText(fileGuid);
+  eachDocumentsList([&](IDocumentsViewCtrl& documents) { documents.deleteDocument(fileId, true); });
 }
 
 void KQWndMainFrameCtrl::OnRenameRep(const Text& fileGuid, const Text& wszFileDisaplayName, uint16_t /*wResult*/) {
-  // The list shows the name the room now reports, whatever the result of the request.
-  if (auto documents = documentsVC()) documents->renameRep(EventText(fileGuid), EventText(wszFileDisaplayName));
+  // The lists show the name the room now reports, whatever the result of the request.
+  const std::string fileId = EventText(fileGuid), name = EventText(wszFileDisaplayName);
+  eachDocumentsList([&](IDocumentsViewCtrl& documents) { documents.renameRep(fileId, name); });
 }
 
 void KQWndMainFrameCtrl::OnUserGroupStateMsg(UInt userId, uint8_t bState) {

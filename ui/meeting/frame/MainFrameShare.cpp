@@ -1,6 +1,9 @@
 // The share, more and translation pop-up menus and the shares behind them: desktop
 // hosting and its window moves, a new whiteboard, a picture or document, a new vote,
 // and the chat pop-out of the full-screen layout.
+#include <filesystem>
+#include <system_error>
+
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSImage.h"
@@ -319,6 +322,17 @@ void KQWndMainFrameCtrl::documentShareImp() {
 }
 
 void KQWndMainFrameCtrl::sharePickedFile(const std::string& path) {
+  // A path typed into the chooser may name nothing: say so and open nothing, rather than
+  // an empty board titled with the path.
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) {
+    UiLogLine("sharePickedFile: %s is not a readable file", path.c_str());
+    std::string message = ShareText("shareFileNotFound");
+    const size_t slot = message.find("%@");
+    if (slot != std::string::npos) message.replace(slot, 2, std::filesystem::path(path).filename().string());
+    const std::string button = ShareText("mainframeWnd_btn_IKnow");
+    return sheetMsg(message, &button, std::static_pointer_cast<NSResponder>(NSObject::shared_from_this()), "onIKnow");
+  }
   IFileModel* files = MeetingServices::fileModel();
   const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
   const std::string extension =

@@ -159,8 +159,11 @@ void KQViewMeetingUserCtrl::initSubviews() {
   m_documentsView->setHidden(true);
 
   docOrUserSwitch->setTagId(kDocSwitchTag);
-  auto users = docOrUserSwitch->addItem(long(kWidth));
+  // The two items share the panel's width, users left and documents right, so a member
+  // reaches the room's documents tree from the panel itself.
+  auto users = docOrUserSwitch->addItem(long(kWidth) / 2);
   userSwitchItem = users;
+  docSwitchItem = docOrUserSwitch->addItem(long(kWidth) - long(kWidth) / 2);
   for (const auto& item : {users, docSwitchItem.lock()}) {
     if (!item) continue;
     item->setText(memberText(item == users ? "meetingUserView_lab_Title" : "meetingUserView_document"));

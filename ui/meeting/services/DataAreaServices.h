@@ -18,6 +18,7 @@ class NSTextField;
 class NSView;
 class NSWindow;
 class FileListItemObj;
+class IDocumentsViewCtrl;
 class OperateRightsDataObj;
 class RoomWndStateObj;
 class VoteInfoObj;
@@ -132,6 +133,8 @@ class IShareWindow {
   virtual void close() {}
   virtual void showKQWindow() = 0;
   virtual void languageChanged() = 0;
+  // The open picker's documents list, which the room's file-list events reach too.
+  virtual std::shared_ptr<IDocumentsViewCtrl> documentsVC() { return nullptr; }
 };
 
 // KQRecordingToolItem: pause/resume and stop buttons and the elapsed-time label.
