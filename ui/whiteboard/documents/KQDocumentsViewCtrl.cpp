@@ -71,6 +71,14 @@ void KQDocumentsViewCtrl::install() {
 
 KQDocumentsViewCtrl::~KQDocumentsViewCtrl() {
   if (m_menuCtr && m_menuCtr->isWindowLoaded()) m_menuCtr->window()->close();
+  ReleaseTree();
+}
+
+// A server's list may loop (a folder inside its own child), and the nodes hold their
+// children: the links are cut before the nodes are let go, or a loop would keep them.
+void KQDocumentsViewCtrl::ReleaseTree() {
+  for (const auto& node : m_fileListModel) node->childNodes.clear();
+  if (m_rootItem) m_rootItem->childNodes.clear();
 }
 
 // The view ----------------------------------------------------------------------------------
@@ -119,6 +127,7 @@ void KQDocumentsViewCtrl::ExpandRoot() {
 // The tree ----------------------------------------------------------------------------------
 
 void KQDocumentsViewCtrl::initFileListModel() {
+  ReleaseTree();
   m_fileListModel.clear();
   auto files = NSMutableArray::make();
   if (auto* data = ConfDataContainerAdaptor::getInstance()) data->getRooFilemList(files.get());
@@ -222,6 +231,7 @@ void KQDocumentsViewCtrl::deleteDocument(const std::string& guid, bool) {
   std::erase_if(m_fileListModel,
                 [&](const auto& each) { return std::find(gone.begin(), gone.end(), each) != gone.end(); });
   std::erase(folder->childNodes, node);
+  for (const auto& each : gone) each->childNodes.clear();  // a loop among them would keep them
   ReloadNode(folder);
 }
 

@@ -92,6 +92,7 @@ class KQDocumentsViewCtrl final : public KQViewController,
  private:
   void initMenuController();
   std::shared_ptr<FileItemsModel> FindNode(const std::string& guid) const;
+  void ReleaseTree();
   void ReloadNode(const std::shared_ptr<FileItemsModel>& node);
   void ExpandRoot();
   std::shared_ptr<FileItemsModel> NodeAtRow(long row) const;
