@@ -19,6 +19,7 @@
 #include "clientcommon/onlinemanager/OnlineManager.h"
 #include "tests/homecontacts/ContactsFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RoomScripts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/UiFakes.h"
@@ -184,15 +185,7 @@ TEST_F(ContactsCall, TheTablesInviteRingsTwoMeetinguiOneAcceptsWithJoinType1TheO
   ASSERT_NE(m_cpPort, 0) << Out("cp");
   // The room names the access point as its AV server, so the accepted call's entry comes
   // through to the meeting window.
-  std::string script;
-  std::istringstream join(JoinScript());
-  for (std::string line; std::getline(join, line);) {
-    if (line.find("<cmd id=\"6601\"") != std::string::npos)
-      line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
-                                        "1111-2222-33334444abcd}\"/><Addr val=\"" + CpLink() + "\"/></AVServer>");
-    script += line + "\n";
-  }
-  testsupport::WriteFile(m_dir / "room.script", script);
+  testsupport::WriteFile(m_dir / "room.script", testsupport::WithAvServer(JoinScript(), CpLink()));
   auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                            m_dir / "room.script", "--room"});
   m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);

@@ -299,6 +299,22 @@ class Program : public ::testing::Test {
     return id;
   }
 
+  // The first visible window of the home window's width, once the display has settled.
+  void FirstHomeWidthWindow(std::string* id) {
+    const std::string where = dir / "where.txt";
+    ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
+                              "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
+        << testsupport::ReadFile(where);
+    *id = testsupport::ReadFile(where);
+    *id = id->substr(0, id->find('\n'));
+    ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
+  }
+  // Moves the pointer to (x, y) of the window and runs `then` there; xdotool's exit code.
+  int PointAt(const std::string& window, int x, int y, const std::string& then) {
+    return OnDisplay("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + then,
+                     dir / "xdotool.txt");
+  }
+
   void OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns);
   void SignUpInsideTheNamespace();
   // A front reply listing the fleet's room, the route it answers and the clicks on the
@@ -313,11 +329,7 @@ class Program : public ::testing::Test {
     std::function<void(testsupport::LoginFleet& fleet)> prepare = nullptr;
   };
   void EnterTheFleetsRoomFrom(const HomeRowRoad& road);
-  int ClickOn(const std::string& window, int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                         " click 1",
-                     dir / "xdotool.txt");
-  }
+  int ClickOn(const std::string& window, int x, int y) { return PointAt(window, x, y, " click 1"); }
   void KeepPicture(const std::string& name) {
     const std::string shot = dir / name;
     EXPECT_EQ(OnDisplay("sleep 1; import -window root '" + shot + "'", dir / "import.txt"), 0)
@@ -730,10 +742,7 @@ TEST_F(Program, APrivateSignInReachesTheFileTabWhoseTilesPlayAndShareOnScreen) {
   const std::string id = OnlyWindowOfWidth(960);
   ASSERT_FALSE(id.empty()) << "no home window on screen";
   ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
-  auto click = [&](int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
-                     dir / "xdotool.txt");
-  };
+  auto click = [&](int x, int y) { return ClickOn(id, x, y); };
   auto asked = [&] {
     size_t count = 0;
     for (const auto& request : fleet.Front().Rest().Requests())
@@ -945,17 +954,9 @@ TEST_F(Program, WithPresenceTheContactsTabUnfoldsTheGroupsAndOpensTheGroupWindow
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
-  auto click = [&](int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
-                     dir / "xdotool.txt");
-  };
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(FirstHomeWidthWindow(&id));
+  auto click = [&](int x, int y) { return ClickOn(id, x, y); };
   auto groupQueries = [&] {
     size_t count = 0;
     for (const auto& request : fleet.Front().Rest().Requests())
@@ -1013,17 +1014,9 @@ TEST_F(Program, WithPresenceAGroupRowsEditButtonOpensTheGroupWindowForThatGroupO
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
-  auto move = [&](int x, int y, const std::string& then) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + then,
-                     dir / "xdotool.txt");
-  };
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(FirstHomeWidthWindow(&id));
+  auto move = [&](int x, int y, const std::string& then) { return PointAt(id, x, y, then); };
   auto asked = [&](const std::string& part) {
     size_t count = 0;
     for (const auto& request : fleet.Front().Rest().Requests())
@@ -1109,17 +1102,9 @@ TEST_F(Program, WithPresenceTheDepartmentsEntryUnfoldsTheCompanysTreeOnScreen) {
   testsupport::ChildProcess running(FleetCommand(fleet, {}, {AccountLink(fleet)}), output);
   ASSERT_TRUE(testsupport::WaitForFileText(output, "launched", kRunMs)) << testsupport::ReadFile(output);
   ASSERT_TRUE(WaitForLogText("home window shown")) << Logs() << fleet.RoomServerOutput();
-  const std::string where = dir / "where.txt";
-  ASSERT_TRUE(WaitOnDisplay("for w in $(xdotool search --onlyvisible --name ''); do xwininfo -id $w | grep -q "
-                            "'Width: 960$' && echo $w; done > '" + where + "'; test $(wc -l < '" + where + "') -ge 1"))
-      << testsupport::ReadFile(where);
-  std::string id = testsupport::ReadFile(where);
-  id = id.substr(0, id.find('\n'));
-  ASSERT_TRUE(WaitOnDisplay("sleep 2")) << "settle";
-  auto click = [&](int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
-                     dir / "xdotool.txt");
-  };
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(FirstHomeWidthWindow(&id));
+  auto click = [&](int x, int y) { return ClickOn(id, x, y); };
   auto asked = [&] {
     size_t count = 0;
     for (const auto& request : fleet.Front().Rest().Requests())
@@ -1217,10 +1202,6 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
     id.erase(id.find_last_not_of("\n") + 1);
     return id;
   };
-  const auto click = [&](const std::string& id, int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
-                     dir / "xdotool.txt");
-  };
   const std::string home = windowOfWidth(960);
   ASSERT_FALSE(home.empty()) << "no home window on screen";
   // A picture of the screen, kept beside CORVA_KEEP_PICTURES when it is set.
@@ -1240,7 +1221,7 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   for (int waited = 0; waited < kProgramWaitMs && asked("INTERFACE_MEETING_FUNCTION") == 0; waited += 100)
     testsupport::WaitForFileText("/dev/null", "never", 100);
   testsupport::WaitForFileText("/dev/null", "never", 1000);
-  ASSERT_EQ(click(home, 290, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(home, 290, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(testsupport::WaitForFileText(output, "joined room " + std::to_string(fleet.Room()) + " with ", kRunMs))
       << testsupport::ReadFile(output) << Logs();
   // One creation, of type 2, with nobody invited.
@@ -1275,12 +1256,12 @@ TEST_F(Program, MeetNowClickedOnTheHomePageEntersTheFleetsRoomAndLeavingReturnsH
   keep("meet-now-meeting.png");
   // Leave, at the right of the toolbar over the status bar: 120 from the window's right,
   // 57 from its bottom.
-  ASSERT_EQ(click(meeting, meetingWidth - 120, meetingHeight - 57), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(meeting, meetingWidth - 120, meetingHeight - 57), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   const std::string exitWindow = windowOfWidth(int(ExitWindowController::kWidth));
   keep("meet-now-exit.png");
   ASSERT_FALSE(exitWindow.empty()) << "no exit window";
   // Leave, in the middle of the exit window.
-  ASSERT_EQ(click(exitWindow, 150, 150), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(exitWindow, 150, 150), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   EXPECT_TRUE(testsupport::WaitForFileText(output, "left\n", kProgramWaitMs)) << testsupport::ReadFile(output);
   EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window comes back";
   for (int waited = 0; waited < kProgramWaitMs && Occurrences(testsupport::ReadFile(output), signedIn) < 2;
@@ -1697,10 +1678,6 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
     id.erase(id.find_last_not_of("\n") + 1);
     return id;
   };
-  const auto click = [&](const std::string& id, int x, int y) {
-    return OnDisplay("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1",
-                     dir / "xdotool.txt");
-  };
   std::string alert = alertWindow();
   ASSERT_FALSE(alert.empty()) << "no network-lost alert";
   EXPECT_TRUE(testsupport::WaitForFileText(
@@ -1708,25 +1685,25 @@ void Program::OfflineJoinInsideTheNamespace(const testsupport::NetNamespace& ns)
       << testsupport::ReadFile(output);
   keep("offline-home.png");
   // Its OK, at the alert's bottom right.
-  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
   // The instant meeting row's join: the alert again, over the home window that stays.
-  ASSERT_EQ(click(home, kRowJoinX, kFirstRowY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(home, kRowJoinX, kFirstRowY), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   alert = alertWindow();
   keep("offline-row-alert.png");
   ASSERT_FALSE(alert.empty()) << "the row's join is told the network is not there";
   EXPECT_TRUE(WaitOnDisplay("xwininfo -id " + home + " | grep -q IsViewable")) << "the home window stays";
   EXPECT_EQ(LogTextCount("CStartupRoomAction::Excute"), 0) << "no room was entered";
-  ASSERT_EQ(click(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(alert, 355, 124), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_TRUE(WaitOnDisplay("! xwininfo -id " + alert + " | grep -q IsViewable")) << "OK closes the alert";
   // Join a meeting; in its pane the room number, then the pane's join button.
-  ASSERT_EQ(click(home, 134, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(home, 134, 225), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   testsupport::WaitForFileText("/dev/null", "never", 500);
-  ASSERT_EQ(click(home, 480, 149), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(home, 480, 149), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   ASSERT_EQ(OnDisplay("xdotool type --delay 50 " + std::to_string(fleet.Room()), dir / "xdotool.txt"), 0)
       << testsupport::ReadFile(dir / "xdotool.txt");
   keep("offline-join-pane.png");
-  ASSERT_EQ(click(home, 480, 266), 0) << testsupport::ReadFile(dir / "xdotool.txt");
+  ASSERT_EQ(ClickOn(home, 480, 266), 0) << testsupport::ReadFile(dir / "xdotool.txt");
   alert = alertWindow();
   keep("offline-join-alert.png");
   EXPECT_FALSE(alert.empty()) << "the join is told the network is not there";

@@ -20,6 +20,7 @@
 #include "clientcommon/onlinemanager/JsonSerialization.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/JwpListenerRecorder.h"
+#include "tests/support/RoomScripts.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/XvfbServer.h"
@@ -111,16 +112,8 @@ class CallInvitation : public ::testing::Test {
   }
   // The room script: join.script whose room names the access point as its AV server.
   void WriteRoomScript() {
-    std::string script;
-    std::istringstream join(JoinScript());
-    for (std::string line; std::getline(join, line);) {
-      if (line.find("<cmd id=\"6601\"") != std::string::npos)
-        line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
-                                          "1111-2222-33334444abcd}\"/><Addr val=\"TCP:127.0.0.1:" +
-                                              std::to_string(m_cpPort) + ";\"/></AVServer>");
-      script += line + "\n";
-    }
-    testsupport::WriteFile(m_dir / "room.script", script);
+    testsupport::WriteFile(m_dir / "room.script",
+                           testsupport::WithAvServer(JoinScript(), "TCP:127.0.0.1:" + std::to_string(m_cpPort) + ";"));
   }
   bool WaitFor(const std::string& name, const std::string& text) {
     return testsupport::WaitForFileText(m_dir / (name + ".out"), text, kWaitMs);
@@ -142,16 +135,7 @@ TEST_F(CallInvitation, TwoCalleesRingOneAcceptsIntoTheRoomWithJoinType1TheOtherR
   ASSERT_NE(m_cpPort, 0) << Out("cp");
   // The room names the access point as its AV server, so an accepted call's entry comes
   // through to the meeting window.
-  std::string script;
-  std::istringstream join(JoinScript());
-  for (std::string line; std::getline(join, line);) {
-    if (line.find("<cmd id=\"6601\"") != std::string::npos)
-      line.insert(line.rfind("</cmd>"), "<AVServer><AppID val=\"1\"/><CheckCode val=\"77\"/><Guid val=\"{0a1b2c3d-0000-"
-                                        "1111-2222-33334444abcd}\"/><Addr val=\"TCP:127.0.0.1:" +
-                                            std::to_string(m_cpPort) + ";\"/></AVServer>");
-    script += line + "\n";
-  }
-  testsupport::WriteFile(m_dir / "room.script", script);
+  WriteRoomScript();
   auto room = Run("room", {CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec", "2", "--script",
                            m_dir / "room.script", "--room"});
   m_roomPort = testsupport::WaitForListeningPort(m_dir / "room.out", 10000);

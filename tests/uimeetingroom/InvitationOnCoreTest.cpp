@@ -151,21 +151,7 @@ TEST(InvitationOnCore, OkWithThreeChosenAddsThemToTheRoomInvitesThemAndClosesThe
   // The meeting window, as the program makes it, with the invitation window behind its item.
   MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
   MainFrameClass frames;
-  frames.install();
-  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}));
-  KQWndStartupRoomCtrl::install();
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(
-      "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", fleet->Room(), "alice", fleet->RoomPassword()));
-  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
-  startup->setIsReconnectModel(false);
-  startup->showKQWindow();
-  startup->startupMeetingRoom();
-  ASSERT_TRUE(NSRunLoop::runUntil(
-      [] {
-        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
-               KQWndMainFrameCtrl::instance()->window()->isVisible();
-      },
-      kInviteWaitMs))
+  ASSERT_TRUE(oncore::EnterFleetRoom(frames, std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}), kInviteWaitMs))
       << fleet->RoomServerOutput();
   // A private deployment's login: the window shows the contacts page alone (the meeting
   // information page is the public cloud's web page).
@@ -293,21 +279,7 @@ TEST(InvitationOnCore, TheMeetingInformationPagesStartMeetingInTheMeetingAnswers
       });
   MeetingServices::setInvitationWindowMaker([] { return KQInvitationController::make(); });
   MainFrameClass frames;
-  frames.install();
-  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}));
-  KQWndStartupRoomCtrl::install();
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(
-      "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", fleet->Room(), "alice", fleet->RoomPassword()));
-  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
-  startup->setIsReconnectModel(false);
-  startup->showKQWindow();
-  startup->startupMeetingRoom();
-  ASSERT_TRUE(NSRunLoop::runUntil(
-      [] {
-        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
-               KQWndMainFrameCtrl::instance()->window()->isVisible();
-      },
-      kInviteWaitMs))
+  ASSERT_TRUE(oncore::EnterFleetRoom(frames, std::make_unique<testsupport::StartupFrontPeers>([](NSInteger, const std::string&) {}), kInviteWaitMs))
       << fleet->RoomServerOutput();
   EXPECT_EQ(home->step, IHomeWindow::kStepInMeeting) << "the meeting window tells the step";
   auto meeting = KQWndMainFrameCtrl::instance();

@@ -39,23 +39,11 @@ TEST(MeetingWindowsOnCore, LeavingTearsDownEverythingTheMeetingMadeAndResetsTheR
   // The windows' texts are measured without fontconfig, as in the other window suites.
   TextSystem::useFixedMetrics();
   MainFrameClass frames;
-  frames.install();
   std::vector<NSInteger> codes;
-  KQWndStartupRoomCtrl::setPeers(std::make_unique<testsupport::StartupFrontPeers>(
-      [&codes](NSInteger code, const std::string&) { codes.push_back(code); }));
-  KQWndStartupRoomCtrl::install();
-  ASSERT_TRUE(testsupport::StartupFrontService::cacheRoomLogin(
-      "TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";", fleet->Room(), "alice", fleet->RoomPassword()));
-  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
-  startup->setIsReconnectModel(false);
-  startup->showKQWindow();
-  startup->startupMeetingRoom();
-  ASSERT_TRUE(NSRunLoop::runUntil(
-      [] {
-        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
-               KQWndMainFrameCtrl::instance()->window()->isVisible();
-      },
-      kEnterWaitMs))
+  ASSERT_TRUE(oncore::EnterFleetRoom(frames,
+                                     std::make_unique<testsupport::StartupFrontPeers>(
+                                         [&codes](NSInteger code, const std::string&) { codes.push_back(code); }),
+                                     kEnterWaitMs))
       << fleet->RoomServerOutput();
   EXPECT_EQ(codes.back(), 5);
   EXPECT_NE(RunInfoValue("configRoomSrvAddr"), ";") << "the run information names the room server while in it";

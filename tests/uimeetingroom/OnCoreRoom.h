@@ -44,6 +44,28 @@ inline bool RegisterCompanyRoomFleet(const std::string& confserverPath) {
   return testsupport::RegisterFrontClientFleet(confserverPath, [](const std::string& script) { return CompanyRoom(script); });
 }
 
+// Enters the fleet's room as alice through the start-up window with these peers;
+// whether the meeting window shows within waitMs.
+inline bool EnterFleetRoom(MainFrameClass& frames, std::unique_ptr<StartupRoomPeers> peers, uint32_t waitMs) {
+  auto* fleet = testsupport::FrontClientFleet::fleet;
+  frames.install();
+  KQWndStartupRoomCtrl::setPeers(std::move(peers));
+  KQWndStartupRoomCtrl::install();
+  if (!testsupport::StartupFrontService::cacheRoomLogin("TCP:127.0.0.1:" + std::to_string(fleet->RoomServerPort()) + ";",
+                                                        fleet->Room(), "alice", fleet->RoomPassword()))
+    return false;
+  IStartupRoomWindow* startup = UiServices::startupRoomWindow();
+  startup->setIsReconnectModel(false);
+  startup->showKQWindow();
+  startup->startupMeetingRoom();
+  return NSRunLoop::runUntil(
+      [] {
+        return KQWndMainFrameCtrl::bExistInstance() && KQWndMainFrameCtrl::instance()->window() &&
+               KQWndMainFrameCtrl::instance()->window()->isVisible();
+      },
+      waitMs);
+}
+
 // The login lines of the join script (30000, 30004); empty when it cannot be read.
 inline std::string JoinScriptLogin() {
   std::ifstream join(std::string(CORVA_TEST_DATA) + "/confserver/join.script");

@@ -25,6 +25,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/UiFakes.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/webbridgelive/LiveWebKit.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/cache/KQDataManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -41,12 +42,7 @@ using Detail = KQScheduleMeetingDetailViewController;
 constexpr uint32_t kWaitMs = 20000;
 constexpr const char* kToken = "live-tok-4242";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using livewebkit::ReadFile;
 
 class JoinStore final : public IMeetingDataStore {
  public:
@@ -69,13 +65,8 @@ class JoinStore final : public IMeetingDataStore {
 class WebBridgeLive : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    xvfb = new testsupport::XvfbServer("1024x768x24");
+    installed = livewebkit::StartOnXvfb(&xvfb);
     if (xvfb->display().empty()) return;
-    ::setenv("DISPLAY", xvfb->display().c_str(), 1);
-    // The web process's sandbox cannot start as root: the tests alone turn it off.
-    if (::geteuid() == 0) ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    std::string reason;
-    installed = platform::InstallWebKitGtkBackend(&reason);
     nginx = new testsupport::NginxServer();
     for (const char* name : {"meetingDetail.html", "framed.html", "hostile.html", "away.html"}) {
       nginx->AddFile(std::string("/web/") + name, ReadFile(std::string(CORVA_SOURCE_DIR) + "/tests/data/web/" + name));

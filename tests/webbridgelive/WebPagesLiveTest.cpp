@@ -28,6 +28,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/webbridgelive/LiveWebKit.h"
 #include "ui/app/GlobalMethods.h"
 #include "ui/app/front/MeetingFrontManager.h"
 #include "ui/app/front/MeetingFrontService.h"
@@ -44,12 +45,7 @@ constexpr uint32_t kWaitMs = 20000;
 constexpr const char* kToken = "live-tok-9191";
 constexpr const char* kHomepage = "http://front.test/kqapi";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using livewebkit::ReadFile;
 
 // jq's output of the filter over the JSON text.
 std::string Jq(const std::string& json, const std::string& filter) {
@@ -76,13 +72,8 @@ std::string Quoted(const std::string& text) {
 class WebPagesLive : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    xvfb = new testsupport::XvfbServer("1024x768x24");
+    installed = livewebkit::StartOnXvfb(&xvfb);
     if (xvfb->display().empty()) return;
-    ::setenv("DISPLAY", xvfb->display().c_str(), 1);
-    // The web process's sandbox cannot start as root: the tests alone turn it off.
-    if (::geteuid() == 0) ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    std::string reason;
-    installed = platform::InstallWebKitGtkBackend(&reason);
     server = new testsupport::FakeHttpServer();
     for (const char* page : {"register", "roomInfo", "fileShare"}) {
       const std::string body = ReadFile(std::string(CORVA_SOURCE_DIR) + "/tests/data/web/" + page + ".html");

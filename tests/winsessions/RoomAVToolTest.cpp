@@ -30,6 +30,19 @@ namespace avtool {
 constexpr uint32_t kA = 5002;
 constexpr uint32_t kB = 5003;
 
+// Asks the core for a member's parameters ("aparams 5002") and expects the answer's line
+// in its output to name the device.
+void ExpectParamsNaming(const testsupport::ChildProcess& core, const std::string& out, const std::string& ask,
+                        const std::string& answer, const std::string& device) {
+  Say(core, ask);
+  ASSERT_TRUE(testsupport::WaitForFileText(out, answer, 10000)) << testsupport::ReadFile(out);
+  std::istringstream lines(testsupport::ReadFile(out));
+  std::string line;
+  while (std::getline(lines, line) && line.find(answer) == std::string::npos) {
+  }
+  EXPECT_NE(line.find(device), std::string::npos) << line;
+}
+
 class RoomAVTool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -322,18 +335,8 @@ TEST_F(RoomAVToolMedia, TwoWindowsMembersAndTheMacCoreInOneRoom) {
   EXPECT_TRUE(Sent(6518).empty()) << "A's queries carried the SVC mark";
   ASSERT_EQ(Reached(2, [&] { return ToA(6720); }), 2u) << "one answer per query";
 
-  const auto lineOf = [&](const std::string& start) {
-    std::istringstream lines(testsupport::ReadFile(macOut));
-    for (std::string line; std::getline(lines, line);)
-      if (line.find(start) != std::string::npos) return line;
-    return std::string();
-  };
-  Say(*core, "vparams 5003");
-  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnVideoParamRep", 10000)) << testsupport::ReadFile(macOut);
-  EXPECT_NE(lineOf("OnVideoParamRep").find("smptebars"), std::string::npos) << lineOf("OnVideoParamRep");
-  Say(*core, "aparams 5002");
-  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnAudioParamRep", 10000)) << testsupport::ReadFile(macOut);
-  EXPECT_NE(lineOf("OnAudioParamRep").find("Virtual room audio"), std::string::npos) << lineOf("OnAudioParamRep");
+  ASSERT_NO_FATAL_FAILURE(ExpectParamsNaming(*core, macOut, "vparams 5003", "OnVideoParamRep", "smptebars"));
+  ASSERT_NO_FATAL_FAILURE(ExpectParamsNaming(*core, macOut, "aparams 5002", "OnAudioParamRep", "Virtual room audio"));
 
   Say(*b, "camera-remove smptebars");
   ASSERT_TRUE(testsupport::WaitForFileText(bOut, "OnVideoDeviceChange added 0 removed 1", 10000))
@@ -365,18 +368,8 @@ TEST_F(RoomAVTool, TheMacCoreReadsTheWindowsMembersDeviceNames) {
       testsupport::ChildOptions{macOut, false, true});
   ASSERT_TRUE(testsupport::WaitForFileText(macOut, "in the meeting as user 5001", 20000)) << testsupport::ReadFile(macOut);
   ASSERT_TRUE(testsupport::WaitForFileText(aOut, "OnUserEnter 5001", 10000)) << testsupport::ReadFile(aOut);
-  const auto lineOf = [&](const std::string& start) {
-    std::istringstream lines(testsupport::ReadFile(macOut));
-    for (std::string line; std::getline(lines, line);)
-      if (line.find(start) != std::string::npos) return line;
-    return std::string();
-  };
-  Say(*core, "aparams 5002");
-  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnAudioParamRep", 10000)) << testsupport::ReadFile(macOut);
-  EXPECT_NE(lineOf("OnAudioParamRep").find("Virtual room audio"), std::string::npos) << lineOf("OnAudioParamRep");
-  Say(*core, "vparams 5002");
-  ASSERT_TRUE(testsupport::WaitForFileText(macOut, "OnVideoParamRep", 10000)) << testsupport::ReadFile(macOut);
-  EXPECT_NE(lineOf("OnVideoParamRep").find("smptebars"), std::string::npos) << lineOf("OnVideoParamRep");
+  ASSERT_NO_FATAL_FAILURE(ExpectParamsNaming(*core, macOut, "aparams 5002", "OnAudioParamRep", "Virtual room audio"));
+  ASSERT_NO_FATAL_FAILURE(ExpectParamsNaming(*core, macOut, "vparams 5002", "OnVideoParamRep", "smptebars"));
   Say(*core, "leave");
   EXPECT_EQ(core->Wait(20000), 0) << testsupport::ReadFile(macOut);
 }

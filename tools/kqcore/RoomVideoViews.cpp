@@ -28,6 +28,22 @@ bool ParseRect(const std::string& text, int32_t* x, int32_t* y, int32_t* w, int3
   return std::sscanf(text.c_str(), "%d,%d,%d,%d%c", x, y, w, h, &end) == 4 && *w >= 0 && *h >= 0;
 }
 
+// The view of the member's media over the rect ("X,Y,W,H") of the window; false on a bad rect.
+bool ViewOver(const std::string& rect, uint32_t user, uint8_t mediaId, uint32_t owner, void* window,
+              meetingcore::VideoViewInfo* view) {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (!ParseRect(rect, &x, &y, &w, &h)) return false;
+  view->userId = user;
+  view->mediaId = mediaId;
+  view->ownerId = owner;
+  view->window = window;
+  view->left = x;
+  view->top = y;
+  view->right = x + w;
+  view->bottom = y + h;
+  return true;
+}
+
 void Print(const char* format, unsigned a, unsigned b, unsigned c) {
   std::printf(format, a, b, c);
   std::printf("\n");
@@ -110,17 +126,8 @@ bool RoomVideoViews::Run(const std::string& op, std::istream& in, bool* ok) {
 
 bool RoomVideoViews::View(uint32_t user, uint8_t mediaId, uint32_t owner, const std::string& rect) {
   meetingcore::AVShareComponent* av = AVShare(m_room);
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  if (!av || !ParseRect(rect, &x, &y, &w, &h) || m_views.count({user, mediaId})) return false;
   meetingcore::VideoViewInfo view;
-  view.userId = user;
-  view.mediaId = mediaId;
-  view.ownerId = owner;
-  view.window = m_window;
-  view.left = x;
-  view.top = y;
-  view.right = x + w;
-  view.bottom = y + h;
+  if (!av || !ViewOver(rect, user, mediaId, owner, m_window, &view) || m_views.count({user, mediaId})) return false;
   if (!av->CreateRemoteVideoView(&view, nullptr)) return false;
   view.show = 1;
   av->ShowVideoView(&view);
@@ -132,17 +139,8 @@ bool RoomVideoViews::View(uint32_t user, uint8_t mediaId, uint32_t owner, const 
 
 bool RoomVideoViews::OpenVideo(uint32_t user, uint8_t mediaId, uint32_t owner, const std::string& rect) {
   auto* video = dynamic_cast<meetingcore::IMeetingVideoShareAction*>(m_room->GetAction(16));
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  if (!video || !ParseRect(rect, &x, &y, &w, &h) || m_actionViews.count({user, mediaId})) return false;
   meetingcore::VideoViewInfo view;
-  view.userId = user;
-  view.mediaId = mediaId;
-  view.ownerId = owner;
-  view.window = m_window;
-  view.left = x;
-  view.top = y;
-  view.right = x + w;
-  view.bottom = y + h;
+  if (!video || !ViewOver(rect, user, mediaId, owner, m_window, &view) || m_actionViews.count({user, mediaId})) return false;
   view.show = 1;
   if (!video->OpenVideoView(&view, nullptr)) return false;
   video->ShowVideoView(&view);
@@ -164,17 +162,8 @@ bool RoomVideoViews::CloseVideo(uint32_t user, uint8_t mediaId) {
 bool RoomVideoViews::RecvShare(uint32_t user, uint8_t audioId, uint32_t owner, const std::string& rect) {
   auto* share = dynamic_cast<meetingcore::IMeetingMediaShareAction*>(m_room->GetAction(12));
   meetingcore::AVShareComponent* av = AVShare(m_room);
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  if (!share || !av || !ParseRect(rect, &x, &y, &w, &h) || m_views.count({user, kShareMediaId})) return false;
   meetingcore::VideoViewInfo view;
-  view.userId = user;
-  view.mediaId = kShareMediaId;
-  view.ownerId = owner;
-  view.window = m_window;
-  view.left = x;
-  view.top = y;
-  view.right = x + w;
-  view.bottom = y + h;
+  if (!share || !av || !ViewOver(rect, user, kShareMediaId, owner, m_window, &view) || m_views.count({user, kShareMediaId})) return false;
   const WBASE_NOTIFY target{};
   share->RecvMediaShare(&view, audioId, &target);
   if (view.renderId != 0) {

@@ -11,6 +11,7 @@
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/meeting/KQWndMainFrameCtrl.h"
+#include "ui/meeting/services/MeetingServices.h"
 
 namespace {
 
@@ -137,6 +138,41 @@ std::shared_ptr<KQXImageButton> KQBaseToolView::MakeFixedButton() {
   button->setAction("fixedBtnAction");
   if (WindowFixedSelected()) button->setSelected(true);
   return button;
+}
+
+std::shared_ptr<KQXImageButton> KQBaseToolView::MakeMarkButton() {
+  auto button = KQXImageButton::make("", std::string("ctrlbar_marking"));
+  button->setImageNameWithPress(std::string("ctrlbar_marking_focus"), std::nullopt);
+  button->setImageNameWithDisable(std::string("ctrlbar_marking_disable"));
+  button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  button->setAction("markBtnAction");
+  if (MarkToolShown()) button->setSelected(true);
+  return button;
+}
+
+std::shared_ptr<KQXImageButton> KQBaseToolView::MakeScaleButton() {
+  auto button = KQXImageButton::make("vncView_ScaleMenu_Auto", std::string());
+  auto white = kq_rgbByHexString("FFFFFF");
+  button->setTextSelectedColor(white, white);
+  button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  button->setAction("windowScaleBtnAction");
+  return button;
+}
+
+std::shared_ptr<NSView> KQBaseToolView::PlaceStopAndSwitch(double gap) {
+  constexpr double kSwitchGap = 15;
+  stopShareBtn = MakeStopButton("mainmenu_MenuItem_StopShare");
+  m_stopLeft = Place(stopShareBtn, nullptr, kStopLeft, kStopSize, &m_stopWidth);
+  switchBtn = MakeSwitchButton();
+  Place(switchBtn, stopShareBtn, kSwitchGap, kSmallSize);
+  auto line = makeLineView();
+  Place(line, switchBtn, gap, kLineSize);
+  return line;
+}
+
+bool KQBaseToolView::MarkToolShown() {
+  auto* markTool = MeetingServices::markToolWhiteBoard();
+  return markTool && markTool->bShowMarkTool();
 }
 
 std::shared_ptr<NSLayoutConstraint> KQBaseToolView::Place(const std::shared_ptr<NSView>& element,

@@ -78,6 +78,12 @@ class KQBaseToolView : public NSView {
   std::shared_ptr<KQXImageButton> MakeStopButton(const std::string& titleKey);
   std::shared_ptr<KQXImageButton> MakeSwitchButton();
   std::shared_ptr<KQXImageButton> MakeFixedButton();
+  // The mark button of the whiteboard tools, selected while the mark tool shows.
+  std::shared_ptr<KQXImageButton> MakeMarkButton();
+  std::shared_ptr<KQXImageButton> MakeScaleButton();
+  // Makes and places the stop and switch buttons and the line after them; answers the line.
+  std::shared_ptr<NSView> PlaceStopAndSwitch(double gap);
+  static bool MarkToolShown();
   // Adds the element centred vertically, its left edge `gap` right of the previous
   // element's right edge (of the panel's left edge without one); answers that constraint.
   // Its width constraint goes to *width when asked for.

@@ -4,20 +4,13 @@
 
 #include "ui/bridges/permissions/PermissionHelpers.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
-#include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQNotificationNames.h"
-#include "ui/meeting/services/MeetingServices.h"
 
 namespace {
 
 constexpr NSSize kScaleSize{66, 24};
-constexpr double kSwitchGap = 15, kElementGap = 10, kColorGap = 20;
+constexpr double kElementGap = 10, kColorGap = 20;
 constexpr std::array<const char*, 6> kColours = {"white", "lightgreen", "lightyellow", "lightblue", "pink", "black"};
-
-bool MarkToolShown() {
-  auto* markTool = MeetingServices::markToolWhiteBoard();
-  return markTool && markTool->bShowMarkTool();
-}
 
 }  // namespace
 
@@ -28,19 +21,8 @@ void KQWhiteBoardToolView::setupUI() {
   ApplyLook(kWidth);
   auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
 
-  stopShareBtn = MakeStopButton("mainmenu_MenuItem_StopShare");
-  m_stopLeft = Place(stopShareBtn, nullptr, kStopLeft, kStopSize, &m_stopWidth);
-  switchBtn = MakeSwitchButton();
-  Place(switchBtn, stopShareBtn, kSwitchGap, kSmallSize);
-  auto line1 = makeLineView();
-  Place(line1, switchBtn, kElementGap, kLineSize);
-
-  markBtn = KQXImageButton::make("", std::string("ctrlbar_marking"));
-  markBtn->setImageNameWithPress(std::string("ctrlbar_marking_focus"), std::nullopt);
-  markBtn->setImageNameWithDisable(std::string("ctrlbar_marking_disable"));
-  markBtn->setTarget(self);
-  markBtn->setAction("markBtnAction");
-  if (MarkToolShown()) markBtn->setSelected(true);
+  auto line1 = PlaceStopAndSwitch(kElementGap);
+  markBtn = MakeMarkButton();
   Place(markBtn, line1, kElementGap, kSmallSize);
 
   backColorBtn = KQXImageButton::make("", std::string("wb_color_white"));
@@ -51,11 +33,7 @@ void KQWhiteBoardToolView::setupUI() {
   auto line2 = makeLineView();
   Place(line2, backColorBtn, kElementGap, kLineSize);
 
-  windowScaleBtn = KQXImageButton::make("vncView_ScaleMenu_Auto", std::string());
-  auto white = kq_rgbByHexString("FFFFFF");
-  windowScaleBtn->setTextSelectedColor(white, white);
-  windowScaleBtn->setTarget(self);
-  windowScaleBtn->setAction("windowScaleBtnAction");
+  windowScaleBtn = MakeScaleButton();
   Place(windowScaleBtn, line2, kElementGap, kScaleSize);
   auto line3 = makeLineView();
   Place(line3, windowScaleBtn, kElementGap, kLineSize);

@@ -3,18 +3,11 @@
 #include "ui/bridges/permissions/PermissionHelpers.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/dataarea/base/KQDataAreaToolBar.h"
-#include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/support/KQNotificationNames.h"
-#include "ui/meeting/services/MeetingServices.h"
 
 namespace {
 
-constexpr double kSwitchGap = 15, kGap = 10, kPageGap = 12, kListGap = 8;
-
-bool MarkToolShown() {
-  auto* markTool = MeetingServices::markToolWhiteBoard();
-  return markTool && markTool->bShowMarkTool();
-}
+constexpr double kGap = 10, kPageGap = 12, kListGap = 8;
 
 std::shared_ptr<KQXImageButton> PageButton(const std::string& name) {
   auto button = KQXImageButton::make("", name);
@@ -36,19 +29,8 @@ void KQDocumentToolView::setupUI() {
   ApplyLook(kWidth);
   auto self = std::static_pointer_cast<NSResponder>(shared_from_this());
 
-  stopShareBtn = MakeStopButton("mainmenu_MenuItem_StopShare");
-  m_stopLeft = Place(stopShareBtn, nullptr, kStopLeft, kStopSize, &m_stopWidth);
-  switchBtn = MakeSwitchButton();
-  Place(switchBtn, stopShareBtn, kSwitchGap, kSmallSize);
-  auto line1 = makeLineView();
-  Place(line1, switchBtn, kGap, kLineSize);
-
-  markBtn = KQXImageButton::make("", std::string("ctrlbar_marking"));
-  markBtn->setImageNameWithPress(std::string("ctrlbar_marking_focus"), std::nullopt);
-  markBtn->setImageNameWithDisable(std::string("ctrlbar_marking_disable"));
-  markBtn->setTarget(self);
-  markBtn->setAction("markBtnAction");
-  if (MarkToolShown()) markBtn->setSelected(true);
+  auto line1 = PlaceStopAndSwitch(kGap);
+  markBtn = MakeMarkButton();
   Place(markBtn, line1, kGap, kSmallSize);
   auto line2 = makeLineView();
   Place(line2, markBtn, kGap, kLineSize);
@@ -69,11 +51,7 @@ void KQDocumentToolView::setupUI() {
   auto line3 = makeLineView();
   Place(line3, nextBtn, kPageGap, kLineSize);
 
-  windowScaleBtn = KQXImageButton::make("vncView_ScaleMenu_Auto", std::string());
-  auto white = kq_rgbByHexString("FFFFFF");
-  windowScaleBtn->setTextSelectedColor(white, white);
-  windowScaleBtn->setTarget(self);
-  windowScaleBtn->setAction("windowScaleBtnAction");
+  windowScaleBtn = MakeScaleButton();
   Place(windowScaleBtn, line3, kGap, kScaleSize);
   auto line4 = makeLineView();
   Place(line4, windowScaleBtn, kGap, kLineSize);
